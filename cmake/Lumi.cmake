@@ -3,6 +3,13 @@
 function(lumi_layer name)
   cmake_parse_arguments(L "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    # A layer with nothing built yet: headers only.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_PUBLIC_DEPS} ${L_DEPS})
+    return()
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(L_PUBLIC_DEPS)
@@ -18,6 +25,9 @@ endfunction()
 function(lumi_test_binary name)
   cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} lumi_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
@@ -28,4 +38,44 @@ function(lumi_test_binary name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}")
+endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt.
+function(lumi_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# lumi_bench(NAME SOURCES file ... DEPS lib ...): one Google Benchmark program.
+function(lumi_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE LUMI_BIN_DIR="${LUMI_BIN_DIR}" LUMI_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# lumi_fuzz_target(NAME SOURCES file ... DEPS lib ... [SEEDS dir]):
+# a libFuzzer target under clang with LUMI_FUZZ, otherwise a plain program that
+# feeds each file named on its command line (or every file of a folder) to the
+# target; with SEEDS its seed corpus runs as a test.
+function(lumi_fuzz_target name)
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_DEPS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(LUMI_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/devtools/fuzz/StandaloneFuzzDriver.cpp)
+  endif()
+  if(F_SEEDS AND LUMI_TESTS)
+    add_test(NAME ${name}_seeds COMMAND ${name} ${F_SEEDS})
+  endif()
 endfunction()
