@@ -1,0 +1,29 @@
+#pragma once
+// What the routine library asks of the layers around it. The toolbox's
+// progress service and INI file, the virtual memory's fatal-failure report and
+// the plug-in host's property query register themselves here at start-up;
+// until they do, the library behaves as if no long operation were open, every
+// INI key had its default, and only its own properties were known.
+#include <cstdint>
+#include <functional>
+
+#include "pixels/CoreSuite.h"
+
+struct PixelRoutineServices {
+  // True while a long operation is open (the progress service's busy flag).
+  std::function<bool()> isLongOperationOpen;
+  // Keeps a long operation alive; with cancel allowed, raises the silent
+  // failure (code 0) when the user cancels.
+  std::function<void(bool allowCancel)> pollEventsAndCheckCancel;
+  // Integer value of a key of the program INI file, or the default.
+  std::function<int32_t(const char* key, int32_t defaultValue)> getIniInt;
+  // Puts the busy-time timers' nesting counters back to 0.
+  std::function<void()> resetBusyTimers;
+  // Reports a fatal virtual-memory failure; alert 0 means the default alert.
+  // The program does not continue after it.
+  std::function<void(ErrorCode error, int16_t alert)> reportVMFailure;
+  // The plug-in host's property query; without it, QueryPixelProperty.
+  std::function<bool(uint32_t signature, uint32_t key, PropertyValue* answer)> queryHostProperty;
+};
+
+PixelRoutineServices& PixelServices();
