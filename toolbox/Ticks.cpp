@@ -1,0 +1,5 @@
+#include "toolbox/Ticks.h"
+
+#include "platform/Clock.h"
+
+uint32_t GetTicks() { return uint32_t(GetTickCount() / 16); }
