@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolbox/Failure.h"
+
 namespace {
 
 int32_t Coordinate(LongPoint p, bool vertical) { return vertical ? p.v : p.h; }
@@ -31,6 +33,7 @@ Halves SplitAt(LongPoint p0, LongPoint p1, LongPoint p2, LongPoint p3, Fract t) 
 int SplitAtExtrema(std::span<const LongPoint> points, int segmentCount,
                    std::vector<LongPoint>& out, bool vertical) {
   out.clear();
+  if (!BezierRoutines().interpolate || !BezierRoutines().findExtremum) FailUnimplemented();
   if (points.empty()) return 0;
   int available = int((points.size() - 1) / 3);
   int segments = std::clamp(segmentCount, 0, available);
@@ -71,47 +74,8 @@ int SplitAtExtrema(std::span<const LongPoint> points, int segmentCount,
 }  // namespace
 
 BezierSplitRoutines& BezierRoutines() {
-  static BezierSplitRoutines routines{InterpolateFractionExact, QuadraticBezierZero};
+  static BezierSplitRoutines routines;
   return routines;
-}
-
-int32_t InterpolateFractionExact(int32_t a, int32_t b, Fract f) {
-  int64_t sum = int64_t(a) * (int64_t(kFractOne) - f) + int64_t(b) * f + (int64_t(1) << 29);
-  return int32_t(uint32_t(uint64_t(sum >> 30)));
-}
-
-Fract QuadraticBezierZero(int32_t a0, int32_t a1, int32_t a2) {
-  int64_t p0 = a0, p1 = a1, p2 = a2;
-  // Make the curve start at or above zero.
-  if (p0 < 0) {
-    p0 = -p0;
-    p1 = -p1;
-    p2 = -p2;
-  } else if (p0 == 0) {
-    if (p2 == 0) return -1;
-    if (p2 > 0) {
-      p1 = -p1;
-      p2 = -p2;
-    }
-  }
-  if ((p2 >= 0 && p1 >= 0) || (p2 < 0 && p0 == 0 && p1 <= 0)) return -1;
-  int64_t value = p0, d = p0 - p1, s = p1 - p2, result = 0;
-  for (int step = 0; step < 30; ++step) {
-    int64_t half = (d + s) >> 1;
-    int64_t e = d - value;
-    if (value < e || value < half + e) {
-      // The zero lies in the first half.
-      s = half;
-      value *= 2;
-      result *= 2;
-    } else {
-      value -= half + e;
-      if (value > half && s + half < value) return -1;
-      result = result * 2 + 1;
-      d = half;
-    }
-  }
-  return Fract(result);
 }
 
 int SplitBezierAtExtremaA(std::span<const LongPoint> points, int segmentCount,

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/FailureTesting.h"
 #include "toolbox/GeometryBezier.h"
 #include "toolbox/LongRect.h"
 #include "toolbox/RealPoint.h"
@@ -133,16 +136,40 @@ TEST(RealPointTest, VectorArithmetic) {
   EXPECT_EQ(u, (RealRect{-1.5, 0.0, 1.0, 2.0}));
 }
 
-TEST(BezierTest, DefaultRoutines) {
-  EXPECT_EQ(QuadraticBezierZero(10, -5, -20), 357913941);
-  EXPECT_EQ(QuadraticBezierZero(1000, 0, -1000), 1 << 29);
-  EXPECT_EQ(QuadraticBezierZero(5, 5, 5), -1);
-  EXPECT_EQ(InterpolateFractionExact(0, 100, 1 << 29), 50);
-  EXPECT_EQ(InterpolateFractionExact(-7, 7, kFractOne), 7);
-  EXPECT_EQ(InterpolateFractionExact(-1, 0, 1 << 29), 0);  // -0.5 rounds up
+// Stand-ins for the pixel layer's cells, in floating point: the zero of the
+// quadratic Bezier d1, d2, d3 nearest after 0 on [0, 1).
+int32_t TestInterpolate(int32_t a, int32_t b, Fract f) {
+  return int32_t(std::lround(a + (double(b) - a) * FractToDouble(f)));
 }
 
-TEST(BezierTest, SegmentWithTwoExtremaOfVBecomesThreeWithHorizontalJoints) {
+Fract TestExtremum(int32_t d1, int32_t d2, int32_t d3) {
+  double a = double(d1) - 2.0 * d2 + d3, b = 2.0 * (double(d2) - d1), c = d1;
+  std::vector<double> roots;
+  if (a == 0) {
+    if (b != 0) roots.push_back(-c / b);
+  } else if (double disc = b * b - 4 * a * c; disc > 0) {
+    roots.push_back((-b - std::sqrt(disc)) / (2 * a));
+    roots.push_back((-b + std::sqrt(disc)) / (2 * a));
+  }
+  double best = 2.0;
+  for (double t : roots)
+    if (t > 1e-9 && t < 1.0) best = std::min(best, t);
+  return best < 1.0 ? DoubleToFract(best) : -1;
+}
+
+class BezierTest : public testing::Test {
+ protected:
+  void SetUp() override { BezierRoutines() = {TestInterpolate, TestExtremum}; }
+  void TearDown() override { BezierRoutines() = {}; }
+};
+
+TEST(BezierRoutinesTest, SplittingWithoutThePixelRoutinesIsUnimplemented) {
+  std::vector<LongPoint> points = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+  std::vector<LongPoint> out;
+  EXPECT_FAILURE(kUnimplemented, SplitBezierAtExtremaA(points, 1, out));
+}
+
+TEST_F(BezierTest, SegmentWithTwoExtremaOfVBecomesThreeWithHorizontalJoints) {
   // An S-shaped segment: v rises above both ends, then falls below them.
   std::vector<LongPoint> points = {{0, 0}, {3000, 1000}, {-3000, 2000}, {0, 3000}};
   std::vector<LongPoint> out;
@@ -161,7 +188,7 @@ TEST(BezierTest, SegmentWithTwoExtremaOfVBecomesThreeWithHorizontalJoints) {
   EXPECT_EQ(out, points);
 }
 
-TEST(BezierTest, SegmentsWithOneOrNoExtremum) {
+TEST_F(BezierTest, SegmentsWithOneOrNoExtremum) {
   std::vector<LongPoint> points = {{0, 0}, {0, 1000}, {1000, 2000}, {1000, 3000},
                                    {2000, 3000}, {2000, 4000}, {0, 5000}};
   std::vector<LongPoint> out;
