@@ -3,6 +3,8 @@
 // to no plug-in; the engine reaches them through the functions below.
 #include <cstdint>
 
+#include "toolbox/Fixed.h"
+
 struct MathRoutineCells {
   int32_t (*random)();
   // (a, b, count): true when count <= 0 or the runs are equal.
@@ -46,3 +48,10 @@ int32_t DefaultCompareProducts(int32_t a, int32_t b, int32_t d, int32_t e);
 void NearestCubeColor(const int16_t color[3], int16_t result[3], const int16_t table[216][3]);
 void MultiplyColorMatrix(const int16_t color[3], const int16_t matrix[9], int16_t result[3]);
 int16_t DefaultTrilinearInterpolate(int16_t f0, int16_t f1, int16_t f2, const int16_t k[8]);
+
+// Routine-library names of the toolbox's fixed-point services.
+inline Fixed PixFixedMultiply(Fixed a, Fixed b) { return FixedMultiply(a, b); }
+inline Fixed PixFixedDivide(int32_t a, int32_t b) { return FixedDivide(a, b); }
+inline Fract PixFractMultiply(Fract a, int32_t b) { return FractMultiply(a, b); }
+inline Fract PixFractDivide(int32_t a, int32_t b) { return FractDivide(a, b); }
+inline int32_t PixFixedRound(Fixed value) { return FixedRoundToInt(value); }

@@ -12,13 +12,9 @@
 #include <cstdint>
 
 #include "pixels/RoutineTable.h"
+#include "toolbox/ShortRect.h"
 
 namespace memo {
-
-// Bounds answered by slots 34 and 42; bottom and right exclusive.
-struct AreaBounds {
-  int16_t top, left, bottom, right;
-};
 
 template <uint16_t Index, class Signature>
 using Slot = RoutineSlot<Suite::kMemory, Index, Signature>;
@@ -93,7 +89,7 @@ using RadialGradient8 =
     Slot<33, void(uint8_t*, int16_t, int16_t, int32_t, int16_t, int16_t, int32_t)>;
 // (source, rows, columns, stride, background is 255, bounds out)
 using FindAreaBounds =
-    Slot<34, void(const uint8_t*, int16_t, int16_t, int16_t, bool, AreaBounds*)>;
+    Slot<34, void(const uint8_t*, int16_t, int16_t, int16_t, bool, ShortRect*)>;
 // (pointer, rows, columns, tile rows, tile columns, stride)
 using ReplicateTile = Slot<35, void(uint8_t*, int16_t, int16_t, int16_t, int16_t, int16_t)>;
 // (pointer, bit offset, rows, columns, tile rows, tile columns, stride)
@@ -113,7 +109,7 @@ using MapArea16 = Slot<40, void(const uint8_t*, uint8_t*, int16_t, int16_t, int3
 using SumStrided = Slot<41, uint32_t(const uint8_t*, int16_t, int16_t, int32_t, int32_t)>;
 // (source, rows, columns, stride, value, bounds out)
 using FindValueBounds =
-    Slot<42, void(const uint8_t*, int16_t, int16_t, int16_t, int16_t, AreaBounds*)>;
+    Slot<42, void(const uint8_t*, int16_t, int16_t, int16_t, int16_t, ShortRect*)>;
 // Installs the 16-bit gradient ramp: 4,097 levels in 8.8 fixed point.
 using SetGradientRamp16 = Slot<43, void(const uint16_t*)>;
 using LinearGradient16 = Slot<44, void(uint8_t*, int16_t, int16_t, int16_t, int16_t, int16_t,
