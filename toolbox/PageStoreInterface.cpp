@@ -11,7 +11,7 @@ class StandInPageStore final : public PageStoreInterface {
   int32_t AdjustReserve(int32_t delta) override {
     reserve_ += delta;
     if (reserve_ < 0) reserve_ = 0;
-    return 0;
+    return delta;
   }
   void ReleaseOneBuffer() override { RaiseFailure(kMemFullErr, 0); }
   int64_t Reserve() const { return reserve_; }

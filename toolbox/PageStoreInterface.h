@@ -3,8 +3,8 @@
 //
 // The budget belongs to the virtual-memory page store of the image-data layer,
 // which sits above the toolbox. That layer registers its store here at
-// start-up; until it does, a stand-in keeps the reserve count, never refuses a
-// charge and has no page buffer to give up.
+// start-up; until it does, a stand-in takes every charge (it only counts the
+// reserve) and has no page buffer to give up.
 #include <cstdint>
 
 class PageStoreInterface {
