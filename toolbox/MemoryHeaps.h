@@ -13,7 +13,7 @@ struct HeapNode {
                                   // large-block node: the bytes it holds
   int64_t largestFree;            // private heap: estimate of the largest block
   MemoryHandleRecord* handles;    // handles whose blocks it holds
-  uint16_t blockCount;
+  uint32_t blockCount;             // live blocks
   HeapNode* next;
   uint32_t number;                // what a non-relocatable block's header holds
 };

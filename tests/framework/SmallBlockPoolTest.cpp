@@ -111,6 +111,37 @@ TEST_F(SmallBlockPool, ManyObjectsAcrossChunksDoNotOverlap) {
   EXPECT_EQ(SmallBlockSlack(), 0);
 }
 
+TEST_F(SmallBlockPool, ALargerFreeBlockStandsInAndTheChunkRestIsSharedOutBeforeANewChunk) {
+  // The first chunk holds 109 blocks of 1,024 bytes, leaving 1,012; a
+  // 960-byte block leaves 52.
+  std::vector<void*> full;
+  for (int i = 0; i < 109; ++i) full.push_back(NewObjectMemory(1020));
+  void* mid = NewObjectMemory(956);
+  EXPECT_EQ(ObjectHeaderOf(mid).poolWord, 0);
+  void* freed = full.back();
+  full.pop_back();
+  FreeObjectMemory(freed);
+
+  // A 640-byte block: the chunk is too short, so the free 1,024-byte block
+  // serves, with 384 bytes of slack; it goes back to its own class.
+  void* stand = NewObjectMemory(636);
+  EXPECT_EQ(stand, freed);
+  EXPECT_EQ(ObjectHeaderOf(stand).poolWord, 384);
+  FreeObjectMemory(stand);
+  EXPECT_EQ(SmallBlockFreeCount(76), 1);
+  full.push_back(NewObjectMemory(1020));
+
+  // Nothing larger is free: the 52 bytes left become a 48-byte block and a
+  // new chunk serves the request.
+  int before = SmallBlockFreeCount(12);
+  void* fresh = NewObjectMemory(636);
+  EXPECT_EQ(ObjectHeaderOf(fresh).poolWord, 0);
+  EXPECT_EQ(SmallBlockFreeCount(12), before + 1);
+  FreeObjectMemory(fresh);
+  FreeObjectMemory(mid);
+  for (void* object : full) FreeObjectMemory(object);
+}
+
 TEST_F(SmallBlockPool, ChunkAllocNeverLeavesTheReserveRaised) {
   int64_t before = store_.reserve;
   SetAllocationFailureFilter([](SIZE_T) { return true; });
