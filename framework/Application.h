@@ -1,0 +1,38 @@
+#pragma once
+// The one application object: it owns the command queue, knows the target
+// of the handler chain and runs the pending commands.
+#include <cstdint>
+
+#include "framework/CommandHandler.h"
+#include "framework/CommandQueue.h"
+
+class TApplication : public TCommandHandler {
+ public:
+  TApplication() = default;
+  ~TApplication() override;
+
+  void PostCommand(TCommandBase* command) override;
+  TCommandBase* NextReadyCommand() override;
+
+  THandlerNode* GetTarget() const { return target_; }
+  void SetTarget(THandlerNode* target) { target_ = target; }
+  TCommandQueue& GetCommandQueue() { return queue_; }
+
+  // Performs every ready command in queue order; answers how many ran.
+  int ProcessPendingCommands();
+
+  // Sets the Undo item's text: undo when true, else redo, for the command.
+  virtual void SetUndoItemText(bool undo, CommandNumber command);
+  // Opens the files of a list (documents are built by the document layer).
+  virtual void OpenFiles(CommandNumber command, TBaseObject* fileList);
+  // Shows the clue card of a guided step waiting for the files just opened.
+  virtual void ShowPendingStepClueCard() {}
+
+ private:
+  TCommandQueue queue_;
+  THandlerNode* target_ = nullptr;
+};
+
+extern TApplication* gApplication;
+// Changes since the last menu set-up pass.
+extern int32_t gMenuSetupPending;
