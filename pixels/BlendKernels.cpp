@@ -1,0 +1,406 @@
+// The blend-mode kernels: each one skips empty work, takes the constant-source
+// shortcut of its mode, hands contiguous blocks to the flat routine of its
+// case, and otherwise runs the general loop with the column steps.
+#include "pixels/BlendKernels.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+#include "pixels/BlendArithmetic.h"
+#include "pixels/BlendCells.h"
+#include "pixels/BlendTables.h"
+
+using namespace blend;
+
+bool BlendParamsSkip(const BlendParams& p) {
+  return p.version != 1 || p.destination == nullptr || p.rows == 0 || p.columns == 0 ||
+         p.opacity == 0;
+}
+
+namespace {
+
+bool Flat(int32_t rowBytes, int32_t step) { return step == 1 && rowBytes >= 0 && rowBytes <= 32767; }
+
+}  // namespace
+
+bool BlendParamsContiguous(const BlendParams& p) {
+  return Flat(p.destinationRowBytes, p.destinationColumnStep) &&
+         (p.source == nullptr || Flat(p.sourceRowBytes, p.sourceColumnStep)) &&
+         (p.mask == nullptr || Flat(p.maskRowBytes, p.maskColumnStep));
+}
+
+bool ToneParamsContiguous(const BlendParams& p) {
+  return Flat(p.destinationRowBytes, p.destinationColumnStep) &&
+         Flat(p.maskRowBytes, p.maskColumnStep);
+}
+
+int BlendParamsCase(const BlendParams& p) {
+  return (p.source ? 4 : 0) + (p.mask ? 2 : 0) + (p.opacity != 255 ? 1 : 0);
+}
+
+namespace {
+
+// ---- The general loop ----
+
+// One row set of the general loop. kUnit: every column step is 1, so the
+// compiler sees plain contiguous rows. The step sees the source, the
+// destination and the effective mask m = mul1(opacity, mask) and is ignored
+// where m is 0.
+template <bool kSource, bool kMask, bool kUnit, class Step>
+void GeneralRows(const BlendParams& p, Step step) {
+  const uint8_t* s = p.source;
+  uint8_t* d = p.destination;
+  const uint8_t* k = p.mask;
+  const ptrdiff_t ss = kUnit ? 1 : p.sourceColumnStep;
+  const ptrdiff_t ds = kUnit ? 1 : p.destinationColumnStep;
+  const ptrdiff_t ks = kUnit ? 1 : p.maskColumnStep;
+  const int o = p.opacity, colour = p.constantColour, cols = p.columns;
+  for (int r = 0; r < p.rows; ++r) {
+    for (int j = 0; j < cols; ++j) {
+      const int sv = kSource ? s[j * ss] : colour;
+      const int m = kMask ? Mul1(o, k[j * ks]) : o;
+      const int dv = d[j * ds];
+      const int nv = step(sv, dv, m);
+      d[j * ds] = uint8_t(m == 0 ? dv : nv);
+    }
+    if (kSource) s += p.sourceRowBytes;
+    d += p.destinationRowBytes;
+    if (kMask) k += p.maskRowBytes;
+  }
+}
+
+template <bool kSource, bool kMask, class Step>
+void GeneralSteps(const BlendParams& p, Step step) {
+  const bool unit = p.destinationColumnStep == 1 && (!kSource || p.sourceColumnStep == 1) &&
+                    (!kMask || p.maskColumnStep == 1);
+  if (unit)
+    GeneralRows<kSource, kMask, true>(p, step);
+  else
+    GeneralRows<kSource, kMask, false>(p, step);
+}
+
+template <class Step>
+void GeneralLoop(const BlendParams& p, Step step, bool readsSource = true) {
+  CallEntryHook();
+  if (p.rows <= 0 || p.columns <= 0) return;
+  const bool source = readsSource && p.source != nullptr;
+  if (source)
+    p.mask ? GeneralSteps<true, true>(p, step) : GeneralSteps<true, false>(p, step);
+  else
+    p.mask ? GeneralSteps<false, true>(p, step) : GeneralSteps<false, false>(p, step);
+}
+
+// ---- Calls of flat routines with the block's own arguments ----
+
+BlendRowBytes SRB(const BlendParams& p) { return BlendRowBytes(p.sourceRowBytes); }
+BlendRowBytes DRB(const BlendParams& p) { return BlendRowBytes(p.destinationRowBytes); }
+BlendRowBytes MRB(const BlendParams& p) { return BlendRowBytes(p.maskRowBytes); }
+
+template <int Slot>
+void CallMasked(MaskedRoutine* routine, const BlendParams& p) {
+  CallBlendSlot<Slot>(routine, p.source, p.destination, p.mask, p.rows, p.columns, SRB(p), DRB(p),
+                      MRB(p));
+}
+template <int Slot>
+void CallConstant(MaskedConstantRoutine* routine, const BlendParams& p, uint8_t colour) {
+  CallBlendSlot<Slot>(routine, colour, p.destination, p.mask, p.rows, p.columns, DRB(p), MRB(p));
+}
+template <int Slot>
+void CallPair(PairRoutine* routine, const BlendParams& p) {
+  CallBlendSlot<Slot>(routine, p.source, p.destination, p.rows, p.columns, SRB(p), DRB(p));
+}
+template <int Slot>
+void CallPairOpacity(PairOpacityRoutine* routine, const BlendParams& p, uint8_t opacity) {
+  CallBlendSlot<Slot>(routine, p.source, p.destination, p.rows, p.columns, SRB(p), DRB(p),
+                      opacity);
+}
+template <int Slot>
+void CallTone(ToneRoutine* routine, const BlendParams& p) {
+  CallBlendSlot<Slot>(routine, p.destination, p.mask, p.rows, p.columns, DRB(p), MRB(p));
+}
+
+// Copies the source, or fills with the colour, whatever the column steps.
+void CopyOrFill(const BlendParams& p) {
+  if (p.source)
+    CallCopyStrided(p.source, p.destination, p.rows, p.columns, p.sourceRowBytes,
+                    p.destinationRowBytes, p.sourceColumnStep, p.destinationColumnStep);
+  else
+    CallFillStrided(p.destination, p.rows, p.columns, p.destinationRowBytes,
+                    p.destinationColumnStep, p.constantColour);
+}
+
+void Fill(const BlendParams& p, uint8_t value) {
+  CallFillStrided(p.destination, p.rows, p.columns, p.destinationRowBytes,
+                  p.destinationColumnStep, value);
+}
+
+// ---- Per-pixel formulas of the general loops ----
+
+constexpr int NormalStep(int s, int d, int m) { return MoveToward(d, s, m); }
+constexpr int MultiplyStep(int s, int d, int m) { return d - Mul1(Mul1(255 - s, d), m); }
+constexpr int ScreenStep(int s, int d, int m) { return d + Mul1(Mul1(s, 255 - d), m); }
+constexpr int OverlayStep(int s, int d, int m) {
+  const int t = d < 128 ? Mul1(s, (2 * d) & 255) : 255 - Mul1(255 - s, (2 * (255 - d)) & 255);
+  return MoveToward(d, t, m);
+}
+constexpr int HardLightStep(int s, int d, int m) {
+  return s >= 128 ? d + Mul1(Mul1((2 * (s - 128)) & 255, 255 - d), m)
+                  : d - Mul1(Mul1((255 - 2 * s) & 255, d), m);
+}
+constexpr int SoftLightStep(int s, int d, int m) {
+  return s >= 128 ? d + Mul1(Mul1((2 * (s - 128)) & 255, SoftLightLiftTable[d]), m)
+                  : d - Mul1(Mul1((255 - 2 * s) & 255, SoftLightDropTable[d]), m);
+}
+constexpr int DifferenceStep(int s, int d, int m) { return std::abs(Mul1(m, s) - d); }
+constexpr int DarkenStep(int s, int d, int m) { return s < d ? d - Mul1(d - s, m) : d; }
+constexpr int LightenStep(int s, int d, int m) { return s > d ? d + Mul1(s - d, m) : d; }
+constexpr int DissolveStep(int s, int d, int m) { return m >= 128 ? s : d; }
+constexpr int DodgeHighlightsStep(int, int d, int m) {
+  return std::min(255, (int(DodgeScaleTable[m]) * d) >> 15);
+}
+constexpr int DodgeMidtonesStep(int, int d, int m) { return d + Mul1(SoftLightLiftTable[d], m); }
+constexpr int BurnMidtonesStep(int, int d, int m) { return d - Mul1(SoftLightDropTable[d], m); }
+constexpr int BurnShadowsStep(int, int d, int m) {
+  return 255 - std::min(255, (int(DodgeScaleTable[m]) * (255 - d)) >> 15);
+}
+constexpr int DesaturateStep(int, int d, int m) {
+  return d >= 128 ? d - Mul1(d / 2 - 64, m) : d + Mul1((128 - d) / 2, m);
+}
+
+// The toning kernels read no source; their flat routine serves opacity 255
+// with a mask.
+template <int Slot, class Step>
+void ToneKernel(const BlendParams* params, ToneRoutine* routine, Step step) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  if (p.opacity == 255 && p.mask && ToneParamsContiguous(p)) return CallTone<Slot>(routine, p);
+  GeneralLoop(p, step, false);
+}
+
+}  // namespace
+
+void NormalKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  if (!p.mask && p.opacity == 255) return CopyOrFill(p);
+  if (BlendParamsContiguous(p)) {
+    switch (BlendParamsCase(p)) {
+      case 2: return CallConstant<3>(&MaskedNormalConstant, p, p.constantColour);
+      case 5: return CallPairOpacity<51>(&WeightedMix, p, uint8_t(255 - p.opacity));
+      case 6: return CallMasked<2>(&MaskedNormal, p);
+      case 7:
+        return CallBlendSlot<66>(&MaskedNormalOpacity, p.source, p.destination, p.mask, p.rows,
+                                 p.columns, SRB(p), DRB(p), MRB(p), p.opacity);
+    }
+  }
+  GeneralLoop(p, NormalStep);
+}
+
+void MultiplyKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  int b = 0;
+  if (!p.source) {
+    b = Mul1(255 - p.constantColour, p.opacity);
+    if (b == 0) return;
+    if (b == 255 && !p.mask) return Fill(p, 0);
+  }
+  if (BlendParamsContiguous(p)) {
+    switch (BlendParamsCase(p)) {
+      case 0:
+      case 1:
+        return CallBlendSlot<1>(&ScaleByConstant, p.destination, p.rows, p.columns, DRB(p),
+                                uint8_t(255 - b));
+      case 2:
+      case 3: return CallConstant<23>(&MaskedMultiplyConstant, p, uint8_t(255 - b));
+      case 4: return CallPair<24>(&Multiply, p);
+      case 5: return CallPairOpacity<67>(&MultiplyOpacity, p, p.opacity);
+      case 6: return CallMasked<22>(&MaskedMultiply, p);
+    }
+  }
+  GeneralLoop(p, MultiplyStep);
+}
+
+void ScreenKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  int b = 0;
+  if (!p.source) {
+    b = Mul1(p.constantColour, p.opacity);
+    if (b == 0) return;
+    if (b == 255 && !p.mask) return Fill(p, 255);
+  }
+  if (BlendParamsContiguous(p)) {
+    switch (BlendParamsCase(p)) {
+      case 2:
+      case 3: return CallConstant<26>(&MaskedScreenConstant, p, uint8_t(b));
+      case 4: return CallPair<27>(&Screen, p);
+      case 5: return CallPairOpacity<68>(&ScreenOpacity, p, p.opacity);
+      case 6: return CallMasked<25>(&MaskedScreen, p);
+    }
+  }
+  GeneralLoop(p, ScreenStep);
+}
+
+void OverlayKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  if (!p.source && p.constantColour == 128) return;
+  if (BlendParamsContiguous(p)) {
+    switch (BlendParamsCase(p)) {
+      case 2: return CallConstant<59>(&MaskedOverlayConstant, p, p.constantColour);
+      case 4: return CallPair<60>(&Overlay, p);
+      case 5: return CallPairOpacity<72>(&OverlayOpacity, p, p.opacity);
+      case 6: return CallMasked<58>(&MaskedOverlay, p);
+    }
+  }
+  GeneralLoop(p, OverlayStep);
+}
+
+void HardLightKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  if (!p.source) {
+    // A constant hard light is a screen or a multiply with twice the colour.
+    BlendParams copy = p;
+    copy.constantColour = uint8_t(2 * p.constantColour);
+    if (p.constantColour >= 128)
+      CallBlendSlot<93>(&ScreenKernel, &copy);
+    else
+      CallBlendSlot<92>(&MultiplyKernel, &copy);
+    return;
+  }
+  if (BlendParamsContiguous(p)) {
+    switch (BlendParamsCase(p)) {
+      case 4: return CallPair<63>(&HardLight, p);
+      case 5: return CallPairOpacity<73>(&HardLightOpacity, p, p.opacity);
+      case 6: return CallMasked<61>(&MaskedHardLight, p);
+    }
+  }
+  GeneralLoop(p, HardLightStep);
+}
+
+void SoftLightKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  if (!p.source && p.constantColour == 128) return;
+  if (BlendParamsContiguous(p)) {
+    switch (BlendParamsCase(p)) {
+      case 2: return CallConstant<83>(&MaskedSoftLightConstant, p, p.constantColour);
+      case 4: return CallPair<84>(&SoftLight, p);
+      case 5: return CallPairOpacity<85>(&SoftLightOpacity, p, p.opacity);
+      case 6: return CallMasked<82>(&MaskedSoftLight, p);
+    }
+  }
+  GeneralLoop(p, SoftLightStep);
+}
+
+void DifferenceKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  if (!p.source && Mul1(p.constantColour, p.opacity) == 0) return;
+  if (BlendParamsContiguous(p) && BlendParamsCase(p) == 4) return CallPair<52>(&Difference, p);
+  GeneralLoop(p, DifferenceStep);
+}
+
+void DarkenKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  if (!p.source) {
+    if (p.constantColour == 255) return;
+    if (p.constantColour == 0 && p.opacity == 255 && !p.mask) return Fill(p, 0);
+  }
+  if (BlendParamsContiguous(p)) {
+    switch (BlendParamsCase(p)) {
+      case 2: return CallConstant<8>(&MaskedDarkenConstant, p, p.constantColour);
+      case 4: return CallPair<35>(&Minimum, p);
+      case 6: return CallMasked<7>(&MaskedDarken, p);
+    }
+  }
+  GeneralLoop(p, DarkenStep);
+}
+
+void LightenKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  if (!p.source) {
+    if (p.constantColour == 0) return;
+    if (p.constantColour == 255 && p.opacity == 255 && !p.mask) return Fill(p, 255);
+  }
+  if (BlendParamsContiguous(p)) {
+    switch (BlendParamsCase(p)) {
+      case 2: return CallConstant<11>(&MaskedLightenConstant, p, p.constantColour);
+      case 4: return CallPair<34>(&Maximum, p);
+      case 6: return CallMasked<10>(&MaskedLighten, p);
+    }
+  }
+  GeneralLoop(p, LightenStep);
+}
+
+void DissolveKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  if (!p.mask) {
+    if (p.opacity >= 128) CopyOrFill(p);
+    return;
+  }
+  if (BlendParamsContiguous(p)) {
+    switch (BlendParamsCase(p)) {
+      case 2: return CallConstant<41>(&MaskedThresholdFill, p, p.constantColour);
+      case 6: return CallMasked<40>(&MaskedThresholdCopy, p);
+    }
+  }
+  GeneralLoop(p, DissolveStep);
+}
+
+void DodgeHighlightsKernel(const BlendParams* params) {
+  ToneKernel<43>(params, &DodgeHighlights, DodgeHighlightsStep);
+}
+
+void DodgeMidtonesKernel(const BlendParams* params) {
+  ToneKernel<45>(params, &DodgeMidtones, DodgeMidtonesStep);
+}
+
+void DodgeShadowsKernel(const BlendParams* params) {
+  BlendParams copy = *params;
+  copy.source = nullptr;
+  copy.constantColour = 128;
+  CallBlendSlot<93>(&ScreenKernel, &copy);
+}
+
+void BurnHighlightsKernel(const BlendParams* params) {
+  BlendParams copy = *params;
+  copy.source = nullptr;
+  copy.constantColour = 127;
+  CallBlendSlot<92>(&MultiplyKernel, &copy);
+}
+
+void BurnMidtonesKernel(const BlendParams* params) {
+  ToneKernel<46>(params, &BurnMidtones, BurnMidtonesStep);
+}
+
+void BurnShadowsKernel(const BlendParams* params) {
+  ToneKernel<44>(params, &BurnShadows, BurnShadowsStep);
+}
+
+void SaturateKernel(const BlendParams* params) {
+  // Hard light of the destination with itself.
+  BlendParams copy = *params;
+  copy.source = params->destination;
+  copy.sourceRowBytes = params->destinationRowBytes;
+  copy.sourceColumnStep = params->destinationColumnStep;
+  CallBlendSlot<95>(&HardLightKernel, &copy);
+}
+
+void DesaturateKernel(const BlendParams* params) {
+  ToneKernel<76>(params, &MaskedDesaturate, DesaturateStep);
+}
+
+void TableBlendKernel(const BlendParams* params) {
+  const BlendParams& p = *params;
+  // Without a table there is nothing to blend toward.
+  if (BlendParamsSkip(p) || p.blendTable == nullptr) return;
+  const uint8_t* table = p.blendTable;
+  GeneralLoop(p, [table](int s, int d, int m) { return MoveToward(d, table[s * 256 + d], m); });
+}
