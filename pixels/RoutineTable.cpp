@@ -1,5 +1,6 @@
 #include "pixels/RoutineTable.h"
 
+#include "pixels/BlendSuite.h"
 #include "pixels/CoreSuite.h"
 #include "pixels/MemorySuite.h"
 
@@ -62,4 +63,5 @@ const SuiteDescriptor& DescriptorOf(Suite suite) { return gDescriptors[size_t(su
 void InstallDefaultRoutines() {
   InstallCoreRoutines();
   InstallMemoryRoutines();
+  InstallBlendRoutines();
 }
