@@ -25,6 +25,9 @@ class TApplication : public TCommandHandler {
   virtual void SetUndoItemText(bool undo, CommandNumber command);
   // Opens the files of a list (documents are built by the document layer).
   virtual void OpenFiles(CommandNumber command, TBaseObject* fileList);
+  // Visits every open document and every image view (each keeps its own last
+  // command); the document layer fills this in.
+  virtual void ForEachUndoHandler(void (*visit)(TCommandHandler* handler)) { (void)visit; }
   // Shows the clue card of a guided step waiting for the files just opened.
   virtual void ShowPendingStepClueCard() {}
 

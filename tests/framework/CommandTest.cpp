@@ -178,3 +178,23 @@ TEST_F(CommandTest, UndoRedoSwapsTheClipboardView) {
 }
 
 }  // namespace
+
+#include "framework/SwapCallbackCommand.h"
+
+namespace {
+
+TEST_F(CommandTest, SwapCallbackCommandCallsItsCallbackOnUndoAndRedo) {
+  static int swaps = 0;
+  swaps = 0;
+  PostDocumentHelperCommand(2000, app, [](void*) { ++swaps; }, nullptr);
+  app->ProcessPendingCommands();
+  EXPECT_EQ(swaps, 0);
+  ASSERT_NE(app->GetLastCommand(), nullptr);
+  THandlerNode::HandleMenuCommand(app, kUndoCommand);
+  THandlerNode::HandleMenuCommand(app, kUndoCommand);
+  EXPECT_EQ(swaps, 2);
+  CommitAllLastCommands();
+  EXPECT_EQ(app->GetLastCommand(), nullptr);
+}
+
+}  // namespace
