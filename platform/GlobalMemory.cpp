@@ -23,8 +23,6 @@ struct GlobalBlock {
   DataPrefix* data = nullptr;
 };
 
-SIZE_T Charge(SIZE_T bytes) { return ((bytes + 7) & ~SIZE_T(7)) + kHeapBlockOverhead; }
-
 // Kept for the whole run (never destroyed), like the blocks it lists.
 std::unordered_set<const GlobalBlock*>& LiveBlocks() {
   static auto* blocks = new std::unordered_set<const GlobalBlock*>;
@@ -75,7 +73,6 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   block->size = bytes;
   block->data = data;
   if (flags & GMEM_ZEROINIT) std::memset(data + 1, 0, bytes);
-  CountPlatformBytes(Charge(bytes), 0);
   return HandleOf(block);
 }
 
@@ -99,7 +96,6 @@ HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
   }
   if ((flags & GMEM_ZEROINIT) && bytes > block->size)
     std::memset(reinterpret_cast<char*>(data + 1) + block->size, 0, bytes - block->size);
-  CountPlatformBytes(Charge(bytes), Charge(block->size));
   block->data = data;
   block->size = bytes;
   return HandleOf(block);
@@ -108,7 +104,6 @@ HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
 HGLOBAL GlobalFree(HGLOBAL memory) {
   GlobalBlock* block = BlockOf(memory);
   if (block == nullptr) return memory;
-  CountPlatformBytes(0, Charge(block->size));
   std::free(block->data);
   LiveBlocks().erase(block);
   delete block;

@@ -28,7 +28,6 @@ AllocationFailureFilter& Filter() {
   static AllocationFailureFilter filter;
   return filter;
 }
-SIZE_T gPlatformBytes = 0;
 
 PrivateHeap* AsHeap(HANDLE heap) {
   auto* h = static_cast<PrivateHeap*>(heap);
@@ -63,15 +62,11 @@ void Unlink(PrivateHeap& heap, BlockHeader* header) {
 
 bool AllocationRefused(SIZE_T bytes) { return Filter() && Filter()(bytes); }
 
-void CountPlatformBytes(SIZE_T added, SIZE_T removed) { gPlatformBytes += added - removed; }
-
 AllocationFailureFilter SetAllocationFailureFilter(AllocationFailureFilter filter) {
   AllocationFailureFilter previous = std::move(Filter());
   Filter() = std::move(filter);
   return previous;
 }
-
-SIZE_T PlatformBytesAllocated() { return gPlatformBytes; }
 
 HANDLE HeapCreate(DWORD, SIZE_T initialSize, SIZE_T maximumSize) {
   if (maximumSize != 0 && initialSize > maximumSize) {
@@ -92,7 +87,6 @@ BOOL HeapDestroy(HANDLE handle) {
   if (heap == nullptr || handle == GetProcessHeap()) return FALSE;
   for (BlockHeader* b = heap->blocks; b != nullptr;) {
     BlockHeader* next = b->next;
-    CountPlatformBytes(0, Charge(b->size));
     std::free(b);
     b = next;
   }
@@ -117,7 +111,6 @@ LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
   header->size = bytes;
   Link(*heap, header);
   heap->committed += charge;
-  CountPlatformBytes(charge, 0);
   if (flags & HEAP_ZERO_MEMORY) std::memset(header + 1, 0, bytes);
   return header + 1;
 }
@@ -146,7 +139,6 @@ LPVOID HeapReAlloc(HANDLE handle, DWORD flags, LPVOID block, SIZE_T bytes) {
   moved->size = bytes;
   Link(*heap, moved);
   heap->committed = heap->committed - oldCharge + newCharge;
-  CountPlatformBytes(newCharge, oldCharge);
   if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize)
     std::memset(reinterpret_cast<char*>(moved + 1) + oldSize, 0, bytes - oldSize);
   return moved + 1;
@@ -163,7 +155,6 @@ BOOL HeapFree(HANDLE handle, DWORD, LPVOID block) {
   Unlink(*heap, header);
   SIZE_T charge = Charge(header->size);
   heap->committed -= charge;
-  CountPlatformBytes(0, charge);
   header->owner = nullptr;
   std::free(header);
   return TRUE;

@@ -31,10 +31,5 @@ HANDLE GetProcessHeap();
 // memory were exhausted. An empty filter lets everything through.
 using AllocationFailureFilter = std::function<bool(SIZE_T bytes)>;
 AllocationFailureFilter SetAllocationFailureFilter(AllocationFailureFilter filter);
-// Bytes live in every heap and global block of the process, overheads included.
-SIZE_T PlatformBytesAllocated();
-
-// Used by the global memory calls: whether the filter refuses a request, and
-// the shared count of live bytes.
+// Whether the filter refuses a request (the global memory calls ask it too).
 bool AllocationRefused(SIZE_T bytes);
-void CountPlatformBytes(SIZE_T added, SIZE_T removed);
