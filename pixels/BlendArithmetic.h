@@ -8,11 +8,15 @@
 
 namespace blend {
 
-// round(a x b / 255) for bytes a and b: the mul1 table entry.
-constexpr int Mul1(int a, int b) {
-  const int x = a * b + 128;
-  return (x + (x >> 8)) >> 8;
+// x / 255 rounded, for 0 <= x <= 65025 (a product of two bytes). It stays in
+// 16 bits, so the compiler can work on eight or sixteen samples at a time.
+constexpr int Div255(int x) {
+  const uint16_t y = uint16_t(x + 128);
+  return uint16_t(y + (y >> 8)) >> 8;
 }
+
+// round(a x b / 255) for bytes a and b: the mul1 table entry.
+constexpr int Mul1(int a, int b) { return Div255(uint16_t(uint16_t(a) * uint16_t(b))); }
 
 // The div1 table entry: 0 for a = 0, 255 when b <= a, else 255 a / b rounded.
 constexpr int Div1(int a, int b) {
@@ -21,12 +25,14 @@ constexpr int Div1(int a, int b) {
   return (255 * a + b / 2) / b;
 }
 
-// x / 255 rounded, for a magnitude x (the exact-rounding routines).
+// x / 255 rounded, for any magnitude x (the exact-rounding routines).
 constexpr int Round255(int x) { return (x + 127) / 255; }
 
 // d moves toward t by k.
 constexpr int MoveToward(int d, int t, int k) {
-  return t > d ? d + Mul1(t - d, k) : d - Mul1(d - t, k);
+  const int diff = t - d;
+  const int step = Mul1(diff < 0 ? -diff : diff, k);
+  return diff < 0 ? d - step : d + step;
 }
 
 // The result t moves back toward the old value d by 255 - k.
@@ -34,7 +40,9 @@ constexpr int MoveBack(int d, int t, int k) { return MoveToward(t, d, 255 - k); 
 
 // d moves toward t by (k x |t - d| + 127) / 255, without the table.
 constexpr int MoveTowardExact(int d, int t, int k) {
-  return t > d ? d + Round255(k * (t - d)) : d - Round255(k * (d - t));
+  const int diff = t - d;
+  const int step = Div255(k * (diff < 0 ? -diff : diff));
+  return diff < 0 ? d - step : d + step;
 }
 
 constexpr uint8_t Clamp255(int v) { return uint8_t(std::clamp(v, 0, 255)); }

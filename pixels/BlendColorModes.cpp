@@ -70,6 +70,9 @@ void StoreThroughMask(uint8_t* dR, uint8_t* dG, uint8_t* dB, int j, const Rgb& t
   for (int c = 0; c < 3; ++c) d[c][j] = uint8_t(k == 255 ? t[c] : MoveBack(d[c][j], t[c], k));
 }
 
+// Calls a target function directly (not through a pointer) for each pixel.
+#define LUMI_DIRECT(fn) [](const auto& s, const auto& d) { return fn(s, d); }
+
 // One RGB colour mode in its three forms. A null source plane pointer set
 // means the constant colour; a null mask means 255.
 template <class Target>
@@ -96,19 +99,19 @@ void RgbBlend(const uint8_t* sR, const uint8_t* sG, const uint8_t* sB, const Rgb
   void masked(const uint8_t* sR, const uint8_t* sG, const uint8_t* sB, uint8_t* dR, uint8_t* dG, \
               uint8_t* dB, const uint8_t* mask, BlendCount rows, BlendCount cols,              \
               BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) {                 \
-    RgbBlend(sR, sG, sB, nullptr, dR, dG, dB, mask, rows, cols, srcRB, dstRB, maskRB, target);  \
+    RgbBlend(sR, sG, sB, nullptr, dR, dG, dB, mask, rows, cols, srcRB, dstRB, maskRB, LUMI_DIRECT(target));  \
   }                                                                                              \
   void constantForm(uint8_t cR, uint8_t cG, uint8_t cB, uint8_t* dR, uint8_t* dG, uint8_t* dB,  \
                     const uint8_t* mask, BlendCount rows, BlendCount cols, BlendRowBytes dstRB, \
                     BlendRowBytes maskRB) {                                                      \
     const Rgb c{cR, cG, cB};                                                                     \
     RgbBlend(nullptr, nullptr, nullptr, &c, dR, dG, dB, mask, rows, cols, 0, dstRB, maskRB,      \
-             target);                                                                            \
+             LUMI_DIRECT(target));                                                               \
   }                                                                                              \
   void opaque(const uint8_t* sR, const uint8_t* sG, const uint8_t* sB, uint8_t* dR, uint8_t* dG, \
               uint8_t* dB, BlendCount rows, BlendCount cols, BlendRowBytes srcRB,              \
               BlendRowBytes dstRB) {                                                            \
-    RgbBlend(sR, sG, sB, nullptr, dR, dG, dB, nullptr, rows, cols, srcRB, dstRB, 0, target);    \
+    RgbBlend(sR, sG, sB, nullptr, dR, dG, dB, nullptr, rows, cols, srcRB, dstRB, 0, LUMI_DIRECT(target));    \
   }
 
 LUMI_RGB_MODE(RGBMaskedColor, RGBColorConstant, RGBColor, ColorTarget)
@@ -120,7 +123,7 @@ void RGBMaskedSaturation(const uint8_t* sR, const uint8_t* sG, const uint8_t* sB
                          BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB,
                          BlendRowBytes maskRB) {
   RgbBlend(sR, sG, sB, nullptr, dR, dG, dB, mask, rows, cols, srcRB, dstRB, maskRB,
-           SaturationTarget);
+           LUMI_DIRECT(SaturationTarget));
 }
 
 // ---- Sponge ----
@@ -238,23 +241,23 @@ void LabBlend(const uint8_t* sA, const uint8_t* sB, const Ab* constant, uint8_t*
 void LabMaskedHue(const uint8_t* sA, const uint8_t* sB, uint8_t* dA, uint8_t* dB,
                   const uint8_t* mask, BlendCount rows, BlendCount cols, BlendRowBytes srcRB,
                   BlendRowBytes dstRB, BlendRowBytes maskRB) {
-  LabBlend(sA, sB, nullptr, dA, dB, mask, rows, cols, srcRB, dstRB, maskRB, LabHueTarget);
+  LabBlend(sA, sB, nullptr, dA, dB, mask, rows, cols, srcRB, dstRB, maskRB, LUMI_DIRECT(LabHueTarget));
 }
 
 void LabMaskedHueConstant(uint8_t cA, uint8_t cB, uint8_t* dA, uint8_t* dB, const uint8_t* mask,
                           BlendCount rows, BlendCount cols, BlendRowBytes dstRB,
                           BlendRowBytes maskRB) {
   const Ab c{cA, cB};
-  LabBlend(nullptr, nullptr, &c, dA, dB, mask, rows, cols, 0, dstRB, maskRB, LabHueTarget);
+  LabBlend(nullptr, nullptr, &c, dA, dB, mask, rows, cols, 0, dstRB, maskRB, LUMI_DIRECT(LabHueTarget));
 }
 
 void LabHue(const uint8_t* sA, const uint8_t* sB, uint8_t* dA, uint8_t* dB, BlendCount rows,
             BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB) {
-  LabBlend(sA, sB, nullptr, dA, dB, nullptr, rows, cols, srcRB, dstRB, 0, LabHueTarget);
+  LabBlend(sA, sB, nullptr, dA, dB, nullptr, rows, cols, srcRB, dstRB, 0, LUMI_DIRECT(LabHueTarget));
 }
 
 void LabMaskedSaturation(const uint8_t* sA, const uint8_t* sB, uint8_t* dA, uint8_t* dB,
                          const uint8_t* mask, BlendCount rows, BlendCount cols,
                          BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) {
-  LabBlend(sA, sB, nullptr, dA, dB, mask, rows, cols, srcRB, dstRB, maskRB, LabSaturationTarget);
+  LabBlend(sA, sB, nullptr, dA, dB, mask, rows, cols, srcRB, dstRB, maskRB, LUMI_DIRECT(LabSaturationTarget));
 }

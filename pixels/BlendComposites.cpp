@@ -110,23 +110,23 @@ void BitMaskedClear(const uint8_t* srcBits, uint8_t* dstBits, const uint8_t* mas
 
 namespace {
 
-constexpr int DarkenStep(int s, int d, int k) { return s < d ? d - Mul1(k, d - s) : d; }
-constexpr int LightenStep(int s, int d, int k) { return s > d ? d + Mul1(k, s - d) : d; }
-constexpr int MultiplyStep(int s, int d, int k) { return d - Mul1(k, d - Mul1(s, d)); }
-constexpr int ScreenTarget(int s, int d) { return 255 - Mul1(255 - s, 255 - d); }
-constexpr int ScreenStep(int s, int d, int k) { return d + Mul1(k, ScreenTarget(s, d) - d); }
+constexpr auto DarkenStep = [](int s, int d, int k) { return s < d ? d - Mul1(k, d - s) : d; };
+constexpr auto LightenStep = [](int s, int d, int k) { return s > d ? d + Mul1(k, s - d) : d; };
+constexpr auto MultiplyStep = [](int s, int d, int k) { return d - Mul1(k, d - Mul1(s, d)); };
+constexpr auto ScreenTarget = [](int s, int d) { return 255 - Mul1(255 - s, 255 - d); };
+constexpr auto ScreenStep = [](int s, int d, int k) { return d + Mul1(k, ScreenTarget(s, d) - d); };
 
 // Overlay and hard light targets; 2d, 2s and 2(255 - d) are bytes.
-constexpr int OverlayTarget(int s, int d) {
+constexpr auto OverlayTarget = [](int s, int d) {
   return d < 128 ? Mul1(s, (2 * d) & 255) : 255 - Mul1(255 - s, (2 * (255 - d)) & 255);
-}
-constexpr int HardLightTarget(int s, int d) {
+};
+constexpr auto HardLightTarget = [](int s, int d) {
   return s < 128 ? Mul1((2 * s) & 255, d) : 255 - Mul1((511 - 2 * s) & 255, 255 - d);
-}
-constexpr int SoftLightStep(int s, int d, int k) {
+};
+constexpr auto SoftLightStep = [](int s, int d, int k) {
   return s >= 128 ? d + Mul1(Mul1((2 * (s - 128)) & 255, SoftLightLiftTable[d]), k)
                   : d - Mul1(Mul1((255 - 2 * s) & 255, SoftLightDropTable[d]), k);
-}
+};
 
 // A masked routine and its constant form from one per-sample step.
 template <class Step>
@@ -235,7 +235,7 @@ void MaskedNormalOpacity(const uint8_t* src, uint8_t* dst, const uint8_t* mask, 
                          BlendRowBytes maskRB, uint8_t opacity) {
   const int o = opacity;
   ForEach3(src, dst, mask, rows, cols, srcRB, dstRB, maskRB, [o](int s, int d, int k) {
-    const int f = Round255(o * k);
+    const int f = Div255(o * k);
     return f == 255 ? s : MoveTowardExact(d, s, f);
   });
 }
@@ -244,14 +244,14 @@ void MultiplyOpacity(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCou
                      BlendRowBytes srcRB, BlendRowBytes dstRB, uint8_t opacity) {
   const int o = opacity;
   ForEach2(src, dst, rows, cols, srcRB, dstRB,
-           [o](int s, int d) { return d - Round255(o * (d - Round255(s * d))); });
+           [o](int s, int d) { return d - Div255(o * (d - Div255(s * d))); });
 }
 
 void ScreenOpacity(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCount cols,
                    BlendRowBytes srcRB, BlendRowBytes dstRB, uint8_t opacity) {
   const int o = opacity;
   ForEach2(src, dst, rows, cols, srcRB, dstRB,
-           [o](int s, int d) { return d + Round255((ScreenTarget(s, d) - d) * o); });
+           [o](int s, int d) { return d + Div255((ScreenTarget(s, d) - d) * o); });
 }
 
 void OverlayOpacity(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCount cols,
@@ -312,14 +312,14 @@ void CoverageRemove(uint8_t* p, uint8_t* q, BlendCount rows, BlendCount cols, Bl
 
 namespace {
 
-constexpr int DivideGreyStep(int a, int b) {
+constexpr auto DivideGreyStep = [](int a, int b) {
   if (a >= 128) {
     const int q = Div1(a - 128, b);
     return q > 126 ? 255 : q + 128;
   }
   const int q = Div1(128 - a, b);
   return q >= 128 ? 0 : 128 - q;
-}
+};
 
 }  // namespace
 

@@ -137,36 +137,36 @@ void Fill(const BlendParams& p, uint8_t value) {
 
 // ---- Per-pixel formulas of the general loops ----
 
-constexpr int NormalStep(int s, int d, int m) { return MoveToward(d, s, m); }
-constexpr int MultiplyStep(int s, int d, int m) { return d - Mul1(Mul1(255 - s, d), m); }
-constexpr int ScreenStep(int s, int d, int m) { return d + Mul1(Mul1(s, 255 - d), m); }
-constexpr int OverlayStep(int s, int d, int m) {
+constexpr auto NormalStep = [](int s, int d, int m) { return MoveToward(d, s, m); };
+constexpr auto MultiplyStep = [](int s, int d, int m) { return d - Mul1(Mul1(255 - s, d), m); };
+constexpr auto ScreenStep = [](int s, int d, int m) { return d + Mul1(Mul1(s, 255 - d), m); };
+constexpr auto OverlayStep = [](int s, int d, int m) {
   const int t = d < 128 ? Mul1(s, (2 * d) & 255) : 255 - Mul1(255 - s, (2 * (255 - d)) & 255);
   return MoveToward(d, t, m);
-}
-constexpr int HardLightStep(int s, int d, int m) {
+};
+constexpr auto HardLightStep = [](int s, int d, int m) {
   return s >= 128 ? d + Mul1(Mul1((2 * (s - 128)) & 255, 255 - d), m)
                   : d - Mul1(Mul1((255 - 2 * s) & 255, d), m);
-}
-constexpr int SoftLightStep(int s, int d, int m) {
+};
+constexpr auto SoftLightStep = [](int s, int d, int m) {
   return s >= 128 ? d + Mul1(Mul1((2 * (s - 128)) & 255, SoftLightLiftTable[d]), m)
                   : d - Mul1(Mul1((255 - 2 * s) & 255, SoftLightDropTable[d]), m);
-}
-constexpr int DifferenceStep(int s, int d, int m) { return std::abs(Mul1(m, s) - d); }
-constexpr int DarkenStep(int s, int d, int m) { return s < d ? d - Mul1(d - s, m) : d; }
-constexpr int LightenStep(int s, int d, int m) { return s > d ? d + Mul1(s - d, m) : d; }
-constexpr int DissolveStep(int s, int d, int m) { return m >= 128 ? s : d; }
-constexpr int DodgeHighlightsStep(int, int d, int m) {
+};
+constexpr auto DifferenceStep = [](int s, int d, int m) { return std::abs(Mul1(m, s) - d); };
+constexpr auto DarkenStep = [](int s, int d, int m) { return s < d ? d - Mul1(d - s, m) : d; };
+constexpr auto LightenStep = [](int s, int d, int m) { return s > d ? d + Mul1(s - d, m) : d; };
+constexpr auto DissolveStep = [](int s, int d, int m) { return m >= 128 ? s : d; };
+constexpr auto DodgeHighlightsStep = [](int, int d, int m) {
   return std::min(255, (int(DodgeScaleTable[m]) * d) >> 15);
-}
-constexpr int DodgeMidtonesStep(int, int d, int m) { return d + Mul1(SoftLightLiftTable[d], m); }
-constexpr int BurnMidtonesStep(int, int d, int m) { return d - Mul1(SoftLightDropTable[d], m); }
-constexpr int BurnShadowsStep(int, int d, int m) {
+};
+constexpr auto DodgeMidtonesStep = [](int, int d, int m) { return d + Mul1(SoftLightLiftTable[d], m); };
+constexpr auto BurnMidtonesStep = [](int, int d, int m) { return d - Mul1(SoftLightDropTable[d], m); };
+constexpr auto BurnShadowsStep = [](int, int d, int m) {
   return 255 - std::min(255, (int(DodgeScaleTable[m]) * (255 - d)) >> 15);
-}
-constexpr int DesaturateStep(int, int d, int m) {
+};
+constexpr auto DesaturateStep = [](int, int d, int m) {
   return d >= 128 ? d - Mul1(d / 2 - 64, m) : d + Mul1((128 - d) / 2, m);
-}
+};
 
 // The toning kernels read no source; their flat routine serves opacity 255
 // with a mask.

@@ -95,7 +95,8 @@ void LinearMaskedNormal(const uint8_t* src, uint8_t* dst, const uint8_t* mask, B
                         BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB,
                         BlendRowBytes maskRB) {
   CallEntryHook();
-  ForEach3(src, dst, mask, rows, cols, srcRB, dstRB, maskRB, LinearStep);
+  ForEach3(src, dst, mask, rows, cols, srcRB, dstRB, maskRB,
+           [](int s, int d, int k) { return LinearStep(s, d, k); });
 }
 
 void LinearMaskedNormalConstant(uint8_t colour, uint8_t* dst, const uint8_t* mask,
