@@ -1,0 +1,43 @@
+#include "toolbox/FileAndResourceLayer.h"
+
+#include <cstring>
+
+#include "platform/Profile.h"
+#include "platform/Resource.h"
+#include "toolbox/Failure.h"
+#include "toolbox/FolderSpecial.h"
+#include "toolbox/IniFile.h"
+#include "toolbox/RecentFiles.h"
+#include "toolbox/ResourceManager.h"
+#include "toolbox/StringList.h"
+
+namespace {
+
+bool LoadErrsTable(int16_t id, std::vector<uint8_t>& bytes) {
+  MemoryHandle table = GetResourceByTypeAndId(FourCC("errs"), id);
+  if (table == nullptr || table->data == nullptr) return false;
+  const uint8_t* data = HandleData(table);
+  bytes.assign(data, data + GetHandleLogicalSize(table));
+  return true;
+}
+
+}  // namespace
+
+int16_t InitFileAndResourceLayer(HMODULE firstLibrary, HMODULE secondLibrary, HMODULE program) {
+  int16_t application = InitResourceLayer(firstLibrary, secondLibrary, program);
+  FailureServices().loadErrsTable = LoadErrsTable;
+  FailureServices().listItem = [](uint16_t list, uint16_t item) { return IndexedString(list, item); };
+
+  char name[15];
+  int n = LoadString(firstLibrary, 18, name, sizeof name);
+  std::string settings = GetSettingsFolder();
+  SetWindowsDirectory(settings.c_str());
+  SetIniFilePath(settings + "\\" + std::string(name, size_t(n > 0 ? n : 0)));
+
+  LoadRecentFiles();
+
+  std::string plugIns;
+  if (!GetPlugInFolder(plugIns)) plugIns = ChoosePlugInFolder();
+  SetCurrentPlugInFolder(plugIns);
+  return application;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Start-up of the resource and file layer, called once by the program entry
+// after the two resource libraries are loaded.
+#include <cstdint>
+
+#include "platform/Module.h"
+
+// Registers the modules (the first library becomes current), readies the
+// resource cache, sets the INI path (settings folder and the name in string
+// 18 of the first library), loads the recent files and finds the plug-in
+// folder (asking the user when there is none). Also gives the failure alerts
+// their texts. Answers the application's resource module.
+int16_t InitFileAndResourceLayer(HMODULE firstLibrary, HMODULE secondLibrary, HMODULE program);

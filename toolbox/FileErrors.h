@@ -1,0 +1,21 @@
+#pragma once
+// File error codes and the mapping from the operating system's error numbers.
+#include "platform/Win32Types.h"
+#include "toolbox/ErrorCodes.h"
+
+constexpr ErrorCode kDiskFullErr = -34;      // not enough room
+constexpr ErrorCode kNoSuchVolumeErr = -35;
+constexpr ErrorCode kIOErr = -36;
+constexpr ErrorCode kBadNameErr = -37;
+constexpr ErrorCode kPositionErr = -40;      // seek failed
+constexpr ErrorCode kFileMemFullErr = -41;
+constexpr ErrorCode kTooManyFilesErr = -42;
+constexpr ErrorCode kFileNotFoundErr = -43;
+constexpr ErrorCode kWritePermErr = -44;
+constexpr ErrorCode kFileLockedErr = -45;
+constexpr ErrorCode kParamErr = -50;
+constexpr ErrorCode kRefNumErr = -51;        // file size unreadable
+constexpr ErrorCode kPermissionErr = -54;
+constexpr ErrorCode kResModuleMissingErr = -193;
+
+ErrorCode MapWin32ErrorToFileError(DWORD error);

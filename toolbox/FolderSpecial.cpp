@@ -1,0 +1,62 @@
+#include "toolbox/FolderSpecial.h"
+
+#include "platform/File.h"
+#include "platform/Module.h"
+#include "platform/Resource.h"
+#include "toolbox/IniFile.h"
+#include "toolbox/ResourceManager.h"
+
+namespace {
+
+std::string gPlugInFolder;
+
+std::string LibraryString(UINT id) {
+  char buffer[256];
+  int n = LoadString(FirstResourceLibrary(), id, buffer, sizeof buffer);
+  return std::string(buffer, size_t(n > 0 ? n : 0));
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributes(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string WithoutTrailingSeparator(std::string path) {
+  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+std::string GetSettingsFolder() {
+  std::string program = ProgramFolder();
+  std::string name = LibraryString(98);
+  if (name.empty()) return WithoutTrailingSeparator(program);
+  std::string folder = program + name;
+  if (IsFolder(folder) || CreateDirectory(folder.c_str(), nullptr)) return folder;
+  return WithoutTrailingSeparator(program);
+}
+
+bool GetPlugInFolder(std::string& path) {
+  path = GetIniString("PLUGINDIRECTORY", "");
+  if (path.empty()) {
+    std::string name = LibraryString(79);
+    if (!name.empty()) path = ProgramFolder() + name;
+  }
+  if (path.empty() || !IsFolder(path)) {
+    path.clear();
+    return false;
+  }
+  return true;
+}
+
+void SetCurrentPlugInFolder(const std::string& path) { gPlugInFolder = path; }
+const std::string& CurrentPlugInFolder() { return gPlugInFolder; }
+
+namespace {
+std::function<std::string()> gChooser;
+}
+
+void SetPlugInFolderChooser(std::function<std::string()> chooser) { gChooser = std::move(chooser); }
+
+std::string ChoosePlugInFolder() { return gChooser ? gChooser() : std::string(); }
