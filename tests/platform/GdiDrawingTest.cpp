@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Gdi.h"
@@ -186,6 +188,43 @@ TEST(GdiDrawing, ObjectsDeletedWhileSelectedLiveUntilReleased) {
   HDC other = CreateCompatibleDC(nullptr);
   EXPECT_EQ(SelectObject(other, c.bitmap), nullptr);
   DeleteDC(other);
+}
+
+TEST(GdiDrawing, DibPatternBrushesWithColoursOrPaletteIndices) {
+  // 8 x 8 at 1 bit: colour 0 red, colour 1 blue; rows of 4 bytes, bottom-up.
+  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + 8 + 32, 0);
+  BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 8, 8, 1, 1, BI_RGB, 32, 0, 0, 2, 0};
+  std::memcpy(dib.data(), &header, sizeof header);
+  const uint8_t colours[8] = {0, 0, 255, 0, 255, 0, 0, 0};
+  std::memcpy(dib.data() + sizeof header, colours, 8);
+  dib[sizeof header + 8 + 7 * 4] = 0x80;  // the top row's first pixel takes colour 1
+  HBRUSH brush = CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS);
+  Canvas c(9, 2);
+  RECT r{0, 0, 9, 2};
+  FillRect(c.dc, &r, brush);
+  EXPECT_EQ(c.At(0, 0), 0x0000FFu);
+  EXPECT_EQ(c.At(1, 0), 0xFF0000u);
+  EXPECT_EQ(c.At(8, 0), 0x0000FFu);  // the pattern repeats every 8 pixels
+  EXPECT_EQ(c.At(0, 1), 0xFF0000u);
+  DeleteObject(brush);
+  // With palette indices the colours come from the context's palette.
+  const uint16_t indices[2] = {2, 1};
+  std::memcpy(dib.data() + sizeof header, indices, 4);
+  std::vector<uint8_t> packed(dib.begin(), dib.begin() + sizeof header + 4);
+  packed.insert(packed.end(), dib.begin() + sizeof header + 8, dib.end());
+  brush = CreateDIBPatternBrushPt(packed.data(), DIB_PAL_COLORS);
+  struct {
+    LOGPALETTE header;
+    PALETTEENTRY more[2];
+  } logical{{0x300, 3, {{0, 0, 0, 0}}}, {{10, 20, 30, 0}, {40, 50, 60, 0}}};
+  HPALETTE palette = CreatePalette(&logical.header);
+  SelectPalette(c.dc, palette, FALSE);
+  FillRect(c.dc, &r, brush);
+  EXPECT_EQ(c.At(0, 0), 0x0A141Eu);
+  EXPECT_EQ(c.At(1, 0), 0x28323Cu);
+  SelectPalette(c.dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+  DeleteObject(palette);
+  DeleteObject(brush);
 }
 
 TEST(GdiDrawing, ScreenContextsAndSystemTables) {

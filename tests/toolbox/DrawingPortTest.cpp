@@ -103,6 +103,35 @@ TEST_F(DrawingPortCore, OriginMovesTheRectangleAndVisibleRegionNotTheClip) {
   DisposePort(port);
 }
 
+TEST_F(DrawingPortCore, InvalidationOfAWindowPortIsInWindowCoordinates) {
+  DrawingPort* port = NewTestOffscreenPort({0, 0, 20, 20});
+  HWND window = reinterpret_cast<HWND>(uintptr_t(0x1234));
+  port->pixels->window = window;  // its context stays its own (kept)
+  RECT seen{};
+  DrawingPortServices().invalidateRegion = [&](HWND w, HRGN region) {
+    EXPECT_EQ(w, window);
+    GetRgnBox(region, &seen);
+  };
+  DrawingPortServices().invalidateRect = [&](HWND, const RECT* r) { seen = *r; };
+  SetCurrentPort(port);
+  SetPortOrigin(100, 50);
+  PortRegion* region = NewPortRegionOrFail();
+  SetPortRegionToRect(region, {55, 105, 60, 110});
+  InvalidatePortRegion(region);
+  EXPECT_EQ(seen.left, 5);
+  EXPECT_EQ(seen.top, 5);
+  EXPECT_EQ(region->box, (ShortRect{55, 105, 60, 110}));  // moved back
+  InvalidatePortShortRect({51, 101, 52, 102});
+  EXPECT_EQ(seen.left, 1);
+  EXPECT_EQ(seen.bottom, 2);
+  DisposePortRegion(region);
+  SetCurrentPort(nullptr);
+  port->pixels->window = nullptr;
+  DisposePort(port);
+  DrawingPortServices().invalidateRegion = nullptr;
+  DrawingPortServices().invalidateRect = nullptr;
+}
+
 TEST_F(DrawingPortCore, ScratchPortRedirection) {
   HDC other = CreateCompatibleDC(nullptr);
   HDC own = scratch_->pixels->dc;
@@ -165,6 +194,32 @@ TEST(DrawingPortDepth, DisplayDepthsAndThePaletteDisplay) {
   const uint32_t before = PaletteChangeCounter();
   NotePaletteChange(AppPalette());
   EXPECT_EQ(PaletteChangeCounter(), before + 1);
+  // A 2 x 2 tile of four colours as a pattern brush of palette indices.
+  {
+    DrawingPort* scratch = NewTestOffscreenPort({0, 0, 8, 8});
+    SetScratchPort(scratch);
+    SelectPalette(scratch->pixels->dc, AppPalette(), TRUE);
+    ColorTable four;
+    four.entries = {{0, 0, 0, 0}, {1, 0xFFFF, 0, 0}, {2, 0, 0xFFFF, 0}, {3, 0, 0, 0xFFFF}};
+    uint8_t tile[2][4] = {{0x01, 0x01, 0x01, 0x01}, {0x23, 0x23, 0x23, 0x23}};
+    PortPixelRecord record;
+    record.baseAddress = tile;
+    record.rowBytes = 0x8000 | 4;
+    record.colorTable = &four;
+    PortRegion* region = NewPortRegionOrFail();
+    SetPortRegionToRect(region, {0, 0, 4, 4});
+    SetCurrentPort(scratch);
+    FillRegionBoxWithColorPattern(region, &record, 8);
+    // The brush's bitmap is bottom-up: its top row is the tile's second row.
+    EXPECT_EQ(PortPixel(scratch, 0, 1), 0x000000u);
+    EXPECT_EQ(PortPixel(scratch, 1, 1), 0xFF0000u);
+    EXPECT_EQ(PortPixel(scratch, 0, 0), 0x00FF00u);
+    EXPECT_EQ(PortPixel(scratch, 1, 0), 0x0000FFu);
+    EXPECT_EQ(PortPixel(scratch, 4, 0), 0xFFFFFFu);
+    SetCurrentPort(nullptr);
+    DisposePortRegion(region);
+    DisposePort(scratch);
+  }
   ShutdownAppPalettes();
   ShutdownDrawingPortCore();
   ASSERT_TRUE(VirtualScreen::Configure(VirtualScreen::kDefaultWidth, VirtualScreen::kDefaultHeight));
