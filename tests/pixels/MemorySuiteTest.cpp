@@ -150,6 +150,20 @@ TEST_F(MemorySuite, MappingAndSums) {
     for (int c = 0; c < 8; ++c)
       EXPECT_EQ(destination[r * 8 + c], c < 5 ? source[r * 8 + c] / 2 : 0);
 
+  // Long runs, also after the table's contents change in place.
+  uint8_t changing[256];
+  memo::SetLookupTable::Call(changing);
+  std::vector<uint8_t> longSource(70001), longDestination(70001);
+  for (size_t i = 0; i < longSource.size(); ++i) longSource[i] = uint8_t(i * 7 + i / 256);
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int i = 0; i < 256; ++i) changing[i] = uint8_t(i * (2 * pass + 3) + pass);
+    for (int32_t count : {70001, 2000, 65536}) {
+      memo::MapBytes::Call(longSource.data(), longDestination.data(), count);
+      for (int32_t i = 0; i < count; ++i)
+        ASSERT_EQ(longDestination[i], changing[longSource[i]]) << pass << " " << count << " " << i;
+    }
+  }
+
   uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
   EXPECT_EQ(memo::SumArea::Call(bytes, 2, 2, 3), 1u + 2 + 4 + 5);
   EXPECT_EQ(memo::SumMappedArea::Call(bytes, 2, 3, 3, table), 0u + 1 + 1 + 2 + 2 + 3);
