@@ -59,6 +59,18 @@ struct VMBlockRecord {
   // raises -108 when there is none.
   void MakeResidentWithoutDisk(VMBlockId self);
   void Geometry(int16_t& rows, int32_t& width, int32_t& stride) const;
+
+  // Pass-throughs to the page buffer of a resident block.
+  void Detach() { buffer->Detach(); }
+  void MarkChanged() { buffer->MarkChanged(); }
+  void CancelWrite() { buffer->CancelWrite(); }
+  void FinishRead() { buffer->FinishRead(); }
+  void Pin() { buffer->Pin(); }
+  void Unpin() { buffer->Unpin(); }
+  void LockMemory() { buffer->LockMemory(); }
+  void UnlockMemory() { buffer->UnlockMemory(); }
+  void* Address() const { return buffer->Address(); }
+  void Touch() { buffer->Touch(); }
 };
 
 // The record of a block id (1-based; the id must be in the table).

@@ -143,4 +143,19 @@ TEST_F(BudgetTest, RefusedBufferMemoryBecomesAHardShortfall) {
   ExpectConsistent();
 }
 
+TEST_F(BudgetTest, LowMemoryHookGivesUpOneBufferAboveTheMinimum) {
+  StartVM(kEightMiB, 16384);
+  for (int i = 0; i < 18; ++i) VMLoadBlock(NewBlock(uint16_t(i)));
+  EXPECT_EQ(VMFreeOneBuffer(), 0);  // the VM is not set up yet
+  SetVMSetUp(true);
+  EXPECT_EQ(VMFreeOneBuffer(), 0);  // the scratch disk is not ready
+  ASSERT_EQ(vm::MakeScratchReady::Call(), 0);
+  EXPECT_EQ(VMFreeOneBuffer(), 1);
+  EXPECT_EQ(VMFreeOneBuffer(), 1);
+  EXPECT_EQ(Store().BuffersWithMemory(), 16);
+  EXPECT_EQ(VMFreeOneBuffer(), 0);  // at the minimum
+  SetVMSetUp(false);
+  ExpectConsistent();
+}
+
 }  // namespace
