@@ -1,0 +1,189 @@
+// kqjpeg: the codec from the command line.
+//   kqjpeg decode IN.jpg OUT.ppm         (greyscale files become PGM, CMYK files PAM)
+//   kqjpeg encode IN.ppm|IN.pgm OUT.jpg INDEX   (quality index 0 to 6)
+// A file the codec refuses ends the program with status 2 and the error code
+// and the codec's text on standard error.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "jpeg/CodecStreamEntries.h"
+#include "jpeg/JPEGReader.h"
+#include "jpeg/JPEGWriter.h"
+#include "toolbox/Failure.h"
+
+namespace {
+
+bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteFile(const char* path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+int Refused(ErrorCode error) {
+  std::fprintf(stderr, "kqjpeg: error %u: %s\n", unsigned(uint16_t(error)), CodecFailureText());
+  return 2;
+}
+
+int Decode(const char* inPath, const char* outPath) {
+  std::vector<uint8_t> data;
+  if (!ReadFile(inPath, data)) {
+    std::fprintf(stderr, "kqjpeg: cannot read %s\n", inPath);
+    return 1;
+  }
+  MemoryByteSource source(data.data(), data.size());
+  TJPEGReader reader(source);
+  JPEGHeaderInfo info;
+  std::vector<uint8_t> pixels;
+  FailureFrame outer;
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        int32_t rowBytes = reader.ReadHeader(info, false);
+        if (info.channels == 2) RaiseFailure(kJPEGReadErr);
+        pixels.assign(size_t(rowBytes) * info.height, 0);
+        for (int y = 0; y < info.height; ++y) reader.ReadRow(pixels.data() + size_t(y) * size_t(rowBytes));
+        reader.Finish();
+      })) {
+    frame.Catch();
+    return Refused(frame.Error());
+  }
+  std::string header;
+  if (info.channels == 1) {
+    header = "P5\n" + std::to_string(info.width) + " " + std::to_string(info.height) + "\n255\n";
+  } else if (info.channels == 3) {
+    header = "P6\n" + std::to_string(info.width) + " " + std::to_string(info.height) + "\n255\n";
+  } else {
+    header = "P7\nWIDTH " + std::to_string(info.width) + "\nHEIGHT " + std::to_string(info.height) +
+             "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n";
+  }
+  std::vector<uint8_t> out(header.begin(), header.end());
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  if (!WriteFile(outPath, out)) {
+    std::fprintf(stderr, "kqjpeg: cannot write %s\n", outPath);
+    return 1;
+  }
+  return 0;
+}
+
+// Reads a binary PGM, PPM or a CMYK PAM.
+bool ReadNetpbm(const std::vector<uint8_t>& b, int& width, int& height, int& channels,
+                std::vector<uint8_t>& pixels) {
+  size_t p = 0;
+  auto skipSpace = [&] {
+    for (;;) {
+      while (p < b.size() && std::isspace(b[p])) ++p;
+      if (p < b.size() && b[p] == '#') {
+        while (p < b.size() && b[p] != '\n') ++p;
+      } else {
+        return;
+      }
+    }
+  };
+  auto number = [&]() -> long {
+    skipSpace();
+    long v = 0;
+    bool any = false;
+    while (p < b.size() && std::isdigit(b[p])) v = v * 10 + (b[p++] - '0'), any = true;
+    return any ? v : -1;
+  };
+  if (b.size() < 2 || b[0] != 'P') return false;
+  long maxval;
+  if (b[1] == '5' || b[1] == '6') {
+    channels = b[1] == '5' ? 1 : 3;
+    p = 2;
+    width = int(number());
+    height = int(number());
+    maxval = number();
+    ++p;
+  } else if (b[1] == '7') {
+    p = 2;
+    width = height = channels = 0;
+    maxval = 0;
+    std::string text(b.begin(), b.end());
+    size_t end = text.find("ENDHDR\n");
+    if (end == std::string::npos) return false;
+    auto field = [&](const char* key) -> long {
+      size_t at = text.find(key);
+      return at < end ? std::atol(text.c_str() + at + std::strlen(key)) : -1;
+    };
+    width = int(field("WIDTH "));
+    height = int(field("HEIGHT "));
+    channels = int(field("DEPTH "));
+    maxval = field("MAXVAL ");
+    p = end + 7;
+  } else {
+    return false;
+  }
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535 || maxval != 255 ||
+      channels < 1 || channels > 4)
+    return false;
+  size_t n = size_t(width) * size_t(height) * size_t(channels);
+  if (b.size() < p + n) return false;
+  pixels.assign(b.begin() + long(p), b.begin() + long(p + n));
+  return true;
+}
+
+int Encode(const char* inPath, const char* outPath, int index) {
+  std::vector<uint8_t> data, pixels;
+  int width, height, channels;
+  if (!ReadFile(inPath, data) || !ReadNetpbm(data, width, height, channels, pixels)) {
+    std::fprintf(stderr, "kqjpeg: cannot read %s as PGM, PPM or PAM\n", inPath);
+    return 1;
+  }
+  MemoryByteSink sink;
+  TJPEGWriter writer(sink);
+  JPEGWriteRequest request;
+  request.qualityIndex = index;
+  request.xResolution = request.yResolution = 72;
+  request.width = int16_t(width);
+  request.height = int16_t(height);
+  request.colours = int16_t(channels);
+  request.colourOption = channels == 1 ? 2 : channels == 4 ? 1 : 0;
+  FailureFrame outer;
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        writer.WriteImage(request, false);
+        writer.WritePixels(pixels.data(), pixels.size());
+        writer.Finish();
+        sink.Flush();
+      })) {
+    frame.Catch();
+    return Refused(frame.Error());
+  }
+  if (!WriteFile(outPath, sink.Data())) {
+    std::fprintf(stderr, "kqjpeg: cannot write %s\n", outPath);
+    return 1;
+  }
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kqjpeg decode IN.jpg OUT.ppm\n"
+               "       kqjpeg encode IN.ppm|IN.pgm OUT.jpg INDEX\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitFailureHandling();
+  if (argc == 4 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "encode") == 0) {
+    int index = std::atoi(argv[4]);
+    if (index < 0 || index > 6) return Usage();
+    return Encode(argv[2], argv[3], index);
+  }
+  return Usage();
+}

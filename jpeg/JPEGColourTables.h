@@ -1,0 +1,39 @@
+#pragma once
+// Fixed-point colour tables between RGB (or CMYK) and the YCbCr (or YCCK)
+// samples of a scan. Every conversion is table look-ups and additions; the
+// two chrominance terms of a pixel come from one sum of packed 32-bit words.
+#include <array>
+#include <cstdint>
+
+// Colour transform codes as in the colour-transform marker.
+constexpr int kTransformNone = 0;
+constexpr int kTransformYCbCr = 1;
+constexpr int kTransformYCCK = 2;
+
+struct DecoderColourTables {
+  // High 16 bits: the green term (read as a signed sum shifted by 20);
+  // low 16 bits: the blue (Cb) or red (Cr) term as a signed number.
+  std::array<uint32_t, 256> cb{};
+  std::array<uint32_t, 256> cr{};
+};
+// Transform 1 gives R, G, B; transform 2 folds in the 255 so that the same
+// sums give the inks C, M, Ye directly.
+void BuildDecoderColourTables(DecoderColourTables& t, int transform);
+
+inline uint8_t ClampSample(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : uint8_t(v); }
+
+// One pixel of transform 1: y, cb, cr to r, g, b.
+inline void YCbCrToRGB(const DecoderColourTables& t, int y, int cb, int cr, uint8_t* out) {
+  uint32_t wb = t.cb[cb], wr = t.cr[cr];
+  out[0] = ClampSample(y + int16_t(uint16_t(wr)));
+  out[1] = ClampSample(y - (int32_t(wb + wr) >> 20));
+  out[2] = ClampSample(y + int16_t(uint16_t(wb)));
+}
+
+// One pixel of transform 2: y, cb, cr to the inks c, m, ye (k passes apart).
+inline void YCCToInks(const DecoderColourTables& t, int y, int cb, int cr, uint8_t* out) {
+  uint32_t wb = t.cb[cb], wr = t.cr[cr];
+  out[0] = ClampSample(-(y + int16_t(uint16_t(wr))));
+  out[1] = ClampSample((int32_t(wb + wr) >> 20) - y);
+  out[2] = ClampSample(-(y + int16_t(uint16_t(wb))));
+}

@@ -1,0 +1,110 @@
+#pragma once
+// State of one open JPEG decoder, shared by the marker parser, the block
+// decoder and the output colour conversion.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "jpeg/CodecByteStream.h"
+#include "jpeg/JPEGColourTables.h"
+
+struct HuffmanDecodeTable {
+  bool defined = false;
+  std::array<uint8_t, 17> counts{};   // [1..16]
+  std::array<uint8_t, 256> symbols{};
+  std::array<int32_t, 18> maxCode{};  // largest code of each length, left-aligned to 16 bits; -1 none
+  std::array<int32_t, 18> firstCode{};  // first code of each length, left-aligned
+  std::array<int32_t, 17> firstSymbol{};
+  int32_t limit = 0;
+  // Codes of up to 9 bits in one look-up: (length << 8) | symbol, 0 = longer code.
+  std::array<uint16_t, 512> fast{};
+};
+
+struct FrameComponent {
+  int id = 0;
+  int h = 0, v = 0;
+  int quantTable = 0;
+};
+
+struct ScanComponent {
+  int frameIndex = 0;
+  int dcTable = 0, acTable = 0, quantTable = 0;
+  int h = 1, v = 1;
+  // Band buffer: 8 V rows (and a margin) of `stride` samples.
+  std::vector<uint8_t> band;
+  size_t stride = 0;
+  size_t bandRows = 0;
+  uint32_t predictor = 0;  // wraps like a 32-bit register on crafted data
+  size_t blockRows = 0;    // block rows of the whole component (single-component scans)
+  // Output sampling: the component row for each row of a vertical group and
+  // the sample for each output column.
+  std::array<int, 4> rowInGroup{};
+  std::vector<uint32_t> columnIndex;
+};
+
+enum DecoderStateCode : int {
+  kDecNothingRead = 0,
+  kDecBetweenMarkers = 1,
+  kDecEndOfImage = 2,
+  kDecBandDue = 4,
+  kDecDelivering = 5,
+};
+
+struct JPEGDecoderState {
+  CodecByteStream* source = nullptr;
+  int16_t look = -1;          // next source byte, taken one step ahead
+  bool markerPending = false;  // a 0xFF was taken and `look` holds the marker code
+  int state = kDecNothingRead;
+  bool extended = true;
+  int colourTransform = -1;  // -1: no colour-transform marker seen
+  int app14Version = 0, app14Flags0 = 0, app14Flags1 = 0;
+
+  bool haveFrame = false;
+  int rows = 0, columns = 0;
+  int frameCount = 0;
+  std::array<FrameComponent, 4> frame{};
+
+  int scanCount = 0;
+  std::array<ScanComponent, 4> scan{};
+
+  int quantCount = 0;
+  std::array<std::array<uint16_t, 64>, 4> quant{};
+  std::array<std::array<uint32_t, 64>, 4> dequant{};  // zigzag order, DCT scale folded in
+  std::array<HuffmanDecodeTable, 4> dcTables{};
+  std::array<HuffmanDecodeTable, 4> acTables{};
+  bool seenDQT = false, seenDHT = false;
+
+  int restartInterval = 0;
+  int restartCountdown = 1;
+  int restartNumber = 0;
+
+  int hMax = 1, vMax = 1;
+  int mcusPerRow = 0;
+  int rowsDelivered = 0;
+  int lineGroup = 0, rowInGroup = 0;
+  int bandIndex = 0;
+  long blocksDecoded = 0;
+  bool tallGroups = false;
+
+  // Entropy-coded bits, left-aligned: the next bit is bit 63.
+  uint64_t bitAccumulator = 0;
+  int bitCount = 0;
+  bool bitsStopped = false;  // a marker or the source's end was met
+  int stopMarker = -1;       // the marker met, or -1 for the source's end
+
+  std::vector<uint8_t> outputRow;
+  std::vector<uint8_t> previousRow;
+  std::unique_ptr<DecoderColourTables> colourTables;
+};
+
+// Block decoding (one band of the scan into the band buffers).
+void BuildHuffmanDecodeTable(HuffmanDecodeTable& table, bool ac);
+void BuildDequantTable(const std::array<uint16_t, 64>& quant, std::array<uint32_t, 64>& out);
+void DecodeBand(JPEGDecoderState& d);
+// The marker reader's source access (JPEGDecoder.cpp).
+int16_t DecoderNextByte(JPEGDecoderState& d);
+int ReadNextMarker(JPEGDecoderState& d);
+// One output row from the band buffers (JPEGDecoderOutput.cpp).
+void SetUpDecoderOutput(JPEGDecoderState& d);
+void MakeOutputRow(JPEGDecoderState& d);

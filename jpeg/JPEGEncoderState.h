@@ -1,0 +1,75 @@
+#pragma once
+// State of one open JPEG encoder, shared by the set-up and row pipeline, the
+// block coder and the colour conversion.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "jpeg/CodecByteStream.h"
+
+struct HuffmanEncodeTable {
+  std::array<uint8_t, 17> counts{};  // [1..16], as written in DHT
+  std::vector<uint8_t> symbols;
+  std::array<uint16_t, 256> code{};
+  std::array<uint8_t, 256> length{};  // 0: the symbol has no code
+};
+
+struct EncoderComponent {
+  int h = 1, v = 1;
+  int quantTable = 0;
+  int huffTable = 0;
+  uint32_t predictor = 0;
+  std::vector<uint8_t> band;  // 8 V rows plus Vmax - V spare rows
+  size_t stride = 0;
+  int samplesPerRow = 0;
+  int lastBlockStart = 0;  // first sample of the last block holding samples
+  int lastBlockReal = 0;   // real samples in it (0: full)
+  bool isMax = false;
+};
+
+struct JPEGEncoderState {
+  CodecByteStream* target = nullptr;
+  std::vector<uint8_t> markerBytes;
+  int columns = 0, rows = 0, colours = 0;
+  size_t rowBytes = 0;
+  bool blend = false;
+  int transform = 0;
+  int32_t quality = 0;  // 16.16
+  int quantMax = 85;
+  std::array<EncoderComponent, 4> comp{};
+  int hMax = 1, vMax = 1;
+  int mcusPerRow = 0;
+  int restartInterval = 0, restartCountdown = 0, restartNumber = 0;
+  int app14Flags0 = 0;
+
+  int quantCount = 1;
+  std::array<std::array<uint8_t, 64>, 2> quantWritten{};  // zigzag, as in DQT
+  std::array<std::array<int32_t, 64>, 2> quantiser{};     // zigzag, DCT scale folded in
+  std::array<std::array<int32_t, 64>, 2> threshold{};
+  int huffCount = 1;
+  std::array<HuffmanEncodeTable, 2> dc{}, ac{};
+
+  std::vector<uint8_t> inputRow;  // one row and three copies of its last pixel
+  int rowsReceived = 0;
+  int lineGroup = 0, rowInGroup = 0;
+  int bandFirstRow = 0;
+  long blocksCoded = 0;
+  int state = 0;  // 0 opened, 1 coding, 2 all rows received
+
+  uint64_t bits = 0;  // pending output bits, right-aligned
+  int bitCount = 0;
+};
+
+// Tables (JPEGEncoderTables.cpp).
+void SetUpQuantTables(JPEGEncoderState& e);
+void SetUpHuffmanTables(JPEGEncoderState& e);
+void BuildHuffmanEncodeTable(HuffmanEncodeTable& t, bool ac);
+void FoldDCTScale(JPEGEncoderState& e);
+// Block coding (JPEGBlockEncoder.cpp).
+void CodeBand(JPEGEncoderState& e);
+void PutBits(JPEGEncoderState& e, uint32_t code, int length);
+void FlushBitsToByte(JPEGEncoderState& e);
+void PutMarkerByte(JPEGEncoderState& e, int byte);
+// Colour conversion into the band buffers (JPEGEncoderColour.cpp).
+void ConvertInputRow(JPEGEncoderState& e);
+void CompleteLastBand(JPEGEncoderState& e);

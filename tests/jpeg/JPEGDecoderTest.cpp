@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include "tests/jpeg/JPEGAssembler.h"
+#include "tests/jpeg/JPEGTestSupport.h"
+#include "tests/jpeg/MemoryCodecStreams.h"
+
+namespace {
+
+std::vector<uint8_t> Flat(int value, size_t n) { return std::vector<uint8_t>(n, uint8_t(value)); }
+
+void ExpectRefused(const DecodedImage& d, const std::string& text) {
+  EXPECT_TRUE(d.failure.raised);
+  EXPECT_EQ(d.failure.error, kJPEGReadErr);
+  EXPECT_EQ(d.text, text);
+}
+
+TEST(JPEGDecoder, DCOnlyBlocksGiveOneRoundedClampedValue) {
+  struct Case {
+    int q, dc, sample;
+  } cases[] = {{1, 0, 128}, {4, 12, 134}, {1, -9, 127}, {8, 1024, 255}, {8, -1024, 0}};
+  for (auto& c : cases) {
+    JPEGAssembler a;
+    a.GreyHeader(8, 8, c.q);
+    a.DC(c.dc);
+    a.EOB();
+    a.Align();
+    a.EOI();
+    DecodedImage d = DecodeJPEG(a.out);
+    ASSERT_FALSE(d.failure.raised) << d.text;
+    EXPECT_EQ(d.info.colourCode, kJPEGColourGrey);
+    EXPECT_EQ(d.pixels, Flat(c.sample, 64)) << c.dc;
+  }
+}
+
+TEST(JPEGDecoder, RunsPastTheLastPositionEndTheBlockQuietly) {
+  JPEGAssembler a;
+  a.GreyHeader(8, 24);
+  a.DC(0);
+  for (int i = 0; i < 4; ++i) a.ZRL();  // sixteen-zero runs to position 65
+  a.DC(8);
+  for (int i = 0; i < 3; ++i) a.ZRL();
+  a.AC(15, 3);  // position 64: into the spare slot
+  a.DC(8);
+  a.EOB();
+  a.Align();
+  a.EOI();
+  DecodedImage d = DecodeJPEG(a.out);
+  ASSERT_FALSE(d.failure.raised) << d.text;
+  for (int y = 0; y < 8; ++y) {
+    EXPECT_EQ(d.pixels[size_t(y) * 24], 128);
+    EXPECT_EQ(d.pixels[size_t(y) * 24 + 8], 129);
+    EXPECT_EQ(d.pixels[size_t(y) * 24 + 16], 130);
+  }
+}
+
+TEST(JPEGDecoder, AcCoefficientsGoThroughTheInverseTransform) {
+  // One horizontal cosine: columns fall from left to right, rows are equal.
+  JPEGAssembler a;
+  a.GreyHeader(8, 8, 2);
+  a.DC(0);
+  a.AC(0, 40);
+  a.EOB();
+  a.Align();
+  a.EOI();
+  DecodedImage d = DecodeJPEG(a.out);
+  ASSERT_FALSE(d.failure.raised);
+  for (int x = 1; x < 8; ++x) EXPECT_LT(d.pixels[size_t(x)], d.pixels[size_t(x - 1)]);
+  for (int y = 1; y < 8; ++y)
+    EXPECT_TRUE(std::equal(d.pixels.begin(), d.pixels.begin() + 8, d.pixels.begin() + y * 8));
+  // F(0,1) = 80: the first column is 128 + 80 x cos(pi/16) / (4 sqrt 2).
+  EXPECT_NEAR(d.pixels[0], 128 + 80 * 0.9808 / 4 / 1.4142, 1);
+}
+
+TEST(JPEGDecoder, RestartMarkersResetPredictorsWhateverTheirNumber) {
+  JPEGAssembler a;
+  a.SOI();
+  a.DQT(0, 1);
+  a.SOF(8, 24, {{1, 0x11, 0}});
+  a.DHT(0);
+  a.DRI(1);
+  a.SOS({{1, 0x00}});
+  a.DC(8);
+  a.EOB();
+  a.RST(0);
+  a.DC(16);  // predictor back at 0
+  a.EOB();
+  a.RST(3);  // RST1 is due: taken all the same
+  a.DC(-8);
+  a.EOB();
+  a.Align();
+  a.EOI();
+  DecodedImage d = DecodeJPEG(a.out);
+  ASSERT_FALSE(d.failure.raised) << d.text;
+  EXPECT_EQ(d.pixels[0], 129);
+  EXPECT_EQ(d.pixels[8], 130);
+  EXPECT_EQ(d.pixels[16], 127);
+}
+
+TEST(JPEGDecoder, DamagedEntropyDataFailsWithTheBlockTexts) {
+  {
+    JPEGAssembler a;
+    a.GreyHeader(8, 16);
+    a.DC(8);
+    a.EOB();
+    a.DC(8);
+    a.RST(0);  // in the middle of the second block
+    a.EOB();
+    a.EOI();
+    ExpectRefused(DecodeJPEG(a.out), "Unexpected JPEG RST0 marker in MCU");
+  }
+  {
+    JPEGAssembler a;
+    a.GreyHeader(8, 16);
+    a.DC(8);
+    a.EOB();
+    a.DC(8);
+    ExpectRefused(DecodeJPEG(a.out), "Source EOF in 8x8 block no. 1");
+  }
+  {
+    JPEGAssembler a;
+    a.GreyHeader(8, 16);
+    a.DC(8);
+    a.Align();
+    a.Marker(0xC4);
+    ExpectRefused(DecodeJPEG(a.out), "Illegal JPEG marker 0xC4 in MCU");
+  }
+  {
+    JPEGAssembler a;
+    a.GreyHeader();
+    a.Bits(0xFFFF, 16);  // no DC code
+    a.EOI();
+    ExpectRefused(DecodeJPEG(a.out), "Bad Huffcodes in 8x8 block no. 0");
+  }
+}
+
+TEST(JPEGDecoder, MarkersBeforeTheFrame) {
+  auto body = [](JPEGAssembler& a) {
+    a.DQT(0, 1);
+    a.SOF(8, 8, {{1, 0x11, 0}});
+    a.DHT(0);
+    a.SOS({{1, 0x00}});
+    a.DC(0);
+    a.EOB();
+    a.Align();
+    a.EOI();
+  };
+  {
+    JPEGAssembler a;
+    a.out = {1, 2, 3, 0xFE};  // garbage before SOI is dropped
+    a.SOI();
+    body(a);
+    EXPECT_FALSE(DecodeJPEG(a.out).failure.raised);
+  }
+  {
+    JPEGAssembler a;
+    a.DHT(0);
+    a.SOI();
+    body(a);
+    ExpectRefused(DecodeJPEG(a.out), "SOS, DHT, DQT, or EOI marker before SOI marker");
+  }
+  {
+    JPEGAssembler a;  // an application segment before SOI reaches the hook
+    a.Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 200, 0, 200, 0, 0});
+    a.SOI();
+    body(a);
+    DecodedImage d = DecodeJPEG(a.out);
+    EXPECT_FALSE(d.failure.raised);
+    EXPECT_EQ(d.resolution, 200 << 16);
+  }
+  for (int sof : {0xC2, 0xC9}) {
+    JPEGAssembler a;
+    a.SOI();
+    a.DQT(0, 1);
+    a.SOF(8, 8, {{1, 0x11, 0}}, sof);
+    ExpectRefused(DecodeJPEG(a.out), "Non-baseline or invalid marker code = " + std::to_string(sof));
+  }
+  ExpectRefused(DecodeJPEG({}), "Source EOF before marker");
+  {
+    JPEGAssembler a;
+    a.SOI();
+    a.EOI();
+    ExpectRefused(DecodeJPEG(a.out), "Failed to understand file format");
+  }
+}
+
+TEST(JPEGDecoder, TableFaultsAreRefusedBeforeUse) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> dht;
+    int scanTables;
+    const char* text;
+  } cases[] = {
+      {"table number 5", {}, 0x05, "Scan names AC HuffTable 5, not defined"},
+      {"DC table 15", {}, 0xF0, "Scan names DC HuffTable 15, not defined"},
+      {"undefined table", {}, 0x11, "Scan names DC HuffTable 1, not defined"},
+      {"200 symbols", [] {
+         std::vector<uint8_t> b{0x10};
+         for (int l = 1; l <= 16; ++l) b.push_back(l == 16 ? 200 : 0);
+         return b;
+       }(), 0x00, "Code table over 162 entries"},
+      {"over-committed", [] {
+         std::vector<uint8_t> b{0x00};
+         for (int l = 1; l <= 16; ++l) b.push_back(l == 1 ? 2 : 0);
+         return b;
+       }(), 0x00, "Over-committed Huffman spec."},
+      {"DC category 12", [] {
+         std::vector<uint8_t> b{0x01};
+         for (int l = 1; l <= 16; ++l) b.push_back(l == 2 ? 1 : 0);
+         b.push_back(12);
+         return b;
+       }(), 0x00, "DC HuffTable unusable mag. category >= 12"},
+      {"AC size 11", [] {
+         std::vector<uint8_t> b{0x11};
+         for (int l = 1; l <= 16; ++l) b.push_back(l == 2 ? 1 : 0);
+         b.push_back(0x0B);
+         return b;
+       }(), 0x00, "AC HuffTable unusable value 11"},
+  };
+  for (auto& c : cases) {
+    JPEGAssembler a;
+    a.SOI();
+    a.DQT(0, 1);
+    a.SOF(8, 8, {{1, 0x11, 0}});
+    a.DHT(0);
+    if (!c.dht.empty()) {
+      std::vector<uint8_t> body = c.dht;
+      body.resize(body.size() + 300, 0);  // symbols enough for any count
+      a.Segment(0xC4, body);
+    }
+    a.SOS({{1, c.scanTables}});
+    a.DC(0);
+    a.EOB();
+    a.Align();
+    a.EOI();
+    ExpectRefused(DecodeJPEG(a.out), c.text);
+  }
+}
+
+TEST(JPEGDecoder, QuantisationTablesOfBothPrecisions) {
+  JPEGAssembler a;
+  a.SOI();
+  std::vector<uint8_t> dqt{0x10};  // table 0, 16-bit values
+  for (int i = 0; i < 64; ++i) dqt.insert(dqt.end(), {0, 1});
+  dqt.push_back(0x01);  // table 1, 8-bit
+  dqt.insert(dqt.end(), 64, 4);
+  a.Segment(0xDB, dqt);
+  a.SOF(8, 8, {{1, 0x11, 1}});
+  a.DHT(0);
+  a.DHT(1);
+  a.SOS({{1, 0x01}});  // DC table 0, AC table 1
+  a.DC(12);
+  a.EOB();
+  a.Align();
+  a.EOI();
+  DecodedImage d = DecodeJPEG(a.out);
+  ASSERT_FALSE(d.failure.raised) << d.text;
+  EXPECT_EQ(d.pixels, Flat(134, 64));
+}
+
+TEST(JPEGDecoder, CraftedCoefficientsWrapWithoutOverflow) {
+  JPEGAssembler a;
+  a.SOI();
+  std::vector<uint8_t> dqt{0x10};
+  for (int i = 0; i < 64; ++i) dqt.insert(dqt.end(), {0xFF, 0xFF});
+  a.Segment(0xDB, dqt);
+  a.SOF(8, 16, {{1, 0x11, 0}});
+  a.DHT(0);
+  a.SOS({{1, 0x00}});
+  for (int b = 0; b < 2; ++b) {
+    a.DC(2047);
+    for (int k = 1; k < 64; ++k) a.AC(0, k % 2 ? 1023 : -1023);
+  }
+  a.Align();
+  a.EOI();
+  DecodedImage d = DecodeJPEG(a.out);
+  EXPECT_FALSE(d.failure.raised) << d.text;
+}
+
+TEST(JPEGDecoder, ColourTransformFollowsTheMarker) {
+  // Y 128, Cb 128, Cr 255 (DC 127 x 8).
+  auto file = [](int transform, int comps) {
+    JPEGAssembler a;
+    a.SOI();
+    if (transform >= 0) a.App14(transform);
+    a.DQT(0, 8);
+    if (comps == 3) a.SOF(8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}});
+    else a.SOF(8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}, {4, 0x11, 0}});
+    a.DHT(0);
+    if (comps == 3) a.SOS({{1, 0}, {2, 0}, {3, 0}});
+    else a.SOS({{1, 0}, {2, 0}, {3, 0}, {4, 0}});
+    for (int c = 0; c < comps; ++c) {
+      a.DC(c == 2 ? 127 : c == 3 ? 16 : 0);
+      a.EOB();
+    }
+    a.Align();
+    a.EOI();
+    return DecodeJPEG(a.out);
+  };
+  struct Case {
+    int transform, comps, code;
+    std::vector<uint8_t> pixel;
+  } cases[] = {
+      {-1, 3, kJPEGColourRGB, {255, 37, 128}},
+      {1, 3, kJPEGColourRGB, {255, 37, 128}},
+      {0, 3, kJPEGColourRGB, {128, 128, 255}},
+      {2, 4, kJPEGColourCMYK, {0, 218, 127, 144}},
+      {1, 4, kJPEGColourCMYK, {0, 218, 127, 144}},
+      {0, 4, kJPEGColourCMYK, {128, 128, 255, 144}},
+  };
+  for (auto& c : cases) {
+    DecodedImage d = file(c.transform, c.comps);
+    ASSERT_FALSE(d.failure.raised) << d.text;
+    EXPECT_EQ(d.info.colourCode, c.code);
+    EXPECT_EQ(d.info.channels, c.comps);
+    EXPECT_EQ(std::vector<uint8_t>(d.pixels.begin(), d.pixels.begin() + c.comps), c.pixel)
+        << c.transform << " " << c.comps;
+  }
+  ExpectRefused(file(2, 3), "Unusable ColorTransform=2");
+}
+
+TEST(JPEGDecoder, SubsampledComponentsAreReplicated) {
+  // 16 x 16, luminance 2 x 2, chrominance 1 x 1; Cb differs per half only
+  // through luminance.
+  JPEGAssembler a;
+  a.SOI();
+  a.App14(0);
+  a.DQT(0, 8);
+  a.SOF(16, 16, {{1, 0x22, 0}, {2, 0x11, 0}, {3, 0x11, 0}});
+  a.DHT(0);
+  a.SOS({{1, 0}, {2, 0}, {3, 0}});
+  for (int i = 0; i < 4; ++i) {
+    a.DC(i == 0 ? 4 : 1);  // luminance 132, 133, 134, 135
+    a.EOB();
+  }
+  a.DC(-4);
+  a.EOB();
+  a.DC(4);
+  a.EOB();
+  a.Align();
+  a.EOI();
+  DecodedImage d = DecodeJPEG(a.out);
+  ASSERT_FALSE(d.failure.raised) << d.text;
+  auto px = [&](int x, int y) { return &d.pixels[(size_t(y) * 16 + size_t(x)) * 3]; };
+  EXPECT_EQ(px(0, 0)[0], 132);
+  EXPECT_EQ(px(15, 0)[0], 133);
+  EXPECT_EQ(px(0, 15)[0], 134);
+  EXPECT_EQ(px(15, 15)[0], 135);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_EQ(px(x, y)[1], 124);
+      EXPECT_EQ(px(x, y)[2], 132);
+    }
+}
+
+TEST(JPEGDecoder, TwoComponentFramesOpenWithoutAColourCode) {
+  JPEGAssembler a;
+  a.SOI();
+  a.DQT(0, 1);
+  a.SOF(8, 8, {{1, 0x11, 0}, {2, 0x11, 0}});
+  a.DHT(0);
+  a.SOS({{1, 0}, {2, 0}});
+  for (int i = 0; i < 2; ++i) a.DC(0), a.EOB();
+  a.Align();
+  a.EOI();
+  DecodedImage d = DecodeJPEG(a.out);
+  EXPECT_FALSE(d.failure.raised);
+  EXPECT_EQ(d.info.channels, 2);
+  EXPECT_EQ(d.info.colourCode, -1);
+}
+
+TEST(JPEGDecoder, StreamAnswersEveryRowThenTheEnd) {
+  JPEGAssembler a;
+  a.GreyHeader(3, 5);
+  a.DC(8);
+  a.EOB();
+  a.Align();
+  a.EOI();
+  MemorySourceStream source(a.out, 5);
+  uint16_t w = 0, h = 0;
+  int16_t code = -1;
+  CodecByteStream* s = JPEGDecodeOpen(&source.stream, &w, &h, &code);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(h, 3);
+  EXPECT_EQ(code, kJPEGColourGrey);
+  for (int y = 0; y < 3; ++y) {
+    ASSERT_EQ(s->get(s), 0);
+    EXPECT_EQ(s->available, 5);
+    EXPECT_EQ(s->start[4], 129);
+  }
+  EXPECT_EQ(s->get(s), -1);
+  EXPECT_EQ(s->get(s), -1);
+  JPEGDecodeClose(s);
+}
+
+}  // namespace

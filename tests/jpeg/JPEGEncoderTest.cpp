@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "tests/jpeg/JPEGTestSupport.h"
+#include "tests/jpeg/MemoryCodecStreams.h"
+
+namespace {
+
+// The body of the first segment with this marker, or empty.
+std::vector<uint8_t> FindSegment(const std::vector<uint8_t>& f, int marker, int nth = 0) {
+  size_t i = 2;
+  while (i + 4 <= f.size() && f[i] == 0xFF) {
+    int m = f[i + 1];
+    size_t len = size_t(f[i + 2]) << 8 | f[i + 3];
+    if (m == marker && nth-- == 0) return {f.begin() + long(i + 4), f.begin() + long(i + 2 + len)};
+    if (m == 0xDA) break;
+    i += 2 + len;
+  }
+  return {};
+}
+
+std::vector<int> MarkerOrder(const std::vector<uint8_t>& f) {
+  std::vector<int> order;
+  size_t i = 2;
+  while (i + 4 <= f.size() && f[i] == 0xFF) {
+    order.push_back(f[i + 1]);
+    if (f[i + 1] == 0xDA) break;
+    i += 2 + (size_t(f[i + 2]) << 8 | f[i + 3]);
+  }
+  return order;
+}
+
+TEST(JPEGEncoder, QualityIndexSetsSamplingScaleAndTables) {
+  auto rgb = PhotoLikeImage(1, 1, 3);
+  std::vector<uint8_t> f0 = EncodeJPEG(rgb, 1, 1, 3, 0);
+  std::vector<uint8_t> sof = FindSegment(f0, 0xC0);
+  ASSERT_EQ(sof.size(), 15u);
+  EXPECT_EQ(sof[7], 0x22);
+  EXPECT_EQ(sof[10], 0x11);
+  EXPECT_EQ(sof[13], 0x11);
+  EXPECT_EQ(FindSegment(f0, 0xDD), (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(FindSegment(f0, 0xDB)[1], 18);  // DC 16 at scale 1.3
+  EXPECT_EQ(FindSegment(EncodeJPEG(rgb, 1, 1, 3, 2), 0xC0)[7], 0x22);
+  EXPECT_EQ(FindSegment(EncodeJPEG(rgb, 1, 1, 3, 3), 0xC0)[7], 0x11);
+
+  std::vector<uint8_t> dqt1 = FindSegment(EncodeJPEG(rgb, 1, 1, 3, 1), 0xDB);
+  ASSERT_EQ(dqt1.size(), 130u);
+  EXPECT_EQ(dqt1[1], 16);       // scale 1.0
+  EXPECT_EQ(dqt1[1 + 28], 17);  // min(40, cap 17)
+  std::vector<uint8_t> dqt6 = FindSegment(EncodeJPEG(rgb, 1, 1, 3, 6), 0xDB);
+  EXPECT_EQ(dqt6[1], 2);
+  EXPECT_GE(*std::min_element(dqt6.begin() + 1, dqt6.begin() + 65), 1);
+}
+
+TEST(JPEGEncoder, GreyRGBAndCMYKMarkers) {
+  struct Case {
+    int colours, index;
+    std::vector<int> markers;
+    int transform;
+    int tables;
+  } cases[] = {
+      {1, 0, {0xE0, 0xEE, 0xDB, 0xC0, 0xC4, 0xDD, 0xDA}, 0, 1},
+      {3, 4, {0xE0, 0xEE, 0xDB, 0xC0, 0xC4, 0xDD, 0xDA}, 1, 2},
+      {4, 0, {0xEE, 0xDB, 0xC0, 0xC4, 0xDD, 0xDA}, 2, 2},
+  };
+  for (auto& c : cases) {
+    std::vector<uint8_t> f = EncodeJPEG(PhotoLikeImage(20, 12, c.colours), 20, 12, c.colours, c.index);
+    EXPECT_EQ(MarkerOrder(f), c.markers) << c.colours;
+    std::vector<uint8_t> app14 = FindSegment(f, 0xEE);
+    ASSERT_EQ(app14.size(), 12u);
+    EXPECT_EQ(app14[11], c.transform);
+    EXPECT_EQ(app14[7], c.index <= 2 ? 0x80 : 0x00) << "blend flag";
+    EXPECT_EQ(FindSegment(f, 0xDB).size(), size_t(65 * c.tables));
+    std::vector<uint8_t> sof = FindSegment(f, 0xC0);
+    if (c.colours == 4) {
+      EXPECT_EQ(sof[7], 0x22);
+      EXPECT_EQ(sof[16], 0x22);
+    }
+    if (c.colours == 1) {
+      EXPECT_EQ(sof[7], 0x11);
+    }
+    EXPECT_EQ(f[f.size() - 2], 0xFF);
+    EXPECT_EQ(f.back(), 0xD9);
+  }
+}
+
+TEST(JPEGEncoder, ResourcesBecomeSegmentsOf32000Bytes) {
+  EXPECT_TRUE(BuildResourceMarkers({}).empty());
+  std::vector<uint8_t> one = BuildResourceMarkers(std::vector<uint8_t>(32000, 7));
+  EXPECT_EQ(one.size(), 32018u);
+  EXPECT_EQ((one[2] << 8 | one[3]), 32016);
+  std::vector<uint8_t> two = BuildResourceMarkers(std::vector<uint8_t>(32001, 7));
+  ASSERT_EQ(two.size(), 32019u + 18u);
+  EXPECT_EQ((two[32018 + 2] << 8 | two[32018 + 3]), 17);
+
+  std::vector<uint8_t> resources(70000);
+  for (size_t i = 0; i < resources.size(); ++i) resources[i] = uint8_t(i * 7 + i / 251);
+  std::vector<uint8_t> f = EncodeJPEG(PhotoLikeImage(9, 9, 3), 9, 9, 3, 3, resources);
+  EXPECT_EQ(MarkerOrder(f), (std::vector<int>{0xE0, 0xED, 0xED, 0xED, 0xEE, 0xDB, 0xC0, 0xC4, 0xDD, 0xDA}));
+  DecodedImage d = DecodeJPEG(f);
+  ASSERT_FALSE(d.failure.raised) << d.text;
+  ASSERT_TRUE(d.resources.has_value());
+  EXPECT_EQ(*d.resources, resources);
+  EXPECT_EQ(d.resolution, 72 << 16);
+}
+
+TEST(JPEGEncoder, RoundTripsThroughOurDecoderAtEveryIndex) {
+  // Floors per quality index for a photo-like picture.
+  const double floors[7] = {23, 23, 24, 27, 32, 33, 36};
+  struct Size {
+    int w, h;
+  } sizes[] = {{1, 1}, {9, 9}, {17, 33}, {64, 48}};
+  for (int colours : {1, 3, 4})
+    for (auto s : sizes)
+      for (int index = 0; index <= 6; ++index) {
+        auto src = PhotoLikeImage(s.w, s.h, colours, uint32_t(s.w + index));
+        CaughtFailure failure;
+        std::vector<uint8_t> f = EncodeJPEG(src, s.w, s.h, colours, index, {}, &failure);
+        ASSERT_FALSE(failure.raised) << CodecFailureText();
+        DecodedImage d = DecodeJPEG(f);
+        ASSERT_FALSE(d.failure.raised) << d.text;
+        ASSERT_EQ(d.info.width, s.w);
+        ASSERT_EQ(d.info.height, s.h);
+        ASSERT_EQ(d.info.channels, colours);
+        if (s.w * s.h >= 64) {
+          EXPECT_GE(PSNR(src, d.pixels), floors[index])
+              << colours << " colours " << s.w << "x" << s.h << " index " << index;
+        }
+      }
+}
+
+TEST(JPEGEncoder, FlatColoursConvertAsTheEquationsSay) {
+  // Encoded at index 6 (no subsampling), decoded with the transform marker
+  // set to none: the scan's own Y, Cb, Cr.
+  struct Case {
+    uint8_t r, g, b;
+    int y, cb, cr;
+  } cases[] = {{255, 255, 255, 255, 128, 128}, {0, 0, 0, 0, 128, 128}, {255, 0, 0, 76, 85, 255}};
+  for (auto& c : cases) {
+    std::vector<uint8_t> px;
+    for (int i = 0; i < 64; ++i) px.insert(px.end(), {c.r, c.g, c.b});
+    std::vector<uint8_t> f = EncodeJPEG(px, 8, 8, 3, 6);
+    for (size_t i = 0; i + 16 < f.size(); ++i)
+      if (f[i] == 0xFF && f[i + 1] == 0xEE) f[i + 15] = 0;
+    DecodedImage d = DecodeJPEG(f);
+    ASSERT_FALSE(d.failure.raised);
+    EXPECT_NEAR(d.pixels[0], c.y, 1);
+    EXPECT_NEAR(d.pixels[1], c.cb, 1);
+    EXPECT_NEAR(d.pixels[2], c.cr, 1);
+  }
+}
+
+TEST(JPEGEncoder, SaturatedDetailNeedsNoMissingCodes) {
+  // 2 x 2 cells of opposite colours: after 2:1 chrominance reduction a
+  // one-pixel checkerboard at full strength in every component.
+  const int w = 32, h = 32;
+  std::vector<uint8_t> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool on = ((x / 2) + (y / 2)) % 2;
+      bool fine = (x + y) % 2;
+      px.insert(px.end(), {uint8_t(on ? 255 : 0), uint8_t(fine ? 255 : 0), uint8_t(on ? 0 : 255)});
+    }
+  for (int index = 0; index <= 2; ++index) {
+    CaughtFailure failure;
+    std::vector<uint8_t> f = EncodeJPEG(px, w, h, 3, index, {}, &failure);
+    EXPECT_FALSE(failure.raised) << index << ": " << CodecFailureText();
+    DecodedImage d = DecodeJPEG(f);
+    EXPECT_FALSE(d.failure.raised) << d.text;
+  }
+}
+
+TEST(JPEGEncoder, ClosingEarlyOrWritingTooMuchFails) {
+  MemoryByteSink sink;
+  TJPEGWriter writer(sink);
+  JPEGWriteRequest r;
+  r.width = 8;
+  r.height = 4;
+  r.colours = 1;
+  r.colourOption = 2;
+  std::vector<uint8_t> row(8, 100);
+  EXPECT_FAILURE(kJPEGWriteErr, {
+    writer.WriteImage(r, false);
+    writer.WritePixels(row.data(), row.size());
+    writer.WritePixels(row.data(), row.size());
+    writer.Finish();
+  });
+  EXPECT_STREQ(CodecFailureText(), "Premature close before EOI");
+
+  MemoryTargetStream target;
+  JPEGEncodeParams p;
+  p.width = 8;
+  p.height = 1;
+  p.colours = 1;
+  CodecByteStream* s = JPEGEncodeOpen(&target.stream, &p);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(CodecWriteBlock(row.data(), 1, 8, s), 8u);
+  EXPECT_EQ(CodecPutByte(1, s), 1);   // codes the row, keeps the byte
+  EXPECT_EQ(CodecWriteBlock(row.data(), 1, 8, s), 7u);  // the image is complete
+  JPEGEncodeClose(s);
+
+  p.colours = 5;
+  EXPECT_EQ(JPEGEncodeOpen(&target.stream, &p), nullptr);
+  EXPECT_STREQ(CodecFailureText(), "Wrong number of colors!");
+  p.colours = 3;
+  p.width = 0;
+  EXPECT_EQ(JPEGEncodeOpen(&target.stream, &p), nullptr);
+  EXPECT_STREQ(CodecFailureText(), "Columns==0");
+}
+
+TEST(JPEGEncoder, WideRowsAndAscii85Output) {
+  // A row of more bytes than the stream's 16-bit count holds.
+  const int w = 12000, h = 3;
+  auto src = PhotoLikeImage(w, h, 3);
+  CaughtFailure failure;
+  std::vector<uint8_t> f = EncodeJPEG(src, w, h, 3, 5, {}, &failure);
+  ASSERT_FALSE(failure.raised) << CodecFailureText();
+  DecodedImage d = DecodeJPEG(f);
+  ASSERT_FALSE(d.failure.raised) << d.text;
+  EXPECT_GE(PSNR(src, d.pixels), 30);
+
+  auto small = PhotoLikeImage(40, 30, 3);
+  std::vector<uint8_t> text = EncodeJPEG(small, 40, 30, 3, 4, {}, &failure, true);
+  ASSERT_FALSE(failure.raised);
+  EXPECT_EQ(std::string(text.end() - 2, text.end()), "~>");
+  DecodedImage viaText = DecodeJPEG(text, true);
+  ASSERT_FALSE(viaText.failure.raised) << viaText.text;
+  EXPECT_EQ(viaText.pixels, DecodeJPEG(EncodeJPEG(small, 40, 30, 3, 4)).pixels);
+}
+
+}  // namespace
