@@ -6,6 +6,7 @@
 #include "pixels/ArithmeticTables.h"
 #include "pixels/NoiseBuffer.h"
 #include "pixels/PixelServices.h"
+#include "toolbox/IniFile.h"
 
 namespace {
 
@@ -57,15 +58,12 @@ uint8_t GetModeFlag() { return gModeFlag; }
 
 bool QueryEngineProperty(uint32_t signature, uint32_t key, PropertyValue* answer) {
   const auto& services = PixelServices();
-  auto ini = [&](const char* name) {
-    return services.getIniInt ? services.getIniInt(name, 0) : 0;
-  };
   if (signature == FourCC("8RUZ") && key == FourCC("tRGB")) {
-    *answer = ini("DisableRGBTags");
+    *answer = GetIniInt("DisableRGBTags", 0);
     return true;
   }
   if (signature == FourCC("8RUZ") && key == FourCC("vmcp")) {
-    *answer = ini("DisableVMCompression") == 0 ? 1 : 0;
+    *answer = GetIniInt("DisableVMCompression", 0) == 0 ? 1 : 0;
     return true;
   }
   if (services.queryHostProperty) return services.queryHostProperty(signature, key, answer);

@@ -1,9 +1,9 @@
 #pragma once
 // What the routine library asks of the layers around it. The toolbox's
-// progress service and INI file, the virtual memory's fatal-failure report and
-// the plug-in host's property query register themselves here at start-up;
-// until they do, the library behaves as if no long operation were open, every
-// INI key had its default, and only its own properties were known.
+// progress service and busy timers, the virtual memory's fatal-failure report
+// and the plug-in host's property query register themselves here at start-up;
+// until they do, the library behaves as if no long operation were open and
+// only its own properties were known.
 #include <cstdint>
 #include <functional>
 
@@ -15,8 +15,6 @@ struct PixelRoutineServices {
   // Keeps a long operation alive; with cancel allowed, raises the silent
   // failure (code 0) when the user cancels.
   std::function<void(bool allowCancel)> pollEventsAndCheckCancel;
-  // Integer value of a key of the program INI file, or the default.
-  std::function<int32_t(const char* key, int32_t defaultValue)> getIniInt;
   // Puts the busy-time timers' nesting counters back to 0.
   std::function<void()> resetBusyTimers;
   // Reports a fatal virtual-memory failure; alert 0 means the default alert.

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "pixels/ArithmeticTables.h"
+#include "pixels/MathRoutines.h"
 #include "pixels/NoiseBuffer.h"
 #include "tests/pixels/PixelTestSupport.h"
+#include "tests/platform/TempDrive.h"
+#include "toolbox/GeometryBezier.h"
+#include "toolbox/IniFile.h"
+#include "toolbox/PortUtilities.h"
 
 namespace {
 
@@ -55,14 +59,17 @@ TEST_F(CoreSuite, IniSwitchesAnswerCompressionAndTags) {
   ASSERT_TRUE(Query("8RUZ", "tRGB", &answer));
   EXPECT_EQ(answer, 0);
 
-  std::map<std::string, int32_t> ini = {{"DisableVMCompression", 7}, {"DisableRGBTags", 3}};
-  services_->getIniInt = [&](const char* key, int32_t fallback) {
-    auto it = ini.find(key);
-    return it == ini.end() ? fallback : it->second;
-  };
-  ASSERT_TRUE(Query("8RUZ", "vmcp", &answer));
-  EXPECT_EQ(answer, 0);
-  ASSERT_TRUE(Query("8RUZ", "tRGB", &answer));
+  TempDrive drive('T');
+  const std::string savedPath = IniFilePath();
+  SetIniFilePath(drive.Path("Lumicraft.ini"));
+  PutIniInt("DisableVMCompression", 7);
+  PutIniInt("DisableRGBTags", 3);
+  const bool compression = Query("8RUZ", "vmcp", &answer);
+  const PropertyValue compressionAnswer = answer;
+  const bool tags = Query("8RUZ", "tRGB", &answer);
+  SetIniFilePath(savedPath);
+  EXPECT_TRUE(compression && tags);
+  EXPECT_EQ(compressionAnswer, 0);
   EXPECT_EQ(answer, 3);
 }
 
@@ -154,6 +161,16 @@ TEST_F(CoreSuite, ColorManagementPlaceholderKeepsItsFlag) {
   EXPECT_TRUE(cms::GetColorManagementFlag::Call());
   cms::SetColorManagementFlag::Call(0);
   EXPECT_FALSE(cms::GetColorManagementFlag::Call());
+}
+
+TEST_F(CoreSuite, StartUpHandsTheToolboxItsMathsRoutines) {
+  EXPECT_EQ(BezierRoutines().interpolate(100, 200, 1 << 29), 150);
+  EXPECT_EQ(BezierRoutines().findExtremum(1000, 0, -1000), 1 << 29);
+  const int32_t saved = RandomSeed();
+  SetRandomSeed(1);
+  EXPECT_EQ(NextRandomNumber(), 16807);
+  EXPECT_EQ(CallRandom(), 282475249);
+  SetRandomSeed(saved);
 }
 
 // Park-Miller written out independently of the engine.
