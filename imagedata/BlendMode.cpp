@@ -1,17 +1,22 @@
 #include "imagedata/BlendMode.h"
 
 const std::array<FourCharCode, 26> BlendModeKeys = {
-    FourCC("norm"), FourCC("dark"), FourCC("lite"), FourCC("hue "), FourCC("sat "),
-    FourCC("colr"), FourCC("lum "), FourCC("mul "), FourCC("scrn"), FourCC("diss"),
-    FourCC("ddgS"), FourCC("ddgM"), FourCC("ddgH"), FourCC("brnS"), FourCC("brnM"),
-    FourCC("brnH"), FourCC("clr "), FourCC("over"), FourCC("hLit"), FourCC("sLit"),
-    FourCC("sat-"), FourCC("sat+"), FourCC("rvrt"), FourCC("diff"), FourCC("bhnd"),
-    kNoFourCC};
+    FourCC("norm"), FourCC("dark"), FourCC("lite"), FourCC("hue "), FourCC("sat "), FourCC("colr"),
+    FourCC("lum "), FourCC("mul "), FourCC("scrn"), FourCC("diss"), FourCC("ddgS"), FourCC("ddgM"),
+    FourCC("ddgH"), FourCC("brnS"), FourCC("brnM"), FourCC("brnH"), FourCC("clr "), FourCC("over"),
+    FourCC("hLit"), FourCC("sLit"), FourCC("sat-"), FourCC("sat+"), FourCC("rvrt"), FourCC("diff"),
+    FourCC("bhnd"), kNoFourCC};
 
 bool IsNeutralColorMode(BlendMode mode) {
   switch (mode) {
-    case kBlendDarken: case kBlendLighten: case kBlendMultiply: case kBlendScreen:
-    case kBlendOverlay: case kBlendHardLight: case kBlendSoftLight: case kBlendDifference:
+    case kBlendDarken:
+    case kBlendLighten:
+    case kBlendMultiply:
+    case kBlendScreen:
+    case kBlendOverlay:
+    case kBlendHardLight:
+    case kBlendSoftLight:
+    case kBlendDifference:
       return true;
     default:
       return false;
@@ -20,10 +25,16 @@ bool IsNeutralColorMode(BlendMode mode) {
 
 uint8_t BlendModeNeutralClass(BlendMode mode) {
   switch (mode) {
-    case kBlendLighten: case kBlendScreen: case kBlendBurnShadows: case kBlendBurnMidtones:
-    case kBlendBurnHighlights: case kBlendDifference:
+    case kBlendLighten:
+    case kBlendScreen:
+    case kBlendBurnShadows:
+    case kBlendBurnMidtones:
+    case kBlendBurnHighlights:
+    case kBlendDifference:
       return 0;
-    case kBlendOverlay: case kBlendHardLight: case kBlendSoftLight:
+    case kBlendOverlay:
+    case kBlendHardLight:
+    case kBlendSoftLight:
       return 128;
     default:
       return 255;
@@ -34,12 +45,20 @@ void BlendModeFlags(BlendMode mode, bool& first, bool& second) {
   first = true;
   second = true;
   switch (mode) {
-    case kBlendClear: case kBlendRevert: case kBlendBehind:
+    case kBlendClear:
+    case kBlendRevert:
+    case kBlendBehind:
       first = false;
       break;
-    case kBlendDodgeShadows: case kBlendDodgeMidtones: case kBlendDodgeHighlights:
-    case kBlendBurnShadows: case kBlendBurnMidtones: case kBlendBurnHighlights:
-    case kBlendDesaturate: case kBlendSaturate: case kBlendTable:
+    case kBlendDodgeShadows:
+    case kBlendDodgeMidtones:
+    case kBlendDodgeHighlights:
+    case kBlendBurnShadows:
+    case kBlendBurnMidtones:
+    case kBlendBurnHighlights:
+    case kBlendDesaturate:
+    case kBlendSaturate:
+    case kBlendTable:
       second = false;
       break;
     default:
@@ -59,7 +78,9 @@ bool BlendModeFlag(BlendMode mode, uint8_t selector) {
   return selector != 0 ? first : !second;
 }
 
-bool IsDissolveOrBehindMode(BlendMode mode) { return mode == kBlendDissolve || mode == kBlendBehind; }
+bool IsDissolveOrBehindMode(BlendMode mode) {
+  return mode == kBlendDissolve || mode == kBlendBehind;
+}
 
 bool IsClearOrBehindMode(BlendMode mode) { return mode == kBlendClear || mode == kBlendBehind; }
 
@@ -78,22 +99,25 @@ bool IsBlendModeAllowed(BlendMode mode, int16_t imageMode, uint8_t allChannels) 
     case 0:  // bitmap
       return mode == kBlendNormal || mode == kBlendDarken || mode == kBlendLighten ||
              mode == kBlendDissolve;
-    case 1: case 7: case 8:  // greyscale, multichannel, duotone
+    case 1:
+    case 7:
+    case 8:  // greyscale, multichannel, duotone
       return mode < kBlendHue || mode > kBlendLuminosity;
     case 2:  // indexed
       return mode == kBlendNormal || mode == kBlendDissolve;
     case 9:  // Lab
       if (mode == kBlendDarken || mode == kBlendLighten || mode == kBlendDifference) return false;
       [[fallthrough]];
-    case 3: case 4:  // RGB, CMYK
+    case 3:
+    case 4:  // RGB, CMYK
       return !BlendModeNeedsAllChannels(mode) || allChannels != 0;
     default:  // HSL, HSB and anything else
       return false;
   }
 }
 
-const BlendMode BlendModeListWithClear[] = {0, 9, 24, 16, 27, 7, 8, 17, 19, 18, 27,
-                                            1, 2, 23, 27, 3, 4, 5,  6,  26};
+const BlendMode BlendModeListWithClear[] = {0,  9, 24, 16, 27, 7, 8, 17, 19, 18,
+                                            27, 1, 2,  23, 27, 3, 4, 5,  6,  26};
 const BlendMode BlendModeListStandard[] = {0, 9, 24, 27, 7, 8, 17, 19, 18, 27,
                                            1, 2, 23, 27, 3, 4, 5,  6,  26};
 const BlendMode BlendModeListShort[] = {0, 27, 1, 2, 27, 3, 4, 5, 6, 26};

@@ -25,7 +25,8 @@ bool IsKnownBlendRecord(const BlendRecord& record) {
 void BlendModeToRecord(BlendMode mode, BlendRecord& record) {
   const int16_t index = int16_t(mode);
   record.signature = kBlendRecordSignature;
-  record.key = index >= 0 && index < int16_t(BlendModeKeys.size()) ? BlendModeKeys[index] : kNoFourCC;
+  record.key =
+      index >= 0 && index < int16_t(BlendModeKeys.size()) ? BlendModeKeys[index] : kNoFourCC;
 }
 
 void BlendStateToRecord(const BlendState& state, BlendRecord& record) {
@@ -38,9 +39,9 @@ void BlendStateToRecord(const BlendState& state, BlendRecord& record) {
 void BlendRecordToState(const BlendRecord& record, BlendState& state, const BlendMode* list,
                         bool adjust) {
   state.mode = BlendModeInListOrFirst(BlendModeFromRecord(record), list);
-  state.protectTransparency =
-      adjust ? uint8_t(BlendModeFlag(state.mode, record.protectTransparency))
-             : record.protectTransparency;
+  state.protectTransparency = adjust
+                                  ? uint8_t(BlendModeFlag(state.mode, record.protectTransparency))
+                                  : record.protectTransparency;
   state.optionFlag = record.optionFlag;
   state.opacity = OpacityPercentToEngine(record.opacity);
 }

@@ -14,9 +14,9 @@ inline constexpr FourCharCode kBlendRecordSignature = FourCC("8RUZ");
 struct BlendRecord {
   FourCharCode signature = kBlendRecordSignature;
   FourCharCode key = FourCC("norm");
-  int16_t opacity = 100;              // percent, 0..100
-  uint8_t protectTransparency = 0;    // 0 or 1
-  uint8_t optionFlag = 0;             // 0 or 1: the mask passes through the edge curve
+  int16_t opacity = 100;            // percent, 0..100
+  uint8_t protectTransparency = 0;  // 0 or 1
+  uint8_t optionFlag = 0;           // 0 or 1: the mask passes through the edge curve
 };
 
 struct BlendState {

@@ -67,8 +67,7 @@ template <class Fn>
 inline void ForEach3(const uint8_t* src, uint8_t* dst, const uint8_t* mask, int rows, int cols,
                      int srcRowBytes, int dstRowBytes, int maskRowBytes, Fn fn) {
   for (int r = 0; r < rows; ++r, src += srcRowBytes, dst += dstRowBytes, mask += maskRowBytes)
-    for (int j = 0; j < cols; ++j)
-      dst[j] = uint8_t(fn(int(src[j]), int(dst[j]), int(mask[j])));
+    for (int j = 0; j < cols; ++j) dst[j] = uint8_t(fn(int(src[j]), int(dst[j]), int(mask[j])));
 }
 
 // Three-buffer routines that write a separate output: out = fn(a, b).

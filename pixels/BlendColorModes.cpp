@@ -95,23 +95,25 @@ void RgbBlend(const uint8_t* sR, const uint8_t* sG, const uint8_t* sB, const Rgb
 
 }  // namespace
 
-#define LUMI_RGB_MODE(masked, constantForm, opaque, target)                                    \
+#define LUMI_RGB_MODE(masked, constantForm, opaque, target)                                      \
   void masked(const uint8_t* sR, const uint8_t* sG, const uint8_t* sB, uint8_t* dR, uint8_t* dG, \
-              uint8_t* dB, const uint8_t* mask, BlendCount rows, BlendCount cols,              \
-              BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) {                 \
-    RgbBlend(sR, sG, sB, nullptr, dR, dG, dB, mask, rows, cols, srcRB, dstRB, maskRB, LUMI_DIRECT(target));  \
+              uint8_t* dB, const uint8_t* mask, BlendCount rows, BlendCount cols,                \
+              BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) {                  \
+    RgbBlend(sR, sG, sB, nullptr, dR, dG, dB, mask, rows, cols, srcRB, dstRB, maskRB,            \
+             LUMI_DIRECT(target));                                                               \
   }                                                                                              \
-  void constantForm(uint8_t cR, uint8_t cG, uint8_t cB, uint8_t* dR, uint8_t* dG, uint8_t* dB,  \
-                    const uint8_t* mask, BlendCount rows, BlendCount cols, BlendRowBytes dstRB, \
+  void constantForm(uint8_t cR, uint8_t cG, uint8_t cB, uint8_t* dR, uint8_t* dG, uint8_t* dB,   \
+                    const uint8_t* mask, BlendCount rows, BlendCount cols, BlendRowBytes dstRB,  \
                     BlendRowBytes maskRB) {                                                      \
     const Rgb c{cR, cG, cB};                                                                     \
     RgbBlend(nullptr, nullptr, nullptr, &c, dR, dG, dB, mask, rows, cols, 0, dstRB, maskRB,      \
              LUMI_DIRECT(target));                                                               \
   }                                                                                              \
   void opaque(const uint8_t* sR, const uint8_t* sG, const uint8_t* sB, uint8_t* dR, uint8_t* dG, \
-              uint8_t* dB, BlendCount rows, BlendCount cols, BlendRowBytes srcRB,              \
-              BlendRowBytes dstRB) {                                                            \
-    RgbBlend(sR, sG, sB, nullptr, dR, dG, dB, nullptr, rows, cols, srcRB, dstRB, 0, LUMI_DIRECT(target));    \
+              uint8_t* dB, BlendCount rows, BlendCount cols, BlendRowBytes srcRB,                \
+              BlendRowBytes dstRB) {                                                             \
+    RgbBlend(sR, sG, sB, nullptr, dR, dG, dB, nullptr, rows, cols, srcRB, dstRB, 0,              \
+             LUMI_DIRECT(target));                                                               \
   }
 
 LUMI_RGB_MODE(RGBMaskedColor, RGBColorConstant, RGBColor, ColorTarget)
@@ -165,7 +167,9 @@ void RGBSaturate(uint8_t* R, uint8_t* G, uint8_t* B, const uint8_t* mask, BlendC
 void LabSaturate(uint8_t* a, uint8_t* b, const uint8_t* mask, BlendCount rows, BlendCount cols,
                  BlendRowBytes abRB, BlendRowBytes maskRB) {
   CallEntryHook();
-  const auto push = [](int v, int k) { return v >= 128 ? v + Mul1(v - 128, k) : v - Mul1(128 - v, k); };
+  const auto push = [](int v, int k) {
+    return v >= 128 ? v + Mul1(v - 128, k) : v - Mul1(128 - v, k);
+  };
   for (int r = 0; r < rows; ++r, a += abRB, b += abRB, mask += maskRB)
     for (int j = 0; j < cols; ++j) {
       const int k = mask[j];
@@ -176,9 +180,12 @@ void LabSaturate(uint8_t* a, uint8_t* b, const uint8_t* mask, BlendCount rows, B
       int l = 0, m = 0;
       for (int c = 0; c < 2; ++c) {
         int lc = 0, mc = 0;
-        if (v[c] > 255) lc = 127, mc = v[c] - 128;
-        else if (v[c] < 0) lc = 128, mc = 128 - v[c];
-        else continue;
+        if (v[c] > 255)
+          lc = 127, mc = v[c] - 128;
+        else if (v[c] < 0)
+          lc = 128, mc = 128 - v[c];
+        else
+          continue;
         if (m == 0 || lc * m < l * mc) l = lc, m = mc;
       }
       if (m != 0)
@@ -203,7 +210,8 @@ Ab LabHueTarget(Ab s, Ab d) {
   const int F = Chroma(s.a, s.b);
   if (F == 0) return {128, 128};
   const int M = Chroma(d.a, d.b);
-  return {std::clamp(M * (s.a - 128) / F + 128, 0, 255), std::clamp(M * (s.b - 128) / F + 128, 0, 255)};
+  return {std::clamp(M * (s.a - 128) / F + 128, 0, 255),
+          std::clamp(M * (s.b - 128) / F + 128, 0, 255)};
 }
 
 Ab LabSaturationTarget(Ab s, Ab d) {
@@ -241,23 +249,27 @@ void LabBlend(const uint8_t* sA, const uint8_t* sB, const Ab* constant, uint8_t*
 void LabMaskedHue(const uint8_t* sA, const uint8_t* sB, uint8_t* dA, uint8_t* dB,
                   const uint8_t* mask, BlendCount rows, BlendCount cols, BlendRowBytes srcRB,
                   BlendRowBytes dstRB, BlendRowBytes maskRB) {
-  LabBlend(sA, sB, nullptr, dA, dB, mask, rows, cols, srcRB, dstRB, maskRB, LUMI_DIRECT(LabHueTarget));
+  LabBlend(sA, sB, nullptr, dA, dB, mask, rows, cols, srcRB, dstRB, maskRB,
+           LUMI_DIRECT(LabHueTarget));
 }
 
 void LabMaskedHueConstant(uint8_t cA, uint8_t cB, uint8_t* dA, uint8_t* dB, const uint8_t* mask,
                           BlendCount rows, BlendCount cols, BlendRowBytes dstRB,
                           BlendRowBytes maskRB) {
   const Ab c{cA, cB};
-  LabBlend(nullptr, nullptr, &c, dA, dB, mask, rows, cols, 0, dstRB, maskRB, LUMI_DIRECT(LabHueTarget));
+  LabBlend(nullptr, nullptr, &c, dA, dB, mask, rows, cols, 0, dstRB, maskRB,
+           LUMI_DIRECT(LabHueTarget));
 }
 
 void LabHue(const uint8_t* sA, const uint8_t* sB, uint8_t* dA, uint8_t* dB, BlendCount rows,
             BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB) {
-  LabBlend(sA, sB, nullptr, dA, dB, nullptr, rows, cols, srcRB, dstRB, 0, LUMI_DIRECT(LabHueTarget));
+  LabBlend(sA, sB, nullptr, dA, dB, nullptr, rows, cols, srcRB, dstRB, 0,
+           LUMI_DIRECT(LabHueTarget));
 }
 
 void LabMaskedSaturation(const uint8_t* sA, const uint8_t* sB, uint8_t* dA, uint8_t* dB,
-                         const uint8_t* mask, BlendCount rows, BlendCount cols,
-                         BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) {
-  LabBlend(sA, sB, nullptr, dA, dB, mask, rows, cols, srcRB, dstRB, maskRB, LUMI_DIRECT(LabSaturationTarget));
+                         const uint8_t* mask, BlendCount rows, BlendCount cols, BlendRowBytes srcRB,
+                         BlendRowBytes dstRB, BlendRowBytes maskRB) {
+  LabBlend(sA, sB, nullptr, dA, dB, mask, rows, cols, srcRB, dstRB, maskRB,
+           LUMI_DIRECT(LabSaturationTarget));
 }

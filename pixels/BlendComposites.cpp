@@ -20,8 +20,7 @@ void ScaleByConstant(uint8_t* dst, BlendCount rows, BlendCount cols, BlendRowByt
 }
 
 void MaskedNormal(const uint8_t* src, uint8_t* dst, const uint8_t* mask, BlendCount rows,
-                  BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB,
-                  BlendRowBytes maskRB) {
+                  BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) {
   CallEntryHook();
   ForEach3(src, dst, mask, rows, cols, srcRB, dstRB, maskRB,
            [](int s, int d, int k) { return k == 255 ? s : MoveToward(d, s, k); });
@@ -43,10 +42,9 @@ void MaskedNormalConstant3(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t* d1, uint
   CallBlendSlot<3>(&MaskedNormalConstant, c3, d3, mask, rows, cols, dstRB, maskRB);
 }
 
-void MaskedNormalConstant4(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t c4, uint8_t* d1,
-                           uint8_t* d2, uint8_t* d3, uint8_t* d4, const uint8_t* mask,
-                           BlendCount rows, BlendCount cols, BlendRowBytes dstRB,
-                           BlendRowBytes maskRB) {
+void MaskedNormalConstant4(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t c4, uint8_t* d1, uint8_t* d2,
+                           uint8_t* d3, uint8_t* d4, const uint8_t* mask, BlendCount rows,
+                           BlendCount cols, BlendRowBytes dstRB, BlendRowBytes maskRB) {
   CallEntryHook();
   CallBlendSlot<3>(&MaskedNormalConstant, c1, d1, mask, rows, cols, dstRB, maskRB);
   CallBlendSlot<3>(&MaskedNormalConstant, c2, d2, mask, rows, cols, dstRB, maskRB);
@@ -84,26 +82,25 @@ void BitMasked(const uint8_t* src, uint8_t* dst, const uint8_t* mask, int rows, 
 
 }  // namespace
 
-void BitMaskedCopy(const uint8_t* srcBits, uint8_t* dstBits, const uint8_t* mask,
-                   BlendCount rows, BlendCount cols, int16_t srcBitOffset, int16_t dstBitOffset,
-                   BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) {
+void BitMaskedCopy(const uint8_t* srcBits, uint8_t* dstBits, const uint8_t* mask, BlendCount rows,
+                   BlendCount cols, int16_t srcBitOffset, int16_t dstBitOffset, BlendRowBytes srcRB,
+                   BlendRowBytes dstRB, BlendRowBytes maskRB) {
   BitMasked<BitOp::kCopy>(srcBits, dstBits, mask, rows, cols, srcBitOffset, dstBitOffset, srcRB,
                           dstRB, maskRB);
 }
 
 void BitMaskedSet(const uint8_t* srcBits, uint8_t* dstBits, const uint8_t* mask, BlendCount rows,
-                  BlendCount cols, int16_t srcBitOffset, int16_t dstBitOffset,
-                  BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) {
+                  BlendCount cols, int16_t srcBitOffset, int16_t dstBitOffset, BlendRowBytes srcRB,
+                  BlendRowBytes dstRB, BlendRowBytes maskRB) {
   BitMasked<BitOp::kSet>(srcBits, dstBits, mask, rows, cols, srcBitOffset, dstBitOffset, srcRB,
                          dstRB, maskRB);
 }
 
-void BitMaskedClear(const uint8_t* srcBits, uint8_t* dstBits, const uint8_t* mask,
-                    BlendCount rows, BlendCount cols, int16_t srcBitOffset,
-                    int16_t dstBitOffset, BlendRowBytes srcRB, BlendRowBytes dstRB,
-                    BlendRowBytes maskRB) {
-  BitMasked<BitOp::kClear>(srcBits, dstBits, mask, rows, cols, srcBitOffset, dstBitOffset,
-                           srcRB, dstRB, maskRB);
+void BitMaskedClear(const uint8_t* srcBits, uint8_t* dstBits, const uint8_t* mask, BlendCount rows,
+                    BlendCount cols, int16_t srcBitOffset, int16_t dstBitOffset,
+                    BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) {
+  BitMasked<BitOp::kClear>(srcBits, dstBits, mask, rows, cols, srcBitOffset, dstBitOffset, srcRB,
+                           dstRB, maskRB);
 }
 
 // ---- Darken, lighten, multiply, screen ----
@@ -152,20 +149,20 @@ void Pair(const uint8_t* src, uint8_t* dst, int rows, int cols, int srcRB, int d
 
 }  // namespace
 
-#define LUMI_MASKED(name, step)                                                               \
-  void name(const uint8_t* src, uint8_t* dst, const uint8_t* mask, BlendCount rows,           \
+#define LUMI_MASKED(name, step)                                                                \
+  void name(const uint8_t* src, uint8_t* dst, const uint8_t* mask, BlendCount rows,            \
             BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) { \
-    Masked(src, dst, mask, rows, cols, srcRB, dstRB, maskRB, step);                           \
+    Masked(src, dst, mask, rows, cols, srcRB, dstRB, maskRB, step);                            \
   }
-#define LUMI_MASKED_CONSTANT(name, step)                                                     \
-  void name(uint8_t colour, uint8_t* dst, const uint8_t* mask, BlendCount rows,               \
-            BlendCount cols, BlendRowBytes dstRB, BlendRowBytes maskRB) {                     \
-    MaskedConstant(colour, dst, mask, rows, cols, dstRB, maskRB, step);                       \
+#define LUMI_MASKED_CONSTANT(name, step)                                                         \
+  void name(uint8_t colour, uint8_t* dst, const uint8_t* mask, BlendCount rows, BlendCount cols, \
+            BlendRowBytes dstRB, BlendRowBytes maskRB) {                                         \
+    MaskedConstant(colour, dst, mask, rows, cols, dstRB, maskRB, step);                          \
   }
-#define LUMI_PAIR(name, step)                                                                 \
-  void name(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCount cols,               \
-            BlendRowBytes srcRB, BlendRowBytes dstRB) {                                       \
-    Pair(src, dst, rows, cols, srcRB, dstRB, step);                                           \
+#define LUMI_PAIR(name, step)                                                   \
+  void name(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCount cols, \
+            BlendRowBytes srcRB, BlendRowBytes dstRB) {                         \
+    Pair(src, dst, rows, cols, srcRB, dstRB, step);                             \
   }
 
 LUMI_MASKED(MaskedDarken, DarkenStep)
@@ -303,11 +300,11 @@ void CoverageRemove(uint8_t* p, uint8_t* q, BlendCount rows, BlendCount cols, Bl
     }
 }
 
-#define LUMI_COVERAGE(name, step)                                                              \
+#define LUMI_COVERAGE(name, step)                                                               \
   void name(const uint8_t* a, uint8_t* out, const uint8_t* b, BlendCount rows, BlendCount cols, \
             BlendRowBytes aRB, BlendRowBytes outRB, BlendRowBytes bRB) {                        \
-    CallEntryHook();                                                                           \
-    ForEachOut(a, out, b, rows, cols, aRB, outRB, bRB, step);                                  \
+    CallEntryHook();                                                                            \
+    ForEachOut(a, out, b, rows, cols, aRB, outRB, bRB, step);                                   \
   }
 
 namespace {
@@ -415,8 +412,8 @@ void MultiplyByLut(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCount
 }
 
 void MultiplyByLumLut3(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* dst,
-                       BlendCount rows, BlendCount cols, BlendRowBytes rgbRB,
-                       BlendRowBytes dstRB, int16_t index) {
+                       BlendCount rows, BlendCount cols, BlendRowBytes rgbRB, BlendRowBytes dstRB,
+                       int16_t index) {
   CallEntryHook();
   const uint8_t* lut = BlendLutBankRow(index);
   for (int row = 0; row < rows; ++row, r += rgbRB, g += rgbRB, b += rgbRB, dst += dstRB)
@@ -429,8 +426,8 @@ void MultiplyByLumLut4(const uint8_t* first, const uint8_t* second, const uint8_
                        BlendRowBytes srcRB, BlendRowBytes dstRB, int16_t index) {
   CallEntryHook();
   const uint8_t* lut = BlendLutBankRow(index);
-  for (int row = 0; row < rows; ++row, first += srcRB, second += srcRB, third += srcRB,
-           fourth += srcRB, dst += dstRB)
+  for (int row = 0; row < rows;
+       ++row, first += srcRB, second += srcRB, third += srcRB, fourth += srcRB, dst += dstRB)
     for (int j = 0; j < cols; ++j) {
       const int lum = Mul1(Luminance(first[j], second[j], third[j]) & 255, fourth[j]);
       dst[j] = uint8_t(Mul1(lut[lum], dst[j]));

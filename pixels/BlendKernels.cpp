@@ -20,7 +20,9 @@ bool BlendParamsSkip(const BlendParams& p) {
 
 namespace {
 
-bool Flat(int32_t rowBytes, int32_t step) { return step == 1 && rowBytes >= 0 && rowBytes <= 32767; }
+bool Flat(int32_t rowBytes, int32_t step) {
+  return step == 1 && rowBytes >= 0 && rowBytes <= 32767;
+}
 
 }  // namespace
 
@@ -112,8 +114,7 @@ void CallPair(PairRoutine* routine, const BlendParams& p) {
 }
 template <int Slot>
 void CallPairOpacity(PairOpacityRoutine* routine, const BlendParams& p, uint8_t opacity) {
-  CallBlendSlot<Slot>(routine, p.source, p.destination, p.rows, p.columns, SRB(p), DRB(p),
-                      opacity);
+  CallBlendSlot<Slot>(routine, p.source, p.destination, p.rows, p.columns, SRB(p), DRB(p), opacity);
 }
 template <int Slot>
 void CallTone(ToneRoutine* routine, const BlendParams& p) {
@@ -131,8 +132,8 @@ void CopyOrFill(const BlendParams& p) {
 }
 
 void Fill(const BlendParams& p, uint8_t value) {
-  CallFillStrided(p.destination, p.rows, p.columns, p.destinationRowBytes,
-                  p.destinationColumnStep, value);
+  CallFillStrided(p.destination, p.rows, p.columns, p.destinationRowBytes, p.destinationColumnStep,
+                  value);
 }
 
 // ---- Per-pixel formulas of the general loops ----
@@ -159,8 +160,12 @@ constexpr auto DissolveStep = [](int s, int d, int m) { return m >= 128 ? s : d;
 constexpr auto DodgeHighlightsStep = [](int, int d, int m) {
   return std::min(255, (int(DodgeScaleTable[m]) * d) >> 15);
 };
-constexpr auto DodgeMidtonesStep = [](int, int d, int m) { return d + Mul1(SoftLightLiftTable[d], m); };
-constexpr auto BurnMidtonesStep = [](int, int d, int m) { return d - Mul1(SoftLightDropTable[d], m); };
+constexpr auto DodgeMidtonesStep = [](int, int d, int m) {
+  return d + Mul1(SoftLightLiftTable[d], m);
+};
+constexpr auto BurnMidtonesStep = [](int, int d, int m) {
+  return d - Mul1(SoftLightDropTable[d], m);
+};
 constexpr auto BurnShadowsStep = [](int, int d, int m) {
   return 255 - std::min(255, (int(DodgeScaleTable[m]) * (255 - d)) >> 15);
 };
@@ -186,9 +191,12 @@ void NormalKernel(const BlendParams* params) {
   if (!p.mask && p.opacity == 255) return CopyOrFill(p);
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2: return CallConstant<3>(&MaskedNormalConstant, p, p.constantColour);
-      case 5: return CallPairOpacity<51>(&WeightedMix, p, uint8_t(255 - p.opacity));
-      case 6: return CallMasked<2>(&MaskedNormal, p);
+      case 2:
+        return CallConstant<3>(&MaskedNormalConstant, p, p.constantColour);
+      case 5:
+        return CallPairOpacity<51>(&WeightedMix, p, uint8_t(255 - p.opacity));
+      case 6:
+        return CallMasked<2>(&MaskedNormal, p);
       case 7:
         return CallBlendSlot<66>(&MaskedNormalOpacity, p.source, p.destination, p.mask, p.rows,
                                  p.columns, SRB(p), DRB(p), MRB(p), p.opacity);
@@ -213,10 +221,14 @@ void MultiplyKernel(const BlendParams* params) {
         return CallBlendSlot<1>(&ScaleByConstant, p.destination, p.rows, p.columns, DRB(p),
                                 uint8_t(255 - b));
       case 2:
-      case 3: return CallConstant<23>(&MaskedMultiplyConstant, p, uint8_t(255 - b));
-      case 4: return CallPair<24>(&Multiply, p);
-      case 5: return CallPairOpacity<67>(&MultiplyOpacity, p, p.opacity);
-      case 6: return CallMasked<22>(&MaskedMultiply, p);
+      case 3:
+        return CallConstant<23>(&MaskedMultiplyConstant, p, uint8_t(255 - b));
+      case 4:
+        return CallPair<24>(&Multiply, p);
+      case 5:
+        return CallPairOpacity<67>(&MultiplyOpacity, p, p.opacity);
+      case 6:
+        return CallMasked<22>(&MaskedMultiply, p);
     }
   }
   GeneralLoop(p, MultiplyStep);
@@ -234,10 +246,14 @@ void ScreenKernel(const BlendParams* params) {
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
       case 2:
-      case 3: return CallConstant<26>(&MaskedScreenConstant, p, uint8_t(b));
-      case 4: return CallPair<27>(&Screen, p);
-      case 5: return CallPairOpacity<68>(&ScreenOpacity, p, p.opacity);
-      case 6: return CallMasked<25>(&MaskedScreen, p);
+      case 3:
+        return CallConstant<26>(&MaskedScreenConstant, p, uint8_t(b));
+      case 4:
+        return CallPair<27>(&Screen, p);
+      case 5:
+        return CallPairOpacity<68>(&ScreenOpacity, p, p.opacity);
+      case 6:
+        return CallMasked<25>(&MaskedScreen, p);
     }
   }
   GeneralLoop(p, ScreenStep);
@@ -249,10 +265,14 @@ void OverlayKernel(const BlendParams* params) {
   if (!p.source && p.constantColour == 128) return;
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2: return CallConstant<59>(&MaskedOverlayConstant, p, p.constantColour);
-      case 4: return CallPair<60>(&Overlay, p);
-      case 5: return CallPairOpacity<72>(&OverlayOpacity, p, p.opacity);
-      case 6: return CallMasked<58>(&MaskedOverlay, p);
+      case 2:
+        return CallConstant<59>(&MaskedOverlayConstant, p, p.constantColour);
+      case 4:
+        return CallPair<60>(&Overlay, p);
+      case 5:
+        return CallPairOpacity<72>(&OverlayOpacity, p, p.opacity);
+      case 6:
+        return CallMasked<58>(&MaskedOverlay, p);
     }
   }
   GeneralLoop(p, OverlayStep);
@@ -273,9 +293,12 @@ void HardLightKernel(const BlendParams* params) {
   }
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 4: return CallPair<63>(&HardLight, p);
-      case 5: return CallPairOpacity<73>(&HardLightOpacity, p, p.opacity);
-      case 6: return CallMasked<61>(&MaskedHardLight, p);
+      case 4:
+        return CallPair<63>(&HardLight, p);
+      case 5:
+        return CallPairOpacity<73>(&HardLightOpacity, p, p.opacity);
+      case 6:
+        return CallMasked<61>(&MaskedHardLight, p);
     }
   }
   GeneralLoop(p, HardLightStep);
@@ -287,10 +310,14 @@ void SoftLightKernel(const BlendParams* params) {
   if (!p.source && p.constantColour == 128) return;
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2: return CallConstant<83>(&MaskedSoftLightConstant, p, p.constantColour);
-      case 4: return CallPair<84>(&SoftLight, p);
-      case 5: return CallPairOpacity<85>(&SoftLightOpacity, p, p.opacity);
-      case 6: return CallMasked<82>(&MaskedSoftLight, p);
+      case 2:
+        return CallConstant<83>(&MaskedSoftLightConstant, p, p.constantColour);
+      case 4:
+        return CallPair<84>(&SoftLight, p);
+      case 5:
+        return CallPairOpacity<85>(&SoftLightOpacity, p, p.opacity);
+      case 6:
+        return CallMasked<82>(&MaskedSoftLight, p);
     }
   }
   GeneralLoop(p, SoftLightStep);
@@ -313,9 +340,12 @@ void DarkenKernel(const BlendParams* params) {
   }
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2: return CallConstant<8>(&MaskedDarkenConstant, p, p.constantColour);
-      case 4: return CallPair<35>(&Minimum, p);
-      case 6: return CallMasked<7>(&MaskedDarken, p);
+      case 2:
+        return CallConstant<8>(&MaskedDarkenConstant, p, p.constantColour);
+      case 4:
+        return CallPair<35>(&Minimum, p);
+      case 6:
+        return CallMasked<7>(&MaskedDarken, p);
     }
   }
   GeneralLoop(p, DarkenStep);
@@ -330,9 +360,12 @@ void LightenKernel(const BlendParams* params) {
   }
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2: return CallConstant<11>(&MaskedLightenConstant, p, p.constantColour);
-      case 4: return CallPair<34>(&Maximum, p);
-      case 6: return CallMasked<10>(&MaskedLighten, p);
+      case 2:
+        return CallConstant<11>(&MaskedLightenConstant, p, p.constantColour);
+      case 4:
+        return CallPair<34>(&Maximum, p);
+      case 6:
+        return CallMasked<10>(&MaskedLighten, p);
     }
   }
   GeneralLoop(p, LightenStep);
@@ -347,8 +380,10 @@ void DissolveKernel(const BlendParams* params) {
   }
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2: return CallConstant<41>(&MaskedThresholdFill, p, p.constantColour);
-      case 6: return CallMasked<40>(&MaskedThresholdCopy, p);
+      case 2:
+        return CallConstant<41>(&MaskedThresholdFill, p, p.constantColour);
+      case 6:
+        return CallMasked<40>(&MaskedThresholdCopy, p);
     }
   }
   GeneralLoop(p, DissolveStep);

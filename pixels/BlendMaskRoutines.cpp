@@ -59,10 +59,10 @@ void MaskMultiplyByLumLut3(const uint8_t* r, const uint8_t* g, const uint8_t* b,
 
 void MaskMultiplyByLumLut4(const uint8_t* first, const uint8_t* second, const uint8_t* third,
                            const uint8_t* fourth, uint8_t* dst, BlendCount rows, BlendCount cols,
-                           BlendRowBytes srcRB, BlendRowBytes dstRB, const uint8_t* table,
-                           int32_t, int32_t) {
-  for (int row = 0; row < rows; ++row, first += srcRB, second += srcRB, third += srcRB,
-           fourth += srcRB, dst += dstRB)
+                           BlendRowBytes srcRB, BlendRowBytes dstRB, const uint8_t* table, int32_t,
+                           int32_t) {
+  for (int row = 0; row < rows;
+       ++row, first += srcRB, second += srcRB, third += srcRB, fourth += srcRB, dst += dstRB)
     for (int j = 0; j < cols; ++j)
       if (dst[j] != 0)
         dst[j] = uint8_t(Mul1(table[Lum4(first[j], second[j], third[j], fourth[j])], dst[j]));
@@ -75,22 +75,22 @@ void ForEachStrided(const uint8_t* src, uint8_t* dst, int rows, int cols, int sr
                     ptrdiff_t srcStep, ptrdiff_t dstStep, Step step) {
   CallEntryHook();
   for (int r = 0; r < rows; ++r, src += srcRB, dst += dstRB)
-    for (int j = 0; j < cols; ++j) dst[j * dstStep] = uint8_t(step(src[j * srcStep], dst[j * dstStep]));
+    for (int j = 0; j < cols; ++j)
+      dst[j * dstStep] = uint8_t(step(src[j * srcStep], dst[j * dstStep]));
 }
 
 }  // namespace
 
 void MaskMultiplyStrided(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCount cols,
-                         BlendRowBytes srcRB, BlendRowBytes dstRB, int16_t srcStep,
-                         int16_t dstStep, uint8_t invert) {
+                         BlendRowBytes srcRB, BlendRowBytes dstRB, int16_t srcStep, int16_t dstStep,
+                         uint8_t invert) {
   const int x = invert ? 255 : 0;
   ForEachStrided(src, dst, rows, cols, srcRB, dstRB, srcStep, dstStep,
                  [x](int s, int d) { return Mul1(s ^ x, d); });
 }
 
 void MaskDivideStrided(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCount cols,
-                       BlendRowBytes srcRB, BlendRowBytes dstRB, int16_t srcStep,
-                       int16_t dstStep) {
+                       BlendRowBytes srcRB, BlendRowBytes dstRB, int16_t srcStep, int16_t dstStep) {
   ForEachStrided(src, dst, rows, cols, srcRB, dstRB, srcStep, dstStep,
                  [](int s, int d) { return Div1(d, s); });
 }
@@ -136,20 +136,19 @@ void MaskApplyBlendIf1(const uint8_t* src, uint8_t* dst, const uint8_t* mask, Bl
   if (!mask)
     return CallBlendSlot<112>(&MaskMultiplyByLut, src, dst, rows, cols, srcRB, dstRB, table, stamp,
                               tableSlot);
-  ForEach3(src, dst, mask, rows, cols, srcRB, dstRB, maskRB, [table](int s, int d, int k) {
-    return k != 0 ? BlendIfStep(table[s], d, k) : d;
-  });
+  ForEach3(src, dst, mask, rows, cols, srcRB, dstRB, maskRB,
+           [table](int s, int d, int k) { return k != 0 ? BlendIfStep(table[s], d, k) : d; });
 }
 
 void MaskApplyBlendIf3(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* dst,
-                       const uint8_t* mask, BlendCount rows, BlendCount cols,
-                       BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB,
-                       const uint8_t* table, int32_t stamp, int32_t tableSlot) {
+                       const uint8_t* mask, BlendCount rows, BlendCount cols, BlendRowBytes srcRB,
+                       BlendRowBytes dstRB, BlendRowBytes maskRB, const uint8_t* table,
+                       int32_t stamp, int32_t tableSlot) {
   if (!mask)
-    return CallBlendSlot<113>(&MaskMultiplyByLumLut3, r, g, b, dst, rows, cols, srcRB, dstRB,
-                              table, stamp, tableSlot);
-  for (int row = 0; row < rows; ++row, r += srcRB, g += srcRB, b += srcRB, dst += dstRB,
-           mask += maskRB)
+    return CallBlendSlot<113>(&MaskMultiplyByLumLut3, r, g, b, dst, rows, cols, srcRB, dstRB, table,
+                              stamp, tableSlot);
+  for (int row = 0; row < rows;
+       ++row, r += srcRB, g += srcRB, b += srcRB, dst += dstRB, mask += maskRB)
     for (int j = 0; j < cols; ++j)
       if (mask[j] != 0 && dst[j] != 0)
         dst[j] = uint8_t(BlendIfStep(table[Lum3(r[j], g[j], b[j])], dst[j], mask[j]));
@@ -164,8 +163,8 @@ void MaskApplyBlendIf4(const uint8_t* first, const uint8_t* second, const uint8_
     return CallBlendSlot<122>(&MaskApplyBlendIf3, first, second, third, dst, mask, rows, cols,
                               srcRB, dstRB, maskRB, table, stamp, tableSlot);
   if (!mask)
-    return CallBlendSlot<114>(&MaskMultiplyByLumLut4, first, second, third, fourth, dst, rows,
-                              cols, srcRB, dstRB, table, stamp, tableSlot);
+    return CallBlendSlot<114>(&MaskMultiplyByLumLut4, first, second, third, fourth, dst, rows, cols,
+                              srcRB, dstRB, table, stamp, tableSlot);
   for (int row = 0; row < rows; ++row, first += srcRB, second += srcRB, third += srcRB,
            fourth += srcRB, dst += dstRB, mask += maskRB)
     for (int j = 0; j < cols; ++j)

@@ -16,7 +16,8 @@ namespace {
 template <class Step>
 void ForEachMatted(const uint8_t* src, uint8_t* dst, const uint8_t* alpha, const uint8_t* mask,
                    int rows, int cols, int srcRB, int dstRB, int alphaMaskRB, Step step) {
-  for (int r = 0; r < rows; ++r, src += srcRB, dst += dstRB, alpha += alphaMaskRB, mask += alphaMaskRB)
+  for (int r = 0; r < rows;
+       ++r, src += srcRB, dst += dstRB, alpha += alphaMaskRB, mask += alphaMaskRB)
     for (int j = 0; j < cols; ++j)
       if (alpha[j] != 0 && mask[j] != 0) dst[j] = uint8_t(step(src[j], dst[j], alpha[j], mask[j]));
 }
@@ -49,12 +50,12 @@ void SetBlendLinearTables(const int16_t* linear, const uint8_t* inverse) {
   gInverse = inverse;
 }
 
-#define LUMI_MATTE(name, hook, step)                                                           \
-  void name(const uint8_t* src, uint8_t* dst, const uint8_t* alpha, const uint8_t* mask,       \
-            BlendCount rows, BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB,        \
-            BlendRowBytes alphaMaskRB) {                                                       \
-    if (hook) CallEntryHook();                                                                 \
-    ForEachMatted(src, dst, alpha, mask, rows, cols, srcRB, dstRB, alphaMaskRB, step);         \
+#define LUMI_MATTE(name, hook, step)                                                     \
+  void name(const uint8_t* src, uint8_t* dst, const uint8_t* alpha, const uint8_t* mask, \
+            BlendCount rows, BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB,  \
+            BlendRowBytes alphaMaskRB) {                                                 \
+    if (hook) CallEntryHook();                                                           \
+    ForEachMatted(src, dst, alpha, mask, rows, cols, srcRB, dstRB, alphaMaskRB, step);   \
   }
 
 LUMI_MATTE(MatteBlackOver, true, [](int s, int d, int alpha, int k) {
@@ -99,9 +100,8 @@ void LinearMaskedNormal(const uint8_t* src, uint8_t* dst, const uint8_t* mask, B
            [](int s, int d, int k) { return LinearStep(s, d, k); });
 }
 
-void LinearMaskedNormalConstant(uint8_t colour, uint8_t* dst, const uint8_t* mask,
-                                BlendCount rows, BlendCount cols, BlendRowBytes dstRB,
-                                BlendRowBytes maskRB) {
+void LinearMaskedNormalConstant(uint8_t colour, uint8_t* dst, const uint8_t* mask, BlendCount rows,
+                                BlendCount cols, BlendRowBytes dstRB, BlendRowBytes maskRB) {
   CallEntryHook();
   const int c = colour;
   ForEach2(mask, dst, rows, cols, maskRB, dstRB, [c](int k, int d) { return LinearStep(c, d, k); });

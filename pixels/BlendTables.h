@@ -95,9 +95,12 @@ inline constexpr auto kLumRows = MakeLumWeights();
 }  // namespace blend_tables
 
 // lum(r, g, b) = LumWeightRed[r] + LumWeightGreen[g] + LumWeightBlue[b].
-inline constexpr std::array<uint8_t, 256> LumWeightRed = blend_tables::Column(blend_tables::kLumRows, 0);
-inline constexpr std::array<uint8_t, 256> LumWeightGreen = blend_tables::Column(blend_tables::kLumRows, 1);
-inline constexpr std::array<uint8_t, 256> LumWeightBlue = blend_tables::Column(blend_tables::kLumRows, 2);
+inline constexpr std::array<uint8_t, 256> LumWeightRed =
+    blend_tables::Column(blend_tables::kLumRows, 0);
+inline constexpr std::array<uint8_t, 256> LumWeightGreen =
+    blend_tables::Column(blend_tables::kLumRows, 1);
+inline constexpr std::array<uint8_t, 256> LumWeightBlue =
+    blend_tables::Column(blend_tables::kLumRows, 2);
 inline constexpr std::array<uint8_t, 256> SoftLightLiftTable = blend_tables::MakeSoftLightLift();
 inline constexpr std::array<uint8_t, 256> SoftLightDropTable = blend_tables::MakeSoftLightDrop();
 inline constexpr std::array<uint16_t, 256> DodgeScaleTable = blend_tables::MakeDodgeScale();

@@ -49,7 +49,8 @@ double MemcpySeconds() {
       const auto start = std::chrono::steady_clock::now();
       std::memcpy(p.dst.data(), p.src.data(), kPixels);
       benchmark::ClobberMemory();
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      best = std::min(
+          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
   }();

@@ -21,13 +21,13 @@ TEST(BlendMode, PropertiesOfEveryMode) {
     bool on, off;
   };
   const Row rows[26] = {
-      {false, 255, true, true}, {true, 255, true, true},   {true, 0, true, true},
-      {false, 255, true, true}, {false, 255, true, true},  {false, 255, true, true},
-      {false, 255, true, true}, {true, 255, true, true},   {true, 0, true, true},
-      {false, 255, true, true}, {false, 255, true, false}, {false, 255, true, false},
-      {false, 255, true, false}, {false, 0, true, false},  {false, 0, true, false},
-      {false, 0, true, false},  {false, 255, false, true}, {true, 128, true, true},
-      {true, 128, true, true},  {true, 128, true, true},   {false, 255, true, false},
+      {false, 255, true, true},  {true, 255, true, true},   {true, 0, true, true},
+      {false, 255, true, true},  {false, 255, true, true},  {false, 255, true, true},
+      {false, 255, true, true},  {true, 255, true, true},   {true, 0, true, true},
+      {false, 255, true, true},  {false, 255, true, false}, {false, 255, true, false},
+      {false, 255, true, false}, {false, 0, true, false},   {false, 0, true, false},
+      {false, 0, true, false},   {false, 255, false, true}, {true, 128, true, true},
+      {true, 128, true, true},   {true, 128, true, true},   {false, 255, true, false},
       {false, 255, true, false}, {false, 255, false, true}, {true, 0, true, true},
       {false, 255, false, true}, {false, 255, true, false},
   };
@@ -48,10 +48,12 @@ TEST(BlendMode, PropertiesOfEveryMode) {
   BlendModeFlags(99, on, off);
   EXPECT_TRUE(on && off);
 
-  EXPECT_TRUE(IsDissolveOrBehindMode(9) && IsDissolveOrBehindMode(24) && !IsDissolveOrBehindMode(16));
+  EXPECT_TRUE(IsDissolveOrBehindMode(9) && IsDissolveOrBehindMode(24) &&
+              !IsDissolveOrBehindMode(16));
   EXPECT_TRUE(IsClearOrBehindMode(16) && IsClearOrBehindMode(24) && !IsClearOrBehindMode(9));
   for (BlendMode mode = 0; mode < 26; ++mode)
-    EXPECT_EQ(BlendModeNeedsAllChannels(mode), (mode >= 3 && mode <= 6) || mode == 16 || mode == 24);
+    EXPECT_EQ(BlendModeNeedsAllChannels(mode),
+              (mode >= 3 && mode <= 6) || mode == 16 || mode == 24);
   EXPECT_FALSE(BlendModeNeedsMath(kBlendMultiply, 0));
   EXPECT_FALSE(BlendModeNeedsMath(kBlendMultiply, 2));
   EXPECT_FALSE(BlendModeNeedsMath(kBlendDissolve, 3));
@@ -66,14 +68,14 @@ TEST(BlendMode, ModesAllowedPerImageMode) {
     bool allowed;
   };
   const Case cases[] = {
-      {kBlendHue, 3, 0, false},        {kBlendHue, 3, 1, true},         {kBlendDarken, 9, 1, false},
-      {kBlendDifference, 9, 1, false}, {kBlendColor, 9, 1, true},       {kBlendBehind, 1, 0, true},
-      {kBlendClear, 2, 1, false},      {kBlendClear, 1, 1, true},       {kBlendClear, 1, 0, false},
-      {kBlendClear, 0, 1, false},      {kBlendHue, 1, 1, false},        {kBlendMultiply, 7, 0, true},
-      {kBlendLuminosity, 8, 1, false}, {kBlendDissolve, 0, 0, true},    {kBlendMultiply, 0, 1, false},
-      {kBlendDissolve, 2, 0, true},    {kBlendDarken, 2, 1, false},     {kBlendBehind, 4, 0, false},
-      {kBlendBehind, 4, 1, true},      {kBlendScreen, 4, 0, true},      {kBlendNormal, 5, 1, false},
-      {kBlendNormal, 6, 1, false},     {kBlendClear, 6, 1, true},      {kBlendClear, 3, 1, true},
+      {kBlendHue, 3, 0, false},        {kBlendHue, 3, 1, true},      {kBlendDarken, 9, 1, false},
+      {kBlendDifference, 9, 1, false}, {kBlendColor, 9, 1, true},    {kBlendBehind, 1, 0, true},
+      {kBlendClear, 2, 1, false},      {kBlendClear, 1, 1, true},    {kBlendClear, 1, 0, false},
+      {kBlendClear, 0, 1, false},      {kBlendHue, 1, 1, false},     {kBlendMultiply, 7, 0, true},
+      {kBlendLuminosity, 8, 1, false}, {kBlendDissolve, 0, 0, true}, {kBlendMultiply, 0, 1, false},
+      {kBlendDissolve, 2, 0, true},    {kBlendDarken, 2, 1, false},  {kBlendBehind, 4, 0, false},
+      {kBlendBehind, 4, 1, true},      {kBlendScreen, 4, 0, true},   {kBlendNormal, 5, 1, false},
+      {kBlendNormal, 6, 1, false},     {kBlendClear, 6, 1, true},    {kBlendClear, 3, 1, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsBlendModeAllowed(c.mode, c.imageMode, c.all), c.allowed)

@@ -13,14 +13,18 @@ struct ByteStream {
   std::vector<uint8_t> bytes;
   size_t position = 0;
 
-  int32_t ReadLong() { return int32_t(uint32_t(ReadShort() & 0xFFFF) << 16 | uint16_t(ReadShort())); }
+  int32_t ReadLong() {
+    return int32_t(uint32_t(ReadShort() & 0xFFFF) << 16 | uint16_t(ReadShort()));
+  }
   int16_t ReadShort() { return int16_t(ReadByte() << 8 | ReadByte()); }
   uint8_t ReadByte() { return bytes.at(position++); }
   void Skip(int32_t n) { position += size_t(n); }
 
   void WriteByte(uint8_t b) {
-    if (position == bytes.size()) bytes.push_back(b);
-    else bytes.at(position) = b;
+    if (position == bytes.size())
+      bytes.push_back(b);
+    else
+      bytes.at(position) = b;
     ++position;
   }
   void WriteShort(int16_t v) {
@@ -35,7 +39,8 @@ struct ByteStream {
   void SetPosition(int32_t p) { position = size_t(p); }
 };
 
-ByteStream Stored(FourCharCode signature, FourCharCode key, int16_t opacity, uint8_t protect, uint8_t option) {
+ByteStream Stored(FourCharCode signature, FourCharCode key, int16_t opacity, uint8_t protect,
+                  uint8_t option) {
   ByteStream s;
   s.WriteLong(int32_t(signature));
   s.WriteLong(int32_t(key));
@@ -78,10 +83,12 @@ TEST(BlendRecord, ModesFromRecords) {
 }
 
 TEST(BlendRecord, OpacityConversions) {
-  const int toEngine[][2] = {{0, 0}, {1, 3}, {10, 26}, {25, 64}, {50, 128}, {75, 191}, {99, 252}, {100, 255}};
+  const int toEngine[][2] = {{0, 0},    {1, 3},    {10, 26},  {25, 64},
+                             {50, 128}, {75, 191}, {99, 252}, {100, 255}};
   for (const auto& row : toEngine) EXPECT_EQ(OpacityPercentToEngine(row[0]), row[1]) << row[0];
   const int toPercent[][2] = {{1, 0}, {2, 1}, {128, 50}, {254, 100}, {255, 100}, {0, 0}};
-  for (const auto& row : toPercent) EXPECT_EQ(OpacityEngineToPercent(uint8_t(row[0])), row[1]) << row[0];
+  for (const auto& row : toPercent)
+    EXPECT_EQ(OpacityEngineToPercent(uint8_t(row[0])), row[1]) << row[0];
   for (int p = 0; p <= 100; ++p) EXPECT_EQ(OpacityEngineToPercent(OpacityPercentToEngine(p)), p);
   EXPECT_EQ(OpacityPercentToEngine(-5), 0);
   EXPECT_EQ(OpacityPercentToEngine(250), 255);
@@ -144,7 +151,7 @@ TEST(BlendRecord, ReadingClampsAndNormalises) {
     uint8_t protectRead, optionRead;
   };
   const Case cases[] = {
-      {-5, 0, 0, 0, 0, 0}, {250, 1, 1, 100, 1, 1}, {100, 2, 2, 100, 1, 0},
+      {-5, 0, 0, 0, 0, 0},    {250, 1, 1, 100, 1, 1}, {100, 2, 2, 100, 1, 0},
       {37, 255, 1, 37, 1, 1}, {0, 0, 3, 0, 0, 0},
   };
   for (const Case& c : cases) {

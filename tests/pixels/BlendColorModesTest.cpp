@@ -54,16 +54,72 @@ TEST_F(BlendColorModes, RgbModesKeepTheRightLuminosity) {
   };
   const Case cases[] = {
       // Red onto mid grey: (306, 51, 51) scaled down around 128.
-      {"Color", &RGBMaskedColor, &RGBColorConstant, &RGBColor, {255, 0, 0}, {128, 128, 128}, 255, {255, 74, 74}},
-      {"Color half", &RGBMaskedColor, &RGBColorConstant, &RGBColor, {255, 0, 0}, {128, 128, 128}, 128, {192, 101, 101}},
-      {"Color grey", &RGBMaskedColor, &RGBColorConstant, &RGBColor, {90, 90, 90}, {200, 100, 50}, 255, {124, 124, 124}},
-      {"Color no mask", &RGBMaskedColor, &RGBColorConstant, &RGBColor, {255, 0, 0}, {10, 20, 30}, 0, {10, 20, 30}},
-      {"Luminosity white", &RGBMaskedLuminosity, &RGBLuminosityConstant, &RGBLuminosity, {255, 255, 255}, {255, 0, 0}, 255, {255, 255, 255}},
-      {"Luminosity grey", &RGBMaskedLuminosity, &RGBLuminosityConstant, &RGBLuminosity, {70, 70, 70}, {40, 40, 40}, 255, {70, 70, 70}},
+      {"Color",
+       &RGBMaskedColor,
+       &RGBColorConstant,
+       &RGBColor,
+       {255, 0, 0},
+       {128, 128, 128},
+       255,
+       {255, 74, 74}},
+      {"Color half",
+       &RGBMaskedColor,
+       &RGBColorConstant,
+       &RGBColor,
+       {255, 0, 0},
+       {128, 128, 128},
+       128,
+       {192, 101, 101}},
+      {"Color grey",
+       &RGBMaskedColor,
+       &RGBColorConstant,
+       &RGBColor,
+       {90, 90, 90},
+       {200, 100, 50},
+       255,
+       {124, 124, 124}},
+      {"Color no mask",
+       &RGBMaskedColor,
+       &RGBColorConstant,
+       &RGBColor,
+       {255, 0, 0},
+       {10, 20, 30},
+       0,
+       {10, 20, 30}},
+      {"Luminosity white",
+       &RGBMaskedLuminosity,
+       &RGBLuminosityConstant,
+       &RGBLuminosity,
+       {255, 255, 255},
+       {255, 0, 0},
+       255,
+       {255, 255, 255}},
+      {"Luminosity grey",
+       &RGBMaskedLuminosity,
+       &RGBLuminosityConstant,
+       &RGBLuminosity,
+       {70, 70, 70},
+       {40, 40, 40},
+       255,
+       {70, 70, 70}},
       // Red's hue at blue's saturation and luminosity: (206, -49, -49) lifted around 28.
       {"Hue", &RGBMaskedHue, &RGBHueConstant, &RGBHue, {255, 0, 0}, {0, 0, 255}, 255, {92, 0, 0}},
-      {"Hue on grey", &RGBMaskedHue, &RGBHueConstant, &RGBHue, {255, 0, 0}, {60, 60, 60}, 255, {60, 60, 60}},
-      {"Saturation of grey", &RGBMaskedSaturation, nullptr, nullptr, {90, 90, 90}, {200, 100, 50}, 255, {124, 124, 124}},
+      {"Hue on grey",
+       &RGBMaskedHue,
+       &RGBHueConstant,
+       &RGBHue,
+       {255, 0, 0},
+       {60, 60, 60},
+       255,
+       {60, 60, 60}},
+      {"Saturation of grey",
+       &RGBMaskedSaturation,
+       nullptr,
+       nullptr,
+       {90, 90, 90},
+       {200, 100, 50},
+       255,
+       {124, 124, 124}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +144,7 @@ TEST_F(BlendColorModes, Sponge) {
     int a, b, k, wantA, wantB;
   };
   const LabCase lab[] = {
-      {200, 128, 255, 255, 128}, {10, 128, 255, 0, 128}, {200, 60, 255, 255, 8},
+      {200, 128, 255, 255, 128}, {10, 128, 255, 0, 128},  {200, 60, 255, 255, 8},
       {140, 120, 255, 152, 112}, {140, 120, 0, 140, 120}, {128, 128, 255, 128, 128},
   };
   for (const LabCase& c : lab) {
@@ -107,8 +163,7 @@ TEST_F(BlendColorModes, LabHueAndSaturation) {
   const Case cases[] = {
       {true, 128, 128, 200, 30, 255, 128, 128},   // a neutral source gives neutral
       {true, 168, 108, 138, 158, 255, 158, 113},  // the source's hue at chroma 30
-      {true, 168, 108, 138, 158, 128, 148, 135},
-      {true, 168, 108, 138, 158, 0, 138, 158},
+      {true, 168, 108, 138, 158, 128, 148, 135},  {true, 168, 108, 138, 158, 0, 138, 158},
       {false, 138, 158, 168, 108, 255, 158, 113},  // the destination's hue at chroma 30
       {false, 0, 128, 228, 128, 255, 255, 128},    // offsets of 127 or more give 255
       {false, 0, 128, 128, 128, 255, 128, 128},
@@ -117,8 +172,10 @@ TEST_F(BlendColorModes, LabHueAndSaturation) {
     const uint8_t sa = uint8_t(c.sa), sb = uint8_t(c.sb), k = uint8_t(c.k);
     uint8_t da = uint8_t(c.da), db = uint8_t(c.db);
     (c.hue ? LabMaskedHue : LabMaskedSaturation)(&sa, &sb, &da, &db, &k, 1, 1, 1, 1, 1);
-    EXPECT_EQ(da, c.wantA) << (c.hue ? "hue " : "saturation ") << c.sa << "," << c.sb << " k " << c.k;
-    EXPECT_EQ(db, c.wantB) << (c.hue ? "hue " : "saturation ") << c.sa << "," << c.sb << " k " << c.k;
+    EXPECT_EQ(da, c.wantA) << (c.hue ? "hue " : "saturation ") << c.sa << "," << c.sb << " k "
+                           << c.k;
+    EXPECT_EQ(db, c.wantB) << (c.hue ? "hue " : "saturation ") << c.sa << "," << c.sb << " k "
+                           << c.k;
     if (c.hue) {
       uint8_t ca = uint8_t(c.da), cb = uint8_t(c.db);
       LabMaskedHueConstant(sa, sb, &ca, &cb, &k, 1, 1, 1, 1);

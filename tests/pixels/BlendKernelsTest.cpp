@@ -61,8 +61,9 @@ struct Inputs {
 };
 
 // Runs a kernel over the inputs, packed or spread, and answers the result.
-std::vector<uint8_t> RunKernel(BlendKernel* kernel, const Inputs& in, int rows, int cols, bool spread,
-                               const uint8_t* table = nullptr, bool* gapsUntouched = nullptr) {
+std::vector<uint8_t> RunKernel(BlendKernel* kernel, const Inputs& in, int rows, int cols,
+                               bool spread, const uint8_t* table = nullptr,
+                               bool* gapsUntouched = nullptr) {
   Plane src(rows, cols, spread), dst(rows, cols, spread), mask(rows, cols, spread);
   src.Fill(in.src);
   dst.Fill(in.dst);
@@ -133,8 +134,10 @@ const std::vector<KernelCase>& Kernels() {
       {"DodgeHighlights", &DodgeHighlightsKernel,
        [](int, int d, int m) { return std::min(255, Dodge(m) * d / 32768); }},
       {"DodgeMidtones", &DodgeMidtonesKernel, [](int, int d, int m) { return d + M(Lift(d), m); }},
-      {"DodgeShadows", &DodgeShadowsKernel, [](int, int d, int m) { return ScreenFormula(128, d, m); }},
-      {"BurnHighlights", &BurnHighlightsKernel, [](int, int d, int m) { return MultiplyFormula(127, d, m); }},
+      {"DodgeShadows", &DodgeShadowsKernel,
+       [](int, int d, int m) { return ScreenFormula(128, d, m); }},
+      {"BurnHighlights", &BurnHighlightsKernel,
+       [](int, int d, int m) { return MultiplyFormula(127, d, m); }},
       {"BurnMidtones", &BurnMidtonesKernel, [](int, int d, int m) { return d - M(Drop(d), m); }},
       {"BurnShadows", &BurnShadowsKernel,
        [](int, int d, int m) { return 255 - std::min(255, Dodge(m) * (255 - d) / 32768); }},
@@ -177,7 +180,8 @@ TEST_F(BlendKernels, EachModeMatchesItsFormula) {
       const int m = M(ko[1], ko[0]);
       for (int i = 0; i < n; ++i)
         EXPECT_EQ(out[i], m == 0 ? in.dst[i] : kc.formula(in.src[i], in.dst[i], m))
-            << "s " << int(in.src[i]) << " d " << int(in.dst[i]) << " k " << ko[0] << " o " << ko[1];
+            << "s " << int(in.src[i]) << " d " << int(in.dst[i]) << " k " << ko[0] << " o "
+            << ko[1];
     }
   }
 }
@@ -203,14 +207,17 @@ TEST_F(BlendKernels, FastPathsAgreeWithTheGeneralLoop) {
                      std::to_string(in.colour) + " opacity " + std::to_string(in.opacity));
         const auto fast = RunKernel(kc.kernel, in, kSize, kSize, false, TestTable().data());
         bool gaps = false;
-        const auto general = RunKernel(kc.kernel, in, kSize, kSize, true, TestTable().data(), &gaps);
+        const auto general =
+            RunKernel(kc.kernel, in, kSize, kSize, true, TestTable().data(), &gaps);
         EXPECT_TRUE(gaps);
         int worst = 0;
-        for (size_t i = 0; i < fast.size(); ++i) worst = std::max(worst, std::abs(fast[i] - general[i]));
+        for (size_t i = 0; i < fast.size(); ++i)
+          worst = std::max(worst, std::abs(fast[i] - general[i]));
         // A constant multiply or screen under a mask with partial opacity
         // folds the opacity into the colour first; that extra rounding step
         // can reach two in rare pixels (about 1 in 20,000).
-        const bool foldsOpacity = kase == 3 && (kc.kernel == &MultiplyKernel || kc.kernel == &ScreenKernel);
+        const bool foldsOpacity =
+            kase == 3 && (kc.kernel == &MultiplyKernel || kc.kernel == &ScreenKernel);
         EXPECT_LE(worst, foldsOpacity ? 2 : 1);
       }
     }
@@ -283,22 +290,29 @@ TEST_F(BlendKernels, ConstantColourShortcuts) {
     bool withMask;
   };
   const Case untouched[] = {
-      {"Overlay 128", &OverlayKernel, 128, 255, true},   {"SoftLight 128", &SoftLightKernel, 128, 90, false},
-      {"Multiply 255", &MultiplyKernel, 255, 255, false}, {"Screen 0", &ScreenKernel, 0, 255, true},
-      {"Darken 255", &DarkenKernel, 255, 255, false},    {"Lighten 0", &LightenKernel, 0, 255, true},
-      {"Difference 0", &DifferenceKernel, 0, 255, false}, {"Difference 1 at 100", &DifferenceKernel, 1, 100, false},
+      {"Overlay 128", &OverlayKernel, 128, 255, true},
+      {"SoftLight 128", &SoftLightKernel, 128, 90, false},
+      {"Multiply 255", &MultiplyKernel, 255, 255, false},
+      {"Screen 0", &ScreenKernel, 0, 255, true},
+      {"Darken 255", &DarkenKernel, 255, 255, false},
+      {"Lighten 0", &LightenKernel, 0, 255, true},
+      {"Difference 0", &DifferenceKernel, 0, 255, false},
+      {"Difference 1 at 100", &DifferenceKernel, 1, 100, false},
       {"Dissolve at 127", &DissolveKernel, 9, 127, false},
   };
   for (const Case& c : untouched) {
     in.colour = c.colour;
     in.opacity = c.opacity;
     in.withMask = c.withMask;
-    for (bool spread : {false, true}) EXPECT_EQ(RunKernel(c.kernel, in, 8, 8, spread), in.dst) << c.name;
+    for (bool spread : {false, true})
+      EXPECT_EQ(RunKernel(c.kernel, in, 8, 8, spread), in.dst) << c.name;
   }
 
   const Case filled[] = {
-      {"Multiply 0", &MultiplyKernel, 0, 255, false}, {"Screen 255", &ScreenKernel, 255, 255, false},
-      {"Darken 0", &DarkenKernel, 0, 255, false},     {"Lighten 255", &LightenKernel, 255, 255, false},
+      {"Multiply 0", &MultiplyKernel, 0, 255, false},
+      {"Screen 255", &ScreenKernel, 255, 255, false},
+      {"Darken 0", &DarkenKernel, 0, 255, false},
+      {"Lighten 255", &LightenKernel, 255, 255, false},
       {"Dissolve at 128", &DissolveKernel, 9, 128, false},
   };
   for (const Case& c : filled) {
@@ -322,7 +336,8 @@ TEST_F(BlendKernels, ConstantHardLightIsScreenOrMultiply) {
   in.dst = RandomBytes(256, 2);
   in.mask = RandomMask(256, 3);
   in.withSource = false;
-  for (auto [colour, kernel, twice] : {std::tuple{200, &ScreenKernel, 144}, std::tuple{100, &MultiplyKernel, 200}})
+  for (auto [colour, kernel, twice] :
+       {std::tuple{200, &ScreenKernel, 144}, std::tuple{100, &MultiplyKernel, 200}})
     for (bool spread : {false, true}) {
       in.colour = uint8_t(colour);
       const auto hard = RunKernel(&HardLightKernel, in, 16, 16, spread);
@@ -352,7 +367,8 @@ TEST_F(BlendKernels, TableModeWithoutATableDoesNothing) {
   in.src = RandomBytes(64, 1);
   in.dst = RandomBytes(64, 2);
   in.mask = RandomMask(64, 3);
-  for (bool spread : {false, true}) EXPECT_EQ(RunKernel(&TableBlendKernel, in, 8, 8, spread, nullptr), in.dst);
+  for (bool spread : {false, true})
+    EXPECT_EQ(RunKernel(&TableBlendKernel, in, 8, 8, spread, nullptr), in.dst);
 }
 
 TEST_F(BlendKernels, KernelsAreReachedThroughTheSuite) {

@@ -38,7 +38,8 @@ TEST_F(BlendMaskRoutines, ZeroMasksAndUnion) {
 TEST_F(BlendMaskRoutines, MaskMultiplyWithInversions) {
   for (int flags = 0; flags < 8; ++flags) {
     std::vector<uint8_t> out(kN);
-    MaskMultiply(a.data(), b.data(), out.data(), 3, 100, 100, 100, 100, flags & 1, flags & 2, flags & 4);
+    MaskMultiply(a.data(), b.data(), out.data(), 3, 100, 100, 100, 100, flags & 1, flags & 2,
+                 flags & 4);
     for (int i = 0; i < kN; ++i) {
       const int av = flags & 1 ? 255 - a[i] : a[i], bv = flags & 2 ? 255 - b[i] : b[i];
       const int r = M(av, bv);
@@ -58,17 +59,28 @@ TEST_F(BlendMaskRoutines, StridedMultiplyAndDivide) {
     std::vector<uint8_t> dst = RandomMask(3 * 50, 22);
     const auto before = dst;
     switch (which) {
-      case 0: MaskMultiplyStrided(src.data(), dst.data(), 2, 25, 50, 75, 2, 3, 0); break;
-      case 1: MaskMultiplyStrided(src.data(), dst.data(), 2, 25, 50, 75, 2, 3, 1); break;
-      case 2: MaskDivideStrided(src.data(), dst.data(), 2, 25, 50, 75, 2, 3); break;
-      case 3: MaskDivideCentredStrided(src.data(), dst.data(), 2, 25, 50, 75, 2, 3); break;
-      case 4: MaskDivideInverseStrided(src.data(), dst.data(), 2, 25, 50, 75, 2, 3); break;
+      case 0:
+        MaskMultiplyStrided(src.data(), dst.data(), 2, 25, 50, 75, 2, 3, 0);
+        break;
+      case 1:
+        MaskMultiplyStrided(src.data(), dst.data(), 2, 25, 50, 75, 2, 3, 1);
+        break;
+      case 2:
+        MaskDivideStrided(src.data(), dst.data(), 2, 25, 50, 75, 2, 3);
+        break;
+      case 3:
+        MaskDivideCentredStrided(src.data(), dst.data(), 2, 25, 50, 75, 2, 3);
+        break;
+      case 4:
+        MaskDivideInverseStrided(src.data(), dst.data(), 2, 25, 50, 75, 2, 3);
+        break;
     }
     for (int r = 0; r < 2; ++r)
       for (int j = 0; j < 75; ++j) {
         const size_t i = size_t(r * 75 + j);
         if (j % 3 == 0)
-          ASSERT_EQ(dst[i], expected(src[size_t(r * 50 + 2 * (j / 3))], before[i])) << which << " " << i;
+          ASSERT_EQ(dst[i], expected(src[size_t(r * 50 + 2 * (j / 3))], before[i]))
+              << which << " " << i;
         else
           ASSERT_EQ(dst[i], before[i]);
       }
@@ -103,7 +115,8 @@ TEST_F(BlendMaskRoutines, BlendIfRanges) {
     EXPECT_EQ(dst[i], mask[i] ? d[i] - M(M(255 - table[a[i]], d[i]), mask[i]) : d[i]);
 
   dst = c;
-  MaskMultiplyByLumLut3(a.data(), b.data(), d.data(), dst.data(), 3, 100, 100, 100, table.data(), 1, 2);
+  MaskMultiplyByLumLut3(a.data(), b.data(), d.data(), dst.data(), 3, 100, 100, 100, table.data(), 1,
+                        2);
   for (int i = 0; i < kN; ++i) {
     const int l = Luminance(a[i], b[i], d[i]) & 255;
     EXPECT_EQ(dst[i], c[i] ? M(table[l], c[i]) : 0);
@@ -111,28 +124,31 @@ TEST_F(BlendMaskRoutines, BlendIfRanges) {
 
   auto out3 = mask;
   auto expected3 = mask;
-  MaskApplyBlendIf3(a.data(), b.data(), c.data(), out3.data(), d.data(), 3, 100, 100, 100, 100, table.data(), 1, 2);
+  MaskApplyBlendIf3(a.data(), b.data(), c.data(), out3.data(), d.data(), 3, 100, 100, 100, 100,
+                    table.data(), 1, 2);
   for (int i = 0; i < kN; ++i)
-    if (d[i] && mask[i]) expected3[i] = uint8_t(mask[i] - M(M(255 - table[lum3(i)], mask[i]), d[i]));
+    if (d[i] && mask[i])
+      expected3[i] = uint8_t(mask[i] - M(M(255 - table[lum3(i)], mask[i]), d[i]));
   EXPECT_EQ(out3, expected3);
 
   // Without a fourth plane the four-plane form is the three-plane one.
   auto out4 = mask;
-  MaskApplyBlendIf4(a.data(), b.data(), c.data(), nullptr, out4.data(), d.data(), 3, 100, 100, 100, 100,
-                    table.data(), 1, 2);
+  MaskApplyBlendIf4(a.data(), b.data(), c.data(), nullptr, out4.data(), d.data(), 3, 100, 100, 100,
+                    100, table.data(), 1, 2);
   EXPECT_EQ(out4, expected3);
 
   std::vector<uint8_t> k4 = RandomMask(kN, 31);
   out4 = mask;
   auto expected4 = mask;
-  MaskApplyBlendIf4(a.data(), b.data(), c.data(), d.data(), out4.data(), k4.data(), 3, 100, 100, 100, 100,
-                    table.data(), 1, 2);
+  MaskApplyBlendIf4(a.data(), b.data(), c.data(), d.data(), out4.data(), k4.data(), 3, 100, 100,
+                    100, 100, table.data(), 1, 2);
   for (int i = 0; i < kN; ++i)
-    if (k4[i] && mask[i]) expected4[i] = uint8_t(mask[i] - M(M(255 - table[lum4(i)], mask[i]), k4[i]));
+    if (k4[i] && mask[i])
+      expected4[i] = uint8_t(mask[i] - M(M(255 - table[lum4(i)], mask[i]), k4[i]));
   EXPECT_EQ(out4, expected4);
 
   out4 = mask;
-  MaskApplyBlendIf4(a.data(), b.data(), c.data(), d.data(), out4.data(), nullptr, 3, 100, 100, 100, 100,
-                    table.data(), 1, 2);
+  MaskApplyBlendIf4(a.data(), b.data(), c.data(), d.data(), out4.data(), nullptr, 3, 100, 100, 100,
+                    100, table.data(), 1, 2);
   for (int i = 0; i < kN; ++i) EXPECT_EQ(out4[i], mask[i] ? M(table[lum4(i)], mask[i]) : 0);
 }

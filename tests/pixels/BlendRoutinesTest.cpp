@@ -40,14 +40,20 @@ struct Buffers {
 
 int Lift(int d) { return SoftLightLiftTable[d]; }
 int Drop(int d) { return SoftLightDropTable[d]; }
-int OverlayT(int s, int d) { return d < 128 ? M(s, (2 * d) & 255) : 255 - M(255 - s, (2 * (255 - d)) & 255); }
-int HardT(int s, int d) { return s < 128 ? M((2 * s) & 255, d) : 255 - M((511 - 2 * s) & 255, 255 - d); }
+int OverlayT(int s, int d) {
+  return d < 128 ? M(s, (2 * d) & 255) : 255 - M(255 - s, (2 * (255 - d)) & 255);
+}
+int HardT(int s, int d) {
+  return s < 128 ? M((2 * s) & 255, d) : 255 - M((511 - 2 * s) & 255, 255 - d);
+}
 int ScreenT(int s, int d) { return 255 - M(255 - s, 255 - d); }
 int Soft(int s, int d, int k) {
   return s >= 128 ? d + M(M(2 * (s - 128), Lift(d)), k) : d - M(M(255 - 2 * s, Drop(d)), k);
 }
 int Exact(int x) { return (x + 127) / 255; }
-int TowardExact(int d, int t, int f) { return t > d ? d + Exact(f * (t - d)) : d - Exact(f * (d - t)); }
+int TowardExact(int d, int t, int f) {
+  return t > d ? d + Exact(f * (t - d)) : d - Exact(f * (d - t));
+}
 
 }  // namespace
 
@@ -63,14 +69,22 @@ TEST_F(BlendRoutines, MaskedFamily) {
     std::function<int(int, int, int)> expected;
   };
   const Case cases[] = {
-      {"MaskedNormal", &MaskedNormal, [](int s, int d, int k) { return k == 255 ? s : Toward(d, s, k); }},
-      {"MaskedDarken", &MaskedDarken, [](int s, int d, int k) { return s < d ? d - M(k, d - s) : d; }},
-      {"MaskedLighten", &MaskedLighten, [](int s, int d, int k) { return s > d ? d + M(k, s - d) : d; }},
-      {"MaskedMultiply", &MaskedMultiply, [](int s, int d, int k) { return d - M(k, d - M(s, d)); }},
-      {"MaskedScreen", &MaskedScreen, [](int s, int d, int k) { return d + M(k, ScreenT(s, d) - d); }},
-      {"MaskedThresholdCopy", &MaskedThresholdCopy, [](int s, int d, int k) { return k >= 128 ? s : d; }},
-      {"MaskedOverlay", &MaskedOverlay, [](int s, int d, int k) { return Toward(d, OverlayT(s, d), k); }},
-      {"MaskedHardLight", &MaskedHardLight, [](int s, int d, int k) { return Toward(d, HardT(s, d), k); }},
+      {"MaskedNormal", &MaskedNormal,
+       [](int s, int d, int k) { return k == 255 ? s : Toward(d, s, k); }},
+      {"MaskedDarken", &MaskedDarken,
+       [](int s, int d, int k) { return s < d ? d - M(k, d - s) : d; }},
+      {"MaskedLighten", &MaskedLighten,
+       [](int s, int d, int k) { return s > d ? d + M(k, s - d) : d; }},
+      {"MaskedMultiply", &MaskedMultiply,
+       [](int s, int d, int k) { return d - M(k, d - M(s, d)); }},
+      {"MaskedScreen", &MaskedScreen,
+       [](int s, int d, int k) { return d + M(k, ScreenT(s, d) - d); }},
+      {"MaskedThresholdCopy", &MaskedThresholdCopy,
+       [](int s, int d, int k) { return k >= 128 ? s : d; }},
+      {"MaskedOverlay", &MaskedOverlay,
+       [](int s, int d, int k) { return Toward(d, OverlayT(s, d), k); }},
+      {"MaskedHardLight", &MaskedHardLight,
+       [](int s, int d, int k) { return Toward(d, HardT(s, d), k); }},
       {"MaskedSoftLight", &MaskedSoftLight, Soft},
       {"InterpolateByDestWeight", &InterpolateByDestWeight,
        [](int s, int d, int w) {
@@ -94,14 +108,22 @@ TEST_F(BlendRoutines, ConstantFamily) {
     std::function<int(int, int, int)> expected;  // (colour, d, k)
   };
   const Case cases[] = {
-      {"MaskedNormalConstant", &MaskedNormalConstant, [](int c, int d, int k) { return Toward(d, c, k); }},
-      {"MaskedDarkenConstant", &MaskedDarkenConstant, [](int c, int d, int k) { return c < d ? d - M(k, d - c) : d; }},
-      {"MaskedLightenConstant", &MaskedLightenConstant, [](int c, int d, int k) { return c > d ? d + M(k, c - d) : d; }},
-      {"MaskedMultiplyConstant", &MaskedMultiplyConstant, [](int c, int d, int k) { return d - M(k, d - M(d, c)); }},
-      {"MaskedScreenConstant", &MaskedScreenConstant, [](int c, int d, int k) { return d + M(k, ScreenT(c, d) - d); }},
-      {"MaskedThresholdFill", &MaskedThresholdFill, [](int c, int d, int k) { return k >= 128 ? c : d; }},
-      {"MaskedOverlayConstant", &MaskedOverlayConstant, [](int c, int d, int k) { return Toward(d, OverlayT(c, d), k); }},
-      {"MaskedSoftLightConstant", &MaskedSoftLightConstant, [](int c, int d, int k) { return c == 128 ? d : Soft(c, d, k); }},
+      {"MaskedNormalConstant", &MaskedNormalConstant,
+       [](int c, int d, int k) { return Toward(d, c, k); }},
+      {"MaskedDarkenConstant", &MaskedDarkenConstant,
+       [](int c, int d, int k) { return c < d ? d - M(k, d - c) : d; }},
+      {"MaskedLightenConstant", &MaskedLightenConstant,
+       [](int c, int d, int k) { return c > d ? d + M(k, c - d) : d; }},
+      {"MaskedMultiplyConstant", &MaskedMultiplyConstant,
+       [](int c, int d, int k) { return d - M(k, d - M(d, c)); }},
+      {"MaskedScreenConstant", &MaskedScreenConstant,
+       [](int c, int d, int k) { return d + M(k, ScreenT(c, d) - d); }},
+      {"MaskedThresholdFill", &MaskedThresholdFill,
+       [](int c, int d, int k) { return k >= 128 ? c : d; }},
+      {"MaskedOverlayConstant", &MaskedOverlayConstant,
+       [](int c, int d, int k) { return Toward(d, OverlayT(c, d), k); }},
+      {"MaskedSoftLightConstant", &MaskedSoftLightConstant,
+       [](int c, int d, int k) { return c == 128 ? d : Soft(c, d, k); }},
   };
   for (const Case& c : cases) {
     for (int colour : {0, 77, 128, 200, 255}) {
@@ -149,11 +171,17 @@ TEST_F(BlendRoutines, PairAndOpacityFamilies) {
        [](int s, int d, int o) { return d - Exact(o * (d - Exact(s * d))); }},
       {"ScreenOpacity", &ScreenOpacity,
        [](int s, int d, int o) { return d + Exact((ScreenT(s, d) - d) * o); }},
-      {"OverlayOpacity", &OverlayOpacity, [](int s, int d, int o) {
-         return o == 0 ? d : TowardExact(d, d < 128 ? Exact(2 * s * d) : 255 - M(2 * (255 - d), 255 - s), o);
+      {"OverlayOpacity", &OverlayOpacity,
+       [](int s, int d, int o) {
+         return o == 0 ? d
+                       : TowardExact(
+                             d, d < 128 ? Exact(2 * s * d) : 255 - M(2 * (255 - d), 255 - s), o);
        }},
-      {"HardLightOpacity", &HardLightOpacity, [](int s, int d, int o) {
-         return o == 0 ? d : TowardExact(d, s < 128 ? Exact(2 * s * d) : 255 - M(511 - 2 * s, 255 - d), o);
+      {"HardLightOpacity", &HardLightOpacity,
+       [](int s, int d, int o) {
+         return o == 0
+                    ? d
+                    : TowardExact(d, s < 128 ? Exact(2 * s * d) : 255 - M(511 - 2 * s, 255 - d), o);
        }},
       {"SoftLightOpacity", &SoftLightOpacity, Soft},
   };
@@ -168,7 +196,8 @@ TEST_F(BlendRoutines, PairAndOpacityFamilies) {
   for (int o : {0, 90, 255}) {
     SCOPED_TRACE(o);
     Buffers b;
-    MaskedNormalOpacity(b.src.data(), b.dst.data(), b.mask.data(), kRows, kCols, kRB, kRB, kRB, uint8_t(o));
+    MaskedNormalOpacity(b.src.data(), b.dst.data(), b.mask.data(), kRows, kCols, kRB, kRB, kRB,
+                        uint8_t(o));
     b.Check([o](int s, int d, int k) {
       if (k == 0) return d;
       const int f = Exact(o * k);
@@ -186,7 +215,8 @@ TEST_F(BlendRoutines, CoverageAndToneFamilies) {
   const Case cases[] = {
       {"DivideBlack", &DivideBlack, D},
       {"DivideWhite", &DivideWhite, [](int a, int b) { return 255 - D(255 - a, b); }},
-      {"DivideGrey", &DivideGrey, [](int a, int b) {
+      {"DivideGrey", &DivideGrey,
+       [](int a, int b) {
          if (a >= 128) return D(a - 128, b) > 126 ? 255 : D(a - 128, b) + 128;
          return D(128 - a, b) >= 128 ? 0 : 128 - D(128 - a, b);
        }},
@@ -210,13 +240,15 @@ TEST_F(BlendRoutines, CoverageAndToneFamilies) {
   const ToneCase tones[] = {
       {"DodgeHighlights", &DodgeHighlights,
        [](int d, int k) { return k ? std::min(255, (DodgeScaleTable[k] * d) >> 15) : d; }},
-      {"BurnShadows", &BurnShadows, [](int d, int k) {
+      {"BurnShadows", &BurnShadows,
+       [](int d, int k) {
          const int x = (DodgeScaleTable[k] * (255 - d)) >> 15;
          return k == 0 ? d : x > 255 ? 0 : 255 - x;
        }},
       {"DodgeMidtones", &DodgeMidtones, [](int d, int k) { return d + M(Lift(d), k); }},
       {"BurnMidtones", &BurnMidtones, [](int d, int k) { return d - M(Drop(d), k); }},
-      {"MaskedDesaturate", &MaskedDesaturate, [](int d, int k) {
+      {"MaskedDesaturate", &MaskedDesaturate,
+       [](int d, int k) {
          return k == 0 ? d : d >= 128 ? d - M(d / 2 - 64, k) : d + M((128 - d) / 2, k);
        }},
   };
@@ -251,12 +283,13 @@ TEST_F(BlendRoutines, EdgeCases) {
 }
 
 TEST_F(BlendRoutines, HardLightConstantScreensOrMultiplies) {
-  for (auto [colour, viaScreen, other] : {std::tuple{200, true, 145}, std::tuple{100, false, 200}}) {
+  for (auto [colour, viaScreen, other] :
+       {std::tuple{200, true, 145}, std::tuple{100, false, 200}}) {
     SCOPED_TRACE(colour);
     Buffers a, b;
     MaskedHardLightConstant(uint8_t(colour), a.dst.data(), a.mask.data(), kRows, kCols, kRB, kRB);
-    (viaScreen ? MaskedScreenConstant : MaskedMultiplyConstant)(uint8_t(other), b.dst.data(), b.mask.data(),
-                                                              kRows, kCols, kRB, kRB);
+    (viaScreen ? MaskedScreenConstant : MaskedMultiplyConstant)(
+        uint8_t(other), b.dst.data(), b.mask.data(), kRows, kCols, kRB, kRB);
     EXPECT_EQ(a.dst, b.dst);
   }
 }
@@ -267,17 +300,22 @@ TEST_F(BlendRoutines, ScaledArithmetic) {
     int s, d, scale, offset, expected;
   };
   const Case cases[] = {
-      {true, 200, 100, 1000, 0, 255},  {false, 200, 100, 1000, 128, 28},
-      {true, 100, 50, 2000, 10, 85},   {false, 100, 50, 500, 0, 0},
-      {false, 50, 100, 500, -20, 80},  {true, 0, 0, 1000, -5, 0},
+      {true, 200, 100, 1000, 0, 255},
+      {false, 200, 100, 1000, 128, 28},
+      {true, 100, 50, 2000, 10, 85},
+      {false, 100, 50, 500, 0, 0},
+      {false, 50, 100, 500, -20, 80},
+      {true, 0, 0, 1000, -5, 0},
       // A scale of 0 leaves the destination.
-      {true, 200, 100, 0, 0, 100},     {false, 10, 100, 0, 128, 100},
+      {true, 200, 100, 0, 0, 100},
+      {false, 10, 100, 0, 128, 100},
   };
   for (const Case& c : cases) {
     const uint8_t s = uint8_t(c.s);
     uint8_t d = uint8_t(c.d);
     (c.add ? AddScaled : SubtractScaled)(&s, &d, 1, 1, 1, 1, int16_t(c.scale), int16_t(c.offset));
-    EXPECT_EQ(d, c.expected) << (c.add ? "add " : "subtract ") << c.s << " " << c.d << " / " << c.scale;
+    EXPECT_EQ(d, c.expected) << (c.add ? "add " : "subtract ") << c.s << " " << c.d << " / "
+                             << c.scale;
   }
 }
 
@@ -331,7 +369,9 @@ TEST_F(BlendRoutines, BitMaskedOperationsAtBitOffsets) {
   const uint8_t mask[8] = {255, 0, 128, 127, 200, 255, 255, 0};
   for (int op = 0; op < 3; ++op) {
     uint8_t dst[3] = {0b10101010, 0b01010101, 0b11110000};
-    (op == 0 ? BitMaskedCopy : op == 1 ? BitMaskedSet : BitMaskedClear)(src, dst, mask, 1, 8, 3, 5, 3, 3, 8);
+    (op == 0   ? BitMaskedCopy
+     : op == 1 ? BitMaskedSet
+               : BitMaskedClear)(src, dst, mask, 1, 8, 3, 5, 3, 3, 8);
     for (int j = 0; j < 24; ++j) {
       const uint8_t original[3] = {0b10101010, 0b01010101, 0b11110000};
       const bool was = (original[j / 8] >> (7 - j % 8)) & 1;

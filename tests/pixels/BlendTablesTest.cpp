@@ -11,18 +11,17 @@ TEST(BlendTables, LuminanceWeightRowsSplitTheValue) {
   struct Row {
     int v, red, green, blue;
   };
-  const Row rows[] = {{1, 0, 1, 0},    {2, 1, 1, 0},     {4, 1, 2, 1},    {10, 3, 6, 1},
-                      {29, 9, 17, 3},  {50, 15, 30, 5},  {255, 77, 150, 28},
-                      {32, 9, 19, 4},  {69, 20, 41, 8},  {132, 39, 78, 15}, {169, 50, 100, 19},
-                      {232, 69, 137, 26}, {216, 65, 128, 24}};
+  const Row rows[] = {{1, 0, 1, 0},      {2, 1, 1, 0},      {4, 1, 2, 1},       {10, 3, 6, 1},
+                      {29, 9, 17, 3},    {50, 15, 30, 5},   {255, 77, 150, 28}, {32, 9, 19, 4},
+                      {69, 20, 41, 8},   {132, 39, 78, 15}, {169, 50, 100, 19}, {232, 69, 137, 26},
+                      {216, 65, 128, 24}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.v);
     EXPECT_EQ(LumWeightRed[row.v], row.red);
     EXPECT_EQ(LumWeightGreen[row.v], row.green);
     EXPECT_EQ(LumWeightBlue[row.v], row.blue);
   }
-  for (int v = 0; v < 256; ++v)
-    EXPECT_EQ(Luminance(v, v, v), v == 216 ? 217 : v) << v;
+  for (int v = 0; v < 256; ++v) EXPECT_EQ(Luminance(v, v, v), v == 216 ? 217 : v) << v;
 }
 
 TEST(BlendTables, SoftLightCurves) {
@@ -55,8 +54,7 @@ TEST(BlendTables, DodgeScaleFactors) {
                             {64, 37470},  {128, 43748}, {192, 52552}, {252, 64773},
                             {253, 65025}, {254, 65279}, {255, 65535}};
   for (const auto& row : telling) EXPECT_EQ(DodgeScaleTable[row[0]], row[1]) << row[0];
-  for (int m = 0; m < 255; ++m)
-    EXPECT_NEAR(DodgeScaleTable[m], 16711680.0 / (510 - m), 1.5) << m;
+  for (int m = 0; m < 255; ++m) EXPECT_NEAR(DodgeScaleTable[m], 16711680.0 / (510 - m), 1.5) << m;
 }
 
 TEST(BlendTables, InlineArithmeticMatchesTheSharedTables) {
