@@ -19,6 +19,8 @@ struct BlendRecord {
   uint8_t optionFlag = 0;           // 0 or 1: the mask passes through the edge curve
 };
 
+static_assert(sizeof(BlendRecord) == 12);
+
 struct BlendState {
   BlendMode mode = kBlendNormal;
   uint8_t protectTransparency = 0;
