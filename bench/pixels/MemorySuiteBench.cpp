@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <cstring>
-#include <numeric>
+#include <memory>
 #include <vector>
 
 #include "pixels/MemorySuite.h"
@@ -19,11 +19,14 @@ constexpr int kSide = 4096;
 int32_t StrideFor(const benchmark::State& state) { return kSide + int32_t(state.range(0)); }
 
 struct Area {
-  explicit Area(int32_t stride) : stride(stride), bytes(size_t(stride) * kSide) {
-    std::iota(bytes.begin(), bytes.end(), uint8_t(0));
+  explicit Area(int32_t stride) : stride(stride), size(size_t(stride) * kSide) {
+    bytes = std::make_unique<uint8_t[]>(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i);
   }
+  uint8_t* data() { return bytes.get(); }
   int32_t stride;
-  std::vector<uint8_t> bytes;
+  size_t size;
+  std::unique_ptr<uint8_t[]> bytes;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -58,7 +61,7 @@ void FillArea(benchmark::State& state) {
   Measure(
       state,
       [&] {
-        memo::FillArea::Call(area.bytes.data(), kSide, kSide, area.stride, ++value);
+        memo::FillArea::Call(area.data(), kSide, kSide, area.stride, ++value);
         benchmark::ClobberMemory();
       },
       [&] {
@@ -74,7 +77,7 @@ void CopyArea(benchmark::State& state) {
   Measure(
       state,
       [&] {
-        memo::CopyArea::Call(source.bytes.data(), destination.bytes.data(), kSide, kSide,
+        memo::CopyArea::Call(source.data(), destination.data(), kSide, kSide,
                              source.stride, destination.stride);
         benchmark::ClobberMemory();
       },
@@ -94,7 +97,7 @@ void MapArea(benchmark::State& state) {
   Measure(
       state,
       [&] {
-        memo::MapArea::Call(source.bytes.data(), destination.bytes.data(), kSide, kSide,
+        memo::MapArea::Call(source.data(), destination.data(), kSide, kSide,
                             source.stride, destination.stride);
         benchmark::ClobberMemory();
       },
