@@ -106,8 +106,8 @@ void ClampRectSpans(LongRect& rect) {
   ClampAxis(rect.top, rect.bottom);
 }
 
-void FillRectWithRGB(HDC dc, const LongRect& rect, COLORREF color) {
-  LongRect clamped = rect;
+void FillRectWithRGB(HDC dc, const ShortRect& rect, COLORREF color) {
+  LongRect clamped = LongRect::FromShortRect(rect);
   ClampRectSpans(clamped);
   HBRUSH brush = CreateSolidBrush(color);
   const RECT r{clamped.left, clamped.top, clamped.right, clamped.bottom};

@@ -14,6 +14,6 @@ void FillShortRectWithBackColor(const ShortRect& rect);
 // the sides, painted (or inverted in pen mode 10) inside the rectangle.
 void FrameShortRect(const ShortRect& rect);
 void FillOvalWithPattern(const ShortRect& rect, const PortPattern& pattern);
-void FillRectWithRGB(HDC dc, const LongRect& rect, COLORREF color);
+void FillRectWithRGB(HDC dc, const ShortRect& rect, COLORREF color);
 // Keeps each span below 32768 before a rectangle goes to GDI.
 void ClampRectSpans(LongRect& rect);

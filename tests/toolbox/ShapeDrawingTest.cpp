@@ -102,6 +102,12 @@ TEST_F(Shapes, FastPatternFillAndBackColour) {
   EXPECT_EQ(PortPixel(port, 0, 0), 0u);
   EXPECT_EQ(PortPixel(port, 1, 0), 0xFF0000u);
   EXPECT_EQ(PortPixel(port, 2, 0), 0x00FF00u);
+  // Row 3 across the whole 16-bit range: the left end (larger magnitude)
+  // moves in to 32767 - 32766 = 1.
+  FillRectWithRGB(port->pixels->dc, {3, -32768, 4, 32767}, RGB(1, 2, 3));
+  EXPECT_EQ(PortPixel(port, 0, 3), 0u);
+  EXPECT_EQ(PortPixel(port, 1, 3), 0x010203u);
+  EXPECT_EQ(PortPixel(port, 3, 3), 0x010203u);
   SetCurrentPort(nullptr);
   DisposePort(port);
 }
