@@ -41,7 +41,10 @@ int32_t HighestUsedPage() {
   return 0;
 }
 
-bool DiskHolds(int32_t pages) { return gCapacity < 0 || pages <= gCapacity; }
+// Whether the disk can hold the pages in use and `limit` pages claimed.
+bool DiskHolds(int32_t limit) {
+  return gCapacity < 0 || std::max(HighestUsedPage(), limit) <= gCapacity;
+}
 
 // The first free page after `after`, then from the start; never beyond the
 // pages claimed.
@@ -66,7 +69,7 @@ int32_t UsedSize(VMBlockId block) {
 int16_t MakeScratchReady() {
   if (gReady) return 0;
   if (gReadyError != 0) return gReadyError;
-  if (!DiskHolds(std::max(HighestUsedPage(), gLimit))) return kScratchFullErr;
+  if (!DiskHolds(gLimit)) return kScratchFullErr;
   gReady = true;
   return 0;
 }
@@ -75,7 +78,7 @@ bool IsScratchReady() { return gReady; }
 
 int16_t GrowPageLimit(int32_t, int32_t count) {
   const int32_t limit = gLimit + count;
-  if (gReady && !DiskHolds(std::max(HighestUsedPage(), limit))) return kScratchFullErr;
+  if (gReady && !DiskHolds(limit)) return kScratchFullErr;
   if (TableSize() < limit) gPages.resize(size_t(limit));
   gLimit = limit;
   return 0;
