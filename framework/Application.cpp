@@ -35,3 +35,7 @@ int TApplication::ProcessPendingCommands() {
 void TApplication::SetUndoItemText(bool, CommandNumber) {}
 
 void TApplication::OpenFiles(CommandNumber, TBaseObject*) { RaiseFailure(kUnimplemented, 0); }
+
+void ClearApplicationStatusWord() {
+  if (gApplication != nullptr) gApplication->SetStatusWord(0);
+}

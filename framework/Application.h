@@ -17,6 +17,9 @@ class TApplication : public TCommandHandler {
   THandlerNode* GetTarget() const { return target_; }
   void SetTarget(THandlerNode* target) { target_ = target; }
   TCommandQueue& GetCommandQueue() { return queue_; }
+  // A status word of the application that engine code clears.
+  uint16_t StatusWord() const { return statusWord_; }
+  void SetStatusWord(uint16_t word) { statusWord_ = word; }
 
   // Performs every ready command in queue order; answers how many ran.
   int ProcessPendingCommands();
@@ -34,8 +37,10 @@ class TApplication : public TCommandHandler {
  private:
   TCommandQueue queue_;
   THandlerNode* target_ = nullptr;
+  uint16_t statusWord_ = 0;
 };
 
 extern TApplication* gApplication;
+void ClearApplicationStatusWord();
 // Changes since the last menu set-up pass.
 extern int32_t gMenuSetupPending;

@@ -125,3 +125,29 @@ TEST(RetryOnFailureTest, StepsDownToTheMinimumThenLetsTheFailureThrough) {
 }
 
 }  // namespace
+
+#include "toolbox/EngineServices.h"
+#include "toolbox/FourCharCode.h"
+
+namespace {
+
+TEST(EngineServicesTest, ConfirmRaisesSilentlyUnlessTheFirstButton) {
+  auto& hooks = GetEngineServiceHooks();
+  hooks.showAlertChecked = [](int16_t) { return 2; };
+  EXPECT_FAILURE(0, ConfirmWithAlertOrFail(300));
+  hooks.showAlertChecked = [](int16_t) { return 1; };
+  EXPECT_FALSE(CatchAnyFailure([] { ConfirmWithAlertOrFail(300); }).raised);
+  hooks.showAlertChecked = nullptr;
+}
+
+TEST(EngineServicesTest, PropertyWinsOverTheIniKey) {
+  auto& hooks = GetEngineServiceHooks();
+  hooks.getProperty = [](uint32_t selector, uint32_t signature, int32_t* value) {
+    *value = 1;
+    return selector == 7 && signature == FourCC("8RUZ");
+  };
+  EXPECT_TRUE(GetPropertyOrIniFlag(7, "NoSuchKeyForTests"));
+  hooks.getProperty = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Small services of the engine that reach layers above the toolbox through
+// hooks those layers fill in at start-up.
+#include <cstdint>
+#include <functional>
+
+struct EngineServiceHooks {
+  // The routine table's property routine: true when it answers the selector
+  // for the signature, with the value.
+  std::function<bool(uint32_t selector, uint32_t signature, int32_t* value)> getProperty;
+  // Shows an alert with parameter 0 and answers the item picked.
+  std::function<int(int16_t alertId)> showAlertChecked;
+  // Ends the timed busy period keeping the long-operation flag, and resumes
+  // polling afterwards while a long operation runs.
+  std::function<void()> endBusyPeriod;
+  std::function<void()> resumeLongOperationPolling;
+};
+EngineServiceHooks& GetEngineServiceHooks();
+
+// The property of the routine table for the selector (signature '8RUZ') when
+// it answers, else the INI integer key (default 0), as a flag.
+bool GetPropertyOrIniFlag(uint32_t selector, const char* iniKey);
+// Shows the alert; any answer but the first button raises the silent failure.
+void ConfirmWithAlertOrFail(int16_t alertId);
+// The list-cell look-up of the old list manager: not available here (0x8001).
+[[noreturn]] void LookUpListCell(void* list, int32_t cell, void* callback);
