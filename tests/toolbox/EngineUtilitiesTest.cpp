@@ -151,3 +151,34 @@ TEST(EngineServicesTest, PropertyWinsOverTheIniKey) {
 }
 
 }  // namespace
+
+#include "toolbox/ChannelLists.h"
+
+namespace {
+
+TEST(ChannelListsTest, ListsAndTargetModes) {
+  int16_t list[kChannelListLength];
+  // RGB with red and blue: several components, the unselected green stands as the composite.
+  EXPECT_EQ(GetChannelListForMode(3, 0b101, list), 3);
+  EXPECT_EQ(list[0], 0);
+  EXPECT_EQ(list[1], -8);
+  EXPECT_EQ(list[2], 2);
+  EXPECT_EQ(list[3], kNoChannel);
+  // One channel alone is multichannel; transparency is dropped.
+  EXPECT_EQ(GetChannelListForMode(4, 0b10 | (1u << 25), list), 7);
+  EXPECT_EQ(list[0], 1);
+  EXPECT_EQ(list[1], kNoChannel);
+
+  bool all = false;
+  EXPECT_EQ(GetTargetChannelMode(1, 1, &all), 1);
+  EXPECT_TRUE(all);
+  EXPECT_EQ(GetTargetChannelMode(8, 1, &all), 1);
+  EXPECT_EQ(GetTargetChannelMode(3, 0b011, &all), 3);
+  EXPECT_FALSE(all);
+  EXPECT_EQ(GetTargetChannelMode(4, 0b1111, &all), 4);
+  EXPECT_TRUE(all);
+  EXPECT_EQ(GetTargetChannelMode(3, 0b100, &all), 7);
+  EXPECT_FALSE(all);
+}
+
+}  // namespace
