@@ -9,6 +9,11 @@
 
 namespace {
 
+uint32_t Code(const char* text) {
+  return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
+         (uint32_t(uint8_t(text[2])) << 8) | uint8_t(text[3]);
+}
+
 TEST(RoutineTable, DescriptorsAnswerEverySuite) {
   struct Expected {
     const char* code;
@@ -23,8 +28,7 @@ TEST(RoutineTable, DescriptorsAnswerEverySuite) {
   int total = 0;
   const RoutineCell* next = nullptr;
   for (const Expected& e : expected) {
-    const uint32_t code = (uint32_t(uint8_t(e.code[0])) << 24) | (uint32_t(uint8_t(e.code[1])) << 16) |
-                          (uint32_t(uint8_t(e.code[2])) << 8) | uint8_t(e.code[3]);
+    const uint32_t code = Code(e.code);
     const SuiteDescriptor* d = FindSuiteDescriptor(code);
     ASSERT_NE(d, nullptr) << e.code;
     EXPECT_EQ(d->code, code);
@@ -60,8 +64,7 @@ TEST(RoutineTable, CellsOfRoutinesNotProvidedHoldZero) {
       {"hilv", {7, 14, 15, 16, 17, 18, 19}},
   };
   for (const auto& [code, slots] : zeros) {
-    const char(&c)[5] = *reinterpret_cast<const char(*)[5]>(code);
-    const SuiteDescriptor* d = FindSuiteDescriptor(FourCC(c));
+    const SuiteDescriptor* d = FindSuiteDescriptor(Code(code));
     ASSERT_NE(d, nullptr);
     int zeroCount = 0;
     for (int slot = 0; slot < d->slotCount; ++slot) zeroCount += d->firstCell[slot] == nullptr;
