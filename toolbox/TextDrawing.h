@@ -1,0 +1,24 @@
+#pragma once
+// Text on the current port: characters drawn at the pen (double-byte
+// characters, vertical text and the outline style included), text boxes
+// with word wrap, and widths in the port's font. A stale font is built first.
+#include <cstdint>
+
+#include "toolbox/CountedString.h"
+#include "toolbox/Fixed.h"
+#include "toolbox/ShortRect.h"
+
+void DrawCountedStringAtPen(const CountedString& text);
+void DrawCharAtPen(uint8_t character);
+void DrawDoubleByteCharAtPen(const uint8_t* bytes);
+// Answers the size in bytes of the last character drawn.
+int16_t DrawTextBytesAtPen(const uint8_t* text, int32_t offset, int32_t count);
+// Alignment: -1 right, 1 centred, anything else left.
+void DrawTextInShortRect(const char* text, int32_t length, const ShortRect& rect, int16_t alignment);
+int16_t MeasureWrappedTextHeight(const char* text, int32_t length, int16_t width, int16_t alignment);
+int16_t MeasureCountedString(const CountedString& text);
+int16_t MeasureChar(uint8_t character);
+int16_t MeasureTextRun(const uint8_t* text, int32_t offset, int32_t count);
+// The width of a two-byte character (upright, or in the vertical form);
+// `fallback` when the font's metrics cannot be read.
+Fixed MeasureDoubleByteChar(const uint8_t* bytes, bool vertical, Fixed fallback);
