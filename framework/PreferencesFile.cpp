@@ -136,11 +136,11 @@ std::string PreferencesFilePath() {
   std::string name = IndexedString(1005, 1);
   if (name.empty()) name = "Lumicrafter Prefs";
   SpecialFolder folder = FindSpecialFolder(0, FourCC("pref"), true);
-  FileSpec spec;
-  spec.folderRef = folder.folderRef;
-  spec.folderId = folder.folderId;
-  spec.name = name;
-  return FileSpecToPath(spec);
+  FileSpec location;
+  location.folderRef = folder.folderRef;
+  location.folderId = folder.folderId;
+  location.name = name;
+  return FileSpecToPath(location);
 }
 
 void SetPreferencesFilePath(const std::string& path) { gPathOverride = path; }
