@@ -195,8 +195,11 @@ void InverseDCT(uint32_t* coef, int lastRow, int lastCol, uint8_t* out, size_t s
 // --- Blocks and bands ------------------------------------------------------
 
 void DecodeBlock(JPEGDecoderState& d, ScanComponent& c, uint8_t* out) {
-  uint32_t coef[65];
-  std::memset(coef, 0, sizeof coef);
+  // The block stays all zero between blocks: only the positions written are
+  // cleared again afterwards.
+  uint32_t* coef = d.coefficients.data();
+  uint8_t written[64];
+  int writtenCount = 0;
   const HuffmanDecodeTable& dc = d.dcTables[size_t(c.dcTable)];
   const HuffmanDecodeTable& ac = d.acTables[size_t(c.acTable)];
   const uint32_t* q = d.dequant[size_t(c.quantTable)].data();
@@ -224,12 +227,15 @@ void DecodeBlock(JPEGDecoderState& d, ScanComponent& c, uint8_t* out) {
     }
     int n = kZigzagToNatural[k];
     coef[n] = uint32_t(v) * q[k];
+    written[writtenCount++] = uint8_t(n);
     if ((n >> 3) > lastRow) lastRow = n >> 3;
     if ((n & 7) > lastCol) lastCol = n & 7;
     ++k;
   }
   ++d.blocksDecoded;
   InverseDCT(coef, lastRow, lastCol, out, c.stride);
+  coef[0] = 0;
+  for (int i = 0; i < writtenCount; ++i) coef[written[i]] = 0;
 }
 
 void RestartCheck(JPEGDecoderState& d) {

@@ -22,12 +22,16 @@ void BuildDecoderColourTables(DecoderColourTables& t, int transform);
 
 inline uint8_t ClampSample(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : uint8_t(v); }
 
-// One pixel of transform 1: y, cb, cr to r, g, b.
-inline void YCbCrToRGB(const DecoderColourTables& t, int y, int cb, int cr, uint8_t* out) {
-  uint32_t wb = t.cb[cb], wr = t.cr[cr];
+// One pixel of transform 1 from the packed words of its Cb and Cr.
+inline void YCbCrToRGB(uint32_t wb, uint32_t wr, int y, uint8_t* out) {
   out[0] = ClampSample(y + int16_t(uint16_t(wr)));
   out[1] = ClampSample(y - (int32_t(wb + wr) >> 20));
   out[2] = ClampSample(y + int16_t(uint16_t(wb)));
+}
+
+// One pixel of transform 1: y, cb, cr to r, g, b.
+inline void YCbCrToRGB(const DecoderColourTables& t, int y, int cb, int cr, uint8_t* out) {
+  YCbCrToRGB(t.cb[cb], t.cr[cr], y, out);
 }
 
 // One pixel of transform 2: y, cb, cr to the inks c, m, ye (k passes apart).

@@ -67,10 +67,15 @@ void MakeOutputRow(JPEGDecoderState& d) {
   // Scratch rows for the widened components live after the previous row.
   thread_local std::vector<uint8_t> scratch;
   if (scratch.size() < 4 * columns) scratch.resize(4 * columns);
-  const uint8_t* rows[4];
-  for (int i = 0; i < n; ++i)
+  const bool halfChroma = d.colourTransform == kTransformYCbCr && !d.tallGroups &&
+                          d.scan[0].h == d.hMax && d.scan[1].h * 2 == d.hMax &&
+                          d.scan[2].h * 2 == d.hMax;
+  const uint8_t* rows[4] = {};
+  for (int i = 0; i < n; ++i) {
+    if (halfChroma && i > 0) continue;  // read at half width below
     rows[i] = WidenRow(d, d.scan[size_t(i)], ComponentRow(d, d.scan[size_t(i)], d.rowInGroup),
                        scratch.data() + size_t(i) * columns);
+  }
 
   if (d.tallGroups && d.rowInGroup > 0) {
     // Rows after the first of a tall group follow the change of the first
@@ -90,6 +95,19 @@ void MakeOutputRow(JPEGDecoderState& d) {
       o[2] = ClampSample(p[2] + delta);
       if (n == 4) o[3] = rows[3][x];
     }
+  } else if (halfChroma) {
+    // The common 2:1 layout straight from the half-width chrominance rows.
+    const DecoderColourTables& t = *d.colourTables;
+    const uint8_t* y = rows[0];
+    const uint8_t* cb = ComponentRow(d, d.scan[1], d.rowInGroup);
+    const uint8_t* cr = ComponentRow(d, d.scan[2], d.rowInGroup);
+    size_t x = 0;
+    for (; x + 1 < columns; x += 2) {
+      uint32_t wb = t.cb[cb[x >> 1]], wr = t.cr[cr[x >> 1]];
+      YCbCrToRGB(wb, wr, y[x], out + 3 * x);
+      YCbCrToRGB(wb, wr, y[x + 1], out + 3 * x + 3);
+    }
+    if (x < columns) YCbCrToRGB(t, y[x], cb[x >> 1], cr[x >> 1], out + 3 * x);
   } else if (d.colourTransform == kTransformYCbCr) {
     const DecoderColourTables& t = *d.colourTables;
     const uint8_t *y = rows[0], *cb = rows[1], *cr = rows[2];

@@ -93,6 +93,7 @@ struct JPEGDecoderState {
   bool bitsStopped = false;  // a marker or the source's end was met
   int stopMarker = -1;       // the marker met, or -1 for the source's end
 
+  std::array<uint32_t, 64> coefficients{};  // natural order, zero between blocks
   std::vector<uint8_t> outputRow;
   std::vector<uint8_t> previousRow;
   std::unique_ptr<DecoderColourTables> colourTables;
