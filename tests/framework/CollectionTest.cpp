@@ -5,7 +5,7 @@
 #include "framework/CollectionAdornerList.h"
 #include "framework/CollectionIterator.h"
 #include "framework/CollectionLongLists.h"
-#include "framework/CollectionPacking.h"
+#include "toolbox/PixelRecordPacking.h"
 #include "framework/ObjectDeque.h"
 #include "tests/support/FailureTesting.h"
 

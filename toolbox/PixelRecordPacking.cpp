@@ -1,4 +1,4 @@
-#include "framework/CollectionPacking.h"
+#include "toolbox/PixelRecordPacking.h"
 
 void PackLongsTo24Reversed(const uint8_t* source, uint8_t* destination, int32_t count) {
   for (int32_t i = 0; i < count; ++i, source += 4, destination += 3) {
