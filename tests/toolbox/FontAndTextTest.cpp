@@ -2,12 +2,16 @@
 // double-byte byte questions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "DrawingPortFixture.h"
 #include "platform/Font.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/DoubleByteText.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/FontServices.h"
+#include "toolbox/PortColors.h"
 #include "toolbox/PenDrawing.h"
 #include "toolbox/TextCompare.h"
 #include "toolbox/TextDrawing.h"
@@ -216,6 +220,73 @@ TEST(DoubleByte, ByteCountsAndKinds) {
   EXPECT_EQ(CharByteKindAt(japanese, 1), -1);
   EXPECT_EQ(CharByteKindAt(japanese, 2), 1);
   OverrideSystemFontCharset(0);
+}
+
+}  // namespace
+
+namespace {
+
+// Text in the user-interface fonts and the port's font numbers and styles,
+// compared with the committed picture. LUMI_UPDATE_GOLDEN=1 writes it anew.
+TEST_F(Fonts, GoldenPictureOfTheFonts) {
+  DrawingPort* port = NewTestOffscreenPort({0, 0, 150, 240});
+  SetCurrentPort(port);
+  SetPortBackRGB({0xFFFF, 0xFFFF, 0xFFFF});
+  struct Line {
+    int16_t font;
+    uint8_t style;
+    int16_t size;
+    const char* text;
+  } lines[] = {
+      {999, 0, 12, "UI font 999 plain"},
+      {999, kTextBold, 12, "UI font 999 bold"},
+      {999, kTextItalic, 12, "UI font 999 italic"},
+      {999, kTextUnderline, 12, "UI font 999 underlined"},
+      {998, kTextBold, 12, "UI font 998 bold"},
+      {1, 0, 12, "UI font 1"},
+      {3, 0, 14, "Helvetica 14"},
+      {21, kTextBold | kTextStrikeOut, 14, "Bold, struck out"},
+      {4, 0, 13, "Modern 13"},
+      {3, kTextCondensed, 12, "Condensed"},
+  };
+  int16_t v = 14;
+  for (const Line& line : lines) {
+    SetPortFontNumber(line.font);
+    SetPortTextStyle(line.style);
+    SetPortTextSize(line.size);
+    MovePenTo(4, v);
+    DrawCountedStringAtPen(CountedString(line.text));
+    v = int16_t(v + 13);
+  }
+  SetPortFontNumber(3);
+  SetPortTextSize(20);
+  SetPortTextStyle(kTextOutline | kTextBold);
+  SetPortForeRGB({0x2000, 0x4000, 0xC000});
+  MovePenTo(130, 40);
+  const uint8_t outlined[] = {'O', 'u', 't'};
+  DrawTextBytesAtPen(outlined, 0, 3);
+  SetPortTextStyle(0);
+  SetPortTextSize(11);
+  SetPortForeRGB({0x8000, 0, 0});
+  const char* wrapped = "Words wrap inside the box, centred on each line.";
+  DrawTextInShortRect(wrapped, int32_t(std::strlen(wrapped)), {60, 130, 140, 236}, 1);
+  SavePortPng(port, "text-fonts");
+
+  const std::string golden = std::string(LUMI_SOURCE_DIR) + "/tests/toolbox/golden/text-fonts.png";
+  Bitmap* drawn = BitmapFromHandle(port->pixels->bitmap);
+  if (std::getenv("LUMI_UPDATE_GOLDEN") != nullptr)
+    WritePng(golden, drawn->Row(0), drawn->Width(), drawn->Height(), size_t(drawn->Width()));
+  PngImage expected;
+  ASSERT_TRUE(ReadPng(golden, expected)) << golden;
+  ASSERT_EQ(expected.width, drawn->Width());
+  ASSERT_EQ(expected.height, drawn->Height());
+  int differing = 0;
+  for (int y = 0; y < drawn->Height(); ++y)
+    for (int x = 0; x < drawn->Width(); ++x)
+      differing += drawn->Pixel(x, y) != expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)];
+  EXPECT_EQ(differing, 0) << "see text-fonts.png in the test output";
+  SetCurrentPort(nullptr);
+  DisposePort(port);
 }
 
 }  // namespace
