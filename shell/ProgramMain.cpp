@@ -1,17 +1,45 @@
-// Program entry. For now it starts the toolbox under the outermost failure
-// frame and reports what is not built yet.
+// The program's entry from the host: the outermost failure frame, the
+// command line in the program's own form, then WinMain. There is no display
+// yet: the program starts up on the virtual screen, says so on standard
+// error, and ends as soon as its start-up is done.
 #include <cstdio>
+#include <string>
 
+#include "platform/Message.h"
+#include "platform/Module.h"
+#include "platform/Path.h"
+#include "shell/ProgramEntry.h"
 #include "toolbox/Failure.h"
 
-int main(int, char**) {
+namespace {
+
+std::string ProgramCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    argument = argument.starts_with("/") ? HostPathToProgram(argument) : Utf8ToCp1252(argument);
+    if (!line.empty()) line += ' ';
+    line += argument;
+  }
+  return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   InitFailureHandling();
   int result = 0;
   FailureFrame frame;
   if (!frame.Try([&] {
-        std::printf(
-            "Lumicrafter 1.0: the toolbox started. The window system, the image engine and the "
-            "user interface are not built yet, so there is nothing to show.\n");
+        std::fprintf(stderr, "Lumicrafter: there is no display; the program ends after start-up.\n");
+        // Once start-up is done and nothing is left to do, the run ends.
+        SetMessageWaitHook([] {
+          PostQuitMessage(0);
+          SetMessageWaitHook(nullptr);
+          return true;
+        });
+        std::string line = ProgramCommandLine(argc, argv);
+        result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);
       })) {
     frame.Catch();
     result = 1;

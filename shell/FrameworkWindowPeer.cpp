@@ -1,0 +1,614 @@
+#include "shell/FrameworkWindowPeer.h"
+
+#include <algorithm>
+
+#include "framework/RootObject.h"
+#include "platform/Gdi.h"
+#include "platform/Mdi.h"
+#include "platform/Message.h"
+#include "platform/ScrollBar.h"
+#include "platform/SystemMetrics.h"
+#include "platform/VirtualScreen.h"
+#include "platform/WindowPaint.h"
+#include "shell/InputPlumbing.h"
+#include "shell/MainFrame.h"
+#include "shell/MessageLoop.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
+
+namespace {
+
+int gDocumentWindows = 0;
+WNDPROC gReplacedMdiClientProc = nullptr;
+// Set while SetScrollRange resizes a window: the content window stays put.
+bool gResizingForScrollRange = false;
+constexpr DWORD kStandardCaptionBit = 0x20;
+constexpr DWORD kSizableBit = 0x100;
+constexpr LONG_PTR kMenuBoxBits = 0x11;
+
+[[noreturn]] void WindowCannotBeMade() {
+  std::fprintf(stderr, "Lumicrafter: a window cannot be made.\n");
+  std::exit(1);
+}
+
+FrameworkWindowPeer* FrameworkPeerOf(HWND window) {
+  return dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(window));
+}
+
+bool ProcedureIs(HWND window, WNDPROC procedure) {
+  return window != nullptr && window != GetDesktopWindow() && IsWindow(window) &&
+         reinterpret_cast<WNDPROC>(GetWindowLongPtr(window, GWL_WNDPROC)) == procedure;
+}
+
+void UnlinkDocumentPeer(FrameworkWindowPeer* peer);
+
+}  // namespace
+
+PeerViewServices& GetPeerViewServices() {
+  static PeerViewServices services;
+  return services;
+}
+
+int DocumentWindowCount() { return gDocumentWindows; }
+
+bool IsDocumentChildWindow(HWND window) { return ProcedureIs(window, DocumentChildProc); }
+bool IsFloatingWindow(HWND window) { return ProcedureIs(window, FloatingPaletteProc); }
+bool IsContentWindow(HWND window) { return ProcedureIs(window, ContentWindowProc); }
+
+void PassPeerZoom(FrameworkWindowPeer* peer, bool maximize) {
+  PeerViewServices& services = GetPeerViewServices();
+  if (peer == nullptr || peer->View() == nullptr || !services.viewKind || !services.zoom) return;
+  if (services.viewKind(peer->View()) == 1770) services.zoom(peer->View(), maximize);
+}
+
+void PaintDialogFrame(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  HDC dc = GetDC(window);
+  HBRUSH brush = GetSysColorBrush(COLOR_ACTIVECAPTION);
+  RECT left{0, 0, 4, client.bottom}, right{client.right - 4, 0, client.right, client.bottom},
+      bottom{0, client.bottom - 4, client.right, client.bottom};
+  FillRect(dc, &left, brush);
+  FillRect(dc, &right, brush);
+  FillRect(dc, &bottom, brush);
+  ReleaseDC(window, dc);
+}
+
+// ---- The peer ----
+
+FrameworkWindowPeer::FrameworkWindowPeer(bool horizontalBar, bool verticalBar, bool sizable, int kind,
+                                         bool captionStyle)
+    : kind_(kind) {
+  if (kind == 1) {
+    const std::string className = LibraryText(10061, 32, "LumicrafterDocument");
+    MDICREATESTRUCT mcs{className.c_str(), "", GetProgramInstance(), 5000, 5000, 10000, 10000, 0,
+                        reinterpret_cast<LPARAM>(this)};
+    HWND child = reinterpret_cast<HWND>(
+        SendMessage(GetMdiClientWindow(), WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+    if (child == nullptr) WindowCannotBeMade();
+    ++gDocumentWindows;
+    AddDocumentPeer(this);
+  } else if (kind & 2) {
+    const std::string className = LibraryText(10066, 32, "LumicrafterPalette");
+    DWORD style = captionStyle ? (WS_POPUP | WS_CAPTION | kStandardCaptionBit)
+                               : (WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_BORDER);
+    if (sizable) style |= kSizableBit;
+    HWND window = CreateWindowEx(0, className.c_str(), "", style, 5000, 5000, 50, 50, GetFrameWindow(),
+                                 nullptr, GetProgramInstance(), this);
+    if (window == nullptr) WindowCannotBeMade();
+  } else {
+    WindowCannotBeMade();
+  }
+  barThickness_ = std::min(GetSystemMetrics(SM_CYHSCROLL), GetSystemMetrics(SM_CYVSCROLL));
+  MakeBarsAndContent(horizontalBar, verticalBar);
+  if (kind == 1) {
+    PostMessage(window_, WM_USER, 1, 0);
+    ShowWindow(window_, SW_HIDE);
+  }
+}
+
+FrameworkWindowPeer::FrameworkWindowPeer(const WindowCreationRecord& record) : kind_(2) {
+  const int k = record.windowKind;
+  const int s = k & 0xF;
+  DWORD style = 0;
+  std::string className;
+  if (k < 4096 || k > 4111) {
+    className = LibraryText(10066, 32, "LumicrafterPalette");
+    if (s == 2) {
+      style = WS_POPUP | WS_CAPTION | kStandardCaptionBit;
+    } else if (s == 3) {
+      style = WS_POPUP | WS_BORDER | WS_CAPTION | kStandardCaptionBit;
+    } else if (record.closeBox) {
+      style = record.hasTitle ? (WS_POPUPWINDOW | WS_DLGFRAME | 0x120)
+                              : (WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_BORDER | 0x111);
+    } else {
+      style = record.hasTitle ? (WS_POPUPWINDOW | WS_DLGFRAME | 0x20)
+                              : (WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_BORDER | kMenuBoxBits);
+    }
+  } else {
+    className = LibraryText(10080, 32, "LumicrafterPopup");
+    if (s == 0)
+      style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    else if (s == 2)
+      style = WS_POPUP | WS_DLGFRAME;
+    else
+      style = WS_POPUP | WS_DLGFRAME | WS_THICKFRAME;
+  }
+  const RECT& b = record.bounds;
+  DWORD exStyle = 0;
+  if (s == 3 && IsWindows95() && (k < 4096 || k > 4111)) exStyle |= WS_EX_DLGMODALFRAME;
+  if (s == 2 && IsWindows95() && k >= 4096 && k <= 4111) exStyle |= WS_EX_TOOLWINDOW;
+  HWND window = CreateWindowEx(exStyle, className.c_str(), "", style, b.left, b.top, b.right - b.left,
+                               b.bottom - b.top, GetFrameWindow(), nullptr, GetProgramInstance(), this);
+  if (window == nullptr) WindowCannotBeMade();
+  barThickness_ = std::min(GetSystemMetrics(SM_CYHSCROLL), GetSystemMetrics(SM_CYVSCROLL));
+  MakeBarsAndContent(false, false);
+}
+
+void FrameworkWindowPeer::MakeBarsAndContent(bool horizontal, bool vertical) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const bool document = kind_ == 1;
+  verticalWidth_ = vertical && !document ? barThickness_ : 0;
+  horizontalHeight_ = horizontal && !document ? barThickness_ : 0;
+  contentWidth_ = client.right - verticalWidth_;
+  contentHeight_ = client.bottom - horizontalHeight_;
+  if (horizontal) {
+    horizontalBar_ = CreateWindowEx(0, "SCROLLBAR", nullptr, WS_CHILD | SBS_HORZ | (document ? 0 : WS_VISIBLE),
+                                    0, contentHeight_, contentWidth_, barThickness_, window_,
+                                    reinterpret_cast<HMENU>(uintptr_t(2)), GetProgramInstance(), nullptr);
+  }
+  if (vertical) {
+    verticalBar_ = CreateWindowEx(0, "SCROLLBAR", nullptr, WS_CHILD | SBS_VERT | (document ? 0 : WS_VISIBLE),
+                                  contentWidth_, 0, barThickness_, contentHeight_, window_,
+                                  reinterpret_cast<HMENU>(uintptr_t(1)), GetProgramInstance(), nullptr);
+  }
+  RECT bounds{0, 0, contentWidth_, contentHeight_};
+  if (document) {
+    bounds.right += vertical ? barThickness_ : 0;
+    bounds.bottom += horizontal ? barThickness_ : 0;
+  }
+  content_ = new ContentWindowPeer(window_, bounds);
+}
+
+FrameworkWindowPeer::~FrameworkWindowPeer() {
+  if (kind_ != 2 && view_ != nullptr) delete view_;
+  view_ = nullptr;
+  delete content_;
+  content_ = nullptr;
+  if (verticalBar_ != nullptr) DestroyWindow(verticalBar_);
+  if (horizontalBar_ != nullptr) DestroyWindow(horizontalBar_);
+  HWND window = window_;
+  if (kind_ == 2) {
+    if (window != nullptr && IsWindow(window)) {
+      Detach();
+      DestroyWindow(window);
+    }
+    return;
+  }
+  if (window != nullptr && IsWindow(window)) {
+    Detach();
+    SendMessage(GetMdiClientWindow(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
+  }
+  --gDocumentWindows;
+  UnlinkDocumentPeer(this);
+}
+
+bool FrameworkWindowPeer::HasStandardCaption() const {
+  return (GetWindowLongPtr(window_, GWL_STYLE) & kStandardCaptionBit) != 0;
+}
+
+void FrameworkWindowPeer::SetTrackingLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) {
+  minWidth_ = minWidth;
+  minHeight_ = minHeight;
+  maxWidth_ = maxWidth;
+  maxHeight_ = maxHeight;
+}
+
+RECT FrameworkWindowPeer::GetContentRect() const { return {0, 0, contentWidth_, contentHeight_}; }
+
+void FrameworkWindowPeer::ShowContent(bool show, bool update) {
+  if (content_ == nullptr) return;
+  ShowWindow(content_->Window(), show ? SW_SHOWNA : SW_HIDE);
+  if (update) UpdateWindow(content_->Window());
+}
+
+void FrameworkWindowPeer::Show(bool show, bool update) {
+  ShowWindow(window_, show ? SW_SHOWNORMAL : SW_HIDE);
+  if (update) UpdateWindow(window_);
+}
+
+void FrameworkWindowPeer::Paint() { WindowPeer::Paint(); }
+
+LRESULT FrameworkWindowPeer::Command(WPARAM wParam, LPARAM lParam) {
+  if (kind_ == 1) return DefMDIChildProc(window_, WM_COMMAND, wParam, lParam);
+  DialogCommand(LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+  return 0;
+}
+
+void FrameworkWindowPeer::Size(WPARAM wParam, LPARAM lParam) {
+  LayoutPeer(wParam, LOWORD(lParam), HIWORD(lParam));
+}
+
+void FrameworkWindowPeer::KeyDown(int, LPARAM) {}
+
+void FrameworkWindowPeer::Scroll(int code, int position, HWND bar) {
+  if (code == SB_ENDSCROLL) return;
+  PeerViewServices& services = GetPeerViewServices();
+  if (services.scroll && view_ != nullptr) services.scroll(view_, code, position, bar);
+}
+
+void FrameworkWindowPeer::LayoutPeer(WPARAM sizeKind, int width, int height) {
+  if (contentWidth_ < 0 || sizeKind == SIZE_MINIMIZED || IsIconic(window_)) return;
+  if (kind_ != 1 && width == 0 && height == 0) return;
+  RECT client{};
+  GetClientRect(window_, &client);
+  contentWidth_ = std::max(0, int(client.right) - verticalWidth_);
+  contentHeight_ = std::max(0, int(client.bottom) - horizontalHeight_);
+  HDWP positions = BeginDeferWindowPos(3);
+  if (kind_ == 1) {
+    if (verticalBar_ != nullptr) {
+      RECT r{};
+      GetWindowRect(verticalBar_, &r);
+      POINT top{r.left, r.top};
+      ScreenToClient(window_, &top);
+      positions = DeferWindowPos(positions, verticalBar_, nullptr, contentWidth_, top.y, barThickness_,
+                                 contentHeight_ - top.y, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (horizontalBar_ != nullptr) {
+      RECT r{};
+      GetWindowRect(horizontalBar_, &r);
+      POINT left{r.left, r.top};
+      ScreenToClient(window_, &left);
+      positions = DeferWindowPos(positions, horizontalBar_, nullptr, left.x, contentHeight_,
+                                 contentWidth_ - left.x, barThickness_, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  if (content_ != nullptr && !gResizingForScrollRange)
+    positions = DeferWindowPos(positions, content_->Window(), nullptr, 0, 0, contentWidth_, contentHeight_,
+                               SWP_NOZORDER | SWP_NOACTIVATE);
+  EndDeferWindowPos(positions);
+  if (verticalBar_ != nullptr) InvalidateRect(verticalBar_, nullptr, TRUE);
+  if (horizontalBar_ != nullptr) InvalidateRect(horizontalBar_, nullptr, TRUE);
+}
+
+void FrameworkWindowPeer::SetScrollRange(int bar, int minimum, int maximum) {
+  HWND barWindow = ScrollBarWindow(bar);
+  if (barWindow == nullptr) return;
+  int halvings = 0;
+  while (maximum > 32767) {
+    maximum /= 2;
+    ++halvings;
+  }
+  (bar == 1 ? verticalHalvings_ : horizontalHalvings_) = halvings;
+  ::SetScrollRange(barWindow, SB_CTL, minimum, maximum, TRUE);
+  const bool enabled = minimum < maximum;
+  EnableWindow(barWindow, enabled ? TRUE : FALSE);
+  EnableScrollBar(barWindow, SB_CTL, enabled ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+  if (kind_ != 1) return;
+  const bool wasVisible = IsWindowVisible(barWindow) || (GetWindowLongPtr(barWindow, GWL_STYLE) & WS_VISIBLE);
+  if (wasVisible == enabled) return;
+  ShowWindow(barWindow, enabled ? SW_SHOWNA : SW_HIDE);
+  int& thickness = bar == 1 ? verticalWidth_ : horizontalHeight_;
+  thickness = enabled ? barThickness_ : 0;
+  if (IsZoomed(window_)) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    LayoutPeer(SIZE_MAXIMIZED, client.right, client.bottom);
+    return;
+  }
+  // The window grows or shrinks by the bar so that the content keeps its size.
+  RECT r{};
+  GetWindowRect(window_, &r);
+  const int delta = enabled ? barThickness_ : -barThickness_;
+  gResizingForScrollRange = true;
+  SetWindowPos(window_, nullptr, 0, 0, (r.right - r.left) + (bar == 1 ? delta : 0),
+               (r.bottom - r.top) + (bar == 1 ? 0 : delta), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  gResizingForScrollRange = false;
+}
+
+void FrameworkWindowPeer::SetScrollPos(int bar, int position) {
+  HWND barWindow = ScrollBarWindow(bar);
+  if (barWindow == nullptr || !IsWindowEnabled(barWindow)) return;
+  ::SetScrollPos(barWindow, SB_CTL, position >> Halvings(bar), TRUE);
+}
+
+int FrameworkWindowPeer::GetScrollPos(int bar) const {
+  HWND barWindow = ScrollBarWindow(bar);
+  if (barWindow == nullptr) return 0;
+  return ::GetScrollPos(barWindow, SB_CTL) << Halvings(bar);
+}
+
+void FrameworkWindowPeer::DialogCommand(int command, HWND, int) {
+  if (content_ == nullptr) return;
+  if (command == 9999) {
+    if (GetShellServices().showHelp) GetShellServices().showHelp(1 /* HELP_CONTEXT */, 0);
+    return;
+  }
+  PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(command), 0);
+}
+
+LRESULT FrameworkWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool document = kind_ == 1;
+  PeerViewServices& services = GetPeerViewServices();
+  auto fallback = [&] {
+    return document ? DefMDIChildProc(window, message, wParam, lParam)
+                    : DefWindowProc(window, message, wParam, lParam);
+  };
+  switch (message) {
+    case WM_DESTROY:
+      Detach();
+      return fallback();
+    case WM_MOVE:
+      if (content_ != nullptr && view_ != nullptr && services.windowMoved) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        services.windowMoved(view_, r.left, r.top);
+      }
+      return fallback();
+    case WM_SIZE:
+      Size(wParam, lParam);
+      return fallback();
+    case WM_PAINT:
+      if (HasStandardCaption()) {
+        PaintDialogFrame(window);
+        ValidateRect(window, nullptr);
+      } else {
+        Paint();
+      }
+      return 0;
+    case WM_CLOSE:
+      if (content_ != nullptr && view_ != nullptr && services.closeWindow) services.closeWindow(view_);
+      return 1;
+    case WM_ERASEBKGND: {
+      RECT r{};
+      GetClientRect(window, &r);
+      FillRect(reinterpret_cast<HDC>(wParam), &r,
+               GetSysColorBrush(HasStandardCaption() ? COLOR_BTNFACE : COLOR_WINDOW));
+      return 0;
+    }
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (minWidth_ != 0 || minHeight_ != 0) info->ptMinTrackSize = {minWidth_, minHeight_};
+      if (maxWidth_ != 0) info->ptMaxTrackSize.x = maxWidth_;
+      if (maxHeight_ != 0) info->ptMaxTrackSize.y = maxHeight_;
+      if (document) {
+        const int frame = GetSystemMetrics(SM_CXFRAME), thumb = GetSystemMetrics(SM_CYVTHUMB);
+        info->ptMaxTrackSize = {VirtualScreen::Width() + 2 * frame + thumb,
+                                VirtualScreen::Height() + 2 * frame + GetSystemMetrics(SM_CYCAPTION) + thumb};
+      }
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wParam == WPARAM(VK_F1)) {
+        DialogCommand(9999, nullptr, 0);
+        return 0;
+      }
+      if (MainFrame* frame = GetMainFrame()) frame->WindowPeer::KeyDown(int(wParam), lParam);
+      KeyDown(int(wParam), lParam);
+      return 0;
+    case WM_KEYUP:
+      KeyDown(int(wParam), lParam);
+      return 0;
+    case WM_COMMAND:
+    case 1258:
+      if (document) return 0;
+      DialogCommand(LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+      return 0;
+    case WM_SYSCOMMAND:
+      if (HasStandardCaption()) {
+        const WPARAM command = wParam & 0xFFF0;
+        if (command == SC_MINIMIZE || command == SC_MAXIMIZE) {
+          PassPeerZoom(this, command == SC_MAXIMIZE);
+          return 0;
+        }
+        if (command == SC_CLOSE && !document) {
+          SetModalLoopRunning(false);
+          return 0;
+        }
+      }
+      return fallback();
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      Scroll(LOWORD(wParam), int16_t(HIWORD(wParam)), reinterpret_cast<HWND>(lParam));
+      return 0;
+    case WM_INITMENU:
+    case WM_INITMENUPOPUP:
+      return fallback();
+    case WM_MENUSELECT:
+      TrackMouseButtonMessage(message, wParam);
+      return fallback();
+    case WM_MOUSEMOVE:
+      MouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+      MouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      MouseUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      DoubleClick(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    default:
+      return fallback();
+  }
+}
+
+// ---- The content window ----
+
+ContentWindowPeer::ContentWindowPeer(HWND parent, const RECT& bounds) {
+  const std::string className = LibraryText(10062, 24, "LumicrafterContent");
+  HWND window = CreateWindowEx(0, className.c_str(), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
+                               bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                               parent, nullptr, GetProgramInstance(), this);
+  if (window == nullptr) WindowCannotBeMade();
+}
+
+ContentWindowPeer::~ContentWindowPeer() {
+  HWND window = window_;
+  if (window != nullptr && IsWindow(window)) {
+    Detach();
+    DestroyWindow(window);
+  }
+}
+
+// ---- Window procedures ----
+
+LRESULT ContentWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+    AttachPeer(window, static_cast<WindowPeer*>(cs->lpCreateParams));
+    return 0;
+  }
+  if (WindowPeer* peer = PeerOfWindow(window)) return peer->WindowProc(window, message, wParam, lParam);
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT FloatingPaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (FrameIsEnding()) return DefWindowProc(window, message, wParam, lParam);
+  FrameworkWindowPeer* peer = FrameworkPeerOf(window);
+  const bool standard = (GetWindowLongPtr(window, GWL_STYLE) & kStandardCaptionBit) != 0;
+  switch (message) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+      AttachPeer(window, static_cast<WindowPeer*>(cs->lpCreateParams));
+      return 0;
+    }
+    case WM_DESTROY:
+      RemoveProp(window, "LAST");
+      break;
+    case WM_SETFOCUS:
+      if (standard) {
+        if (HWND first = GetWindow(window, GW_CHILD)) SetFocus(first);
+        return 0;
+      }
+      break;
+    case WM_MOUSEACTIVATE:
+      if (!InModalState()) SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      return MA_NOACTIVATE;
+    case WM_WINDOWPOSCHANGING: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (!(pos->flags & SWP_NOMOVE)) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        const int width = (pos->flags & SWP_NOSIZE) ? r.right - r.left : pos->cx;
+        const int height = (pos->flags & SWP_NOSIZE) ? r.bottom - r.top : pos->cy;
+        pos->x = std::clamp(pos->x, 18 - width, VirtualScreen::Width() - 18);
+        pos->y = std::clamp(pos->y, 18 - height, VirtualScreen::Height() - 18);
+      }
+      return 0;
+    }
+    case WM_NCACTIVATE:
+      if (wParam != 0 && standard && peer != nullptr && peer->View() != nullptr &&
+          GetPeerViewServices().activate)
+        GetPeerViewServices().activate(peer->View(), true);
+      break;
+    default:
+      break;
+  }
+  if (WindowPeer* p = PeerOfWindow(window)) return p->WindowProc(window, message, wParam, lParam);
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT DocumentChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (FrameIsEnding()) return DefWindowProc(window, message, wParam, lParam);
+  FrameworkWindowPeer* peer = FrameworkPeerOf(window);
+  PeerViewServices& services = GetPeerViewServices();
+  switch (message) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+      auto* mcs = static_cast<MDICREATESTRUCT*>(cs->lpCreateParams);
+      if (mcs != nullptr) AttachPeer(window, reinterpret_cast<WindowPeer*>(mcs->lParam));
+      return 0;
+    }
+    case WM_MOUSEACTIVATE:
+      return InModalState() ? MA_NOACTIVATE : MA_ACTIVATE;
+    case WM_NCHITTEST:
+      if (InModalState()) return HTERROR;
+      break;
+    case WM_NCACTIVATE:
+    case WM_USER:
+      if (!InModalState() && peer != nullptr && peer->GetContent() != nullptr && peer->View() != nullptr &&
+          services.activate)
+        services.activate(peer->View(), message == WM_USER ? wParam != 0 : wParam != 0);
+      if (message == WM_USER) return 0;
+      break;
+    case WM_SYSCOMMAND: {
+      const WPARAM command = wParam & 0xFFF0;
+      if (command != SC_SIZE && command != SC_MOVE && command != SC_MAXIMIZE && command != SC_RESTORE &&
+          GetShellServices().endFreeTransformMode)
+        GetShellServices().endFreeTransformMode();
+      if (command == SC_CLOSE) {
+        PostMessage(GetFrameWindow(), WM_COMMAND, 8193, 0);
+        return 0;
+      }
+      break;
+    }
+    case WM_MDIACTIVATE:
+      if (GetShellServices().endFreeTransformMode) GetShellServices().endFreeTransformMode();
+      if (reinterpret_cast<HWND>(lParam) == window)
+        SetFocus(window);
+      else if (lParam == 0)
+        SetFocus(GetMdiClientWindow());
+      break;
+    default:
+      break;
+  }
+  if (WindowPeer* p = PeerOfWindow(window)) return p->WindowProc(window, message, wParam, lParam);
+  return DefMDIChildProc(window, message, wParam, lParam);
+}
+
+LRESULT PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+      AttachPeer(window, static_cast<WindowPeer*>(cs->lpCreateParams));
+      return 0;
+    }
+    case WM_DESTROY:
+      RemoveProp(window, "LAST");
+      break;
+    case WM_NCACTIVATE:
+      if (wParam == 0 && ApplicationIsActiveFlag()) wParam = 1;
+      break;
+    default:
+      break;
+  }
+  if (WindowPeer* p = PeerOfWindow(window)) return p->WindowProc(window, message, wParam, lParam);
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT MdiClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (FrameIsEnding()) return CallWindowProc(gReplacedMdiClientProc, window, message, wParam, lParam);
+  if (!HandleMessageAsEvent(window, message, wParam, lParam)) return 0;
+  switch (message) {
+    case WM_MOUSEMOVE: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(window, &p);
+      ViewMouseMoved(nullptr, p.x, p.y);
+      break;
+    }
+    case WM_LBUTTONDOWN:
+      if (InModalState()) return 3;
+      break;
+    case WM_PARENTNOTIFY:
+      if (LOWORD(wParam) == WM_LBUTTONDOWN && InModalState()) return 0;
+      break;
+    default:
+      break;
+  }
+  return CallWindowProc(gReplacedMdiClientProc, window, message, wParam, lParam);
+}
+
+void SubclassMdiClient(HWND client) {
+  gReplacedMdiClientProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtr(client, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(MdiClientProc)));
+}
+
+namespace {
+void UnlinkDocumentPeer(FrameworkWindowPeer* peer) {
+  // The list keeps no peer that is gone; unlinking does not delete it.
+  DetachDocumentPeer(peer);
+}
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// Input, activation and paint plumbing: key and mouse messages become the
+// framework's events, the mouse capture is kept, the application's
+// activation sets the keyboard speed and the dropped-file state.
+#include <cstdint>
+
+#include "platform/Window.h"
+#include "shell/EventRecords.h"
+
+// Key code << 8 OR character code, written into the key event record too.
+uint16_t TranslateVirtualKey(int virtualKey, LPARAM keyData);
+// A key message into the target chain (events 38, 39 and 40).
+void DispatchKeyMessage(const MSG& message);
+// The modifier byte of the keys held now.
+uint8_t CurrentModifiers();
+
+void BeginMouseCapture(HWND viewWindow);
+void EndMouseCapture();
+bool IsMouseCaptured();
+// A button release of a view's window (client point).
+void ViewMouseUp(HWND window, int x, int y);
+// The pointer moved: nothing while the mouse is captured; the point (screen)
+// becomes the last mouse position.
+void ViewMouseMoved(HWND window, int screenX, int screenY);
+POINT LastMousePosition();
+bool RightButtonClick();
+
+void SaveKeyboardSpeed();
+void RestoreKeyboardSpeed();
+void SetFastKeyboardSpeed();
+void HandleAppActivation(bool active);
+// Whether the application is modal (a modal dialog runs); the application
+// object answers this once it exists.
+void SetApplicationModalQuery(bool (*isModal)());
+bool ApplicationIsModal();
+
+// Sends the frame WM_NCPAINT for the whole frame.
+void RepaintFrameNonClient();
+
+// The message as an event for the application's first enabled behaviour:
+// false when the behaviour took it (the message is then dropped).
+bool MessageToEvent(const MSG& message);
+bool HandleMessageAsEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,333 @@
+#include "shell/ProgramEntry.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/Atom.h"
+#include "platform/Gdi.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/Sync.h"
+#include "platform/SystemMetrics.h"
+#include "platform/Timer.h"
+#include "platform/File.h"
+#include "platform/FileErrors.h"
+#include "platform/Resource.h"
+#include "shell/FrameworkWindowPeer.h"
+#include "shell/MainFrame.h"
+#include "shell/MessageLoop.h"
+#include "shell/ServerRegistration.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
+#include "shell/SystemCheck.h"
+#include "toolbox/FileAndResourceLayer.h"
+#include "toolbox/Memory.h"
+
+namespace {
+
+constexpr const char* kCaption = "Velna Lumicrafter";
+constexpr const char* kInstanceMutex = "VXUT 1.0";
+constexpr const char* kGoingDownMutex = "goingDownForeverKQ10";
+
+COLORREF gLightGrey = RGB(192, 192, 192);
+COLORREF gDarkGrey = RGB(128, 128, 128);
+HBRUSH gGreyBrush = nullptr;
+bool gClassFactoryRegistered = false;
+HMODULE gThunkLibrary = nullptr;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void RegisterOrStop(const WNDCLASS& wc) {
+  if (RegisterClass(&wc) == 0) {
+    std::fprintf(stderr, "Lumicrafter: the window class %s cannot be registered.\n", wc.lpszClassName);
+    std::exit(1);
+  }
+}
+
+// The settings folder beside the program (string 98 of the first library),
+// made when missing; the program's folder when it cannot be made.
+std::string SettingsFolderForRegistry() {
+  std::string folder = ProgramFolder();
+  const std::string name = LibraryText(98, 255, "");
+  if (!name.empty() && CreateDirectory((folder + name).c_str(), nullptr) == FALSE) {
+    DWORD attributes = GetFileAttributes((folder + name).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return folder + name;
+    return folder.substr(0, folder.size() - 1);
+  }
+  return name.empty() ? folder.substr(0, folder.size() - 1) : folder + name;
+}
+
+}  // namespace
+
+COLORREF LightGreyColor() { return gLightGrey; }
+COLORREF DarkGreyColor() { return gDarkGrey; }
+HBRUSH GreyBackgroundBrush() { return gGreyBrush; }
+
+bool HasTestModeSwitch(const std::string& commandLine) {
+  for (size_t at = commandLine.find("-t"); at != std::string::npos; at = commandLine.find("-t", at + 1)) {
+    const bool startsArgument = at == 0 || commandLine[at - 1] == ' ' || commandLine[at - 1] == '\t';
+    const bool endsArgument = at + 2 == commandLine.size() || commandLine[at + 2] == ' ' ||
+                              commandLine[at + 2] == '\t';
+    if (startsArgument && endsArgument) return true;
+  }
+  return false;
+}
+
+bool TakeEmbeddingFlag(char* text) {
+  if (text == nullptr) return false;
+  char* at = std::strstr(text, "-Embedding");
+  if (at == nullptr) return false;
+  *at = 0;
+  ShellState().embedded = true;
+  return true;
+}
+
+bool HandCommandLineToInstance(HWND frame, const std::string& commandLine) {
+  if (commandLine.empty() || HasTestModeSwitch(commandLine)) return true;
+  std::string rest = commandLine;
+  bool print = false;
+  if (const size_t p = rest.find("-p "); p != std::string::npos) {
+    rest = rest.substr(p + 3);
+    print = true;
+  }
+  // The path ends at a blank that comes before another drive-letter path.
+  for (size_t i = 0; i < rest.size(); ++i)
+    if (rest[i] == ' ' && i + 2 < rest.size() && rest[i + 2] == ':') {
+      rest.resize(i);
+      break;
+    }
+  const std::string message = (print ? "-p " : "") + rest;
+  if (message.size() < 256) {
+    const ATOM atom = GlobalAddAtom(message.c_str());
+    if (atom != 0) PostMessage(frame, kHandOverMessage, WPARAM(atom), 0);
+  }
+  return true;
+}
+
+int SingleInstanceCheckOnce(const std::string& commandLine) {
+  HANDLE mutex = CreateMutex(nullptr, TRUE, kInstanceMutex);
+  if (mutex == nullptr) return -1;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) {
+    ShellState().singleInstanceMutex = mutex;
+    return 1;
+  }
+  CloseHandle(mutex);
+  HANDLE goingDown = CreateMutex(nullptr, TRUE, kGoingDownMutex);
+  const bool quitting = goingDown != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
+  if (goingDown != nullptr) CloseHandle(goingDown);
+  if (quitting) {
+    for (int poll = 0; poll < 30; ++poll) {
+      Sleep(500);
+      HANDLE again = CreateMutex(nullptr, TRUE, kGoingDownMutex);
+      const bool gone = again != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+      if (again != nullptr) CloseHandle(again);
+      if (gone) return 0;
+    }
+  }
+  HMODULE library = LoadLibrary("KQ1.DLL");
+  if (library == nullptr) {
+    MessageBox(nullptr, "Cannot Load KQ1.DLL", kCaption, MB_OK);
+    return 0;
+  }
+  char title[101] = {};
+  if (LoadString(library, 10002, title, sizeof title) == 0) std::strcpy(title, "Lumicrafter");
+  FreeLibrary(library);
+  HWND running = nullptr;
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    if (attempt > 0) Sleep(750);
+    running = FindWindow(nullptr, title);
+    if (running != nullptr) break;
+  }
+  if (running == nullptr) return -1;
+  PostMessage(running, WM_SYSCOMMAND, SC_RESTORE, 0);
+  if (!commandLine.empty()) HandCommandLineToInstance(running, commandLine);
+  SetForegroundWindow(running);
+  return 2;
+}
+
+bool CheckSingleInstance(const std::string& commandLine) {
+  int answer = SingleInstanceCheckOnce(commandLine);
+  if (answer == 0) answer = SingleInstanceCheckOnce(commandLine);
+  return answer != 1;
+}
+
+HWND ActivateRunningFrame() {
+  const std::string className = LibraryText(10003, 24, "LumicrafterFrame");
+  HWND frame = FindWindow(className.c_str(), nullptr);
+  if (frame == nullptr) return nullptr;
+  HWND popup = GetLastActivePopup(frame);
+  SetForegroundWindow(popup != nullptr ? popup : frame);
+  if (IsIconic(frame)) ShowWindow(frame, SW_RESTORE);
+  return frame;
+}
+
+void RegisterWindowClasses() {
+  HINSTANCE instance = GetProgramInstance();
+  struct ClassSpec {
+    unsigned id;
+    const char* fallback;
+    WNDPROC proc;
+    UINT style;
+    int extra;
+  };
+  const ClassSpec specs[] = {
+      {10003, "LumicrafterFrame", FrameWindowProc, 0, 4},
+      {10061, "LumicrafterDocument", DocumentChildProc, CS_DBLCLKS, 4},
+      {10066, "LumicrafterPalette", FloatingPaletteProc, CS_DBLCLKS | CS_SAVEBITS, 4},
+      {10062, "LumicrafterContent", ContentWindowProc, CS_DBLCLKS, 4},
+      {10081, "LumicrafterRelay", CommandRelayWindowProc, 0, 0},
+      {10080, "LumicrafterPopup", PopupWindowProc, CS_DBLCLKS | CS_SAVEBITS, 4},
+  };
+  for (const ClassSpec& spec : specs) {
+    const std::string name = LibraryText(spec.id, 24, spec.fallback);
+    WNDCLASS wc{};
+    wc.style = spec.style;
+    wc.lpfnWndProc = spec.proc;
+    wc.cbWndExtra = spec.extra;
+    wc.hInstance = instance;
+    wc.lpszClassName = name.c_str();
+    RegisterOrStop(wc);
+  }
+}
+
+bool RegisterClassFactory() {
+  if (gClassFactoryRegistered) return true;
+  ShellServices& services = GetShellServices();
+  if (!services.registerClassFactory || !services.registerClassFactory(GetFrameWindow())) return false;
+  gClassFactoryRegistered = true;
+  return true;
+}
+
+void UpdateSystemColors() {
+  HDC screen = GetDC(nullptr);
+  gLightGrey = GetNearestColor(screen, RGB(192, 192, 192));
+  gDarkGrey = GetNearestColor(screen, RGB(128, 128, 128));
+  ReleaseDC(nullptr, screen);
+  if (gGreyBrush != nullptr) DeleteObject(gGreyBrush);
+  gGreyBrush = CreateSolidBrush(gLightGrey);
+}
+
+void FreeSharedGdiObjects() {
+  if (gGreyBrush != nullptr) DeleteObject(gGreyBrush);
+  gGreyBrush = nullptr;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
+  std::string text = commandLine != nullptr ? commandLine : "";
+  ShellStartupState& state = ShellState();
+  // 1. One instance only.
+  if (CheckSingleInstance(text)) return 1;
+  // 2. The system.
+  DetectWindowsVersion();
+  state.programInstance = instance;
+  // 3, 4. The resource libraries.
+  state.library1 = LoadLibrary("KQ1.DLL");
+  if (state.library1 == nullptr) {
+    MessageBox(nullptr, "Cannot Load KQ1.DLL", kCaption, MB_OK);
+    return 0;
+  }
+  state.library2 = LoadLibrary("KQ2.DLL");
+  if (state.library2 == nullptr) {
+    MessageBox(nullptr, "Cannot Load KQ2.DLL", kCaption, MB_OK);
+    FreeLibrary(state.library1);
+    return 0;
+  }
+  auto freeLibraries = [&] {
+    FreeLibrary(state.library1);
+    FreeLibrary(state.library2);
+    state.library1 = state.library2 = nullptr;
+  };
+  // 5. A frame of this program already runs here.
+  if (HWND running = ActivateRunningFrame()) {
+    if (!text.empty()) HandCommandLineToInstance(running, text);
+    FreeLibrary(state.library1);
+    state.library1 = nullptr;
+    return 0;
+  }
+  // 6. The server's registry entries.
+  SetRegistryFile(SettingsFolderForRegistry() + "\\Registry.dat");
+  if (!IsWin32s()) {
+    const std::string upper = Upper(text.substr(0, 511));
+    if (upper.find("-REGSERVER") != std::string::npos) {
+      RegisterServer();
+      return 0;
+    }
+    if (upper.find("-UNREGSERVER") != std::string::npos) {
+      UnregisterServer();
+      return 0;
+    }
+    if (!IsServerRegistered()) RegisterServer();
+  }
+  // 7. The system check.
+  if (!CheckSystemRequirements()) {
+    freeLibraries();
+    return 0;
+  }
+  // 8. The 16-bit thunk library does not exist on this system: ask whether to go on.
+  if (!IsWindowsNT()) {
+    gThunkLibrary = LoadLibrary(IsWin32s() ? "TGUT32.DLL" : "TGUT9532.DLL");
+    if (gThunkLibrary == nullptr) {
+      const std::string question = LibraryText(IsWin32s() ? 96 : 97, 255,
+                                                "The library for 16-bit plug-ins is missing. Go on without it?");
+      if (MessageBox(nullptr, question.c_str(), kCaption, MB_YESNO | MB_ICONQUESTION) == IDNO) return 0;
+    }
+  }
+  // 9. 3-D dialog controls are not present here; 10. memory is checked by the toolbox.
+  // 11. OLE.
+  ShellServices& services = GetShellServices();
+  if (services.oleInitialize) services.oleInitialize();
+  // 12. Started by OLE?
+  std::vector<char> line(text.begin(), text.end());
+  line.push_back(0);
+  TakeEmbeddingFlag(line.data());
+  text = line.data();
+  // 13. The file and resource layer.
+  InitFileAndResourceLayer(state.library1, state.library2, instance);
+  // 15. The system check once more.
+  if (!CheckSystemRequirements()) return 0;
+  // 16, 17. The command line for the application; test mode.
+  state.commandLine = text;
+  state.testMode = HasTestModeSwitch(text);
+  UpdateSystemColors();
+  // 18. The frame.
+  static MainFrame* frame = nullptr;
+  frame = new MainFrame(state.embedded ? 0 : show, instance, previous);
+  SetMainFrame(frame);
+  // 19. Menu 2000 is not among the program's own resources.
+  state.menu2000 = nullptr;
+  // 20. The class factory.
+  RegisterClassFactory();
+  // 21. The program.
+  if (services.programMain)
+    services.programMain();
+  else
+    RunMessageLoop();
+  // 22. Shut-down.
+  if (gClassFactoryRegistered && services.revokeClassFactory) services.revokeClassFactory();
+  gClassFactoryRegistered = false;
+  if (services.oleUninitialize) services.oleUninitialize();
+  if (HWND window = GetFrameWindow(); window != nullptr && IsWindow(window)) DestroyWindow(window);
+  SetMainFrame(nullptr);
+  delete frame;
+  frame = nullptr;
+  FreeSharedGdiObjects();
+  freeLibraries();
+  if (IsWindows95()) {
+    WriteProfileString("embedding", "Lumicrafter.Image.3", nullptr);
+  }
+  if (gThunkLibrary != nullptr) FreeLibrary(gThunkLibrary);
+  gThunkLibrary = nullptr;
+  ShutdownMemory();
+  if (HANDLE goingDown = GetGoingDownMutex();
+      goingDown != nullptr && goingDown != reinterpret_cast<HANDLE>(uintptr_t(1)))
+    CloseHandle(goingDown);
+  SetGoingDownMutex(nullptr);
+  if (state.singleInstanceMutex != nullptr) CloseHandle(state.singleInstanceMutex);
+  state.singleInstanceMutex = nullptr;
+  return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The program entry: the single-instance guard and the command-line
+// hand-over, start-up in its fixed order, the shell's window classes, and
+// shut-down.
+#include <string>
+
+#include "platform/Window.h"
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+
+// True when this process must end (another instance runs and was told).
+bool CheckSingleInstance(const std::string& commandLine);
+// One round of the protocol: -1 end, 0 retry, 1 first instance, 2 handed over.
+int SingleInstanceCheckOnce(const std::string& commandLine);
+// Posts the first document path (with "-p " in front when printing) to the
+// running frame as a global atom in message 1547; always true.
+bool HandCommandLineToInstance(HWND frame, const std::string& commandLine);
+// The running frame (a window of the frame class), brought to the front.
+HWND ActivateRunningFrame();
+// Cuts the text at the first "-Embedding" and sets the embedding flag.
+bool TakeEmbeddingFlag(char* text);
+// "-t" given as an argument of its own.
+bool HasTestModeSwitch(const std::string& commandLine);
+void RegisterWindowClasses();
+bool RegisterClassFactory();
+void UpdateSystemColors();
+void FreeSharedGdiObjects();
+// The light and dark greys of the display and the brush of the first.
+COLORREF LightGreyColor();
+COLORREF DarkGreyColor();
+HBRUSH GreyBackgroundBrush();

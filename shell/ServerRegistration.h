@@ -1,0 +1,14 @@
+#pragma once
+// The registry entries of the document server: checked at start-up, written
+// by "-REGSERVER" (and when missing), deleted by "-UNREGSERVER".
+#include "platform/Registry.h"
+#include "platform/RegistryScript.h"
+
+// The server's fixed class identifier.
+constexpr const char* kServerClassId = "{6C756D69-6372-6166-7465-722E496D6167}";
+
+bool IsServerRegistered();
+bool RegisterServer();
+bool UnregisterServer();
+bool WriteRegistryDefault(const char* key, const char* subKey, const char* value);
+bool WriteRegistryValue(const char* key, const char* subKey, const char* name, const char* value);

@@ -1,0 +1,20 @@
+#include "shell/SystemCheck.h"
+
+#include "platform/MessageBox.h"
+#include "platform/VirtualScreen.h"
+#include "platform/WindowsVersion.h"
+
+bool CheckSystemRequirements() {
+  const DWORD version = GetVersion();
+  const int major = int(version & 0xFF), minor = int((version >> 8) & 0xFF);
+  if (major < 3 || (major == 3 && minor < 10)) {
+    MessageBox(nullptr, "Lumicrafter needs Windows 3.1 or later.", "Velna Lumicrafter", MB_OK | MB_ICONHAND);
+    return false;
+  }
+  if (VirtualScreen::BitsPixel() < 8) {
+    MessageBox(nullptr, "Lumicrafter needs a display of 256 colours or more.", "Velna Lumicrafter",
+               MB_OK | MB_ICONHAND);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,172 @@
+// Start-up of the program on the virtual screen: the frame with its MDI
+// client and timer 0, a picture of the screen, and the hand-over of a second
+// instance's command line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Atom.h"
+#include "platform/Clock.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/Module.h"
+#include "platform/Png.h"
+#include "platform/Resource.h"
+#include "platform/Sync.h"
+#include "platform/Timer.h"
+#include "platform/VirtualScreen.h"
+#include "platform/Window.h"
+#include "platform/WindowPaint.h"
+#include "shell/MainFrame.h"
+#include "shell/MessageLoop.h"
+#include "shell/ProgramEntry.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
+
+namespace {
+
+std::string FrameTitle() {
+  char title[101] = "Lumicrafter";
+  if (HMODULE library = LoadLibrary("KQ1.DLL")) {
+    char text[101] = {};
+    if (LoadString(library, 10002, text, sizeof text) > 0) std::strcpy(title, text);
+    FreeLibrary(library);
+  }
+  return title;
+}
+
+void CompareWithGolden(const std::string& name) {
+  const Bitmap& screen = VirtualScreen::Surface();
+  WritePng(std::string(LUMI_TEST_OUTPUT) + "/" + name + ".png", screen.Row(0), screen.Width(),
+           screen.Height(), size_t(screen.Width()));
+  const std::string golden = std::string(LUMI_SOURCE_DIR) + "/tests/shell/golden/" + name + ".png";
+  if (std::getenv("LUMI_UPDATE_GOLDEN") != nullptr)
+    WritePng(golden, screen.Row(0), screen.Width(), screen.Height(), size_t(screen.Width()));
+  PngImage expected;
+  ASSERT_TRUE(ReadPng(golden, expected)) << golden;
+  ASSERT_EQ(expected.width, screen.Width());
+  ASSERT_EQ(expected.height, screen.Height());
+  int differing = 0;
+  for (int y = 0; y < screen.Height(); ++y)
+    for (int x = 0; x < screen.Width(); ++x)
+      if (screen.Pixel(x, y) != expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)]) ++differing;
+  EXPECT_EQ(differing, 0) << "see " << name << ".png in the test output";
+}
+
+TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
+  VirtualScreen::Configure(1024, 768);
+  UseVirtualClock(true);
+  std::vector<std::string> boxes;
+  SetMessageBoxAnswerer([&](const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDYES;
+  });
+  bool ran = false;
+  RECT mdi{}, frameClient{};
+  UINT interval = 0;
+  POINT mdiCorner{};
+  GetShellServices().programMain = [&] {
+    SetMessageWaitHook([&] {
+      ran = true;
+      HWND frame = GetFrameWindow();
+      HWND client = GetMdiClientWindow();
+      interval = GetTimerInterval(frame, 0);
+      GetWindowRect(client, &mdi);
+      GetClientRect(frame, &frameClient);
+      mdiCorner = {mdi.left, mdi.top};
+      ScreenToClient(frame, &mdiCorner);
+      PaintAllWindows();
+      CompareWithGolden("headless-frame");
+      SetMessageWaitHook(nullptr);
+      PostQuitMessage(0);
+      return true;
+    });
+    RunMessageLoop();
+  };
+  std::string line;
+  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL), 0);
+  GetShellServices().programMain = nullptr;
+  SetMessageBoxAnswerer(nullptr);
+  UseVirtualClock(false);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(interval, 50u);
+  EXPECT_EQ(mdiCorner.x, 138);
+  EXPECT_EQ(mdiCorner.y, 112);
+  // The frame's layout gives the MDI client the rest of the client area.
+  EXPECT_EQ(mdi.right - mdi.left, frameClient.right - 138);
+  EXPECT_EQ(GetFrameWindow(), nullptr);  // destroyed at shut-down
+  // Windows 95 has no 16-bit thunk library here: the user was asked whether to go on.
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+struct HandOver {
+  const char* commandLine;
+  const char* sent;  // null: nothing sent
+};
+
+TEST(ShellStartupTest, SecondInstanceHandsItsFirstPathOverAndEnds) {
+  UseVirtualClock(true);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "RunningInstance";
+  RegisterClass(&wc);
+  const std::string title = FrameTitle();
+  HWND running = CreateWindowEx(0, "RunningInstance", title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(running, nullptr);
+  HANDLE first = CreateMutex(nullptr, TRUE, "VXUT 1.0");
+  const std::string longPath = "C:\\" + std::string(253, 'a');  // 256 characters
+  const HandOver cases[] = {
+      {"-p C:\\My Photos\\a b.jpg D:\\c.jpg", "-p C:\\My Photos\\a b.jpg"},
+      {"C:\\one.jpg", "C:\\one.jpg"},
+      {"C:\\my-tests\\two.jpg", "C:\\my-tests\\two.jpg"},
+      {"-t", nullptr},
+      {"C:\\x.jpg -t", nullptr},
+      {longPath.c_str(), nullptr},
+      {"", nullptr},
+  };
+  for (const HandOver& c : cases) {
+    ClearMessageQueue();
+    EXPECT_TRUE(CheckSingleInstance(c.commandLine)) << c.commandLine;
+    MSG msg;
+    bool restored = false;
+    std::string sent;
+    bool any = false;
+    while (PeekMessage(&msg, running, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_SYSCOMMAND && msg.wParam == SC_RESTORE) restored = true;
+      if (msg.message == kHandOverMessage) {
+        char text[300] = {};
+        GlobalGetAtomName(ATOM(msg.wParam), text, sizeof text);
+        GlobalDeleteAtom(ATOM(msg.wParam));
+        sent = text;
+        any = true;
+      }
+    }
+    EXPECT_TRUE(restored) << c.commandLine;
+    EXPECT_EQ(any, c.sent != nullptr) << c.commandLine;
+    if (c.sent != nullptr) {
+      EXPECT_EQ(sent, c.sent);
+    }
+  }
+  CloseHandle(first);
+  DestroyWindow(running);
+  UseVirtualClock(false);
+}
+
+TEST(ShellStartupTest, TestModeIsASwitchOfItsOwnAndEmbeddingCutsTheLine) {
+  const std::pair<const char*, bool> cases[] = {
+      {"-t", true},       {"C:\\a.jpg -t", true},       {"-t C:\\a.jpg", true},
+      {"C:\\my-tests\\a.jpg", false}, {"-tx", false}, {"C:\\a-t", false},
+  };
+  for (auto [line, expected] : cases) EXPECT_EQ(HasTestModeSwitch(line), expected) << line;
+  char text[] = "C:\\a.jpg -Embedding C:\\b.jpg";
+  EXPECT_TRUE(TakeEmbeddingFlag(text));
+  EXPECT_STREQ(text, "C:\\a.jpg ");
+  EXPECT_TRUE(IsEmbedded());
+  ShellState().embedded = false;
+}
+
+}  // namespace
