@@ -10,6 +10,7 @@
 #include "platform/Resource.h"
 #include "platform/ResourceContainer.h"
 #include "toolbox/ResourceModules.h"
+#include "toolbox/StringList.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ int16_t InitResourceLayer(HMODULE firstLibrary, HMODULE secondLibrary, HMODULE p
 }
 
 void ShutDownResourceLayer() {
+  ForgetStringListBases();
   if (gCache != nullptr) {
     for (auto& entry : *gCache) {
       if (entry.handle == nullptr) continue;

@@ -27,6 +27,8 @@ ErrorCode LoadStringListBases() {
   return 0;
 }
 
+void ForgetStringListBases() { gBases.reset(); }
+
 int32_t StringListBase(uint16_t list) {
   if (!gBases) LoadStringListBases();
   if (!gBases) return -1;

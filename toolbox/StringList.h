@@ -12,6 +12,8 @@ constexpr int16_t kStringListBaseTableId = 501;
 // Reads the list-base table from 'STR#' 501 and releases the resource.
 // Answers the resource layer's error (0 on success).
 ErrorCode LoadStringListBases();
+// Forgets the table (the resource layer shuts down).
+void ForgetStringListBases();
 // The base of a list, or -1 when the list is not in the table.
 int32_t StringListBase(uint16_t list);
 // Item 0 leaves the string as it was; so does a list that is not in the table
