@@ -359,12 +359,25 @@ HMENU GetSubMenu(HMENU menu, int position) {
 
 HMENU GetSystemMenu(HWND window, BOOL revert) {
   static std::unordered_map<HWND, HMENU> menus;
-  if (!IsWindow(window)) return nullptr;
-  HMENU& menu = menus[window];
-  if (revert && Valid(menu)) {
-    DestroyMenu(menu);
-    menu = nullptr;
+  // Menus of windows that are gone go with them.
+  for (auto it = menus.begin(); it != menus.end();) {
+    if (!IsWindow(it->first)) {
+      DestroyMenu(it->second);
+      it = menus.erase(it);
+    } else {
+      ++it;
+    }
   }
+  if (!IsWindow(window)) return nullptr;
+  if (revert) {
+    auto it = menus.find(window);
+    if (it != menus.end()) {
+      DestroyMenu(it->second);
+      menus.erase(it);
+    }
+    return nullptr;
+  }
+  HMENU& menu = menus[window];
   if (Valid(menu) == nullptr) {
     menu = CreatePopupMenu();
     AppendMenu(menu, MF_STRING, SC_RESTORE, "&Restore");
@@ -375,7 +388,7 @@ HMENU GetSystemMenu(HWND window, BOOL revert) {
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenu(menu, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
   }
-  return revert ? nullptr : menu;
+  return menu;
 }
 
 namespace {

@@ -1,0 +1,324 @@
+#include "shell/ModalDialog.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/Button.h"
+#include "platform/Dialog.h"
+#include "platform/Input.h"
+#include "platform/Mdi.h"
+#include "platform/Menu.h"
+#include "platform/Message.h"
+#include "platform/Window.h"
+#include "platform/WindowPaint.h"
+#include "shell/MenuManager.h"
+#include "toolbox/Failure.h"
+#include "toolbox/FontNumbers.h"
+
+extern int32_t gMenuSetupPending;
+
+namespace {
+
+struct ModalState {
+  bool inLoop = false;
+  HWND modalWindow = nullptr;
+  bool menuBarLive = false;
+  HWND savedActive = nullptr;
+  int32_t endValue = 0;
+  int depth = 0;
+  int applicationLevel = 1;
+  ModalDialogView* current = nullptr;
+};
+ModalState gState;
+
+constexpr int16_t kMenuBarLiveDialog = 2640;
+constexpr int16_t kMnemonicOnlyDialog = 1670;
+
+bool ClassIs(HWND window, const char* name) {
+  char buffer[32] = {};
+  GetClassName(window, buffer, sizeof buffer);
+  return strcasecmp(buffer, name) == 0;
+}
+
+bool IsEditControl(HWND window) { return window != nullptr && ClassIs(window, "edit"); }
+
+constexpr LONG kEditMultiline = 0x0004;
+
+bool IsKeyMessage(UINT message) {
+  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
+         message == WM_SYSKEYUP;
+}
+
+bool PointerOutside(HWND window) {
+  POINT p{};
+  GetCursorPos(&p);
+  RECT r{};
+  GetWindowRect(window, &r);
+  return p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom;
+}
+
+}  // namespace
+
+ModalLoopWindows& GetModalLoopWindows() {
+  static ModalLoopWindows windows;
+  return windows;
+}
+
+ModalDialogServices& GetModalDialogServices() {
+  static ModalDialogServices services;
+  return services;
+}
+
+HWND SetModalDialogWindow(HWND window) {
+  HWND previous = gState.modalWindow;
+  gState.modalWindow = window;
+  return previous;
+}
+HWND GetModalDialogWindow() { return gState.modalWindow; }
+HWND GetSavedActiveWindow() { return gState.savedActive; }
+bool MenuBarLiveInDialog() { return gState.menuBarLive; }
+bool InModalLoop() { return gState.inLoop; }
+int ModalDepth() { return gState.depth; }
+ModalDialogView* CurrentModalDialog() { return gState.current; }
+int ApplicationModalLevel() { return gState.applicationLevel; }
+
+int16_t ModalDialogHelpContext() {
+  HWND window = gState.modalWindow;
+  if (window == nullptr || window == GetModalLoopWindows().frame || gState.current == nullptr ||
+      gState.current->DialogWindow() != window)
+    return 0;
+  return gState.current->HelpId();
+}
+
+void ReactivateMainWindow() {
+  HWND frame = GetModalLoopWindows().frame;
+  if (frame == nullptr) return;
+  EnableWindow(frame, TRUE);
+  SetActiveWindow(frame);
+  UpdateWindow(frame);
+}
+
+bool IsRadioButton(HWND window) {
+  if (!ClassIs(window, "button")) return false;
+  const LONG type = GetWindowLong(window, GWL_STYLE) & LONG(BS_TYPEMASK);
+  return type == LONG(BS_RADIOBUTTON) || type == LONG(BS_AUTORADIOBUTTON);
+}
+bool IsComboBox(HWND window) { return ClassIs(window, "combobox"); }
+bool IsButton(HWND window) { return ClassIs(window, "button"); }
+
+void FocusNextTabStop(HWND, HWND focus) {
+  for (HWND next = GetWindow(focus, GW_HWNDNEXT); next != nullptr; next = GetWindow(next, GW_HWNDNEXT)) {
+    if (IsWindowEnabled(next) && (GetWindowLong(next, GWL_STYLE) & LONG(WS_TABSTOP))) {
+      SetFocus(next);
+      return;
+    }
+  }
+}
+
+bool MnemonicMatches(HWND window, const MSG& message) {
+  if (message.message != WM_KEYDOWN || (GetKeyState(VK_MENU) & 0x8000)) return true;
+  const int key = int(message.wParam);
+  if (key < 32 || key > 127) return true;
+  for (HWND next = GetWindow(window, GW_HWNDNEXT); next != nullptr; next = GetWindow(next, GW_HWNDNEXT)) {
+    char text[256] = {};
+    GetWindowText(next, text, sizeof text);
+    const char* amp = std::strchr(text, '&');
+    if (amp != nullptr && amp[1] != 0 && uint8_t(amp[1]) == key) return true;
+  }
+  return false;
+}
+
+void FailUnimplementedOne(int32_t) { FailUnimplemented(); }
+
+void FocusFirstDialogItem(ModalDialogView* dialog) {
+  if (dialog == nullptr) return;
+  if (HWND edit = dialog->TargetEditField()) {
+    SetFocus(edit);
+    if (IsEditControl(edit)) SendMessage(edit, 0x00B1 /* EM_SETSEL */, 0, -1);
+    return;
+  }
+  if (HWND top = GetWindow(dialog->DialogWindow(), GW_CHILD)) SetFocus(top);
+}
+
+int32_t EndModalLoop(int32_t value) {
+  const ModalDialogServices& services = GetModalDialogServices();
+  const int32_t result = services.processPendingCommands && services.processPendingCommands() ? 1 : 0;
+  gState.inLoop = false;
+  gState.endValue = value;
+  return result;
+}
+
+int32_t ModalDialogLoop(ModalDialogView* dialog, HWND window) {
+  ModalDialogServices& services = GetModalDialogServices();
+  const ModalLoopWindows& frame = GetModalLoopWindows();
+  const bool savedInLoop = gState.inLoop;
+  gState.inLoop = true;
+  EnableWindow(window, TRUE);
+
+  HWND reenable = nullptr;
+  bool activateAtEnd = false;
+  HWND previous = gState.modalWindow;
+  if (previous != nullptr && IsWindow(previous)) {
+    if (IsWindowEnabled(previous)) {
+      if (previous != frame.frame) {
+        EnableWindow(previous, FALSE);
+        reenable = previous;
+      }
+      SetWindowLongPtr(window, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(previous));
+    } else if (gState.savedActive != nullptr && IsWindow(gState.savedActive)) {
+      EnableWindow(gState.savedActive, FALSE);
+      reenable = gState.savedActive;
+      activateAtEnd = true;
+    }
+  }
+  if (dialog != nullptr) dialog->Activate(true);
+  HWND previousModal = SetModalDialogWindow(window);
+  const int16_t templateId = dialog != nullptr ? dialog->TemplateId() : 0;
+
+  auto restore = [&] {
+    SetModalDialogWindow(previousModal);
+    if (dialog != nullptr) dialog->Activate(false);
+    if (IsWindow(window)) EnableWindow(window, FALSE);
+    if (reenable != nullptr && IsWindow(reenable)) {
+      EnableWindow(reenable, TRUE);
+      if (activateAtEnd) SetActiveWindow(reenable);
+    }
+    gState.inLoop = savedInLoop;
+  };
+
+  try {
+    MSG msg{};
+    while (gState.inLoop) {
+      if (!GetMessage(&msg, nullptr, 0, 0)) {
+        // The program is quitting: the dialog is cancelled and the quit kept.
+        PostQuitMessage(int(msg.wParam));
+        EndModalLoop(kResultCancel);
+        break;
+      }
+      HWND focus = GetFocus();
+      const bool keyDownOrUp = msg.message == WM_KEYDOWN || msg.message == WM_KEYUP;
+      if (keyDownOrUp && msg.wParam >= 34 && msg.wParam <= 40 &&
+          (IsRadioButton(focus) || IsComboBox(focus))) {
+        if (!IsDialogMessage(window, &msg)) {
+          TranslateMessage(&msg);
+          DispatchMessage(&msg);
+        }
+        continue;
+      }
+      if (services.guidedColourPickerClosed && services.guidedColourPickerClosed()) {
+        EndModalLoop(kResultCancel);
+        break;
+      }
+      const bool altF4 = msg.message == WM_SYSKEYDOWN && msg.wParam == WPARAM(VK_F4);
+      const bool shiftJis = IsSystemFontShiftJis();
+      const bool escapeInEdit =
+          IsEditControl(focus) && msg.wParam == WPARAM(VK_ESCAPE) &&
+          msg.message == (shiftJis ? WM_CHAR : WM_KEYDOWN);
+      if (altF4 || escapeInEdit) {
+        EndModalLoop(shiftJis ? kResultCancel : 2);
+        continue;
+      }
+      if (msg.message == WM_KEYDOWN && msg.wParam == WPARAM(VK_TAB) && IsEditControl(focus) &&
+          (GetWindowLong(focus, GWL_STYLE) & kEditMultiline)) {
+        FocusNextTabStop(window, focus);
+        continue;
+      }
+      if (services.messageToEvent && services.messageToEvent(msg)) continue;
+      if (IsKeyMessage(msg.message) && msg.wParam != WPARAM(VK_TAB) &&
+          msg.wParam != WPARAM(VK_RETURN) && msg.wParam != WPARAM(VK_ESCAPE) &&
+          msg.wParam != WPARAM(VK_HELP)) {
+        if (services.routeDialogKeyToTextView) services.routeDialogKeyToTextView(msg);
+        if (services.dispatchKeyMessage) services.dispatchKeyMessage(msg);
+        if (msg.wParam == WPARAM(VK_SPACE) && !IsEditControl(focus) && PointerOutside(window) &&
+            services.toolCapturesClicks && services.toolCapturesClicks())
+          continue;
+      }
+      if (templateId == kMnemonicOnlyDialog && msg.message == WM_KEYDOWN && IsButton(focus) &&
+          !MnemonicMatches(focus, msg))
+        continue;
+      if (msg.message == WM_KEYDOWN && msg.wParam == WPARAM(VK_F1))
+        SendMessage(window, msg.message, msg.wParam, msg.lParam);
+      if (!IsDialogMessage(window, &msg)) {
+        if (frame.mdiClient != nullptr && TranslateMDISysAccel(frame.mdiClient, &msg)) continue;
+        if (frame.accelerators != nullptr && frame.frame != nullptr &&
+            TranslateAccelerator(frame.frame, frame.accelerators, &msg))
+          continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return gState.endValue;
+}
+
+int32_t RunModalDialog(ModalDialogView* dialog) {
+  ModalDialogServices& services = GetModalDialogServices();
+  HWND frame = GetModalLoopWindows().frame;
+  HWND window = dialog->DialogWindow();
+  if (services.assignMnemonics) services.assignMnemonics(dialog);
+
+  if (frame != nullptr && (dialog->CentreHorizontally() || dialog->CentreVertically())) {
+    RECT outer{}, own{};
+    GetWindowRect(frame, &outer);
+    GetWindowRect(window, &own);
+    int x = int(own.left), y = int(own.top);
+    if (dialog->CentreHorizontally())
+      x = int(outer.left + (outer.right - outer.left - (own.right - own.left)) / 2);
+    if (dialog->CentreVertically())
+      y = int(outer.top + (outer.bottom - outer.top - (own.bottom - own.top)) / 2);
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (services.leaveContextHelp) services.leaveContextHelp();
+  ++gState.depth;
+  ModalDialogView* previousDialog = gState.current;
+  gState.current = dialog;
+  const bool frameEnabled = frame != nullptr && IsWindowEnabled(frame);
+  if (frameEnabled && services.enablePaletteControls) services.enablePaletteControls(false);
+  if (services.endLongOperation) services.endLongOperation();
+  if (dialog->TemplateId() == kMenuBarLiveDialog) {
+    if (frame != nullptr) EnableMenuBarTitles(GetMenu(frame));
+    gState.menuBarLive = true;
+  }
+
+  auto cleanup = [&] {
+    if (frameEnabled) GetSystemMenu(frame, TRUE);
+    if (services.repaintFrameNonClient) services.repaintFrameNonClient();
+    --gState.applicationLevel;
+    gMenuSetupPending = 1;
+    gState.menuBarLive = false;
+    --gState.depth;
+    gState.current = previousDialog;
+    if (gState.depth == 0 && frameEnabled && services.enablePaletteControls)
+      services.enablePaletteControls(true);
+  };
+
+  int32_t result = 0;
+  try {
+    ++gState.applicationLevel;
+    gState.savedActive = GetActiveWindow();
+    dialog->PrepareWindow();
+    FocusFirstDialogItem(dialog);
+    if (frameEnabled) {
+      EnableMenuItem(GetSystemMenu(frame, FALSE), UINT(SC_CLOSE), MF_BYCOMMAND | MF_GRAYED);
+      if (services.deactivateImageView) services.deactivateImageView();
+    }
+    result = ModalDialogLoop(dialog, window);
+  } catch (...) {
+    cleanup();
+    throw;
+  }
+  cleanup();
+  switch (result) {
+    case 1:
+    case int32_t(kResultOK): return int32_t(kResultOK);
+    case 2:
+    case int32_t(kResultCancel): return int32_t(kResultCancel);
+    case 6: return int32_t(kResultYes);
+    case 7: return int32_t(kResultNo);
+    default: return result;
+  }
+}

@@ -1,0 +1,426 @@
+#include "shell/Win32Services.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/DeviceContext.h"
+#include "platform/Gdi.h"
+#include "platform/GlobalMemory.h"
+#include "platform/Input.h"
+#include "platform/Menu.h"
+#include "platform/Message.h"
+#include "platform/SystemMetrics.h"
+#include "platform/Version.h"
+#include "platform/Window.h"
+#include "platform/WindowPaint.h"
+#include "toolbox/FontNumbers.h"
+#include "toolbox/IniFile.h"
+#include "toolbox/IniFlags.h"
+
+namespace {
+
+struct IniFlagKey {
+  const char* key;
+  int bit;
+  int defaultValue;  // -1: 1 on double-byte systems, else 0
+};
+
+constexpr IniFlagKey kIniFlagKeys[] = {
+    {"ONESCANLINE", kIniFlagOneScanLine, 0},
+    {"VMASYNCIO", kIniFlagVMAsyncIO, 1},
+    {"ASYNCIO", kIniFlagAsyncIO, 1},
+    {"SHOWPALETTES", kIniFlagShowPalettes, 0},
+    {"PRINTMODE", kIniFlagPrintMode, 7},
+    {"SHOWRASTERFONTS", kIniFlagShowRasterFonts, 0},
+    {"COOLSPLASH", kIniFlagCoolSplash, 0},
+    {"REDRAWBKDOCS", kIniFlagRedrawBackgroundDocuments, 0},
+    {"YIELDONMOUSEDOWN", kIniFlagYieldOnMouseDown, 0},
+    {"NOOPTIMIZEREDRAW", kIniFlagNoOptimizeRedraw, 0},
+    {"ALLOWNETWORKSCRATCH", kIniFlagAllowNetworkScratch, 0},
+    {"ALLOWREMOVABLESCRATCH", kIniFlagAllowRemovableScratch, 0},
+    {"ALWAYSIMPORTCLIP", kIniFlagAlwaysImportClip, 0},
+    {"REALVERTICALTEXT", kIniFlagRealVerticalText, -1},
+};
+
+void CommandToWindow(HWND window, int id, int notification, HWND control, bool post) {
+  if (id == 0 && control != nullptr) id = GetDlgCtrlID(control);
+  const WPARAM wParam = MAKEWPARAM(id, notification);
+  const LPARAM lParam = reinterpret_cast<LPARAM>(control);
+  if (post)
+    PostMessage(window, WM_COMMAND, wParam, lParam);
+  else
+    SendMessage(window, WM_COMMAND, wParam, lParam);
+}
+
+}  // namespace
+
+void ReadIniFlags(bool win32s) {
+  for (const IniFlagKey& k : kIniFlagKeys) {
+    if (win32s && (k.bit == kIniFlagVMAsyncIO || k.bit == kIniFlagAsyncIO)) {
+      SetIniFlag(k.bit, 0);
+      continue;
+    }
+    const int fallback = k.defaultValue >= 0 ? k.defaultValue : (GetSystemScriptCode() != 0 ? 1 : 0);
+    SetIniFlag(k.bit, uint32_t(GetIniInt(k.key, fallback)));
+  }
+}
+
+uint16_t GetVersionCodePage() {
+  static const uint16_t page = [] {
+    char path[1024] = {};
+    GetModuleFileName(nullptr, path, sizeof path);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSize(path, &handle);
+    if (size == 0) return uint16_t(1252);
+    std::vector<uint8_t> data(size);
+    void* value = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfo(path, handle, size, data.data()) ||
+        !VerQueryValue(data.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4)
+      return uint16_t(1252);
+    const auto* words = static_cast<const uint8_t*>(value);
+    return uint16_t(words[2] | (words[3] << 8));
+  }();
+  return page;
+}
+
+// ---- Menus ----
+
+int MenuHeight(HMENU menu) {
+  const int count = GetMenuItemCount(menu);
+  int separators = 0;
+  for (int i = 0; i < count; ++i)
+    if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) ++separators;
+  const int row = GetSystemMetrics(SM_CYMENU);
+  return separators * ((row - 1) / 2 - 1) + (count - separators) * row + 2;
+}
+
+BOOL TrackPopupMenuAt(HWND window, HMENU menu, const RECT& rect, int alignment) {
+  int x = 0, y = 0;
+  UINT flags = TPM_LEFTBUTTON;
+  switch (alignment) {
+    case 1: x = int(rect.right), y = int(rect.top); break;
+    case 0: x = int(rect.left), y = int(rect.bottom); break;
+    default:
+      x = int(rect.right), y = int(rect.bottom);
+      flags = TPM_CENTERALIGN | TPM_RIGHTBUTTON;
+      break;
+  }
+  const int height = MenuHeight(menu);
+  if (y + height > GetSystemMetrics(SM_CYSCREEN)) y = int(rect.top) - height - 1;
+  // Tracked as the popup of a temporary menu, as the system wants it.
+  HMENU holder = CreateMenu();
+  AppendMenu(holder, MF_POPUP, reinterpret_cast<UINT_PTR>(menu), "");
+  const BOOL result = TrackPopupMenu(GetSubMenu(holder, 0), flags, x, y, 0, window, &rect);
+  RemoveMenu(holder, 0, MF_BYPOSITION);
+  DestroyMenu(holder);
+  return result;
+}
+
+void UncheckAllMenuItems(HMENU menu) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) CheckMenuItem(menu, UINT(i), MF_BYPOSITION | MF_UNCHECKED);
+}
+
+int FindMenuItemWithState(HMENU menu, int start, UINT mask) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = std::max(start, 0); i < count; ++i) {
+    const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+    if (state != UINT(-1) && (state & mask)) return i;
+  }
+  return -1;
+}
+
+HMENU FindMenuHoldingCommand(HMENU menu, UINT command) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      if (HMENU found = FindMenuHoldingCommand(sub, command)) return found;
+    } else if (GetMenuItemID(menu, i) == command) {
+      return menu;
+    }
+  }
+  return nullptr;
+}
+
+void EnableMenuCommands(HMENU menu, bool enable, std::initializer_list<UINT> commands) {
+  for (UINT command : commands) {
+    if (command == 0) break;
+    if (HMENU holder = FindMenuHoldingCommand(menu, command))
+      EnableMenuItem(holder, command, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+  }
+}
+
+int MenuPositionFromFilterIndex(HMENU menu, int n, bool reverse) {
+  const int count = GetMenuItemCount(menu);
+  auto usable = [&](int i) {
+    return !(GetMenuState(menu, UINT(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+  };
+  if (reverse) {
+    int enabled = 0;
+    for (int i = 0; i < std::min(n, count); ++i)
+      if (usable(i)) ++enabled;
+    return enabled;
+  }
+  int seen = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!usable(i)) continue;
+    if (seen == n) return i;
+    ++seen;
+  }
+  return -1;
+}
+
+void BreakLongMenu(HMENU menu) {
+  const int k = GetSystemMetrics(SM_CYSCREEN) / GetSystemMetrics(SM_CYMENU);
+  const int count = GetMenuItemCount(menu);
+  if (k <= 0 || count <= 0) return;
+  const int needed = count / k;
+  if (needed == 0) return;
+  int existing = 0, lastBreak = 0;
+  for (int i = 0; i < count; ++i) {
+    if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_MENUBARBREAK) {
+      ++existing;
+      lastBreak = i;
+    }
+  }
+  int start = lastBreak;
+  for (int added = existing; added < needed; ++added) {
+    const int at = start + k;
+    if (at >= count) break;
+    char text[256] = {};
+    GetMenuString(menu, UINT(at), text, sizeof text, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, UINT(at), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+    ModifyMenu(menu, UINT(at), MF_BYPOSITION | MF_STRING | MF_MENUBARBREAK | state,
+               GetMenuItemID(menu, at), text);
+    start = at + 1;
+  }
+}
+
+// ---- Windows ----
+
+void GetScreenRect(RECT& out) {
+  out = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+HWND TopLevelWindowOf(HWND window) {
+  while (window != nullptr && (GetWindowLong(window, GWL_STYLE) & LONG(WS_CHILD))) window = GetParent(window);
+  return window;
+}
+
+bool IsCursorInWindow(HWND window) {
+  POINT p{};
+  RECT r{};
+  GetCursorPos(&p);
+  if (!GetWindowRect(window, &r)) return false;
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+namespace {
+constexpr UINT kPlaceFlags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+
+// The window's rectangle in the coordinates it is placed in.
+RECT PlacedRect(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  if (GetWindowLong(window, GWL_STYLE) & LONG(WS_CHILD)) {
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    MapWindowPoints(nullptr, GetParent(window), corners, 2);
+    r = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  }
+  return r;
+}
+}  // namespace
+
+void MoveWindowBy(HWND window, int dx, int dy) {
+  const RECT r = PlacedRect(window);
+  SetWindowPos(window, nullptr, int(r.left) + dx, int(r.top) + dy, 0, 0, kPlaceFlags | SWP_NOSIZE);
+}
+
+void MoveWindowTo(HWND window, int x, int y, bool fromScreen) {
+  if (fromScreen && (GetWindowLong(window, GWL_STYLE) & LONG(WS_CHILD))) {
+    POINT p{x, y};
+    ScreenToClient(GetParent(window), &p);
+    x = int(p.x), y = int(p.y);
+  }
+  SetWindowPos(window, nullptr, x, y, 0, 0, kPlaceFlags | SWP_NOSIZE);
+}
+
+void GrowWindowBy(HWND window, int dw, int dh) {
+  const RECT r = PlacedRect(window);
+  SetWindowPos(window, nullptr, 0, 0, int(r.right - r.left) + dw, int(r.bottom - r.top) + dh,
+               kPlaceFlags | SWP_NOMOVE);
+}
+
+void SizeWindow(HWND window, int width, int height) {
+  const RECT r = PlacedRect(window);
+  if (width < 0) width = int(r.right - r.left);
+  if (height < 0) height = int(r.bottom - r.top);
+  SetWindowPos(window, nullptr, 0, 0, width, height, kPlaceFlags | SWP_NOMOVE);
+}
+
+void ChangeWindowStyle(HWND window, DWORD bits, bool set, bool refresh) {
+  const LONG_PTR style = GetWindowLongPtr(window, GWL_STYLE);
+  SetWindowLongPtr(window, GWL_STYLE, set ? (style | LONG_PTR(bits)) : (style & ~LONG_PTR(bits)));
+  if (!refresh) return;
+  const bool visible = IsWindowVisible(window) != 0;
+  ShowWindow(window, SW_HIDE);
+  GrowWindowBy(window, 1, 1);
+  GrowWindowBy(window, -1, -1);
+  if (visible) ShowWindow(window, SW_SHOWNA);
+}
+
+void GetWindowFrameInsets(HWND window, RECT& out) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  out.top = origin.y - r.top;
+  out.left = out.right = out.bottom = origin.x - r.left;
+}
+
+void MapRectBetweenWindows(RECT& rect, HWND from, HWND to) {
+  POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+  MapWindowPoints(from, to, corners, 2);
+  rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+void KeepRectInArea(const RECT& area, RECT& rect, int w, int h) {
+  const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
+  LONG left = rect.left;
+  if (left + width < area.left + w) left = area.left + w - width;
+  if (left > area.right - w) left = area.right - w;
+  LONG top = rect.top;
+  if (top > area.bottom - h) top = area.bottom - h;
+  if (top < area.top + 1) top = area.top + 1;
+  rect = {left, top, left + width, top + height};
+}
+
+void EnableDialogItems(HWND dialog, bool enable, std::initializer_list<int> ids) {
+  for (int id : ids) {
+    if (id == 0) break;
+    if (HWND item = GetDlgItem(dialog, id)) EnableWindow(item, enable);
+  }
+}
+
+void ShowDialogItems(HWND dialog, bool show, std::initializer_list<int> ids) {
+  for (int id : ids) {
+    if (id == 0) break;
+    if (HWND item = GetDlgItem(dialog, id)) {
+      ShowWindow(item, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+      InvalidateRect(item, nullptr, TRUE);
+      UpdateWindow(item);
+    }
+  }
+}
+
+void SendCommandToWindow(HWND window, int id, int notification, HWND control) {
+  CommandToWindow(window, id, notification, control, false);
+}
+
+void PostCommandToWindow(HWND window, int id, int notification, HWND control) {
+  CommandToWindow(window, id, notification, control, true);
+}
+
+// ---- Drawing ----
+
+HBRUSH MakePatternBrush(uint32_t pattern) {
+  uint16_t rows[8];
+  for (int i = 0; i < 8; ++i) rows[i] = uint16_t((i % 2 == 0) ? (pattern & 0xFFFF) : (pattern >> 16));
+  HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH brush = CreatePatternBrush(bitmap);
+  DeleteObject(bitmap);
+  return brush;
+}
+
+void DrawShadowEdges(HDC dc, const RECT& rect, HPEN pen, int n) {
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (int i = 0; i < n; ++i) {
+    MoveToEx(dc, int(rect.left) + i, int(rect.bottom) - 1 - i, nullptr);
+    LineTo(dc, int(rect.right) - 1 - i, int(rect.bottom) - 1 - i);
+    LineTo(dc, int(rect.right) - 1 - i, int(rect.top) + i - 1);
+  }
+  SelectObject(dc, old);
+}
+
+void DrawLightEdges(HDC dc, const RECT& rect, HPEN pen, int n) {
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (int i = 0; i < n; ++i) {
+    MoveToEx(dc, int(rect.left) + i, int(rect.bottom) - 2 - i, nullptr);
+    LineTo(dc, int(rect.left) + i, int(rect.top) + i);
+    LineTo(dc, int(rect.right) - 1 - i, int(rect.top) + i);
+  }
+  SelectObject(dc, old);
+}
+
+void DrawDottedFrame(HDC dc, const RECT& rect) {
+  SetBkColor(dc, RGB(255, 255, 255));
+  HBRUSH brush = MakePatternBrush(0x5555AAAAu);
+  HGDIOBJ old = SelectObject(dc, brush);
+  BitBlt(dc, int(rect.left), int(rect.top), int(rect.right - rect.left) - 2,
+         int(rect.bottom - rect.top) - 1, nullptr, 0, 0, 0x00AF0229);
+  SelectObject(dc, old);
+  DeleteObject(brush);
+}
+
+int ColorsForDepth(int bits) {
+  switch (bits) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+  }
+}
+
+int ScreenColorCount() {
+  HDC dc = GetDC(nullptr);
+  const int count = (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) ? GetDeviceCaps(dc, SIZEPALETTE)
+                                                                 : GetDeviceCaps(dc, NUMCOLORS);
+  ReleaseDC(nullptr, dc);
+  return count;
+}
+
+int ScreenDepth() {
+  switch (ScreenColorCount()) {
+    case 2: return 1;
+    case 16: return 4;
+    case 256: return 8;
+    default: return 24;
+  }
+}
+
+// ---- Memory, messages and keys ----
+
+void* AllocLockedGlobalMemory(uint32_t bytes) {
+  HGLOBAL block = GlobalAlloc(GHND, bytes);
+  return block != nullptr ? GlobalLock(block) : nullptr;
+}
+
+void FreeLockedGlobalMemory(void* pointer) {
+  if (pointer == nullptr) return;
+  HGLOBAL block = GlobalHandle(pointer);
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+void PumpMessages(bool) {
+  MSG msg{};
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      return;
+    }
+    DispatchMessage(&msg);
+  }
+}
+
+void SplitLParamPoint(LPARAM lParam, int& x, int& y) {
+  x = GET_X_LPARAM(lParam);
+  y = GET_Y_LPARAM(lParam);
+}
+
+bool IsKeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+bool IsKeyDownNow(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+bool IsKeyToggled(int key) { return (GetKeyState(key) & 1) != 0; }

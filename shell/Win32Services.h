@@ -1,0 +1,80 @@
+#pragma once
+// The shell's Win32 toolkit: the INI flag word read at start-up, the code
+// page of the version resource, menu and window utilities, 3-D frames and
+// bevels, DIB helpers, global memory blocks, a second message pump and key
+// states.
+#include <cstdint>
+#include <initializer_list>
+
+#include "platform/WindowTypes.h"
+
+// INI flag bits (GetIniFlag answers them; PRINTMODE is 3 bits wide).
+constexpr int kIniFlagShowPalettes = 3;
+constexpr int kIniFlagShowRasterFonts = 7;
+constexpr int kIniFlagCoolSplash = 8;
+constexpr int kIniFlagRedrawBackgroundDocuments = 9;
+constexpr int kIniFlagYieldOnMouseDown = 10;
+constexpr int kIniFlagNoOptimizeRedraw = 11;
+constexpr int kIniFlagAllowNetworkScratch = 12;
+constexpr int kIniFlagAllowRemovableScratch = 13;
+constexpr int kIniFlagAlwaysImportClip = 14;
+constexpr int kIniFlagRealVerticalText = 15;
+
+// Reads every flag from the program INI section with its default, masked to
+// its width. On Win32s VMASYNCIO and ASYNCIO are not read and stay 0.
+void ReadIniFlags(bool win32s = false);
+
+// The code page of the program's version resource (1252 without one);
+// computed once.
+uint16_t GetVersionCodePage();
+
+// Menus.
+// Alignment 1: at the rectangle's top right; 0: its bottom left; other: its
+// bottom right, centred. A menu that would pass the screen's bottom opens
+// above the rectangle. Answers what TrackPopupMenu answered.
+BOOL TrackPopupMenuAt(HWND window, HMENU menu, const RECT& rect, int alignment);
+int MenuHeight(HMENU menu);
+void UncheckAllMenuItems(HMENU menu);
+int FindMenuItemWithState(HMENU menu, int start, UINT mask);
+HMENU FindMenuHoldingCommand(HMENU menu, UINT command);
+void EnableMenuCommands(HMENU menu, bool enable, std::initializer_list<UINT> commands);
+int MenuPositionFromFilterIndex(HMENU menu, int n, bool reverse);
+void BreakLongMenu(HMENU menu);
+
+// Windows.
+void GetScreenRect(RECT& out);
+HWND TopLevelWindowOf(HWND window);
+bool IsCursorInWindow(HWND window);
+void MoveWindowBy(HWND window, int dx, int dy);
+void MoveWindowTo(HWND window, int x, int y, bool fromScreen);
+void GrowWindowBy(HWND window, int dw, int dh);
+// A negative width or height keeps the current one.
+void SizeWindow(HWND window, int width, int height);
+void ChangeWindowStyle(HWND window, DWORD bits, bool set, bool refresh);
+void GetWindowFrameInsets(HWND window, RECT& out);
+void MapRectBetweenWindows(RECT& rect, HWND from, HWND to);
+void KeepRectInArea(const RECT& area, RECT& rect, int w, int h);
+void EnableDialogItems(HWND dialog, bool enable, std::initializer_list<int> ids);
+void ShowDialogItems(HWND dialog, bool show, std::initializer_list<int> ids);
+void SendCommandToWindow(HWND window, int id, int notification, HWND control);
+void PostCommandToWindow(HWND window, int id, int notification, HWND control);
+
+// Drawing.
+HBRUSH MakePatternBrush(uint32_t pattern);
+void DrawShadowEdges(HDC dc, const RECT& rect, HPEN pen, int n);
+void DrawLightEdges(HDC dc, const RECT& rect, HPEN pen, int n);
+void DrawDottedFrame(HDC dc, const RECT& rect);
+
+// DIBs and the screen.
+int ColorsForDepth(int bits);
+int ScreenColorCount();
+int ScreenDepth();
+
+// Memory, messages and keys.
+void* AllocLockedGlobalMemory(uint32_t bytes);
+void FreeLockedGlobalMemory(void* pointer);
+void PumpMessages(bool yield);
+void SplitLParamPoint(LPARAM lParam, int& x, int& y);
+bool IsKeyDown(int key);
+bool IsKeyDownNow(int key);
+bool IsKeyToggled(int key);

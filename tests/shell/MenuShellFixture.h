@@ -1,0 +1,96 @@
+#pragma once
+// A frame window on a small virtual screen with the resource libraries and
+// the program's resources open, for the menu, alert and dialog tests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/Menu.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/Module.h"
+#include "platform/Png.h"
+#include "platform/VirtualScreen.h"
+#include "platform/Window.h"
+#include "platform/WindowPaint.h"
+#include "shell/MenuManager.h"
+#include "shell/ModalDialog.h"
+#include "toolbox/ResourceManager.h"
+#include "toolbox/StringList.h"
+
+class MenuShellFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWindowSystem();
+    ResetInputState();
+    ClearMessageQueue();
+    UseVirtualClock(true);
+    VirtualScreen::Configure(640, 400);
+    kq1_ = LoadLibrary("KQ1.DLL");
+    kq2_ = LoadLibrary("KQ2.DLL");
+    ASSERT_NE(kq1_, nullptr);
+    ASSERT_NE(kq2_, nullptr);
+    InitResourceLayer(kq1_, kq2_, GetModuleHandle(nullptr));
+    LoadStringListBases();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &FrameProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(12 + 1));  // the application workspace
+    wc.lpszClassName = "TestFrame";
+    RegisterClass(&wc);
+    frame_ = CreateWindowEx(0, "TestFrame", "Lumicrafter", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                            640, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame_, nullptr);
+    GetModalLoopWindows() = {frame_, nullptr, nullptr};
+    SetModalDialogWindow(nullptr);
+  }
+
+  void TearDown() override {
+    SetMessageWaitHook(nullptr);
+    SetMenuChooser(nullptr);
+    SetMessageBoxAnswerer(nullptr);
+    DisposeAllMenus();
+    if (HMENU bar = GetMenu(frame_)) {
+      SetMenu(frame_, nullptr);
+      DestroyMenu(bar);
+    }
+    GetModalLoopWindows() = {};
+    ResetWindowSystem();
+    ShutDownResourceLayer();
+    FreeLibrary(kq1_);
+    FreeLibrary(kq2_);
+    UseVirtualClock(false);
+  }
+
+  static LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(window, message, wParam, lParam);
+  }
+
+  // Saves the screen under the test output and compares it with the golden
+  // picture beside the tests (LUMI_UPDATE_GOLDEN=1 writes it anew).
+  static void CompareScreenWithGolden(const std::string& name) {
+    PaintAllWindows();
+    const Bitmap& screen = VirtualScreen::Surface();
+    WritePng(std::string(LUMI_TEST_OUTPUT) + "/" + name + ".png", screen.Row(0), screen.Width(),
+             screen.Height(), size_t(screen.Width()));
+    const std::string golden = std::string(LUMI_SOURCE_DIR) + "/tests/shell/golden/" + name + ".png";
+    if (std::getenv("LUMI_UPDATE_GOLDEN") != nullptr)
+      WritePng(golden, screen.Row(0), screen.Width(), screen.Height(), size_t(screen.Width()));
+    PngImage expected;
+    ASSERT_TRUE(ReadPng(golden, expected)) << golden;
+    ASSERT_EQ(expected.width, screen.Width());
+    ASSERT_EQ(expected.height, screen.Height());
+    int differing = 0;
+    for (int y = 0; y < screen.Height(); ++y)
+      for (int x = 0; x < screen.Width(); ++x)
+        if (screen.Pixel(x, y) != expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)])
+          ++differing;
+    EXPECT_EQ(differing, 0) << "see " << name << ".png in the test output";
+  }
+
+  HMODULE kq1_ = nullptr;
+  HMODULE kq2_ = nullptr;
+  HWND frame_ = nullptr;
+};
