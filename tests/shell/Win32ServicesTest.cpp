@@ -1,0 +1,147 @@
+// The INI flag word, the UI fonts, the version code page and the window and
+// menu utilities of the shell.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/Font.h"
+#include "platform/Gdi.h"
+#include "platform/SystemMetrics.h"
+#include "platform/Version.h"
+#include "shell/UiFonts.h"
+#include "shell/Win32Services.h"
+#include "tests/platform/TempDrive.h"
+#include "tests/shell/MenuShellFixture.h"
+#include "toolbox/IniFile.h"
+#include "toolbox/IniFlags.h"
+
+namespace {
+
+class Win32ServicesTest : public MenuShellFixture {
+ protected:
+  void SetUp() override {
+    MenuShellFixture::SetUp();
+    saved_ = IniFilePath();
+    SetIniFilePath(drive_.Path("Lumicraft.ini"));
+  }
+  void TearDown() override {
+    SetIniFilePath(saved_);
+    ReadIniFlags();  // back to the defaults of an empty file
+    MenuShellFixture::TearDown();
+  }
+  TempDrive drive_{'T'};
+  std::string saved_;
+};
+
+TEST_F(Win32ServicesTest, IniFlagsAreReadWithTheirDefaultsAndMaskedToTheirWidth) {
+  PutIniInt("PRINTMODE", 9);
+  PutIniInt("SHOWPALETTES", 3);
+  PutIniInt("VMASYNCIO", 0);
+  ReadIniFlags();
+  EXPECT_EQ(GetIniFlag(kIniFlagPrintMode), 1u);  // three bits of 9
+  EXPECT_EQ(GetIniFlag(kIniFlagShowPalettes), 1u);
+  EXPECT_EQ(GetIniFlag(kIniFlagVMAsyncIO), 0u);
+  EXPECT_EQ(GetIniFlag(kIniFlagAsyncIO), 1u);  // default
+  EXPECT_EQ(GetIniFlag(kIniFlagRealVerticalText), 0u);  // a western system
+  PutIniInt("ASYNCIO", 1);
+  ReadIniFlags(/*win32s=*/true);
+  EXPECT_EQ(GetIniFlag(kIniFlagAsyncIO), 0u);
+  EXPECT_EQ(GetIniFlag(kIniFlagVMAsyncIO), 0u);
+}
+
+TEST_F(Win32ServicesTest, WithoutTheFontFileAllNineFontsAreArialAndCanBeMadeAgain) {
+  const struct {
+    int kind;
+    LONG height, weight;
+    BYTE italic, underline;
+  } kinds[] = {{8, -12, FW_NORMAL, 0, 0}, {2, -12, FW_BOLD, 0, 0},  {0, -9, FW_NORMAL, 0, 0},
+               {7, -9, FW_NORMAL, 0, 0},  {4, -9, FW_BOLD, 0, 0},   {1, -9, FW_NORMAL, 1, 0},
+               {3, -9, FW_NORMAL, 0, 1},  {5, -9, FW_BOLD, 0, 1},   {6, -9, FW_BOLD, 0, 0}};
+  for (const auto& k : kinds) {
+    LOGFONT lf{};
+    ASSERT_TRUE(GetLogFont(GetProgramUIFont(k.kind), &lf)) << k.kind;
+    EXPECT_STREQ(lf.lfFaceName, "Arial") << k.kind;
+    EXPECT_EQ(lf.lfQuality, PROOF_QUALITY) << k.kind;
+    EXPECT_EQ(lf.lfHeight, k.height) << k.kind;
+    EXPECT_EQ(lf.lfWeight, k.weight) << k.kind;
+    EXPECT_EQ(lf.lfItalic, k.italic) << k.kind;
+    EXPECT_EQ(lf.lfUnderline, k.underline) << k.kind;
+    EXPECT_TRUE(IsProgramUIFont(GetProgramUIFont(k.kind)));
+  }
+  EXPECT_EQ(GetProgramUIFont(12), GetProgramUIFont(2));
+  EXPECT_NE(GetProgramUIFont(0), GetProgramUIFont(7));
+  EXPECT_EQ(GetProgramUIFont(-1), nullptr);
+  EXPECT_EQ(UIFontKind(0), nullptr);
+  HFONT again = GetProgramUIFont(0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(UIFontKind(0), again);
+  EXPECT_EQ(GetFontFilePath().substr(GetFontFilePath().size() - 4), ".fon");
+}
+
+TEST_F(Win32ServicesTest, TheVersionBlockNamesCodePage1252) {
+  EXPECT_EQ(GetVersionCodePage(), 1252);
+  char path[1024] = {};
+  GetModuleFileName(nullptr, path, sizeof path);
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSize(path, &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<uint8_t> data(size);
+  ASSERT_TRUE(GetFileVersionInfo(path, handle, size, data.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValue(data.data(), "\\StringFileInfo\\040904e4\\ProductName", &value, &length));
+  EXPECT_STREQ(static_cast<const char*>(value), "Velna Lumicrafter 1.0");
+  EXPECT_FALSE(VerQueryValue(data.data(), "\\Nothing", &value, &length));
+  EXPECT_FALSE(GetFileVersionInfo(path, handle, 3, data.data()));
+}
+
+TEST_F(Win32ServicesTest, WindowSizesKeepWhatIsNegativeAndInsetsFollowTheFrame) {
+  RECT before{};
+  GetWindowRect(frame_, &before);
+  SizeWindow(frame_, -1, 200);
+  RECT after{};
+  GetWindowRect(frame_, &after);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, 200);
+  MoveWindowBy(frame_, 5, 7);
+  GetWindowRect(frame_, &after);
+  EXPECT_EQ(after.left, before.left + 5);
+  EXPECT_EQ(after.top, before.top + 7);
+  RECT insets{};
+  GetWindowFrameInsets(frame_, insets);
+  EXPECT_GT(insets.top, insets.left);  // the caption lies above the client area
+  EXPECT_EQ(insets.left, insets.right);
+
+  RECT area{0, 0, 400, 300}, r{390, 350, 490, 400};
+  KeepRectInArea(area, r, 20, 30);
+  EXPECT_EQ(r.left, 380);
+  EXPECT_EQ(r.top, 270);
+  EXPECT_EQ(r.right - r.left, 100);
+}
+
+TEST_F(Win32ServicesTest, MenuUtilitiesMeasureFindAndBreakMenus) {
+  HMENU menu = CreatePopupMenu();
+  for (UINT id = 1; id <= 50; ++id) AppendMenu(menu, MF_STRING, id, "item");
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  HMENU sub = CreatePopupMenu();
+  AppendMenu(sub, MF_STRING, 77, "deep");
+  AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "more");
+  const int row = GetSystemMetrics(SM_CYMENU);
+  EXPECT_EQ(MenuHeight(menu), ((row - 1) / 2 - 1) + 51 * row + 2);
+  EXPECT_EQ(FindMenuHoldingCommand(menu, 77), sub);
+  EnableMenuCommands(menu, false, {3, 77, 0, 4});  // the list ends at 0
+  EXPECT_TRUE(GetMenuState(sub, 0, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_EQ(FindMenuItemWithState(menu, 0, MF_GRAYED), 2);
+  EXPECT_EQ(MenuPositionFromFilterIndex(menu, 2, false), 3);
+  EXPECT_EQ(MenuPositionFromFilterIndex(menu, 4, true), 3);
+  // 400 / 19 = 21 items fit in a column: 52 items need two breaks.
+  BreakLongMenu(menu);
+  EXPECT_TRUE(GetMenuState(menu, 21, MF_BYPOSITION) & MF_MENUBARBREAK);
+  EXPECT_TRUE(GetMenuState(menu, 43, MF_BYPOSITION) & MF_MENUBARBREAK);
+  EXPECT_EQ(FindMenuItemWithState(menu, 44, MF_MENUBARBREAK), -1);
+  DestroyMenu(menu);
+}
+
+}  // namespace
