@@ -64,8 +64,6 @@ std::string Latin1ToUtf8(std::string_view text) {
   return out;
 }
 
-bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
-
 }  // namespace
 
 struct X11Display::State {
@@ -100,6 +98,7 @@ struct X11Display::State {
     bool extended;
   };
   std::map<unsigned, Pressed> pressed;  // by X key code
+  bool capsLock = false;  // the toggle as the program has been told it
 
   ~State() {
     DropImage();
@@ -244,6 +243,7 @@ struct X11Display::State {
   }
 
   void Press(unsigned keycode, int vk, bool extended) {
+    if (vk == VK_CAPITAL && !pressed.contains(keycode)) capsLock = !capsLock;
     InjectKey(vk, true, extended);
     pressed[keycode] = {vk, extended};
   }
@@ -261,6 +261,8 @@ struct X11Display::State {
       const int n = XLookupString(&event, bytes, int(sizeof bytes), &symbol, nullptr);
       text = Latin1ToUtf8(std::string_view(bytes, size_t(std::max(n, 0))));
     }
+    // Outside a UTF-8 locale the input method gives only ASCII text.
+    if (text.empty() && (event.state & ControlMask) == 0) text = Utf8OfKeysym(uint32_t(symbol));
     const KeySym base = XLookupKeysym(&event, 0);
     X11Key key = KeyOfKeysym(uint32_t(symbol));
     if (key.virtualKey == 0) key = KeyOfKeysym(uint32_t(base));
@@ -270,7 +272,7 @@ struct X11Display::State {
     }
     // With Ctrl or Alt held the key counts, not the character (accelerators,
     // menu letters): the US key of the character it types alone.
-    if (KeyDown(VK_CONTROL) || KeyDown(VK_MENU)) {
+    if (event.state & (ControlMask | Mod1Mask)) {
       if (base >= 0x20 && base < 0x100) {
         const X11Key plain = KeyOfCharacter((unsigned char)(base));
         if (plain.virtualKey != 0) Press(event.keycode, plain.virtualKey, false);
@@ -282,7 +284,7 @@ struct X11Display::State {
       const unsigned char c = (unsigned char)typed[0];
       const X11Key us = KeyOfCharacter(c);
       const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      const bool shift = KeyDown(VK_SHIFT) != (letter && (GetKeyState(VK_CAPITAL) & 1));
+      const bool shift = ((event.state & ShiftMask) != 0) != (letter && capsLock);
       if (us.virtualKey != 0 && us.shift == shift) {
         Press(event.keycode, us.virtualKey, false);
       } else {
@@ -448,8 +450,9 @@ int X11Display::Present() {
     s.Send(r);
   }
   s.FollowFrameTitle();
-  // Shared pixels are written again only once the server has read them.
-  if (!rects.empty() && s.shared)
+  // Shared pixels are written again only once the server has read them; and
+  // what was sent is on the screen before the program goes on.
+  if (!rects.empty())
     XSync(s.display, False);
   else
     XFlush(s.display);

@@ -79,3 +79,33 @@ X11Key KeyOfCharacter(unsigned char c) {
   }
   return {};
 }
+
+std::string Utf8OfKeysym(uint32_t keysym) {
+  // Latin-1 keysyms are their characters; others carry the character in
+  // their low bits, the euro sign has one of its own.
+  uint32_t c = 0;
+  if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
+    c = keysym;
+  else if (keysym >= 0x01000100 && keysym <= 0x0110FFFF)
+    c = keysym & 0x00FFFFFF;
+  else if (keysym == XK_EuroSign)
+    c = 0x20AC;
+  std::string out;
+  if (c == 0) return out;
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+  return out;
+}

@@ -33,6 +33,17 @@ TEST(X11Keys, KeysThatTypeNoCharacterByKeysym) {
   }
 }
 
+TEST(X11Keys, CharactersOfKeysyms) {
+  struct Case {
+    uint32_t keysym;
+    const char* utf8;
+  };
+  const Case cases[] = {{XK_a, "a"},          {XK_asciitilde, "~"},     {XK_eacute, "\xC3\xA9"},
+                        {XK_ydiaeresis, "\xC3\xBF"}, {XK_EuroSign, "\xE2\x82\xAC"}, {0x1000101, "\xC4\x81"},
+                        {0x101F600, "\xF0\x9F\x98\x80"}, {XK_Left, ""}, {XK_Shift_L, ""}, {0, ""}};
+  for (const Case& c : cases) EXPECT_EQ(Utf8OfKeysym(c.keysym), c.utf8) << c.keysym;
+}
+
 LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
 }
