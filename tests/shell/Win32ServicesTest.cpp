@@ -9,6 +9,7 @@
 #include "platform/Gdi.h"
 #include "platform/SystemMetrics.h"
 #include "platform/Version.h"
+#include "shell/UiBitmaps.h"
 #include "shell/UiFonts.h"
 #include "shell/Win32Services.h"
 #include "tests/platform/TempDrive.h"
@@ -142,6 +143,32 @@ TEST_F(Win32ServicesTest, MenuUtilitiesMeasureFindAndBreakMenus) {
   EXPECT_TRUE(GetMenuState(menu, 43, MF_BYPOSITION) & MF_MENUBARBREAK);
   EXPECT_EQ(FindMenuItemWithState(menu, 44, MF_MENUBARBREAK), -1);
   DestroyMenu(menu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Win32ServicesTest, UIBitmapsDrawThroughTheirMasks) {
+  LoadUIBitmapTable(kq2_, kUIBitmapTableId);
+  EXPECT_EQ(GetUIBitmapSize(1), (16 << 16) | 16);
+  EXPECT_EQ(GetUIBitmapSize(2), (16 << 16) | 16);
+  for (int index : {0, 3, 153, 154}) EXPECT_EQ(GetUIBitmapSize(index), 0) << index;
+  HDC dc = GetDC(nullptr);
+  RECT area{0, 0, 40, 40};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &area, red);
+  DeleteObject(red);
+  for (int index : {1, 2}) {
+    const int x = index == 1 ? 0 : 20;
+    EXPECT_EQ(DrawUIBitmap(index, dc, x, 0, 0, true), (16 << 16) | 16);
+    EXPECT_EQ(GetPixel(dc, x + 6, 11), RGB(0x20, 0x90, 0x20)) << index;  // on the mark
+    EXPECT_EQ(GetPixel(dc, x + 1, 1), RGB(255, 0, 0)) << index;          // around it
+  }
+  EXPECT_EQ(DrawUIBitmap(154, dc, 0, 0, 0, true), 0);
+  ReleaseDC(nullptr, dc);
+  FreeUIBitmapTable();
+  EXPECT_EQ(GetUIBitmapSize(1), 0);
 }
 
 }  // namespace
