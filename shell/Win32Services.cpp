@@ -1,5 +1,8 @@
 #include "shell/Win32Services.h"
 
+#include "platform/Text.h"
+#include "shell/UiBitmaps.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -424,3 +427,76 @@ void SplitLParamPoint(LPARAM lParam, int& x, int& y) {
 bool IsKeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 bool IsKeyDownNow(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 bool IsKeyToggled(int key) { return (GetKeyState(key) & 1) != 0; }
+
+size_t GlobalSizeOfPointer(const void* pointer) {
+  return pointer != nullptr ? size_t(GlobalSize(GlobalHandle(pointer))) : 0;
+}
+
+// ---- 3-D frames, backgrounds and plain bitmaps ----
+
+void DrawButtonFrame(HDC dc, const RECT& rect, bool pressed, int thickness, bool fill, bool uiGrey) {
+  const COLORREF face = uiGrey ? kUiGrey : GetSysColor(COLOR_BTNFACE);
+  const COLORREF shadow = uiGrey ? kUiShadowGrey : GetSysColor(COLOR_BTNFACE);
+  SetBkColor(dc, face);
+  RECT inner{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+  if (fill) {
+    ExtTextOut(dc, 0, 0, ETO_OPAQUE, &inner, "", 0, nullptr);
+    if (pressed && thickness > 0) --thickness;
+  }
+  HPEN white = static_cast<HPEN>(GetStockObject(WHITE_PEN));
+  HPEN black = static_cast<HPEN>(GetStockObject(BLACK_PEN));
+  HPEN shadowPen = CreatePen(PS_SOLID, 1, shadow);
+  DrawShadowEdges(dc, inner, pressed ? white : shadowPen, thickness);
+  DrawLightEdges(dc, inner, pressed ? black : white, thickness);
+  DeleteObject(shadowPen);
+  FrameRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+void FillWindowBackground(HWND window, HDC dc, COLORREF colour) {
+  RECT client{};
+  GetClientRect(window, &client);
+  SetBkColor(dc, colour == COLORREF(-1) ? kUiGrey : colour);
+  ExtTextOut(dc, 0, 0, ETO_OPAQUE, &client, "", 0, nullptr);
+}
+
+namespace {
+// The bitmap itself, or the resource id loaded for the call (deleted by the caller).
+HBITMAP BitmapForCall(HBITMAP bitmapOrId, bool load, HMODULE library, bool& loaded) {
+  loaded = load;
+  if (!load) return bitmapOrId;
+  return LoadBitmapForDisplay(library, int(reinterpret_cast<uintptr_t>(bitmapOrId)), nullptr);
+}
+}  // namespace
+
+int32_t GetBitmapSize(HBITMAP bitmapOrId, bool load, HMODULE library) {
+  bool loaded = false;
+  HBITMAP bitmap = BitmapForCall(bitmapOrId, load, library, loaded);
+  BITMAP info{};
+  const bool ok = bitmap != nullptr && GetObject(bitmap, sizeof info, &info) != 0;
+  if (loaded && bitmap != nullptr) DeleteObject(bitmap);
+  return ok ? int32_t((uint32_t(info.bmHeight) << 16) | (uint32_t(info.bmWidth) & 0xFFFF)) : 0;
+}
+
+int32_t DrawBitmapAt(HBITMAP bitmapOrId, HDC dc, int x, int y, DWORD rop, bool load, HMODULE library) {
+  bool loaded = false;
+  HBITMAP bitmap = BitmapForCall(bitmapOrId, load, library, loaded);
+  BITMAP info{};
+  if (bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0) return 0;
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(dc, x, y, int(info.bmWidth), int(info.bmHeight), memory, 0, 0, rop);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  if (loaded) DeleteObject(bitmap);
+  return int32_t((uint32_t(info.bmHeight) << 16) | (uint32_t(info.bmWidth) & 0xFFFF));
+}
+
+uint32_t BitmapDibSize(HBITMAP bitmap) {
+  BITMAP info{};
+  if (bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0) return 0;
+  const int product = int(info.bmPlanes) * int(info.bmBitsPixel);
+  const int depth = product <= 1 ? 1 : product <= 4 ? 4 : product <= 8 ? 8 : 24;
+  const uint64_t rowBytes = ((uint64_t(info.bmWidth) * uint64_t(depth) + 31) / 32) * 4;
+  const uint64_t total = uint64_t(ColorsForDepth(depth)) * 4 + rowBytes * uint64_t(info.bmHeight) + 40;
+  return uint32_t(std::min<uint64_t>(total, 0x7FFFFFFF));
+}

@@ -4,8 +4,10 @@
 // bevels, DIB helpers, global memory blocks, a second message pump and key
 // states.
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
 
+#include "platform/Module.h"
 #include "platform/WindowTypes.h"
 
 // INI flag bits (GetIniFlag answers them; PRINTMODE is 3 bits wide).
@@ -78,3 +80,21 @@ void SplitLParamPoint(LPARAM lParam, int& x, int& y);
 bool IsKeyDown(int key);
 bool IsKeyDownNow(int key);
 bool IsKeyToggled(int key);
+
+// The program's interface greys.
+constexpr COLORREF kUiGrey = RGB(192, 192, 192);
+constexpr COLORREF kUiShadowGrey = RGB(128, 128, 128);
+
+// A 3-D button frame: the rectangle inset by 1, filled when asked, bevelled
+// (pressed: dark upper-left, light lower-right) and framed in black. With
+// uiGrey false the system's button face replaces the UI greys.
+void DrawButtonFrame(HDC dc, const RECT& rect, bool pressed, int thickness, bool fill, bool uiGrey);
+// Paints the window's client area in a colour (-1: the UI grey).
+void FillWindowBackground(HWND window, HDC dc, COLORREF colour);
+// A bitmap, or a resource id of the library loaded for the call.
+int32_t GetBitmapSize(HBITMAP bitmapOrId, bool load, HMODULE library);
+int32_t DrawBitmapAt(HBITMAP bitmapOrId, HDC dc, int x, int y, DWORD rop, bool load,
+                     HMODULE library);
+// Bytes of a DIB holding the bitmap: colour table, rows and the 40-byte header.
+uint32_t BitmapDibSize(HBITMAP bitmap);
+size_t GlobalSizeOfPointer(const void* pointer);

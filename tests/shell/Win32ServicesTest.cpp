@@ -172,3 +172,26 @@ TEST_F(Win32ServicesTest, UIBitmapsDrawThroughTheirMasks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Win32ServicesTest, ButtonFramesBevelUpOrDownInsideABlackFrame) {
+  HDC dc = GetDC(nullptr);
+  const RECT up{10, 10, 40, 30}, down{50, 10, 80, 30};
+  DrawButtonFrame(dc, up, false, 2, true, true);
+  DrawButtonFrame(dc, down, true, 2, true, true);
+  EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 0));           // the frame
+  EXPECT_EQ(GetPixel(dc, 11, 15), RGB(255, 255, 255));     // light upper-left
+  EXPECT_EQ(GetPixel(dc, 38, 15), kUiShadowGrey);          // shadow lower-right
+  EXPECT_EQ(GetPixel(dc, 25, 20), kUiGrey);                // the face
+  EXPECT_EQ(GetPixel(dc, 51, 15), RGB(0, 0, 0));           // pressed: dark upper-left
+  EXPECT_EQ(GetPixel(dc, 78, 15), RGB(255, 255, 255));     // and light lower-right
+  ReleaseDC(nullptr, dc);
+  HBITMAP bitmap = CreateBitmap(10, 3, 1, 1, nullptr);
+  EXPECT_EQ(BitmapDibSize(bitmap), 2u * 4 + 4 * 3 + 40);
+  DeleteObject(bitmap);
+  EXPECT_EQ(GetBitmapSize(reinterpret_cast<HBITMAP>(uintptr_t(8100)), true, kq2_), (16 << 16) | 16);
+  EXPECT_EQ(GetBitmapSize(reinterpret_cast<HBITMAP>(uintptr_t(8199)), true, kq2_), 0);
+}
+
+}  // namespace
