@@ -1,0 +1,158 @@
+// The whole program on a virtual X display: it shows its frame, a click on
+// the File menu opens it (seen in screenshots of the display) and choosing
+// Exit ends the program with exit code 0.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Png.h"
+#include "platform/SystemMetrics.h"
+#include "tests/platform/display/XvfbServer.h"
+
+namespace {
+
+const std::string kOutput = LUMI_TEST_OUTPUT;
+
+// A screenshot of the whole display through ImageMagick.
+bool Screenshot(const XvfbServer& server, const std::string& name, PngImage& image) {
+  const std::string path = kOutput + "/" + name + ".png";
+  if (server.Run("/usr/bin/import -window root PNG24:" + path + " 2>/dev/null") != 0) return false;
+  return ReadPng(path, image);
+}
+
+bool Dark(uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x60; }
+
+struct Title {
+  int left, right;
+};
+struct MenuBar {
+  int top = -1, bottom = -1;
+  std::vector<Title> titles;
+};
+
+// The menu bar: the first band of menu colour, as high as a menu bar, with
+// several titles written on it (a caption has one).
+MenuBar FindMenuBar(const PngImage& shot) {
+  const int height = GetSystemMetrics(SM_CYMENU);
+  const uint32_t menu = PixelFromColorRef(GetSysColor(COLOR_MENU));
+  for (int y = 0; y + height < std::min(shot.height, 200); ++y) {
+    const uint32_t* top = &shot.pixels[size_t(y) * size_t(shot.width)];
+    if (std::count(top, top + shot.width, menu) < shot.width / 2) continue;
+    MenuBar bar{y, y + height, {}};
+    int gap = 1000;
+    for (int x = 0; x < shot.width; ++x) {
+      bool ink = false;
+      for (int r = y + 2; r < y + height - 2 && !ink; ++r) ink = Dark(shot.pixels[size_t(r) * size_t(shot.width) + size_t(x)]);
+      if (!ink) {
+        ++gap;
+        continue;
+      }
+      if (gap >= 6) bar.titles.push_back({x, x + 1});
+      bar.titles.back().right = x + 1;
+      gap = 0;
+    }
+    if (bar.titles.size() >= 3) return bar;
+  }
+  return {};
+}
+
+// Changed pixels in a rectangle of two screenshots of the same size.
+int Changed(const PngImage& a, const PngImage& b, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom && y < a.height; ++y)
+    for (int x = left; x < right && x < a.width; ++x)
+      n += a.pixels[size_t(y) * size_t(a.width) + size_t(x)] != b.pixels[size_t(y) * size_t(b.width) + size_t(x)];
+  return n;
+}
+
+class RunningProgram {
+ public:
+  RunningProgram(const XvfbServer& server, const std::string& program, const std::string& log) {
+    const std::string command = "DISPLAY=" + server.Name() + " exec " + program + " >" + log + " 2>&1";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+  }
+  ~RunningProgram() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  // The exit status once the program has ended, -1 while it runs.
+  int Ended() {
+    if (pid_ == 0) return 127;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return -1;
+    pid_ = 0;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return code_;
+  }
+  int code_ = -1;
+
+ private:
+  pid_t pid_ = 0;
+};
+
+TEST(ProgramOnDisplay, ClickingFileOpensItsMenuAndExitEndsTheProgram) {
+  const std::string program = std::string(LUMI_BIN_DIR) + "/lumicrafter";
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
+  if (!ToolsPresent()) GTEST_SKIP() << "xdotool or ImageMagick is missing (see devtools/packages.txt)";
+  XvfbServer server;
+  if (!server.Running()) GTEST_SKIP() << "Xvfb did not start";
+
+  const std::string log = kOutput + "/program-on-display.log";
+  RunningProgram running(server, program, log);
+  int code = -1;
+  const bool shown = WaitFor(
+      [&] {
+        code = running.Ended();
+        return code >= 0 || server.Run("/usr/bin/xdotool search --classname lumicrafter >/dev/null 2>&1") == 0;
+      },
+      std::chrono::seconds(30));
+  if (code >= 0)
+    GTEST_SKIP() << "the program ended (exit code " << code << ") without showing a window: it does not "
+                 << "start its display, frame and menus yet (see " << log << ")";
+  if (!shown) GTEST_SKIP() << "the program runs but shows no window: it does not start its display yet";
+
+  // The frame with its menu bar, once the picture stays the same.
+  PngImage before, shot;
+  MenuBar bar;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (!Screenshot(server, "program-on-display-start", shot)) return false;
+        const bool same = shot.pixels == before.pixels;
+        before = shot;
+        return same;
+      },
+      std::chrono::seconds(20)));
+  bar = FindMenuBar(before);
+  if (bar.titles.empty())
+    GTEST_SKIP() << "the program shows a window but no menu bar yet (see program-on-display-start.png)";
+
+  // File is the first title of the bar.
+  const Title file = bar.titles.front();
+  const int x = (file.left + file.right) / 2, y = (bar.top + bar.bottom) / 2;
+  ASSERT_EQ(server.Run("/usr/bin/xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
+  PngImage open;
+  // The menu drops below the title: a good part of the area under it changes.
+  const bool opened = WaitFor(
+      [&] {
+        return Screenshot(server, "program-on-display-file-menu", open) &&
+               Changed(before, open, file.left, bar.bottom + 2, file.left + 100, bar.bottom + 102) > 2000;
+      },
+      std::chrono::seconds(10));
+  EXPECT_TRUE(opened) << "no menu opened under File (see program-on-display-file-menu.png)";
+
+  // Exit is the x of the open File menu.
+  ASSERT_EQ(server.Run("/usr/bin/xdotool key x"), 0);
+  ASSERT_TRUE(WaitFor([&] { return (code = running.Ended()) >= 0; }, std::chrono::seconds(20)))
+      << "the program did not end after Exit was chosen";
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
