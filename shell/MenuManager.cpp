@@ -556,6 +556,25 @@ const uint8_t* MenuItemIconBitmap(const MenuRecord* record, int position) {
   return HandleData(icon) + 10;
 }
 
+void MenuItemLayout(const MenuRecord* record, int& itemHeight, int& textOffset, int& iconOffset) {
+  itemHeight = 14;
+  textOffset = 5;
+  iconOffset = 5;
+  if (record == nullptr) return;
+  for (size_t position = record->items.size(); position > 0; --position) {
+    const uint8_t* header = MenuItemIconBitmap(record, int(position));
+    if (header == nullptr) continue;
+    const int width = int(int32_t(uint32_t(header[4]) | (uint32_t(header[5]) << 8) |
+                                  (uint32_t(header[6]) << 16) | (uint32_t(header[7]) << 24)));
+    const int height = int(int32_t(uint32_t(header[8]) | (uint32_t(header[9]) << 8) |
+                                   (uint32_t(header[10]) << 16) | (uint32_t(header[11]) << 24)));
+    iconOffset = 8;
+    itemHeight = height / 2 + 2;
+    textOffset = 8 + width / 2 + 8;
+    return;
+  }
+}
+
 void EnableMenuTree(HMENU menu, UINT flags, bool recursive) {
   const int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {

@@ -124,6 +124,11 @@ void AddScrollThumbHeight(MenuRecord* record);
 // The DIB header of the item's icon (10 bytes into the 'cicn' data), or null.
 const uint8_t* MenuItemIconBitmap(const MenuRecord* record, int position);
 
+// Rows of a popup-menu control's list: 14 high with text and icon at 5 when
+// no item has an icon; else from the last item's icon: icon at 8, half its
+// height + 2 high, text at 8 + half its width + 8.
+void MenuItemLayout(const MenuRecord* record, int& itemHeight, int& textOffset, int& iconOffset);
+
 // Whole menus and the bar.
 void EnableMenuTree(HMENU menu, UINT flags, bool recursive);
 void EnableMenuBarTitles(HMENU menu);

@@ -61,6 +61,11 @@ TEST_F(MenuManagerTest, KeysShowOnlyInCmnuMenusAndSubmenusAreBuilt) {
   MenuGetItemCommand(file, 3, command);
   EXPECT_EQ(command, kSubmenuMarker);
   EXPECT_EQ(MenuItemCount(MenuById(1014)), 0);
+  int height = 0, textOffset = 0, iconOffset = 0;
+  MenuItemLayout(inks, height, textOffset, iconOffset);
+  EXPECT_EQ(height, 14);
+  EXPECT_EQ(textOffset, 5);
+  EXPECT_EQ(iconOffset, 5);
   EXPECT_EQ(MenuById(4242), nullptr);
   EXPECT_EQ(MenuItemCount(MenuById(8)), RememberedViewMenuItemCount());
 }
