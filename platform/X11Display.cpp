@@ -323,7 +323,8 @@ struct X11Display::State {
     height = std::clamp(height, 1, VirtualScreen::kMaxHeight);
     if (width == VirtualScreen::Width() && height == VirtualScreen::Height()) return;
     if (!VirtualScreen::Configure(width, height, VirtualScreen::BitsPixel())) return;
-    MakeImage(width, height);
+    DropImage();  // made again at the next Present
+    damage.Reset();
     for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
       if (IsZoomed(w)) ShowWindow(w, SW_SHOWMAXIMIZED);
     ExposeScreenRegion(RegionData(0, 0, width, height));
@@ -433,9 +434,9 @@ X11Display::~X11Display() = default;
 int X11Display::Present() {
   State& s = *s_;
   const Bitmap& surface = VirtualScreen::Surface();
-  if (surface.Width() != s.image->width || surface.Height() != s.image->height) {
+  if (s.image == nullptr || surface.Width() != s.image->width || surface.Height() != s.image->height) {
     // The program set another screen size: the window follows.
-    s.MakeImage(surface.Width(), surface.Height());
+    if (!s.MakeImage(surface.Width(), surface.Height())) return 0;
     XResizeWindow(s.display, s.window, unsigned(surface.Width()), unsigned(surface.Height()));
   }
   std::vector<RECT> rects = s.damage.Collect(surface);
