@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/BitmapBits.h"
 #include "platform/DeviceContext.h"
 #include "platform/Gdi.h"
 #include "platform/GlobalMemory.h"
@@ -499,4 +500,42 @@ uint32_t BitmapDibSize(HBITMAP bitmap) {
   const uint64_t rowBytes = ((uint64_t(info.bmWidth) * uint64_t(depth) + 31) / 32) * 4;
   const uint64_t total = uint64_t(ColorsForDepth(depth)) * 4 + rowBytes * uint64_t(info.bmHeight) + 40;
   return uint32_t(std::min<uint64_t>(total, 0x7FFFFFFF));
+}
+
+void* BitmapToDib(HBITMAP bitmap, HPALETTE palette) {
+  BITMAP info{};
+  if (bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0) return nullptr;
+  const int product = int(info.bmPlanes) * int(info.bmBitsPixel);
+  const int depth = product <= 1 ? 1 : product <= 4 ? 4 : product <= 8 ? 8 : 24;
+  const uint32_t size = BitmapDibSize(bitmap);
+  const uint32_t rowBytes = uint32_t(((int64_t(info.bmWidth) * depth + 31) / 32) * 4);
+  HGLOBAL block = GlobalAlloc(GHND, size);
+  if (block == nullptr) return nullptr;
+  auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
+  if (bytes == nullptr) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  BITMAPINFOHEADER header{};
+  header.biSize = 40;
+  header.biWidth = info.bmWidth;
+  header.biHeight = info.bmHeight;
+  header.biPlanes = 1;
+  header.biBitCount = WORD(depth);
+  header.biSizeImage = rowBytes * uint32_t(info.bmHeight);
+  std::memcpy(bytes, &header, sizeof header);
+  HDC screen = GetDC(nullptr);
+  HPALETTE old = palette != nullptr ? SelectPalette(screen, palette, FALSE) : nullptr;
+  if (palette != nullptr) RealizePalette(screen);
+  const int lines = GetDIBits(screen, bitmap, 0, UINT(info.bmHeight),
+                              bytes + 40 + ColorsForDepth(depth) * 4,
+                              reinterpret_cast<BITMAPINFO*>(bytes), 0);
+  if (palette != nullptr) SelectPalette(screen, old, FALSE);
+  ReleaseDC(nullptr, screen);
+  GlobalUnlock(block);
+  if (lines == 0) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  return block;
 }

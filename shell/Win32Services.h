@@ -98,3 +98,6 @@ int32_t DrawBitmapAt(HBITMAP bitmapOrId, HDC dc, int x, int y, DWORD rop, bool l
 // Bytes of a DIB holding the bitmap: colour table, rows and the 40-byte header.
 uint32_t BitmapDibSize(HBITMAP bitmap);
 size_t GlobalSizeOfPointer(const void* pointer);
+// A movable global block holding the bitmap as a DIB (40-byte header, colour
+// table, rows padded to 4 bytes); null when memory or the bits fail.
+void* BitmapToDib(HBITMAP bitmap, HPALETTE palette);

@@ -7,6 +7,7 @@
 
 #include "platform/Font.h"
 #include "platform/Gdi.h"
+#include "platform/GlobalMemory.h"
 #include "platform/SystemMetrics.h"
 #include "platform/Version.h"
 #include "shell/UiBitmaps.h"
@@ -192,6 +193,40 @@ TEST_F(Win32ServicesTest, ButtonFramesBevelUpOrDownInsideABlackFrame) {
   DeleteObject(bitmap);
   EXPECT_EQ(GetBitmapSize(reinterpret_cast<HBITMAP>(uintptr_t(8100)), true, kq2_), (16 << 16) | 16);
   EXPECT_EQ(GetBitmapSize(reinterpret_cast<HBITMAP>(uintptr_t(8199)), true, kq2_), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Win32ServicesTest, BitmapsBecomeDibsWithTheirRows) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 5, 2);
+  HDC memory = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  RECT all{0, 0, 5, 2};
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(memory, &all, blue);
+  DeleteObject(blue);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  void* dib = BitmapToDib(bitmap, nullptr);
+  ASSERT_NE(dib, nullptr);
+  const auto* bytes = static_cast<const uint8_t*>(GlobalLock(dib));
+  BITMAPINFOHEADER header{};
+  std::memcpy(&header, bytes, sizeof header);
+  EXPECT_EQ(header.biSize, 40u);
+  EXPECT_EQ(header.biWidth, 5);
+  EXPECT_EQ(header.biHeight, 2);
+  EXPECT_EQ(header.biBitCount, 24);
+  EXPECT_EQ(header.biSizeImage, 16u * 2);
+  EXPECT_EQ(GlobalSize(dib), BitmapDibSize(bitmap));
+  EXPECT_EQ(bytes[40], 255);  // blue, green, red
+  EXPECT_EQ(bytes[42], 0);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+  DeleteObject(bitmap);
 }
 
 }  // namespace
