@@ -87,3 +87,7 @@ struct ModalDialogServices {
   std::function<bool()> toolCapturesClicks;
 };
 ModalDialogServices& GetModalDialogServices();
+
+// Fills the services above with those of the shell's input plumbing and
+// command entry; done by the start-up code.
+void RegisterModalDialogServices();
