@@ -33,10 +33,13 @@ TEST_F(AlertTest, ParametersReplaceEveryMarkerAndNullsRemoveThem) {
   CountedString zero("ZERO"), two("TWO");
   SetAlertParameters(&zero, nullptr, &two, nullptr);
   EXPECT_EQ(SubstituteAlertParameters(CountedString("^0, ^1, ^2, ^0.")), "ZERO, , TWO, ZERO.");
-  // Text put in place is not searched again.
-  CountedString marker("^1"), one("one");
+  // The markers go in turn: text put in for ^0 is searched for ^1, but a
+  // text holding its own marker is put in once.
+  CountedString marker("^1"), one("one"), self("<^0>");
   SetAlertParameters(&marker, &one, nullptr, nullptr);
   EXPECT_EQ(SubstituteAlertParameters(CountedString("^0 ^1")), "one one");
+  SetAlertParameters(&self, nullptr, nullptr, nullptr);
+  EXPECT_EQ(SubstituteAlertParameters(CountedString("^0^0")), "<^0><^0>");
   CountedString longText(std::string(200, 'x'));
   SetAlertParameters(&longText, nullptr, nullptr, nullptr);
   EXPECT_EQ(SubstituteAlertParameters(CountedString("^0 ^0")).size(), 255u);
