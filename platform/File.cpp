@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Drive.h"
+#include "platform/FileFaultInjection.h"
 
 namespace fs = std::filesystem;
 
@@ -252,6 +253,10 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* read, void*) {
   if (read) *read = 0;
   auto object = FileOf(file);
   if (!object) return FALSE;
+  if (DWORD fault = TakeInjectedFileFault(false)) {
+    SetLastError(fault);
+    return FALSE;
+  }
   char* out = static_cast<char*>(buffer);
   DWORD done = 0;
   while (done < count) {
@@ -273,6 +278,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, void*) 
   if (written) *written = 0;
   auto object = FileOf(file);
   if (!object) return FALSE;
+  if (DWORD fault = TakeInjectedFileFault(true)) {
+    SetLastError(fault);
+    return FALSE;
+  }
   DWORD allowed = count;
   if (DriveHasSpaceLimit(object->drive()) && count > 0) {
     struct stat st;

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "imagedata/TransferQueue.h"
+#include "tests/imagedata/ScratchTestSupport.h"
+
+namespace {
+
+class TransferQueueTest : public ScratchTest {
+ protected:
+  // A table of pages, every one written and then pushed out to disk.
+  void MakePages(uint16_t count) {
+    ASSERT_FALSE(
+        CatchAnyFailure([&] { table_ = NewTileTable(count, false, true, &WholePages, nullptr); })
+            .raised);
+    auto caught = CatchAnyFailure([&] {
+      for (uint16_t i = 0; i < count; ++i) WriteSeed(table_->Id(i), i + 1);
+    });
+    ASSERT_FALSE(caught.raised) << caught.error;
+  }
+  void TearDown() override {
+    table_.Clear();
+    ScratchTest::TearDown();
+  }
+  // Transfers still in flight when a failure was raised end, each failure
+  // reported once.
+  static void Settle() {
+    for (int i = 0; i < kTransferSlotCount + 1; ++i)
+      if (!CatchAnyFailure([] { WaitAllTransfers(); }).raised) return;
+    ADD_FAILURE() << "transfers kept failing";
+  }
+  TRef<TTileTable> table_;
+};
+
+TEST_F(TransferQueueTest, WithdrawnWriteKeepsItsPageChanged) {
+  // The option is on but no worker runs: queued requests wait in its list.
+  SetIniFlag(kIniFlagVMAsyncIO, 1);
+  StartVM(kTwoMiB, false);
+  ASSERT_TRUE(GetScratchFileState().primaryAsynchronous);
+  ASSERT_NO_FATAL_FAILURE(MakePages(3));
+  for (uint16_t i = 0; i < 3; ++i) {
+    PageBuffer& buffer = *table_->Block(i).buffer;
+    buffer.Examine();
+    ASSERT_EQ(buffer.state, BufferState::kDirty);
+  }
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 BeginWriteBatch(64);
+                 for (uint16_t i = 0; i < 3; ++i) AddToWriteBatch(table_->Id(i), false);
+                 RunWriteBatch();
+               }).raised);
+  EXPECT_EQ(OutstandingTransfers(), 3);
+  // Two are with the requests; the third still waits in the queue.
+  PageBuffer& third = *table_->Block(2).buffer;
+  ASSERT_EQ(third.state, BufferState::kWriting);
+  CancelTransfer(third.value);
+  EXPECT_EQ(third.state, BufferState::kDirty);
+  EXPECT_EQ(third.diskPage, 3);
+  EXPECT_EQ(OutstandingTransfers(), 2);
+  // Waiting performs the listed requests.
+  ASSERT_FALSE(CatchAnyFailure([] { WaitAllTransfers(); }).raised);
+  EXPECT_EQ(table_->Block(0).buffer->state, BufferState::kClean);
+  EXPECT_LT(GetScratchPageStored(1), 0);  // structured pages are stored compressed
+  ExpectConsistent();
+}
+
+TEST_F(TransferQueueTest, SixtyFifthTransferWaitsForASlot) {
+  SetIniFlag(kIniFlagVMAsyncIO, 1);
+  StartVM(8 * kTwoMiB, false);
+  ASSERT_NO_FATAL_FAILURE(MakePages(70));
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 for (int pass = 0; pass < 2; ++pass) {
+                   BeginWriteBatch(6 * 64);
+                   for (uint16_t i = uint16_t(pass * 35); i < uint16_t(pass * 35 + 35); ++i) {
+                     table_->Block(i).buffer->Examine();
+                     AddToWriteBatch(table_->Id(i), false);
+                   }
+                   RunWriteBatch();
+                 }
+               }).raised);
+  EXPECT_LE(OutstandingTransfers(), kTransferSlotCount);
+  ASSERT_FALSE(CatchAnyFailure([] { WaitAllTransfers(); }).raised);
+  EXPECT_EQ(OutstandingTransfers(), 0);
+  for (uint16_t i = 0; i < 70; ++i) ASSERT_TRUE(ReadSeed(table_->Id(i), i + 1)) << i;
+}
+
+// A failing disk under the worker: the failure reaches the caller quickly,
+// and the pages keep their data.
+class ScratchFaultTest : public TransferQueueTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ScratchFaultTest, WriteErrorIsReportedAndNothingIsLost) {
+  StartVM(kTwoMiB, GetParam());
+  const uint16_t pages = uint16_t(3 * kTwoMiB / VMPageSize());
+  ASSERT_NO_FATAL_FAILURE(MakePages(pages));
+  InjectWriteFault(ERROR_NOT_READY);
+  std::vector<uint32_t> seeds(pages);
+  for (uint16_t i = 0; i < pages; ++i) seeds[i] = i + 1;
+  const auto start = std::chrono::steady_clock::now();
+  auto caught = CatchAnyFailure([&] {
+    for (uint16_t i = 0; i < pages; ++i) {
+      WriteSeed(table_->Id(i), 1000u + i);
+      seeds[i] = 1000u + i;
+    }
+  });
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(caught.raised);
+  EXPECT_NE(caught.error, 0);
+  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  ClearFileFaults();
+  Settle();
+  ExpectConsistent();
+  auto again = CatchAnyFailure([&] {
+    for (uint16_t i = 0; i < pages; ++i) ASSERT_TRUE(ReadSeed(table_->Id(i), seeds[i])) << i;
+  });
+  EXPECT_FALSE(again.raised) << again.error;
+}
+
+TEST_P(ScratchFaultTest, ReadErrorIsReportedAndThePageStaysOnDisk) {
+  StartVM(kTwoMiB, GetParam());
+  const uint16_t pages = uint16_t(3 * kTwoMiB / VMPageSize());
+  ASSERT_NO_FATAL_FAILURE(MakePages(pages));
+  InjectReadFault(ERROR_NOT_READY);
+  const auto start = std::chrono::steady_clock::now();
+  auto caught = CatchAnyFailure([&] { ReadSeed(table_->Id(0), 1); });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(caught.raised);
+  ClearFileFaults();
+  Settle();
+  ExpectConsistent();
+  auto again = CatchAnyFailure([&] {
+    for (uint16_t i = 0; i < pages; ++i) ASSERT_TRUE(ReadSeed(table_->Id(i), i + 1)) << i;
+  });
+  EXPECT_FALSE(again.raised) << again.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(QueuedIO, ScratchFaultTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Queued" : "Immediate"; });
+
+}  // namespace
