@@ -150,22 +150,23 @@ TEST(JPEGEncoder, FlatColoursConvertAsTheEquationsSay) {
 }
 
 TEST(JPEGEncoder, SaturatedDetailNeedsNoMissingCodes) {
-  // 2 x 2 cells of opposite colours: after 2:1 chrominance reduction a
-  // one-pixel checkerboard at full strength in every component.
+  // 2 x 2 cells of blue and yellow: after the 2:1 chrominance reduction a
+  // one-pixel checkerboard of full-swing Cb, whose last coefficient follows a
+  // long run of zeros with a size the lower indices' chrominance table lacked.
   const int w = 32, h = 32;
   std::vector<uint8_t> px;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      bool on = ((x / 2) + (y / 2)) % 2;
-      bool fine = (x + y) % 2;
-      px.insert(px.end(), {uint8_t(on ? 255 : 0), uint8_t(fine ? 255 : 0), uint8_t(on ? 0 : 255)});
+      bool blue = ((x / 2) + (y / 2)) % 2;
+      px.insert(px.end(), {uint8_t(blue ? 0 : 255), uint8_t(blue ? 0 : 255), uint8_t(blue ? 255 : 0)});
     }
   for (int index = 0; index <= 2; ++index) {
     CaughtFailure failure;
     std::vector<uint8_t> f = EncodeJPEG(px, w, h, 3, index, {}, &failure);
     EXPECT_FALSE(failure.raised) << index << ": " << CodecFailureText();
     DecodedImage d = DecodeJPEG(f);
-    EXPECT_FALSE(d.failure.raised) << d.text;
+    ASSERT_FALSE(d.failure.raised) << d.text;
+    EXPECT_GE(PSNR(px, d.pixels), 20) << index;
   }
 }
 
