@@ -13,6 +13,7 @@
 #include "shell/InputPlumbing.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
+#include "shell/PaletteCaption.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 
@@ -469,6 +470,8 @@ LRESULT FloatingPaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (FrameIsEnding()) return DefWindowProc(window, message, wParam, lParam);
   FrameworkWindowPeer* peer = FrameworkPeerOf(window);
   const bool standard = (GetWindowLongPtr(window, GWL_STYLE) & kStandardCaptionBit) != 0;
+  if (!standard)
+    if (std::optional<LRESULT> answer = PaletteCaptionProc(window, message, wParam, lParam)) return *answer;
   switch (message) {
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Atom.h"
+#include "platform/Display.h"
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
@@ -298,6 +299,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   static MainFrame* frame = nullptr;
   frame = new MainFrame(state.embedded ? 0 : show, instance, previous);
   SetMainFrame(frame);
+  SetDisplayFrame(GetFrameWindow());
   // 19. Menu 2000 is not among the program's own resources.
   state.menu2000 = nullptr;
   // 20. The class factory.

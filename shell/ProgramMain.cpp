@@ -1,10 +1,11 @@
 // The program's entry from the host: the outermost failure frame, the
-// command line in the program's own form, then WinMain. There is no display
-// yet: the program starts up on the virtual screen, says so on standard
-// error, and ends as soon as its start-up is done.
+// command line in the program's own form, the display, then WinMain. Without
+// a display the program starts up on the virtual screen and ends as soon as
+// its start-up is done.
 #include <cstdio>
 #include <string>
 
+#include "platform/Display.h"
 #include "platform/Message.h"
 #include "platform/Module.h"
 #include "platform/Path.h"
@@ -31,15 +32,18 @@ int main(int argc, char** argv) {
   int result = 0;
   FailureFrame frame;
   if (!frame.Try([&] {
-        std::fprintf(stderr, "Lumicrafter: there is no display; the program ends after start-up.\n");
-        // Once start-up is done and nothing is left to do, the run ends.
-        SetMessageWaitHook([] {
-          PostQuitMessage(0);
-          SetMessageWaitHook(nullptr);
-          return true;
-        });
+        if (!StartDisplay()) {
+          std::fprintf(stderr, "Lumicrafter: nothing to show; the program ends after start-up.\n");
+          // Once start-up is done and nothing is left to do, the run ends.
+          SetMessageWaitHook([] {
+            PostQuitMessage(0);
+            SetMessageWaitHook(nullptr);
+            return true;
+          });
+        }
         std::string line = ProgramCommandLine(argc, argv);
         result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);
+        StopDisplay();
       })) {
     frame.Catch();
     result = 1;

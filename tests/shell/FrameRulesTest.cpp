@@ -6,6 +6,7 @@
 
 #include "framework/Application.h"
 #include "framework/HandlerChain.h"
+#include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Message.h"
 #include "platform/ScrollBar.h"
@@ -175,6 +176,41 @@ TEST(FrameRulesTest, ScrollRangesAboveSixteenBitsAreHalvedAndPositionsScaled) {
   // A peer that was never listed is deleted all the same.
   EXPECT_FALSE(RemoveDocumentPeer(peer));
   ResetWindowSystem();  // the program registers its classes again at start-up
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameRulesTest, PaletteBoxPostsOnlyWhenReleasedInside) {
+  WNDCLASS info{};
+  if (!GetClassInfo(nullptr, "LumicrafterPalette", &info)) RegisterWindowClasses();
+  WindowCreationRecord record;
+  record.bounds = {100, 100, 300, 250};
+  record.closeBox = true;  // no title: menu box, zoom box, sizable
+  auto* peer = new FrameworkWindowPeer(record);
+  HWND palette = peer->Window();
+  ShowWindow(palette, SW_SHOWNA);
+  UseVirtualClock(true);
+  auto clickMenuBox = [&](int releaseX, int releaseY) {
+    AdvanceVirtualClock(1000);  // no double click
+    InjectMouseMove(106, 106);
+    InjectMouseButton(VK_LBUTTON, true);
+    InjectMouseMove(releaseX, releaseY);
+    InjectMouseButton(VK_LBUTTON, false);
+    MSG msg;
+    std::vector<WPARAM> posted;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == 1258) posted.push_back(msg.wParam);
+      else DispatchMessage(&msg);
+    }
+    return posted;
+  };
+  EXPECT_TRUE(clickMenuBox(250, 200).empty());
+  EXPECT_EQ(clickMenuBox(107, 107), std::vector<WPARAM>{2000});
+  delete peer;
+  ResetWindowSystem();
+  UseVirtualClock(false);
 }
 
 }  // namespace
