@@ -1,9 +1,63 @@
 #include "framework/Application.h"
 
+#include <algorithm>
+#include <array>
+#include <cfenv>
+
+#include "framework/ApplicationCommandLine.h"
+#include "framework/ApplicationServices.h"
+#include "framework/FrameworkStartup.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/Sync.h"
+#include "platform/WindowTypes.h"
+#include "platform/WindowsVersion.h"
 #include "toolbox/Failure.h"
+#include "toolbox/IniFile.h"
+#include "toolbox/RecentFiles.h"
+#include "toolbox/StringList.h"
 
 TApplication* gApplication = nullptr;
 int32_t gMenuSetupPending = 0;
+
+namespace {
+
+bool gQuitInProgress = false;
+bool gApplicationRunning = false;
+UINT gSavedKeyboardSpeed = 0;
+
+constexpr uint32_t kMdiCascade = 0x0227;
+constexpr uint32_t kMdiTile = 0x0226;
+constexpr uint32_t kMdiIconArrange = 0x0228;
+constexpr CommandNumber kWindowCloseCommand = 8193;
+constexpr CommandNumber kCascadeCommand = 8195;
+constexpr CommandNumber kTileCommand = 8196;
+constexpr CommandNumber kArrangeIconsCommand = 8197;
+constexpr uint16_t kUndoTextString = 60;
+constexpr uint16_t kRedoTextString = 61;
+constexpr uint16_t kApplicationNameString = 10074;
+constexpr int kUndoSearchLimit = 100;
+
+void AppendToList(TObjectList& list, TBaseObject* value) {
+  if (value != nullptr) list.InsertElementsBefore(list.GetSize() + 1, &value, 1);
+}
+
+std::string LibraryString(uint16_t id, size_t limit) {
+  auto& services = GetApplicationServices();
+  return services.libraryString ? services.libraryString(id, limit) : std::string();
+}
+
+void ResetFloatingPoint() { std::feupdateenv(FE_DFL_ENV); }
+
+}  // namespace
+
+bool QuitInProgress() { return gQuitInProgress; }
+bool ApplicationRunning() { return gApplicationRunning; }
+
+TApplication::TApplication() {
+  documents_.InitObjectList();
+  windows_.InitObjectList();
+}
 
 TApplication::~TApplication() {
   // Commands still queued belong to the queue; stay-queued ones are owned by
@@ -16,26 +70,294 @@ TApplication::~TApplication() {
   if (gApplication == this) gApplication = nullptr;
 }
 
+void TApplication::Init(FourCharCode) {
+  SetNextHandler(nullptr);
+  SetLastCommand(nullptr);
+  gApplication = this;
+  target_ = this;
+  eventMask_ = 0xFFFF;
+  menuBarId_ = 128;
+}
+
+int32_t TApplication::DoEvent(EventCode code, THandlerNode* source, void* data) {
+  return THandlerNode::DoEvent(code, source, data);
+}
+
+void TApplication::CloseAllDocumentWindows() {
+  auto& services = GetApplicationServices();
+  if (!services.documentWindowCount) return;
+  // A round that closes nothing (no handler answered Close) ends the loop
+  // rather than spinning for ever.
+  for (int open = services.documentWindowCount(); open > 0;) {
+    THandlerNode::HandleMenuCommand(GetTarget(), kCloseCommand);
+    const int now = services.documentWindowCount();
+    if (now >= open) break;
+    open = now;
+  }
+}
+
+int32_t TApplication::DoMenuCommand(CommandNumber command) {
+  auto& services = GetApplicationServices();
+  auto endFreeTransform = [&] {
+    if (services.endFreeTransformMode) services.endFreeTransformMode();
+  };
+  switch (command) {
+    case kAboutCommand:
+      if (services.showAbout) services.showAbout();
+      return 0;
+    case kNewCommand:
+    case kOpenCommand:
+    case kOpenAsCommand:
+      if (services.openDocumentFromCommand) services.openDocumentFromCommand(command, 0, {});
+      return 0;
+    case kCloseCommand:
+      endFreeTransform();
+      return TCommandHandler::DoMenuCommand(command);
+    case kQuitAppCommand: {
+      endFreeTransform();
+      if (services.handOverClipboardAtExit) services.handOverClipboardAtExit();
+      Close();
+      return 0;
+    }
+    case kWindowCloseCommand:
+      return TCommandHandler::DoMenuCommand(kCloseCommand);
+    case kCascadeCommand:
+    case kTileCommand:
+    case kArrangeIconsCommand:
+      if (services.sendToMdiClient)
+        services.sendToMdiClient(command == kCascadeCommand ? kMdiCascade
+                                 : command == kTileCommand  ? kMdiTile
+                                                            : kMdiIconArrange);
+      return 0;
+    case kCloseAllCommand:
+      endFreeTransform();
+      CloseAllDocumentWindows();
+      return 0;
+    case kToggleStatusBarCommand:
+      if (services.toggleStatusBar) services.toggleStatusBar();
+      return 0;
+    default:
+      break;
+  }
+  if (command >= kFirstRecentFileCommand && command < kFirstRecentFileCommand + kRecentFileCount) {
+    if (services.hasActiveImageView && services.hasActiveImageView()) {
+      if (services.showAlert) services.showAlert(10004, {});
+    } else if (services.openDocumentFromCommand) {
+      services.openDocumentFromCommand(kOpenRecentFileCommand, command, {});
+    }
+    return 0;
+  }
+  return TCommandHandler::DoMenuCommand(command);
+}
+
+void TApplication::DoSetupMenus() {
+  THandlerNode::DoSetupMenus();
+  auto& services = GetApplicationServices();
+  const bool live = services.menuBarLiveInDialog && services.menuBarLiveInDialog();
+  if (modalLevel_ > 1 && !live) return;
+  if (!services.setCommandEnabled) return;
+  for (CommandNumber command : {kNewCommand, kOpenCommand, kOpenAsCommand, kQuitAppCommand})
+    services.setCommandEnabled(command, true);
+  services.setCommandEnabled(kAboutCommand, live);
+}
+
+TCommandBase* TApplication::NextReadyCommand() { return queue_.NextReadyCommand(); }
+
 void TApplication::PostCommand(TCommandBase* command) {
   if (command == nullptr) return;
   queue_.InsertOrdered(command);
 }
 
-TCommandBase* TApplication::NextReadyCommand() { return queue_.NextReadyCommand(); }
+bool TApplication::WantsCursorTracking() {
+  auto& services = GetApplicationServices();
+  return !services.applicationActive || services.applicationActive();
+}
+
+void TApplication::Run() {
+  auto& services = GetApplicationServices();
+  ResetFloatingPoint();
+  gApplicationRunning = true;
+  if (services.frameMinimised && services.frameMinimised() && services.showOrHideFloatingWindows)
+    services.showOrHideFloatingWindows(false);
+  SetupMenus();
+  SystemParametersInfo(SPI_GETKEYBOARDSPEED, 0, &gSavedKeyboardSpeed, 0);
+  SystemParametersInfo(SPI_SETKEYBOARDSPEED, 3, nullptr, 0);
+  OpenFilesFromCommandLine(services.commandLine ? services.commandLine() : std::string());
+  BeforeMessageLoop();
+  ResetFloatingPoint();
+  if (services.runMessageLoop) services.runMessageLoop();
+  PutIniInt("STATUSVISIBLE", services.statusBarVisible && services.statusBarVisible() ? 1 : 0);
+  ShutDownApplication();
+  ResetFloatingPoint();
+}
+
+void RestoreApplicationKeyboardSpeed() { SystemParametersInfo(SPI_SETKEYBOARDSPEED, gSavedKeyboardSpeed, nullptr, 0); }
+
+void TApplication::InstallIdleHandler(THandlerNode* node, bool add) {
+  if (node == nullptr) return;
+  if (add) {
+    node->SetNextHandler(idleChain_);
+    idleChain_ = node;
+    return;
+  }
+  THandlerNode* previous = nullptr;
+  for (THandlerNode* each = idleChain_; each != nullptr; previous = each, each = each->GetNextHandler()) {
+    if (each != node) continue;
+    if (previous == nullptr)
+      idleChain_ = node->GetNextHandler();
+    else
+      previous->SetNextHandler(node->GetNextHandler());
+    node->SetNextHandler(nullptr);
+    return;
+  }
+}
+
+void TApplication::SetTarget(THandlerNode* target) {
+  if (target == nullptr) target = this;
+  if (target == GetTarget()) return;
+  target_ = target;
+  TargetChanged();
+}
+
+void TApplication::AddDocument(TBaseObject* document) { AppendToList(documents_, document); }
+void TApplication::AddWindow(TBaseObject* window) { AppendToList(windows_, window); }
+
+bool TApplication::CanOpenFile(CommandNumber, TFileObject*) { return true; }
+
+CommandNumber TApplication::DocumentCommandForFile(CommandNumber command, TFileObject*) { return command; }
+
+void TApplication::OpenFiles(CommandNumber, TBaseObject*) { RaiseFailure(kUnimplemented, 0); }
+
+void TApplication::Close() {
+  auto& services = GetApplicationServices();
+  gQuitInProgress = true;
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        CloseAllDocumentWindows();
+        for (int32_t i = 1; i <= windows_.GetSize(); ++i)
+          if (services.closeWindow) services.closeWindow(windows_.At(i));
+        if (documents_.GetSize() == 0) {
+          quitting_ = true;
+          HANDLE mutex = CreateMutex(nullptr, TRUE, "goingDownForeverKQ10");
+          if (services.setGoingDownMutex)
+            services.setGoingDownMutex(mutex != nullptr ? mutex : reinterpret_cast<HANDLE>(uintptr_t(1)));
+          PostQuitMessage(0);
+        }
+      })) {
+    gQuitInProgress = false;
+  }
+  frame.Pop();
+}
+
+void TApplication::RunIdlePass(int phase) {
+  for (THandlerNode* node = idleChain_; node != nullptr;) {
+    THandlerNode* next = node->GetNextHandler();
+    IdleStep(node, phase);
+    node = next;
+  }
+  for (THandlerNode* node = GetTarget(); node != nullptr;) {
+    THandlerNode* next = node->GetNextHandler();
+    IdleStep(node, phase);
+    node = next;
+  }
+}
+
+void TApplication::SetUndoItemText(bool undo, CommandNumber) {
+  std::string text = LibraryString(undo ? kUndoTextString : kRedoTextString, kUndoSearchLimit);
+  undoItemSaysUndo_ = undo;
+  if (!text.empty() && (text[0] == 'U' || text[0] == 'R')) text.resize(std::min<size_t>(text.size(), 4));
+  auto& services = GetApplicationServices();
+  if (services.setCommandText) services.setCommandText(kUndoCommand, text);
+}
+
+void TApplication::SetupMenus() {
+  auto& services = GetApplicationServices();
+  if (services.disableAllMenusExceptWindows) services.disableAllMenusExceptWindows();
+  TUndoableCommand* last = GetLastCommand();
+  SetUndoItemText(last == nullptr || last->IsDone(), 0);
+  if (modalLevel_ <= 1 && services.enableFrameMenuItems) services.enableFrameMenuItems();
+  if (services.clipboardSetupMenus) services.clipboardSetupMenus();
+  if (services.enableMenusForModalState) services.enableMenusForModalState();
+  if (modalLevel_ <= 1) RebuildRecentFilesMenu();
+  GetTarget()->HandleSetupMenus();
+  if (services.updateMenusForWindowCount) services.updateMenusForWindowCount();
+  if (services.applyMenuBar) menuBarId_ = services.applyMenuBar(menuBarId_);
+  if (services.updateEmbeddedDocumentTitle) services.updateEmbeddedDocumentTitle();
+}
+
+void TApplication::ProcessCommand(TCommandBase* command) {
+  if (command != nullptr) command->Process();
+}
+
+void TApplication::Beep() { MessageBeep(MB_OK); }
+
+void TApplication::ShowError(ErrorCode error, MessageNumber message) {
+  if (error == 0 || error == kUserCancelled) return;
+  std::array<std::string, 4> parameters;
+  int16_t alert = 128;
+  if (message < 0x10000) {
+    auto& services = GetApplicationServices();
+    if (services.commandText) parameters[2] = services.commandText(int32_t(message));
+    alert = 129;
+  } else {
+    parameters[2] = IndexedString(uint16_t(message >> 16), uint16_t(message & 0xFFFF));
+  }
+  parameters[0] = LookupErrorText(error, 1128, 128);
+  parameters[1] = LookupErrorText(error, 1129, 129);
+  parameters[3] = FailureContextText();
+  if (parameters[2].empty()) alert = 130;
+  auto& services = GetApplicationServices();
+  if (services.showAlert) services.showAlert(alert, parameters);
+}
 
 int TApplication::ProcessPendingCommands() {
   int ran = 0;
   while (TCommandBase* command = NextReadyCommand()) {
-    command->Process();
-    ++ran;
+    const bool stays = command->StayQueued();
+    ProcessCommand(command);
+    if (!stays) ++ran;
   }
   return ran;
 }
 
-void TApplication::SetUndoItemText(bool, CommandNumber) {}
+bool TApplication::PumpPendingWork() {
+  auto& services = GetApplicationServices();
+  auto runCommands = [&] {
+    return services.processPendingCommands ? services.processPendingCommands() != 0 : ProcessPendingCommands() > 0;
+  };
+  bool ran = false;
+  for (;;) {
+    runCommands();
+    bool moreExpected = false;
+    MSG message{};
+    // The quit message stays for the message loop.
+    if (PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE) && message.message != WM_QUIT) {
+      if (GetMessage(&message, nullptr, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+      }
+      moreExpected = message.message != WM_PAINT && message.message != WM_TIMER &&
+                     message.message != WM_ENTERIDLE;
+    }
+    ran = runCommands();
+    if (!moreExpected && !ran) return ran;
+  }
+}
 
-void TApplication::OpenFiles(CommandNumber, TBaseObject*) { RaiseFailure(kUnimplemented, 0); }
+void TApplication::GetApplicationName(CountedString& result) {
+  result = CountedString(LibraryString(kApplicationNameString, 50));
+}
 
 void ClearApplicationStatusWord() {
   if (gApplication != nullptr) gApplication->SetStatusWord(0);
+}
+
+ApplicationServices& GetApplicationServices() {
+  static ApplicationServices services;
+  return services;
+}
+
+FrameworkShellServices& GetFrameworkShellServices() {
+  static FrameworkShellServices services;
+  return services;
 }
