@@ -1,0 +1,158 @@
+// Paging throughput of the virtual memory over real scratch files, in MB/s
+// of page data: writing pages out (every page of a table four times the
+// budget is changed, so each one is evicted and written) and reading them
+// back in, with page compression on and off, with immediate and queued I/O.
+// The scratch files live in the temporary folder.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imagedata/BlockTable.h"
+#include "imagedata/MemoryBudget.h"
+#include "imagedata/ScratchIO.h"
+#include "imagedata/TileTable.h"
+#include "imagedata/TransferQueue.h"
+#include "imagedata/VMHousekeeping.h"
+#include "imagedata/VMStartup.h"
+#include "pixels/CoreSuite.h"
+#include "platform/Drive.h"
+#include "platform/WindowsVersion.h"
+#include "toolbox/Failure.h"
+#include "toolbox/IniFlags.h"
+#include "toolbox/Volume.h"
+
+namespace {
+
+constexpr int64_t kBudget = 8 * 1048576;  // 32 KB pages
+bool gCompress = true;
+
+bool Property(uint32_t signature, uint32_t key, PropertyValue* answer) {
+  if (signature == FourCC("8RUZ") && key == FourCC("vmcp")) {
+    *answer = gCompress ? 1 : 0;
+    return true;
+  }
+  return QueryPixelProperty(signature, key, answer);
+}
+
+void WholePages(uint16_t, int16_t& rows, int32_t& width, int32_t& stride, void*) {
+  width = stride = 1024;
+  rows = int16_t(VMPageSize() / 1024);
+}
+
+uint8_t* Acquire(VMBlockId id) {
+  VMLoadBlock(id);
+  PageBuffer* buffer = GetVMBlockRecord(id).buffer;
+  buffer->Pin();
+  BeginBlockReadBatch();
+  AddBlockToReadBatch(id, true);
+  RunBlockReadBatch();
+  PrepareBlockMemory(id);
+  buffer = GetVMBlockRecord(id).buffer;
+  buffer->LockMemory();
+  buffer->Unpin();
+  return static_cast<uint8_t*>(buffer->Address());
+}
+
+void Release(VMBlockId id, bool changed) {
+  PageBuffer& buffer = *GetVMBlockRecord(id).buffer;
+  if (changed) buffer.MarkChanged();
+  buffer.UnlockMemory();
+}
+
+// A photo-like page: smooth ramps with some noise, which compresses partly.
+void FillPage(uint8_t* p, uint32_t seed) {
+  uint32_t x = seed;
+  for (int32_t i = 0; i < VMPageSize(); ++i) {
+    x = x * 1103515245u + 12345u;
+    p[i] = uint8_t(((i / 4096) * 8 + seed) + ((x >> 28) == 0 ? (x >> 20) & 3 : 0));
+  }
+}
+
+class PagingVM {
+ public:
+  PagingVM(bool compress, bool queued) {
+    folder_ = (std::filesystem::temp_directory_path() /
+               ("lumi-paging-bench-" + std::to_string(::getpid())))
+                  .string();
+    std::filesystem::create_directories(folder_);
+    MapDriveToFolder('S', folder_);
+    ResetVolumeDriveTypeCache();
+    gCompress = compress;
+    core::QueryEngineProperty::Install(&Property);
+    if (queued) {
+      SetReportedVersion(0x0004);
+      SetIniFlag(kIniFlagVMAsyncIO, 1);
+      StartAsyncIO();
+    }
+    GetVMStartupServices().applicationMemory = [] { return kBudget; };
+    VMSetUp("S:\\", "");
+    InstallVMCleanUpCommands();
+    const uint16_t pages = uint16_t(4 * kBudget / VMPageSize());
+    table_ = NewTileTable(pages, false, true, &WholePages, nullptr);
+  }
+  ~PagingVM() {
+    table_.Clear();
+    RemoveVMCleanUpCommands();
+    VMShutDown();
+    StopAsyncIO();
+    SetIniFlag(kIniFlagVMAsyncIO, 0);
+    UnmapDrive('S');
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  uint16_t Pages() const { return table_->Count(); }
+  VMBlockId Id(uint16_t i) const { return table_->Id(i); }
+
+ private:
+  std::string folder_;
+  TRef<TTileTable> table_;
+};
+
+void Run(benchmark::State& state, bool write) {
+  const bool compress = state.range(0) != 0;
+  const bool queued = state.range(1) != 0;
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        PagingVM vm(compress, queued);
+        for (uint16_t i = 0; i < vm.Pages(); ++i) {
+          FillPage(Acquire(vm.Id(i)), i);
+          Release(vm.Id(i), true);
+        }
+        int64_t bytes = 0;
+        uint32_t round = 0;
+        for (auto _ : state) {
+          ++round;
+          for (uint16_t i = 0; i < vm.Pages(); ++i) {
+            uint8_t* p = Acquire(vm.Id(i));
+            if (write) p[i % 1024] = uint8_t(round);  // the whole page goes out again
+            benchmark::DoNotOptimize(p[0]);
+            Release(vm.Id(i), write);
+          }
+          WaitAllTransfers();
+          bytes += int64_t(vm.Pages()) * VMPageSize();
+        }
+        state.SetBytesProcessed(bytes);
+        state.SetLabel(std::string(compress ? "compressed" : "raw") +
+                       (queued ? ", queued I/O" : ", immediate I/O"));
+      })) {
+    state.SkipWithError("the virtual memory failed");
+    frame.Catch();
+  }
+  frame.Pop();
+}
+
+void BM_PageWrite(benchmark::State& state) { Run(state, true); }
+void BM_PageRead(benchmark::State& state) { Run(state, false); }
+
+BENCHMARK(BM_PageWrite)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageRead)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct FailureSetUp {
+  FailureSetUp() { InitFailureHandling(); }
+} gFailureSetUp;
+
+}  // namespace
