@@ -1,27 +1,62 @@
 #include "shell/CommandEntry.h"
 
 #include "framework/Application.h"
+#include "platform/Input.h"
+#include "platform/Window.h"
+#include "platform/WindowTypes.h"
+#include "shell/EventRecords.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
 #include "toolbox/Failure.h"
 
 namespace {
+
 int32_t gCurrentCommand = 0;
-bool gInsideIdle = false;
-int gIdlePhase = 0;
+bool gAltAtCommand = false;
+
+// Runs the body under a frame; a caught failure other than a cancel (code 0)
+// is shown once by the application. Answers false when one was caught.
+template <class Body>
+bool RunReported(Body&& body) {
+  FailureFrame frame;
+  bool ok = frame.Try(body);
+  if (!ok) {
+    frame.Catch();
+    if (frame.Error() != 0 && gApplication != nullptr) gApplication->ShowError(frame.Error(), frame.Message());
+  }
+  frame.Pop();
+  return ok;
+}
+
 }  // namespace
 
+CommandEntryServices& GetCommandEntryServices() {
+  static CommandEntryServices services;
+  return services;
+}
+
 int32_t CurrentCommandNumber() { return gCurrentCommand; }
+bool AltDownAtCommand() { return gAltAtCommand; }
 
 bool ProcessPendingCommands() {
   if (gApplication == nullptr) return false;
   const bool ran = gApplication->ProcessPendingCommands() > 0;
-  if (ran) ++gMenuSetupPending;
+  if (ran) {
+    ++gMenuSetupPending;
+    auto& services = GetCommandEntryServices();
+    if (services.updateCursorForMouse) services.updateCursorForMouse();
+  }
   return ran;
 }
 
 int SetupMenusIfNeeded() {
-  if (gMenuSetupPending == 0 || gApplication == nullptr) return 0;
-  if (THandlerNode* target = gApplication->GetTarget()) target->HandleSetupMenus();
+  if (InContextHelpMode() || gMenuSetupPending == 0 || gApplication == nullptr) return 0;
+  if (gApplication->ModalLevel() == 1) {
+    auto& services = GetCommandEntryServices();
+    THandlerNode* window = services.currentImageWindowTarget ? services.currentImageWindowTarget() : nullptr;
+    gApplication->SetTarget(window != nullptr ? window : gApplication);
+  }
+  gApplication->SetupMenus();
   gMenuSetupPending = 0;
   return 1;
 }
@@ -29,36 +64,43 @@ int SetupMenusIfNeeded() {
 int MenuCommandEntry(int32_t command) {
   gCurrentCommand = command;
   int result = 1;
-  if (gApplication != nullptr) {
-    THandlerNode* target = gApplication->GetTarget() != nullptr ? gApplication->GetTarget() : gApplication;
-    FailureFrame frame;
-    if (!frame.Try([&] { THandlerNode::HandleMenuCommand(target, command); })) {
-      frame.Catch();
-      result = 0;
-    }
-    frame.Pop();
-    FailureFrame second;
-    if (!second.Try([&] { ProcessPendingCommands(); })) {
-      second.Catch();
-      result = 0;
-    }
-    second.Pop();
+  if (gApplication == nullptr) {
+    gCurrentCommand = 0;
+    return result;
   }
-  if (!InModalState()) gCurrentCommand = 0;
+  auto target = [] { return gApplication->GetTarget(); };
+  if (InModalState()) {
+    if (!RunReported([&] { THandlerNode::HandleMenuCommand(target(), command); })) result = 0;
+    ++gMenuSetupPending;
+    SetupMenusIfNeeded();
+    return result;
+  }
+  auto& services = GetCommandEntryServices();
+  if (command == kHelpContentsCommand) {
+    if (services.openHelpContents) services.openHelpContents();
+    return 0;
+  }
+  const bool runtimeItem = command < 0;
+  if (!RunReported([&] {
+        if (command == kBackspaceCommand) {
+          EventRecord& record = KeyEventRecord();
+          record.kind = kKeyDownEvent;
+          record.keyData = 8;
+          target()->HandleEvent(kKeyDownEventCode, nullptr, &record);
+          return;
+        }
+        gAltAtCommand = GetKeyState(VK_MENU) < 0;
+        if (runtimeItem && services.enableFloatingWindows) services.enableFloatingWindows(false);
+        THandlerNode::HandleMenuCommand(target(), command);
+      }))
+    result = 0;
+  if (!RunReported([] { ProcessPendingCommands(); })) result = 0;
+  if (runtimeItem && services.enableFloatingWindows) services.enableFloatingWindows(true);
+  if (gApplication->ModalLevel() == 1) {
+    if (HWND frame = GetFrameWindow(); frame != nullptr) SetActiveWindow(frame);
+  }
+  gCurrentCommand = 0;
   ++gMenuSetupPending;
   SetupMenusIfNeeded();
   return result;
-}
-
-void IdleTick() {
-  if (gInsideIdle) return;
-  gInsideIdle = true;
-  struct Clear {
-    ~Clear() { gInsideIdle = false; }
-  } clear;
-  ProcessPendingCommands();
-  if (gApplication != nullptr) {
-    IdleStep(gApplication, gIdlePhase);
-    gIdlePhase = 1;
-  }
 }

@@ -1,0 +1,49 @@
+#include "shell/IdleTick.h"
+
+#include "framework/Application.h"
+#include "platform/Input.h"
+#include "platform/Window.h"
+#include "platform/WindowTypes.h"
+#include "shell/CommandEntry.h"
+#include "shell/MessageLoop.h"
+
+namespace {
+
+bool gInsideIdle = false;
+bool gErrorAlertPending = false;
+bool gSystemDialogUp = false;
+
+bool TickHeldOff() {
+  auto& services = GetIdleTickServices();
+  return gErrorAlertPending || gSystemDialogUp || MouseButtonIsDown() || GetAsyncKeyState(VK_LBUTTON) < 0 ||
+         GetCapture() != nullptr || gInsideIdle || (services.printJobOpen && services.printJobOpen());
+}
+
+}  // namespace
+
+IdleTickServices& GetIdleTickServices() {
+  static IdleTickServices services;
+  return services;
+}
+
+void SetErrorAlertPending(bool on) { gErrorAlertPending = on; }
+bool ErrorAlertPending() { return gErrorAlertPending; }
+void SetSystemDialogUp(bool on) { gSystemDialogUp = on; }
+bool InsideIdleTick() { return gInsideIdle; }
+
+void IdleTick() {
+  if (TickHeldOff()) return;
+  auto& services = GetIdleTickServices();
+  gInsideIdle = true;
+  struct Clear {
+    ~Clear() { gInsideIdle = false; }
+  } clear;
+  ProcessPendingCommands();
+  if (services.endLongOperation) services.endLongOperation();
+  if (services.markIdleRan) services.markIdleRan();
+  if (gApplication != nullptr) {
+    gApplication->RunIdlePass(gApplication->IdlePhase());
+    gApplication->SetIdlePhase(1);
+  }
+  if (services.updateStatusBarInfo) services.updateStatusBarInfo();
+}

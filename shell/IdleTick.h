@@ -1,0 +1,23 @@
+#pragma once
+// The idle tick that timer 0 of the frame fires: pending commands, then the
+// application's idle pass. It is held off while an alert or a blocking
+// system dialog is up, while the mouse button is down or captured, while a
+// print job is open, and inside itself.
+#include <functional>
+
+void IdleTick();
+
+// Set while a failure alert is pending or shown.
+void SetErrorAlertPending(bool on);
+bool ErrorAlertPending();
+// Set while a blocking system dialog box is up.
+void SetSystemDialogUp(bool on);
+bool InsideIdleTick();
+
+struct IdleTickServices {
+  std::function<bool()> printJobOpen;
+  std::function<void()> endLongOperation;
+  std::function<void()> markIdleRan;
+  std::function<void()> updateStatusBarInfo;
+};
+IdleTickServices& GetIdleTickServices();
