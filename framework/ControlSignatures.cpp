@@ -1,0 +1,30 @@
+#include "framework/ControlSignatures.h"
+
+#include "framework/ClassRegistry.h"
+#include "framework/PlaceholderView.h"
+#include "framework/Scroller.h"
+#include "framework/View.h"
+#include "framework/Window.h"
+
+const ControlSignature kControlSignatures[14] = {
+    {FourCC("dlog"), "TDialogView"}, {FourCC("cntl"), "TControl"},  {FourCC("butn"), "TButton"},
+    {FourCC("chkb"), "TCheckBox"},   {FourCC("radb"), "TRadio"},    {FourCC("clus"), "TCluster"},
+    {FourCC("patn"), "TPattern"},    {FourCC("icon"), "TIcon"},     {FourCC("sicn"), "TSmallIcon"},
+    {FourCC("pict"), "TPicture"},    {FourCC("popp"), "TPopup"},    {FourCC("stat"), "TStaticText"},
+    {FourCC("edit"), "TEditText"},   {FourCC("tevw"), "TTEView"},
+};
+
+void RegisterFrameworkClasses() {
+  CObjectMakerMgr& registry = GetObjectMakerMgr();
+  RegisterObjectClass<TFloatWindow>("TFloatWindow");
+  RegisterObjectClass<TView>("TView");
+  RegisterObjectClass<TWindow>("TWindow");
+  RegisterObjectClass<TScroller>("TScroller");
+  RegisterFrameworkPlaceholders();
+  registry.RegisterSignature(CountedString("TView"), FourCC("view"));
+  registry.RegisterSignature(CountedString("TView"), FourCC("dflt"));
+  registry.RegisterSignature(CountedString("TWindow"), FourCC("wind"));
+  registry.RegisterSignature(CountedString("TScroller"), FourCC("scrl"));
+  for (const ControlSignature& c : kControlSignatures)
+    registry.RegisterSignature(CountedString(c.className), c.signature);
+}

@@ -1,0 +1,6 @@
+#include "framework/WindowServices.h"
+
+WindowServices& GetWindowServices() {
+  static WindowServices services;
+  return services;
+}
