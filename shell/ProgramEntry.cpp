@@ -23,6 +23,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/SystemCheck.h"
+#include "shell/Win32Services.h"
 #include "toolbox/FileAndResourceLayer.h"
 #include "toolbox/Memory.h"
 
@@ -289,6 +290,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   text = line.data();
   // 13. The file and resource layer.
   InitFileAndResourceLayer(state.library1, state.library2, instance);
+  // 14. The INI flag word.
+  ReadIniFlags(IsWin32s());
   // 15. The system check once more.
   if (!CheckSystemRequirements()) return 0;
   // 16, 17. The command line for the application; test mode.
