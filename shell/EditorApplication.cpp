@@ -1,0 +1,96 @@
+#include "shell/EditorApplication.h"
+
+#include <string>
+
+#include "framework/ApplicationMenuText.h"
+#include "framework/ApplicationServices.h"
+#include "framework/PreferencesFile.h"
+#include "shell/EventRecords.h"
+#include "shell/IdleTick.h"
+#include "shell/MenuManager.h"
+#include "toolbox/Failure.h"
+#include "toolbox/StringList.h"
+
+namespace {
+
+constexpr uint16_t kUndoTextList = 250;
+constexpr uint16_t kMenuTextList = 1004;
+constexpr uint16_t kGeneralStringList = 1002;
+
+struct MenuTextItem {
+  CommandNumber command;
+  uint16_t item;
+};
+constexpr MenuTextItem kMenuTexts[] = {{1024, 15}, {1015, 4},  {1002, 1},  {5029, 33}, {1071, 17},
+                                       {1070, 23}, {1072, 26}, {1150, 28}, {1099, 34}, {1100, 36}};
+constexpr CommandNumber kAlwaysEnabled[] = {2300, 2301, 2303, 2304, 2309, 2312};
+
+}  // namespace
+
+std::string GetAppString(uint16_t item) { return IndexedString(kGeneralStringList, item); }
+
+void TEditorApplication::InitApplication() {
+  Init(FourCC("VXUT"));
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        if (ErrorCode error = LoadPreferences(); error != 0) RaiseFailure(error, 0);
+        SetupMenus();
+      })) {
+    TerminateAllPrefsUnits();
+  }
+  frame.Pop();
+}
+
+int32_t TEditorApplication::DoEvent(EventCode code, THandlerNode* source, void* data) {
+  if (code == kQuitEvent) {
+    TerminateAllPrefsUnits();
+  } else if (code == kControlKeyEventCode && data != nullptr) {
+    auto* record = static_cast<EventRecord*>(data);
+    if (record->CharacterCode() == '=') record->keyData = uint16_t((record->keyData & 0xFF00) | '+');
+  }
+  return TApplication::DoEvent(code, source, data);
+}
+
+void TEditorApplication::DoSetupMenus() {
+  TApplication::DoSetupMenus();
+  for (const MenuTextItem& text : kMenuTexts) SetCommandTextFromList(text.command, kMenuTextList, text.item);
+  CountedString viewText;
+  GetCommandText(5007, viewText);
+  if (!viewText.IsEmpty()) SetCommandText(1003, viewText);
+  for (CommandNumber command : kAlwaysEnabled) SetCommandEnabled(command, true);
+}
+
+void TEditorApplication::CommitAllLastCommands() {
+  TCommandHandler::CommitLastCommand();
+  ForEachUndoHandler([](TCommandHandler* handler) { handler->CommitLastCommand(); });
+}
+
+void TEditorApplication::CommitLastCommand() { CommitAllLastCommands(); }
+
+void TEditorApplication::Close() {
+  CommitAllLastCommands();
+  TApplication::Close();
+  SavePreferencesFile();
+}
+
+void TEditorApplication::SetUndoItemText(bool undo, CommandNumber command) {
+  if (undo == UndoItemSaysUndo() && command == UndoItemCommand()) return;
+  std::string text = IndexedString(kUndoTextList, command == -1 ? 11 : undo ? 5 : 6);
+  if (!text.empty() && (text[0] == 'U' || text[0] == 'R')) text.resize(std::min<size_t>(text.size(), 4));
+  CountedString counted(text);
+  AppendUndoSuffix(counted);
+  SetCommandText(kUndoCommand, counted);
+  RememberUndoItem(undo, command);
+}
+
+void TEditorApplication::ShowError(ErrorCode error, MessageNumber message) {
+  if (error == kDiskFullCode1 || error == kDiskFullCode2) {
+    auto& services = GetApplicationServices();
+    if (services.showAlert) services.showAlert(kPlainDiskAlert, {});
+  } else if ((message >> 16) == 0xFFFF) {
+    TApplication::ShowError(error, message);
+  } else {
+    ShowFailureAlert(error, message);
+  }
+  SetErrorAlertPending(false);
+}

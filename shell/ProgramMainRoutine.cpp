@@ -1,0 +1,104 @@
+#include "shell/ProgramMainRoutine.h"
+
+#include "framework/ApplicationServices.h"
+#include "framework/FrameworkStartup.h"
+#include "framework/RootObject.h"
+#include "framework/SmallBlockPool.h"
+#include "platform/Message.h"
+#include "platform/Timer.h"
+#include "platform/Window.h"
+#include "platform/WindowTypes.h"
+#include "shell/Alerts.h"
+#include "shell/CommandEntry.h"
+#include "shell/EditorApplication.h"
+#include "shell/FrameworkWindowPeer.h"
+#include "shell/MainFrame.h"
+#include "shell/MenuManager.h"
+#include "shell/MessageLoop.h"
+#include "shell/ModalDialog.h"
+#include "shell/ShellGlobals.h"
+#include "toolbox/Failure.h"
+#include "toolbox/OffscreenPort.h"
+
+void InstallApplicationShellServices() {
+  auto& services = GetApplicationServices();
+  services.disableAllMenusExceptWindows = [] { DisableAllMenusExceptWindows(); };
+  services.enableMenusForModalState = [] { EnableMenusForModalState(); };
+  services.enableFrameMenuItems = [] {
+    for (int32_t command : {int32_t(kQuitCommand), 10258, 436}) SetCommandEnabled(command, true);
+  };
+  services.setCommandEnabled = [](int32_t command, bool enabled) { SetCommandEnabled(command, enabled); };
+  services.setCommandText = [](int32_t command, const std::string& text) {
+    SetCommandText(command, CountedString(text));
+  };
+  services.commandText = [](int32_t command) {
+    CountedString text;
+    GetCommandText(command, text);
+    return text.ToString();
+  };
+  services.applyMenuBar = [](int16_t requested) {
+    MenuBarState& state = GetMenuBarState();
+    state.SetRequestedBar(requested);
+    state.ApplyMenuBar();
+    return state.InstalledBar();
+  };
+  services.menuBarLiveInDialog = [] { return MenuBarLiveInDialog(); };
+  services.libraryString = [](uint16_t id, size_t limit) { return LibraryText(id, limit, ""); };
+  services.showAlert = [](int16_t alert, const std::array<std::string, 4>& parameters) {
+    CountedString p[4];
+    for (int i = 0; i < 4; ++i) p[i] = CountedString(parameters[size_t(i)]);
+    SetAlertParameters(&p[0], &p[1], &p[2], &p[3]);
+    SetErrorAlertPending(true);
+    RunAlertResource(alert, 0);
+    SetErrorAlertPending(false);
+  };
+  services.documentWindowCount = [] {
+    int count = 0;
+    for (FrameworkWindowPeer* peer = FirstDocumentPeer(); peer != nullptr; peer = peer->nextDocumentPeer) ++count;
+    return count;
+  };
+  services.commandLine = [] { return GetCommandLineText(); };
+  services.applicationActive = [] { return ApplicationIsActiveFlag(); };
+  services.runMessageLoop = [] { return RunMessageLoop(); };
+  services.sendToMdiClient = [](uint32_t message) {
+    if (HWND client = GetMdiClientWindow()) SendMessage(client, message, 0, 0);
+  };
+  services.frameMinimised = [] {
+    HWND frame = GetFrameWindow();
+    return frame != nullptr && IsIconic(frame);
+  };
+  services.setGoingDownMutex = [](void* mutex) { SetGoingDownMutex(static_cast<HANDLE>(mutex)); };
+  services.postFrameCommand = [](int32_t command) {
+    if (HWND frame = GetFrameWindow()) PostMessage(frame, WM_COMMAND, WPARAM(uint16_t(command)), 0);
+  };
+  services.processPendingCommands = [] { return int32_t(ProcessPendingCommands()); };
+
+  auto& shell = GetFrameworkShellServices();
+  shell.setModalDialogWindowToFrame = [] { SetModalDialogWindow(GetFrameWindow()); };
+  shell.stopPeriodicTimer = [] {
+    if (HWND frame = GetFrameWindow()) KillTimer(frame, 0);
+  };
+  shell.disposeAllMenus = [] { DisposeAllMenus(); };
+  shell.shutdownDrawing = [] { ShutdownDrawing(); };
+  shell.resetMenuBarState = [] { GetMenuBarState().Reset(); };
+}
+
+void ProgramMain() {
+  InitFailureHandling();
+  InstallApplicationShellServices();
+  InitFrameworkToolbox();
+  if (InitSmallBlockPool() == 0) InstallObjectAllocator(SmallBlockPoolAllocate, SmallBlockPoolRelease, 0);
+  InitFrameworkClasses();
+  auto* application = new TEditorApplication;
+  FailureFrame frame;
+  if (!frame.Try([&] { application->InitApplication(); })) {
+    frame.Catch();
+    if (frame.Error() != 0) {
+      frame.Pop();
+      ShutDownApplication();
+      return;
+    }
+  }
+  frame.Pop();
+  application->Run();
+}

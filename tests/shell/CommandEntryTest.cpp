@@ -1,0 +1,57 @@
+// The program as a whole, headless: it starts, builds its menus, enters its
+// loop, and a Quit command entered through the frame ends it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "framework/Application.h"
+#include "framework/PreferencesFile.h"
+#include "platform/Clock.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/Module.h"
+#include "platform/Path.h"
+#include "platform/Window.h"
+#include "platform/WindowTypes.h"
+#include "shell/ProgramEntry.h"
+#include "shell/ProgramMainRoutine.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
+#include "toolbox/IniFile.h"
+
+namespace {
+
+TEST(ProgramRunTest, InjectedQuitEndsTheRunAndWritesTheSettings) {
+  UseVirtualClock(true);
+  SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
+  const std::filesystem::path folder = std::filesystem::path(LUMI_TEST_OUTPUT) / "program-run";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string prefs = HostPathToProgram((folder / "prefs.psp").string());
+  SetPreferencesFilePath(prefs);
+  bool loopEntered = false;
+  bool menusBuilt = false;
+  GetShellServices().programMain = [&] {
+    SetMessageWaitHook([&] {
+      loopEntered = true;
+      menusBuilt = gApplication != nullptr && gApplication->MenuBarId() != 0;
+      SetMessageWaitHook(nullptr);
+      PostMessage(GetFrameWindow(), WM_COMMAND, kQuitAppCommand, 0);
+      return true;
+    });
+    ProgramMain();
+  };
+  std::string line;
+  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL), 0);
+  GetShellServices().programMain = nullptr;
+  SetMessageBoxAnswerer(nullptr);
+  UseVirtualClock(false);
+  EXPECT_TRUE(loopEntered);
+  EXPECT_TRUE(menusBuilt);
+  EXPECT_EQ(gApplication, nullptr);  // freed by the framework's shut-down
+  EXPECT_EQ(GetIniInt("STATUSVISIBLE", -1), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder / "prefs.psp"));
+}
+
+}  // namespace
