@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/Application.h"
 #include "framework/PreferencesFile.h"
@@ -14,6 +16,7 @@
 #include "platform/Path.h"
 #include "platform/Window.h"
 #include "platform/WindowTypes.h"
+#include "shell/CommandEntryHelp.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ProgramMainRoutine.h"
 #include "shell/ShellGlobals.h"
@@ -52,6 +55,20 @@ TEST(ProgramRunTest, InjectedQuitEndsTheRunAndWritesTheSettings) {
   EXPECT_EQ(gApplication, nullptr);  // freed by the framework's shut-down
   EXPECT_EQ(GetIniInt("STATUSVISIBLE", -1), 0);
   EXPECT_TRUE(std::filesystem::exists(folder / "prefs.psp"));
+}
+
+TEST(CommandHelpTest, CommandsShowTheirTopicsAndOthersTheContents) {
+  const std::pair<int32_t, int32_t> cases[] = {
+      {10, 1213}, {21, 1610}, {1008, 0}, {1047, 2203}, {1121, 2203}, {8196, 1225}, {5068, 1823}, {4321, 0}};
+  for (auto [command, topic] : cases) EXPECT_EQ(HelpTopicForCommand(command), topic) << command;
+  EXPECT_EQ(HelpTopicForMenuItem(66, "x"), 1616);
+  EXPECT_EQ(HelpTopicForMenuItem(67, "x"), 1638);
+  std::vector<std::pair<unsigned, uintptr_t>> asked;
+  GetShellServices().showHelp = [&](UINT command, uintptr_t data) { asked.emplace_back(command, data); };
+  ShowCommandHelp(10);
+  ShowCommandHelp(10258);
+  GetShellServices().showHelp = nullptr;
+  EXPECT_EQ(asked, (std::vector<std::pair<unsigned, uintptr_t>>{{kHelpContext, 1213}, {kHelpContext, 0}}));
 }
 
 }  // namespace
