@@ -3,8 +3,10 @@
 #include <string>
 
 #include "framework/Application.h"
+#include "framework/Adorner.h"
 #include "framework/ApplicationServices.h"
 #include "framework/ClipboardHandler.h"
+#include "framework/ControlSignatures.h"
 #include "framework/DependencyRegistry.h"
 #include "framework/FileWorker.h"
 #include "platform/Profile.h"
@@ -64,6 +66,10 @@ void InitFrameworkToolbox() {
 }
 
 void InitFrameworkClasses() {
+  // The framework's class names (stand-ins for those not built yet), their
+  // signatures and the dialog controls' signatures.
+  RegisterFrameworkClasses();
+  InitSharedAdorners();
   gSharedMousePoint = {};
   gScreenHeight = GetSystemMetrics(SM_CYSCREEN);
   gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
