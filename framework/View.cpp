@@ -439,13 +439,18 @@ bool TView::FocusDrawing() {
   if (gPrintingViews && services.printingView && services.printingView() == this)
     return services.focusPrintJob ? services.focusPrintJob() : false;
   DrawingPort* port = GetDrawingPort();
-  if (gFocusView == this && port == GetCurrentPort() && port != nullptr) return true;
+  if (gFocusView == this && port == GetCurrentPort() && port != nullptr &&
+      (port->pixels == nullptr || port->pixels->window == nullptr || port->pixels->dc != nullptr))
+    return true;
   if (port == nullptr) {
     ClearFocusView();
     return false;
   }
   if (DrawingPortServices().eraseToolCursor) DrawingPortServices().eraseToolCursor();
-  if (GetCurrentPort() != port) SetCurrentPort(port);
+  if (GetCurrentPort() != port)
+    SetCurrentPort(port);
+  else if (port->pixels != nullptr && port->pixels->window != nullptr && port->pixels->dc == nullptr)
+    BindPortDC(port);  // made current before its window existed
   const ShortRect clip = RectToWindowShortRect(visibleRect_);
   SetPortOrigin(portOrigin_.h, portOrigin_.v);
   ClipPortToRect(clip);

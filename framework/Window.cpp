@@ -110,7 +110,8 @@ void TWindow::ReadFromStream(TBaseDocument* document, TView* superview, TStreamB
         const FourCharCode targetID = ReadTemplateCode(stream);
         const CountedString title = ReadTemplateString(stream);
         const LongRect f = GetFrame();
-        port_ = NewPortForWindow(nullptr, f.ToShortRect(), title.Text(), 0, kind);
+        // The port's local coordinates start at the client area's corner.
+        port_ = NewPortForWindow(nullptr, f.OffsetBackCopy(f.Corner(0)).ToShortRect(), title.Text(), 0, kind);
         if (port_ == nullptr) RaiseFailure(kMemFullErr, 0);
         port_->ownerWindow = this;
         ownsPort_ = WindowOption(options, 5);
@@ -317,7 +318,7 @@ int32_t TWindow::DoEvent(EventCode code, THandlerNode* source, void* data) {
 }
 
 int32_t TWindow::DoMenuCommand(CommandNumber command) {
-  if (command == kWindowCloseCommand) {
+  if (command == kCloseCommand) {
     const WindowServices& services = GetWindowServices();
     if (services.endFreeTransformMode) services.endFreeTransformMode();
     if (!keepOnClose_) {
@@ -428,7 +429,7 @@ void TWindow::Select() {
     HWND client = services.mdiClient ? services.mdiClient() : nullptr;
     if (client == nullptr) return;
     const int32_t command = services.dispatchingCommand ? services.dispatchingCommand() : 0;
-    if (IsIconic(frame) && command != 0 && command != kWindowCloseCommand)
+    if (IsIconic(frame) && command != 0 && command != kCloseCommand)
       SendMessage(client, WM_MDIRESTORE, WPARAM(frame), 0);
     else
       SendMessage(client, WM_MDIACTIVATE, WPARAM(frame), 0);

@@ -12,7 +12,6 @@
 
 constexpr FourCharCode kWindowClassID = FourCC("wind");
 constexpr FourCharCode kFloatWindowClassID = FourCC("fwnd");
-constexpr CommandNumber kWindowCloseCommand = 31;
 constexpr EventCode kBecomeTargetEvent = 26;
 constexpr EventCode kDismissEvent = 34;
 constexpr EventCode kTargetGainedEvent = 24;

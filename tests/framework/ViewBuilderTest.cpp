@@ -50,7 +50,7 @@ class ViewBuilderTest : public ::testing::Test {
 TEST_F(ViewBuilderTest, RecordsFindTheirSuperviewsByIdentifier) {
   ViewTemplateWriter t;
   t.Add({.id = FourCC("wind"), .height = 200, .width = 300, .signature = FourCC("wind"), .className = "TWindow"})
-      .WindowFields(0, 0, kNoFourCC, "Test");
+      .WindowFields(0, 1 << (15 - 5), kNoFourCC, "Test");  // owns its port
   t.Add({.id = FourCC("aaaa"), .v = 10, .h = 10, .height = 100, .width = 100});  // blank: into the window
   t.Add({.superview = FourCC("aaaa"), .id = FourCC("aaaa"), .v = 1, .h = 1});     // a second 'aaaa' inside A
   t.Add({.superview = FourCC("aaaa"), .id = FourCC("cccc"), .v = 2, .h = 2});     // same superview as before: A

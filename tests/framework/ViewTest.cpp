@@ -217,7 +217,7 @@ TEST(WindowClose, KeepingWindowPassesCloseToTheCommandHandler) {
   auto* window = new TWindow;
   window->InitView(nullptr, nullptr, {}, {100, 100}, kSizeFixed, kSizeFixed);
   window->SetKeepOnCloseCommand(true);
-  EXPECT_EQ(window->DoMenuCommand(kWindowCloseCommand), 0);  // on to the next handler (none)
+  EXPECT_EQ(window->DoMenuCommand(kCloseCommand), 0);  // on to the next handler (none)
   window->Free();
   gApplication = nullptr;
 }

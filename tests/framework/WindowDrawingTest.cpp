@@ -1,0 +1,167 @@
+// A document-like window built from a template: a window with a scroller
+// and its two bars around a picture view, drawn on the virtual screen and
+// compared with the golden image.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/ClassRegistry.h"
+#include "framework/ControlSignatures.h"
+#include "framework/Scroller.h"
+#include "framework/ViewBuilder.h"
+#include "framework/Window.h"
+#include "framework/WindowServices.h"
+#include "platform/Gdi.h"
+#include "platform/Message.h"
+#include "platform/Png.h"
+#include "platform/SystemMetrics.h"
+#include "platform/VirtualScreen.h"
+#include "platform/Window.h"
+#include "platform/WindowPaint.h"
+#include "tests/framework/ViewTemplateWriter.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/PortColors.h"
+#include "toolbox/ShapeDrawing.h"
+#include "toolbox/TextDrawing.h"
+
+namespace {
+
+// Bands of colour with a label, so that scrolling and clipping show.
+struct TTestPicture : TView {
+  void Draw(const LongRect&) override {
+    const ShortRect all = GetExtentInWindow();
+    for (int band = 0; band < 8; ++band) {
+      ShortRect r = all;
+      r.top = int16_t(all.top + band * 40);
+      r.bottom = int16_t(r.top + 40);
+      SetPortForeRGB({uint16_t(band * 0x2000), uint16_t(0xFFFF - band * 0x1800), 0x8000});
+      PaintRectWithForeColor(r);
+    }
+    SetPortForeRGB({0, 0, 0});
+    FrameShortRect(all);
+    const char* label = "Scrolled picture";
+    DrawTextInShortRect(label, 16, {int16_t(all.top + 50), int16_t(all.left + 10), int16_t(all.top + 70),
+                                    int16_t(all.left + 200)}, 0);
+  }
+};
+
+struct TestPeer {
+  HWND frame = nullptr;
+  HWND content = nullptr;
+};
+
+LRESULT QuietProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+class WindowDrawingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWindowSystem();
+    VirtualScreen::Configure(360, 260);
+    InitScreenDevice();
+    RegisterFrameworkClasses();
+    RegisterObjectClass<TTestPicture>("TTestPicture");
+    WNDCLASS wc{};
+    wc.lpfnWndProc = QuietProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(COLOR_WINDOW + 1));
+    wc.lpszClassName = "TestFrame";
+    RegisterClass(&wc);
+    wc.lpszClassName = "TestContent";
+    RegisterClass(&wc);
+    WindowServices& s = GetWindowServices();
+    saved_ = s;
+    s.newPeer = [](const WindowPeerRecord& record, TWindow*) -> WindowPeerRef {
+      auto* peer = new TestPeer;
+      RECT outer = record.frame;
+      const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU;
+      AdjustWindowRectEx(&outer, style, FALSE, 0);
+      peer->frame = CreateWindowEx(0, "TestFrame", record.title, style, outer.left, outer.top,
+                                   outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                                   nullptr, nullptr);
+      peer->content = CreateWindowEx(0, "TestContent", "", WS_CHILD | WS_VISIBLE, 0, 0,
+                                     record.frame.right - record.frame.left,
+                                     record.frame.bottom - record.frame.top, peer->frame, nullptr, nullptr,
+                                     nullptr);
+      return peer;
+    };
+    s.peerWindow = [](WindowPeerRef peer) { return static_cast<TestPeer*>(peer)->content; };
+    s.removeDocumentPeer = [](WindowPeerRef peer) {
+      DestroyWindow(static_cast<TestPeer*>(peer)->frame);
+      delete static_cast<TestPeer*>(peer);
+    };
+    s.getWindowFrameInsets = [](HWND frame, POINT* inset, POINT* extra) {
+      RECT outer{}, client{};
+      GetWindowRect(frame, &outer);
+      GetClientRect(frame, &client);
+      POINT origin{0, 0};
+      ClientToScreen(frame, &origin);
+      *inset = {origin.x - outer.left, origin.y - outer.top};
+      *extra = {(outer.right - outer.left) - client.right, (outer.bottom - outer.top) - client.bottom};
+    };
+  }
+  void TearDown() override {
+    GetWindowServices() = saved_;
+    ResetWindowSystem();
+    ShutdownDrawingPortCore();
+  }
+  WindowServices saved_;
+};
+
+TEST_F(WindowDrawingTest, DocumentWindowWithScroller) {
+  ViewTemplateWriter t;
+  // Window option 5: the window owns its port and peer.
+  t.Add({.id = FourCC("wind"), .v = 40, .h = 30, .height = 180, .width = 260, .signature = FourCC("wind"),
+         .className = "TWindow"})
+      .WindowFields(0, 1 << (15 - 5), kNoFourCC, "C:\\Photos\\Sea && Sky.kqd");
+  t.Add({.superview = FourCC("wind"), .id = FourCC("scrl"), .v = 4, .h = 4, .height = 156, .width = 236,
+         .signature = FourCC("scrl"), .className = "TScroller"})
+      .ScrollerFields(true, true, 16, 16);
+  t.Add({.superview = FourCC("scrl"), .id = FourCC("pict"), .height = 320, .width = 300,
+         .signature = FourCC("view"), .className = "TTestPicture"});
+  MemoryHandle handle = nullptr;
+  TStreamBase* stream = t.Stream(handle);
+  TViewBuilder builder;
+  auto* window = dynamic_cast<TWindow*>(builder.BuildFromStream(nullptr, nullptr, stream, {}));
+  stream->Free();
+  DisposeMemoryHandle(handle);
+  ASSERT_NE(window, nullptr);
+  window->FinishBuildTree(nullptr);
+  window->FitFrameToSizing();
+  window->Open();
+  auto* scroller = dynamic_cast<TScroller*>(window->FindSubView(FourCC("scrl")));
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_EQ(scroller->ScrollLimit(), (LongPoint{164, 64}));
+  scroller->ScrollBy({30, 20}, false);
+  EXPECT_EQ(scroller->GetScrollOffset(), (LongPoint{30, 20}));
+  // The window system's ScrollWindow moves the child windows too: put the
+  // bars back along the scroller.
+  scroller->UpdateScrollBars(false);
+  PaintAllWindows();
+  window->DrawExtentNow();
+  InvalidateRect(static_cast<HWND>(scroller->ScrollBarView(0)->GetWindowHandle()), nullptr, TRUE);
+  InvalidateRect(static_cast<HWND>(scroller->ScrollBarView(1)->GetWindowHandle()), nullptr, TRUE);
+  PaintAllWindows();
+  char title[64] = {};
+  GetWindowText(GetParent(window->PortWindow()), title, sizeof title);
+  EXPECT_STREQ(title, "Sea & Sky.kqd");
+
+  const std::string out = std::string(LUMI_TEST_OUTPUT) + "/document-window.png";
+  ASSERT_TRUE(WriteScreenPng(out));
+  const std::string golden = std::string(LUMI_SOURCE_DIR) + "/tests/framework/golden/document-window.png";
+  if (std::getenv("LUMI_UPDATE_GOLDEN") != nullptr) WriteScreenPng(golden);
+  PngImage drawn, expected;
+  ASSERT_TRUE(ReadPng(out, drawn));
+  ASSERT_TRUE(ReadPng(golden, expected)) << golden;
+  ASSERT_EQ(expected.width, drawn.width);
+  ASSERT_EQ(expected.height, drawn.height);
+  int differing = 0;
+  for (size_t i = 0; i < drawn.pixels.size(); ++i) differing += drawn.pixels[i] != expected.pixels[i];
+  EXPECT_EQ(differing, 0) << "see document-window.png in the test output";
+  window->Free();
+}
+
+}  // namespace
