@@ -7,6 +7,7 @@
 #include "framework/ApplicationCommandLine.h"
 #include "framework/ApplicationServices.h"
 #include "framework/FrameworkStartup.h"
+#include "framework/Window.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
@@ -29,7 +30,7 @@ UINT gSavedKeyboardSpeed = 0;
 constexpr uint32_t kMdiCascade = 0x0227;
 constexpr uint32_t kMdiTile = 0x0226;
 constexpr uint32_t kMdiIconArrange = 0x0228;
-constexpr CommandNumber kWindowCloseCommand = 8193;
+constexpr CommandNumber kWindowMenuCloseCommand = 8193;
 constexpr CommandNumber kCascadeCommand = 8195;
 constexpr CommandNumber kTileCommand = 8196;
 constexpr CommandNumber kArrangeIconsCommand = 8197;
@@ -119,7 +120,7 @@ int32_t TApplication::DoMenuCommand(CommandNumber command) {
       Close();
       return 0;
     }
-    case kWindowCloseCommand:
+    case kWindowMenuCloseCommand:
       return TCommandHandler::DoMenuCommand(kCloseCommand);
     case kCascadeCommand:
     case kTileCommand:
@@ -234,8 +235,12 @@ void TApplication::Close() {
   FailureFrame frame;
   if (!frame.Try([&] {
         CloseAllDocumentWindows();
-        for (int32_t i = 1; i <= windows_.GetSize(); ++i)
-          if (services.closeWindow) services.closeWindow(windows_.At(i));
+        // A window that leaves the list as it closes is not skipped past.
+        for (int32_t i = 1; i <= windows_.GetSize();) {
+          const int32_t before = windows_.GetSize();
+          if (auto* window = dynamic_cast<TWindow*>(windows_.At(i))) window->Close();
+          if (windows_.GetSize() >= before) ++i;
+        }
         if (documents_.GetSize() == 0) {
           quitting_ = true;
           HANDLE mutex = CreateMutex(nullptr, TRUE, "goingDownForeverKQ10");

@@ -10,8 +10,6 @@
 
 #include "toolbox/ErrorCodes.h"
 
-class TBaseObject;
-
 struct ApplicationServices {
   // Menu manager.
   std::function<void()> disableAllMenusExceptWindows;
@@ -38,7 +36,6 @@ struct ApplicationServices {
   std::function<int()> documentWindowCount;  // 0 when empty
   std::function<std::string()> commandLine;
   std::function<bool()> applicationActive;  // true when empty (the last WM_ACTIVATEAPP state)
-  std::function<void(TBaseObject* window)> closeWindow;
   std::function<int()> runMessageLoop;       // returns at the quit message
   std::function<void(uint32_t message)> sendToMdiClient;
   std::function<bool()> statusBarVisible;
