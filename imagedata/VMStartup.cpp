@@ -148,6 +148,7 @@ void VMShutDown() {
 }
 
 void VMStartUp() {
+  InstallScratchFileRoutines();
   std::string primary, secondary;
   ScratchVolumeNames(primary, secondary);
   const VMStartupServices& services = GetVMStartupServices();

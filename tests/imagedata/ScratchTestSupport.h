@@ -35,6 +35,9 @@ class ScratchTest : public ::testing::Test {
   static constexpr int64_t kTwoMiB = 2097152;
 
   void SetUp() override {
+    // Every test starts from the same switches, whatever ran before.
+    SetReportedVersion(0x0004);  // Windows NT 4.0
+    SetIniFlag(kIniFlagVMAsyncIO, 0);
     primaryFolder_ = MakeFolder("primary");
     secondaryFolder_ = MakeFolder("secondary");
     MapDriveToFolder('S', primaryFolder_);
