@@ -57,6 +57,9 @@ struct WindowServices {
   std::function<int(WindowPeerRef peer, int index)> getPeerScrollPos;
   std::function<void(WindowPeerRef peer, int minWidth, int minHeight, int maxWidth, int maxHeight)>
       setPeerTrackingLimits;
+  // The chain of document windows, front to back (null at the end).
+  std::function<TWindow*()> firstDocumentWindow;
+  std::function<TWindow*(TWindow* window)> nextDocumentWindow;
   // The peer keeps a restore rectangle (a zoomed palette).
   std::function<bool(WindowPeerRef peer)> peerHasRestoreRect;
   // The frame kind of the peer whose Win32 window is given (0 when none).

@@ -1,0 +1,25 @@
+#include "framework/EventCommand.h"
+
+#include <cstring>
+
+#include "platform/Input.h"
+#include "platform/WindowTypes.h"
+#include "toolbox/Failure.h"
+
+void TEventCommand::InitEventCommand(THandlerNode* handler, const void* event) {
+  InitCommand(0, handler, handler);
+  if (event != nullptr) std::memcpy(event_.data(), event, kEventRecordSize);
+}
+
+void TEventCommand::Free() { KeepDependenciesOnNextFree(); }
+
+void TEventCommand::Process() { RaiseFailure(kUnimplemented, 0); }
+
+namespace {
+bool KeyDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+}  // namespace
+
+bool IsControlKeyDown(const void*) { return KeyDown(VK_CONTROL); }
+bool IsShiftKeyDown(const void*) { return KeyDown(VK_SHIFT); }
+bool IsOptionKeyDown(const void*) { return KeyDown(VK_MENU); }
+bool IsCommandKeyDown(const void*) { return false; }
