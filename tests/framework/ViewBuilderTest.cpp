@@ -133,3 +133,44 @@ TEST_F(ViewBuilderTest, ScrollerReadsItsFields) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "platform/Module.h"
+#include "toolbox/ResourceManager.h"
+
+namespace {
+
+// The template compiled into the first resource library.
+TEST_F(ViewBuilderTest, WindowFromTheFirstResourceLibrary) {
+  const std::string host = std::string(LUMI_BIN_DIR) + "/KQ1.DLL";
+  if (!std::filesystem::exists(host)) GTEST_SKIP() << "resources not built";
+  std::string path = "Z:" + host;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  HMODULE kq1 = LoadLibrary(path.c_str());
+  ASSERT_NE(kq1, nullptr);
+  InitResourceLayer(kq1, kq1, kq1);
+  TWindow* window = builder.CreateWindowFromTemplate(9000, nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->TemplateId(), 9000);
+  EXPECT_EQ(window->Title().ToString(), "Template window");
+  std::string dump;
+  Dump(window, 0, dump);
+  EXPECT_EQ(dump,
+            "wind wind 40,30 180x260\n"
+            "  scrl scrl 4,4 156x236\n"
+            "    body view 0,0 320x300\n"
+            "       view 0,0 0x0\n"    // the scroller's two bars, beside it
+            "       view 0,0 0x0\n");
+  auto* scroller = dynamic_cast<TScroller*>(window->FindSubView(FourCC("scrl")));
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_EQ(scroller->ScrollLimit(), (LongPoint{164, 64}));
+  window->Free();
+  // A template that is not there raises the resource error.
+  EXPECT_FAILURE(-192, builder.CreateWindowFromTemplate(9999, nullptr));
+  ShutDownResourceLayer();
+  FreeLibrary(kq1);
+}
+
+}  // namespace
