@@ -10,6 +10,8 @@
 #include "platform/Module.h"
 #include "platform/Path.h"
 #include "shell/ProgramEntry.h"
+#include "shell/ProgramMainRoutine.h"
+#include "shell/ShellServices.h"
 #include "toolbox/Failure.h"
 
 namespace {
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
             return true;
           });
         }
+        GetShellServices().programMain = ProgramMain;
         std::string line = ProgramCommandLine(argc, argv);
         result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);
         StopDisplay();
