@@ -170,14 +170,14 @@ HWND ActivateRunningFrame() {
 
 void RegisterWindowClasses() {
   HINSTANCE instance = GetProgramInstance();
-  struct ClassSpec {
+  struct WindowClassEntry {
     unsigned id;
     const char* fallback;
     WNDPROC proc;
     UINT style;
     int extra;
   };
-  const ClassSpec specs[] = {
+  const WindowClassEntry classes[] = {
       {10003, "LumicrafterFrame", FrameWindowProc, 0, 4},
       {10061, "LumicrafterDocument", DocumentChildProc, CS_DBLCLKS, 4},
       {10066, "LumicrafterPalette", FloatingPaletteProc, CS_DBLCLKS | CS_SAVEBITS, 4},
@@ -185,12 +185,12 @@ void RegisterWindowClasses() {
       {10081, "LumicrafterRelay", CommandRelayWindowProc, 0, 0},
       {10080, "LumicrafterPopup", PopupWindowProc, CS_DBLCLKS | CS_SAVEBITS, 4},
   };
-  for (const ClassSpec& spec : specs) {
-    const std::string name = LibraryText(spec.id, 24, spec.fallback);
+  for (const WindowClassEntry& entry : classes) {
+    const std::string name = LibraryText(entry.id, 24, entry.fallback);
     WNDCLASS wc{};
-    wc.style = spec.style;
-    wc.lpfnWndProc = spec.proc;
-    wc.cbWndExtra = spec.extra;
+    wc.style = entry.style;
+    wc.lpfnWndProc = entry.proc;
+    wc.cbWndExtra = entry.extra;
     wc.hInstance = instance;
     wc.lpszClassName = name.c_str();
     RegisterOrStop(wc);

@@ -3,6 +3,9 @@
 // instance's command line.
 #include <gtest/gtest.h>
 
+#include "platform/Path.h"
+#include "platform/Profile.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,6 +60,11 @@ void CompareWithGolden(const std::string& name) {
 }
 
 TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
+  // The picture is of the frame's first placement: forget one stored by an
+  // earlier run of the program from this folder.
+  const std::string ini = HostPathToProgram(std::string(LUMI_BIN_DIR) + "/Settings/Lumicraft.ini");
+  WritePrivateProfileString("Lumicrafter 1.0", "Window_Pos", nullptr, ini.c_str());
+  WritePrivateProfileString("Lumicrafter 1.0", "Maximized", nullptr, ini.c_str());
   VirtualScreen::Configure(1024, 768);
   UseVirtualClock(true);
   std::vector<std::string> boxes;
