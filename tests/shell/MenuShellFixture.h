@@ -3,6 +3,8 @@
 // the program's resources open, for the menu, alert and dialog tests.
 #include <gtest/gtest.h>
 
+#include "tests/support/GoldenImage.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -72,22 +74,8 @@ class MenuShellFixture : public ::testing::Test {
   // picture beside the tests (LUMI_UPDATE_GOLDEN=1 writes it anew).
   static void CompareScreenWithGolden(const std::string& name) {
     PaintAllWindows();
-    const Bitmap& screen = VirtualScreen::Surface();
-    WritePng(std::string(LUMI_TEST_OUTPUT) + "/" + name + ".png", screen.Row(0), screen.Width(),
-             screen.Height(), size_t(screen.Width()));
-    const std::string golden = std::string(LUMI_SOURCE_DIR) + "/tests/shell/golden/" + name + ".png";
-    if (std::getenv("LUMI_UPDATE_GOLDEN") != nullptr)
-      WritePng(golden, screen.Row(0), screen.Width(), screen.Height(), size_t(screen.Width()));
-    PngImage expected;
-    ASSERT_TRUE(ReadPng(golden, expected)) << golden;
-    ASSERT_EQ(expected.width, screen.Width());
-    ASSERT_EQ(expected.height, screen.Height());
-    int differing = 0;
-    for (int y = 0; y < screen.Height(); ++y)
-      for (int x = 0; x < screen.Width(); ++x)
-        if (screen.Pixel(x, y) != expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)])
-          ++differing;
-    EXPECT_EQ(differing, 0) << "see " << name << ".png in the test output";
+    ExpectBitmapMatchesGolden(VirtualScreen::Surface(), "tests/shell/golden/" + name + ".png",
+                              name + ".png");
   }
 
   HMODULE kq1_ = nullptr;

@@ -3,6 +3,8 @@
 // instance's command line.
 #include <gtest/gtest.h>
 
+#include "tests/support/GoldenImage.h"
+
 #include "platform/Path.h"
 #include "platform/Profile.h"
 
@@ -42,21 +44,8 @@ std::string FrameTitle() {
 }
 
 void CompareWithGolden(const std::string& name) {
-  const Bitmap& screen = VirtualScreen::Surface();
-  WritePng(std::string(LUMI_TEST_OUTPUT) + "/" + name + ".png", screen.Row(0), screen.Width(),
-           screen.Height(), size_t(screen.Width()));
-  const std::string golden = std::string(LUMI_SOURCE_DIR) + "/tests/shell/golden/" + name + ".png";
-  if (std::getenv("LUMI_UPDATE_GOLDEN") != nullptr)
-    WritePng(golden, screen.Row(0), screen.Width(), screen.Height(), size_t(screen.Width()));
-  PngImage expected;
-  ASSERT_TRUE(ReadPng(golden, expected)) << golden;
-  ASSERT_EQ(expected.width, screen.Width());
-  ASSERT_EQ(expected.height, screen.Height());
-  int differing = 0;
-  for (int y = 0; y < screen.Height(); ++y)
-    for (int x = 0; x < screen.Width(); ++x)
-      if (screen.Pixel(x, y) != expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)]) ++differing;
-  EXPECT_EQ(differing, 0) << "see " << name << ".png in the test output";
+  ExpectBitmapMatchesGolden(VirtualScreen::Surface(), "tests/shell/golden/" + name + ".png",
+                            name + ".png");
 }
 
 TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {

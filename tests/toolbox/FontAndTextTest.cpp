@@ -2,6 +2,8 @@
 // double-byte byte questions.
 #include <gtest/gtest.h>
 
+#include "tests/support/GoldenImage.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -272,19 +274,8 @@ TEST_F(Fonts, GoldenPictureOfTheFonts) {
   DrawTextInShortRect(wrapped, int32_t(std::strlen(wrapped)), {60, 130, 140, 236}, 1);
   SavePortPng(port, "text-fonts");
 
-  const std::string golden = std::string(LUMI_SOURCE_DIR) + "/tests/toolbox/golden/text-fonts.png";
-  Bitmap* drawn = BitmapFromHandle(port->pixels->bitmap);
-  if (std::getenv("LUMI_UPDATE_GOLDEN") != nullptr)
-    WritePng(golden, drawn->Row(0), drawn->Width(), drawn->Height(), size_t(drawn->Width()));
-  PngImage expected;
-  ASSERT_TRUE(ReadPng(golden, expected)) << golden;
-  ASSERT_EQ(expected.width, drawn->Width());
-  ASSERT_EQ(expected.height, drawn->Height());
-  int differing = 0;
-  for (int y = 0; y < drawn->Height(); ++y)
-    for (int x = 0; x < drawn->Width(); ++x)
-      differing += drawn->Pixel(x, y) != expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)];
-  EXPECT_EQ(differing, 0) << "see text-fonts.png in the test output";
+  ExpectBitmapMatchesGolden(*BitmapFromHandle(port->pixels->bitmap), "tests/toolbox/golden/text-fonts.png",
+                            "text-fonts.png");
   SetCurrentPort(nullptr);
   DisposePort(port);
 }

@@ -2,6 +2,8 @@
 // picture of the transfer modes.
 #include <gtest/gtest.h>
 
+#include "tests/support/GoldenImage.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -239,19 +241,8 @@ TEST_F(Transfers, GoldenPictureOfTheModes) {
   DisposeOffscreenPort(mask);
   SavePortPng(port, "transfer-modes");
 
-  const std::string golden = std::string(LUMI_SOURCE_DIR) + "/tests/toolbox/golden/transfer-modes.png";
-  Bitmap* drawn = BitmapFromHandle(port->pixels->bitmap);
-  if (std::getenv("LUMI_UPDATE_GOLDEN") != nullptr)
-    WritePng(golden, drawn->Row(0), drawn->Width(), drawn->Height(), size_t(drawn->Width()));
-  PngImage expected;
-  ASSERT_TRUE(ReadPng(golden, expected)) << golden;
-  ASSERT_EQ(expected.width, drawn->Width());
-  ASSERT_EQ(expected.height, drawn->Height());
-  int differing = 0;
-  for (int y = 0; y < drawn->Height(); ++y)
-    for (int x = 0; x < drawn->Width(); ++x)
-      differing += drawn->Pixel(x, y) != expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)];
-  EXPECT_EQ(differing, 0) << "see transfer-modes.png in the test output";
+  ExpectBitmapMatchesGolden(*BitmapFromHandle(port->pixels->bitmap),
+                            "tests/toolbox/golden/transfer-modes.png", "transfer-modes.png");
   SetCurrentPort(nullptr);
   DisposePort(port);
 }

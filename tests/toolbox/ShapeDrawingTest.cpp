@@ -1,4 +1,5 @@
 #include "tests/toolbox/DrawingPortFixture.h"
+#include "tests/support/GoldenImage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -229,19 +230,8 @@ TEST_F(Shapes, GoldenPicture) {
   DisposePortRegion(other);
   SavePortPng(port, "drawing-port-golden");
 
-  const std::string golden = std::string(LUMI_SOURCE_DIR) + "/tests/toolbox/golden/drawing-port.png";
-  Bitmap* drawn = BitmapFromHandle(port->pixels->bitmap);
-  if (std::getenv("LUMI_UPDATE_GOLDEN") != nullptr)
-    WritePng(golden, drawn->Row(0), drawn->Width(), drawn->Height(), size_t(drawn->Width()));
-  PngImage expected;
-  ASSERT_TRUE(ReadPng(golden, expected)) << golden;
-  ASSERT_EQ(expected.width, drawn->Width());
-  ASSERT_EQ(expected.height, drawn->Height());
-  int differing = 0;
-  for (int y = 0; y < drawn->Height(); ++y)
-    for (int x = 0; x < drawn->Width(); ++x)
-      if (drawn->Pixel(x, y) != expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)]) ++differing;
-  EXPECT_EQ(differing, 0) << "see drawing-port-golden.png in the test output";
+  ExpectBitmapMatchesGolden(*BitmapFromHandle(port->pixels->bitmap), "tests/toolbox/golden/drawing-port.png",
+                            "drawing-port-golden.png");
   SetCurrentPort(nullptr);
   DisposePort(port);
 }
