@@ -47,10 +47,10 @@ bool NamedFileData(const std::string& path, WIN32_FIND_DATA& data) {
 
 }  // namespace
 
-std::string FileSpecToPath(const FileSpec& spec, size_t size) {
+std::string FileSpecToPath(const FileSpec& file, size_t size) {
   if (size == 0) return {};
-  if (IsFullPath(spec.name)) return spec.name.substr(0, size - 1);
-  std::string path = GetFolderReferencePath(spec.folderRef) + spec.name;
+  if (IsFullPath(file.name)) return file.name.substr(0, size - 1);
+  std::string path = GetFolderReferencePath(file.folderRef) + file.name;
   if (path.size() >= size) RaiseFailure(1, 0);
   return path;
 }
