@@ -23,7 +23,9 @@ constexpr int kEndedSlot = 2 * kSlotSize;
 constexpr int kFontSlot = 3 * kSlotSize;
 constexpr int kDefaultIdSlot = 4 * kSlotSize;
 constexpr int kFocusSlot = 5 * kSlotSize;
-constexpr int kDialogExtraBytes = 6 * kSlotSize;
+constexpr int kMessageResultSlot = 6 * kSlotSize;
+constexpr int kDialogExtraBytes = 7 * kSlotSize;
+static_assert(kMessageResultSlot == DWLP_MSGRESULT);
 
 DLGPROC ProcedureOf(HWND dialog) {
   return reinterpret_cast<DLGPROC>(GetWindowLongPtr(dialog, kProcedureSlot));

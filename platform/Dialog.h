@@ -36,6 +36,9 @@ constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 constexpr LRESULT DLGC_STATIC = 0x0100;
 constexpr LRESULT DLGC_BUTTON = 0x2000;
 
+// The answer a dialog procedure leaves for a WM_NOTIFY (SetWindowLongPtr).
+constexpr int DWLP_MSGRESULT = 6 * int(sizeof(LONG_PTR));
+
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
