@@ -70,6 +70,20 @@ DrawingPort* ScratchPort() { return State().scratch; }
 void SetScratchPort(DrawingPort* port) { State().scratch = port; }
 DrawingPort* GetDesktopPort() { return State().desktop; }
 DrawingPort* FirstPortInList() { return State().listHead; }
+
+bool MovePortToListHead(DrawingPort* port) {
+  CoreState& state = State();
+  if (port == nullptr || port == state.listEnd) return false;
+  if (state.listHead == port) return true;
+  for (DrawingPort* p = state.listHead; p != nullptr; p = p->next)
+    if (p->next == port) {
+      p->next = port->next;
+      port->next = state.listHead;
+      state.listHead = port;
+      return true;
+    }
+  return false;
+}
 int16_t DisplayDepth() { return State().depth; }
 int16_t DisplayGreyMode() { return State().greyMode; }
 void SetDisplayGreyMode(int16_t mode) { State().greyMode = mode; }

@@ -119,6 +119,8 @@ DrawingPort* ScratchPort();
 void SetScratchPort(DrawingPort* port);
 DrawingPort* GetDesktopPort();
 DrawingPort* FirstPortInList();
+// Moves a listed port to the head of the port list; false when it is not listed.
+bool MovePortToListHead(DrawingPort* port);
 // Bits per pixel of the display (32 for 16 and more).
 int16_t DisplayDepth();
 // 2 when the display shows grey only, else 1.
