@@ -27,3 +27,16 @@ constexpr BOOL FALSE = 0;
 // Thread's last error, as GetLastError/SetLastError keep it.
 DWORD GetLastError();
 void SetLastError(DWORD error);
+
+// Results of the component-object calls: negative values are failures.
+using HRESULT = int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = int32_t(0x80004005);
+constexpr HRESULT E_INVALIDARG = int32_t(0x80070057);
+constexpr HRESULT E_OUTOFMEMORY = int32_t(0x8007000E);
+constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
+constexpr bool FAILED(HRESULT result) { return result < 0; }
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
+  return error == 0 ? S_OK : int32_t((error & 0xFFFF) | 0x80070000u);
+}

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/Clipboard.h"
 #include "platform/Message.h"
 #include "platform/SystemMetrics.h"
 #include "platform/Timer.h"
 #include "platform/VirtualScreen.h"
 #include "platform/WindowObject.h"
+#include "platform/WindowToolTip.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ WindowTable& Table() {
     t->desktop->style = WS_VISIBLE | WS_CLIPCHILDREN;
     RegisterSystemClass(*t, "MDICLIENT", MdiClientClassProc, 0, COLOR_APPWORKSPACE);
     RegisterSystemClass(*t, "SCROLLBAR", ScrollBarClassProc, CS_DBLCLKS, COLOR_SCROLLBAR);
+    RegisterSystemClass(*t, kToolTipClassName, ToolTipClassProc, CS_SAVEBITS, COLOR_INFOBK);
     return t;
   }();
   return *table;
@@ -232,6 +235,7 @@ void MoveToFront(WindowObject* w) {
 namespace {
 
 void DestroyTree(WindowObject* w) {
+  ClipboardWindowDestroying(w->handle);
   w->destroying = true;
   CallProcedure(w, WM_DESTROY, 0, 0);
   std::vector<WindowObject*> children = w->children;
