@@ -37,22 +37,51 @@ class Pens : public DrawingPortTest {
   DrawingPort* port_ = nullptr;
 };
 
-TEST_F(Pens, HorizontalLineBackwardsFillsThePenWideRectangle) {
-  SetPortPenSize(2, 3);
-  MovePenTo(10, 10);
-  DrawLineTo(5, 10);
-  const auto [box, n] = Black();
-  EXPECT_EQ(box.left, 5);
-  EXPECT_EQ(box.top, 10);
-  EXPECT_EQ(box.right - box.left, 7);
-  EXPECT_EQ(box.bottom - box.top, 3);
-  EXPECT_EQ(n, 21);
-  EXPECT_EQ(port_->penLocation.h, 5);
-  // In mode 10 the same line inverts: drawn twice it is gone.
+// A line from (10, 10) back to (5, 10) with a 2 x 3 pen covers left 5, top
+// 10, width 7, height 3 in every pen mode: copied black in all but mode 10,
+// which xors the background colour (white here, as the device loop sets it)
+// into what is there. Read back over a striped background, every pixel of
+// the port.
+TEST_F(Pens, HorizontalLineBackwardsFillsThePenWideRectangleInEveryMode) {
+  SetPortForeRGB({0, 0, 0});
+  SetPortBackRGB({0xFFFF, 0xFFFF, 0xFFFF});
+  const RECT line{5, 10, 12, 13};
+  const RECT stripe{7, 0, 9, 40};
+  auto inside = [](const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+  for (int16_t mode : {1, 8, 9, 10, 11}) {
+    SCOPED_TRACE(mode);
+    HDC dc = port_->pixels->dc;
+    const RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    FillRect(dc, &stripe, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ResetPortPen();
+    SetPortPenSize(2, 3);
+    SetPortPenMode(mode);
+    MovePenTo(10, 10);
+    DrawLineTo(5, 10);
+    EXPECT_EQ(port_->penLocation.h, 5);
+    int wrong = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool wasBlack = inside(stripe, x, y);
+        const bool black = !inside(line, x, y) ? wasBlack : mode == 10 ? !wasBlack : true;
+        wrong += PortPixel(port_, x, y) != (black ? 0u : 0xFFFFFFu);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  // Drawn twice in mode 10 the line is gone.
+  const RECT all{0, 0, 40, 40};
+  FillRect(port_->pixels->dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  FillRect(port_->pixels->dc, &stripe, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   SetPortPenMode(10);
-  MovePenTo(10, 10);
-  DrawLineTo(5, 10);
-  EXPECT_EQ(Black().second, 0);
+  for (int i = 0; i < 2; ++i) {
+    MovePenTo(10, 10);
+    DrawLineTo(5, 10);
+  }
+  int black = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) black += PortPixel(port_, x, y) == 0;
+  EXPECT_EQ(black, 2 * 40);
 }
 
 // The GDI line leaves out its last point; the extra step to the right puts
