@@ -418,12 +418,25 @@ int16_t TransferPortPixelsRect(const PixelDescriptor& sourceDescriptor, const Pi
   }
   // Mode 64: direct colour dithered into the destination's depth first.
   std::vector<uint8_t> dithered;
-  struct Saved {
-    void* base;
-    int16_t pixelSize, pixelType;
-    uint16_t rowBytes;
-  };
-  std::optional<Saved> saved;
+  // The source's own fields come back however the transfer ends: a failure
+  // must not leave it over the freed dither buffer.
+  struct SavedSource {
+    PortPixelRecord* record = nullptr;
+    void* base = nullptr;
+    int16_t pixelSize = 0, pixelType = 0;
+    uint16_t rowBytes = 0;
+    ColorTable* colorTable = nullptr;
+    void Restore() {
+      if (record == nullptr) return;
+      record->baseAddress = base;
+      record->pixelSize = pixelSize;
+      record->pixelType = pixelType;
+      record->rowBytes = rowBytes;
+      record->colorTable = colorTable;
+      record = nullptr;
+    }
+    ~SavedSource() { Restore(); }
+  } saved;
   if (mode == kTransferDitherCopy && d->pixelSize <= 8 && s->pixelType == 16 && s->baseAddress != nullptr) {
     const int width = s->bounds.right - s->bounds.left, rows = RowsOf(s);
     int newRowBytes;
@@ -441,23 +454,28 @@ int16_t TransferPortPixelsRect(const PixelDescriptor& sourceDescriptor, const Pi
     dithered.assign(size_t(newRowBytes) * size_t(rows), 0);
     dither(static_cast<const uint8_t*>(s->baseAddress), dithered.data(), rows, width, RowBytesOf(s), newRowBytes,
            destinationRect.left & 7, destinationRect.top & 7);
-    saved = Saved{s->baseAddress, s->pixelSize, s->pixelType, s->rowBytes};
+    saved.base = s->baseAddress;
+    saved.pixelSize = s->pixelSize;
+    saved.pixelType = s->pixelType;
+    saved.rowBytes = s->rowBytes;
+    saved.colorTable = s->colorTable;
+    saved.record = s;
     s->baseAddress = dithered.data();
     s->pixelSize = d->pixelSize;
     s->pixelType = 0;
     s->rowBytes = uint16_t((s->rowBytes & ~kRowBytesMask) | newRowBytes);
+    // The 8-bit dither gives indexes of the colour cube that follows the ten
+    // low static colours; a direct-colour source's own table (the one-bit
+    // one) would turn them all black wherever the indexes are taken as
+    // colours rather than as palette slots.
+    if (d->pixelSize == 8) s->colorTable = SharedEightBitColorTable();
   }
   const int dw = destinationRect.right - destinationRect.left, dh = destinationRect.bottom - destinationRect.top;
   const int sw = sourceRect.right - sourceRect.left, sh = sourceRect.bottom - sourceRect.top;
   bool done = false;
   if (s->baseAddress != nullptr)
     done = UploadPortPixels(s, d, src.offset, dst.offset, dw, dh, rop, mode);
-  if (saved) {
-    s->baseAddress = saved->base;
-    s->pixelSize = saved->pixelSize;
-    s->pixelType = saved->pixelType;
-    s->rowBytes = saved->rowBytes;
-  }
+  saved.Restore();
   if (!done) {
     const bool indexColours = s->pixelSize == 1 && d->pixelSize == 8 && mode == kTransferXor;
     COLORREF oldText = 0, oldBack = 0;
