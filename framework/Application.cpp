@@ -7,7 +7,14 @@
 #include "framework/ApplicationCommandLine.h"
 #include "framework/ApplicationServices.h"
 #include "framework/FrameworkStartup.h"
+#include "framework/TrackingCommand.h"
 #include "framework/Window.h"
+#include "platform/Input.h"
+#include "platform/Window.h"
+#include "toolbox/CursorState.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/EventPolling.h"
+#include "toolbox/PortRegion.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
@@ -68,6 +75,8 @@ TApplication::~TApplication() {
     queue_.Delete(command);
     if (!command->StayQueued()) command->Free();
   }
+  if (cursorRegion_ != nullptr) DisposePortRegion(cursorRegion_);
+  cursorRegion_ = nullptr;
   if (gApplication == this) gApplication = nullptr;
 }
 
@@ -78,6 +87,10 @@ void TApplication::Init(FourCharCode) {
   target_ = this;
   eventMask_ = 0xFFFF;
   menuBarId_ = 128;
+  if (cursorRegion_ == nullptr) cursorRegion_ = NewPortRegion();
+  GetWindowServices().trackMouse = [](TTrackingCommand* command) -> TUndoableCommand* {
+    return gApplication != nullptr ? gApplication->TrackMouse(command) : nullptr;
+  };
 }
 
 int32_t TApplication::DoEvent(EventCode code, THandlerNode* source, void* data) {
@@ -365,4 +378,119 @@ ApplicationServices& GetApplicationServices() {
 FrameworkShellServices& GetFrameworkShellServices() {
   static FrameworkShellServices services;
   return services;
+}
+
+// ---------------------------------------------------------------------------
+// Mouse-down dispatch, tracking and the cursor
+
+PortRegion* TApplication::CursorRegion() {
+  if (cursorRegion_ == nullptr) cursorRegion_ = NewPortRegion();
+  return cursorRegion_;
+}
+
+namespace {
+int WindowPartAt(POINT where, TWindow** window) {
+  *window = nullptr;
+  const WindowServices& services = GetWindowServices();
+  return services.windowPartAt ? services.windowPartAt(where, window) : 0;
+}
+
+// Window location is the screen position of the client area: a global
+// point becomes the window's own coordinates through it.
+LongPoint GlobalToWindow(TWindow* window, POINT where) {
+  return window->SuperToLocalPoint({where.y, where.x});
+}
+}  // namespace
+
+void TApplication::HandleMouseDown(POINT where, void* event) {
+  TWindow* window = nullptr;
+  if (WindowPartAt(where, &window) != 3) return;
+  const WindowServices& services = GetWindowServices();
+  if (IsModal()) {
+    TWindow* active = services.activeWindowObject ? services.activeWindowObject() : nullptr;
+    if (window != active) {
+      Beep();
+      return;
+    }
+  }
+  if (window == nullptr) return;
+  window->FocusDrawing();
+  window->HandleMouseDown(GlobalToWindow(window, where), event, 0);
+}
+
+TUndoableCommand* TApplication::TrackMouse(TTrackingCommand* command) {
+  TView* view = command->TrackedView();
+  if (view == nullptr) return command;
+  view->FocusDrawing();
+  TUndoableCommand* answer = command;
+  FailureFrame frame;
+  const bool ok = frame.Try([&] {
+    TWindow* window = view->GetWindow();
+    SetCapture(window != nullptr ? window->PortWindow() : nullptr);
+    TTrackingCommand* c = command;
+    c->anchor = c->previous = c->current = c->StartPoint();
+    ShortPoint mouse = view->LocalToWindowPoint(c->current);
+    auto save = [&] {
+      c->savedAnchor = c->anchor;
+      c->savedPrevious = c->previous;
+      c->savedCurrent = c->current;
+    };
+    int phase = kTrackBegin;
+    bool moved = true;
+    bool first = true;
+    do {
+      if (moved || c->TracksWithoutMovement()) {
+        save();
+        c->previous = c->current;
+        c->current = view->WindowToLocalPoint(mouse.Packed());
+        if (c->Constrains()) c->TrackConstrain(phase, c->anchor, c->previous, c->current, moved);
+        if (!first) c->TrackFeedback(phase, c->savedAnchor, c->savedPrevious, c->savedCurrent, moved, false);
+        c->TrackFeedback(phase, c->anchor, c->previous, c->current, moved, false);
+        if (TTrackingCommand* next = c->TrackMove(phase, c->anchor, c->previous, c->current, moved))
+          answer = next;
+        view->FocusDrawing();
+        first = false;
+      }
+      phase = kTrackContinue;
+      const ShortPoint old = mouse;
+      GetMouseInPort(mouse);
+      moved = !(old == mouse);
+    } while (IsMouseStillDown());
+    view->FocusDrawing();
+    InputEvent up;
+    if (TakeMouseButtonEvent(kMouseUpMask, up)) {
+      ShortPoint last = up.where;
+      ScreenPointToLocal(last);
+      moved = !(last == mouse);
+      mouse = last;
+    }
+    phase = kTrackEnd;
+    ReleaseCapture();
+    save();
+    c->previous = c->current;
+    c->current = view->WindowToLocalPoint(mouse.Packed());
+    if (c->Constrains()) c->TrackConstrain(phase, c->anchor, c->previous, c->current, moved);
+    c->TrackFeedback(phase, c->savedAnchor, c->savedPrevious, c->savedCurrent, true, false);
+    if (TTrackingCommand* next = c->TrackMove(phase, c->anchor, c->previous, c->current, moved))
+      answer = next;
+  });
+  if (!ok) ReleaseCapture();
+  frame.Pop();
+  return answer;
+}
+
+void TApplication::AdjustCursor(POINT where) {
+  PortRegion* region = CursorRegion();
+  ClearPortRegion(region);
+  if (WantsCursorTracking()) SetCursorAtPoint(where, region);
+  if (IsPortRegionEmpty(region)) SetCursorFromRecord(kArrowCursorRecord);
+}
+
+void TApplication::SetCursorAtPoint(POINT where, PortRegion* region) {
+  TWindow* window = nullptr;
+  const int part = WindowPartAt(where, &window);
+  if (window == nullptr) return;
+  if (part == 3 && (window->IsInActiveWindow() || window->TracksCursorWhenInactive()))
+    window->TrackCursorAt(GlobalToWindow(window, where), region);
+  RefreshBusyCursor();
 }

@@ -9,10 +9,15 @@
 #include "framework/CommandHandler.h"
 #include "framework/CommandQueue.h"
 #include "framework/ObjectList.h"
+#include "platform/GdiTypes.h"
 #include "toolbox/CountedString.h"
 #include "toolbox/ErrorCodes.h"
 
 class TFileObject;
+class TTrackingCommand;
+class TUndoableCommand;
+class TWindow;
+struct PortRegion;
 
 // Command numbers the application itself answers.
 constexpr CommandNumber kAboutCommand = 1;
@@ -88,6 +93,19 @@ class TApplication : public TCommandHandler {
   virtual void ShowPendingStepClueCard() {}
   // Item 10074 of the first resource library, at most 50 characters.
   virtual void GetApplicationName(CountedString& result);
+  // A mouse-down at a global point: the window under it gets the click in
+  // its own coordinates. While modal a click outside the active window only
+  // beeps. The event record goes on to the views untouched.
+  virtual void HandleMouseDown(POINT where, void* event);
+  // Follows the mouse for a tracking command until the button goes up; the
+  // answer is the command the last step gave back.
+  virtual TUndoableCommand* TrackMouse(TTrackingCommand* command);
+  // Sets the cursor for a global point: the window under it lets its views
+  // choose; the arrow when none did.
+  virtual void AdjustCursor(POINT where);
+  virtual void SetCursorAtPoint(POINT where, PortRegion* region);
+  // The region in which the current cursor stays valid.
+  PortRegion* CursorRegion();
 
   // Performs every ready command in queue order; answers how many ran and
   // left the queue.
@@ -133,6 +151,7 @@ class TApplication : public TCommandHandler {
   int16_t modalLevel_ = 1;
   int16_t menuBarId_ = 128;
   uint16_t statusWord_ = 0;
+  PortRegion* cursorRegion_ = nullptr;
 };
 
 extern TApplication* gApplication;

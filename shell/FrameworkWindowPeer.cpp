@@ -3,13 +3,16 @@
 #include <algorithm>
 
 #include "framework/RootObject.h"
+#include "framework/View.h"
 #include "platform/Gdi.h"
+#include "platform/Input.h"
 #include "platform/Mdi.h"
 #include "platform/Message.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
 #include "platform/VirtualScreen.h"
 #include "platform/WindowPaint.h"
+#include "platform/WindowToolTip.h"
 #include "shell/InputPlumbing.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
@@ -89,6 +92,7 @@ FrameworkWindowPeer::FrameworkWindowPeer(bool horizontalBar, bool verticalBar, b
     if (child == nullptr) WindowCannotBeMade();
     ++gDocumentWindows;
     AddDocumentPeer(this);
+    MakeCaptionToolTip();
   } else if (kind & 2) {
     const std::string className = LibraryText(10066, 32, "LumicrafterPalette");
     DWORD style = captionStyle ? (WS_POPUP | WS_CAPTION | kStandardCaptionBit)
@@ -172,9 +176,56 @@ void FrameworkWindowPeer::MakeBarsAndContent(bool horizontal, bool vertical) {
   content_ = new ContentWindowPeer(window_, bounds);
 }
 
+void FrameworkWindowPeer::MakeCaptionToolTip() {
+  toolTip_ = CreateWindowEx(WS_EX_TOPMOST, kToolTipClassName, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                            window_, nullptr, GetProgramInstance(), nullptr);
+  if (toolTip_ == nullptr) return;
+  // The tool covers the caption: from the top of the frame down to the
+  // client area, over the client's width.
+  RECT outer{}, client{};
+  GetWindowRect(window_, &outer);
+  GetClientRect(window_, &client);
+  POINT origin{0, 0};
+  ClientToScreen(window_, &origin);
+  TOOLINFO tool;
+  tool.hwnd = window_;
+  tool.uId = 1;
+  tool.rect = {0, outer.top - origin.y, client.right, 0};
+  tool.hinst = GetProgramInstance();
+  tool.lpszText = const_cast<char*>("");
+  SendMessage(toolTip_, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessage(toolTip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, 60000);
+}
+
+void FrameworkWindowPeer::SetToolTip(const char* text) {
+  if (!IsWindows95() || toolTip_ == nullptr) return;
+  TOOLINFO tool;
+  tool.hwnd = window_;
+  tool.uId = 1;
+  tool.hinst = GetProgramInstance();
+  tool.lpszText = const_cast<char*>(text != nullptr ? text : "");
+  SendMessage(toolTip_, TTM_UPDATETIPTEXT, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void RelayToToolTip(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool parent) {
+  if (!IsWindows95()) return;
+  HWND owner = parent ? GetParent(window) : window;
+  auto* peer = FrameworkPeerOf(owner);
+  if (peer == nullptr || peer->Kind() != 1 || peer->ToolTipWindow() == nullptr) return;
+  MSG relayed{window, message, wParam, lParam, DWORD(GetMessageTime()), {0, 0}};
+  GetCursorPos(&relayed.pt);
+  SendMessage(peer->ToolTipWindow(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
+void FrameworkWindowPeer::SetView(TBaseObject* view) {
+  view_ = view;
+  if (content_ != nullptr) content_->SetView(dynamic_cast<TView*>(view));
+}
+
 FrameworkWindowPeer::~FrameworkWindowPeer() {
   if (kind_ != 2 && view_ != nullptr) delete view_;
   view_ = nullptr;
+  if (content_ != nullptr) content_->SetView(nullptr);
   delete content_;
   content_ = nullptr;
   if (verticalBar_ != nullptr) DestroyWindow(verticalBar_);
@@ -187,6 +238,18 @@ FrameworkWindowPeer::~FrameworkWindowPeer() {
     }
     return;
   }
+  if (toolTip_ != nullptr && IsWindow(toolTip_)) {
+    if (IsWindows95()) {
+      TOOLINFO tool;
+      tool.hwnd = window;
+      tool.uId = 1;
+      SendMessage(toolTip_, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    DestroyWindow(toolTip_);
+  }
+  toolTip_ = nullptr;
+  if (thumbnail_ != nullptr) DeleteObject(thumbnail_);
+  thumbnail_ = nullptr;
   if (window != nullptr && IsWindow(window)) {
     Detach();
     SendMessage(GetMdiClientWindow(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
@@ -419,7 +482,11 @@ LRESULT FrameworkWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam
     case WM_MENUSELECT:
       TrackMouseButtonMessage(message, wParam);
       return fallback();
+    case WM_NCMOUSEMOVE:
+      RelayToToolTip(window, message, wParam, lParam, false);
+      return fallback();
     case WM_MOUSEMOVE:
+      RelayToToolTip(window, message, wParam, lParam, false);
       MouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_LBUTTONDOWN:
@@ -452,6 +519,35 @@ ContentWindowPeer::~ContentWindowPeer() {
     Detach();
     DestroyWindow(window);
   }
+}
+
+void ContentWindowPeer::Paint() {
+  if (view_ != nullptr)
+    PaintViewWindow(view_);
+  else
+    WindowPeer::Paint();
+}
+
+void ContentWindowPeer::MouseDown(int x, int y) { ViewMouseDown(view_, x, y, 1); }
+void ContentWindowPeer::MouseUp(int x, int y) { ViewMouseUp(window_, x, y); }
+
+void ContentWindowPeer::DoubleClick(int x, int y) {
+  ViewMouseDown(view_, x, y, 2);
+  ReleaseCapture();
+}
+
+LRESULT ContentWindowPeer::Command(WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(window_, WM_COMMAND, wParam, lParam);
+}
+
+void ContentWindowPeer::Size(WPARAM, LPARAM) {
+  if (view_ != nullptr) SyncPeerPort(view_);
+}
+
+LRESULT ContentWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 0;
+  if (message == WM_MOUSEMOVE) RelayToToolTip(window, message, wParam, lParam, true);
+  return WindowPeer::WindowProc(window, message, wParam, lParam);
 }
 
 // ---- Window procedures ----

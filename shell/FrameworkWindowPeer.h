@@ -8,6 +8,7 @@
 #include "shell/WindowPeer.h"
 
 class TBaseObject;
+class TView;
 class ContentWindowPeer;
 
 // What a peer asks of the framework view attached to it (the view layer
@@ -52,17 +53,25 @@ class FrameworkWindowPeer : public WindowPeer {
   virtual void SetScrollPos(int bar, int position);
   virtual int GetScrollPos(int bar) const;
 
-  void SetView(TBaseObject* view) { view_ = view; }
+  // Attaches the framework view that the peer frees when it is destroyed;
+  // the content window shows it.
+  void SetView(TBaseObject* view);
   TBaseObject* View() const { return view_; }
   int Kind() const { return kind_; }
   bool HasStandardCaption() const;
   HWND ScrollBarWindow(int bar) const { return bar == 1 ? verticalBar_ : horizontalBar_; }
   void SetTrackingLimits(int minWidth, int minHeight, int maxWidth, int maxHeight);
+  // The caption's tool tip of a document window (Windows 95 look only).
+  void SetToolTip(const char* text);
+  HWND ToolTipWindow() const { return toolTip_; }
+  // The thumbnail a minimised document window shows (null: none).
+  HBITMAP Thumbnail() const { return thumbnail_; }
 
   FrameworkWindowPeer* nextDocumentPeer = nullptr;
 
  private:
   void MakeBarsAndContent(bool horizontal, bool vertical);
+  void MakeCaptionToolTip();
   void LayoutPeer(WPARAM sizeKind, int width, int height);
   void DialogCommand(int command, HWND control, int notification);
   int Halvings(int bar) const { return bar == 1 ? verticalHalvings_ : horizontalHalvings_; }
@@ -80,14 +89,38 @@ class FrameworkWindowPeer : public WindowPeer {
   int minWidth_ = 0, minHeight_ = 0, maxWidth_ = 0, maxHeight_ = 0;
   int kind_ = 0;
   TBaseObject* view_ = nullptr;
+  HWND toolTip_ = nullptr;
+  HBITMAP thumbnail_ = nullptr;
 };
+
+// Passes a mouse message of a document window (or, with the parent flag, of
+// the document window around a content window) to its caption's tool tip.
+void RelayToToolTip(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool parent);
 
 // The content window inside a framework window, where the views draw.
 class ContentWindowPeer : public WindowPeer {
  public:
   ContentWindowPeer(HWND parent, const RECT& bounds);
   ~ContentWindowPeer() override;
+
+  void Paint() override;
+  void MouseDown(int x, int y) override;
+  void MouseUp(int x, int y) override;
+  void DoubleClick(int x, int y) override;
+  LRESULT Command(WPARAM wParam, LPARAM lParam) override;
+  void Size(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  void SetView(TView* view) { view_ = view; }
+  TView* View() const { return view_; }
+
+ private:
+  TView* view_ = nullptr;
 };
+
+// The shell's answers to the framework's window services and the peers'
+// view services; the main frame installs them.
+void InstallFrameworkWindowPeerServices();
 
 LRESULT FloatingPaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DocumentChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,16 +1,29 @@
 #include "shell/InputPlumbing.h"
 
+#include <algorithm>
+
 #include "framework/Application.h"
+#include "framework/Scroller.h"
+#include "framework/View.h"
+#include "framework/Window.h"
+#include "framework/WindowRoutines.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Message.h"
 #include "platform/Region.h"
 #include "platform/Gdi.h"
+#include "platform/WindowPaint.h"
 #include "platform/WindowsVersion.h"
 #include "shell/CommandEntry.h"
 #include "shell/MessageLoop.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
+#include "shell/FrameworkWindowPeer.h"
+#include "toolbox/CursorState.h"
+#include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
+#include "toolbox/PortRegion.h"
+#include "toolbox/PortServices.h"
 
 namespace {
 bool gCaptured = false;
@@ -18,6 +31,11 @@ bool gRightButton = false;
 POINT gLastMouse{0, 0};
 UINT gSavedKeyboardSpeed = 31;
 bool (*gIsModal)() = nullptr;
+
+bool IsPrintJobOpen() {
+  const PortServices& services = DrawingPortServices();
+  return services.isPrintJobOpen && services.isPrintJobOpen();
+}
 
 bool Held(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 uint32_t Ticks() { return GetTickCount() / 16; }
@@ -166,8 +184,237 @@ void ViewMouseUp(HWND window, int x, int y) {
 }
 
 void ViewMouseMoved(HWND, int screenX, int screenY) {
-  if (gCaptured) return;
+  if (gCaptured || IsPrintJobOpen()) return;
   gLastMouse = {screenX, screenY};
+  if (InContextHelpMode()) {
+    RefreshBusyCursor();
+    return;
+  }
+  if (gApplication != nullptr) gApplication->AdjustCursor(gLastMouse);
+}
+
+void UpdateCursorForMouse() {
+  if (gApplication == nullptr) return;
+  POINT p{};
+  GetCursorPos(&p);
+  gApplication->AdjustCursor(p);
+}
+
+namespace {
+TView* gTrackingView = nullptr;
+TWindow* gActiveWindow = nullptr;
+
+// Window client point to the view's local coordinates (the port's origin
+// sits at the client corner).
+LongPoint ClientToLocal(TView* view, int x, int y) {
+  const ShortPoint origin = view->GetPortOrigin();
+  return view->WindowToLocalPoint(ShortPoint{int16_t(y + origin.v), int16_t(x + origin.h)}.Packed());
+}
+
+HWND ViewWindow(TView* view) {
+  TWindow* window = view->GetWindow();
+  return window != nullptr ? window->PortWindow() : nullptr;
+}
+}  // namespace
+
+void ViewMouseDown(TView* view, int x, int y, int clicks) {
+  if (view == nullptr) return;
+  FailureFrame frame;
+  const bool ok = frame.Try([&] {
+    gRightButton = (GetKeyState(VK_RBUTTON) & 0x8000) && !(GetKeyState(VK_LBUTTON) & 0x8000);
+    POINT screen{x, y};
+    ClientToScreen(ViewWindow(view), &screen);
+    gLastMouse = screen;
+    EventRecord& record = MouseEventRecord();
+    record.kind = kMouseDownEvent;
+    record.keyData = 0;
+    record.where = screen;
+    record.ticks = uint32_t(GetMessageTime()) / 16;
+    record.modifiers = CurrentModifiers();
+    record.clicks = int16_t(clicks);
+    view->FocusDrawing();
+    gTrackingView = view;
+    TWindow* window = view->GetWindow();
+    const bool plainDocument = window != nullptr && window->PeerKind() == 1;
+    if (ApplicationIsModal() || !plainDocument) {
+      if (gApplication != nullptr) gApplication->HandleMouseDown(screen, &record);
+    } else {
+      view->HandleMouseDown(ClientToLocal(view, x, y), &record, 0);
+    }
+    ProcessPendingCommands();
+  });
+  // Clean up whatever happened; a failure then travels on.
+  view->FocusDrawing();
+  SetCurrentPort(nullptr);
+  gTrackingView = nullptr;
+  ClearMouseButtonState();
+  if (ok && gApplication != nullptr) {
+    gApplication->SetIdlePhase(0);
+    UpdateCursorForMouse();
+  }
+  frame.Pop();
+}
+
+bool ViewIsTracking(const TView* view) { return view != nullptr && view == gTrackingView; }
+
+void PaintViewWindow(TView* view) {
+  DrawingPort* port = view != nullptr ? view->GetDrawingPort() : nullptr;
+  HWND window = port != nullptr && port->pixels != nullptr ? port->pixels->window : nullptr;
+  if (window == nullptr) {
+    if (view != nullptr && ViewWindow(view) != nullptr) ValidateRect(ViewWindow(view), nullptr);
+    return;
+  }
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(window, update, FALSE);
+  DeleteObject(update);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  const bool empty = ps.rcPaint.right <= ps.rcPaint.left || ps.rcPaint.bottom <= ps.rcPaint.top;
+  if (!IsPrintJobOpen() && !empty && dc != nullptr) {
+    const bool captured = gCaptured;
+    FocusState savedFocus;
+    DrawingPort* savedPort = GetCurrentPort();
+    if (captured) SaveFocusState(savedFocus);
+    SetCurrentPort(nullptr);
+    ClearFocusView();
+    PortPixelRecord* pixels = port->pixels;
+    if (pixels->dc != nullptr && !pixels->dcKept) RaiseFailure(kUnimplemented, 0);
+    HDC own = pixels->dc;
+    const int16_t kept = pixels->dcKept;
+    pixels->dc = dc;
+    pixels->dcKept = 1;
+    SetWindowOrgEx(dc, port->portRect.left, port->portRect.top, nullptr);
+    FailureFrame frame;
+    frame.Try([&] {
+      view->FocusDrawing();
+      const ShortPoint origin = view->GetPortOrigin();
+      const LongPoint offset = view->GetLongOffset();
+      const RECT& r = ps.rcPaint;
+      view->DrawContents({r.top + origin.v + offset.v, r.left + origin.h + offset.h, r.bottom + origin.v + offset.v,
+                          r.right + origin.h + offset.h});
+    });
+    SetCurrentPort(nullptr);
+    ClearFocusView();
+    pixels->dc = own;
+    pixels->dcKept = kept;
+    if (captured) {
+      if (savedFocus.view != nullptr)
+        RestoreFocusState(savedFocus);
+      else
+        SetCurrentPort(savedPort);
+    }
+    EndPaint(window, &ps);
+    frame.Pop();
+    return;
+  }
+  EndPaint(window, &ps);
+}
+
+namespace {
+// The scroller whose bar has this window, and the bar's index.
+TScroller* ScrollerOfBar(TView* root, HWND bar, int& index) {
+  if (root == nullptr) return nullptr;
+  if (auto* scroller = dynamic_cast<TScroller*>(root)) {
+    for (int i : {0, 1}) {
+      TView* barView = scroller->ScrollBarView(i);
+      if (barView != nullptr && barView->GetWindowHandle() == bar) {
+        index = i;
+        return scroller;
+      }
+    }
+  }
+  TScroller* found = nullptr;
+  root->EachSubview([&](TView* sub) {
+    if (found == nullptr) found = ScrollerOfBar(sub, bar, index);
+  });
+  return found;
+}
+}  // namespace
+
+void ScrollBarToScroller(TView* view, WPARAM code, HWND scrollBar) {
+  int index = 0;
+  TScroller* scroller = ScrollerOfBar(view, scrollBar, index);
+  TView* barView = scroller != nullptr ? scroller->ScrollBarView(index) : nullptr;
+  if (barView == nullptr || barView->GetClassID() != FourCC("ssbr")) RaiseFailure(kUnimplemented, 0);
+  const int notification = LOWORD(code);
+  if (notification > SB_BOTTOM) return;
+  // Index 0 is the vertical bar: its axis is v.
+  const bool vertical = index == 0;
+  const LongPoint limitPoint = scroller->ScrollLimit();
+  const int32_t limit = vertical ? limitPoint.v : limitPoint.h;
+  const int32_t line = vertical ? scroller->ScrollUnit().v : scroller->ScrollUnit().h;
+  const int32_t page = vertical ? scroller->GetSize().v : scroller->GetSize().h;
+  const int32_t now = vertical ? scroller->GetScrollOffset().v : scroller->GetScrollOffset().h;
+  int32_t target = now;
+  switch (notification) {
+    case SB_LINEUP: target = now - line; break;
+    case SB_LINEDOWN: target = now + line; break;
+    case SB_PAGEUP: target = now + line - page; break;
+    case SB_PAGEDOWN: target = now + page - line; break;
+    case SB_TOP: target = 0; break;
+    case SB_BOTTOM: target = limit; break;
+    default: {  // thumb
+      int32_t position = int32_t(HIWORD(code));
+      // The bar's range was halved to fit 16 bits: double the position back.
+      for (int32_t extent = limit; extent > 32767; extent /= 2) position *= 2;
+      target = position;
+      break;
+    }
+  }
+  target = std::clamp(target, int32_t(0), std::max(limit, int32_t(0)));
+  const int32_t distance = target - now;
+  if (distance == 0) return;
+  scroller->ScrollBy(vertical ? LongPoint{distance, 0} : LongPoint{0, distance}, true);
+}
+
+TWindow* ActiveFrameworkWindow() { return gActiveWindow; }
+
+void HandleWindowActivation(TWindow* window, bool activating) {
+  if (window == nullptr || IsPrintJobOpen()) return;
+  ++gMenuSetupPending;
+  DrawingPort* port = window->GetDrawingPort();
+  if (port == nullptr || port->unlisted != 0) return;
+  if (activating && gActiveWindow != nullptr && gActiveWindow != window)
+    HandleWindowActivation(gActiveWindow, false);
+  if (window->IsFloating()) {
+    window->FocusDrawing();
+  } else {
+    window->FocusDrawing();
+    window->ActivateSubviews(false);
+    SetCurrentPort(nullptr);
+    ClearFocusView();
+  }
+  if (activating) {
+    window->FocusDrawing();
+    window->ActivateSubviews(true);
+    gActiveWindow = window;
+  } else if (gActiveWindow == window) {
+    gActiveWindow = nullptr;
+  }
+}
+
+void ForgetActiveFrameworkWindow(TWindow* window) {
+  if (gActiveWindow == window) gActiveWindow = nullptr;
+}
+
+void SyncPeerPort(TView* view) {
+  if (auto* window = dynamic_cast<TWindow*>(view)) SyncViewPortToFrame(window);
+}
+
+void ClickOnCaptionBar(HWND window, POINT point) {
+  if (InModalState()) return;
+  auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(window));
+  auto* view = peer != nullptr ? dynamic_cast<TWindow*>(peer->View()) : nullptr;
+  if (view == nullptr) return;
+  if (gActiveWindow != nullptr) gActiveWindow->FocusDrawing();
+  view->FocusDrawing();
+  EventRecord& record = MouseEventRecord();
+  record.kind = kMouseDownEvent;
+  record.where = point;
+  record.ticks = uint32_t(GetMessageTime()) / 16;
+  record.modifiers = CurrentModifiers();
+  record.clicks = 1;
+  view->HandleMouseDown(view->SuperToLocalPoint({point.y, point.x}), &record, 0);
 }
 
 void SaveKeyboardSpeed() { SystemParametersInfo(SPI_GETKEYBOARDSPEED, 0, &gSavedKeyboardSpeed, 0); }
@@ -175,7 +422,10 @@ void RestoreKeyboardSpeed() { SystemParametersInfo(SPI_SETKEYBOARDSPEED, gSavedK
 void SetFastKeyboardSpeed() { SystemParametersInfo(SPI_SETKEYBOARDSPEED, 3, nullptr, 0); }
 
 void SetApplicationModalQuery(bool (*isModal)()) { gIsModal = isModal; }
-bool ApplicationIsModal() { return gIsModal != nullptr && gIsModal(); }
+bool ApplicationIsModal() {
+  if (gIsModal != nullptr) return gIsModal();
+  return gApplication != nullptr && gApplication->IsModal();
+}
 
 void HandleAppActivation(bool active) {
   HWND frame = GetFrameWindow();

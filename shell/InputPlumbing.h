@@ -7,6 +7,9 @@
 #include "platform/Window.h"
 #include "shell/EventRecords.h"
 
+class TView;
+class TWindow;
+
 // Key code << 8 OR character code, written into the key event record too.
 uint16_t TranslateVirtualKey(int virtualKey, LPARAM keyData);
 // A key message into the target chain (events 38, 39 and 40).
@@ -17,6 +20,10 @@ uint8_t CurrentModifiers();
 void BeginMouseCapture(HWND viewWindow);
 void EndMouseCapture();
 bool IsMouseCaptured();
+// A button press in a view's window (client point): the view (or, while
+// modal and outside plain document windows, the application) gets the click
+// as a mouse event; the pending commands run; the cursor is set again.
+void ViewMouseDown(TView* view, int x, int y, int clicks);
 // A button release of a view's window (client point).
 void ViewMouseUp(HWND window, int x, int y);
 // The pointer moved: nothing while the mouse is captured; the point (screen)
@@ -33,6 +40,23 @@ void HandleAppActivation(bool active);
 // object answers this once it exists.
 void SetApplicationModalQuery(bool (*isModal)());
 bool ApplicationIsModal();
+
+// Asks the application to set the cursor for the mouse position now.
+void UpdateCursorForMouse();
+// WM_PAINT of a view's window: the views draw through the paint device
+// context within BeginPaint and EndPaint.
+void PaintViewWindow(TView* view);
+// A scroll-bar notification (code in the low word, thumb position in the
+// high word) for the scroller that owns the bar.
+void ScrollBarToScroller(TView* view, WPARAM code, HWND scrollBar);
+// A framework window gains or loses the activation.
+void HandleWindowActivation(TWindow* window, bool activating);
+TWindow* ActiveFrameworkWindow();
+void ForgetActiveFrameworkWindow(TWindow* window);
+// Fits the view's port to its frame.
+void SyncPeerPort(TView* view);
+// A click on the caption bar of a palette (screen point).
+void ClickOnCaptionBar(HWND window, POINT point);
 
 // Sends the frame WM_NCPAINT for the whole frame.
 void RepaintFrameNonClient();

@@ -66,6 +66,7 @@ HBRUSH ButtonFaceBrush() { return gButtonFace; }
 
 MainFrame::MainFrame(int show, HINSTANCE instance, HINSTANCE previous) : instance_(instance) {
   if (previous == nullptr) RegisterWindowClasses();
+  InstallFrameworkWindowPeerServices();
   // The program file holds no Win32 menus: the frame starts without a menu
   // bar and without a Window menu; the menu manager makes the bar later.
   gMenuBar = nullptr;

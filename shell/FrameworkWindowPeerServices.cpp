@@ -1,0 +1,196 @@
+// The shell's answers to what framework windows ask of their peers: making
+// the peer and its Win32 windows, its scroll bars and limits, the window
+// under a point, the active window, and what the peers ask of their views in
+// turn (moves, closing, activation, scroll bars).
+#include <algorithm>
+
+#include "framework/Application.h"
+#include "framework/Window.h"
+#include "framework/WindowRoutines.h"
+#include "framework/WindowServices.h"
+#include "platform/Mdi.h"
+#include "platform/Message.h"
+#include "platform/Window.h"
+#include "shell/FrameworkWindowPeer.h"
+#include "shell/InputPlumbing.h"
+#include "shell/MainFrame.h"
+#include "shell/MessageLoop.h"
+#include "shell/ModalDialog.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
+#include "toolbox/CursorState.h"
+#include "toolbox/PortServices.h"
+
+namespace {
+
+constexpr int16_t kDocumentWindowKind = 1000;
+constexpr int16_t kFloatingWindowKind = 2000;
+
+FrameworkWindowPeer* PeerOf(WindowPeerRef peer) { return static_cast<FrameworkWindowPeer*>(peer); }
+
+TWindow* WindowObjectOf(HWND window) {
+  for (HWND w = window; w != nullptr; w = GetParent(w)) {
+    if (auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(w)))
+      return dynamic_cast<TWindow*>(peer->View());
+    if (!(GetWindowLongPtr(w, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return nullptr;
+}
+
+void FrameInsets(HWND frame, POINT* inset, POINT* extra) {
+  RECT outer{}, client{};
+  GetWindowRect(frame, &outer);
+  GetClientRect(frame, &client);
+  POINT origin{0, 0};
+  ClientToScreen(frame, &origin);
+  *inset = {origin.x - outer.left, origin.y - outer.top};
+  *extra = {(outer.right - outer.left) - client.right, (outer.bottom - outer.top) - client.bottom};
+}
+
+// Puts the frame so that its client area covers the record's frame (screen).
+void PlaceFrame(FrameworkWindowPeer* peer, const RECT& frame) {
+  HWND window = peer->Window();
+  POINT inset{}, extra{};
+  FrameInsets(window, &inset, &extra);
+  POINT topLeft{frame.left - inset.x, frame.top - inset.y};
+  if (GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(window), &topLeft);
+  SetWindowPos(window, nullptr, topLeft.x, topLeft.y, (frame.right - frame.left) + extra.x,
+               (frame.bottom - frame.top) + extra.y, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WindowPeerRef NewPeer(const WindowPeerRecord& record, TWindow*) {
+  FrameworkWindowPeer* peer = nullptr;
+  if (record.kind == kDocumentWindowKind) {
+    peer = new FrameworkWindowPeer(true, true, true, 1, false);
+  } else if (record.kind == kFloatingWindowKind) {
+    peer = new FrameworkWindowPeer(false, false, record.option1, 2, record.option2);
+  } else {
+    WindowCreationRecord creation;
+    creation.bounds = record.frame;
+    creation.windowKind = record.kind;
+    creation.closeBox = record.option1;
+    creation.hasTitle = record.title != nullptr && record.title[0] != 0;
+    peer = new FrameworkWindowPeer(creation);
+  }
+  PlaceFrame(peer, record.frame);
+  return peer;
+}
+
+TWindow* ActiveWindowObject() {
+  if (InModalState()) {
+    HWND dialog = GetActiveWindow();
+    if (dialog != nullptr && dialog != GetFrameWindow())
+      if (TWindow* window = WindowObjectOf(dialog)) return window;
+  }
+  MainFrame* frame = GetMainFrame();
+  auto* peer = frame != nullptr ? dynamic_cast<FrameworkWindowPeer*>(frame->GetActiveDocumentPeer()) : nullptr;
+  return peer != nullptr ? dynamic_cast<TWindow*>(peer->View()) : nullptr;
+}
+
+// The part of the program's windows under a screen point: 3 inside a
+// framework window's content, 4 on a frame, 5 on a control area.
+int WindowPartAt(POINT screen, TWindow** window) {
+  *window = nullptr;
+  HWND under = WindowFromPoint(screen);
+  if (under == nullptr) return 0;
+  if (IsContentWindow(under) || (GetWindowLongPtr(under, GWL_STYLE) & WS_CHILD)) {
+    *window = WindowObjectOf(under);
+    if (*window == nullptr) return 0;
+    if (IsContentWindow(under) || IsContentWindow(GetParent(under))) return 3;
+    return 5;
+  }
+  *window = WindowObjectOf(under);
+  if (*window == nullptr) return 0;
+  const LRESULT hit = SendMessage(under, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+  if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) {
+    *window = nullptr;
+    return 0;
+  }
+  if (hit == HTCLIENT) return 3;
+  if (hit == HTHSCROLL || hit == HTVSCROLL) return 5;
+  return 4;
+}
+
+}  // namespace
+
+void InstallFrameworkWindowPeerServices() {
+  WindowServices& s = GetWindowServices();
+  s.newPeer = NewPeer;
+  s.peerWindow = [](WindowPeerRef peer) -> HWND {
+    ContentWindowPeer* content = PeerOf(peer)->GetContent();
+    return content != nullptr ? content->Window() : PeerOf(peer)->Window();
+  };
+  s.peerKind = [](WindowPeerRef peer) { return PeerOf(peer)->Kind(); };
+  s.setPeerView = [](WindowPeerRef peer, TWindow* window) {
+    if (window == nullptr) ForgetActiveFrameworkWindow(dynamic_cast<TWindow*>(PeerOf(peer)->View()));
+    PeerOf(peer)->SetView(window);
+  };
+  s.setPeerDocument = [](WindowPeerRef, TBaseDocument*) {};
+  s.setPeerToolTipName = [](WindowPeerRef peer, const char* name) { PeerOf(peer)->SetToolTip(name); };
+  s.removeDocumentPeer = [](WindowPeerRef peer) {
+    FrameworkWindowPeer* p = PeerOf(peer);
+    if (p->Kind() == 1)
+      RemoveDocumentPeer(p);
+    else
+      delete p;
+  };
+  s.peerScrollBar = [](WindowPeerRef peer, int index) { return PeerOf(peer)->ScrollBarWindow(index == 0 ? 1 : 0); };
+  s.peerHasScrollBar = [](WindowPeerRef peer, int index) {
+    return PeerOf(peer)->ScrollBarWindow(index == 0 ? 1 : 0) != nullptr;
+  };
+  s.peerScrollBarVisible = [](WindowPeerRef peer, int index) {
+    HWND bar = PeerOf(peer)->ScrollBarWindow(index == 0 ? 1 : 0);
+    return bar != nullptr && (GetWindowLongPtr(bar, GWL_STYLE) & WS_VISIBLE) != 0;
+  };
+  s.setPeerScrollRange = [](WindowPeerRef peer, int index, int minimum, int maximum) {
+    PeerOf(peer)->SetScrollRange(index == 0 ? 1 : 0, minimum, maximum);
+  };
+  s.setPeerScrollPos = [](WindowPeerRef peer, int index, int position) {
+    PeerOf(peer)->SetScrollPos(index == 0 ? 1 : 0, position);
+  };
+  s.getPeerScrollPos = [](WindowPeerRef peer, int index) { return PeerOf(peer)->GetScrollPos(index == 0 ? 1 : 0); };
+  s.setPeerTrackingLimits = [](WindowPeerRef peer, int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    PeerOf(peer)->SetTrackingLimits(minWidth, minHeight, maxWidth, maxHeight);
+  };
+  s.firstDocumentWindow = []() -> TWindow* {
+    for (FrameworkWindowPeer* p = FirstDocumentPeer(); p != nullptr; p = p->nextDocumentPeer)
+      if (auto* window = dynamic_cast<TWindow*>(p->View())) return window;
+    return nullptr;
+  };
+  s.nextDocumentWindow = [](TWindow* window) -> TWindow* {
+    FrameworkWindowPeer* p = FirstDocumentPeer();
+    while (p != nullptr && p->View() != window) p = p->nextDocumentPeer;
+    for (p = p != nullptr ? p->nextDocumentPeer : nullptr; p != nullptr; p = p->nextDocumentPeer)
+      if (auto* next = dynamic_cast<TWindow*>(p->View())) return next;
+    return nullptr;
+  };
+  s.peerKindOfWindow = [](HWND window) {
+    auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(window));
+    return peer != nullptr ? peer->Kind() : 0;
+  };
+  s.windowPartAt = WindowPartAt;
+  s.activeWindowObject = ActiveWindowObject;
+  if (!s.getWindowFrameInsets) s.getWindowFrameInsets = FrameInsets;
+  if (!s.mdiClient) s.mdiClient = [] { return GetMdiClientWindow(); };
+  if (!s.mainFrame) s.mainFrame = [] { return GetFrameWindow(); };
+  if (!s.isWindows95) s.isWindows95 = [] { return IsWindows95(); };
+  if (!s.setCursor) s.setCursor = [](int16_t id) { SetCursorFromId(id != 0 ? id : kArrowCursorId); };
+  PortServices& ports = DrawingPortServices();
+  if (!ports.clientToScreen) ports.clientToScreen = [](HWND window, POINT* point) { ClientToScreen(window, point); };
+  if (!ports.screenToClient) ports.screenToClient = [](HWND window, POINT* point) { ScreenToClient(window, point); };
+
+  PeerViewServices& v = GetPeerViewServices();
+  v.windowMoved = [](TBaseObject* view, int, int) {
+    if (auto* window = dynamic_cast<TWindow*>(view)) SyncViewScreenOrigin(window);
+  };
+  v.closeWindow = [](TBaseObject* view) {
+    if (auto* window = dynamic_cast<TWindow*>(view)) window->CloseWindow();
+  };
+  v.activate = [](TBaseObject* view, bool activating) {
+    HandleWindowActivation(dynamic_cast<TWindow*>(view), activating);
+  };
+  v.scroll = [](TBaseObject* view, int code, int position, HWND bar) {
+    if (auto* window = dynamic_cast<TView*>(view))
+      ScrollBarToScroller(window, MAKEWPARAM(code, uint16_t(position)), bar);
+  };
+}

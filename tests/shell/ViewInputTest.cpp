@@ -1,0 +1,353 @@
+// Mouse, cursor, paint, scroll-bar and activation plumbing acting on the
+// views of real framework windows inside the MDI frame: input is injected
+// through the window system and the results read back from the views, the
+// scroller and the screen.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/ClassRegistry.h"
+#include "framework/ControlSignatures.h"
+#include "framework/Scroller.h"
+#include "framework/TrackingCommand.h"
+#include "framework/ViewBuilder.h"
+#include "framework/Window.h"
+#include "framework/WindowServices.h"
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/Message.h"
+#include "platform/ScrollBar.h"
+#include "platform/VirtualScreen.h"
+#include "platform/Window.h"
+#include "platform/WindowPaint.h"
+#include "platform/WindowToolTip.h"
+#include "shell/FrameworkWindowPeer.h"
+#include "shell/InputPlumbing.h"
+#include "shell/MainFrame.h"
+#include "shell/ProgramEntry.h"
+#include "shell/ShellGlobals.h"
+#include "tests/framework/ViewTemplateWriter.h"
+#include "toolbox/CursorState.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/Failure.h"
+#include "toolbox/PortColors.h"
+#include "toolbox/ShapeDrawing.h"
+
+namespace {
+
+struct TrackRecord {
+  int phase;
+  LongPoint current;
+};
+
+struct Clicks {
+  std::vector<LongPoint> downs;
+  std::vector<int16_t> clickCounts;
+  std::vector<TrackRecord> steps;
+};
+Clicks gClicks;
+
+// Records each step of its tracking: the command the view's mouse-down made.
+class TRecordingTracker : public TTrackingCommand {
+ public:
+  TTrackingCommand* TrackMove(int phase, LongPoint&, LongPoint&, LongPoint& current, bool) override {
+    gClicks.steps.push_back({phase, current});
+    return this;
+  }
+};
+
+// A view painted in one colour that records its clicks.
+struct TTargetView : TView {
+  void Draw(const LongRect&) override {
+    SetPortForeRGB({0xFFFF, 0, 0});
+    PaintRectWithForeColor(GetExtentInWindow());
+  }
+  void MakeMouseCommand(LongPoint point, void* event, int32_t) override {
+    gClicks.downs.push_back(point);
+    gClicks.clickCounts.push_back(static_cast<EventRecord*>(event)->clicks);
+    auto* command = new TRecordingTracker;
+    command->InitTrackingCommand(kTrackingCommandNumber, this, false, false, nullptr, this, nullptr, point);
+    PostCommand(command);
+  }
+};
+
+// The scroll-bar control of the controls layer, as far as the scroller needs it.
+struct TTestScrollBar : TView {
+  FourCharCode GetClassID() const override { return FourCC("ssbr"); }
+};
+
+void Pump() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+class ViewInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWindowSystem();
+    ResetInputState();
+    VirtualScreen::Configure(640, 480);
+    InitScreenDevice();
+    RegisterFrameworkClasses();
+    RegisterObjectClass<TTargetView>("TTargetView");
+    savedServices_ = GetWindowServices();
+    savedMaker_ = GetScrollBarViewMaker();
+    GetScrollBarViewMaker().make = [] { return static_cast<TView*>(new TTestScrollBar); };
+    UseVirtualClock(true);
+    application_.Init(FourCC("test"));
+    frame_ = new MainFrame(1, nullptr, nullptr);
+    SetMainFrame(frame_);
+    gClicks = {};
+  }
+  void TearDown() override {
+    if (window_ != nullptr) window_->Free();
+    ClearMessageQueue();
+    DestroyWindow(frame_->Window());
+    SetMainFrame(nullptr);
+    delete frame_;
+    GetWindowServices() = savedServices_;
+    GetScrollBarViewMaker() = savedMaker_;
+    gApplication = nullptr;
+    ResetWindowSystem();
+    ShutdownDrawingPortCore();
+    UseVirtualClock(false);
+    ResetInputState();
+  }
+
+  // A document window (kind 1000) at the screen point with a view, or a
+  // scroller around a tall view.
+  TWindow* MakeDocumentWindow(bool withScroller, int16_t kind = 1000) {
+    ViewTemplateWriter t;
+    t.Add({.id = FourCC("wind"), .v = 200, .h = 250, .height = 150, .width = 200, .signature = FourCC("wind"),
+           .className = "TWindow"})
+        .WindowFields(kind, 1 << (15 - 5), kNoFourCC, "Picture");
+    if (withScroller) {
+      t.Add({.superview = FourCC("wind"), .id = FourCC("scrl"), .height = 150, .width = 200,
+             .signature = FourCC("scrl"), .className = "TScroller"})
+          .ScrollerFields(true, false, 16, 16);
+      t.Add({.superview = FourCC("scrl"), .id = FourCC("tgt "), .height = 600, .width = 200,
+             .signature = FourCC("view"), .className = "TTargetView"});
+    } else {
+      t.Add({.superview = FourCC("wind"), .id = FourCC("tgt "), .v = 10, .h = 20, .height = 60, .width = 80,
+             .signature = FourCC("view"), .className = "TTargetView"});
+    }
+    MemoryHandle handle = nullptr;
+    TStreamBase* stream = t.Stream(handle);
+    TViewBuilder builder;
+    window_ = dynamic_cast<TWindow*>(builder.BuildFromStream(nullptr, nullptr, stream, {}));
+    stream->Free();
+    DisposeMemoryHandle(handle);
+    if (window_ == nullptr) return nullptr;
+    window_->FinishBuildTree(nullptr);
+    window_->Open();
+    window_->SetShown(true, true);
+    Pump();
+    return window_;
+  }
+
+  POINT ContentOrigin() const {
+    POINT p{0, 0};
+    ClientToScreen(window_->PortWindow(), &p);
+    return p;
+  }
+
+  TApplication application_;
+  MainFrame* frame_ = nullptr;
+  TWindow* window_ = nullptr;
+  WindowServices savedServices_;
+  ScrollBarViewMaker savedMaker_;
+};
+
+TEST_F(ViewInputTest, ClickInDocumentViewReachesItsMouseCommandAndTracking) {
+  ASSERT_NE(MakeDocumentWindow(false), nullptr);
+  const POINT origin = ContentOrigin();
+  // Press at (30, 25) of the view, drag, release at (50, 45).
+  AdvanceVirtualClock(1000);
+  InjectMouseMove(origin.x + 20 + 30, origin.y + 10 + 25);
+  InjectMouseButton(VK_LBUTTON, true);
+  InjectMouseMove(origin.x + 20 + 50, origin.y + 10 + 45);
+  InjectMouseButton(VK_LBUTTON, false);
+  Pump();
+  ASSERT_EQ(gClicks.downs.size(), 1u);
+  EXPECT_EQ(gClicks.downs[0], (LongPoint{25, 30}));
+  EXPECT_EQ(gClicks.clickCounts[0], 1);
+  // The tracking loop began at the press and ended where the button went up.
+  ASSERT_GE(gClicks.steps.size(), 2u);
+  EXPECT_EQ(gClicks.steps.front().phase, kTrackBegin);
+  EXPECT_EQ(gClicks.steps.front().current, (LongPoint{25, 30}));
+  EXPECT_EQ(gClicks.steps.back().phase, kTrackEnd);
+  EXPECT_EQ(gClicks.steps.back().current, (LongPoint{45, 50}));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(LastMousePosition().x, origin.x + 70);
+
+  // A click outside the view reaches no view; a double click counts two.
+  gClicks = {};
+  AdvanceVirtualClock(1000);
+  InjectClick(origin.x + 150, origin.y + 120);
+  Pump();
+  EXPECT_TRUE(gClicks.downs.empty());
+  AdvanceVirtualClock(1000);
+  InjectClick(origin.x + 40, origin.y + 40);
+  InjectClick(origin.x + 40, origin.y + 40);
+  Pump();
+  ASSERT_EQ(gClicks.clickCounts.size(), 2u);
+  EXPECT_EQ(gClicks.clickCounts[1], 2);
+}
+
+TEST_F(ViewInputTest, WhileModalAClickOutsideTheActiveWindowOnlyBeeps) {
+  ASSERT_NE(MakeDocumentWindow(false), nullptr);
+  const POINT origin = ContentOrigin();
+  application_.RaiseModalLevel();
+  GetWindowServices().activeWindowObject = [] { return static_cast<TWindow*>(nullptr); };
+  ViewMouseDown(window_, 40, 40, 1);
+  EXPECT_TRUE(gClicks.downs.empty());
+  // The active window itself takes the click through the application.
+  TWindow* active = window_;
+  GetWindowServices().activeWindowObject = [active] { return active; };
+  SetCursorPos(origin.x + 40, origin.y + 40);
+  ViewMouseDown(window_, 40, 40, 1);
+  application_.LowerModalLevel();
+  ASSERT_EQ(gClicks.downs.size(), 1u);
+  EXPECT_EQ(gClicks.downs[0], (LongPoint{30, 20}));
+}
+
+TEST_F(ViewInputTest, CursorOverAViewIsTheViewsCursorAndTheArrowElsewhere) {
+  ASSERT_NE(MakeDocumentWindow(false), nullptr);
+  window_->FindSubView(FourCC("tgt "))->SetCursorId(kIBeamCursorId);
+  HandleWindowActivation(window_, true);
+  ASSERT_TRUE(window_->IsActive());
+  const POINT origin = ContentOrigin();
+  InjectMouseMove(origin.x + 40, origin.y + 30);
+  Pump();
+  EXPECT_EQ(LastCursorId(), kIBeamCursorId);
+  InjectMouseMove(origin.x + 150, origin.y + 120);
+  Pump();
+  EXPECT_EQ(LastCursorId(), kArrowCursorId);
+  // After commands ran the cursor is set again for where the mouse is.
+  SetCursorPos(origin.x + 40, origin.y + 30);
+  UpdateCursorForMouse();
+  EXPECT_EQ(LastCursorId(), kIBeamCursorId);
+  // An inactive window leaves the choice to the arrow.
+  HandleWindowActivation(window_, false);
+  EXPECT_FALSE(window_->IsActive());
+  UpdateCursorForMouse();
+  EXPECT_EQ(LastCursorId(), kArrowCursorId);
+}
+
+TEST_F(ViewInputTest, PaintDrawsTheViewsThroughThePaintContext) {
+  ASSERT_NE(MakeDocumentWindow(false), nullptr);
+  const POINT origin = ContentOrigin();
+  InvalidateRect(window_->PortWindow(), nullptr, TRUE);
+  Pump();
+  PaintAllWindows();
+  const Bitmap& screen = VirtualScreen::Surface();
+  const uint32_t inside = screen.Pixel(origin.x + 20 + 40, origin.y + 10 + 30);
+  const uint32_t outside = screen.Pixel(origin.x + 150, origin.y + 120);
+  EXPECT_EQ(inside & 0xFFFFFF, 0xFF0000u);
+  EXPECT_NE(outside & 0xFFFFFF, 0xFF0000u);
+  // Nothing is left to paint, and the port holds no paint context.
+  RECT update{};
+  EXPECT_FALSE(GetUpdateRect(window_->PortWindow(), &update, FALSE));
+  EXPECT_EQ(window_->GetDrawingPort()->pixels->dcKept, 0);
+}
+
+TEST_F(ViewInputTest, DocumentScrollBarDrivesTheScroller) {
+  ASSERT_NE(MakeDocumentWindow(true), nullptr);
+  auto* scroller = dynamic_cast<TScroller*>(window_->FindSubView(FourCC("scrl")));
+  ASSERT_NE(scroller, nullptr);
+  auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(GetParent(window_->PortWindow())));
+  ASSERT_NE(peer, nullptr);
+  HWND bar = peer->ScrollBarWindow(1);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(IsWindowVisible(bar));
+  // A click on the lower arrow scrolls by one line.
+  RECT r{};
+  GetWindowRect(bar, &r);
+  AdvanceVirtualClock(1000);
+  InjectClick(r.left + 3, r.bottom - 3);
+  Pump();
+  EXPECT_EQ(scroller->GetScrollOffset().v, 16);
+  const HWND frame = peer->Window();
+  auto notify = [&](int code, int position = 0) {
+    SendMessage(frame, WM_VSCROLL, MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(bar));
+    return scroller->GetScrollOffset().v;
+  };
+  const int32_t limit = scroller->ScrollLimit().v;
+  EXPECT_EQ(notify(SB_BOTTOM), limit);
+  EXPECT_EQ(notify(SB_LINEDOWN), limit);  // held at the end
+  EXPECT_EQ(notify(SB_PAGEUP), limit - (150 - 16));
+  EXPECT_EQ(notify(SB_TOP), 0);
+  EXPECT_EQ(notify(SB_LINEUP), 0);
+  EXPECT_EQ(notify(SB_THUMBPOSITION, 100), 100);
+  EXPECT_EQ(notify(SB_ENDSCROLL), 100);
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 100);
+}
+
+TEST_F(ViewInputTest, ThumbPositionsOfHalvedRangesAreDoubledBack) {
+  ASSERT_NE(MakeDocumentWindow(true), nullptr);
+  auto* scroller = dynamic_cast<TScroller*>(window_->FindSubView(FourCC("scrl")));
+  TView* content = window_->FindSubView(FourCC("tgt "));
+  content->ResizeTo({100150, 200}, false);
+  scroller->UpdateScrollBars(false);
+  ASSERT_EQ(scroller->ScrollLimit().v, 100000);
+  auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(GetParent(window_->PortWindow())));
+  HWND bar = peer->ScrollBarWindow(1);
+  int minimum = 0, maximum = 0;
+  GetScrollRange(bar, SB_CTL, &minimum, &maximum);
+  EXPECT_EQ(maximum, 25000);
+  SendMessage(peer->Window(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 12500), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(scroller->GetScrollOffset().v, 50000);
+}
+
+TEST_F(ViewInputTest, BarOfAnotherKindOfViewIsUnimplemented) {
+  GetScrollBarViewMaker() = {};
+  ASSERT_NE(MakeDocumentWindow(true), nullptr);
+  auto* scroller = dynamic_cast<TScroller*>(window_->FindSubView(FourCC("scrl")));
+  HWND bar = static_cast<HWND>(scroller->ScrollBarView(0)->GetWindowHandle());
+  ErrorCode error = 0;
+  FailureFrame frame;
+  if (!frame.Try([&] { ScrollBarToScroller(window_, SB_LINEDOWN, bar); })) {
+    error = frame.Error();
+    frame.Catch();
+  }
+  frame.Pop();
+  EXPECT_EQ(error, kUnimplemented);
+  EXPECT_EQ(scroller->GetScrollOffset().v, 0);
+}
+
+TEST_F(ViewInputTest, ActivationMovesBetweenWindowsAndTheToolTipGetsItsCalls) {
+  ASSERT_NE(MakeDocumentWindow(false), nullptr);
+  TWindow* first = window_;
+  window_ = nullptr;
+  ASSERT_NE(MakeDocumentWindow(false), nullptr);
+  TWindow* second = window_;
+  HandleWindowActivation(first, true);
+  EXPECT_TRUE(first->IsActive());
+  HandleWindowActivation(second, true);
+  EXPECT_FALSE(first->IsActive());
+  EXPECT_TRUE(second->IsActive());
+  EXPECT_EQ(ActiveFrameworkWindow(), second);
+  EXPECT_EQ(application_.GetTarget(), second);
+  // The caption's tool tip of a document window gets its text and the mouse.
+  auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(GetParent(second->PortWindow())));
+  ASSERT_NE(peer->ToolTipWindow(), nullptr);
+  ShellState().windows95 = true;
+  peer->SetToolTip("Picture");
+  char text[32] = {};
+  GetWindowText(peer->ToolTipWindow(), text, sizeof text);
+  EXPECT_STREQ(text, "Picture");
+  const POINT origin = ContentOrigin();
+  InjectMouseMove(origin.x + 5, origin.y + 5);
+  Pump();
+  EXPECT_NE(GetProp(peer->ToolTipWindow(), "relayed"), nullptr);
+  ShellState().windows95 = false;
+  first->Free();
+}
+
+}  // namespace
