@@ -5,6 +5,7 @@
 
 #include "framework/Application.h"
 #include "framework/ApplicationServices.h"
+#include "framework/ShellShortcut.h"
 #include "toolbox/Failure.h"
 #include "toolbox/RecentFiles.h"
 
@@ -61,9 +62,13 @@ CommandLineRequest ParseCommandLine(const std::string& text) {
 }
 
 std::string ResolveShortcutPath(const std::string& path) {
+  if (!HasShortcutExtension(path)) return path;
   auto& services = GetApplicationServices();
-  if (HasShortcutExtension(path) && services.resolveShellShortcut) return services.resolveShellShortcut(path);
-  return path;
+  if (services.resolveShellShortcut) return services.resolveShellShortcut(path);
+  // A link that cannot be followed leaves no path to open.
+  std::string target;
+  ResolveShellShortcut(path, target);
+  return target;
 }
 
 int OpenFilesFromCommandLine(const std::string& text) {

@@ -17,6 +17,7 @@
 #include "platform/WindowPaint.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/PenDrawing.h"
+#include "toolbox/PixelTransfer.h"
 #include "toolbox/PortRegion.h"
 #include "toolbox/PortServices.h"
 #include "toolbox/ShapeDrawing.h"
@@ -455,6 +456,7 @@ bool TView::FocusDrawing() {
   SetPortOrigin(portOrigin_.h, portOrigin_.v);
   ClipPortToRect(clip);
   gFocusView = this;
+  if (ThePixelTransferServices().drawToolCursor) ThePixelTransferServices().drawToolCursor();
   return true;
 }
 

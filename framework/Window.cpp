@@ -13,6 +13,7 @@
 #include "platform/WindowPaint.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/PortColors.h"
+#include "toolbox/Progress.h"
 
 namespace {
 
@@ -286,6 +287,7 @@ void TWindow::RedrawByKind(int16_t kind) {
         const LongPoint offset = GetLongOffset();
         FailureFrame frame;
         frame.Try([&] {
+          TProgressSuspension suspension;
           DrawContents({update.top + origin.v + offset.v, update.left + origin.h + offset.h,
                         update.bottom + origin.v + offset.v, update.right + origin.h + offset.h});
         });

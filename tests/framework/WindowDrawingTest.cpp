@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "framework/ClassRegistry.h"
 #include "framework/ControlSignatures.h"
@@ -22,8 +24,12 @@
 #include "platform/Window.h"
 #include "platform/WindowPaint.h"
 #include "tests/framework/ViewTemplateWriter.h"
+#include "tests/support/FailureTesting.h"
 #include "toolbox/DrawingPort.h"
+#include "toolbox/PixelTransfer.h"
 #include "toolbox/PortColors.h"
+#include "toolbox/PortServices.h"
+#include "toolbox/Progress.h"
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/TextDrawing.h"
 
@@ -48,6 +54,17 @@ struct TTestPicture : TView {
   }
 };
 
+// Notes what it draws under: the progress suspension and the tool-cursor
+// calls made so far.
+std::vector<std::string> gCalls;
+bool gFailWhileDrawing = false;
+struct TRecordingView : TView {
+  void Draw(const LongRect&) override {
+    gCalls.push_back("draw, progress suspended " + std::to_string(ProgressSuspensionCount()));
+    if (gFailWhileDrawing) RaiseFailure(-108, 0);
+  }
+};
+
 struct TestPeer {
   HWND frame = nullptr;
   HWND content = nullptr;
@@ -65,6 +82,7 @@ class WindowDrawingTest : public ::testing::Test {
     InitScreenDevice();
     RegisterFrameworkClasses();
     RegisterObjectClass<TTestPicture>("TTestPicture");
+    RegisterObjectClass<TRecordingView>("TRecordingView");
     WNDCLASS wc{};
     wc.lpfnWndProc = QuietProc;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(COLOR_WINDOW + 1));
@@ -161,6 +179,64 @@ TEST_F(WindowDrawingTest, DocumentWindowWithScroller) {
   int differing = 0;
   for (size_t i = 0; i < drawn.pixels.size(); ++i) differing += drawn.pixels[i] != expected.pixels[i];
   EXPECT_EQ(differing, 0) << "see document-window.png in the test output";
+  window->Free();
+}
+
+// Drawing at once (update now) runs with progress suspended, and a failure
+// while drawing passes on with the suspension undone; every focusing takes
+// the software tool cursor away first and puts it back after.
+TEST_F(WindowDrawingTest, UpdateNowSuspendsProgressAndFocusingRedrawsToolCursor) {
+  ViewTemplateWriter t;
+  t.Add({.id = FourCC("wind"), .v = 40, .h = 30, .height = 100, .width = 120, .signature = FourCC("wind"),
+         .className = "TWindow"})
+      .WindowFields(0, 1 << (15 - 5), kNoFourCC, "Recorder");
+  t.Add({.superview = FourCC("wind"), .id = FourCC("reco"), .v = 10, .h = 10, .height = 50, .width = 60,
+         .signature = FourCC("view"), .className = "TRecordingView"});
+  MemoryHandle handle = nullptr;
+  TStreamBase* stream = t.Stream(handle);
+  TViewBuilder builder;
+  auto* window = dynamic_cast<TWindow*>(builder.BuildFromStream(nullptr, nullptr, stream, {}));
+  stream->Free();
+  DisposeMemoryHandle(handle);
+  ASSERT_NE(window, nullptr);
+  window->Open();
+  PaintAllWindows();
+  TView* view = window->FindSubView(FourCC("reco"));
+  ASSERT_NE(view, nullptr);
+
+  PortServices& ports = DrawingPortServices();
+  PixelTransferServices& transfer = ThePixelTransferServices();
+  const auto savedErase = ports.eraseToolCursor;
+  const auto savedDraw = transfer.drawToolCursor;
+  ports.eraseToolCursor = [] { gCalls.push_back("erase cursor"); };
+  transfer.drawToolCursor = [] { gCalls.push_back("draw cursor"); };
+
+  gCalls.clear();
+  ClearFocusView();
+  ASSERT_TRUE(view->FocusDrawing());
+  ASSERT_TRUE(view->FocusDrawing());  // already focused: no cursor work
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"erase cursor", "draw cursor"}));
+
+  gCalls.clear();
+  view->ForceRedraw();
+  window->UpdateNow();
+  EXPECT_EQ(ProgressSuspensionCount(), 0);
+  ASSERT_FALSE(gCalls.empty());
+  EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "draw, progress suspended 1"), gCalls.end());
+  for (size_t i = 0; i < gCalls.size(); ++i) {
+    if (gCalls[i] != "erase cursor") continue;
+    ASSERT_LT(i + 1, gCalls.size());
+    EXPECT_EQ(gCalls[i + 1], "draw cursor");  // focusing brings the cursor back at once
+  }
+
+  gFailWhileDrawing = true;
+  view->ForceRedraw();
+  EXPECT_FAILURE(-108, window->UpdateNow());
+  gFailWhileDrawing = false;
+  EXPECT_EQ(ProgressSuspensionCount(), 0);
+
+  ports.eraseToolCursor = savedErase;
+  transfer.drawToolCursor = savedDraw;
   window->Free();
 }
 
