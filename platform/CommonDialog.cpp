@@ -149,7 +149,6 @@ class Session : public FileDialogSession {
       std::string patterns = p;
       p += patterns.size() + 1;
       filter_.emplace_back(description, patterns);
-      if (patterns.empty()) break;
     }
     explorer_ = (record->Flags & OFN_EXPLORER) != 0;
     hook_ = (record->Flags & OFN_ENABLEHOOK) ? record->lpfnHook : nullptr;
