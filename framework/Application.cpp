@@ -6,6 +6,9 @@
 
 #include "framework/ApplicationCommandLine.h"
 #include "framework/ApplicationServices.h"
+#include "framework/Document.h"
+#include "framework/DocumentFileList.h"
+#include "framework/DocumentServices.h"
 #include "framework/FrameworkStartup.h"
 #include "framework/TrackingCommand.h"
 #include "framework/Window.h"
@@ -21,6 +24,7 @@
 #include "platform/WindowTypes.h"
 #include "platform/WindowsVersion.h"
 #include "toolbox/Failure.h"
+#include "toolbox/FileObject.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/RecentFiles.h"
 #include "toolbox/StringList.h"
@@ -240,7 +244,71 @@ bool TApplication::CanOpenFile(CommandNumber, TFileObject*) { return true; }
 
 CommandNumber TApplication::DocumentCommandForFile(CommandNumber command, TFileObject*) { return command; }
 
-void TApplication::OpenFiles(CommandNumber, TBaseObject*) { RaiseFailure(kUnimplemented, 0); }
+TBaseDocument* TApplication::FindDocumentForFile(const TFileObject& file) const {
+  for (int32_t i = 1; i <= documents_.GetSize(); ++i) {
+    auto* document = static_cast<TBaseDocument*>(documents_.At(i));
+    if (document->IsFileOfDocument(file)) return document;
+  }
+  return nullptr;
+}
+
+bool TApplication::ChooseFiles(CommandNumber command, TFileObjectList*& files) {
+  const DocumentServices& services = GetDocumentServices();
+  files = nullptr;
+  return services.chooseFilesToOpen && services.chooseFilesToOpen(command, files);
+}
+
+TBaseDocument* TApplication::MakeDocument(CommandNumber, TFileObject*) { RaiseFailure(kUnimplemented, 0); }
+
+TFileObject* TApplication::NewFileObject(CommandNumber) {
+  auto* file = new TFileObject;
+  file->Init(kNoFourCC, 0, true, kResourceUnused, false, false);
+  return file;
+}
+
+void TApplication::OpenFiles(CommandNumber command, TBaseObject* fileList) {
+  auto* list = dynamic_cast<TFileObjectList*>(fileList);
+  if (list == nullptr) return;
+  while (TFileObject* first = list->TakeFirst()) {
+    TFileObject* file = first;
+    std::string name;
+    file->GetNameCopy(name);
+    TBaseDocument* document = nullptr;
+    FailureFrame frame;
+    if (!frame.Try([&] {
+          if (TBaseDocument* open = FindDocumentForFile(*file)) {
+            open->ShowAgain(command);
+            delete file;
+            file = nullptr;
+            return;
+          }
+          if (!CanOpenFile(command, file)) RaiseFailure(kNoDocumentForFileError, 0);
+          document = MakeDocument(DocumentCommandForFile(command, file), file);
+          if (document == nullptr) RaiseFailure(kMemFullErr, 0);
+          file = nullptr;
+          document->ReadDocument(0);
+          document->SetName(CountedString(name));
+          document->MakeWindows(0);
+          if (ConformOpenedDocument(document, name)) document->ShowDocument(false);
+        })) {
+      const ErrorCode error = frame.Error();
+      const MessageNumber message = frame.Message();
+      frame.Catch();
+      frame.Pop();
+      if (message == 0) SetFailureContextText(name);
+      if (document != nullptr)
+        document->Free();
+      else
+        delete file;
+      RaiseFailureWithFallbackMessage(error, message, MakeMessage(kFileMessageList, 6));
+    }
+    frame.Pop();
+  }
+}
+
+void TApplication::ForEachUndoHandler(void (*visit)(TCommandHandler* handler)) {
+  for (int32_t i = 1; i <= documents_.GetSize(); ++i) visit(static_cast<TBaseDocument*>(documents_.At(i)));
+}
 
 void TApplication::Close() {
   auto& services = GetApplicationServices();

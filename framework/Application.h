@@ -13,7 +13,9 @@
 #include "toolbox/CountedString.h"
 #include "toolbox/ErrorCodes.h"
 
+class TBaseDocument;
 class TFileObject;
+class TFileObjectList;
 class TTrackingCommand;
 class TUndoableCommand;
 class TWindow;
@@ -60,8 +62,20 @@ class TApplication : public TCommandHandler {
   virtual void SetTarget(THandlerNode* target);
   virtual THandlerNode* GetTarget() const { return target_ != nullptr ? target_ : const_cast<TApplication*>(this); }
   virtual bool CanOpenFile(CommandNumber command, TFileObject* file);
+  // The first open document whose file is this one; none when none.
+  virtual TBaseDocument* FindDocumentForFile(const TFileObject& file) const;
+  // The open dialog without opening: a new list of the chosen files.
+  virtual bool ChooseFiles(CommandNumber command, TFileObjectList*& files);
+  // A new document for the command, reading the file when one is given
+  // (none for New). The program's application makes its documents; here
+  // it is abstract. A document made takes the file object; one that fails
+  // leaves it to the caller.
+  virtual TBaseDocument* MakeDocument(CommandNumber command, TFileObject* file);
+  // A new file object: blank type, no creator, read permission, data only.
+  virtual TFileObject* NewFileObject(CommandNumber command);
   virtual CommandNumber DocumentCommandForFile(CommandNumber command, TFileObject* file);
-  // Opens the files of a list (documents are built by the document layer).
+  // Opens, or shows again, a document for each file of a list of file
+  // objects (TFileObjectList), first to last; the first failure ends it.
   virtual void OpenFiles(CommandNumber command, TBaseObject* fileList);
   // The quit sequence: closes every document window and window, then posts
   // the quit message. A cancelled save question leaves the program running.
@@ -88,7 +102,7 @@ class TApplication : public TCommandHandler {
   virtual bool PumpPendingWork();
   // Visits every open document and every image view (each keeps its own last
   // command); the document layer fills this in.
-  virtual void ForEachUndoHandler(void (*visit)(TCommandHandler* handler)) { (void)visit; }
+  virtual void ForEachUndoHandler(void (*visit)(TCommandHandler* handler));
   // Shows the clue card of a guided step waiting for the files just opened.
   virtual void ShowPendingStepClueCard() {}
   // Item 10074 of the first resource library, at most 50 characters.

@@ -13,6 +13,8 @@ class TPrintBehaviour : public TAttachedHandler {
  public:
   TPrintBehaviour() { SetIdentifier(kPrintBehaviourID); }
   virtual void RecomputePages() {}
+  // Forgets the pages (a revert of a document without a file).
+  virtual void ResetPages() {}
   virtual void PrintRangeHook() {}
   virtual void ViewSizeChanged() {}
   virtual void PrintSetupHook() {}

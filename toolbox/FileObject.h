@@ -92,6 +92,9 @@ class TFileObject {
   void SetCreated(bool created) { created_ = created; }
   int16_t DataReference() const { return dataRef_; }
   uint8_t AsyncIO() const { return asyncIO_; }
+  // The data file is opened through the thunk library (a 16-bit format).
+  void SetThunkFile(bool on) { thunk_ = on; }
+  bool IsThunkFile() const { return thunk_; }
 
  private:
   FileSpec spec_;

@@ -1,0 +1,44 @@
+#pragma once
+// What documents ask of the layers above the framework: alerts with an
+// answer, the save dialog, the periodic timer, the guided activities and the
+// printing layer. Each layer fills in its entries at start-up; an empty entry
+// answers as noted beside it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "toolbox/Memory.h"
+
+class TAttachedHandler;
+class TBaseDocument;
+class TFileObjectList;
+
+struct DocumentServices {
+  // Runs an alert with its four parameters; the item picked (1).
+  std::function<int(int16_t alert, const std::array<std::string, 4>& parameters)> runAlert;
+  // The save dialog of the kind (4 Save, 5 Save As, 8 Save a Copy): the
+  // chosen path and format; false when cancelled (false).
+  std::function<bool(TBaseDocument* document, int16_t kind, std::string& path, int16_t& format)>
+      chooseFileToSave;
+  std::function<void()> pausePeriodicTimer;
+  std::function<void()> resumePeriodicTimer;
+  // After a document is opened: true when its first view should be shown
+  // (false).
+  std::function<bool(TBaseDocument* document, const std::string& path)> conformOpenedDocument;
+  // The open dialog for the command, without opening: a new list of file
+  // objects for the chosen files (the application's ChooseFiles); false
+  // after a failure.
+  std::function<bool(int32_t command, TFileObjectList*& files)> chooseFilesToOpen;
+  // The program's default document name ("").
+  std::function<std::string()> defaultDocumentName;
+  // A guided save runs (false).
+  std::function<bool()> guidedSaveRunning;
+  // The print-menu behaviour for a print record (none).
+  std::function<TAttachedHandler*(MemoryHandle record)> makePrintMenuHandler;
+};
+DocumentServices& GetDocumentServices();
+
+// The services' answers, with their defaults.
+int RunDocumentAlert(int16_t alert, const std::array<std::string, 4>& parameters);
+bool ConformOpenedDocument(TBaseDocument* document, const std::string& path);
