@@ -1,19 +1,46 @@
 #include "framework/ClipboardHandler.h"
 
+#include <cstring>
+
 #include "framework/CommandHandler.h"
 #include "framework/View.h"
 #include "framework/WindowServices.h"
+#include "platform/Clipboard.h"
+#include "platform/GlobalMemory.h"
+#include "platform/WindowsVersion.h"
 #include "toolbox/Failure.h"
 
 namespace {
 TClipboardHandler* gClipboardHandler = nullptr;
 UINT gNativeFormat = 0;
 UINT gVectorClipFormat = 0;
-constexpr UINT kFormatBitmap = 2;   // CF_BITMAP
-constexpr UINT kFormatDib = 8;      // CF_DIB
-constexpr UINT kFormatPalette = 9;  // CF_PALETTE
 constexpr int32_t kStorageGdi = 16;
 constexpr int32_t kStorageGlobal = 1;
+
+HWND MainFrame() {
+  const WindowServices& windows = GetWindowServices();
+  return windows.mainFrame ? windows.mainFrame() : nullptr;
+}
+
+// Win32s: a 32-bit program on Windows 3.1 (not NT, major version below 4).
+bool RunsOnWin32s() {
+  const DWORD version = GetVersion();
+  return (version & 0x80000000u) != 0 && (version & 0xFF) < 4;
+}
+
+// A moveable, zero-initialised, shared block holding a copy of the bytes.
+HGLOBAL NewSharedCopy(const void* bytes, size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, size);
+  if (block == nullptr) return nullptr;
+  void* address = GlobalLock(block);
+  if (address == nullptr) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  if (size > 0) std::memcpy(address, bytes, size);
+  GlobalUnlock(block);
+  return block;
+}
 }  // namespace
 
 ClipboardServices& GetClipboardServices() {
@@ -25,7 +52,10 @@ UINT NativeClipboardFormat() { return gNativeFormat; }
 UINT VectorClipClipboardFormat() { return gVectorClipFormat; }
 
 TClipboardHandler& GetClipboardHandler() {
-  if (gClipboardHandler == nullptr) gClipboardHandler = new TClipboardHandler;
+  if (gClipboardHandler == nullptr) {
+    gClipboardHandler = new TClipboardHandler;
+    gClipboardHandler->InitClipboardHandler();
+  }
   return *gClipboardHandler;
 }
 
@@ -37,24 +67,17 @@ TClipboardHandler::~TClipboardHandler() {
 
 void TClipboardHandler::InitClipboardHandler() {
   SetIdentifier(kClipboardBehaviourID);
-  const ClipboardServices& services = GetClipboardServices();
-  if (services.registerFormat) {
-    gNativeFormat = services.registerFormat("TESSAGRAFFMT");
-    gVectorClipFormat = services.registerFormat("VELNA QZ3");
-  }
+  gNativeFormat = RegisterClipboardFormat("TESSAGRAFFMT");
+  gVectorClipFormat = RegisterClipboardFormat("VELNA QZ3");
 }
 
 int32_t TClipboardHandler::HandleMenuCommand(CommandNumber) { RaiseFailure(kUnimplemented, 0); }
 
 void TClipboardHandler::HandleSetupMenus() {
   // Whatever the clipboard holds, the set-up goes on along the chain.
-  if (view_ == nullptr) {
-    const ClipboardServices& services = GetClipboardServices();
-    HWND frame = services.mainFrame ? services.mainFrame() : nullptr;
-    if (services.open && services.open(frame)) {
-      if (services.isFormatAvailable) services.isFormatAvailable(gVectorClipFormat);
-      if (services.close) services.close();
-    }
+  if (view_ == nullptr && OpenClipboard(MainFrame())) {
+    IsClipboardFormatAvailable(gVectorClipFormat);
+    CloseClipboard();
   }
   TAttachedHandler::HandleSetupMenus();
 }
@@ -66,17 +89,20 @@ int16_t TClipboardHandler::PutScrapData(int32_t kind, void* data, size_t size) {
     if (services.putOnDataObject) services.putOnDataObject(format, storage, handle);
   };
   switch (kind) {
-    case kScrapBitmap: toDataObject(kFormatBitmap, kStorageGdi, data); return 0;
-    case kScrapDib: toDataObject(kFormatDib, kStorageGlobal, data); return 0;
-    case kScrapPalette: toDataObject(kFormatPalette, kStorageGdi, data); return 0;
+    case kScrapBitmap: toDataObject(CF_BITMAP, kStorageGdi, data); return 0;
+    case kScrapDib: toDataObject(CF_DIB, kStorageGlobal, data); return 0;
+    case kScrapPalette: toDataObject(CF_PALETTE, kStorageGdi, data); return 0;
     case kScrapPixels: return 0;  // rendered on request
     case kScrapVectorClip: {
-      void* block = services.newSharedBlock ? services.newSharedBlock(data, size) : nullptr;
+      HGLOBAL block = NewSharedCopy(data, size);
       if (block == nullptr) return 0;
-      if (services.isWin32s && services.isWin32s()) {
-        if (services.setData) services.setData(gVectorClipFormat, block);
+      // A block nobody took is freed rather than lost.
+      if (RunsOnWin32s()) {
+        if (SetClipboardData(gVectorClipFormat, block) == nullptr) GlobalFree(block);
+      } else if (services.putOnDataObject) {
+        services.putOnDataObject(gVectorClipFormat, kStorageGlobal, block);
       } else {
-        toDataObject(gVectorClipFormat, kStorageGlobal, block);
+        GlobalFree(block);
       }
       return 0;
     }
@@ -109,11 +135,9 @@ void TClipboardHandler::SetClipboardView(TBaseObject* view) {
     imported_ = false;
     return;
   }
-  const ClipboardServices& services = GetClipboardServices();
-  HWND frame = services.mainFrame ? services.mainFrame() : nullptr;
-  if (services.open && services.open(frame)) {
-    if (services.empty) services.empty();
-    if (services.close) services.close();
+  if (OpenClipboard(MainFrame())) {
+    EmptyClipboard();
+    CloseClipboard();
   }
   view_ = nullptr;
 }

@@ -23,26 +23,15 @@ constexpr int32_t kScrapPalette = 9;
 constexpr int32_t kScrapPixels = int32_t(FourCC("8Bpa"));
 constexpr int32_t kScrapVectorClip = int32_t(FourCC("QZCB"));
 
-// What the clipboard behaviour asks of the system clipboard and of the
-// shell's OLE clipboard plumbing; each part registers its entries at
-// start-up. Empty entries fail quietly (a registered format id of 0, a
-// clipboard that cannot be opened, nothing foreign on the clipboard).
+// What the clipboard behaviour asks of the shell's OLE clipboard plumbing,
+// registered at start-up. Empty entries fail quietly (nothing foreign on the
+// clipboard, no data object: a handle offered to it is freed).
 struct ClipboardServices {
-  std::function<UINT(const char* name)> registerFormat;
-  std::function<bool(HWND owner)> open;
-  std::function<void()> empty;
-  std::function<bool()> close;
-  std::function<bool(UINT format)> isFormatAvailable;
-  // A moveable, zero-initialised, shared copy of the bytes; null when none.
-  std::function<void*(const void* bytes, size_t size)> newSharedBlock;
-  std::function<void(UINT format, void* block)> setData;
   // The OLE clipboard data object takes a handle in a format and storage
-  // kind (TYMED_GDI 16, TYMED_HGLOBAL 1).
+  // kind (TYMED_GDI 16, TYMED_HGLOBAL 1) and releases it itself.
   std::function<void(UINT format, int32_t storage, void* handle)> putOnDataObject;
   std::function<bool()> oleClipboardIsForeign;
   std::function<bool()> hasImportableData;
-  std::function<bool()> isWin32s;
-  std::function<HWND()> mainFrame;
 };
 ClipboardServices& GetClipboardServices();
 
