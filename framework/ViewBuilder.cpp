@@ -138,6 +138,7 @@ TWindow* TViewBuilder::CreateWindowFromTemplate(int16_t templateId, TBaseDocumen
     const LongRect f = window->GetFrame();
     window->SetFrame({2 + inset.v, 2 + inset.h, 2 + inset.v + (f.bottom - f.top), 2 + inset.h + (f.right - f.left)},
                      false);
+    if (services.guideWindowPlaced) services.guideWindowPlaced(window);
   } else if (templateId == kPaletteWindowTemplate) {
     if (services.paletteWindowBuilt) services.paletteWindowBuilt(window);
   }

@@ -92,6 +92,8 @@ struct WindowServices {
   // The guide window's and the palette window's templates were built.
   std::function<void(TWindow* window)> guideWindowBuilt;
   std::function<void(TWindow* window)> paletteWindowBuilt;
+  // The guide window has been placed in the frame: the frame's status bar is made.
+  std::function<void(TWindow* window)> guideWindowPlaced;
   // Windows 95 shell look (caption tool tips).
   std::function<bool()> isWindows95;
   // Help: context-help mode (false) and a help topic on the frame.

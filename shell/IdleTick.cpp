@@ -6,6 +6,7 @@
 #include "platform/WindowTypes.h"
 #include "shell/CommandEntry.h"
 #include "shell/MessageLoop.h"
+#include "shell/StatusText.h"
 
 namespace {
 
@@ -45,5 +46,6 @@ void IdleTick() {
     gApplication->RunIdlePass(gApplication->IdlePhase());
     gApplication->SetIdlePhase(1);
   }
-  if (services.updateStatusBarInfo) services.updateStatusBarInfo();
+  StatusSources& status = GetStatusSources();
+  UpdateStatusBarInfo(status.currentImageWindow ? status.currentImageWindow() : nullptr);
 }

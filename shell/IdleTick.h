@@ -1,8 +1,8 @@
 #pragma once
-// The idle tick that timer 0 of the frame fires: pending commands, then the
-// application's idle pass. It is held off while an alert or a blocking
-// system dialog is up, while the mouse button is down or captured, while a
-// print job is open, and inside itself.
+// The idle tick that timer 0 of the frame fires: pending commands, the
+// application's idle pass, then the status bar's information field. It is
+// held off while an alert or a blocking system dialog is up, while the mouse
+// button is down or captured, while a print job is open, and inside itself.
 #include <functional>
 
 void IdleTick();
@@ -18,6 +18,5 @@ struct IdleTickServices {
   std::function<bool()> printJobOpen;
   std::function<void()> endLongOperation;
   std::function<void()> markIdleRan;
-  std::function<void()> updateStatusBarInfo;
 };
 IdleTickServices& GetIdleTickServices();

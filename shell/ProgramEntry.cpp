@@ -16,13 +16,16 @@
 #include "platform/File.h"
 #include "platform/FileErrors.h"
 #include "platform/Resource.h"
+#include "shell/CustomControls.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
 #include "shell/ServerRegistration.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
+#include "shell/StatusBar.h"
 #include "shell/SystemCheck.h"
+#include "shell/UiBitmaps.h"
 #include "shell/Win32Services.h"
 #include "toolbox/FileAndResourceLayer.h"
 #include "toolbox/Memory.h"
@@ -195,6 +198,9 @@ void RegisterWindowClasses() {
     wc.lpszClassName = name.c_str();
     RegisterOrStop(wc);
   }
+  RegisterCustomControls();
+  LoadUIBitmapTable(GetResourceLibrary2(), kUIBitmapTableId);
+  InstallStatusBarServices();
 }
 
 bool RegisterClassFactory() {
@@ -212,6 +218,7 @@ void UpdateSystemColors() {
   ReleaseDC(nullptr, screen);
   if (gGreyBrush != nullptr) DeleteObject(gGreyBrush);
   gGreyBrush = CreateSolidBrush(gLightGrey);
+  RepaintStatusBar();
 }
 
 void FreeSharedGdiObjects() {

@@ -19,6 +19,8 @@
 #include "platform/Version.h"
 #include "platform/Window.h"
 #include "platform/WindowPaint.h"
+#include "shell/FrameLayout.h"
+#include "shell/InfoBoxControl.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/IniFlags.h"
@@ -538,4 +540,8 @@ void* BitmapToDib(HBITMAP bitmap, HPALETTE palette) {
     return nullptr;
   }
   return block;
+}
+
+void SetStatusBarText(const char* text) {
+  if (HWND bar = GetStatusWindow()) SendMessage(bar, kInfoBoxSetText, 0, reinterpret_cast<LPARAM>(text));
 }

@@ -58,6 +58,8 @@ void MapRectBetweenWindows(RECT& rect, HWND from, HWND to);
 void KeepRectInArea(const RECT& area, RECT& rect, int w, int h);
 void EnableDialogItems(HWND dialog, bool enable, std::initializer_list<int> ids);
 void ShowDialogItems(HWND dialog, bool show, std::initializer_list<int> ids);
+// The text of the status bar's first field (the information field).
+void SetStatusBarText(const char* text);
 void SendCommandToWindow(HWND window, int id, int notification, HWND control);
 void PostCommandToWindow(HWND window, int id, int notification, HWND control);
 
