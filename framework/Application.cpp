@@ -6,6 +6,7 @@
 
 #include "framework/ApplicationCommandLine.h"
 #include "framework/ApplicationServices.h"
+#include "framework/BusyCursorSource.h"
 #include "framework/Document.h"
 #include "framework/DocumentFileList.h"
 #include "framework/DocumentServices.h"
@@ -92,6 +93,7 @@ void TApplication::Init(FourCharCode) {
   eventMask_ = 0xFFFF;
   menuBarId_ = 128;
   if (cursorRegion_ == nullptr) cursorRegion_ = NewPortRegion();
+  MakeBusyCursorSource();
   GetWindowServices().trackMouse = [](TTrackingCommand* command) -> TUndoableCommand* {
     return gApplication != nullptr ? gApplication->TrackMouse(command) : nullptr;
   };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/Application.h"
 #include "framework/BusyCursorSource.h"
 #include "framework/RootObject.h"
 #include "framework/SharedDefaultOperations.h"
@@ -61,6 +62,16 @@ TEST(BusyCursorSourceTest, MakesTheWatchRingAndShowsItsCurrentCursor) {
   SetCursorFromRecord(kArrowCursorRecord);
   source->Free();
   EXPECT_EQ(GetBusyCursorSource(), nullptr);
+}
+
+TEST(BusyCursorSourceTest, TheApplicationMakesItAtStartUp) {
+  delete GetBusyCursorSource();
+  {
+    TApplication application;
+    application.Init(kNoFourCC);
+    EXPECT_NE(GetBusyCursorSource(), nullptr);
+  }
+  delete GetBusyCursorSource();
 }
 
 TEST(BusyCursorSourceTest, RingTurnsRoundAndAnEmptyRingGivesNothing) {
