@@ -10,6 +10,11 @@ EngineServiceHooks& GetEngineServiceHooks() {
   return hooks;
 }
 
+ImageDocumentHooks& GetImageDocumentHooks() {
+  static ImageDocumentHooks hooks;
+  return hooks;
+}
+
 bool GetPropertyOrIniFlag(uint32_t selector, const char* iniKey) {
   EngineServiceHooks& hooks = GetEngineServiceHooks();
   int32_t value = 0;

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "toolbox/CountedString.h"
+
 struct DrawingPort;
+class TBaseDocument;
 
 struct EngineServiceHooks {
   // The routine table's property routine: true when it answers the selector
@@ -22,6 +25,24 @@ struct EngineServiceHooks {
   std::function<bool(void* windowObject)> isDialogLikeWindow;
 };
 EngineServiceHooks& GetEngineServiceHooks();
+
+// What the channel and blend-mode menus ask of the image document and the
+// blend modes, registered by the image data model at start-up.
+struct ImageDocumentHooks {
+  // The document's image mode (2 indexed, 3 RGB ...).
+  std::function<int16_t(TBaseDocument* document)> imageMode;
+  // The display name of one of the document's channels (0 to 25).
+  std::function<void(TBaseDocument* document, int16_t channel, CountedString& name)> channelName;
+  // The display name of a colour component of a mode.
+  std::function<void(int16_t mode, int16_t index, CountedString& name, int16_t kind)> componentName;
+  // The blend mode at a 1-based position of a blend-mode list; whether a mode
+  // may be used for a context (target image mode, all components targeted);
+  // whether it is one of the restricted modes (they need transparency).
+  std::function<int32_t(int16_t position, const int32_t* list)> blendModeListItem;
+  std::function<bool(int32_t mode, int16_t a, int16_t b)> blendModeValidity;
+  std::function<bool(int32_t mode)> isRestrictedBlendMode;
+};
+ImageDocumentHooks& GetImageDocumentHooks();
 
 // The property of the routine table for the selector (signature '8RUZ') when
 // it answers, else the INI integer key (default 0), as a flag.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "imagedata/BlendMode.h"
+#include "imagedata/BlendModeMenuHooks.h"
+#include "toolbox/EngineServices.h"
 
 TEST(BlendMode, KeysInModeOrder) {
   EXPECT_EQ(BlendModeKeys[0], FourCC("norm"));
@@ -136,4 +138,20 @@ TEST(BlendMode, ProtectTransparencyCheckBox) {
   FakeCheckBox clear;
   SetupBlendControls(&clear, kBlendClear, true, true, true, true);
   EXPECT_EQ(clear.calls, (Calls{"dimmed 1 redraw", "checked 0 redraw"}));
+}
+
+// The menu code below the image data model reaches the lists and rules
+// through the hooks installed here.
+TEST(BlendMode, MenuHooksAnswerFromTheLists) {
+  InstallBlendModeMenuHooks();
+  const ImageDocumentHooks& hooks = GetImageDocumentHooks();
+  for (int16_t n = 1; n <= 3; ++n)
+    EXPECT_EQ(hooks.blendModeListItem(n, BlendModeListStandard), BlendModeListItem(n, BlendModeListStandard));
+  EXPECT_FALSE(hooks.blendModeValidity(kBlendHue, 3, 0));
+  EXPECT_TRUE(hooks.blendModeValidity(kBlendHue, 3, 1));
+  EXPECT_TRUE(hooks.blendModeValidity(kBlendClear, 1, 1));
+  EXPECT_TRUE(hooks.isRestrictedBlendMode(kBlendClear));
+  EXPECT_TRUE(hooks.isRestrictedBlendMode(kBlendBehind));
+  EXPECT_FALSE(hooks.isRestrictedBlendMode(kBlendMultiply));
+  GetImageDocumentHooks() = ImageDocumentHooks{};
 }
