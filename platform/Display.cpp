@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Menu.h"
+#include "platform/MenuTracking.h"
 #include "platform/Message.h"
 #include "platform/X11Display.h"
 
@@ -76,6 +78,8 @@ struct Shown {
   std::unique_ptr<X11Display> display;
   std::unique_ptr<ConnectionWatcher> watcher;
   std::chrono::steady_clock::time_point lastPresent{};
+  std::chrono::steady_clock::time_point lastBusyPoll{};
+  std::thread::id owner;
   bool polling = false;
 };
 
@@ -87,6 +91,9 @@ Shown& S() {
 // Presents no more often than this while the program is busy; when it waits,
 // at once.
 constexpr auto kPresentInterval = std::chrono::milliseconds(15);
+// While busy (peeking at the queue, tracking the mouse) the display's input
+// is taken no more often than this.
+constexpr auto kBusyPollInterval = std::chrono::milliseconds(4);
 
 bool Poll(bool idle) {
   Shown& s = S();
@@ -121,7 +128,10 @@ bool StartDisplay() {
     return false;
   }
   s.watcher = std::make_unique<ConnectionWatcher>(s.display->ConnectionFd());
+  s.owner = std::this_thread::get_id();
   SetMessageWaitHook([] { return Poll(true); });
+  // A person picks from the menus.
+  SetMenuChooser(TrackMenuOnScreen);
   s.watcher->Arm();
   return true;
 }
@@ -130,7 +140,14 @@ void SetDisplayFrame(HWND frame) {
   if (S().display) S().display->SetFrame(frame);
 }
 
-void PollDisplay() { Poll(false); }
+void PollDisplay() {
+  Shown& s = S();
+  if (!s.display || s.polling || std::this_thread::get_id() != s.owner) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - s.lastBusyPoll < kBusyPollInterval) return;
+  s.lastBusyPoll = now;
+  Poll(false);
+}
 
 bool DisplayIsShown() { return S().display != nullptr; }
 
@@ -138,6 +155,7 @@ void StopDisplay() {
   Shown& s = S();
   if (!s.display) return;
   SetMessageWaitHook(nullptr);
+  SetMenuChooser(nullptr);
   s.watcher.reset();
   s.display.reset();
 }

@@ -13,9 +13,10 @@ bool StartDisplay();
 // top-level window without an owner serves.
 void SetDisplayFrame(HWND frame);
 // Takes the display's input and sends what changed on the screen (at most
-// every few milliseconds). The message queue calls it while it waits; loops
-// that wait for input without it (tracking the mouse) call it too. Does
-// nothing without a display.
+// every few milliseconds). The message queue calls it when it is asked for a
+// message, so the window stays live while the program is busy; loops that
+// wait for input without it (tracking the mouse) call it too. Does nothing
+// without a display, or on another thread than the one that started it.
 void PollDisplay();
 bool DisplayIsShown();
 // Closes the display window.

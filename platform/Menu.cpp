@@ -496,9 +496,14 @@ UINT TrackMenuBarTitle(HWND window, int index) {
     return title.id;
   }
   SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(index, 0));
+  // The popup drops below its title.
   RECT barRect{};
   BarRect(window, barRect);
-  UINT picked = Chooser() ? Chooser()(popup, int(barRect.left), int(barRect.bottom)) : 0;
+  HDC dc = GetDC(nullptr);
+  const std::vector<RECT> titles = LayoutBar(dc, bar, barRect);
+  ReleaseDC(nullptr, dc);
+  const int left = size_t(index) < titles.size() ? int(titles[size_t(index)].left) : int(barRect.left);
+  UINT picked = Chooser() ? Chooser()(popup, left, int(barRect.bottom)) : 0;
   if (picked != 0) {
     UINT state = GetMenuState(popup, picked, MF_BYCOMMAND);
     if (state == UINT(-1) || (state & (MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR)))

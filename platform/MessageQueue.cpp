@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/Display.h"
 #include "platform/Input.h"
 #include "platform/Message.h"
 #include "platform/MessageInput.h"
@@ -105,6 +106,8 @@ void PostQuitMessage(int exitCode) {
 
 BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
   if (message == nullptr) return FALSE;
+  // The display's input joins the queue first (GetMessage comes through here too).
+  PollDisplay();
   Queue& q = Q();
   const bool take = (remove & PM_REMOVE) != 0;
   bool found = false;

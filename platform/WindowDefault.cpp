@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Gdi.h"
+#include "platform/Menu.h"
 #include "platform/Input.h"
 #include "platform/Message.h"
 #include "platform/ScrollBar.h"
@@ -329,6 +330,12 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCLBUTTONDOWN:
       switch (wParam) {
+        case HTMENU: {
+          // A title of the menu bar opens its menu.
+          const int title = MenuBarTitleAt(window, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+          if (title >= 0) TrackMenuBarTitle(window, title);
+          return 0;
+        }
         case HTCLOSE: PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, lParam); return 0;
         case HTMINBUTTON: PostMessage(window, WM_SYSCOMMAND, SC_MINIMIZE, lParam); return 0;
         case HTMAXBUTTON:

@@ -30,6 +30,7 @@ constexpr CommandNumber kAlwaysEnabled[] = {2300, 2301, 2303, 2304, 2309, 2312};
 std::string GetAppString(uint16_t item) { return IndexedString(kGeneralStringList, item); }
 
 void TEditorApplication::InitApplication() {
+  RegisterEngineClasses();
   Init(FourCC("VXUT"));
   FailureFrame frame;
   if (!frame.Try([&] {

@@ -32,5 +32,10 @@ class TEditorApplication : public TApplication {
   int16_t modalOverride_ = 0;
 };
 
+// Registers the engine's 173 view and dialog classes by name, in their fixed
+// order; a class whose subsystem is not part of the program yet is
+// registered as a stand-in view.
+void RegisterEngineClasses();
+
 // The application's general string list 1002.
 std::string GetAppString(uint16_t item);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "framework/Application.h"
 #include "platform/Input.h"
 #include "platform/Mdi.h"
 #include "platform/Message.h"
@@ -76,6 +77,9 @@ int RunMessageLoop() {
     if (msg.message == WM_SYSKEYUP && vk == VK_F10) continue;
     if (keyRules) {
       if (offered) {
+        // Key input: the next idle pass is the first one after an event.
+        if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && gApplication != nullptr)
+          gApplication->SetIdlePhase(0);
         DispatchKeyMessage(msg);
         if (vk != VK_TAB && vk != VK_ESCAPE) msg.lParam &= ~(KF_ALTDOWN_BIT | KF_REPEAT_BIT);
         if (enterInEdit) continue;

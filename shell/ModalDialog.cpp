@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/Application.h"
 #include "platform/Button.h"
 #include "platform/Dialog.h"
 #include "platform/Input.h"
@@ -15,8 +16,6 @@
 #include "toolbox/Failure.h"
 #include "toolbox/FontNumbers.h"
 
-extern int32_t gMenuSetupPending;
-
 namespace {
 
 struct ModalState {
@@ -26,7 +25,6 @@ struct ModalState {
   HWND savedActive = nullptr;
   int32_t endValue = 0;
   int depth = 0;
-  int applicationLevel = 1;
   ModalDialogView* current = nullptr;
 };
 ModalState gState;
@@ -80,7 +78,10 @@ bool MenuBarLiveInDialog() { return gState.menuBarLive; }
 bool InModalLoop() { return gState.inLoop; }
 int ModalDepth() { return gState.depth; }
 ModalDialogView* CurrentModalDialog() { return gState.current; }
-int ApplicationModalLevel() { return gState.applicationLevel; }
+int ApplicationModalLevel() {
+  // The application keeps the level; before it exists, the dialogs running count.
+  return gApplication != nullptr ? gApplication->ModalLevel() : 1 + gState.depth;
+}
 
 int16_t ModalDialogHelpContext() {
   HWND window = gState.modalWindow;
@@ -287,7 +288,7 @@ int32_t RunModalDialog(ModalDialogView* dialog) {
   auto cleanup = [&] {
     if (frameEnabled) GetSystemMenu(frame, TRUE);
     if (services.repaintFrameNonClient) services.repaintFrameNonClient();
-    --gState.applicationLevel;
+    if (gApplication != nullptr) gApplication->LowerModalLevel();
     gMenuSetupPending = 1;
     gState.menuBarLive = false;
     --gState.depth;
@@ -298,7 +299,7 @@ int32_t RunModalDialog(ModalDialogView* dialog) {
 
   int32_t result = 0;
   try {
-    ++gState.applicationLevel;
+    if (gApplication != nullptr) gApplication->RaiseModalLevel();
     gState.savedActive = GetActiveWindow();
     dialog->PrepareWindow();
     FocusFirstDialogItem(dialog);

@@ -47,7 +47,8 @@ ModalDialogView* CurrentModalDialog();
 int16_t ModalDialogHelpContext();
 void ReactivateMainWindow();
 
-// The application's modal level: 1 normally, one more per modal dialog.
+// The application's modal level (kept by the application): 1 normally, one
+// more per modal dialog or modal behaviour.
 int ApplicationModalLevel();
 
 bool IsRadioButton(HWND window);

@@ -7,6 +7,7 @@
 #include "platform/Atom.h"
 #include "platform/Display.h"
 #include "platform/Gdi.h"
+#include "platform/Menu.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -171,24 +172,36 @@ HWND ActivateRunningFrame() {
   return frame;
 }
 
+namespace {
+
+struct WindowClassEntry {
+  unsigned id;
+  const char* fallback;
+  WNDPROC proc;
+  UINT style;
+  int extra;
+};
+const WindowClassEntry kShellWindowClasses[] = {
+    {10003, "LumicrafterFrame", FrameWindowProc, 0, 4},
+    {10061, "LumicrafterDocument", DocumentChildProc, CS_DBLCLKS, 4},
+    {10066, "LumicrafterPalette", FloatingPaletteProc, CS_DBLCLKS | CS_SAVEBITS, 4},
+    {10062, "LumicrafterContent", ContentWindowProc, CS_DBLCLKS, 4},
+    {10081, "LumicrafterRelay", CommandRelayWindowProc, 0, 0},
+    {10080, "LumicrafterPopup", PopupWindowProc, CS_DBLCLKS | CS_SAVEBITS, 4},
+};
+
+// The shell's classes go when the program ends, as they would with the
+// process, so that a later start in the same process registers them anew.
+void UnregisterWindowClasses() {
+  for (const WindowClassEntry& entry : kShellWindowClasses)
+    UnregisterClass(LibraryText(entry.id, 24, entry.fallback).c_str(), GetProgramInstance());
+}
+
+}  // namespace
+
 void RegisterWindowClasses() {
   HINSTANCE instance = GetProgramInstance();
-  struct WindowClassEntry {
-    unsigned id;
-    const char* fallback;
-    WNDPROC proc;
-    UINT style;
-    int extra;
-  };
-  const WindowClassEntry classes[] = {
-      {10003, "LumicrafterFrame", FrameWindowProc, 0, 4},
-      {10061, "LumicrafterDocument", DocumentChildProc, CS_DBLCLKS, 4},
-      {10066, "LumicrafterPalette", FloatingPaletteProc, CS_DBLCLKS | CS_SAVEBITS, 4},
-      {10062, "LumicrafterContent", ContentWindowProc, CS_DBLCLKS, 4},
-      {10081, "LumicrafterRelay", CommandRelayWindowProc, 0, 0},
-      {10080, "LumicrafterPopup", PopupWindowProc, CS_DBLCLKS | CS_SAVEBITS, 4},
-  };
-  for (const WindowClassEntry& entry : classes) {
+  for (const WindowClassEntry& entry : kShellWindowClasses) {
     const std::string name = LibraryText(entry.id, 24, entry.fallback);
     WNDCLASS wc{};
     wc.style = entry.style;
@@ -323,10 +336,18 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   if (gClassFactoryRegistered && services.revokeClassFactory) services.revokeClassFactory();
   gClassFactoryRegistered = false;
   if (services.oleUninitialize) services.oleUninitialize();
-  if (HWND window = GetFrameWindow(); window != nullptr && IsWindow(window)) DestroyWindow(window);
+  if (HWND window = GetFrameWindow(); window != nullptr && IsWindow(window)) {
+    // The menu bar goes with its window; its menus were disposed of at the end of the run.
+    if (HMENU bar = GetMenu(window)) {
+      SetMenu(window, nullptr);
+      DestroyMenu(bar);
+    }
+    DestroyWindow(window);
+  }
   SetMainFrame(nullptr);
   delete frame;
   frame = nullptr;
+  UnregisterWindowClasses();
   FreeSharedGdiObjects();
   freeLibraries();
   if (IsWindows95()) {

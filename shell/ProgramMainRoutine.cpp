@@ -2,6 +2,7 @@
 
 #include "framework/ApplicationServices.h"
 #include "framework/FrameworkStartup.h"
+#include "framework/MenuServices.h"
 #include "framework/RootObject.h"
 #include "framework/SmallBlockPool.h"
 #include "platform/Message.h"
@@ -20,7 +21,16 @@
 #include "toolbox/Failure.h"
 #include "toolbox/OffscreenPort.h"
 
+namespace {
+
+HWND gHiddenChildWindow = nullptr;
+
+}  // namespace
+
 void InstallApplicationShellServices() {
+  RegisterMenuServices();
+  RegisterAlertServices();
+  RegisterModalDialogServices();
   auto& services = GetApplicationServices();
   services.disableAllMenusExceptWindows = [] { DisableAllMenusExceptWindows(); };
   services.enableMenusForModalState = [] { EnableMenusForModalState(); };
@@ -74,6 +84,15 @@ void InstallApplicationShellServices() {
   services.processPendingCommands = [] { return int32_t(ProcessPendingCommands()); };
 
   auto& shell = GetFrameworkShellServices();
+  shell.buildMenuBar = [] {
+    if (HWND frame = GetFrameWindow()) BuildMenuBar(frame);
+  };
+  shell.createHiddenChildWindow = [](const std::string& className) {
+    HWND frame = GetFrameWindow();
+    if (frame == nullptr) return;
+    gHiddenChildWindow = CreateWindowEx(0, className.c_str(), className.c_str(), WS_CHILD, 0, 0, 206, 95, frame,
+                                        reinterpret_cast<HMENU>(intptr_t(-1)), GetProgramInstance(), nullptr);
+  };
   shell.setModalDialogWindowToFrame = [] { SetModalDialogWindow(GetFrameWindow()); };
   shell.stopPeriodicTimer = [] {
     if (HWND frame = GetFrameWindow()) KillTimer(frame, 0);
@@ -83,8 +102,30 @@ void InstallApplicationShellServices() {
   shell.resetMenuBarState = [] { GetMenuBarState().Reset(); };
 }
 
+namespace {
+
+// What the program's run installs into the layers below; given back when the
+// run is over, so that the process is left as the run found it.
+struct InstalledServices {
+  ApplicationServices application = GetApplicationServices();
+  FrameworkShellServices frameworkShell = GetFrameworkShellServices();
+  MenuServices menu = GetMenuServices();
+  FailureAlertServices failureAlerts = FailureServices();
+  ModalDialogServices modalDialog = GetModalDialogServices();
+  ~InstalledServices() {
+    GetApplicationServices() = application;
+    GetFrameworkShellServices() = frameworkShell;
+    GetMenuServices() = menu;
+    FailureServices() = failureAlerts;
+    GetModalDialogServices() = modalDialog;
+  }
+};
+
+}  // namespace
+
 void ProgramMain() {
   InitFailureHandling();
+  const InstalledServices before;
   InstallApplicationShellServices();
   InitFrameworkToolbox();
   if (InitSmallBlockPool() == 0) InstallObjectAllocator(SmallBlockPoolAllocate, SmallBlockPoolRelease, 0);

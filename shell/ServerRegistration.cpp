@@ -32,7 +32,19 @@ bool OpenKey(const std::string& key, HKEY* out) {
   return RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_ALL_ACCESS, out) == ERROR_SUCCESS_REG;
 }
 
+// The registry editor's file name, a plain string of the first library.
+constexpr unsigned kRegistryEditorString = 9;
+
 }  // namespace
+
+std::string RegistryScriptName(const std::string& programFileName) {
+  const std::string upper = Upper(programFileName);
+  if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".EXE") == 0)
+    return upper.substr(0, upper.size() - 4) + ".REG";
+  // Programs here carry no extension: the script is the name with ".REG".
+  if (!upper.empty() && upper.find('.') == std::string::npos) return upper + ".REG";
+  return std::string();
+}
 
 bool WriteRegistryDefault(const char* key, const char* subKey, const char* value) {
   return WriteRegistryValue(key, subKey, nullptr, value);
@@ -78,14 +90,14 @@ bool RegisterServer() {
   const size_t slash = program.rfind('\\');
   if (slash == std::string::npos || slash == 0) return false;
   if (!SetCurrentDirectory(program.substr(0, slash).c_str())) return false;
-  std::string script = "-S " + Upper(program.substr(slash + 1));
-  if (script.size() < 4 || script.compare(script.size() - 4, 4, ".EXE") != 0) return false;
-  script.replace(script.size() - 4, 4, ".REG");
+  std::string script = RegistryScriptName(program.substr(slash + 1));
+  if (script.empty()) return false;
+  script = "-S " + script;
   char windows[MAX_PATH + 1] = {};
   GetWindowsDirectory(windows, MAX_PATH);
   std::string command = windows;
   if (command.empty() || command.back() != '\\') command += '\\';
-  command += LibraryText(109, 32, "REGEDIT.EXE") + " " + script;
+  command += LibraryText(kRegistryEditorString, 32, "REGEDIT.EXE") + " " + script;
   if (!StartRegistryEditor(command.c_str(), 60000)) return false;
   const std::string clsid = std::string("CLSID\\") + kServerClassId;
   const char* p = program.c_str();

@@ -1,11 +1,18 @@
 #pragma once
 // The registry entries of the document server: checked at start-up, written
 // by "-REGSERVER" (and when missing), deleted by "-UNREGSERVER".
+#include <string>
+
 #include "platform/Registry.h"
 #include "platform/RegistryScript.h"
 
 // The server's fixed class identifier.
 constexpr const char* kServerClassId = "{6C756D69-6372-6166-7465-722E496D6167}";
+
+// The registry script beside the program, upper-cased: "NAME.EXE" gives
+// "NAME.REG", and so does a program file without an extension ("NAME"); any
+// other file name gives "" (such a file is never registered).
+std::string RegistryScriptName(const std::string& programFileName);
 
 bool IsServerRegistered();
 bool RegisterServer();

@@ -133,6 +133,11 @@ void DisposeMemoryHandle(MemoryHandle handle) {
     SetMemoryError(kNilHandleErr);
     return;
   }
+  // A record back on the free list (a handle disposed of before) belongs to no node.
+  if (handle->node == nullptr) {
+    SetMemoryError(kMemWZErr);
+    return;
+  }
   handle->flags &= uint16_t(~kHandleLocked);
   if ((handle->flags & kHandleResource) && gResourceReleaser != nullptr) gResourceReleaser(handle);
   if (!ReleaseBlock(handle)) {

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "framework/Application.h"
+#include "framework/PreferencesFile.h"
 #include "platform/Atom.h"
 #include "platform/Clock.h"
 #include "platform/Message.h"
@@ -23,13 +27,17 @@
 #include "platform/Sync.h"
 #include "platform/Timer.h"
 #include "platform/VirtualScreen.h"
+#include "platform/Menu.h"
 #include "platform/Window.h"
 #include "platform/WindowPaint.h"
 #include "shell/MainFrame.h"
+#include "shell/MenuManager.h"
 #include "shell/MessageLoop.h"
 #include "shell/ProgramEntry.h"
+#include "shell/ProgramMainRoutine.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
+#include "toolbox/IniFile.h"
 
 namespace {
 
@@ -97,6 +105,54 @@ TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
   EXPECT_EQ(GetFrameWindow(), nullptr);  // destroyed at shut-down
   // Windows 95 has no 16-bit thunk library here: the user was asked whether to go on.
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+// The whole program as the entry runs it: the menu bar is built from 'MBAR'
+// 128, the loop runs, Quit entered through the frame ends the run with code 0
+// and every menu is gone again. A second run in the same process starts from
+// what the first one took down.
+TEST(ShellStartupTest, TheProgramShowsItsMenuBarAndQuitsCleanlyTwiceInOneProcess) {
+  const std::filesystem::path folder = std::filesystem::path(LUMI_TEST_OUTPUT) / "program-startup";
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    SetPreferencesFilePath(HostPathToProgram((folder / "prefs.psp").string()));
+    const std::string ini = HostPathToProgram(std::string(LUMI_BIN_DIR) + "/Settings/Lumicraft.ini");
+    WritePrivateProfileString("Lumicrafter 1.0", "STATUSVISIBLE", nullptr, ini.c_str());
+    UseVirtualClock(true);
+    SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
+    std::vector<std::string> titles;
+    bool running = false;
+    GetShellServices().programMain = [&] {
+      SetMessageWaitHook([&] {
+        running = gApplication != nullptr;
+        HMENU bar = GetMenu(GetFrameWindow());
+        for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+          char text[64] = {};
+          GetMenuString(bar, UINT(i), text, sizeof text, MF_BYPOSITION);
+          titles.emplace_back(text);
+        }
+        SetMessageWaitHook(nullptr);
+        PostMessage(GetFrameWindow(), WM_COMMAND, kQuitAppCommand, 0);
+        return true;
+      });
+      ProgramMain();
+    };
+    std::string line;
+    EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL), 0);
+    GetShellServices().programMain = nullptr;
+    SetMessageBoxAnswerer(nullptr);
+    UseVirtualClock(false);
+    EXPECT_TRUE(running);
+    ASSERT_EQ(titles.size(), 10u);
+    EXPECT_EQ(titles.front(), "&File");
+    EXPECT_EQ(titles.back(), "&Help");
+    EXPECT_EQ(gApplication, nullptr);
+    EXPECT_TRUE(MenuList().empty());
+    EXPECT_EQ(GetIniInt("STATUSVISIBLE", -1), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "prefs.psp"));
+  }
 }
 
 struct HandOver {

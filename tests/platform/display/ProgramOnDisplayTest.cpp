@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,24 @@ struct MenuBar {
 };
 
 // The menu bar: the first band of menu colour, as high as a menu bar, with
-// several titles written on it (a caption has one).
+// several titles written on it (a caption has one). The frame need not span
+// the display: the band is the longest run of menu colour on its top row.
 MenuBar FindMenuBar(const PngImage& shot) {
   const int height = GetSystemMetrics(SM_CYMENU);
   const uint32_t menu = PixelFromColorRef(GetSysColor(COLOR_MENU));
   for (int y = 0; y + height < std::min(shot.height, 200); ++y) {
     const uint32_t* top = &shot.pixels[size_t(y) * size_t(shot.width)];
-    if (std::count(top, top + shot.width, menu) < shot.width / 2) continue;
+    int left = 0, right = 0;
+    for (int x = 0; x < shot.width;) {
+      int end = x;
+      while (end < shot.width && top[end] == menu) ++end;
+      if (end - x > right - left) left = x, right = end;
+      x = end + 1;
+    }
+    if (right - left < 200) continue;
     MenuBar bar{y, y + height, {}};
     int gap = 1000;
-    for (int x = 0; x < shot.width; ++x) {
+    for (int x = left; x < right; ++x) {
       bool ink = false;
       for (int r = y + 2; r < y + height - 2 && !ink; ++r) ink = Dark(shot.pixels[size_t(r) * size_t(shot.width) + size_t(x)]);
       if (!ink) {
@@ -98,9 +107,30 @@ class RunningProgram {
   pid_t pid_ = 0;
 };
 
+// The program with its resource files in a folder of its own, so that it
+// starts with no settings stored by an earlier run (its settings folder is
+// beside it). Answers the program's path, or "" when it cannot be laid out.
+std::string ProgramInFreshFolder() {
+  namespace fs = std::filesystem;
+  const fs::path bin = LUMI_BIN_DIR;
+  const fs::path folder = fs::path(kOutput) / "program-on-display";
+  std::error_code error;
+  fs::remove_all(folder, error);
+  fs::create_directories(folder, error);
+  for (const char* name : {"lumicrafter", "KQ1.DLL", "KQ2.DLL", "Lumicrafter.res"}) {
+    if (!fs::exists(bin / name)) return "";
+    fs::create_hard_link(bin / name, folder / name, error);
+    if (error) fs::copy_file(bin / name, folder / name, fs::copy_options::overwrite_existing, error);
+    if (error) return "";
+  }
+  return (folder / "lumicrafter").string();
+}
+
 TEST(ProgramOnDisplay, ClickingFileOpensItsMenuAndExitEndsTheProgram) {
-  const std::string program = std::string(LUMI_BIN_DIR) + "/lumicrafter";
-  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
+  if (access((std::string(LUMI_BIN_DIR) + "/lumicrafter").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "the program is not built";
+  const std::string program = ProgramInFreshFolder();
+  ASSERT_FALSE(program.empty()) << "the program cannot be laid out in a folder of its own";
   if (!ToolsPresent()) GTEST_SKIP() << "xdotool or ImageMagick is missing (see devtools/packages.txt)";
   XvfbServer server;
   if (!server.Running()) GTEST_SKIP() << "Xvfb did not start";

@@ -1,0 +1,9 @@
+#pragma once
+// Menus picked by a person: the popup is shown on the screen under the point
+// given, follows the pointer and the arrow keys, and answers the command of
+// the item clicked, of the item under Enter or of the item whose mnemonic
+// was typed; 0 when Escape or a click elsewhere closes it. The display
+// installs it as the menu chooser when a person drives the program.
+#include "platform/WindowTypes.h"
+
+UINT TrackMenuOnScreen(HMENU menu, int x, int y);

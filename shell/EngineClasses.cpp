@@ -1,0 +1,204 @@
+// The engine's view and dialog classes that templates name, registered by the
+// editor application before anything is built from a template.
+#include "framework/ClassRegistry.h"
+#include "framework/PlaceholderView.h"
+#include "shell/EditorApplication.h"
+
+namespace {
+
+struct EngineClass {
+  const char* name;
+  // The class's factory; none while the subsystem that owns the class (the
+  // number beside it) is not part of the program, and a stand-in view is
+  // registered in its place.
+  ObjectMaker maker;
+};
+
+// In registration order.
+constexpr EngineClass kEngineClasses[] = {
+    {"TBlackPointSlot", nullptr},                     // 9
+    {"TGrayPointSlot", nullptr},                      // 9
+    {"TWhitePointSlot", nullptr},                     // 9
+    {"TBrightnessDialog", nullptr},                   // 9
+    {"TBalanceDialog", nullptr},                      // 9
+    {"TSamplePatch", nullptr},                        // 9
+    {"TColorPatchArray", nullptr},                    // 9
+    {"THueSaturationDialog", nullptr},                // 9
+    {"TGradientOptions", nullptr},                    // 8
+    {"TBrushListView", nullptr},                      // 8
+    {"TBrushesPanel", nullptr},                       // 8
+    {"TShapeEditor", nullptr},                        // 8
+    {"TBrushPreview", nullptr},                       // 8
+    {"TComputedOptionsDialog", nullptr},              // 8
+    {"TSampledOptionsDialog", nullptr},               // 8
+    {"TEmbossDialog", nullptr},                       // 9
+    {"TUnsharpMaskDialog", nullptr},                  // 9
+    {"TTraceContourDialog", nullptr},                 // 9
+    {"TAddNoiseDialog", nullptr},                     // 9
+    {"TDiffuseDialog", nullptr},                      // 9
+    {"TMotionBlurDialog", nullptr},                   // 9
+    {"TDeDustDialog", nullptr},                       // 9
+    {"TDuplicateImageDialog", nullptr},               // 5
+    {"TDuplicateLayerDialog", nullptr},               // 5
+    {"TCaptionDialog", nullptr},                      // 6
+    {"TColorListView", nullptr},                      // 6
+    {"TSwatchesPanel", nullptr},                      // 6
+    {"TIndexedDialog", nullptr},                      // 10
+    {"TCropOptions", nullptr},                        // 7
+    {"TEPSDialog", nullptr},                          // 11
+    {"TBlendingCluster", nullptr},                    // 8
+    {"TFillSourceCluster", nullptr},                  // 8
+    {"TSingleFilterParamPreviewDialog", nullptr},     // 9
+    {"TFloatPalette", nullptr},                       // 6
+    {"TPalettePopout", nullptr},                      // 6
+    {"TPaletteTitle", nullptr},                       // 6
+    {"TPictRadioCluster", nullptr},                   // 6
+    {"THistogramView", nullptr},                      // 9
+    {"THistogramDialog", nullptr},                    // 9
+    {"TNewImageDialog", nullptr},                     // 5
+    {"TNoEraseScroller", nullptr},                    // 6
+    {"TImageScroller", nullptr},                      // 6
+    {"TInfoView", nullptr},                           // 6
+    {"TInfoPanel", nullptr},                          // 6
+    {"TInfoOptionsDialog", nullptr},                  // 6
+    {"TLayerListView", nullptr},                      // 6
+    {"TLayerIconView", nullptr},                      // 6
+    {"TLayersPanel", nullptr},                        // 6
+    {"TLevelsSliderSet", nullptr},                    // 9
+    {"TLevelsDialog", nullptr},                       // 9
+    {"TLineOptions", nullptr},                        // 7
+    {"TZoomFactorDialog", nullptr},                   // 7
+    {"TPosterizeDialog", nullptr},                    // 9
+    {"TThresholdDialog", nullptr},                    // 9
+    {"TBorderWidthUnit", nullptr},                    // 11
+    {"TBleedWidthUnit", nullptr},                     // 11
+    {"TPaintingOptions", nullptr},                    // 8
+    {"TPencilOptions", nullptr},                      // 8
+    {"TSmudgeOptions", nullptr},                      // 8
+    {"TEraserOptions", nullptr},                      // 8
+    {"TPickerPanel", nullptr},                        // 10
+    {"TSliderBack", nullptr},                         // 10
+    {"TPaletteRamp", nullptr},                        // 10
+    {"TGrayscaleRamp", nullptr},                      // 10
+    {"TFBSelector", nullptr},                         // 10
+    {"TFBSwapper", nullptr},                          // 10
+    {"TFBReset", nullptr},                            // 10
+    {"TPickerRamp", nullptr},                         // 10
+    {"TRampOptionsDialog", nullptr},                  // 10
+    {"TCubeXSection", nullptr},                       // 10
+    {"TCubeCore", nullptr},                           // 10
+    {"TPickedColor", nullptr},                        // 10
+    {"TCubeDialog", nullptr},                         // 10
+    {"TPICTFileDialog", nullptr},                     // 11
+    {"TMorePrefsDialog", nullptr},                    // 2
+    {"TColumnWidUnit", nullptr},                      // 2
+    {"TColumnGutUnit", nullptr},                      // 2
+    {"TVolumePopup", nullptr},                        // 2
+    {"TCursorCluster", nullptr},                      // 2
+    {"TPreferencesDialog", nullptr},                  // 2
+    {"TPatternPreview", nullptr},                     // 2
+    {"TCheckerOptionsDialog", nullptr},               // 2
+    {"TProxyCluster", nullptr},                       // 9
+    {"TProxyBackground", nullptr},                    // 9
+    {"TEmbeddedTEView", nullptr},                     // 2
+    {"THotText", nullptr},                            // 2
+    {"TBufferedText", nullptr},                       // 2
+    {"TBufferedControl", nullptr},                    // 2
+    {"TDeepBufferedControl", nullptr},                // 2
+    {"TSizeText", nullptr},                           // 2
+    {"TFilenameText", nullptr},                       // 2
+    {"TFixedPoint", nullptr},                         // 2
+    {"TSliderFixedPoint", nullptr},                   // 2
+    {"TImageResUnit", nullptr},                       // 2
+    {"TPrinterResUnit", nullptr},                     // 2
+    {"TScreenFreqUnit", nullptr},                     // 2
+    {"TImageSizeUnit", nullptr},                      // 2
+    {"TRadioCluster", nullptr},                       // 2
+    {"TAnglePicker", nullptr},                        // 2
+    {"TNonTrackingPicture", nullptr},                 // 2
+    {"TAutoPicture", nullptr},                        // 2
+    {"TBinaryPicture", nullptr},                      // 2
+    {"TBandRamp", nullptr},                           // 2
+    {"TBandRamp2", nullptr},                          // 2
+    {"TColorPatch", nullptr},                         // 2
+    {"TEditSlider", nullptr},                         // 2
+    {"TEditSlider2", nullptr},                        // 2
+    {"TPictureButton", nullptr},                      // 2
+    {"TMiniCheckBox", nullptr},                       // 2
+    {"TSizeCluster", nullptr},                        // 2
+    {"TPopupCluster", nullptr},                       // 2
+    {"TTGEditText", nullptr},                         // 2
+    {"TDashedLine", nullptr},                         // 2
+    {"TTGDialog", nullptr},                           // 2
+    {"TBlendReadout", nullptr},                       // 2
+    {"TFadeoutReadout", nullptr},                     // 2
+    {"TStylusReadout", nullptr},                      // 2
+    {"TLinkIndicator", nullptr},                      // 9
+    {"TImageSizeDialog", nullptr},                    // 9
+    {"TAutoResDialog", nullptr},                      // 9
+    {"TPlacementIndicator", nullptr},                 // 9
+    {"TCanvasSizeDialog", nullptr},                   // 9
+    {"TScratchPanel", nullptr},                       // 6
+    {"TScratchBackground", nullptr},                  // 6
+    {"TScratchView", nullptr},                        // 6
+    {"THalftoneCluster", nullptr},                    // 10
+    {"TBitmapScreen", nullptr},                       // 10
+    {"TScreenDialogM", nullptr},                      // 10
+    {"TScreenDialogC", nullptr},                      // 10
+    {"TMarqueeOptions", nullptr},                     // 7
+    {"TLassoOptions", nullptr},                       // 7
+    {"TWandOptions", nullptr},                        // 7
+    {"TNewSheetDialog", nullptr},                     // 5
+    {"TBlendRangeCluster", nullptr},                  // 5
+    {"TBandPopup", nullptr},                          // 5
+    {"TSheetOptionsDialog", nullptr},                 // 5
+    {"TCommandsPanel", nullptr},                      // 6
+    {"TCommandsView", nullptr},                       // 6
+    {"TCommandsList", nullptr},                       // 6
+    {"TSliderSet", nullptr},                          // 2
+    {"TSplineCurvePlot", nullptr},                    // 9
+    {"TTablePlot", nullptr},                          // 9
+    {"TTableDialog", nullptr},                        // 9
+    {"TToolSlot", nullptr},                           // 7
+    {"TMarqueeSlot", nullptr},                        // 7
+    {"TLassoSlot", nullptr},                          // 7
+    {"TWandSlot", nullptr},                           // 7
+    {"TLayerMoveSlot", nullptr},                      // 7
+    {"THandSlot", nullptr},                           // 7
+    {"TZoomSlot", nullptr},                           // 7
+    {"TEyedropperSlot", nullptr},                     // 7
+    {"TCropSlot", nullptr},                           // 7
+    {"TBucketSlot", nullptr},                         // 7
+    {"TBlendSlot", nullptr},                          // 7
+    {"TLineSlot", nullptr},                           // 7
+    {"TEraserSlot", nullptr},                         // 7
+    {"TPencilSlot", nullptr},                         // 7
+    {"TPaintbrushSlot", nullptr},                     // 7
+    {"TSmudgeSlot", nullptr},                         // 7
+    {"TTypeSlot", nullptr},                           // 7
+    {"TModeButton", nullptr},                         // 7
+    {"TMaskModeCluster", nullptr},                    // 7
+    {"TScreenModeCluster", nullptr},                  // 7
+    {"TToolsPalette", nullptr},                       // 7
+    {"TOptionsPanel", nullptr},                       // 7
+    {"TToolOptions", nullptr},                        // 7
+    {"TBlankOptions", nullptr},                       // 7
+    {"THandToolOptions", nullptr},                    // 7
+    {"TZoomToolOptions", nullptr},                    // 7
+    {"TEyedropperOptions", nullptr},                  // 7
+    {"TModeSliderOptions", nullptr},                  // 7
+    {"TBucketOptions", nullptr},                      // 7
+    {"TTypeDialog", nullptr},                         // 7
+};
+
+}  // namespace
+
+void RegisterEngineClasses() {
+  CObjectMakerMgr& registry = GetObjectMakerMgr();
+  for (const EngineClass& engineClass : kEngineClasses) {
+    if (engineClass.maker != nullptr)
+      registry.RegisterMaker(engineClass.name, engineClass.maker);
+    else
+      RegisterPlaceholderClass(engineClass.name);
+  }
+}
