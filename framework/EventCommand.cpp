@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/Application.h"
 #include "platform/Input.h"
 #include "platform/WindowTypes.h"
 #include "toolbox/Failure.h"
@@ -14,6 +15,12 @@ void TEventCommand::InitEventCommand(THandlerNode* handler, const void* event) {
 void TEventCommand::Free() { KeepDependenciesOnNextFree(); }
 
 void TEventCommand::Process() { RaiseFailure(kUnimplemented, 0); }
+
+std::unique_ptr<TEventCommand> NewApplicationEventCommand(const void* event) {
+  auto command = std::make_unique<TEventCommand>();
+  command->InitEventCommand(gApplication, event);
+  return command;
+}
 
 namespace {
 bool KeyDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }

@@ -4,6 +4,7 @@
 // not delete it. Also the key-state queries, which read the keyboard now.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "framework/Command.h"
 
@@ -23,6 +24,10 @@ class TEventCommand : public TCommandBase {
  private:
   std::array<uint8_t, kEventRecordSize> event_{};
 };
+
+// A new event command for the event, bound to the application (its context
+// and target). Free does not delete an event command, so the caller owns it.
+std::unique_ptr<TEventCommand> NewApplicationEventCommand(const void* event);
 
 // The keyboard state now; an event argument is not used.
 bool IsControlKeyDown(const void* event = nullptr);
