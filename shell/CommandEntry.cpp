@@ -4,12 +4,17 @@
 #include "platform/Input.h"
 #include "platform/Window.h"
 #include "platform/WindowTypes.h"
+#include "shell/DocumentOpening.h"
 #include "shell/EventRecords.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "toolbox/Failure.h"
 
 namespace {
+
+// New, Open, Open As, the recent files and the open-path message reach
+// document opening through the application's services.
+[[maybe_unused]] const bool gDocumentOpeningRegistered = (RegisterDocumentOpening(), true);
 
 int32_t gCurrentCommand = 0;
 bool gAltAtCommand = false;

@@ -1,0 +1,165 @@
+#include "shell/DocumentFileDialogs.h"
+
+#include <cstring>
+#include <vector>
+
+#include "framework/Document.h"
+#include "framework/DocumentFileHandler.h"
+#include "framework/DocumentServices.h"
+#include "framework/FileFormatServices.h"
+#include "shell/MenuManager.h"
+#include "shell/ShellGlobals.h"
+#include "toolbox/FileObject.h"
+
+namespace {
+
+constexpr size_t kTitleLimit = 100;
+
+StandardFileDialogRunner& Runner() {
+  static StandardFileDialogRunner runner;
+  return runner;
+}
+
+int RunDialog(int16_t type, HMENU menu, int16_t* position, const char* title, char* path, size_t size) {
+  if (Runner()) return Runner()(type, menu, position, title, path, size);
+  return 0;
+}
+
+// Menu 5001, emptied.
+MenuRecord* EmptyFileTypeMenu() {
+  MenuRecord* menu = MenuById(kFileTypesMenuId);
+  if (menu == nullptr) menu = NewMenuRecord(kFileTypesMenuId, nullptr);
+  while (MenuItemCount(menu) > 0) MenuRemoveItem(menu, MenuItemCount(menu));
+  return menu;
+}
+
+void AppendItems(MenuRecord* menu, const std::vector<std::string>& items) {
+  for (const std::string& item : items) MenuAppendItem(menu, CountedString(item));
+}
+
+std::string DefaultSaveName(TBaseDocument* document) {
+  auto* fileBased = dynamic_cast<TFileBasedDocument*>(document);
+  if (fileBased == nullptr || fileBased->GetFileHandler() == nullptr) return {};
+  const TFileObject* file = fileBased->GetFileHandler()->GetFileObject();
+  return file != nullptr ? file->GetSpec().name : std::string();
+}
+
+void RemoveTextFromItem(MenuRecord* menu, int position, const std::string& part) {
+  CountedString text;
+  MenuGetItemText(menu, position, text);
+  std::string s = text.ToString();
+  const size_t at = s.find(part);
+  if (at == std::string::npos) return;
+  s.erase(at, part.size());
+  MenuSetItemText(menu, position, CountedString(s));
+}
+
+}  // namespace
+
+void SetStandardFileDialogRunner(StandardFileDialogRunner runner) { Runner() = std::move(runner); }
+
+int ChooseFileToOpen(int16_t kind, char* path, size_t pathSize, int16_t& format) {
+  MenuRecord* menu = EmptyFileTypeMenu();
+  AppendItems(menu, BuildFileFormatFilter(false, true));
+  const int16_t last = GetFileFormatState().openFormat;
+  int16_t selection = 0;
+  bool listed = false;
+  for (int i = 1; i <= MenuItemCount(menu); ++i) {
+    const int16_t each = FileFormatIndexFromListPosition(i, false);
+    if (each == last && last >= 0) {
+      selection = int16_t(i - 1);
+      listed = true;
+    }
+    if (!FileFormatCanRead(each)) MenuDisableItem(menu, i);
+  }
+  std::string title;
+  if (kind == kOpenDialogKind) {
+    title = LibraryText(kOpenTitleString, kTitleLimit, "Open");
+    if (!listed) selection = -1;
+  } else {
+    title = LibraryText(kOpenAsTitleString, kTitleLimit, "Open As");
+  }
+  const int count = RunDialog(kind, MenuWin32Handle(menu), &selection, title.c_str(), path, pathSize);
+  if (count > 0) format = FileFormatIndexFromListPosition(selection + 1, false);
+  RemoveMenuFromBar(kFileTypesMenuId);
+  return count;
+}
+
+bool ChooseFileToSave(TBaseDocument* document, int16_t kind, std::string& path, int16_t& format) {
+  FileFormatState& state = GetFileFormatState();
+  MenuRecord* menu = EmptyFileTypeMenu();
+  const bool exporting = state.pdfExportMode || state.jpegExportMode;
+  if (state.pdfExportMode)
+    AppendItems(menu, {"Velna Pagerly (*.PDF)"});
+  else if (state.jpegExportMode)
+    AppendItems(menu, {"JPEG (*.jpg)"});
+  else
+    AppendItems(menu, BuildFileFormatFilter(true, true));
+
+  std::vector<char> buffer(kDocumentPathBufferSize, 0);
+  const std::string defaultName = DefaultSaveName(document);
+  std::memcpy(buffer.data(), defaultName.data(), std::min(defaultName.size(), buffer.size() - 1));
+
+  int16_t dialogKind = kind;
+  uint16_t titleId = kSaveTitleString;
+  bool saveAs = false;
+  if (exporting) {
+    state.currentSaveFormat = FindFileFormatByName(state.pdfExportMode ? "Velna Pagerly" : "JPEG");
+    dialogKind = kSaveDialogKind;
+  } else if (state.alternativeSaveMode) {
+    dialogKind = kAlternativeSaveDialogKind;
+    titleId = kAlternativeSaveTitleString;
+  } else if (kind == kSaveAsDialogKind) {
+    titleId = kSaveAsTitleString;
+    saveAs = true;
+  } else if (kind == kSaveCopyDialogKind) {
+    titleId = kSaveCopyTitleString;
+  }
+  const std::string title = LibraryText(titleId, kTitleLimit, "Save");
+
+  int16_t selection = 0;
+  if (!exporting) {
+    const DocumentServices& services = GetDocumentServices();
+    if (services.guidedSaveRunning && services.guidedSaveRunning()) {
+      state.currentSaveFormat = -1;
+    } else {
+      for (int i = 1; i <= MenuItemCount(menu); ++i) {
+        const int16_t each = FileFormatIndexFromListPosition(i, true);
+        if (kind != kSaveCopyDialogKind) {
+          const FourCharCode extension = FileFormatExtension(each);
+          if (extension == FourCC("PDF ") || extension == FourCC("TGD ")) MenuDisableItem(menu, i);
+        }
+        if (FileFormatCanWrite(each, document, saveAs)) {
+          if (each == state.currentSaveFormat) selection = int16_t(i - 1);
+          RemoveTextFromItem(menu, i, ";*.QZ");
+        } else {
+          MenuDisableItem(menu, i);
+          if (each == state.currentSaveFormat) state.currentSaveFormat = -1;
+        }
+      }
+    }
+  }
+
+  const int count = RunDialog(dialogKind, MenuWin32Handle(menu), &selection, title.c_str(), buffer.data(), buffer.size());
+  if (count < 1) {
+    RemoveMenuFromBar(kFileTypesMenuId);
+    return false;
+  }
+  if (exporting) {
+    format = state.currentSaveFormat;
+    state.exportSave = true;
+    state.exportNamed = true;
+  } else {
+    format = FileFormatIndexFromListPosition(selection + 1, true);
+  }
+  RemoveMenuFromBar(kFileTypesMenuId);
+  path.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
+  return true;
+}
+
+void RegisterDocumentFileDialogs() {
+  GetDocumentServices().chooseFileToSave = [](TBaseDocument* document, int16_t kind, std::string& path,
+                                              int16_t& format) {
+    return ChooseFileToSave(document, kind, path, format);
+  };
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Opening documents for the New, Open, Open As, recent-file and open-path
+// commands, and the open dialog that only makes file objects.
+#include <cstdint>
+#include <string>
+
+#include "toolbox/CountedString.h"
+
+class TFileObjectList;
+
+// Command 10 (New), 20 (Open), 21 (Open As), 31567 (recent file n: the
+// recent-file command 9856-9859, or the entry 1-4) or 31568 (the path). Other
+// commands raise 0x8001. Answers 0; a failure is raised on with its own
+// message, else 130/6 (130/5 for New), the failed path named.
+int32_t OpenDocumentFromCommand(int32_t command, int32_t n, const std::string& path);
+// Runs the open dialog for command 20, 21 or 31567 and gives the caller a
+// new list of file objects for the chosen files; nothing is opened. A cancel
+// raises the silent failure.
+bool ChooseFilesToOpen(int32_t command, TFileObjectList*& files);
+// The path whose opening failed last.
+const CountedString& FailedFileName();
+
+// Installs document opening in the application's command path and the
+// documents' dialogs.
+void RegisterDocumentOpening();
