@@ -7,6 +7,7 @@
 #include "toolbox/PaletteRecord.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/PortRegion.h"
+#include "toolbox/ScreenDeviceUnderView.h"
 #include "toolbox/StandardColorTables.h"
 
 namespace {
@@ -100,6 +101,15 @@ void* MakeColorPatternRegion(const ShortRect& rect, const Rgb48Color& color, con
   FillRectWithColor(region, color, device);
   DisposePortRegion(region);
   return nullptr;
+}
+
+void MakeColorPatternForView(const ShortRect& rect, const Rgb48Color& color, const TView* view) {
+  // The device record of the drawing layer under the view; the fixed
+  // description of the screen names none, and then the one display device
+  // is the one the view lies on.
+  const ScreenDeviceRef handle = GetViewColorTableHandle(view);
+  const auto* device = handle != nullptr ? static_cast<const ScreenDevice*>(handle) : GetMainScreenDevice();
+  MakeColorPatternRegion(rect, color, device);
 }
 
 PortPixelRecord* ColorTileRecord() { return &Tile().record; }

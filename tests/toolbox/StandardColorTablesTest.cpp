@@ -7,6 +7,7 @@
 #include "toolbox/DitherFill.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/PortRegion.h"
+#include "toolbox/ScreenDeviceUnderView.h"
 #include "toolbox/StandardColorTables.h"
 
 namespace {
@@ -142,6 +143,44 @@ TEST_F(StandardTables, ColourFillsDitherOnShallowDevicesAndTileOnDeepOnes) {
   EndDimmedDrawing({0, 0, 1, 1}, true);
   EXPECT_EQ(port->foreColor.red, 0);
   DisposePortRegion(region);
+  SetCurrentPort(nullptr);
+  DisposePort(port);
+}
+
+// The pattern for a view's colour follows the device under the view: the
+// display itself when the drawing layer names no device, else the device
+// named, here a one-bit one that dithers.
+TEST_F(StandardTables, ColourPatternForAViewFollowsItsDevice) {
+  DrawingPort* port = NewTestOffscreenPort({0, 0, 16, 16});
+  SetCurrentPort(port);
+  SetPortBackRGB({0xFFFF, 0xFFFF, 0xFFFF});
+  MakeColorPatternForView({2, 3, 10, 12}, {0x2020, 0x8080, 0xC0C0}, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool inside = y >= 2 && y < 10 && x >= 3 && x < 12;
+      wrong += PortPixel(port, x, y) != (inside ? 0x2080C0u : 0xFFFFFFu);
+    }
+  EXPECT_EQ(wrong, 0);
+
+  PortPixelRecord oneBitPixels;
+  oneBitPixels.pixelSize = 1;
+  ScreenDevice oneBit{0, &oneBitPixels, {0, 0, 768, 1024}};
+  ScreenDevices().devices = [&] {
+    return std::vector<ScreenDeviceDescription>{{&oneBit, {0, 0, 768, 1024}, 1, false, true}};
+  };
+  MakeColorPatternForView({0, 0, 16, 16}, {0x8000, 0x8000, 0x8000}, nullptr);
+  ScreenDevices().devices = nullptr;
+  ForgetPortView();
+  int black = 0, other = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint32_t p = PortPixel(port, x, y);
+      black += p == 0;
+      other += p != 0 && p != 0xFFFFFF;
+    }
+  EXPECT_EQ(other, 0);
+  EXPECT_NEAR(black, 128, 8);
   SetCurrentPort(nullptr);
   DisposePort(port);
 }
