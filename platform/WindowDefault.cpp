@@ -303,6 +303,13 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(window, SW_SHOWMAXIMIZED); return 0;
         case SC_RESTORE: ShowWindow(window, SW_RESTORE); return 0;
+        case SC_MOVE:
+        case SC_SIZE: {
+          POINT start{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+          if (lParam == 0) GetCursorPos(&start);
+          RunMoveSizeLoop(window, wParam, start);
+          return 0;
+        }
         case SC_KEYMENU:
           if (KeyMenuHandler handler = CurrentKeyMenuHandler()) handler(top, int(lParam));
           return 0;
@@ -329,6 +336,14 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SendMessage(GetAncestorTopLevel(window), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
       return 0;
     case WM_NCLBUTTONDOWN:
+      if (wParam == WPARAM(HTCAPTION) && !(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+        SendMessage(window, WM_SYSCOMMAND, SC_MOVE | WPARAM(HTCAPTION), lParam);
+        return 0;
+      }
+      if (wParam >= WPARAM(HTLEFT) && wParam <= WPARAM(HTBOTTOMRIGHT) && (w->style & WS_THICKFRAME)) {
+        SendMessage(window, WM_SYSCOMMAND, SC_SIZE | (wParam - WPARAM(HTLEFT) + 1), lParam);
+        return 0;
+      }
       switch (wParam) {
         case HTMENU: {
           // A title of the menu bar opens its menu.

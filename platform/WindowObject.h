@@ -104,6 +104,9 @@ void DeactivateIfActive(WindowObject* w);
 MenuBarPainter CurrentMenuBarPainter();
 // The default answer to WM_WINDOWPOSCHANGED.
 void SendMoveAndSize(WindowObject* w, const WINDOWPOS& pos);
+// The mouse moves (SC_MOVE) or sizes (SC_SIZE with the WMSZ edge in the low
+// four bits) the window from the start point until the button goes up.
+void RunMoveSizeLoop(HWND window, WPARAM command, POINT start);
 // A device context over the window (whole: with its frame) limited to the
 // given screen region when there is one.
 HDC MakeWindowDc(WindowObject* w, bool whole, const RegionData* limitScreen);

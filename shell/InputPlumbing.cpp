@@ -401,11 +401,11 @@ void SyncPeerPort(TView* view) {
   if (auto* window = dynamic_cast<TWindow*>(view)) SyncViewPortToFrame(window);
 }
 
-void ClickOnCaptionBar(HWND window, POINT point) {
-  if (InModalState()) return;
+bool ClickOnCaptionBar(HWND window, POINT point) {
   auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(window));
   auto* view = peer != nullptr ? dynamic_cast<TWindow*>(peer->View()) : nullptr;
-  if (view == nullptr) return;
+  if (view == nullptr) return false;
+  if (InModalState()) return true;
   if (gActiveWindow != nullptr) gActiveWindow->FocusDrawing();
   view->FocusDrawing();
   EventRecord& record = MouseEventRecord();
@@ -415,6 +415,7 @@ void ClickOnCaptionBar(HWND window, POINT point) {
   record.modifiers = CurrentModifiers();
   record.clicks = 1;
   view->HandleMouseDown(view->SuperToLocalPoint({point.y, point.x}), &record, 0);
+  return true;
 }
 
 void SaveKeyboardSpeed() { SystemParametersInfo(SPI_GETKEYBOARDSPEED, 0, &gSavedKeyboardSpeed, 0); }

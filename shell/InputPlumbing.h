@@ -55,8 +55,9 @@ TWindow* ActiveFrameworkWindow();
 void ForgetActiveFrameworkWindow(TWindow* window);
 // Fits the view's port to its frame.
 void SyncPeerPort(TView* view);
-// A click on the caption bar of a palette (screen point).
-void ClickOnCaptionBar(HWND window, POINT point);
+// A click on the caption bar of a palette (screen point): false when the
+// palette has no view to take it.
+bool ClickOnCaptionBar(HWND window, POINT point);
 
 // Sends the frame WM_NCPAINT for the whole frame.
 void RepaintFrameNonClient();

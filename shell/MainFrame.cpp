@@ -1,10 +1,14 @@
 #include "shell/MainFrame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/Application.h"
+#include "framework/ApplicationServices.h"
 #include "platform/Atom.h"
+#include "platform/DragDrop.h"
 #include "platform/Gdi.h"
 #include "platform/Mdi.h"
 #include "platform/Message.h"
@@ -234,6 +238,20 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITMENUPOPUP:
       SetupMenusIfNeeded();
       break;
+    case WM_DROPFILES: {
+      if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+      HDROP drop = reinterpret_cast<HDROP>(wParam);
+      UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+      if (IsWin32s()) count = std::min(count, UINT(8));
+      auto& open = GetApplicationServices().openDocumentFromCommand;
+      for (UINT i = 0; i < count; ++i) {
+        char path[257] = {};
+        DragQueryFile(drop, i, path, 256);
+        if (!open || open(kOpenPathCommand, 0, path) != 0) break;
+      }
+      DragFinish(drop);
+      break;
+    }
     case WM_RENDERFORMAT:
       gRendering = true;
       if (services.renderClipboardFormat) services.renderClipboardFormat(UINT(wParam));

@@ -8,6 +8,7 @@
 #include "platform/SystemMetrics.h"
 #include "platform/WindowPaint.h"
 #include "platform/WindowRect.h"
+#include "shell/InputPlumbing.h"
 #include "shell/ShellGlobals.h"
 
 namespace {
@@ -214,6 +215,12 @@ std::optional<LRESULT> PaletteCaptionProc(HWND window, UINT message, WPARAM wPar
       return code;
     }
     case WM_NCLBUTTONDOWN:
+      // The palette's view takes a click on the caption; a palette without
+      // one is moved by the default handling.
+      if (wParam == WPARAM(HTCAPTION)) {
+        if (ClickOnCaptionBar(window, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) return 0;
+        return std::nullopt;
+      }
       if (wParam == WPARAM(HTZOOM)) {
         TrackBox(window, true);
         return 0;

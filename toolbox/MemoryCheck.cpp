@@ -1,0 +1,98 @@
+#include "toolbox/MemoryCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/MemoryStatus.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowTypes.h"
+#include "toolbox/FourCharCode.h"
+#include "toolbox/IniFile.h"
+#include "toolbox/Memory.h"
+#include "toolbox/ResourceManager.h"
+
+namespace {
+
+// The question's text: resource 'WSTR' 1000 of the program, a format with
+// one number directive; empty when there is none.
+std::string PagingFileQuestion() {
+  MemoryHandle handle = GetResourceByTypeAndId(FourCC("WSTR"), 1000);
+  if (handle == nullptr) return {};
+  const char* data = HandleData<const char>(handle);
+  const int32_t size = GetHandleLogicalSize(handle);
+  std::string format;
+  for (int32_t i = 0; i < size && data[i] != 0; ++i) format += data[i];
+  DisposeResourceHandle(handle);
+  // Only one number directive is allowed: the text comes from a resource.
+  std::string text;
+  bool used = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      text += format[i];
+      continue;
+    }
+    size_t j = i + 1;
+    if (j < format.size() && format[j] == '%') {
+      text += '%';
+      i = j;
+      continue;
+    }
+    while (j < format.size() && std::string("-+ #0123456789l").find(format[j]) != std::string::npos) ++j;
+    if (j < format.size() && std::string("dui").find(format[j]) != std::string::npos && !used) {
+      text += "16384";
+      used = true;
+    }
+    i = j;
+  }
+  return text;
+}
+
+}  // namespace
+
+MemoryCheckServices& GetMemoryCheckServices() {
+  static MemoryCheckServices services;
+  return services;
+}
+
+MemorySizes GetMemorySizes() {
+  MemoryCheckServices& services = GetMemoryCheckServices();
+  MemorySizes sizes;
+  if (services.measure) {
+    sizes = services.measure();
+  } else {
+    MEMORYSTATUS status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatus(&status);
+    sizes.physical = status.dwTotalPhys;
+    sizes.pageFile = status.dwTotalPageFile;
+  }
+  const std::string application = GetIniString("APPLICATIONMEMORY", "", 32);
+  if (!application.empty()) {
+    const long long kilobytes = std::strtoll(application.c_str(), nullptr, 10);
+    if (kilobytes > 0) sizes.physical = std::min<long long>(kilobytes, 0x7FFFFFFFLL / 1024) * 1024;
+  }
+  return sizes;
+}
+
+bool CheckStartupMemory() {
+  const MemorySizes sizes = GetMemorySizes();
+  const int warning = GetIniInt("MEMORYWARNING", 1);
+  char number[32];
+  std::snprintf(number, sizeof number, "%ld", long(sizes.physical));
+  PutIniString("PhysicalRam", number);
+  std::snprintf(number, sizeof number, "%ld", long(sizes.pageFile));
+  PutIniString("PageFileSize", number);
+  if (sizes.physical < kMemoryFloor || sizes.physical + sizes.pageFile < kMemoryAndPagingFloor) {
+    if (GetMemoryCheckServices().showAlert) GetMemoryCheckServices().showAlert(kLowMemoryAlert);
+    return false;
+  }
+  if (warning == 1 && sizes.pageFile < kSmallPagingFile) {
+    const std::string question = PagingFileQuestion();
+    if (question.empty()) return true;
+    if (MessageBox(nullptr, question.c_str(), "Velna Lumicrafter", 0x1064) != IDYES) return false;
+    PutIniInt("MEMORYWARNING", 0);
+  }
+  return true;
+}
