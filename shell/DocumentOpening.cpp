@@ -1,5 +1,6 @@
 #include "shell/DocumentOpening.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "framework/DocumentFileList.h"
 #include "framework/DocumentServices.h"
 #include "framework/FileFormatServices.h"
+#include "shell/Alerts.h"
 #include "shell/DocumentFileDialogs.h"
+#include "shell/PeriodicTimer.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/RecentFiles.h"
@@ -204,8 +207,17 @@ void RegisterDocumentOpening() {
   GetApplicationServices().openDocumentFromCommand = [](int32_t command, int32_t n, const std::string& path) {
     return OpenDocumentFromCommand(command, n, path);
   };
-  GetDocumentServices().chooseFilesToOpen = [](int32_t command, TFileObjectList*& files) {
+  DocumentServices& documents = GetDocumentServices();
+  documents.chooseFilesToOpen = [](int32_t command, TFileObjectList*& files) {
     return ChooseFilesToOpen(command, files);
   };
+  documents.runAlert = [](int16_t alert, const std::array<std::string, 4>& parameters) {
+    CountedString p[4];
+    for (size_t i = 0; i < 4; ++i) p[i] = CountedString(parameters[i]);
+    SetAlertParameters(&p[0], &p[1], &p[2], &p[3]);
+    return RunAlertResource(alert, 0);
+  };
+  documents.pausePeriodicTimer = [] { PausePeriodicTimer(); };
+  documents.resumePeriodicTimer = [] { ResumePeriodicTimer(); };
   RegisterDocumentFileDialogs();
 }

@@ -20,6 +20,6 @@ bool ChooseFilesToOpen(int32_t command, TFileObjectList*& files);
 // The path whose opening failed last.
 const CountedString& FailedFileName();
 
-// Installs document opening in the application's command path and the
-// documents' dialogs.
+// Installs document opening in the application's command path, and the
+// documents' save dialog, alerts and periodic-timer pause.
 void RegisterDocumentOpening();

@@ -14,6 +14,7 @@
 #include "framework/FileFormatServices.h"
 #include "framework/MenuServices.h"
 #include "platform/Drive.h"
+#include "platform/MessageBox.h"
 #include "tests/framework/TinyDocument.h"
 #include "tests/platform/TempDrive.h"
 #include "tests/support/FailureTesting.h"
@@ -358,6 +359,73 @@ TEST_F(DocumentTest, OpenFilesStopsAtTheFirstFailureAndNamesIt) {
   EXPECT_EQ(app->Documents().GetSize(), 1);
   EXPECT_EQ(app->DocumentAt(1)->shownAgain, (std::vector<CommandNumber>{kOpenCommand}));
   list->Free();
+}
+
+}  // namespace
+
+namespace {
+
+class TFakeOleLink : public TDocumentOleLink {
+ public:
+  void AddReference() override { ++references; }
+  void ReleaseReference() override { --references; }
+  void* AcquireConnection() override { return connected ? &connection : nullptr; }
+  void ReleaseConnection(void*) override { ++released; }
+  int references = 1;
+  bool connected = false;
+  int connection = 0;
+  int released = 0;
+};
+
+class TEmbeddedDocument : public TTinyDocument {
+ public:
+  TDocumentOleLink* GetOleLink() const override { return link; }
+  TFakeOleLink* link = nullptr;
+};
+
+TEST_F(DocumentTest, UpdatingTheContainerSavesWithTheTimerPausedAndReleasesTheConnection) {
+  TFakeOleLink link;
+  auto* document = new TEmbeddedDocument;
+  document->link = &link;
+  document->InitFileBasedDocument(nullptr);
+  document->text = "embedded";
+  chosen = drive.Path("pics\\embedded.tiny");
+  document->SaveByCommand(kSaveCommand);
+  std::vector<std::string> boxes;
+  SetMessageBoxAnswerer([&](const std::string& text, const std::string& caption, UINT) {
+    boxes.push_back(caption + ": " + text);
+    return IDOK;
+  });
+  int pauses = 0, resumes = 0;
+  GetDocumentServices().pausePeriodicTimer = [&] { ++pauses; };
+  GetDocumentServices().resumePeriodicTimer = [&] { ++resumes; };
+
+  document->DoMenuCommand(kUpdateContainerCommand);
+  EXPECT_EQ(link.references, 2);  // the queued command holds one
+  app->ProcessPendingCommands();
+  EXPECT_EQ(link.references, 1);
+  EXPECT_EQ(pauses, 0);  // not embedded: nothing
+  EXPECT_TRUE(boxes.empty());
+
+  link.connected = true;
+  document->text = "updated";
+  document->DoMenuCommand(kUpdateContainerCommand);
+  app->ProcessPendingCommands();
+  EXPECT_EQ(Host("embedded.tiny"), "updated");
+  EXPECT_EQ(boxes, (std::vector<std::string>{"X: TFileBasedDocument :: SaveDocumentToOleStream()"}));
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(resumes, 1);
+  EXPECT_EQ(link.released, 1);
+
+  document->failWrite = true;
+  document->DoMenuCommand(kUpdateContainerCommand);
+  const CaughtFailure failed = CatchAnyFailure([&] { app->ProcessPendingCommands(); });
+  EXPECT_EQ(failed.error, -36);
+  EXPECT_EQ(resumes, 2);
+  EXPECT_EQ(link.released, 2);
+  EXPECT_EQ(Host("embedded.tiny"), "updated");
+  EXPECT_EQ(link.references, 1);
+  SetMessageBoxAnswerer(nullptr);
 }
 
 }  // namespace
