@@ -141,8 +141,47 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return object->WaitSignalled(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
-HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
-  return NewKernelHandle(std::make_shared<EventObject>(manualReset != 0, initialState != 0));
+namespace {
+std::map<std::string, std::weak_ptr<EventObject>>& NamedEvents() {
+  static auto* names = new std::map<std::string, std::weak_ptr<EventObject>>;
+  return *names;
+}
+}  // namespace
+
+HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, LPCSTR name) {
+  if (name == nullptr || name[0] == 0)
+    return NewKernelHandle(std::make_shared<EventObject>(manualReset != 0, initialState != 0));
+  // A named event is shared by every creator; a later creator gets the same one.
+  std::shared_ptr<EventObject> event;
+  bool existed = false;
+  {
+    std::lock_guard guard(gNamedLock);
+    auto& slot = NamedEvents()[name];
+    event = slot.lock();
+    existed = event != nullptr;
+    if (!event) {
+      event = std::make_shared<EventObject>(manualReset != 0, initialState != 0);
+      slot = event;
+    }
+  }
+  HANDLE handle = NewKernelHandle(event);
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+HANDLE OpenEvent(DWORD, BOOL, LPCSTR name) {
+  if (name == nullptr) return nullptr;
+  std::shared_ptr<EventObject> event;
+  {
+    std::lock_guard guard(gNamedLock);
+    auto it = NamedEvents().find(name);
+    if (it != NamedEvents().end()) event = it->second.lock();
+  }
+  if (!event) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  return NewKernelHandle(event);
 }
 
 BOOL SetEvent(HANDLE event) {

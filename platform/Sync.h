@@ -32,7 +32,10 @@ BOOL CloseHandle(HANDLE handle);
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
+// Named events are shared by every creator in this process, like named mutexes.
 HANDLE CreateEvent(void* attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
+HANDLE OpenEvent(DWORD access, BOOL inherit, LPCSTR name);
+constexpr DWORD EVENT_MODIFY_STATE = 0x0002;
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 

@@ -12,6 +12,7 @@
 #include "platform/Gdi.h"
 #include "platform/Mdi.h"
 #include "platform/Message.h"
+#include "platform/Sync.h"
 #include "platform/SystemMetrics.h"
 #include "platform/VirtualScreen.h"
 #include "platform/WindowPaint.h"
@@ -256,6 +257,11 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       gRendering = true;
       if (services.renderClipboardFormat) services.renderClipboardFormat(UINT(wParam));
       gRendering = false;
+      // Whoever asked for the format may wait for this event.
+      if (HANDLE done = OpenEvent(EVENT_MODIFY_STATE, FALSE, "WM_RENDERFORMAT")) {
+        SetEvent(done);
+        CloseHandle(done);
+      }
       return 0;
     case kHandOverMessage: {
       if (!(GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) break;

@@ -12,10 +12,12 @@
 #include "platform/Input.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
+#include "platform/Sync.h"
 #include "platform/SystemMetrics.h"
 #include "platform/Window.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/MemoryCheck.h"
 #include "tests/platform/TempDrive.h"
@@ -138,6 +140,34 @@ TEST(FileDropTest, DroppedFilesOpenInOrderUntilOneFails) {
   delete frame;
   services.openDocumentFromCommand = saved;
   gApplication = nullptr;
+  ResetWindowSystem();
+}
+
+TEST(FileDropTest, RenderingAFormatSignalsTheNamedEvent) {
+  ResetWindowSystem();
+  auto& shell = GetShellServices();
+  const auto saved = shell.renderClipboardFormat;
+  std::vector<UINT> rendered;
+  bool renderingFlag = false;
+  shell.renderClipboardFormat = [&](UINT format) {
+    rendered.push_back(format);
+    renderingFlag = FrameIsRendering();
+  };
+  auto* frame = new MainFrame(1, nullptr, nullptr);
+  SetMainFrame(frame);
+  // Without anyone waiting the format is rendered all the same.
+  SendMessage(frame->Window(), WM_RENDERFORMAT, 49200, 0);
+  HANDLE waiting = CreateEvent(nullptr, TRUE, FALSE, "WM_RENDERFORMAT");
+  SendMessage(frame->Window(), WM_RENDERFORMAT, 49201, 0);
+  EXPECT_EQ(WaitForSingleObject(waiting, 0), WAIT_OBJECT_0);
+  CloseHandle(waiting);
+  EXPECT_EQ(rendered, (std::vector<UINT>{49200, 49201}));
+  EXPECT_TRUE(renderingFlag);
+  EXPECT_FALSE(FrameIsRendering());
+  DestroyWindow(frame->Window());
+  SetMainFrame(nullptr);
+  delete frame;
+  shell.renderClipboardFormat = saved;
   ResetWindowSystem();
 }
 
