@@ -1,6 +1,7 @@
 #include "platform/CommonDialog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -25,6 +26,8 @@ DWORD gExtendedError = 0;
 FileDialogScript gScript;
 
 constexpr const char* kListClassName = "CommonDialogList";
+
+std::string TextOf(HWND window);
 
 // The type list and the file list: texts and a selection, answering the
 // combo-box and list-box messages alike.
@@ -69,6 +72,16 @@ LRESULT ListWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return LRESULT(text.size());
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_KEYDOWN: {
+      const int step = wParam == WPARAM(VK_DOWN) ? 1 : wParam == WPARAM(VK_UP) ? -1 : 0;
+      const int next = list.selection + step;
+      if (step == 0 || next < 0 || size_t(next) >= list.items.size()) return 0;
+      list.selection = next;
+      InvalidateRect(window, nullptr, TRUE);
+      // The notification of a user's choice (the same code for both kinds).
+      SendMessage(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CBN_SELCHANGE), LPARAM(window));
+      return 0;
+    }
     case WM_PAINT: {
       PAINTSTRUCT paint{};
       HDC dc = BeginPaint(window, &paint);
@@ -94,7 +107,58 @@ LRESULT ListWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
+// The name field: a line of text the keyboard types into.
+constexpr const char* kFieldClassName = "CommonDialogField";
+
+LRESULT FieldWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL;
+    case WM_CHAR: {
+      const int length = GetWindowTextLength(window);
+      std::string text(size_t(length) + 1, '\0');
+      GetWindowText(window, text.data(), length + 1);
+      text.resize(size_t(length));
+      if (wParam == WPARAM(VK_BACK)) {
+        if (!text.empty()) text.pop_back();
+      } else if (wParam >= 0x20 && wParam < 0x100 && text.size() < MAX_PATH) {
+        text += char(wParam);
+      } else {
+        return 0;
+      }
+      SetWindowText(window, text.c_str());
+      InvalidateRect(window, nullptr, TRUE);
+      return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: InvalidateRect(window, nullptr, TRUE); return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(window, &paint);
+      RECT client{};
+      GetClientRect(window, &client);
+      FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+      FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWTEXT));
+      SetBkMode(dc, TRANSPARENT);
+      SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+      std::string text = TextOf(window);
+      if (GetFocus() == window) text += "|";
+      TextOut(dc, 3, 2, text.c_str(), int(text.size()));
+      EndPaint(window, &paint);
+      return 0;
+    }
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
 void RegisterListClass() {
+  WNDCLASS field{};
+  if (!GetClassInfo(nullptr, kFieldClassName, &field)) {
+    WNDCLASS c{};
+    c.style = CS_GLOBALCLASS;
+    c.lpfnWndProc = &FieldWindowProc;
+    c.lpszClassName = kFieldClassName;
+    RegisterClass(&c);
+  }
   WNDCLASS info{};
   if (GetClassInfo(nullptr, kListClassName, &info)) return;
   WNDCLASS c{};
@@ -127,6 +191,29 @@ std::string CurrentDirectory() {
 }
 bool IsAbsolute(const std::string& name) {
   return (name.size() >= 2 && name[1] == ':') || (name.size() >= 2 && name[0] == '\\' && name[1] == '\\');
+}
+
+// "*" and "?" patterns, without regard to case.
+bool Matches(const char* pattern, const char* name) {
+  if (*pattern == 0) return *name == 0;
+  if (*pattern == '*') return Matches(pattern + 1, name) || (*name != 0 && Matches(pattern, name + 1));
+  if (*name == 0) return false;
+  if (*pattern != '?' && std::tolower(static_cast<unsigned char>(*pattern)) !=
+                             std::tolower(static_cast<unsigned char>(*name)))
+    return false;
+  return Matches(pattern + 1, name + 1);
+}
+
+bool MatchesAny(const std::string& patterns, const char* name) {
+  size_t start = 0;
+  while (start <= patterns.size()) {
+    size_t end = patterns.find(';', start);
+    if (end == std::string::npos) end = patterns.size();
+    const std::string one = patterns.substr(start, end - start);
+    if (!one.empty() && Matches(one.c_str(), name)) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 class Session;
@@ -236,7 +323,7 @@ class Session : public FileDialogSession {
     };
     const Item items[] = {
         {kFileDialogNameLabel, kStaticClassName, "File &name:", 8, 8, 200, 14, 0},
-        {kFileDialogNameField, kStaticClassName, "", 8, 24, 200, 18, WS_TABSTOP | WS_BORDER},
+        {kFileDialogNameField, kFieldClassName, "", 8, 24, 200, 18, WS_TABSTOP},
         {kFileDialogFileList, kListClassName, "", 8, 48, 200, 120, WS_TABSTOP},
         {kFileDialogTypeLabel, kStaticClassName, "Files of &type:", 8, 176, 200, 14, 0},
         {kFileDialogTypeList, kListClassName, "", 8, 192, 200, 18, WS_TABSTOP},
@@ -263,6 +350,26 @@ class Session : public FileDialogSession {
     SendDlgItemMessage(dialog, kFileDialogDriveList, CB_ADDSTRING, 0, LPARAM(folder_.substr(0, 2).c_str()));
     SendDlgItemMessage(dialog, kFileDialogDriveList, CB_SETCURSEL, 0, 0);
     SendDlgItemMessage(dialog, kFileDialogFolderList, LB_ADDSTRING, 0, LPARAM(folder_.c_str()));
+    FillFileList();
+  }
+
+  // The files of the folder that match the chosen type's patterns.
+  void FillFileList() {
+    HWND files = GetDlgItem(window_, kFileDialogFileList);
+    SendMessage(files, LB_RESETCONTENT, 0, 0);
+    const int type = TypeIndex();
+    if (type < 0 || type >= int(filter_.size())) return;
+    std::string pattern = folder_;
+    if (!pattern.empty() && pattern.back() != '\\') pattern += '\\';
+    WIN32_FIND_DATA data;
+    HANDLE find = FindFirstFile((pattern + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    int listed = 0;
+    do {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && MatchesAny(filter_[type].second, data.cFileName))
+        SendMessage(files, LB_ADDSTRING, 0, LPARAM(data.cFileName));
+    } while (++listed < 1000 && FindNextFile(find, &data));
+    FindClose(find);
   }
 
   // FileDialogSession
@@ -279,14 +386,9 @@ class Session : public FileDialogSession {
   }
   void ChooseType(int index) override {
     if (Ended() || index < 0 || index >= int(filter_.size())) return;
-    SendDlgItemMessage(window_, kFileDialogTypeList, CB_SETCURSEL, WPARAM(index), 0);
-    record_->nFilterIndex = DWORD(index + 1);
-    if (explorer_) {
-      Notify(CDN_TYPECHANGE);
-    } else {
-      SendMessage(window_, WM_COMMAND, MAKEWPARAM(kFileDialogTypeList, CBN_SELCHANGE),
-                  LPARAM(GetDlgItem(window_, kFileDialogTypeList)));
-    }
+    HWND types = GetDlgItem(window_, kFileDialogTypeList);
+    SendMessage(types, CB_SETCURSEL, WPARAM(index), 0);
+    SendMessage(window_, WM_COMMAND, MAKEWPARAM(kFileDialogTypeList, CBN_SELCHANGE), LPARAM(types));
   }
   void SelectFile(const std::string& name) override {
     if (Ended()) return;
@@ -299,17 +401,12 @@ class Session : public FileDialogSession {
     }
     if (found < 0 && name.size() < MAX_PATH) found = int(SendMessage(files, LB_ADDSTRING, 0, LPARAM(name.c_str())));
     SendMessage(files, LB_SETCURSEL, WPARAM(found), 0);
-    SetDlgItemText(window_, kFileDialogNameField, name.c_str());
-    if (explorer_) {
-      Notify(CDN_SELCHANGE);
-    } else {
-      SendMessage(window_, WM_COMMAND, MAKEWPARAM(kFileDialogFileList, LBN_SELCHANGE), LPARAM(files));
-    }
+    SendMessage(window_, WM_COMMAND, MAKEWPARAM(kFileDialogFileList, LBN_SELCHANGE), LPARAM(files));
   }
   void ChangeFolder(const std::string& folder) override {
     if (Ended() || !IsFolder(folder)) return;
     folder_ = folder;
-    SendDlgItemMessage(window_, kFileDialogFileList, LB_RESETCONTENT, 0, 0);
+    FillFileList();
     if (explorer_) Notify(CDN_FOLDERCHANGE);
   }
   void PressKey(int virtualKey) override {
@@ -375,6 +472,21 @@ class Session : public FileDialogSession {
         }
         if (LOWORD(wParam) == IDCANCEL) {
           End(false);
+          return TRUE;
+        }
+        if (LOWORD(wParam) == kFileDialogTypeList && HIWORD(wParam) == CBN_SELCHANGE) {
+          record_->nFilterIndex = DWORD(TypeIndex() + 1);
+          FillFileList();
+          if (explorer_) Notify(CDN_TYPECHANGE);
+          return TRUE;
+        }
+        if (LOWORD(wParam) == kFileDialogFileList && HIWORD(wParam) == LBN_SELCHANGE) {
+          HWND files = GetDlgItem(window_, kFileDialogFileList);
+          const LRESULT selected = SendMessage(files, LB_GETCURSEL, 0, 0);
+          char text[MAX_PATH] = {};
+          if (selected >= 0 && SendMessage(files, LB_GETTEXT, WPARAM(selected), LPARAM(text)) >= 0)
+            SetDlgItemText(window_, kFileDialogNameField, text);
+          if (explorer_) Notify(CDN_SELCHANGE);
           return TRUE;
         }
         return FALSE;

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/CommonDialog.h"
+#include "platform/Input.h"
+#include "platform/Png.h"
+#include "platform/WindowPaint.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/VirtualScreen.h"
@@ -205,6 +208,46 @@ TEST_F(CommonDialogTest, ASmallBufferTellsTheSizeNeeded) {
   record_.lpTemplateName = "NoSuchTemplate";
   EXPECT_FALSE(GetOpenFileName(&record_));
   EXPECT_EQ(CommDlgExtendedError(), CDERR_FINDRESFAILURE);
+}
+
+TEST_F(CommonDialogTest, OnTheScreenTheNameIsTypedAndTheTypeChosenWithTheKeyboard) {
+  drive_.WriteHostFile("shown.txt", "x");
+  drive_.WriteHostFile("shown.LOG", "x");
+  drive_.WriteHostFile("hidden.kqd", "x");
+  record_.lpstrTitle = "Save a Copy";
+  record_.Flags = OFN_ENABLEHOOK;
+  record_.lpfnHook = &ClassicHook;
+  SetFileDialogScript([](FileDialogSession& session) {
+    ShowWindow(session.Window(), SW_SHOW);
+    SetActiveWindow(session.Window());
+    auto pump = [&] {
+      MSG msg{};
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessage(session.Window(), &msg)) {
+          TranslateMessage(&msg);
+          DispatchMessage(&msg);
+        }
+      }
+    };
+    SetFocus(GetDlgItem(session.Window(), kFileDialogNameField));
+    for (int key : {int('N'), int('I'), int('T'), int('E'), VK_BACK, int('E')}) InjectKeyStroke(key);
+    pump();
+    SetFocus(GetDlgItem(session.Window(), kFileDialogTypeList));
+    InjectKeyStroke(VK_DOWN);
+    InjectKeyStroke(VK_DOWN);
+    pump();
+    EXPECT_EQ(session.Name(), "nite");
+    EXPECT_EQ(session.TypeIndex(), 2);
+    HWND files = GetDlgItem(session.Window(), kFileDialogFileList);
+    ASSERT_EQ(SendMessage(files, LB_GETCOUNT, 0, 0), 2);
+    PaintAllWindows();
+    WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/common-file-dialog.png");
+    EXPECT_TRUE(session.PressOK());
+  });
+  ASSERT_TRUE(GetSaveFileName(&record_));
+  EXPECT_EQ(std::string(file_), "Q:\\nite");
+  EXPECT_EQ(record_.nFilterIndex, 3u);
+  EXPECT_EQ(gSeen, (std::vector<std::string>{"init 0", "type 1", "type 2", "ok nite"}));
 }
 
 }  // namespace
