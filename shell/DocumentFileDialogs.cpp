@@ -9,6 +9,7 @@
 #include "framework/FileFormatServices.h"
 #include "shell/MenuManager.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StandardFileDialog.h"
 #include "toolbox/FileObject.h"
 
 namespace {
@@ -22,7 +23,7 @@ StandardFileDialogRunner& Runner() {
 
 int RunDialog(int16_t type, HMENU menu, int16_t* position, const char* title, char* path, size_t size) {
   if (Runner()) return Runner()(type, menu, position, title, path, size);
-  return 0;
+  return RunStandardFileDialog(type, menu, position, title, path, size);
 }
 
 // Menu 5001, emptied.
@@ -59,6 +60,7 @@ void RemoveTextFromItem(MenuRecord* menu, int position, const std::string& part)
 void SetStandardFileDialogRunner(StandardFileDialogRunner runner) { Runner() = std::move(runner); }
 
 int ChooseFileToOpen(int16_t kind, char* path, size_t pathSize, int16_t& format) {
+  SetSaveCopyOptionsMode(false);
   MenuRecord* menu = EmptyFileTypeMenu();
   AppendItems(menu, BuildFileFormatFilter(false, true));
   const int16_t last = GetFileFormatState().openFormat;
@@ -114,6 +116,7 @@ bool ChooseFileToSave(TBaseDocument* document, int16_t kind, std::string& path, 
     saveAs = true;
   } else if (kind == kSaveCopyDialogKind) {
     titleId = kSaveCopyTitleString;
+    SetSaveCopyOptionsMode(true);
   }
   const std::string title = LibraryText(titleId, kTitleLimit, "Save");
 

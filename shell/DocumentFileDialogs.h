@@ -32,7 +32,7 @@ constexpr size_t kDocumentPathBufferSize = 4096;
 // the number of files chosen (0: cancelled).
 using StandardFileDialogRunner =
     std::function<int(int16_t type, HMENU menu, int16_t* position, const char* title, char* path, size_t size)>;
-// Replaces the dialog routine (tests); null goes back to the standard one.
+// Replaces the dialog routine (tests); null goes back to RunStandardFileDialog.
 void SetStandardFileDialogRunner(StandardFileDialogRunner runner);
 
 // The open dialog (kind 1 Open, 2 Open As): the number of files chosen, their

@@ -16,6 +16,11 @@
 #include "shell/DocumentFileDialogs.h"
 #include "shell/DocumentOpening.h"
 #include "shell/MenuManager.h"
+#include "shell/ShellGlobals.h"
+#include "shell/StandardFileDialog.h"
+#include "platform/CommonDialog.h"
+#include "tests/shell/MenuShellFixture.h"
+#include "toolbox/IniFile.h"
 #include "tests/framework/TinyDocument.h"
 #include "tests/platform/TempDrive.h"
 #include "tests/support/FailureTesting.h"
@@ -37,6 +42,29 @@ const FakeFormat kFormats[] = {{"Tiny (*.TNY)", true, true, "TNY "},
                                {"Velna Pagerly (*.PDF)", true, true, "PDF "},
                                {"Quick (*.QK;*.QZ)", true, true, "QK  "}};
 
+void InstallFakeFormats() {
+  FileFormatServices& formats = GetFileFormatServices();
+  formats.filterItems = [](bool writableOnly, bool) {
+    std::vector<std::string> items;
+    for (const FakeFormat& f : kFormats)
+      if (!writableOnly || f.canWrite) items.push_back(f.item);
+    return items;
+  };
+  formats.indexFromListPosition = [](int position, bool writableOnly) -> int16_t {
+    int seen = 0;
+    for (int16_t i = 0; i < 4; ++i)
+      if ((!writableOnly || kFormats[i].canWrite) && ++seen == position) return i;
+    return -1;
+  };
+  formats.canRead = [](int16_t format) { return kFormats[format].canRead; };
+  formats.canWrite = [](int16_t format, TBaseDocument*, bool) { return kFormats[format].canWrite; };
+  formats.extension = [](int16_t format) { return FourCC(*reinterpret_cast<const char(*)[5]>(kFormats[format].extension)); };
+  formats.identifyOpenFileFormat = [](const FileSpec& spec) -> int16_t { return spec.name.ends_with(".tiny") || spec.name.ends_with(".tny") ? 0 : -1; };
+  SetFileFormatIdentifier([](const FileSpec& spec, uint32_t) -> int16_t {
+    return spec.name.ends_with(".tiny") || spec.name.ends_with(".tny") ? 0 : spec.name.ends_with(".raw") ? 1 : -1;
+  });
+}
+
 struct DialogCall {
   int16_t type;
   std::string title;
@@ -54,26 +82,7 @@ class DocumentOpeningTest : public testing::Test {
     ResetRecentFiles();
     ResetUntitledCounter();
     RegisterDocumentOpening();
-    FileFormatServices& formats = GetFileFormatServices();
-    formats.filterItems = [](bool writableOnly, bool) {
-      std::vector<std::string> items;
-      for (const FakeFormat& f : kFormats)
-        if (!writableOnly || f.canWrite) items.push_back(f.item);
-      return items;
-    };
-    formats.indexFromListPosition = [](int position, bool writableOnly) -> int16_t {
-      int seen = 0;
-      for (int16_t i = 0; i < 4; ++i)
-        if ((!writableOnly || kFormats[i].canWrite) && ++seen == position) return i;
-      return -1;
-    };
-    formats.canRead = [](int16_t format) { return kFormats[format].canRead; };
-    formats.canWrite = [](int16_t format, TBaseDocument*, bool) { return kFormats[format].canWrite; };
-    formats.extension = [](int16_t format) { return FourCC(*reinterpret_cast<const char(*)[5]>(kFormats[format].extension)); };
-    formats.identifyOpenFileFormat = [](const FileSpec& spec) -> int16_t { return spec.name.ends_with(".tiny") ? 0 : -1; };
-    SetFileFormatIdentifier([](const FileSpec& spec, uint32_t) -> int16_t {
-      return spec.name.ends_with(".tiny") ? 0 : spec.name.ends_with(".raw") ? 1 : -1;
-    });
+    InstallFakeFormats();
     SetStandardFileDialogRunner([this](int16_t type, HMENU menu, int16_t* position, const char* title, char* path,
                                        size_t size) {
       DialogCall call{type, title, *position, {}, {}};
@@ -278,6 +287,73 @@ TEST_F(DocumentOpeningTest, RecentFilesAndTheOpenPathMessageOpenWithoutJoiningTh
       CatchAnyFailure([&] { OpenDocumentFromCommand(kOpenPathCommand, 0, drive.Path("pics\\gone.tiny")); });
   EXPECT_EQ(missing.error, kFileNotFoundErr);
   EXPECT_EQ(missing.message, kOpenFailedMessage);
+}
+
+// The same commands through the standard file dialog itself.
+class DocumentDialogTest : public MenuShellFixture {
+ protected:
+  void SetUp() override {
+    MenuShellFixture::SetUp();
+    saved_ = ShellState();
+    ShellState().library1 = kq1_;
+    ShellState().frameWindow = frame_;
+    ShellState().windows95 = true;
+    ShellState().win32s = false;
+    ResetFileDialogState();
+    SetIniFilePath(drive.Path("test.ini"));
+    PutIniString("LASTDIRECTORY", drive.Path().c_str());
+    app = new TTinyApplication;
+    app->Init(FourCC("VXUT"));
+    ResetRecentFiles();
+    InstallFakeFormats();
+    RegisterDocumentOpening();
+  }
+  void TearDown() override {
+    app->FreeDocuments();
+    app->Free();
+    SetFileDialogScript(nullptr);
+    SetFileFormatIdentifier(nullptr);
+    GetFileFormatServices() = FileFormatServices{};
+    GetFileFormatState() = FileFormatState{};
+    ResetFileDialogState();
+    ResetRecentFiles();
+    ShellState() = saved_;
+    MenuShellFixture::TearDown();
+  }
+
+  TempDrive drive{'F'};
+  ShellStartupState saved_;
+  TTinyApplication* app = nullptr;
+};
+
+TEST_F(DocumentDialogTest, OpenAndSaveACopyThroughTheStandardDialog) {
+  drive.WriteHostFile("beach.tny", "sand and sea");
+  std::vector<std::string> titles;
+  SetFileDialogScript([&](FileDialogSession& session) {
+    titles.push_back(session.Record().lpstrTitle != nullptr ? session.Record().lpstrTitle : "");
+    if (session.IsSave()) {
+      session.TypeName("copy.tny");
+    } else {
+      session.SelectFile("beach.tny");
+    }
+    session.PressOK();
+  });
+  EXPECT_EQ(MenuCommandEntry(kOpenCommand), 1);
+  ASSERT_EQ(app->Documents().GetSize(), 1);
+  TTinyDocument* document = app->DocumentAt(1);
+  EXPECT_EQ(document->text, "sand and sea");
+  EXPECT_EQ(document->FullName().ToString(), drive.Path("beach.tny"));
+  EXPECT_EQ(GetFileFormatState().openFormat, 0);
+
+  document->text = "a copy of the beach";
+  document->SaveByCommand(kSaveCopyCommand);
+  EXPECT_EQ(drive.ReadHostFile("copy.tny"), "a copy of the beach");
+  EXPECT_EQ(drive.ReadHostFile("beach.tny"), "sand and sea");
+  EXPECT_EQ(document->FullName().ToString(), drive.Path("beach.tny"));
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], "Open");
+  EXPECT_EQ(titles[1], "Save a Copy");
+  EXPECT_TRUE(app->errors.empty());
 }
 
 }  // namespace
