@@ -411,8 +411,8 @@ void DrawSliderTrack(HWND window, HDC dc) {
   HDC parentDc = GetDC(parent);
   HGDIOBJ oldParentPen = SelectObject(parentDc, GetStockObject(BLACK_PEN));
   auto tick = [&](int x) {
-    MoveToEx(parentDc, x, line.top - 1, nullptr);
-    LineTo(parentDc, x, line.top - 6);
+    MoveToEx(parentDc, x, line.top - 5, nullptr);
+    LineTo(parentDc, x, line.top);
   };
   if (style & kSliderEndTicks) {
     tick(line.left);
