@@ -45,6 +45,15 @@ LRESULT ListWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   switch (message) {
     case CB_ADDSTRING:
     case LB_ADDSTRING:
+    case CB_RESETCONTENT:
+    case LB_RESETCONTENT:
+    case CB_SETCURSEL:
+    case LB_SETCURSEL: InvalidateRect(window, nullptr, TRUE); break;
+    default: break;
+  }
+  switch (message) {
+    case CB_ADDSTRING:
+    case LB_ADDSTRING:
       list.items.emplace_back(reinterpret_cast<const char*>(lParam));
       return LRESULT(list.items.size() - 1);
     case CB_RESETCONTENT:
