@@ -1,0 +1,31 @@
+#pragma once
+// Walks a rectangle of a plane in pieces that each lie in one tile: row of
+// tiles by row of tiles, left to right. Without a plane the whole rectangle
+// is one piece.
+#include <cstdint>
+
+#include "toolbox/LongRect.h"
+
+class TTiledPlane;
+
+struct TilePiece {
+  LongRect rect;  // plane coordinates
+  int16_t rows = 0;
+  int16_t columns = 0;
+};
+
+class TTileIterator {
+ public:
+  void InitOnPlane(const TTiledPlane* plane, const LongRect& rect, bool progress);
+  // The next piece; false when the walk is done (or the rectangle was empty).
+  bool Next(TilePiece& piece);
+  void Finish() {}
+
+ private:
+  LongRect relative_;  // the rectangle relative to the allocation top-left
+  int32_t originV_ = 0, originH_ = 0;
+  int32_t tileWidth_ = 1, tileHeight_ = 1;
+  int32_t firstColumn_ = 0, lastColumn_ = 0, column_ = 0;
+  int32_t firstRow_ = 0, lastRow_ = 0, row_ = 0;
+  int32_t firstX_ = 0, x_ = 0, y_ = 0;
+};
