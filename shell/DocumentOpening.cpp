@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/ApplicationCommandLine.h"
 #include "framework/ApplicationServices.h"
 #include "framework/Document.h"
 #include "framework/DocumentFileList.h"
@@ -13,6 +14,7 @@
 #include "shell/Alerts.h"
 #include "shell/DocumentFileDialogs.h"
 #include "shell/PeriodicTimer.h"
+#include "shell/ShellServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/RecentFiles.h"
@@ -207,6 +209,8 @@ void RegisterDocumentOpening() {
   GetApplicationServices().openDocumentFromCommand = [](int32_t command, int32_t n, const std::string& path) {
     return OpenDocumentFromCommand(command, n, path);
   };
+  // A second instance hands its command line over to the frame.
+  GetShellServices().openFilesFromCommandLine = [](const std::string& text) { OpenFilesFromCommandLine(text); };
   DocumentServices& documents = GetDocumentServices();
   documents.chooseFilesToOpen = [](int32_t command, TFileObjectList*& files) {
     return ChooseFilesToOpen(command, files);

@@ -20,6 +20,7 @@ bool ChooseFilesToOpen(int32_t command, TFileObjectList*& files);
 // The path whose opening failed last.
 const CountedString& FailedFileName();
 
-// Installs document opening in the application's command path, and the
-// documents' save dialog, alerts and periodic-timer pause.
+// Installs document opening in the application's command path and the
+// frame's hand-over of a command line, and the documents' save dialog,
+// alerts and periodic-timer pause.
 void RegisterDocumentOpening();

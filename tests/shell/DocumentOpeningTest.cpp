@@ -17,6 +17,7 @@
 #include "shell/DocumentOpening.h"
 #include "shell/MenuManager.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
 #include "shell/StandardFileDialog.h"
 #include "platform/CommonDialog.h"
 #include "tests/shell/MenuShellFixture.h"
@@ -278,7 +279,9 @@ TEST_F(DocumentOpeningTest, RecentFilesAndTheOpenPathMessageOpenWithoutJoiningTh
   AddRecentFile(recent);
   app->DoMenuCommand(kFirstRecentFileCommand);
   GetApplicationServices().openDocumentFromCommand(kOpenPathCommand, 0, dropped);
-  ASSERT_EQ(app->Documents().GetSize(), 2);
+  GetShellServices().openFilesFromCommandLine(Write("handed.tiny", "from another instance"));
+  ASSERT_EQ(app->Documents().GetSize(), 3);
+  EXPECT_EQ(app->DocumentAt(3)->text, "from another instance");
   EXPECT_EQ(app->DocumentAt(1)->text, "from the list");
   EXPECT_EQ(app->DocumentAt(2)->text, "from the frame");
   EXPECT_EQ(RecentFileEntries()[0], recent);
