@@ -235,6 +235,7 @@ void UpdateSystemColors() {
 }
 
 void FreeSharedGdiObjects() {
+  FreeUIBitmapTable();
   if (gGreyBrush != nullptr) DeleteObject(gGreyBrush);
   gGreyBrush = nullptr;
 }
