@@ -16,6 +16,7 @@
 #include "platform/WindowPaint.h"
 #include "shell/IdleTick.h"
 #include "shell/InfoBoxControl.h"
+#include "shell/MainFrame.h"
 #include "shell/UiFonts.h"
 #include "shell/Win32Services.h"
 #include "tests/shell/StatusBarFixture.h"
@@ -437,6 +438,36 @@ TEST_F(StatusBarTest, GoldenStatusBarWithFieldsIconAndProgress) {
   for (int y = 0; y < picture.Height(); ++y)
     std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
   ExpectBitmapMatchesGolden(picture, "tests/shell/golden/status_bar.png", "status_bar.png");
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own frame lays the bar out again when it is sized.
+TEST_F(StatusBarTest, TheFrameKeepsTheBarAtItsBottomAndTheMdiClientAboveIt) {
+  auto* mainFrame = new MainFrame(1, nullptr, nullptr);
+  SetMainFrame(mainFrame);
+  HWND frame = mainFrame->Window();
+  HWND bar = CreateStatusBar(frame);
+  ASSERT_NE(bar, nullptr);
+  for (int height : {300, 240}) {
+    MoveWindow(frame, 0, 0, 520, height, TRUE);
+    RECT client, barRect, mdi;
+    GetClientRect(frame, &client);
+    GetWindowRect(bar, &barRect);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&barRect), 2);
+    EXPECT_EQ(barRect.bottom, client.bottom) << height;
+    EXPECT_EQ(barRect.left, 138);
+    EXPECT_EQ(barRect.right - barRect.left, client.right - 137);
+    GetWindowRect(GetMdiClientWindow(), &mdi);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&mdi), 2);
+    EXPECT_EQ(mdi.bottom, barRect.top) << height;
+    EXPECT_EQ(mdi.right, client.right);
+  }
+  DestroyWindow(frame);
+  SetMainFrame(nullptr);
+  delete mainFrame;
 }
 
 }  // namespace
