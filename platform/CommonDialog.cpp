@@ -10,6 +10,7 @@
 #include "platform/Display.h"
 #include "platform/File.h"
 #include "platform/Gdi.h"
+#include "platform/Hook.h"
 #include "platform/WindowPaint.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
@@ -449,6 +450,7 @@ class Session : public FileDialogSession {
           PostQuitMessage(int(msg.wParam));
           break;
         }
+        if (CallMsgFilter(&msg, MSGF_DIALOGBOX)) continue;
         if (!IsDialogMessage(window_, &msg)) {
           TranslateMessage(&msg);
           DispatchMessage(&msg);

@@ -4,29 +4,33 @@
 #include "platform/Window.h"
 
 namespace {
-bool gInstalled = false;
+HHOOK gHook = nullptr;
 HWND gHookedDialog = nullptr;
 }  // namespace
 
 bool InstallMessageFilterHook() {
-  if (gInstalled) return false;
-  gInstalled = true;
-  return true;
+  if (gHook != nullptr) return false;
+  gHook = SetWindowsHookEx(WH_MSGFILTER, &MessageFilterHookProc, nullptr, 0);
+  return gHook != nullptr;
 }
 
 void RemoveMessageFilterHook() {
-  gInstalled = false;
+  if (gHook != nullptr) UnhookWindowsHookEx(gHook);
+  gHook = nullptr;
   gHookedDialog = nullptr;
 }
 
-bool MessageFilterHookInstalled() { return gInstalled; }
+bool MessageFilterHookInstalled() { return gHook != nullptr; }
 void SetHookedDialogWindow(HWND dialog) { gHookedDialog = dialog; }
 HWND HookedDialogWindow() { return gHookedDialog; }
 
-LRESULT MessageFilterHookProc(int code, WPARAM, MSG* message) {
-  if (!gInstalled || code != MSGF_DIALOGBOX || gHookedDialog == nullptr || message == nullptr) return 0;
-  if (message->message != WM_KEYDOWN || message->wParam != WPARAM(VK_F1)) return 0;
-  if (GetParent(message->hwnd) != gHookedDialog) return 0;
-  PostMessage(gHookedDialog, WM_KEYDOWN, WPARAM(VK_F1), message->lParam);
-  return 1;
+LRESULT MessageFilterHookProc(int code, WPARAM wParam, LPARAM lParam) {
+  auto* message = reinterpret_cast<MSG*>(lParam);
+  if (code == MSGF_DIALOGBOX && gHookedDialog != nullptr && message != nullptr &&
+      message->message == WM_KEYDOWN && message->wParam == WPARAM(VK_F1) &&
+      GetParent(message->hwnd) == gHookedDialog) {
+    PostMessage(gHookedDialog, WM_KEYDOWN, WPARAM(VK_F1), message->lParam);
+    return 1;
+  }
+  return CallNextHookEx(gHook, code, wParam, lParam);
 }

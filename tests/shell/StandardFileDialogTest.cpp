@@ -315,10 +315,17 @@ TEST_F(StandardFileDialogTest, F1AsksForTheHelpOfTheDialogType) {
     session.PressKey(VK_F1);
     SendMessage(session.Window(), WM_ACTIVATE, WA_ACTIVE, 0);
     hooked = HookedDialogWindow() == session.Window() && MessageFilterHookInstalled();
+    // F1 in one of the dialog's controls goes to the dialog through the filter.
+    MSG key{GetDlgItem(session.Window(), kFileDialogNameField), WM_KEYDOWN, WPARAM(VK_F1), 1, 0, {}};
+    EXPECT_TRUE(CallMsgFilter(&key, MSGF_DIALOGBOX));
+    key.wParam = WPARAM(VK_F2);
+    EXPECT_FALSE(CallMsgFilter(&key, MSGF_DIALOGBOX));
+    MSG posted{};
+    while (PeekMessage(&posted, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&posted);
   });
   int16_t position = 0;
   for (int16_t type : {5, 2, 3, 0}) Run(type, &position);
-  EXPECT_EQ(topics, (std::vector<uintptr_t>{1620, 1610, 0, 1610}));
+  EXPECT_EQ(topics, (std::vector<uintptr_t>{1620, 1620, 1610, 1610, 0, 0, 1610, 1610}));
   EXPECT_TRUE(hooked);
   EXPECT_FALSE(MessageFilterHookInstalled());
   EXPECT_EQ(FileDialogHelpContext(4), 1620);
