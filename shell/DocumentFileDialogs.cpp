@@ -76,10 +76,10 @@ int ChooseFileToOpen(int16_t kind, char* path, size_t pathSize, int16_t& format)
   }
   std::string title;
   if (kind == kOpenDialogKind) {
-    title = LibraryText(kOpenTitleString, kTitleLimit, "Open");
+    title = LibraryText(kOpenTitleString, kTitleLimit, "");
     if (!listed) selection = -1;
   } else {
-    title = LibraryText(kOpenAsTitleString, kTitleLimit, "Open As");
+    title = LibraryText(kOpenAsTitleString, kTitleLimit, "");
   }
   const int count = RunDialog(kind, MenuWin32Handle(menu), &selection, title.c_str(), path, pathSize);
   if (count > 0) format = FileFormatIndexFromListPosition(selection + 1, false);
@@ -118,7 +118,7 @@ bool ChooseFileToSave(TBaseDocument* document, int16_t kind, std::string& path, 
     titleId = kSaveCopyTitleString;
     SetSaveCopyOptionsMode(true);
   }
-  const std::string title = LibraryText(titleId, kTitleLimit, "Save");
+  const std::string title = LibraryText(titleId, kTitleLimit, "");
 
   int16_t selection = 0;
   if (!exporting) {

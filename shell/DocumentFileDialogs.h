@@ -18,11 +18,12 @@ constexpr int16_t kSaveDialogKind = 4;
 constexpr int16_t kSaveAsDialogKind = 5;
 constexpr int16_t kSaveCopyDialogKind = 8;
 constexpr int16_t kAlternativeSaveDialogKind = 15;
-// Plain strings of the first resource library: the dialog titles.
+// Plain strings of the first resource library: the dialog titles (9 and 12
+// hold other texts, so Open As and Save As have ids of their own).
 constexpr uint16_t kOpenTitleString = 8;
-constexpr uint16_t kOpenAsTitleString = 9;
+constexpr uint16_t kOpenAsTitleString = 21;
 constexpr uint16_t kSaveTitleString = 11;
-constexpr uint16_t kSaveAsTitleString = 12;
+constexpr uint16_t kSaveAsTitleString = 22;
 constexpr uint16_t kAlternativeSaveTitleString = 56;
 constexpr uint16_t kSaveCopyTitleString = 74;
 constexpr size_t kDocumentPathBufferSize = 4096;

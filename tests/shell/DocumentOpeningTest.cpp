@@ -332,10 +332,11 @@ class DocumentDialogTest : public MenuShellFixture {
 TEST_F(DocumentDialogTest, OpenAndSaveACopyThroughTheStandardDialog) {
   drive.WriteHostFile("beach.tny", "sand and sea");
   std::vector<std::string> titles;
+  std::string saveName = "copy.tny";
   SetFileDialogScript([&](FileDialogSession& session) {
     titles.push_back(session.Record().lpstrTitle != nullptr ? session.Record().lpstrTitle : "");
     if (session.IsSave()) {
-      session.TypeName("copy.tny");
+      session.TypeName(saveName);
     } else {
       session.SelectFile("beach.tny");
     }
@@ -353,9 +354,12 @@ TEST_F(DocumentDialogTest, OpenAndSaveACopyThroughTheStandardDialog) {
   EXPECT_EQ(drive.ReadHostFile("copy.tny"), "a copy of the beach");
   EXPECT_EQ(drive.ReadHostFile("beach.tny"), "sand and sea");
   EXPECT_EQ(document->FullName().ToString(), drive.Path("beach.tny"));
-  ASSERT_EQ(titles.size(), 2u);
-  EXPECT_EQ(titles[0], "Open");
-  EXPECT_EQ(titles[1], "Save a Copy");
+  saveName = "renamed.tny";
+  document->SaveByCommand(kSaveAsCommand);
+  EXPECT_EQ(drive.ReadHostFile("renamed.tny"), "a copy of the beach");
+  EXPECT_EQ(document->FullName().ToString(), drive.Path("renamed.tny"));
+  EXPECT_EQ(RecentFileEntries()[0], drive.Path("renamed.tny"));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Open", "Save a Copy", "Save As"}));
   EXPECT_TRUE(app->errors.empty());
 }
 
