@@ -281,3 +281,40 @@ TEST_F(SliderTest, GoldenSlidersWithThumbsAndTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drag image puts back what was under it, whether it moves a little
+// (one transfer through the work bitmap) or far.
+TEST_F(SliderTest, TheDragImageLeavesTheScreenAsItFoundIt) {
+  PaintAllWindows();
+  HDC screen = GetDC(nullptr);
+  for (int y = 0; y < 200; y += 4) {
+    RECT stripe{0, y, 300, y + 2};
+    HBRUSH brush = CreateSolidBrush(RGB(y, 255 - y, 90));
+    FillRect(screen, &stripe, brush);
+    DeleteObject(brush);
+  }
+  ReleaseDC(nullptr, screen);
+  const Bitmap& surface = VirtualScreen::Surface();
+  auto snapshot = [&] {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 200; ++y) pixels.insert(pixels.end(), surface.Row(y), surface.Row(y) + 300);
+    return pixels;
+  };
+  const std::vector<uint32_t> before = snapshot();
+  BeginDragImage(kFilledThumb, 50, 50);
+  EXPECT_TRUE(DragImageShown());
+  EXPECT_NE(snapshot(), before);
+  EXPECT_EQ(surface.Pixel(50, 53), 0u);  // the thumb's black base row
+  MoveDragImage(53, 52);
+  EXPECT_EQ(surface.Pixel(46, 46), before[46 * 300 + 46]);  // uncovered again
+  EXPECT_EQ(surface.Pixel(53, 55), 0u);
+  MoveDragImage(150, 150);
+  MoveDragImage(152, 151);
+  EndDragImage();
+  EXPECT_FALSE(DragImageShown());
+  EXPECT_EQ(snapshot(), before);
+}
+
+}  // namespace
