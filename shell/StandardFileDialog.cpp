@@ -267,7 +267,7 @@ void RunOpenFileDialog(void*, int count, const FourCharCode* types, FileReply* r
   if (chosen != 0) {
     CopyBounded(reply->name, sizeof reply->name, path);
     reply->nameLength = int16_t(std::strlen(reply->name));
-    reply->fileType = types[count > 1 && position >= 0 && position < count ? position : 0];
+    reply->fileType = count <= 0 ? 0 : types[count > 1 && position >= 0 && position < count ? position : 0];
     reply->reserved1 = 0;
     reply->reserved2 = 0;
   }

@@ -331,6 +331,24 @@ TEST_F(StandardFileDialogTest, F1AsksForTheHelpOfTheDialogType) {
   EXPECT_EQ(FileDialogHelpContext(4), 1620);
 }
 
+TEST_F(StandardFileDialogTest, OldStyleDialogsOpenWhereTheLastOneClosed) {
+  ShellState().windows95 = false;
+  std::vector<RECT> frames;
+  SetFileDialogScript([&](FileDialogSession& session) {
+    RECT frame{};
+    GetWindowRect(session.Window(), &frame);
+    frames.push_back(frame);
+    if (frames.size() == 1) SetWindowPos(session.Window(), nullptr, 33, 44, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  });
+  int16_t position = 0;
+  Run(5, &position);
+  Run(2, &position);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_NE(frames[0].left, 33);
+  EXPECT_EQ(frames[1].left, 33);
+  EXPECT_EQ(frames[1].top, 44);
+}
+
 TEST_F(StandardFileDialogTest, ColourTableFileIsCreatedOrTheCancelRaisesZero) {
   SetFileDialogScript([](FileDialogSession& session) { session.PressCancel(); });
   FourCharCode type = 0;
