@@ -1,8 +1,11 @@
 #include "toolbox/DisplayConversion.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "toolbox/ColorTable.h"
+#include "toolbox/EngineGeometry.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StandardColorTables.h"
@@ -125,4 +128,109 @@ void ConvertPixelsForDisplay(DisplayConversionRequest& request) {
     record->rowBytes = uint16_t(rowBytes);
   }
   request.depth = depth;
+}
+
+PlaneDrawingServices& ThePlaneDrawingServices() {
+  static PlaneDrawingServices services;
+  return services;
+}
+
+namespace {
+
+// The shared row buffer for the length of a drawing; a failure gives it back.
+class StripBuffer {
+ public:
+  StripBuffer() {
+    PlaneDrawingServices& services = ThePlaneDrawingServices();
+    if (services.takeRowBuffer) {
+      data_ = services.takeRowBuffer(size_);
+      shared_ = data_ != nullptr;
+    }
+    if (!shared_) {
+      own_.assign(kOwnSize, 0);
+      data_ = own_.data();
+      size_ = kOwnSize;
+    }
+  }
+  ~StripBuffer() {
+    if (shared_ && ThePlaneDrawingServices().releaseRowBuffer) ThePlaneDrawingServices().releaseRowBuffer();
+  }
+  StripBuffer(const StripBuffer&) = delete;
+  StripBuffer& operator=(const StripBuffer&) = delete;
+  uint8_t* Data() const { return data_; }
+  int32_t Size() const { return size_; }
+
+ private:
+  static constexpr int32_t kOwnSize = 65536;
+  uint8_t* data_ = nullptr;
+  int32_t size_ = 0;
+  bool shared_ = false;
+  std::vector<uint8_t> own_;
+};
+
+LongRect Intersect(const LongRect& a, const LongRect& b) {
+  return {std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom), std::min(a.right, b.right)};
+}
+bool IsEmptyRect(const LongRect& r) { return r.bottom <= r.top || r.right <= r.left; }
+int32_t CeilDiv(int32_t a, int32_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+void DrawPlaneIntoPortPixels(PortPixelRecord* record, const LongRect& rect, const TTiledPlane* plane, int16_t mode,
+                             const LongRect& source, int16_t zoom) {
+  PlaneDrawingServices& services = ThePlaneDrawingServices();
+  if (!services.forEachTilePiece || !services.magnifySamples || !services.reduceSamples || !services.convertStrip)
+    RaiseFailure(kUnimplemented);
+  if (record == nullptr) return;
+  const int32_t width = rect.right - rect.left;
+  const int32_t height = std::min<int32_t>(rect.bottom - rect.top, record->bounds.bottom - record->bounds.top);
+  if (width <= 0 || height <= 0) return;
+  const bool reducing = zoom >= 2;
+  const int32_t magnitude = reducing ? zoom : std::max<int32_t>(1, -zoom);
+  StripBuffer buffer;
+  const int32_t stride = width + 2;
+  const int32_t stripHeight = std::min<int32_t>(buffer.Size() / stride - 2, height);
+  if (stripHeight < 1) RaiseFailure(kUnimplemented);
+  for (int32_t row = 0; row < height; row += stripHeight) {
+    const int32_t rows = std::min(stripHeight, height - row);
+    std::memset(buffer.Data(), 0, size_t(stride) * size_t(rows + 2));
+    // The strip in view coordinates, and the plane area it shows.
+    const LongRect view{rect.top + row, rect.left, rect.top + row + rows, rect.right};
+    LongRect document;
+    ScaleRectOutward(document, view, int16_t(reducing ? -magnitude : magnitude));
+    document = Intersect(document, source);
+    if (IsEmptyRect(document)) {
+      services.convertStrip(buffer.Data(), stride, rows, width, record, row, mode);
+      continue;
+    }
+    services.forEachTilePiece(plane, document, [&](const LongRect& piece, const uint8_t* samples, int rowStride) {
+      // The view samples this piece gives.
+      LongRect shown;
+      if (reducing) {
+        shown = {CeilDiv(piece.top, magnitude), CeilDiv(piece.left, magnitude), CeilDiv(piece.bottom, magnitude),
+                 CeilDiv(piece.right, magnitude)};
+      } else {
+        shown = {piece.top * magnitude, piece.left * magnitude, piece.bottom * magnitude, piece.right * magnitude};
+      }
+      shown = Intersect(shown, view);
+      if (IsEmptyRect(shown)) return;
+      uint8_t* out = buffer.Data() + size_t(shown.top - view.top + 1) * size_t(stride) + size_t(shown.left - view.left + 1);
+      const int outRows = shown.bottom - shown.top, outColumns = shown.right - shown.left;
+      if (reducing) {
+        const uint8_t* in = samples + size_t(shown.top * magnitude - piece.top) * size_t(rowStride) +
+                            size_t(shown.left * magnitude - piece.left);
+        services.reduceSamples(in, rowStride, out, stride, outRows, outColumns, magnitude);
+      } else {
+        const int32_t firstV = FloorDiv(shown.top, magnitude), firstH = FloorDiv(shown.left, magnitude);
+        const uint8_t* in = samples + size_t(firstV - piece.top) * size_t(rowStride) + size_t(firstH - piece.left);
+        services.magnifySamples(in, rowStride, out, stride, outRows, outColumns, magnitude,
+                                shown.top - firstV * magnitude, shown.left - firstH * magnitude);
+      }
+    });
+    {
+      DisplayRoutineFlag flag;
+      services.convertStrip(buffer.Data(), stride, rows, width, record, row, mode);
+    }
+  }
 }

@@ -8,6 +8,7 @@
 
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ErrorCodes.h"
+#include "toolbox/LongRect.h"
 
 struct DisplayConversionRequest {
   PortPixelRecord* record = nullptr;
@@ -37,3 +38,42 @@ struct DisplayRoutines {
 DisplayRoutines& TheDisplayRoutines();
 
 void ConvertPixelsForDisplay(DisplayConversionRequest& request);
+
+// ---- Drawing a channel plane into a pixel record ----
+// A plane of the image data model; the drawing layer reaches its tiles only
+// through the services below.
+class TTiledPlane;
+
+struct PlaneDrawingServices {
+  // Calls the visitor for every tile piece of the plane inside the rectangle
+  // (plane coordinates), with the address of the piece's top-left sample and
+  // the row stride, the tile read-locked meanwhile (the image data model).
+  using PieceVisitor = std::function<void(const LongRect& piece, const uint8_t* samples, int rowStride)>;
+  std::function<void(const TTiledPlane* plane, const LongRect& rect, const PieceVisitor& visit)> forEachTilePiece;
+  // The shared row buffer: taken with its size, then given back (a buffer of
+  // the drawing layer's own when none is registered).
+  std::function<uint8_t*(int32_t& size)> takeRowBuffer;
+  std::function<void()> releaseRowBuffer;
+  // The pixel routines. Magnifying sampler (1:1 and magnifications): output
+  // sample (r, c) is source sample ((phaseV + r) / m, (phaseH + c) / m).
+  std::function<void(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride, int rows,
+                     int columns, int magnitude, int phaseV, int phaseH)>
+      magnifySamples;
+  // Reducing sampler: output sample (r, c) is source sample (r x f, c x f).
+  std::function<void(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride, int rows,
+                     int columns, int factor)>
+      reduceSamples;
+  // Converts the strip buffer (a border of one sample all round) into rows
+  // of the record from recordRow on, by the conversion mode.
+  std::function<void(const uint8_t* strip, int stripStride, int rows, int width, PortPixelRecord* record,
+                     int recordRow, int16_t mode)>
+      convertStrip;
+};
+PlaneDrawingServices& ThePlaneDrawingServices();
+
+// Draws the plane into the record's pixels, strip by strip of the record's
+// rows: rect is the record's area in view coordinates, source limits the
+// plane area drawn, zoom is a view zoom factor (2 and more reduce 1:n, -n
+// magnifies n:1). Samples outside the source are 0.
+void DrawPlaneIntoPortPixels(PortPixelRecord* record, const LongRect& rect, const TTiledPlane* plane, int16_t mode,
+                             const LongRect& source, int16_t zoom);

@@ -1,0 +1,28 @@
+#include "imagedata/PlaneDrawingHooks.h"
+
+#include "framework/RowBuffer.h"
+#include "imagedata/TileIterator.h"
+#include "imagedata/TileLock.h"
+#include "imagedata/TiledPlane.h"
+#include "toolbox/DisplayConversion.h"
+
+void InstallPlaneDrawingHooks() {
+  PlaneDrawingServices& services = ThePlaneDrawingServices();
+  services.forEachTilePiece = [](const TTiledPlane* plane, const LongRect& rect,
+                                 const PlaneDrawingServices::PieceVisitor& visit) {
+    TTileIterator tiles;
+    tiles.InitOnPlane(plane, rect, false);
+    TilePiece piece;
+    while (tiles.Next(piece)) {
+      TTileReadLock lock(plane, piece.rect.top, piece.rect.left);
+      visit(piece.rect, lock.Pixels(), lock.RowStride());
+    }
+    tiles.Finish();
+  };
+  services.takeRowBuffer = [](int32_t& size) -> uint8_t* {
+    if (RowBufferSize() == 0 || IsRowBufferBusy()) return nullptr;
+    size = int32_t(RowBufferSize());
+    return TakeRowBuffer();
+  };
+  services.releaseRowBuffer = [] { ReleaseRowBuffer(); };
+}
