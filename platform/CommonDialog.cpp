@@ -82,6 +82,22 @@ LRESULT ListWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return LRESULT(text.size());
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      // A click picks the row under it (the type list goes on to its next item);
+      // a double click in the file list is OK.
+      SetFocus(window);
+      const bool combo = GetDlgCtrlID(window) == kFileDialogTypeList || GetDlgCtrlID(window) == kFileDialogDriveList;
+      if (list.items.empty()) return 0;
+      const int row = combo ? (list.selection + 1) % int(list.items.size()) : (GET_Y_LPARAM(lParam) - 2) / 14;
+      if (row < 0 || size_t(row) >= list.items.size()) return 0;
+      list.selection = row;
+      InvalidateRect(window, nullptr, TRUE);
+      SendMessage(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CBN_SELCHANGE), LPARAM(window));
+      if (message == WM_LBUTTONDBLCLK && !combo)
+        SendMessage(GetParent(window), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return 0;
+    }
     case WM_KEYDOWN: {
       const int step = wParam == WPARAM(VK_DOWN) ? 1 : wParam == WPARAM(VK_UP) ? -1 : 0;
       const int next = list.selection + step;
@@ -172,7 +188,7 @@ void RegisterListClass() {
   WNDCLASS info{};
   if (GetClassInfo(nullptr, kListClassName, &info)) return;
   WNDCLASS c{};
-  c.style = CS_GLOBALCLASS;
+  c.style = CS_GLOBALCLASS | CS_DBLCLKS;
   c.lpfnWndProc = &ListWindowProc;
   c.lpszClassName = kListClassName;
   RegisterClass(&c);

@@ -240,6 +240,16 @@ TEST_F(CommonDialogTest, OnTheScreenTheNameIsTypedAndTheTypeChosenWithTheKeyboar
     EXPECT_EQ(session.TypeIndex(), 2);
     HWND files = GetDlgItem(session.Window(), kFileDialogFileList);
     ASSERT_EQ(SendMessage(files, LB_GETCOUNT, 0, 0), 2);
+    // A click on a file puts its name in the field; one on the type list
+    // goes on to its next type.
+    SendMessage(files, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2 + 14 + 3));
+    EXPECT_EQ(session.Name(), "shown.txt");
+    HWND types = GetDlgItem(session.Window(), kFileDialogTypeList);
+    SendMessage(types, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(session.TypeIndex(), 0);
+    SendMessage(types, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessage(types, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SetDlgItemText(session.Window(), kFileDialogNameField, "nite");
     PaintAllWindows();
     WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/common-file-dialog.png");
     EXPECT_TRUE(session.PressOK());
@@ -247,7 +257,7 @@ TEST_F(CommonDialogTest, OnTheScreenTheNameIsTypedAndTheTypeChosenWithTheKeyboar
   ASSERT_TRUE(GetSaveFileName(&record_));
   EXPECT_EQ(std::string(file_), "Q:\\nite");
   EXPECT_EQ(record_.nFilterIndex, 3u);
-  EXPECT_EQ(gSeen, (std::vector<std::string>{"init 0", "type 1", "type 2", "ok nite"}));
+  EXPECT_EQ(gSeen, (std::vector<std::string>{"init 0", "type 1", "type 2", "type 0", "type 1", "type 2", "ok nite"}));
 }
 
 }  // namespace
