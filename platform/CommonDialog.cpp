@@ -323,6 +323,12 @@ class Session : public FileDialogSession {
       if (child_ != nullptr) {
         SetParent(child_, window_);
         SetWindowPos(child_, nullptr, 0, 240, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The dialog grows to show the child below its own items.
+        RECT child{}, frame{};
+        GetWindowRect(child_, &child);
+        GetWindowRect(window_, &frame);
+        SetWindowPos(window_, nullptr, 0, 0, int(frame.right - frame.left),
+                     int(frame.bottom - frame.top + child.bottom - child.top), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
     }
     if (loaded != nullptr) FreeResource(loaded);
