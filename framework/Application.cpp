@@ -19,6 +19,7 @@
 #include "toolbox/DrawingPort.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/PortRegion.h"
+#include "toolbox/WindowParts.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
@@ -460,9 +461,11 @@ PortRegion* TApplication::CursorRegion() {
 
 namespace {
 int WindowPartAt(POINT where, TWindow** window) {
-  *window = nullptr;
-  const WindowServices& services = GetWindowServices();
-  return services.windowPartAt ? services.windowPartAt(where, window) : 0;
+  DrawingPort* port = nullptr;
+  const int16_t part = ClassifyWindowPartAt(PackScreenPoint(int16_t(where.x), int16_t(where.y)), &port);
+  // A port's owner is the framework window that made it.
+  *window = part != kPartDesktop ? static_cast<TWindow*>(GetWindowRecordOwner(port)) : nullptr;
+  return part;
 }
 
 // Window location is the screen position of the client area: a global
@@ -474,7 +477,7 @@ LongPoint GlobalToWindow(TWindow* window, POINT where) {
 
 void TApplication::HandleMouseDown(POINT where, void* event) {
   TWindow* window = nullptr;
-  if (WindowPartAt(where, &window) != 3) return;
+  if (WindowPartAt(where, &window) != kPartContent) return;
   const WindowServices& services = GetWindowServices();
   if (IsModal()) {
     TWindow* active = services.activeWindowObject ? services.activeWindowObject() : nullptr;
@@ -560,7 +563,7 @@ void TApplication::SetCursorAtPoint(POINT where, PortRegion* region) {
   TWindow* window = nullptr;
   const int part = WindowPartAt(where, &window);
   if (window == nullptr) return;
-  if (part == 3 && (window->IsInActiveWindow() || window->TracksCursorWhenInactive()))
+  if (part == kPartContent && (window->IsInActiveWindow() || window->TracksCursorWhenInactive()))
     window->TrackCursorAt(GlobalToWindow(window, where), region);
   RefreshBusyCursor();
 }

@@ -64,9 +64,6 @@ struct WindowServices {
   std::function<bool(WindowPeerRef peer)> peerHasRestoreRect;
   // The frame kind of the peer whose Win32 window is given (0 when none).
   std::function<int(HWND window)> peerKindOfWindow;
-  // The window part under a screen point (0 none of the program's, 3 the
-  // content, 4 the frame, 5 a control area) and the framework window there.
-  std::function<int(POINT screen, TWindow** window)> windowPartAt;
   // The active framework window: the running modal dialog's, else the
   // active document window's (null).
   std::function<TWindow*()> activeWindowObject;

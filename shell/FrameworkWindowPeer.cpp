@@ -4,6 +4,7 @@
 
 #include "framework/RootObject.h"
 #include "framework/View.h"
+#include "framework/Window.h"
 #include "platform/Gdi.h"
 #include "platform/Input.h"
 #include "platform/Mdi.h"
@@ -45,6 +46,24 @@ bool ProcedureIs(HWND window, WNDPROC procedure) {
 }
 
 void UnlinkDocumentPeer(FrameworkWindowPeer* peer);
+
+// A minimised document window shows its thumbnail at 0, 0 with a black frame
+// around the client area.
+void PaintThumbnail(HWND window, HBITMAP thumbnail) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  BITMAP info{};
+  GetObject(thumbnail, sizeof info, &info);
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, thumbnail);
+  BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+  RECT client{};
+  GetClientRect(window, &client);
+  FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EndPaint(window, &ps);
+}
 
 }  // namespace
 
@@ -217,6 +236,12 @@ void RelayToToolTip(HWND window, UINT message, WPARAM wParam, LPARAM lParam, boo
   SendMessage(peer->ToolTipWindow(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
 }
 
+void FrameworkWindowPeer::MakeIconThumbnail() {
+  if (thumbnail_ != nullptr) DeleteObject(thumbnail_);
+  const int size = GetSystemMetrics(SM_CXICON) + 4;
+  thumbnail_ = MakeDocumentThumbnail(dynamic_cast<TWindow*>(view_), size, size);
+}
+
 void FrameworkWindowPeer::SetView(TBaseObject* view) {
   view_ = view;
   if (content_ != nullptr) content_->SetView(dynamic_cast<TView*>(view));
@@ -291,6 +316,7 @@ LRESULT FrameworkWindowPeer::Command(WPARAM wParam, LPARAM lParam) {
 }
 
 void FrameworkWindowPeer::Size(WPARAM wParam, LPARAM lParam) {
+  if (kind_ == 1 && wParam == SIZE_MINIMIZED) MakeIconThumbnail();
   LayoutPeer(wParam, LOWORD(lParam), HIWORD(lParam));
 }
 
@@ -621,6 +647,12 @@ LRESULT DocumentChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       if (mcs != nullptr) AttachPeer(window, reinterpret_cast<WindowPeer*>(mcs->lParam));
       return 0;
     }
+    case WM_PAINT:
+      if (IsIconic(window) && peer != nullptr && peer->Thumbnail() != nullptr) {
+        PaintThumbnail(window, peer->Thumbnail());
+        return 0;
+      }
+      break;
     case WM_MOUSEACTIVATE:
       return InModalState() ? MA_NOACTIVATE : MA_ACTIVATE;
     case WM_NCHITTEST:

@@ -64,8 +64,10 @@ class FrameworkWindowPeer : public WindowPeer {
   // The caption's tool tip of a document window (Windows 95 look only).
   void SetToolTip(const char* text);
   HWND ToolTipWindow() const { return toolTip_; }
-  // The thumbnail a minimised document window shows (null: none).
+  // The thumbnail a minimised document window shows (null: none), made again
+  // at the icon size + 4 square.
   HBITMAP Thumbnail() const { return thumbnail_; }
+  virtual void MakeIconThumbnail();
 
   FrameworkWindowPeer* nextDocumentPeer = nullptr;
 

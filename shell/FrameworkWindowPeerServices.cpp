@@ -87,30 +87,6 @@ TWindow* ActiveWindowObject() {
   return peer != nullptr ? dynamic_cast<TWindow*>(peer->View()) : nullptr;
 }
 
-// The part of the program's windows under a screen point: 3 inside a
-// framework window's content, 4 on a frame, 5 on a control area.
-int WindowPartAt(POINT screen, TWindow** window) {
-  *window = nullptr;
-  HWND under = WindowFromPoint(screen);
-  if (under == nullptr) return 0;
-  if (IsContentWindow(under) || (GetWindowLongPtr(under, GWL_STYLE) & WS_CHILD)) {
-    *window = WindowObjectOf(under);
-    if (*window == nullptr) return 0;
-    if (IsContentWindow(under) || IsContentWindow(GetParent(under))) return 3;
-    return 5;
-  }
-  *window = WindowObjectOf(under);
-  if (*window == nullptr) return 0;
-  const LRESULT hit = SendMessage(under, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-  if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) {
-    *window = nullptr;
-    return 0;
-  }
-  if (hit == HTCLIENT) return 3;
-  if (hit == HTHSCROLL || hit == HTVSCROLL) return 5;
-  return 4;
-}
-
 }  // namespace
 
 void InstallFrameworkWindowPeerServices() {
@@ -168,7 +144,6 @@ void InstallFrameworkWindowPeerServices() {
     auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(window));
     return peer != nullptr ? peer->Kind() : 0;
   };
-  s.windowPartAt = WindowPartAt;
   s.activeWindowObject = ActiveWindowObject;
   if (!s.getWindowFrameInsets) s.getWindowFrameInsets = FrameInsets;
   if (!s.mdiClient) s.mdiClient = [] { return GetMdiClientWindow(); };
@@ -181,7 +156,10 @@ void InstallFrameworkWindowPeerServices() {
 
   PeerViewServices& v = GetPeerViewServices();
   v.windowMoved = [](TBaseObject* view, int, int) {
-    if (auto* window = dynamic_cast<TWindow*>(view)) SyncViewScreenOrigin(window);
+    // A minimised window's place is not its view's.
+    auto* window = dynamic_cast<TWindow*>(view);
+    HWND port = window != nullptr ? window->PortWindow() : nullptr;
+    if (port != nullptr && !IsIconic(GetParent(port))) SyncViewScreenOrigin(window);
   };
   v.closeWindow = [](TBaseObject* view) {
     if (auto* window = dynamic_cast<TWindow*>(view)) window->CloseWindow();

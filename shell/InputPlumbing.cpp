@@ -495,3 +495,24 @@ bool HandleMessageAsEvent(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   GetCursorPos(&m.pt);
   return MessageToEvent(m);
 }
+
+ThumbnailServices& GetThumbnailServices() {
+  static ThumbnailServices services;
+  return services;
+}
+
+int ThumbnailZoomFactor(int shorterSide, int targetSize) {
+  if (shorterSide <= 0 || targetSize <= 0) return 1;
+  int factor = shorterSide < targetSize ? (targetSize + shorterSide - 1) / shorterSide : -(shorterSide / targetSize);
+  factor = std::clamp(factor, -16, 16);
+  return factor == 0 ? 1 : factor;
+}
+
+HBITMAP MakeDocumentThumbnail(TWindow* window, int width, int height) {
+  ThumbnailServices& services = GetThumbnailServices();
+  int imageWidth = 0, imageHeight = 0;
+  if (window == nullptr || !services.imageSize || !services.imageSize(window, imageWidth, imageHeight)) return nullptr;
+  if (imageWidth < 3 || imageHeight < 3 || !services.drawImage) return nullptr;
+  const int zoom = ThumbnailZoomFactor(std::min(imageWidth, imageHeight), std::min(width, height));
+  return services.drawImage(window, width, height, zoom);
+}

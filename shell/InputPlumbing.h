@@ -3,6 +3,7 @@
 // framework's events, the mouse capture is kept, the application's
 // activation sets the keyboard speed and the dropped-file state.
 #include <cstdint>
+#include <functional>
 
 #include "platform/Window.h"
 #include "shell/EventRecords.h"
@@ -58,6 +59,23 @@ void SyncPeerPort(TView* view);
 // A click on the caption bar of a palette (screen point): false when the
 // palette has no view to take it.
 bool ClickOnCaptionBar(HWND window, POINT point);
+
+// The thumbnail of a document window, shown while it is minimised: null when
+// the document's image is under 3 pixels wide or high. The image layer draws
+// the image through the services below.
+HBITMAP MakeDocumentThumbnail(TWindow* window, int width, int height);
+// The zoom factor that fits the shorter side S of the image to the target
+// size A: enlargements are positive (A / S rounded up), reductions negative
+// (-(S / A)), within -16..16 and never 0.
+int ThumbnailZoomFactor(int shorterSide, int targetSize);
+struct ThumbnailServices {
+  // The size of the document's image (false: the window shows none).
+  std::function<bool(TWindow* window, int& width, int& height)> imageSize;
+  // A bitmap of the given size with the window's view drawn at the zoom
+  // factor; the view's own zoom stays as it was (null: none made).
+  std::function<HBITMAP(TWindow* window, int width, int height, int zoom)> drawImage;
+};
+ThumbnailServices& GetThumbnailServices();
 
 // Sends the frame WM_NCPAINT for the whole frame.
 void RepaintFrameNonClient();

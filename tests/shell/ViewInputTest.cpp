@@ -19,7 +19,9 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Message.h"
+#include "platform/Gdi.h"
 #include "platform/ScrollBar.h"
+#include "platform/SystemMetrics.h"
 #include "platform/VirtualScreen.h"
 #include "platform/Window.h"
 #include "platform/WindowPaint.h"
@@ -35,6 +37,7 @@
 #include "toolbox/Failure.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
+#include "toolbox/WindowParts.h"
 
 namespace {
 
@@ -97,6 +100,12 @@ class ViewInputTest : public ::testing::Test {
     RegisterFrameworkClasses();
     RegisterObjectClass<TTargetView>("TTargetView");
     savedServices_ = GetWindowServices();
+    // Which windows are the program's, as the start-up tells the drawing layer.
+    savedParts_ = GetWindowPartServices();
+    WindowPartServices& parts = GetWindowPartServices();
+    parts.isViewWindow = [](HWND w) { return IsContentWindow(w); };
+    parts.isFrameWindow = [](HWND w) { return IsDocumentChildWindow(w) || (w != nullptr && w == GetFrameWindow()); };
+    parts.isFloatingWindow = [](HWND w) { return IsFloatingWindow(w); };
     savedMaker_ = GetScrollBarViewMaker();
     GetScrollBarViewMaker().make = [] { return static_cast<TView*>(new TTestScrollBar); };
     UseVirtualClock(true);
@@ -112,6 +121,7 @@ class ViewInputTest : public ::testing::Test {
     SetMainFrame(nullptr);
     delete frame_;
     GetWindowServices() = savedServices_;
+    GetWindowPartServices() = savedParts_;
     GetScrollBarViewMaker() = savedMaker_;
     gApplication = nullptr;
     ResetWindowSystem();
@@ -161,6 +171,7 @@ class ViewInputTest : public ::testing::Test {
   MainFrame* frame_ = nullptr;
   TWindow* window_ = nullptr;
   WindowServices savedServices_;
+  WindowPartServices savedParts_;
   ScrollBarViewMaker savedMaker_;
 };
 
@@ -348,6 +359,46 @@ TEST_F(ViewInputTest, ActivationMovesBetweenWindowsAndTheToolTipGetsItsCalls) {
   EXPECT_NE(GetProp(peer->ToolTipWindow(), "relayed"), nullptr);
   ShellState().windows95 = false;
   first->Free();
+}
+
+TEST(ThumbnailTest, ZoomFactorFitsTheShorterSide) {
+  const struct {
+    int side, target, factor;
+  } cases[] = {{10, 36, 4}, {36, 36, -1}, {100, 36, -2}, {1000, 36, -16}, {3, 100, 16}, {35, 36, 2}};
+  for (const auto& c : cases) EXPECT_EQ(ThumbnailZoomFactor(c.side, c.target), c.factor) << c.side;
+}
+
+TEST_F(ViewInputTest, MinimisedDocumentShowsAThumbnailUnlessTheImageIsTiny) {
+  ASSERT_NE(MakeDocumentWindow(false), nullptr);
+  auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(GetParent(window_->PortWindow())));
+  ThumbnailServices& services = GetThumbnailServices();
+  const ThumbnailServices saved = services;
+  int imageHeight = 200;
+  std::vector<int> zooms;
+  services.imageSize = [&](TWindow*, int& width, int& height) {
+    width = 400;
+    height = imageHeight;
+    return true;
+  };
+  services.drawImage = [&](TWindow*, int width, int height, int zoom) {
+    zooms.push_back(zoom);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+  };
+  const int size = GetSystemMetrics(SM_CXICON) + 4;
+  ShowWindow(peer->Window(), SW_MINIMIZE);
+  ASSERT_NE(peer->Thumbnail(), nullptr);
+  EXPECT_EQ(zooms, std::vector<int>{ThumbnailZoomFactor(200, size)});
+  PaintAllWindows();  // the minimised window paints its thumbnail
+  ShowWindow(peer->Window(), SW_RESTORE);
+  imageHeight = 2;
+  ShowWindow(peer->Window(), SW_MINIMIZE);
+  EXPECT_EQ(peer->Thumbnail(), nullptr);
+  EXPECT_EQ(zooms.size(), 1u);
+  ShowWindow(peer->Window(), SW_RESTORE);
+  services = saved;
 }
 
 }  // namespace
