@@ -30,6 +30,7 @@
 #include "toolbox/IniFile.h"
 #include "toolbox/RecentFiles.h"
 #include "toolbox/StringList.h"
+#include "toolbox/UniqueName.h"
 
 TApplication* gApplication = nullptr;
 int32_t gMenuSetupPending = 0;
@@ -83,7 +84,10 @@ TApplication::~TApplication() {
   }
   if (cursorRegion_ != nullptr) DisposePortRegion(cursorRegion_);
   cursorRegion_ = nullptr;
-  if (gApplication == this) gApplication = nullptr;
+  if (gApplication == this) {
+    gApplication = nullptr;
+    UniqueNames().openDocumentNames = nullptr;
+  }
 }
 
 void TApplication::Init(FourCharCode) {
@@ -91,6 +95,15 @@ void TApplication::Init(FourCharCode) {
   SetLastCommand(nullptr);
   gApplication = this;
   target_ = this;
+  UniqueNames().openDocumentNames = [this] {
+    std::vector<CountedString> names;
+    for (int32_t i = 1; i <= documents_.GetSize(); ++i) {
+      CountedString name;
+      static_cast<TBaseDocument*>(documents_.At(i))->GetName(name);
+      names.push_back(name);
+    }
+    return names;
+  };
   eventMask_ = 0xFFFF;
   menuBarId_ = 128;
   if (cursorRegion_ == nullptr) cursorRegion_ = NewPortRegion();

@@ -18,6 +18,7 @@
 #include "toolbox/FileObject.h"
 #include "toolbox/RecentFiles.h"
 #include "toolbox/StringList.h"
+#include "toolbox/UniqueName.h"
 
 namespace {
 
@@ -195,7 +196,9 @@ void TBaseDocument::ShowWindows(bool shown) {
 
 void TBaseDocument::MakeUntitledName(CountedString& name) {
   ++gUntitledCounter;
-  name = CountedString(IndexedString(kDocumentNameList, kUntitledNameItem) + std::to_string(gUntitledCounter));
+  // The text may mark the number's place; without marks it goes at the end.
+  name = ListString(kDocumentNameList, kUntitledNameItem);
+  RenumberName(name, gUntitledCounter);
 }
 
 void TBaseDocument::SaveByCommand(CommandNumber) {}

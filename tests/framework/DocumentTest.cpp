@@ -19,6 +19,7 @@
 #include "tests/platform/TempDrive.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/RecentFiles.h"
+#include "toolbox/UniqueName.h"
 
 namespace {
 
@@ -426,6 +427,23 @@ TEST_F(DocumentTest, UpdatingTheContainerSavesWithTheTimerPausedAndReleasesTheCo
   EXPECT_EQ(Host("embedded.tiny"), "updated");
   EXPECT_EQ(link.references, 1);
   SetMessageBoxAnswerer(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, TheUntitledNameOfTheNameServiceCountsAboveTheOpenDocuments) {
+  TTinyDocument* document = NewDocument();
+  CountedString name;
+  document->MakeUntitledName(name);
+  document->SetName(name);
+  CountedString next;
+  ::MakeUntitledName(next);
+  EXPECT_NE(next.ToString(), name.ToString());
+  document->Free();
+  ::MakeUntitledName(next);
+  EXPECT_EQ(next.ToString(), name.ToString());
 }
 
 }  // namespace
