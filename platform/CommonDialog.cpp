@@ -301,7 +301,7 @@ class Session : public FileDialogSession {
     }
     const char* title = record_->lpstrTitle != nullptr ? record_->lpstrTitle : (save_ ? "Save As" : "Open");
     if (explorer_ || bytes == nullptr) {
-      ownTemplate = BuildDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 120, 80, 420, 240,
+      ownTemplate = BuildDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 420, 240,
                                         title, {});
       window_ = CreateDialogIndirectParam(record_->hInstance, ownTemplate.data(), ownTemplate.size(),
                                           record_->hwndOwner, &CommonDialogProc, LPARAM(this));

@@ -291,6 +291,9 @@ TEST_F(StandardFileDialogTest, SaveACopyOptionBoxesFollowTheDocumentAndTheFormat
       session.ChooseType(0);
       SendMessage(GetDlgItem(boxes, 2001), BM_CLICK, 0, 0);
       states.push_back(state(boxes));
+      ShowWindow(session.Window(), SW_SHOW);
+      PaintAllWindows();
+      WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/save-a-copy-" + (windows95 ? "explorer" : "old-style") + ".png");
       session.TypeName("copy.JPG");
       EXPECT_TRUE(session.PressOK());
     });
