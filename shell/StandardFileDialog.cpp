@@ -8,6 +8,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/File.h"
 #include "platform/Message.h"
+#include "framework/Document.h"
 #include "platform/Resource.h"
 #include "shell/Alerts.h"
 #include "shell/FileTypeMenus.h"
@@ -278,9 +279,7 @@ namespace {
 
 // The default name reduced to a file name that fits the menu's type.
 std::string DefaultSaveName(const CountedString& defaultName, HMENU menu) {
-  std::string name = defaultName.ToString();
-  const size_t slash = name.find_last_of("\\:");
-  if (slash != std::string::npos) name = name.substr(slash + 1);
+  std::string name = StripPathToFileName(defaultName.ToString());
   FitNameToFileType(menu, name);
   return name;
 }
