@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/Application.h"
+#include "framework/ClipboardHandler.h"
 #include "framework/Scroller.h"
 #include "framework/View.h"
 #include "framework/Window.h"
@@ -22,6 +23,7 @@
 #include "toolbox/CursorState.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
+#include "toolbox/PaletteRecord.h"
 #include "toolbox/PortRegion.h"
 #include "toolbox/PortServices.h"
 
@@ -217,8 +219,19 @@ HWND ViewWindow(TView* view) {
 }
 }  // namespace
 
+namespace {
+// The view still shown by its content window: a click may close the window
+// (and free the view) before the clean-up runs.
+bool ViewStillShown(TView* view, HWND window) {
+  if (window == nullptr || !IsWindow(window)) return false;
+  auto* content = dynamic_cast<ContentWindowPeer*>(PeerOfWindow(window));
+  return content != nullptr && content->View() == view;
+}
+}  // namespace
+
 void ViewMouseDown(TView* view, int x, int y, int clicks) {
   if (view == nullptr) return;
+  HWND viewWindow = ViewWindow(view);
   FailureFrame frame;
   const bool ok = frame.Try([&] {
     gRightButton = (GetKeyState(VK_RBUTTON) & 0x8000) && !(GetKeyState(VK_LBUTTON) & 0x8000);
@@ -243,8 +256,12 @@ void ViewMouseDown(TView* view, int x, int y, int clicks) {
     }
     ProcessPendingCommands();
   });
-  // Clean up whatever happened; a failure then travels on.
-  view->FocusDrawing();
+  // Clean up whatever happened; a failure then travels on. A view closed
+  // while it tracked is gone with its window.
+  if (ViewStillShown(view, viewWindow))
+    view->FocusDrawing();
+  else
+    ClearFocusView();
   SetCurrentPort(nullptr);
   gTrackingView = nullptr;
   ClearMouseButtonState();
@@ -381,6 +398,7 @@ void HandleWindowActivation(TWindow* window, bool activating) {
   } else {
     window->FocusDrawing();
     window->ActivateSubviews(false);
+    RestoreStaticSystemColors();
     SetCurrentPort(nullptr);
     ClearFocusView();
   }
@@ -431,10 +449,15 @@ bool ApplicationIsModal() {
 void HandleAppActivation(bool active) {
   HWND frame = GetFrameWindow();
   if (gApplication == nullptr || frame == nullptr || !IsWindowVisible(frame)) return;
-  if (active)
+  if (active) {
+    RealizeAppPalette();
     SetFastKeyboardSpeed();
-  else
+    // The clipboard may hold what another program put there meanwhile.
+    GetClipboardHandler().ImportClipboard(true);
+  } else {
     RestoreKeyboardSpeed();
+    RestoreStaticSystemColors();
+  }
   DragAcceptFiles(frame, ApplicationIsModal() ? FALSE : TRUE);
 }
 

@@ -77,6 +77,11 @@ struct TTargetView : TView {
   }
 };
 
+// A view whose click closes its window.
+struct TClosingView : TView {
+  void MakeMouseCommand(LongPoint, void*, int32_t) override { GetWindow()->CloseAndFree(); }
+};
+
 // The scroll-bar control of the controls layer, as far as the scroller needs it.
 struct TTestScrollBar : TView {
   FourCharCode GetClassID() const override { return FourCC("ssbr"); }
@@ -99,6 +104,7 @@ class ViewInputTest : public ::testing::Test {
     InitScreenDevice();
     RegisterFrameworkClasses();
     RegisterObjectClass<TTargetView>("TTargetView");
+    RegisterObjectClass<TClosingView>("TClosingView");
     savedServices_ = GetWindowServices();
     // Which windows are the program's, as the start-up tells the drawing layer.
     savedParts_ = GetWindowPartServices();
@@ -132,7 +138,8 @@ class ViewInputTest : public ::testing::Test {
 
   // A document window (kind 1000) at the screen point with a view, or a
   // scroller around a tall view.
-  TWindow* MakeDocumentWindow(bool withScroller, int16_t kind = 1000) {
+  TWindow* MakeDocumentWindow(bool withScroller, const char* viewClass = "TTargetView") {
+    const int16_t kind = 1000;
     ViewTemplateWriter t;
     t.Add({.id = FourCC("wind"), .v = 200, .h = 250, .height = 150, .width = 200, .signature = FourCC("wind"),
            .className = "TWindow"})
@@ -145,7 +152,7 @@ class ViewInputTest : public ::testing::Test {
              .signature = FourCC("view"), .className = "TTargetView"});
     } else {
       t.Add({.superview = FourCC("wind"), .id = FourCC("tgt "), .v = 10, .h = 20, .height = 60, .width = 80,
-             .signature = FourCC("view"), .className = "TTargetView"});
+             .signature = FourCC("view"), .className = viewClass});
     }
     MemoryHandle handle = nullptr;
     TStreamBase* stream = t.Stream(handle);
@@ -209,6 +216,19 @@ TEST_F(ViewInputTest, ClickInDocumentViewReachesItsMouseCommandAndTracking) {
   Pump();
   ASSERT_EQ(gClicks.clickCounts.size(), 2u);
   EXPECT_EQ(gClicks.clickCounts[1], 2);
+}
+
+TEST_F(ViewInputTest, AWindowClosedByItsOwnClickIsNotTouchedAfterwards) {
+  ASSERT_NE(MakeDocumentWindow(false, "TClosingView"), nullptr);
+  const POINT origin = ContentOrigin();
+  HWND content = window_->PortWindow();
+  window_->SetFreeOnClose(true);
+  window_ = nullptr;  // the click frees it
+  AdvanceVirtualClock(1000);
+  InjectClick(origin.x + 40, origin.y + 30);
+  Pump();
+  EXPECT_FALSE(IsWindow(content));
+  EXPECT_EQ(CurrentFocusView(), nullptr);
 }
 
 TEST_F(ViewInputTest, WhileModalAClickOutsideTheActiveWindowOnlyBeeps) {
