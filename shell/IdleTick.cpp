@@ -7,6 +7,8 @@
 #include "shell/CommandEntry.h"
 #include "shell/MessageLoop.h"
 #include "shell/StatusText.h"
+#include "toolbox/Progress.h"
+#include "toolbox/ProgressPolling.h"
 
 namespace {
 
@@ -39,8 +41,9 @@ void IdleTick() {
   struct Clear {
     ~Clear() { gInsideIdle = false; }
   } clear;
+  const TProgressSuspension suspension;
   ProcessPendingCommands();
-  if (services.endLongOperation) services.endLongOperation();
+  EndLongOperation();
   if (services.markIdleRan) services.markIdleRan();
   if (gApplication != nullptr) {
     gApplication->RunIdlePass(gApplication->IdlePhase());

@@ -13,10 +13,12 @@
 #include "shell/CommandEntry.h"
 #include "shell/EditorApplication.h"
 #include "shell/FrameworkWindowPeer.h"
+#include "shell/Help.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuManager.h"
 #include "shell/MessageLoop.h"
 #include "shell/ModalDialog.h"
+#include "shell/ProgressShellServices.h"
 #include "shell/ShellGlobals.h"
 #include "toolbox/Failure.h"
 #include "toolbox/OffscreenPort.h"
@@ -31,6 +33,9 @@ void InstallApplicationShellServices() {
   RegisterMenuServices();
   RegisterAlertServices();
   RegisterModalDialogServices();
+  // Progress and cancel, and help with context-help mode.
+  InstallProgressServices();
+  InstallHelpServices();
   auto& services = GetApplicationServices();
   services.disableAllMenusExceptWindows = [] { DisableAllMenusExceptWindows(); };
   services.enableMenusForModalState = [] { EnableMenusForModalState(); };
