@@ -10,12 +10,15 @@
 #include "platform/Clock.h"
 #include "platform/DragDrop.h"
 #include "platform/Input.h"
+#include "platform/Mdi.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
 #include "platform/SystemMetrics.h"
 #include "platform/Window.h"
+#include "shell/FrameworkWindowPeer.h"
 #include "shell/MainFrame.h"
+#include "shell/MessageLoop.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "toolbox/IniFile.h"
@@ -105,6 +108,73 @@ TEST_F(WindowDragTest, DraggingBordersSizesTheWindowWithinItsLimits) {
   bool sized = false;
   for (UINT m : gSeen) sized |= m == WM_SIZING;
   EXPECT_TRUE(sized);
+}
+
+class PeerDragTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWindowSystem();
+    ResetInputState();
+    UseVirtualClock(true);
+    frame_ = new MainFrame(1, nullptr, nullptr);
+    SetMainFrame(frame_);
+  }
+  void TearDown() override {
+    ClearMessageQueue();
+    DestroyWindow(frame_->Window());
+    SetMainFrame(nullptr);
+    delete frame_;
+    ResetWindowSystem();
+    UseVirtualClock(false);
+    ResetInputState();
+  }
+  static void Drag(POINT from, POINT to) {
+    AdvanceVirtualClock(1000);
+    InjectMouseMove(from.x, from.y);
+    InjectMouseButton(VK_LBUTTON, true);
+    InjectMouseMove(to.x, to.y);
+    InjectMouseButton(VK_LBUTTON, false);
+    Pump();
+  }
+  MainFrame* frame_ = nullptr;
+};
+
+TEST_F(PeerDragTest, PaletteDraggedOffTheScreenKeepsEighteenPixelsAndLeavesTheDocumentActive) {
+  auto* document = new FrameworkWindowPeer(false, false, true, 1, false);
+  ShowWindow(document->Window(), SW_SHOWNORMAL);
+  SendMessage(GetMdiClientWindow(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(document->Window()), 0);
+  WindowCreationRecord record;
+  record.bounds = {300, 300, 420, 400};
+  auto* palette = new FrameworkWindowPeer(record);
+  ShowWindow(palette->Window(), SW_SHOWNA);
+  const HWND activeBefore = GetActiveWindow();
+  // The caption bar runs along the top, 3 pixels in, 13 high.
+  Drag({360, 308}, {-500, -500});
+  RECT r{};
+  GetWindowRect(palette->Window(), &r);
+  EXPECT_EQ(r.right, 18);
+  EXPECT_EQ(r.bottom, 18);
+  EXPECT_EQ(GetActiveWindow(), activeBefore);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(GetMdiClientWindow(), WM_MDIGETACTIVE, 0, 0)), document->Window());
+  delete palette;
+  RemoveDocumentPeer(document);
+}
+
+TEST_F(PeerDragTest, DocumentBorderDragStopsAtThePeersMinimumSize) {
+  auto* document = new FrameworkWindowPeer(false, false, true, 1, false);
+  HWND window = document->Window();
+  MoveWindow(window, 20, 20, 300, 200, TRUE);
+  ShowWindow(window, SW_SHOWNORMAL);
+  document->SetTrackingLimits(220, 150, 0, 0);
+  RECT r{};
+  GetWindowRect(window, &r);
+  Drag({r.right - 1, r.bottom - 1}, {r.left + 10, r.top + 10});
+  RECT after{};
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after.right - after.left, 220);
+  EXPECT_EQ(after.bottom - after.top, 150);
+  EXPECT_EQ(after.left, r.left);
+  RemoveDocumentPeer(document);
 }
 
 TEST(FileDropTest, DroppedFilesOpenInOrderUntilOneFails) {
