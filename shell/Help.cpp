@@ -5,6 +5,7 @@
 #include "framework/WindowServices.h"
 #include "platform/Module.h"
 #include "platform/WinHelp.h"
+#include "shell/CommandEntry.h"
 #include "shell/CommandEntryHelp.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellGlobals.h"
@@ -50,4 +51,5 @@ void InstallHelpServices() {
   windows.inContextHelpMode = [] { return IsContextHelpMode(); };
   windows.showHelpContext = [](int32_t topic) { ShowHelp(nullptr, HELP_CONTEXT, UINT_PTR(topic)); };
   GetModalDialogServices().leaveContextHelp = [] { SetContextHelpMode(false); };
+  GetCommandEntryServices().openHelpContents = [] { ShowHelp(nullptr, HELP_CONTENTS, 0); };
 }
