@@ -17,6 +17,7 @@
 #include "platform/File.h"
 #include "platform/FileErrors.h"
 #include "platform/Resource.h"
+#include "shell/Alerts.h"
 #include "shell/CustomControls.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/MainFrame.h"
@@ -30,6 +31,7 @@
 #include "shell/Win32Services.h"
 #include "toolbox/FileAndResourceLayer.h"
 #include "toolbox/Memory.h"
+#include "toolbox/MemoryCheck.h"
 
 namespace {
 
@@ -300,7 +302,15 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
       if (MessageBox(nullptr, question.c_str(), kCaption, MB_YESNO | MB_ICONQUESTION) == IDNO) return 0;
     }
   }
-  // 9. 3-D dialog controls are not present here; 10. memory is checked by the toolbox.
+  // 9. 3-D dialog controls are not present here.
+  // 10. The memory check.
+  GetMemoryCheckServices().showAlert = [](int16_t id) { ShowAlertIgnoreResult(id); };
+  if (!CheckStartupMemory()) {
+    if (gThunkLibrary != nullptr) FreeLibrary(gThunkLibrary);
+    gThunkLibrary = nullptr;
+    freeLibraries();
+    return 0;
+  }
   // 11. OLE.
   ShellServices& services = GetShellServices();
   if (services.oleInitialize) services.oleInitialize();
@@ -313,8 +323,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   InitFileAndResourceLayer(state.library1, state.library2, instance);
   // 14. The INI flag word.
   ReadIniFlags(IsWin32s());
-  // 15. The system check once more.
-  if (!CheckSystemRequirements()) return 0;
+  // 15. The system and memory checks once more.
+  if (!CheckSystemRequirements() || !CheckStartupMemory()) return 0;
   // 16, 17. The command line for the application; test mode.
   state.commandLine = text;
   state.testMode = HasTestModeSwitch(text);
