@@ -191,7 +191,7 @@ void DrawPlaneIntoPortPixels(PortPixelRecord* record, const LongRect& rect, cons
   StripBuffer buffer;
   const int32_t stride = width + 2;
   const int32_t stripHeight = std::min<int32_t>(buffer.Size() / stride - 2, height);
-  if (stripHeight < 1) RaiseFailure(kUnimplemented);
+  if (stripHeight < 1) RaiseFailure(kMemFullErr);  // not one row fits the buffer
   for (int32_t row = 0; row < height; row += stripHeight) {
     const int32_t rows = std::min(stripHeight, height - row);
     std::memset(buffer.Data(), 0, size_t(stride) * size_t(rows + 2));
@@ -205,6 +205,7 @@ void DrawPlaneIntoPortPixels(PortPixelRecord* record, const LongRect& rect, cons
       continue;
     }
     services.forEachTilePiece(plane, document, [&](const LongRect& piece, const uint8_t* samples, int rowStride) {
+      if (samples == nullptr) return;  // no plane: nothing but the cleared strip
       // The view samples this piece gives.
       LongRect shown;
       if (reducing) {

@@ -117,6 +117,16 @@ TEST_F(PlaneDrawingTest, TheSourceLimitsWhatIsDrawnAndStripsFollowTheRowBuffer) 
   // A strip wholly outside the source is converted blank.
   const LongRect below{900, 0, 905, 10};
   EXPECT_EQ(Wrong(Draw(below, 1, source), below, [](int32_t, int32_t) { return uint8_t(0); }), 0);
+  // No plane: blank strips.
+  const LongRect inside{10, 10, 15, 20};
+  const std::vector<uint8_t> blank = [&] {
+    PlaneRef none;
+    std::swap(none, plane_);
+    std::vector<uint8_t> result = Draw(inside, 1, source);
+    std::swap(none, plane_);
+    return result;
+  }();
+  EXPECT_EQ(Wrong(blank, inside, [](int32_t, int32_t) { return uint8_t(0); }), 0);
   // Without the pixel routines the call is not available.
   ThePlaneDrawingServices().convertStrip = nullptr;
   PortPixelRecord record;
