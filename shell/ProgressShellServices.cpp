@@ -6,6 +6,7 @@
 #include "framework/PrefsUnit.h"
 #include "framework/RowBuffer.h"
 #include "framework/View.h"
+#include "shell/Alerts.h"
 #include "shell/EventRecords.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuManager.h"
@@ -14,6 +15,8 @@
 #include "shell/StatusBar.h"
 #include "shell/StatusText.h"
 #include "shell/UserAbortKey.h"
+#include "toolbox/CursorState.h"
+#include "toolbox/EngineServices.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ProgressServices.h"
@@ -104,4 +107,14 @@ void InstallProgressServices() {
   preferences.beginUncancellable = BeginUncancellable;
   preferences.endUncancellable = EndUncancellable;
   GetModalDialogServices().endLongOperation = [] { EndLongOperation(); };
+  GetAlertServices().endBusyPeriod = [] {
+    if (!IsBusyPeriodOpen()) return;
+    EndLongOperation();
+    SetCursorFromRecord(kArrowCursorRecord);
+  };
+  EngineServiceHooks& engine = GetEngineServiceHooks();
+  engine.endBusyPeriod = [] { StopBusyTimer(); };
+  engine.resumeLongOperationPolling = [] {
+    if (IsBusyPeriodOpen()) PollEventsAndCheckCancel(false);
+  };
 }

@@ -247,6 +247,7 @@ void EndLongOperation() {
 }
 
 bool IsBusyPeriodOpen() { return S().busyOpen; }
+void StopBusyTimer() { S().busyStart = 0; }
 uint32_t BusyTimerStart() { return S().busyStart; }
 
 void InitProgressService() {

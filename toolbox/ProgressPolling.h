@@ -24,6 +24,9 @@ bool PollAndReportCancel();
 // for it and no background polling runs.
 void EndLongOperation();
 bool IsBusyPeriodOpen();
+// Stops timing the busy period and leaves it open (an alert's time does not
+// count towards the beep); the next refresh starts the timer again.
+void StopBusyTimer();
 // The tick at which the busy timer started (0: it does not run).
 uint32_t BusyTimerStart();
 

@@ -18,6 +18,7 @@
 #include "platform/Path.h"
 #include "platform/WinHelp.h"
 #include "platform/Window.h"
+#include "shell/Alerts.h"
 #include "shell/Help.h"
 #include "shell/IdleTick.h"
 #include "shell/ModalDialog.h"
@@ -28,6 +29,8 @@
 #include "shell/ShellServices.h"
 #include "shell/UserAbortKey.h"
 #include "toolbox/ContextHelp.h"
+#include "toolbox/CursorState.h"
+#include "toolbox/EngineServices.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ProgressServices.h"
@@ -122,6 +125,8 @@ class ProgressShellTest : public testing::Test {
     GetPreferencesServices() = preferences_;
     GetModalDialogServices() = modal_;
     GetPrintAbortServices() = PrintAbortServices{};
+    GetAlertServices() = alerts_;
+    GetEngineServiceHooks() = engine_;
     delete GetBusyCursorSource();
     InitProgressService();
   }
@@ -130,6 +135,8 @@ class ProgressShellTest : public testing::Test {
   ProgressServices progress_ = GetProgressServices();
   PreferencesServices preferences_ = GetPreferencesServices();
   ModalDialogServices modal_ = GetModalDialogServices();
+  AlertServices alerts_ = GetAlertServices();
+  EngineServiceHooks engine_ = GetEngineServiceHooks();
 };
 
 TEST_F(ProgressShellTest, ThePreferencesLoadStartsTheUnitAndCannotBeCancelled) {
@@ -165,6 +172,23 @@ TEST_F(ProgressShellTest, TheIdleTickEndsTheBusyPeriod) {
   EXPECT_TRUE(IsBusyPeriodOpen());
   IdleTick();
   EXPECT_FALSE(IsBusyPeriodOpen());
+}
+
+TEST_F(ProgressShellTest, AlertsEndTheBusyPeriodAndConfirmationsOnlyStopItsTimer) {
+  UseVirtualClock(true);
+  PollEventsAndCheckCancel(false);
+  EXPECT_NE(BusyTimerStart(), 0u);
+  GetEngineServiceHooks().showAlertChecked = [](int16_t) { return 1; };
+  ConfirmWithAlertOrFail(1201);
+  EXPECT_TRUE(IsBusyPeriodOpen());
+  EXPECT_EQ(BusyTimerStart(), 0u);  // the alert's time does not count
+  AdvanceVirtualClock(10 * 16);
+  PollEventsAndCheckCancel(false);
+  EXPECT_NE(BusyTimerStart(), 0u);
+  GetAlertServices().endBusyPeriod();
+  EXPECT_FALSE(IsBusyPeriodOpen());
+  EXPECT_EQ(LastCursorId(), kArrowCursorId);
+  UseVirtualClock(false);
 }
 
 }  // namespace
