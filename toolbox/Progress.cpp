@@ -105,6 +105,7 @@ void EndProgressTask() {
 }
 
 void SetProgressTitle(const CountedString& title) {
+  if (S().suspension != 0) return;
   ShowTitle(&title);
   SetStatusPercent(0);
 }

@@ -175,8 +175,13 @@ TEST_F(ProgressTest, SuspendedProgressIgnoresEveryCall) {
     TProgressSuspension suspension;
     BeginProgressRange(0.5);
     UpdateProgress(1, 2);
+    SetProgressTitle(CountedString("Hidden"));
     EndProgressTask();
   }
+  EXPECT_EQ(titles, std::vector<std::string>{"Work"});
+  SetProgressTitle(CountedString("Step 2"));
+  EXPECT_EQ(titles.back(), "Step 2");
+  EXPECT_EQ(set, std::vector<int16_t>{0});
   EXPECT_EQ(ProgressRangeDepth(), 0);
   EXPECT_TRUE(shown.empty());
   EXPECT_TRUE(IsProgressActive());
