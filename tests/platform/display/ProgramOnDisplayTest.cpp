@@ -1,6 +1,6 @@
 // The whole program on a virtual X display: it shows its frame, a click on
-// the File menu opens it (seen in screenshots of the display) and choosing
-// Exit ends the program with exit code 0.
+// the File menu opens it (seen in screenshots of the display), choosing Exit
+// ends the program with exit code 0, and so does closing its X window.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
 
 #include "platform/Bitmap.h"
 #include "platform/Png.h"
@@ -110,10 +114,10 @@ class RunningProgram {
 // The program with its resource files in a folder of its own, so that it
 // starts with no settings stored by an earlier run (its settings folder is
 // beside it). Answers the program's path, or "" when it cannot be laid out.
-std::string ProgramInFreshFolder() {
+std::string ProgramInFreshFolder(const std::string& name) {
   namespace fs = std::filesystem;
   const fs::path bin = LUMI_BIN_DIR;
-  const fs::path folder = fs::path(kOutput) / "program-on-display";
+  const fs::path folder = fs::path(kOutput) / name;
   std::error_code error;
   fs::remove_all(folder, error);
   fs::create_directories(folder, error);
@@ -126,17 +130,10 @@ std::string ProgramInFreshFolder() {
   return (folder / "lumicrafter").string();
 }
 
-TEST(ProgramOnDisplay, ClickingFileOpensItsMenuAndExitEndsTheProgram) {
-  if (access((std::string(LUMI_BIN_DIR) + "/lumicrafter").c_str(), X_OK) != 0)
-    GTEST_SKIP() << "the program is not built";
-  const std::string program = ProgramInFreshFolder();
-  ASSERT_FALSE(program.empty()) << "the program cannot be laid out in a folder of its own";
-  if (!ToolsPresent()) GTEST_SKIP() << "xdotool or ImageMagick is missing (see devtools/packages.txt)";
-  XvfbServer server;
-  if (!server.Running()) GTEST_SKIP() << "Xvfb did not start";
-
-  const std::string log = kOutput + "/program-on-display.log";
-  RunningProgram running(server, program, log);
+// Waits until the program shows its window on the display; false (with the
+// reason) when it ended first or showed nothing.
+::testing::AssertionResult ShowsItsWindow(const XvfbServer& server, RunningProgram& running,
+                                          const std::string& log) {
   int code = -1;
   const bool shown = WaitFor(
       [&] {
@@ -145,9 +142,25 @@ TEST(ProgramOnDisplay, ClickingFileOpensItsMenuAndExitEndsTheProgram) {
       },
       std::chrono::seconds(30));
   if (code >= 0)
-    GTEST_SKIP() << "the program ended (exit code " << code << ") without showing a window: it does not "
-                 << "start its display, frame and menus yet (see " << log << ")";
-  if (!shown) GTEST_SKIP() << "the program runs but shows no window: it does not start its display yet";
+    return ::testing::AssertionFailure() << "the program ended (exit code " << code
+                                         << ") without showing a window (see " << log << ")";
+  if (!shown) return ::testing::AssertionFailure() << "the program runs but shows no window";
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ProgramOnDisplay, ClickingFileOpensItsMenuAndExitEndsTheProgram) {
+  if (access((std::string(LUMI_BIN_DIR) + "/lumicrafter").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "the program is not built";
+  if (!ToolsPresent()) GTEST_SKIP() << "xdotool or ImageMagick is missing (see devtools/packages.txt)";
+  const std::string program = ProgramInFreshFolder("program-on-display");
+  ASSERT_FALSE(program.empty()) << "the program cannot be laid out in a folder of its own";
+  XvfbServer server;
+  if (!server.Running()) GTEST_SKIP() << "Xvfb did not start";
+
+  const std::string log = kOutput + "/program-on-display.log";
+  RunningProgram running(server, program, log);
+  int code = -1;
+  ASSERT_TRUE(ShowsItsWindow(server, running, log));
 
   // The frame with its menu bar, once the picture stays the same.
   PngImage before, shot;
@@ -161,8 +174,7 @@ TEST(ProgramOnDisplay, ClickingFileOpensItsMenuAndExitEndsTheProgram) {
       },
       std::chrono::seconds(20)));
   bar = FindMenuBar(before);
-  if (bar.titles.empty())
-    GTEST_SKIP() << "the program shows a window but no menu bar yet (see program-on-display-start.png)";
+  ASSERT_FALSE(bar.titles.empty()) << "the program shows no menu bar (see program-on-display-start.png)";
 
   // File is the first title of the bar.
   const Title file = bar.titles.front();
@@ -182,6 +194,42 @@ TEST(ProgramOnDisplay, ClickingFileOpensItsMenuAndExitEndsTheProgram) {
   ASSERT_EQ(server.Run("/usr/bin/xdotool key x"), 0);
   ASSERT_TRUE(WaitFor([&] { return (code = running.Ended()) >= 0; }, std::chrono::seconds(20)))
       << "the program did not end after Exit was chosen";
+  EXPECT_EQ(code, 0);
+}
+
+// The window manager's close request (WM_DELETE_WINDOW) is the frame's close
+// box: with no document open the program quits.
+TEST(ProgramOnDisplay, ClosingTheWindowEndsTheProgram) {
+  if (access((std::string(LUMI_BIN_DIR) + "/lumicrafter").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "the program is not built";
+  if (!ToolsPresent()) GTEST_SKIP() << "xdotool or ImageMagick is missing (see devtools/packages.txt)";
+  const std::string program = ProgramInFreshFolder("program-on-display-close");
+  ASSERT_FALSE(program.empty()) << "the program cannot be laid out in a folder of its own";
+  XvfbServer server;
+  if (!server.Running()) GTEST_SKIP() << "Xvfb did not start";
+  const std::string log = kOutput + "/program-on-display-close.log";
+  RunningProgram running(server, program, log);
+  ASSERT_TRUE(ShowsItsWindow(server, running, log));
+
+  unsigned long window = 0;
+  FILE* found = popen(("DISPLAY=" + server.Name() + " /usr/bin/xdotool search --classname lumicrafter").c_str(), "r");
+  ASSERT_NE(found, nullptr);
+  ASSERT_EQ(std::fscanf(found, "%lu", &window), 1);
+  pclose(found);
+  Display* peer = XOpenDisplay(server.Name().c_str());
+  ASSERT_NE(peer, nullptr);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(peer, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(peer, "WM_DELETE_WINDOW", False));
+  XSendEvent(peer, window, False, NoEventMask, &e);
+  XFlush(peer);
+  int code = -1;
+  const bool ended = WaitFor([&] { return (code = running.Ended()) >= 0; }, std::chrono::seconds(20));
+  XCloseDisplay(peer);
+  ASSERT_TRUE(ended) << "the program did not end when its window was closed";
   EXPECT_EQ(code, 0);
 }
 

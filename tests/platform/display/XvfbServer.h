@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -29,7 +31,16 @@ class XvfbServer {
     char c;
     while (pid_ != 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
+    if (number.empty()) return;
+    // The server answers on its display before anyone is sent to it.
+    for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
+      if (Display* display = XOpenDisplay((":" + number).c_str())) {
+        XCloseDisplay(display);
+        name_ = ":" + number;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
   }
   ~XvfbServer() {
     if (pid_ == 0) return;
