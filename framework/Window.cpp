@@ -360,6 +360,13 @@ void TWindow::SetFrameOnScreen(const LongRect& rect, bool redraw) {
   TView::SetFrame(rect, redraw);
 }
 
+void TWindow::FrameWindowMoved() {
+  TWindow* saved = gWindowBeingPlaced;
+  gWindowBeingPlaced = this;
+  SyncViewScreenOrigin(this);
+  gWindowBeingPlaced = saved;
+}
+
 void TWindow::ResizeWindow(LongPoint size) {
   const LongPoint at = GetLocation();
   SetFrame({at.v, at.h, at.v + size.v, at.h + size.h}, true);

@@ -72,6 +72,9 @@ class TWindow : public TView {
   void Open();
   void RedrawByKind(int16_t kind);
   void SetFrameOnScreen(const LongRect& rect, bool redraw);
+  // The frame window was moved on the screen (by the user or the system):
+  // the location follows it without placing the frame again.
+  void FrameWindowMoved();
 
   WindowPeerRef Peer() const { return peer_; }
   int PeerKind() const;

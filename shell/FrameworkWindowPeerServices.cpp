@@ -159,7 +159,7 @@ void InstallFrameworkWindowPeerServices() {
     // A minimised window's place is not its view's.
     auto* window = dynamic_cast<TWindow*>(view);
     HWND port = window != nullptr ? window->PortWindow() : nullptr;
-    if (port != nullptr && !IsIconic(GetParent(port))) SyncViewScreenOrigin(window);
+    if (port != nullptr && !IsIconic(GetParent(port))) window->FrameWindowMoved();
   };
   v.closeWindow = [](TBaseObject* view) {
     if (auto* window = dynamic_cast<TWindow*>(view)) window->CloseWindow();

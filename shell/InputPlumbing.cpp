@@ -1,6 +1,10 @@
 #include "shell/InputPlumbing.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <string>
 
 #include "framework/Application.h"
 #include "framework/ClipboardHandler.h"
@@ -12,6 +16,7 @@
 #include "platform/Input.h"
 #include "platform/Message.h"
 #include "platform/Region.h"
+#include "platform/SystemMetrics.h"
 #include "platform/Gdi.h"
 #include "platform/WindowPaint.h"
 #include "platform/WindowsVersion.h"
@@ -23,6 +28,8 @@
 #include "toolbox/CursorState.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
+#include "toolbox/FontNumbers.h"
+#include "toolbox/PortColors.h"
 #include "toolbox/PaletteRecord.h"
 #include "toolbox/PortRegion.h"
 #include "toolbox/PortServices.h"
@@ -538,4 +545,87 @@ HBITMAP MakeDocumentThumbnail(TWindow* window, int width, int height) {
   if (imageWidth < 3 || imageHeight < 3 || !services.drawImage) return nullptr;
   const int zoom = ThumbnailZoomFactor(std::min(imageWidth, imageHeight), std::min(width, height));
   return services.drawImage(window, width, height, zoom);
+}
+
+namespace {
+void EachViewInTree(TView* view, const std::function<void(TView*)>& visit) {
+  if (view == nullptr) return;
+  visit(view);
+  view->EachSubview([&](TView* sub) { EachViewInTree(sub, visit); });
+}
+
+std::string WindowTextOf(HWND window) {
+  char text[257] = {};
+  GetWindowText(window, text, sizeof text);
+  return text;
+}
+
+constexpr FourCharCode kPopupClass = FourCC("popp");
+}  // namespace
+
+void AssignDialogMnemonics(TView* dialog) {
+  bool used[256] = {};
+  EachViewInTree(dialog, [&](TView* view) {
+    HWND window = static_cast<HWND>(view->GetWindowHandle());
+    if (view->GetClassID() == kPopupClass || window == nullptr) return;
+    const std::string text = WindowTextOf(window);
+    const size_t amp = text.find('&');
+    if (amp != std::string::npos && amp + 1 < text.size()) used[uint8_t(text[amp + 1])] = true;
+  });
+  const bool shiftJis = IsSystemFontShiftJis();
+  EachViewInTree(dialog, [&](TView* view) {
+    HWND label = static_cast<HWND>(view->LabelWindow());
+    if (view->GetClassID() != kPopupClass || view->GetWindowHandle() == nullptr || label == nullptr) return;
+    std::string title = WindowTextOf(label);
+    if (title.empty()) return;
+    size_t chosen = std::string::npos;
+    const size_t paren = title.rfind('(');
+    if (shiftJis && paren != std::string::npos && title.size() - paren - 1 >= 2) {
+      chosen = paren + 1;
+    } else {
+      for (size_t i = 0; i < title.size() && chosen == std::string::npos; ++i) {
+        const auto c = uint8_t(title[i]);
+        if (c == '&') continue;
+        if (!used[uint8_t(std::toupper(c))] && !used[uint8_t(std::tolower(c))]) chosen = i;
+      }
+    }
+    if (chosen == std::string::npos) return;
+    title.insert(chosen, 1, '&');
+    SetWindowText(label, title.c_str());
+  });
+}
+
+void CenterWindowOnFrame(TWindow* window) {
+  HWND port = window != nullptr ? window->PortWindow() : nullptr;
+  HWND frame = port != nullptr ? GetParent(port) : nullptr;
+  HWND main = GetFrameWindow();
+  if (frame == nullptr || main == nullptr) return;
+  RECT outer{}, own{};
+  GetWindowRect(main, &outer);
+  GetWindowRect(frame, &own);
+  POINT at{outer.left + ((outer.right - outer.left) - (own.right - own.left)) / 2,
+           outer.top + ((outer.bottom - outer.top) - (own.bottom - own.top)) / 2};
+  // A child window is placed in its parent's client coordinates.
+  if (GetWindowLongPtr(frame, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(frame), &at);
+  SetWindowPos(frame, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetBackColorToButtonFace() {
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  SetPortBackRGB({uint16_t(GetRValue(face) * 257), uint16_t(GetGValue(face) * 257), uint16_t(GetBValue(face) * 257)});
+}
+
+void CopyToCountedString(const char* source, CountedString& destination) {
+  destination = CountedString(std::string_view(source != nullptr ? source : ""));
+}
+
+void CopyFromCountedString(const CountedString& source, char* destination, size_t size) {
+  if (destination == nullptr || size == 0) return;
+  const size_t n = std::min(size_t(source.Length()), size - 1);
+  std::memcpy(destination, source.Text(), n);
+  destination[n] = 0;
+}
+
+void FreeViewObject(TBaseObject* object) {
+  if (object != nullptr) object->Free();
 }

@@ -2,12 +2,15 @@
 // Input, activation and paint plumbing: key and mouse messages become the
 // framework's events, the mouse capture is kept, the application's
 // activation sets the keyboard speed and the dropped-file state.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
 #include "platform/Window.h"
 #include "shell/EventRecords.h"
 
+class CountedString;
+class TBaseObject;
 class TView;
 class TWindow;
 
@@ -76,6 +79,23 @@ struct ThumbnailServices {
   std::function<HBITMAP(TWindow* window, int width, int height, int zoom)> drawImage;
 };
 ThumbnailServices& GetThumbnailServices();
+
+// Gives the popup menus of a dialog keyboard mnemonics: each popup's title
+// gets an "&" before its first letter that no other control's mnemonic uses
+// (in either case); on Shift-JIS systems before the letter after the last
+// "(" of the title. Popups do not mark their own letters as used.
+void AssignDialogMnemonics(TView* dialog);
+// Centres the window's frame over the main frame, without size, z-order or
+// activation change.
+void CenterWindowOnFrame(TWindow* window);
+// The current port's background colour becomes the button-face colour.
+void SetBackColorToButtonFace();
+// A counted string from a zero-terminated text (cut at 255 characters), and a
+// zero-terminated text from a counted string within a buffer of the size.
+void CopyToCountedString(const char* source, CountedString& destination);
+void CopyFromCountedString(const CountedString& source, char* destination, size_t size);
+// Frees a view object (null: nothing).
+void FreeViewObject(TBaseObject* object);
 
 // Sends the frame WM_NCPAINT for the whole frame.
 void RepaintFrameNonClient();

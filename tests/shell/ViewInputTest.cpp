@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "framework/Application.h"
@@ -231,6 +233,40 @@ TEST_F(ViewInputTest, AWindowClosedByItsOwnClickIsNotTouchedAfterwards) {
   EXPECT_EQ(CurrentFocusView(), nullptr);
 }
 
+TEST_F(ViewInputTest, CentringPutsTheWindowsFrameMidwayOverTheMainFrame) {
+  ASSERT_NE(MakeDocumentWindow(false), nullptr);
+  HWND frame = GetParent(window_->PortWindow());
+  RECT before{}, main{}, own{};
+  GetWindowRect(frame, &before);
+  CenterWindowOnFrame(window_);
+  GetWindowRect(frame_->Window(), &main);
+  GetWindowRect(frame, &own);
+  EXPECT_LE(std::abs((own.left - main.left) - (main.right - own.right)), 1);
+  EXPECT_LE(std::abs((own.top - main.top) - (main.bottom - own.bottom)), 1);
+  EXPECT_EQ(own.right - own.left, before.right - before.left);
+  EXPECT_EQ(own.bottom - own.top, before.bottom - before.top);
+}
+
+TEST_F(ViewInputTest, DraggingADocumentCaptionMovesTheWindowAndItsViewFollows) {
+  ASSERT_NE(MakeDocumentWindow(false), nullptr);
+  HWND frame = GetParent(window_->PortWindow());
+  RECT before{};
+  GetWindowRect(frame, &before);
+  const POINT origin = ContentOrigin();
+  AdvanceVirtualClock(1000);
+  InjectMouseMove(before.left + 40, before.top + GetSystemMetrics(SM_CYFRAME) + 4);
+  InjectMouseButton(VK_LBUTTON, true);
+  InjectMouseMove(before.left + 10, before.top + GetSystemMetrics(SM_CYFRAME) - 16);
+  InjectMouseButton(VK_LBUTTON, false);
+  Pump();
+  RECT after{};
+  GetWindowRect(frame, &after);
+  EXPECT_EQ(after.left, before.left - 30);
+  EXPECT_EQ(after.top, before.top - 20);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(window_->GetLocation(), (LongPoint{origin.y - 20, origin.x - 30}));
+}
+
 TEST_F(ViewInputTest, WhileModalAClickOutsideTheActiveWindowOnlyBeeps) {
   ASSERT_NE(MakeDocumentWindow(false), nullptr);
   const POINT origin = ContentOrigin();
@@ -379,6 +415,68 @@ TEST_F(ViewInputTest, ActivationMovesBetweenWindowsAndTheToolTipGetsItsCalls) {
   EXPECT_NE(GetProp(peer->ToolTipWindow(), "relayed"), nullptr);
   ShellState().windows95 = false;
   first->Free();
+}
+
+// A popup menu control with its label window.
+struct TTestPopup : TView {
+  HWND label = nullptr;
+  FourCharCode GetClassID() const override { return FourCC("popp"); }
+  WindowHandle LabelWindow() const override { return label; }
+};
+
+TEST(DialogMnemonicTest, PopupsTakeTheFirstLetterNoOtherControlUses) {
+  ResetWindowSystem();
+  auto window = [](const char* text) {
+    return CreateWindowEx(0, "SCROLLBAR", text, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  };
+  struct Case {
+    std::vector<const char*> buttons;
+    std::vector<const char*> popups;
+    std::vector<const char*> expected;
+  } cases[] = {
+      {{"&Open"}, {"Print"}, {"&Print"}},
+      {{"&Open", "&Paste"}, {"Print"}, {"P&rint"}},
+      {{"&p"}, {"Print"}, {"P&rint"}},         // either case of a used letter is taken
+      {{}, {"Print", "Paint"}, {"&Print", "&Paint"}},  // popups do not mark their letters
+      {{"&P", "&R", "&I", "&N", "&T"}, {"Print"}, {"Print"}},  // nothing left
+      {{"No mnemonic"}, {"Size"}, {"&Size"}},
+  };
+  for (const Case& c : cases) {
+    auto* dialog = new TView;
+    for (const char* text : c.buttons) {
+      auto* button = new TView;
+      button->SetWindowHandle(window(text));
+      dialog->AddSubview(button);
+    }
+    std::vector<TTestPopup*> popups;
+    for (const char* title : c.popups) {
+      auto* popup = new TTestPopup;
+      popup->SetWindowHandle(window(""));
+      popup->label = window(title);
+      dialog->AddSubview(popup);
+      popups.push_back(popup);
+    }
+    AssignDialogMnemonics(dialog);
+    for (size_t i = 0; i < popups.size(); ++i) {
+      char text[64] = {};
+      GetWindowText(popups[i]->label, text, sizeof text);
+      EXPECT_STREQ(text, c.expected[i]) << c.popups[i];
+    }
+    dialog->Free();
+  }
+  ResetWindowSystem();
+}
+
+TEST(CountedStringCopyTest, CopiesAreCutToTheirRoom) {
+  CountedString counted;
+  CopyToCountedString(std::string(300, 'x').c_str(), counted);
+  EXPECT_EQ(counted.Length(), 255);
+  CopyToCountedString(nullptr, counted);
+  EXPECT_EQ(counted.Length(), 0);
+  CopyToCountedString("Layer 1", counted);
+  char out[6];
+  CopyFromCountedString(counted, out, sizeof out);
+  EXPECT_STREQ(out, "Layer");
 }
 
 TEST(ThumbnailTest, ZoomFactorFitsTheShorterSide) {
