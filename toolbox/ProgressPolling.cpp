@@ -191,11 +191,6 @@ ProgressState& TheProgressState() {
   return state;
 }
 
-ProgressServices& GetProgressServices() {
-  static ProgressServices services;
-  return services;
-}
-
 void PollEventsAndCheckCancel(bool cancelAllowed) {
   ProgressState& s = S();
   const uint32_t now = GetTicks();

@@ -1,0 +1,6 @@
+#include "toolbox/ProgressServices.h"
+
+ProgressServices& GetProgressServices() {
+  static ProgressServices services;
+  return services;
+}
