@@ -497,7 +497,13 @@ void ResourceCompiler::Compile(const std::string& text, const std::string& fileN
       int64_t id = number(1, 65535);
       std::string text = string();
       if (text.size() > 254) lexer.Fail(line, "strings hold at most 254 characters");
-      if (lists_ && id >= 100) lexer.Fail(line, "plain strings use ids 1 to 99; ids from 100 belong to string lists");
+      if (lists_ && id >= 100) {
+        // Ids from 100 are plain strings only where no string list has their base.
+        for (const auto& [list, base] : lists_->bases)
+          if (base == id / 100)
+            lexer.Fail(line, "string " + std::to_string(id) + " lies in the base of string list " +
+                                 std::to_string(list));
+      }
       auto [it, fresh] = stringOwners_.emplace(uint16_t(id), where(line));
       if (!fresh) lexer.Fail(line, "string " + std::to_string(id) + " already defined at " + it->second);
       AddUnique(ResourceName::Id(6), ResourceName::Id(uint16_t(id)),
