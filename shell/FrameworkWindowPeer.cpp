@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/Application.h"
 #include "framework/RootObject.h"
 #include "framework/View.h"
 #include "framework/Window.h"
@@ -17,6 +18,7 @@
 #include "shell/InputPlumbing.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
+#include "shell/ModalDialog.h"
 #include "shell/PaletteCaption.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
@@ -411,11 +413,25 @@ int FrameworkWindowPeer::GetScrollPos(int bar) const {
 
 void FrameworkWindowPeer::DialogCommand(int command, HWND, int) {
   if (content_ == nullptr) return;
-  if (command == 9999) {
-    if (GetShellServices().showHelp) GetShellServices().showHelp(1 /* HELP_CONTEXT */, 0);
-    return;
+  auto* window = dynamic_cast<TWindow*>(view_);
+  switch (command) {
+    case 1:  // OK: a window that agrees to close ends the modal loop
+      if (window != nullptr && window->GetWindowHandle() == nullptr && !window->WindowQuery()) return;
+      EndModalLoop(kResultOK);
+      return;
+    case 2:  // Cancel
+      EndModalLoop(kResultCancel);
+      return;
+    case 9999:
+      if (GetShellServices().showHelp) GetShellServices().showHelp(1 /* HELP_CONTEXT */, 0);
+      return;
+    case 10512:  // the palette panel of the peer's view comes to the front
+      ++gMenuSetupPending;
+      return;
+    default:
+      PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(command), 0);
+      return;
   }
-  PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(command), 0);
 }
 
 LRESULT FrameworkWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -441,8 +457,11 @@ LRESULT FrameworkWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam
       return fallback();
     case WM_PAINT:
       if (HasStandardCaption()) {
+        // Begin and end painting so that the frame is done with too.
+        PAINTSTRUCT ps;
+        BeginPaint(window, &ps);
+        EndPaint(window, &ps);
         PaintDialogFrame(window);
-        ValidateRect(window, nullptr);
       } else {
         Paint();
       }
@@ -493,7 +512,7 @@ LRESULT FrameworkWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam
           return 0;
         }
         if (command == SC_CLOSE && !document) {
-          SetModalLoopRunning(false);
+          EndModalLoop(kResultCancel);
           return 0;
         }
       }

@@ -6,7 +6,8 @@
 void RegisterModalDialogServices() {
   ModalDialogServices& services = GetModalDialogServices();
   services.processPendingCommands = [] { return ProcessPendingCommands(); };
-  services.messageToEvent = [](MSG& message) { return MessageToEvent(message); };
+  // MessageToEvent answers false when the framework took the message.
+  services.messageToEvent = [](MSG& message) { return !MessageToEvent(message); };
   services.dispatchKeyMessage = [](MSG& message) { DispatchKeyMessage(message); };
   services.repaintFrameNonClient = [] { RepaintFrameNonClient(); };
 }

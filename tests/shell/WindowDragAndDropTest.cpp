@@ -19,6 +19,7 @@
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
+#include "shell/ModalDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "toolbox/IniFile.h"
@@ -177,6 +178,46 @@ TEST_F(PeerDragTest, DocumentBorderDragStopsAtThePeersMinimumSize) {
   RemoveDocumentPeer(document);
 }
 
+// A palette with a standard caption run as a modal dialog.
+class PeerDialog : public ModalDialogView {
+ public:
+  explicit PeerDialog(FrameworkWindowPeer* peer) : peer_(peer) {}
+  HWND DialogWindow() override { return peer_->Window(); }
+  void PrepareWindow() override { ShowWindow(peer_->Window(), SW_SHOW); }
+
+ private:
+  FrameworkWindowPeer* peer_;
+};
+
+TEST_F(PeerDragTest, DialogCloseBoxCancelsAndOkEndsTheModalLoop) {
+  WindowCreationRecord record;
+  record.bounds = {200, 200, 400, 300};
+  record.windowKind = 2;  // a popup with a standard caption
+  auto* peer = new FrameworkWindowPeer(record);
+  PeerDialog dialog(peer);
+  // With the shell's services: the framework's event filter lets these messages through.
+  const ModalDialogServices saved = GetModalDialogServices();
+  RegisterModalDialogServices();
+  auto runPosting = [&](UINT message, WPARAM wParam) {
+    int step = 0;
+    SetMessageWaitHook([&] {
+      if (step++ == 0)
+        PostMessage(peer->Window(), message, wParam, 0);
+      else
+        EndModalLoop(FourCC("lost"));  // the message did not end the loop
+      return true;
+    });
+    const int32_t result = RunModalDialog(&dialog);
+    SetMessageWaitHook(nullptr);
+    return result;
+  };
+  EXPECT_EQ(runPosting(WM_SYSCOMMAND, SC_CLOSE), int32_t(kResultCancel));
+  EXPECT_EQ(runPosting(WM_COMMAND, 1), int32_t(kResultOK));
+  EXPECT_EQ(runPosting(WM_COMMAND, 2), int32_t(kResultCancel));
+  GetModalDialogServices() = saved;
+  delete peer;
+}
+
 TEST(FileDropTest, DroppedFilesOpenInOrderUntilOneFails) {
   ResetWindowSystem();
   TApplication application;
@@ -266,6 +307,7 @@ TEST(FileDropTest, QueriesAnswerCountsLengthsAndCutPaths) {
 
 TEST(MemoryCheckTest, FloorsAndThePagingFileQuestion) {
   TempDrive drive('M');
+  const std::string savedIni = IniFilePath();
   SetIniFilePath(drive.Path("memory.ini"));
   auto& services = GetMemoryCheckServices();
   const auto saved = services;
@@ -290,7 +332,7 @@ TEST(MemoryCheckTest, FloorsAndThePagingFileQuestion) {
   EXPECT_FALSE(CheckStartupMemory());
   PutIniString("APPLICATIONMEMORY", "");
   services = saved;
-  SetIniFilePath("");
+  SetIniFilePath(savedIni);
 }
 
 }  // namespace
