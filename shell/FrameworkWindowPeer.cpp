@@ -15,13 +15,18 @@
 #include "platform/VirtualScreen.h"
 #include "platform/WindowPaint.h"
 #include "platform/WindowToolTip.h"
+#include "shell/CommandEntry.h"
 #include "shell/InputPlumbing.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
 #include "shell/ModalDialog.h"
 #include "shell/PaletteCaption.h"
+#include "shell/ProgramEntry.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
+#include "shell/StatusText.h"
+#include "toolbox/CursorState.h"
+#include "toolbox/PaletteRecord.h"
 
 namespace {
 
@@ -444,6 +449,7 @@ LRESULT FrameworkWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam
   switch (message) {
     case WM_DESTROY:
       Detach();
+      UpdateStatusHelpText();
       return fallback();
     case WM_MOVE:
       if (content_ != nullptr && view_ != nullptr && services.windowMoved) {
@@ -522,8 +528,24 @@ LRESULT FrameworkWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam
       Scroll(LOWORD(wParam), int16_t(HIWORD(wParam)), reinterpret_cast<HWND>(lParam));
       return 0;
     case WM_INITMENU:
-    case WM_INITMENUPOPUP:
+      if (InContextHelpMode()) RefreshBusyCursor();
+      SetupMenusIfNeeded();
       return fallback();
+    case WM_INITMENUPOPUP:
+      SetupMenusIfNeeded();
+      return fallback();
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetBkMode(dc, TRANSPARENT);
+      if (HasStandardCaption()) {
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(ButtonFaceBrush());
+      }
+      if (AppPalette() != nullptr) SelectPalette(dc, AppPalette(), TRUE);
+      SetBkColor(dc, LightGreyColor());
+      return reinterpret_cast<LRESULT>(GreyBackgroundBrush());
+    }
     case WM_MENUSELECT:
       TrackMouseButtonMessage(message, wParam);
       return fallback();
