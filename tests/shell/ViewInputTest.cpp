@@ -140,8 +140,7 @@ class ViewInputTest : public ::testing::Test {
 
   // A document window (kind 1000) at the screen point with a view, or a
   // scroller around a tall view.
-  TWindow* MakeDocumentWindow(bool withScroller, const char* viewClass = "TTargetView") {
-    const int16_t kind = 1000;
+  TWindow* MakeDocumentWindow(bool withScroller, const char* viewClass = "TTargetView", int16_t kind = 1000) {
     ViewTemplateWriter t;
     t.Add({.id = FourCC("wind"), .v = 200, .h = 250, .height = 150, .width = 200, .signature = FourCC("wind"),
            .className = "TWindow"})
@@ -218,6 +217,17 @@ TEST_F(ViewInputTest, ClickInDocumentViewReachesItsMouseCommandAndTracking) {
   Pump();
   ASSERT_EQ(gClicks.clickCounts.size(), 2u);
   EXPECT_EQ(gClicks.clickCounts[1], 2);
+}
+
+TEST_F(ViewInputTest, ClickInAPaletteReachesItsViewThroughTheApplication) {
+  ASSERT_NE(MakeDocumentWindow(false, "TTargetView", 2000), nullptr);
+  EXPECT_EQ(window_->PeerKind(), 2);
+  const POINT origin = ContentOrigin();
+  AdvanceVirtualClock(1000);
+  InjectClick(origin.x + 20 + 5, origin.y + 10 + 7);
+  Pump();
+  ASSERT_EQ(gClicks.downs.size(), 1u);
+  EXPECT_EQ(gClicks.downs[0], (LongPoint{7, 5}));
 }
 
 TEST_F(ViewInputTest, AWindowClosedByItsOwnClickIsNotTouchedAfterwards) {
