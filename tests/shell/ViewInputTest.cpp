@@ -205,6 +205,16 @@ TEST_F(ViewInputTest, ClickInDocumentViewReachesItsMouseCommandAndTracking) {
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(LastMousePosition().x, origin.x + 70);
 
+  // A click without a move tracks the first pass and the end only.
+  gClicks = {};
+  AdvanceVirtualClock(1000);
+  InjectClick(origin.x + 20 + 30, origin.y + 10 + 25);
+  Pump();
+  ASSERT_EQ(gClicks.steps.size(), 2u);
+  EXPECT_EQ(gClicks.steps[0].phase, kTrackBegin);
+  EXPECT_EQ(gClicks.steps[1].phase, kTrackEnd);
+  EXPECT_EQ(gClicks.steps[1].current, (LongPoint{25, 30}));
+
   // A click outside the view reaches no view; a double click counts two.
   gClicks = {};
   AdvanceVirtualClock(1000);
