@@ -11,6 +11,7 @@
 #include "platform/Mdi.h"
 #include "platform/Message.h"
 #include "platform/Window.h"
+#include "shell/CommandEntry.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/InputPlumbing.h"
 #include "shell/MainFrame.h"
@@ -150,6 +151,9 @@ void InstallFrameworkWindowPeerServices() {
   if (!s.mainFrame) s.mainFrame = [] { return GetFrameWindow(); };
   if (!s.isWindows95) s.isWindows95 = [] { return IsWindows95(); };
   if (!s.setCursor) s.setCursor = [](int16_t id) { SetCursorFromId(id != 0 ? id : kArrowCursorId); };
+  // After commands ran the cursor is set again for where the mouse is.
+  CommandEntryServices& commands = GetCommandEntryServices();
+  if (!commands.updateCursorForMouse) commands.updateCursorForMouse = [] { UpdateCursorForMouse(); };
   PortServices& ports = DrawingPortServices();
   if (!ports.clientToScreen) ports.clientToScreen = [](HWND window, POINT* point) { ClientToScreen(window, point); };
   if (!ports.screenToClient) ports.screenToClient = [](HWND window, POINT* point) { ScreenToClient(window, point); };

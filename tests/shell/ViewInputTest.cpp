@@ -28,6 +28,7 @@
 #include "platform/Window.h"
 #include "platform/WindowPaint.h"
 #include "platform/WindowToolTip.h"
+#include "shell/CommandEntry.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/InputPlumbing.h"
 #include "shell/MainFrame.h"
@@ -318,7 +319,10 @@ TEST_F(ViewInputTest, CursorOverAViewIsTheViewsCursorAndTheArrowElsewhere) {
   EXPECT_EQ(LastCursorId(), kArrowCursorId);
   // After commands ran the cursor is set again for where the mouse is.
   SetCursorPos(origin.x + 40, origin.y + 30);
-  UpdateCursorForMouse();
+  auto* command = new TCommandBase;
+  command->InitCommand(0, &application_, &application_);
+  application_.PostCommand(command);
+  EXPECT_TRUE(ProcessPendingCommands());
   EXPECT_EQ(LastCursorId(), kIBeamCursorId);
   // An inactive window leaves the choice to the arrow.
   HandleWindowActivation(window_, false);
