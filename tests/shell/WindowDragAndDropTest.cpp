@@ -166,6 +166,15 @@ TEST(FileDropTest, DroppedFilesOpenInOrderUntilOneFails) {
   Pump();
   EXPECT_EQ(opened, (std::vector<std::string>{"C:\\one.kqd", "C:\\bad.kqd"}));
   EXPECT_EQ(OpenDropRecords(), 0);
+  // On Win32s at most 8 of the dropped files open.
+  opened.clear();
+  ShellState().win32s = true;
+  std::vector<std::string> ten;
+  for (int i = 0; i < 10; ++i) ten.push_back("C:\\f" + std::to_string(i) + ".kqd");
+  ASSERT_TRUE(InjectFileDrop(inside, ten));
+  Pump();
+  ShellState().win32s = false;
+  EXPECT_EQ(opened.size(), 8u);
   // Nothing accepts drops while the frame does not take them.
   DragAcceptFiles(frame->Window(), FALSE);
   EXPECT_FALSE(InjectFileDrop(inside, {"C:\\a.kqd"}));
