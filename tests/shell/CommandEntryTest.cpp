@@ -21,11 +21,13 @@
 #include "shell/ProgramMainRoutine.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
+#include "tests/shell/FreshProgramSettings.h"
 #include "toolbox/IniFile.h"
 
 namespace {
 
 TEST(ProgramRunTest, InjectedQuitEndsTheRunAndWritesTheSettings) {
+  const FreshProgramSettings settings;
   UseVirtualClock(true);
   SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
   const std::filesystem::path folder = std::filesystem::path(LUMI_TEST_OUTPUT) / "program-run";

@@ -3,6 +3,7 @@
 // instance's command line.
 #include <gtest/gtest.h>
 
+#include "tests/shell/FreshProgramSettings.h"
 #include "tests/support/GoldenImage.h"
 
 #include "platform/Path.h"
@@ -57,11 +58,9 @@ void CompareWithGolden(const std::string& name) {
 }
 
 TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
-  // The picture is of the frame's first placement: forget one stored by an
+  // The picture is of the frame's first placement, not of one stored by an
   // earlier run of the program from this folder.
-  const std::string ini = HostPathToProgram(std::string(LUMI_BIN_DIR) + "/Settings/Lumicraft.ini");
-  WritePrivateProfileString("Lumicrafter 1.0", "Window_Pos", nullptr, ini.c_str());
-  WritePrivateProfileString("Lumicrafter 1.0", "Maximized", nullptr, ini.c_str());
+  const FreshProgramSettings settings;
   VirtualScreen::Configure(1024, 768);
   UseVirtualClock(true);
   std::vector<std::string> boxes;
@@ -118,8 +117,7 @@ TEST(ShellStartupTest, TheProgramShowsItsMenuBarAndQuitsCleanlyTwiceInOneProcess
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     SetPreferencesFilePath(HostPathToProgram((folder / "prefs.psp").string()));
-    const std::string ini = HostPathToProgram(std::string(LUMI_BIN_DIR) + "/Settings/Lumicraft.ini");
-    WritePrivateProfileString("Lumicrafter 1.0", "STATUSVISIBLE", nullptr, ini.c_str());
+    const FreshProgramSettings settings;
     UseVirtualClock(true);
     SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
     std::vector<std::string> titles;
