@@ -27,6 +27,7 @@
 #include "shell/StatusText.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/PaletteRecord.h"
+#include "toolbox/WindowParts.h"
 
 namespace {
 
@@ -701,9 +702,14 @@ LRESULT DocumentChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       break;
     case WM_NCACTIVATE:
     case WM_USER:
-      if (!InModalState() && peer != nullptr && peer->GetContent() != nullptr && peer->View() != nullptr &&
-          services.activate)
-        services.activate(peer->View(), message == WM_USER ? wParam != 0 : wParam != 0);
+      if (!InModalState() && peer != nullptr && peer->GetContent() != nullptr && peer->View() != nullptr) {
+        const bool activating = wParam != 0;
+        if (services.activate) services.activate(peer->View(), activating);
+        // The active document's port heads the port list.
+        auto* window = dynamic_cast<TWindow*>(peer->View());
+        if (activating && peer->Kind() == 1 && window != nullptr && window->GetDrawingPort() != nullptr)
+          BringWindowPortToFront(window->GetDrawingPort());
+      }
       if (message == WM_USER) return 0;
       break;
     case WM_SYSCOMMAND: {

@@ -20,6 +20,7 @@
 #include "framework/WindowServices.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
+#include "platform/Mdi.h"
 #include "platform/Message.h"
 #include "platform/Gdi.h"
 #include "platform/ScrollBar.h"
@@ -425,6 +426,15 @@ TEST_F(ViewInputTest, ActivationMovesBetweenWindowsAndTheToolTipGetsItsCalls) {
   EXPECT_TRUE(second->IsActive());
   EXPECT_EQ(ActiveFrameworkWindow(), second);
   EXPECT_EQ(application_.GetTarget(), second);
+  // Activating a document window through the MDI client tells both windows
+  // and puts its port at the head of the port list.
+  SendMessage(GetMdiClientWindow(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(GetParent(first->PortWindow())), 0);
+  EXPECT_TRUE(first->IsActive());
+  EXPECT_FALSE(second->IsActive());
+  EXPECT_EQ(FirstPortInList(), first->GetDrawingPort());
+  SendMessage(GetMdiClientWindow(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(GetParent(second->PortWindow())), 0);
+  EXPECT_TRUE(second->IsActive());
+  EXPECT_EQ(FirstPortInList(), second->GetDrawingPort());
   // The caption's tool tip of a document window gets its text and the mouse.
   auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(GetParent(second->PortWindow())));
   ASSERT_NE(peer->ToolTipWindow(), nullptr);
