@@ -319,6 +319,42 @@ TEST_F(DisplayWindow, TheWaitingMessageQueueWakesForTheDisplaysInput) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
+TEST(DisplayBusy, AProgramThatOnlyPeeksAtTheQueueStillTakesTheDisplaysInput) {
+  if (!ToolsPresent()) GTEST_SKIP() << "xdotool is missing";
+  XvfbServer server;
+  if (!server.Running()) GTEST_SKIP() << "Xvfb did not start";
+  ResetWindowSystem();
+  ClearMessageQueue();
+  ResetInputState();
+  UseVirtualClock(false);
+  ASSERT_TRUE(VirtualScreen::Configure(640, 480));
+  WNDCLASS cls{};
+  cls.lpfnWndProc = PlainProc;
+  cls.lpszClassName = "DisplayTest";
+  RegisterClass(&cls);
+  setenv("DISPLAY", server.Name().c_str(), 1);
+  ASSERT_TRUE(StartDisplay());
+  HWND w = CreateWindow("DisplayTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                        nullptr);
+  SetFocus(w);
+  // A long operation polls with PeekMessage and never waits.
+  server.Run("sh -c 'sleep 0.5; /usr/bin/xdotool mousemove 5 5 type q' &");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool typed = false;
+  MSG m;
+  while (!typed && std::chrono::steady_clock::now() < end) {
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) continue;
+    TranslateMessage(&m);
+    typed = m.message == WM_CHAR && m.wParam == 'q';
+    DispatchMessage(&m);
+  }
+  EXPECT_TRUE(typed);
+  StopDisplay();
+  ResetWindowSystem();
+  ClearMessageQueue();
+  VirtualScreen::Configure(VirtualScreen::kDefaultWidth, VirtualScreen::kDefaultHeight);
+}
+
 TEST(DisplayHeadless, WithoutADisplayTheProgramSaysItRunsHeadless) {
   struct Case {
     const char* display;
