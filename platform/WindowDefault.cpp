@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Font.h"
 #include "platform/Gdi.h"
 #include "platform/Menu.h"
 #include "platform/Input.h"
 #include "platform/Message.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
+#include "platform/Text.h"
 #include "platform/Window.h"
 #include "platform/WindowObject.h"
 #include "platform/WindowPaint.h"
@@ -101,6 +103,37 @@ void Edge(HDC dc, RECT r, int light, int dark) {
   Fill(dc, {r.right - 1, r.top, r.right, r.bottom}, dark);
 }
 
+// The window's title on its caption bar, in the bold caption face, cut off
+// before the boxes on the right.
+void CaptionTitle(HDC dc, const WindowObject* w, const NcParts& parts) {
+  if (w->text.empty()) return;
+  static HFONT font = [] {
+    LOGFONT lf{};
+    lf.lfHeight = -11;
+    lf.lfWeight = FW_BOLD;
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    std::strcpy(lf.lfFaceName, "MS Sans Serif");
+    return CreateFontIndirect(&lf);
+  }();
+  RECT area = parts.caption;
+  if (parts.sysBox.right > parts.sysBox.left) area.left = parts.sysBox.right;
+  area.left += 2;
+  for (const RECT* box : {&parts.minBox, &parts.maxBox, &parts.closeBox})
+    if (box->right > box->left) area.right = std::min(area.right, box->left);
+  area.right -= 2;
+  if (area.right <= area.left) return;
+  HGDIOBJ old = SelectObject(dc, font);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(w->ncActive ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  const int y = area.top + (area.bottom - area.top + 1 - int(tm.tmHeight)) / 2;
+  ExtTextOut(dc, area.left, y, ETO_CLIPPED, &area, w->text.c_str(), UINT(w->text.size()), nullptr);
+  SetBkMode(dc, oldMode);
+  SelectObject(dc, old);
+}
+
 void RaisedBox(HDC dc, RECT r) {
   Fill(dc, r, COLOR_BTNFACE);
   Edge(dc, r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
@@ -175,6 +208,7 @@ void DefaultNcPaint(WindowObject* w) {
     Fill(dc, {parts.inner.left, parts.caption.top, parts.inner.right, parts.caption.bottom + 1},
          COLOR_BTNFACE);
     Fill(dc, parts.caption, w->ncActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+    CaptionTitle(dc, w, parts);
     if (w->style & WS_SYSMENU) {
       RECT icon = parts.sysBox;
       InflateRect(&icon, -3, -3);
