@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,25 @@ std::string ProgramInFreshFolder(const std::string& name) {
 // Waits until the program shows its window on the display; false (with the
 // reason) when it ended first or showed nothing.
 ::testing::AssertionResult ShowsItsWindow(const XvfbServer& server, RunningProgram& running,
+                                          const std::string& log);
+
+// Starts the program on the display and waits for its window. A program that
+// could not connect to a server just started is started once more.
+std::unique_ptr<RunningProgram> StartOnDisplay(const XvfbServer& server, const std::string& program,
+                                               const std::string& log) {
+  for (int attempt = 0;; ++attempt) {
+    auto running = std::make_unique<RunningProgram>(server, program, log);
+    const ::testing::AssertionResult shown = ShowsItsWindow(server, *running, log);
+    if (shown) return running;
+    std::ifstream said(log);
+    const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    if (attempt == 0 && text.find("cannot open display") != std::string::npos) continue;
+    ADD_FAILURE() << shown.message();
+    return nullptr;
+  }
+}
+
+::testing::AssertionResult ShowsItsWindow(const XvfbServer& server, RunningProgram& running,
                                           const std::string& log) {
   int code = -1;
   const bool shown = WaitFor(
@@ -158,9 +180,10 @@ TEST(ProgramOnDisplay, ClickingFileOpensItsMenuAndExitEndsTheProgram) {
   if (!server.Running()) GTEST_SKIP() << "Xvfb did not start";
 
   const std::string log = kOutput + "/program-on-display.log";
-  RunningProgram running(server, program, log);
+  const std::unique_ptr<RunningProgram> started = StartOnDisplay(server, program, log);
+  ASSERT_NE(started, nullptr);
+  RunningProgram& running = *started;
   int code = -1;
-  ASSERT_TRUE(ShowsItsWindow(server, running, log));
 
   // The frame with its menu bar, once the picture stays the same.
   PngImage before, shot;
@@ -208,8 +231,9 @@ TEST(ProgramOnDisplay, ClosingTheWindowEndsTheProgram) {
   XvfbServer server;
   if (!server.Running()) GTEST_SKIP() << "Xvfb did not start";
   const std::string log = kOutput + "/program-on-display-close.log";
-  RunningProgram running(server, program, log);
-  ASSERT_TRUE(ShowsItsWindow(server, running, log));
+  const std::unique_ptr<RunningProgram> started = StartOnDisplay(server, program, log);
+  ASSERT_NE(started, nullptr);
+  RunningProgram& running = *started;
 
   unsigned long window = 0;
   FILE* found = popen(("DISPLAY=" + server.Name() + " /usr/bin/xdotool search --classname lumicrafter").c_str(), "r");
