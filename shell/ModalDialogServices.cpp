@@ -1,4 +1,6 @@
-// The modal loop's services from the rest of the shell.
+// The modal loop's services from the rest of the shell, and the modal state
+// as the framework's windows ask for it.
+#include "framework/WindowServices.h"
 #include "shell/CommandEntry.h"
 #include "shell/InputPlumbing.h"
 #include "shell/ModalDialog.h"
@@ -10,4 +12,8 @@ void RegisterModalDialogServices() {
   services.messageToEvent = [](MSG& message) { return !MessageToEvent(message); };
   services.dispatchKeyMessage = [](MSG& message) { DispatchKeyMessage(message); };
   services.repaintFrameNonClient = [] { RepaintFrameNonClient(); };
+  WindowServices& windows = GetWindowServices();
+  windows.modalLevel = [] { return ApplicationModalLevel(); };
+  windows.isInModalLoop = [] { return InModalLoop(); };
+  windows.endModal = [](int32_t result) { EndModalLoop(result); };
 }

@@ -3,6 +3,7 @@
 #include "framework/ApplicationServices.h"
 #include "framework/FrameworkStartup.h"
 #include "framework/MenuServices.h"
+#include "framework/WindowServices.h"
 #include "framework/RootObject.h"
 #include "framework/SmallBlockPool.h"
 #include "platform/Message.h"
@@ -117,12 +118,14 @@ struct InstalledServices {
   MenuServices menu = GetMenuServices();
   FailureAlertServices failureAlerts = FailureServices();
   ModalDialogServices modalDialog = GetModalDialogServices();
+  WindowServices windows = GetWindowServices();
   ~InstalledServices() {
     GetApplicationServices() = application;
     GetFrameworkShellServices() = frameworkShell;
     GetMenuServices() = menu;
     FailureServices() = failureAlerts;
     GetModalDialogServices() = modalDialog;
+    GetWindowServices() = windows;
   }
 };
 
