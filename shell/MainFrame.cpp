@@ -26,6 +26,7 @@
 #include "shell/ServerGlue.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
+#include "toolbox/Failure.h"
 #include "toolbox/IniFile.h"
 
 namespace {
@@ -248,7 +249,18 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       for (UINT i = 0; i < count; ++i) {
         char path[257] = {};
         DragQueryFile(drop, i, path, 256);
-        if (!open || open(kOpenPathCommand, 0, path) != 0) break;
+        if (!open) break;
+        // Opening raises when a file cannot be opened: the failure is shown
+        // here, as for a menu command, and the files after it are left.
+        int32_t result = -1;
+        FailureFrame frame;
+        if (!frame.Try([&] { result = open(kOpenPathCommand, 0, path); })) {
+          frame.Catch();
+          if (frame.Error() != 0 && gApplication != nullptr)
+            gApplication->ShowError(frame.Error(), frame.Message());
+        }
+        frame.Pop();
+        if (result != 0) break;
       }
       DragFinish(drop);
       break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/Application.h"
@@ -23,6 +24,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
+#include "toolbox/Failure.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/MemoryCheck.h"
 #include "tests/platform/TempDrive.h"
@@ -141,9 +143,16 @@ TEST_F(PeerDragTest, DialogCloseBoxCancelsAndOkEndsTheModalLoop) {
   delete peer;
 }
 
+// Records the failures it is asked to show instead of showing them.
+class ErrorRecordingApplication : public TApplication {
+ public:
+  void ShowError(ErrorCode error, MessageNumber message) override { shown.emplace_back(error, message); }
+  std::vector<std::pair<ErrorCode, MessageNumber>> shown;
+};
+
 TEST(FileDropTest, DroppedFilesOpenInOrderUntilOneFails) {
   ResetWindowSystem();
-  TApplication application;
+  ErrorRecordingApplication application;
   application.Init(FourCC("test"));
   auto& services = GetApplicationServices();
   const auto saved = services.openDocumentFromCommand;
@@ -151,7 +160,9 @@ TEST(FileDropTest, DroppedFilesOpenInOrderUntilOneFails) {
   services.openDocumentFromCommand = [&](int32_t command, int32_t, const std::string& path) {
     EXPECT_EQ(command, kOpenPathCommand);
     opened.push_back(path);
-    return path.find("bad") != std::string::npos ? -1 : 0;
+    // Opening raises when a file cannot be opened, as document opening does.
+    if (path.find("bad") != std::string::npos) RaiseFailure(-43, 0x00820006);
+    return 0;
   };
   auto* frame = new MainFrame(1, nullptr, nullptr);
   SetMainFrame(frame);
@@ -165,6 +176,8 @@ TEST(FileDropTest, DroppedFilesOpenInOrderUntilOneFails) {
   ASSERT_TRUE(InjectFileDrop(inside, {"C:\\one.kqd", "C:\\bad.kqd", "C:\\three.kqd"}));
   Pump();
   EXPECT_EQ(opened, (std::vector<std::string>{"C:\\one.kqd", "C:\\bad.kqd"}));
+  // The failure is shown once, and the frame goes on taking messages.
+  EXPECT_EQ(application.shown, (std::vector<std::pair<ErrorCode, MessageNumber>>{{-43, 0x00820006}}));
   EXPECT_EQ(OpenDropRecords(), 0);
   // On Win32s at most 8 of the dropped files open.
   opened.clear();
