@@ -28,6 +28,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/UserAbortKey.h"
+#include "tests/shell/FreshProgramSettings.h"
 #include "toolbox/ContextHelp.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/EngineServices.h"
@@ -71,6 +72,7 @@ TEST(ShowHelpTest, TopicZeroOpensTheContentsAndEveryRequestEndsContextHelp) {
 }
 
 TEST(ShowHelpTest, TheFrameRoutesHelpCommandsAndQuitsHelpWhenDestroyed) {
+  const FreshProgramSettings settings;
   UseVirtualClock(true);
   SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
   const std::filesystem::path folder = std::filesystem::path(LUMI_TEST_OUTPUT) / "help-run";
