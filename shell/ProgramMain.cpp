@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "imagedata/BlendModeMenuHooks.h"
+#include "imagedata/MemoryBudget.h"
+#include "imagedata/PlaneDrawingHooks.h"
 #include "platform/Display.h"
 #include "platform/Message.h"
 #include "platform/Module.h"
@@ -12,6 +15,7 @@
 #include "shell/ProgramEntry.h"
 #include "shell/ProgramMainRoutine.h"
 #include "shell/ShellServices.h"
+#include "shell/StatusText.h"
 #include "toolbox/Failure.h"
 
 namespace {
@@ -44,6 +48,10 @@ int main(int argc, char** argv) {
           });
         }
         GetShellServices().programMain = ProgramMain;
+        // What the shell and the drawing layer ask of the image engine.
+        InstallBlendModeMenuHooks();
+        InstallPlaneDrawingHooks();
+        GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };
         std::string line = ProgramCommandLine(argc, argv);
         result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);
         StopDisplay();

@@ -21,6 +21,8 @@
 #include "shell/ModalDialog.h"
 #include "shell/ProgressShellServices.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StandardFileDialog.h"
+#include "shell/WindowPartHooks.h"
 #include "toolbox/Failure.h"
 #include "toolbox/OffscreenPort.h"
 
@@ -37,6 +39,10 @@ void InstallApplicationShellServices() {
   // Progress and cancel, and help with context-help mode.
   InstallProgressServices();
   InstallHelpServices();
+  // Which windows hold views, which are frames and palettes, for the drawing
+  // layer's window parts; the toolbox's settings-file and folder dialogs.
+  InstallWindowPartHooks();
+  RegisterFileDialogServices();
   auto& services = GetApplicationServices();
   services.disableAllMenusExceptWindows = [] { DisableAllMenusExceptWindows(); };
   services.enableMenusForModalState = [] { EnableMenusForModalState(); };

@@ -33,7 +33,7 @@ bool OpenKey(const std::string& key, HKEY* out) {
 }
 
 // The registry editor's file name, a plain string of the first library.
-constexpr unsigned kRegistryEditorString = 9;
+constexpr unsigned kRegistryEditorString = 109;
 
 }  // namespace
 
