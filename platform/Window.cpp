@@ -12,7 +12,6 @@
 #include "platform/VirtualScreen.h"
 #include "platform/WindowObject.h"
 #include "platform/WindowToolTip.h"
-#include "platform/WindowToolTip.h"
 
 namespace {
 
@@ -54,7 +53,6 @@ WindowTable& Table() {
     t->desktop->style = WS_VISIBLE | WS_CLIPCHILDREN;
     RegisterSystemClass(*t, "MDICLIENT", MdiClientClassProc, 0, COLOR_APPWORKSPACE);
     RegisterSystemClass(*t, "SCROLLBAR", ScrollBarClassProc, CS_DBLCLKS, COLOR_SCROLLBAR);
-    RegisterSystemClass(*t, kToolTipClassName, ToolTipClassProc, CS_SAVEBITS, COLOR_INFOBK);
     RegisterSystemClass(*t, kToolTipClassName, ToolTipClassProc, CS_SAVEBITS, COLOR_INFOBK);
     return t;
   }();
