@@ -18,10 +18,10 @@ namespace {
 TEST(ShellShortcutTest, ResolvesTargetsAndReportsFailuresThroughTheResult) {
   GetApplicationServices().resolveShellShortcut = nullptr;
   TempDrive drive('S');
-  const std::vector<uint8_t> good = MakeShellLinkBytes(ShellLinkSpec{});
+  const std::vector<uint8_t> good = MakeShellLinkBytes(ShellLinkLayout{});
   drive.WriteHostFile("beach.lnk", std::string(good.begin(), good.end()));
   drive.WriteHostFile("broken.lnk", std::string(good.begin(), good.begin() + good.size() / 2));
-  ShellLinkSpec network;
+  ShellLinkLayout network;
   network.localPath = false;
   const std::vector<uint8_t> remote = MakeShellLinkBytes(network);
   drive.WriteHostFile("remote.LNK", std::string(remote.begin(), remote.end()));

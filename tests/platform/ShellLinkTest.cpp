@@ -22,27 +22,27 @@ HRESULT ReadTarget(const std::vector<uint8_t>& bytes, std::string& target) {
   return ReadShellLinkTarget(copy.empty() ? nullptr : copy.data(), copy.size(), target);
 }
 
-size_t LinkInfoStart(const ShellLinkSpec& spec) { return 0x4C + (spec.idList ? 2 + spec.idListSize : 0); }
+size_t LinkInfoStart(const ShellLinkLayout& layout) { return 0x4C + (layout.idList ? 2 + layout.idListSize : 0); }
 
 TEST(ShellLinkTest, WellFormedLinksAnswerTheirLocalPath) {
   struct Case {
     const char* name;
-    ShellLinkSpec spec;
+    ShellLinkLayout layout;
     HRESULT result;
     std::string target;
   };
-  ShellLinkSpec plain;
-  ShellLinkSpec noIdList;
+  ShellLinkLayout plain;
+  ShellLinkLayout noIdList;
   noIdList.idList = false;
-  ShellLinkSpec emptyIdList;
+  ShellLinkLayout emptyIdList;
   emptyIdList.idListSize = 0;
-  ShellLinkSpec dotted;
+  ShellLinkLayout dotted;
   dotted.basePath = "c:\\Pictures\\old\\..\\Holiday";
-  ShellLinkSpec network;
+  ShellLinkLayout network;
   network.localPath = false;
-  ShellLinkSpec noInfo;
+  ShellLinkLayout noInfo;
   noInfo.linkInfo = false;
-  ShellLinkSpec emptyPath;
+  ShellLinkLayout emptyPath;
   emptyPath.basePath = "";
   emptyPath.suffix = "";
   const Case cases[] = {
@@ -56,13 +56,13 @@ TEST(ShellLinkTest, WellFormedLinksAnswerTheirLocalPath) {
   };
   for (const Case& c : cases) {
     std::string target = "stale";
-    EXPECT_EQ(ReadTarget(MakeShellLinkBytes(c.spec), target), c.result) << c.name;
+    EXPECT_EQ(ReadTarget(MakeShellLinkBytes(c.layout), target), c.result) << c.name;
     EXPECT_EQ(target, c.target) << c.name;
   }
 }
 
 TEST(ShellLinkTest, DamagedOrUnsafeLinksFail) {
-  const ShellLinkSpec plain;
+  const ShellLinkLayout plain;
   const std::vector<uint8_t> good = MakeShellLinkBytes(plain);
   const size_t info = LinkInfoStart(plain);
   struct Case {
@@ -100,13 +100,13 @@ TEST(ShellLinkTest, DamagedOrUnsafeLinksFail) {
   // Paths this system cannot hold or that are not local are refused too.
   const char* badPaths[] = {"\\\\server\\share\\a.jpg", "Pictures\\a.jpg", "C:relative.jpg", "C:\\bad\x01name.jpg"};
   for (const char* path : badPaths) {
-    ShellLinkSpec spec;
-    spec.basePath = path;
-    spec.suffix = "";
+    ShellLinkLayout layout;
+    layout.basePath = path;
+    layout.suffix = "";
     std::string target;
-    EXPECT_EQ(ReadTarget(MakeShellLinkBytes(spec), target), E_FAIL) << path;
+    EXPECT_EQ(ReadTarget(MakeShellLinkBytes(layout), target), E_FAIL) << path;
   }
-  ShellLinkSpec longPath;
+  ShellLinkLayout longPath;
   longPath.basePath = "C:\\" + std::string(250, 'a');
   std::string target;
   EXPECT_EQ(ReadTarget(MakeShellLinkBytes(longPath), target), E_FAIL);
@@ -114,7 +114,7 @@ TEST(ShellLinkTest, DamagedOrUnsafeLinksFail) {
 
 TEST(ShellLinkTest, LoadResolveAndGetPath) {
   TempDrive drive('Q');
-  const std::vector<uint8_t> good = MakeShellLinkBytes(ShellLinkSpec{});
+  const std::vector<uint8_t> good = MakeShellLinkBytes(ShellLinkLayout{});
   drive.WriteHostFile("good.lnk", std::string(good.begin(), good.end()));
   drive.WriteHostFile("bad.lnk", std::string(good.begin(), good.begin() + 60));
 

@@ -23,14 +23,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  ShellLinkSpec plain;
-  ShellLinkSpec noIdList;
+  ShellLinkLayout plain;
+  ShellLinkLayout noIdList;
   noIdList.idList = false;
   noIdList.suffix = "";
   noIdList.basePath = "D:\\Scans\\page 1.tif";
-  ShellLinkSpec network;
+  ShellLinkLayout network;
   network.localPath = false;
-  ShellLinkSpec truncated;
+  ShellLinkLayout truncated;
   std::vector<uint8_t> cut = MakeShellLinkBytes(truncated);
   cut.resize(cut.size() - 12);
   bool ok = Write(folder, "local.lnk", MakeShellLinkBytes(plain)) &&

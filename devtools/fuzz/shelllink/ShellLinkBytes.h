@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct ShellLinkSpec {
+struct ShellLinkLayout {
   bool idList = true;
   uint16_t idListSize = 20;  // bytes of the item-id list after its size word
   bool linkInfo = true;
@@ -26,13 +26,13 @@ inline void PutU32At(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
 }
 
-inline std::vector<uint8_t> MakeShellLinkBytes(const ShellLinkSpec& spec) {
+inline std::vector<uint8_t> MakeShellLinkBytes(const ShellLinkLayout& layout) {
   std::vector<uint8_t> out;
   PutU32(out, 0x4C);
   const uint8_t classId[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
   out.insert(out.end(), classId, classId + 16);
-  PutU32(out, (spec.idList ? 0x01u : 0u) | (spec.linkInfo ? 0x02u : 0u));  // link flags
+  PutU32(out, (layout.idList ? 0x01u : 0u) | (layout.linkInfo ? 0x02u : 0u));  // link flags
   PutU32(out, 0x20);                        // file attributes: archive
   for (int i = 0; i < 3; ++i) PutU32(out, 0), PutU32(out, 0);  // three file times
   PutU32(out, 123456);                      // target size
@@ -42,22 +42,22 @@ inline std::vector<uint8_t> MakeShellLinkBytes(const ShellLinkSpec& spec) {
   PutU16(out, 0);
   PutU32(out, 0);
   PutU32(out, 0);
-  if (spec.idList) {
-    PutU16(out, spec.idListSize);
-    for (uint16_t i = 0; i < spec.idListSize; ++i) out.push_back(uint8_t(0xA0 + i % 16));
+  if (layout.idList) {
+    PutU16(out, layout.idListSize);
+    for (uint16_t i = 0; i < layout.idListSize; ++i) out.push_back(uint8_t(0xA0 + i % 16));
   }
-  if (spec.linkInfo) {
+  if (layout.linkInfo) {
     const uint32_t headerSize = 0x1C;
     const uint32_t volumeOffset = headerSize;
     const uint32_t volumeSize = 0x11;  // volume id: size, type, serial, label offset, empty label
     const uint32_t baseOffset = volumeOffset + volumeSize;
-    const uint32_t suffixOffset = baseOffset + uint32_t(spec.basePath.size()) + 1;
-    const uint32_t total = suffixOffset + uint32_t(spec.suffix.size()) + 1;
+    const uint32_t suffixOffset = baseOffset + uint32_t(layout.basePath.size()) + 1;
+    const uint32_t total = suffixOffset + uint32_t(layout.suffix.size()) + 1;
     PutU32(out, total);
     PutU32(out, headerSize);
-    PutU32(out, spec.localPath ? 1 : 2);
-    PutU32(out, spec.localPath ? volumeOffset : 0);
-    PutU32(out, spec.localPath ? baseOffset : 0);
+    PutU32(out, layout.localPath ? 1 : 2);
+    PutU32(out, layout.localPath ? volumeOffset : 0);
+    PutU32(out, layout.localPath ? baseOffset : 0);
     PutU32(out, 0);  // no network part
     PutU32(out, suffixOffset);
     PutU32(out, volumeSize);
@@ -65,9 +65,9 @@ inline std::vector<uint8_t> MakeShellLinkBytes(const ShellLinkSpec& spec) {
     PutU32(out, 0x1234ABCD);
     PutU32(out, 0x10);
     out.push_back(0);
-    out.insert(out.end(), spec.basePath.begin(), spec.basePath.end());
+    out.insert(out.end(), layout.basePath.begin(), layout.basePath.end());
     out.push_back(0);
-    out.insert(out.end(), spec.suffix.begin(), spec.suffix.end());
+    out.insert(out.end(), layout.suffix.begin(), layout.suffix.end());
     out.push_back(0);
   }
   PutU32(out, 0);  // string data and extra blocks: only the terminal block
