@@ -105,6 +105,25 @@ void TDocumentFileHandler::ChooseFileForSave(CommandNumber command, bool, TFileO
   // save replaces it only then.
 }
 
+namespace {
+
+// A save that failed: the file object goes, and the failure passes on with
+// the save message that fits the command when it carries none of its own
+// (the file's name then goes into the failure text).
+[[noreturn]] void RaiseSaveFailure(FailureFrame& frame, TFileObject* f, bool ask, bool copy) {
+  if (f->IsOpen()) f->Flush();
+  const ErrorCode error = frame.Error();
+  const MessageNumber message = frame.Message();
+  frame.Catch();
+  frame.Pop();
+  if (message == 0) SetFailureContextText(f->GetSpec().name);
+  delete f;
+  const MessageNumber fallback = !ask ? kSaveFailedMessage : copy ? kSaveCopyFailedMessage : kSaveAsFailedMessage;
+  RaiseFailureWithFallbackMessage(error, message, fallback);
+}
+
+}  // namespace
+
 void TDocumentFileHandler::SaveToFile(CommandNumber command, bool ask, bool replace, bool copy,
                                       const std::string* path, TFileObject* out) {
   TFileObject* f = document_->MakeFileObject(command);
@@ -129,15 +148,7 @@ void TDocumentFileHandler::SaveToFile(CommandNumber command, bool ask, bool repl
           FailIfErrorCode(file_->OpenKeptParts());
         }
       })) {
-    if (f->IsOpen()) f->Flush();
-    const ErrorCode error = frame.Error();
-    const MessageNumber message = frame.Message();
-    frame.Catch();
-    frame.Pop();
-    if (message == 0) SetFailureContextText(f->GetSpec().name);
-    delete f;
-    const MessageNumber fallback = !ask ? kSaveFailedMessage : copy ? kSaveCopyFailedMessage : kSaveAsFailedMessage;
-    RaiseFailureWithFallbackMessage(error, message, fallback);
+    RaiseSaveFailure(frame, f, ask, copy);
   }
   frame.Pop();
   if (f->IsOpen()) f->Flush();
@@ -252,15 +263,7 @@ void TDocumentFileHandler::SaveToOleStream(CommandNumber command, bool ask, bool
           WriteOleStream(command, copy, f, data);
         }
       })) {
-    if (f->IsOpen()) f->Flush();
-    const ErrorCode error = frame.Error();
-    const MessageNumber message = frame.Message();
-    frame.Catch();
-    frame.Pop();
-    if (message == 0) SetFailureContextText(f->GetSpec().name);
-    delete f;
-    const MessageNumber fallback = !ask ? kSaveFailedMessage : copy ? kSaveCopyFailedMessage : kSaveAsFailedMessage;
-    RaiseFailureWithFallbackMessage(error, message, fallback);
+    RaiseSaveFailure(frame, f, ask, copy);
   }
   frame.Pop();
   delete f;
