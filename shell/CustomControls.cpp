@@ -1,6 +1,7 @@
 #include "shell/CustomControls.h"
 
 #include "platform/Cursor.h"
+#include "platform/GlobalMemory.h"
 #include "platform/SystemMetrics.h"
 #include "platform/Window.h"
 #include "shell/InfoBoxControl.h"
@@ -39,4 +40,13 @@ int RegisterCustomControls() {
     RegisterClass(&wc);
   }
   return 1;
+}
+
+void FreeControlDataBlock(HWND window) {
+  void* data = reinterpret_cast<void*>(GetWindowLongPtr(window, 0));
+  if (data == nullptr) return;
+  SetWindowLongPtr(window, 0, 0);
+  HGLOBAL handle = GlobalHandle(data);
+  GlobalUnlock(handle);
+  GlobalFree(handle);
 }

@@ -16,6 +16,7 @@
 #include "platform/Window.h"
 #include "platform/WindowPaint.h"
 #include "platform/WindowRect.h"
+#include "shell/CustomControls.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/UiBitmaps.h"
@@ -145,14 +146,7 @@ void OnCreate(HWND window, const CREATESTRUCT* create) {
   }
 }
 
-void OnDestroy(HWND window) {
-  Block* block = DataOf(window);
-  if (block == nullptr) return;
-  SetWindowLongPtr(window, 0, 0);
-  HGLOBAL handle = GlobalHandle(block);
-  GlobalUnlock(handle);
-  GlobalFree(handle);
-}
+void OnDestroy(HWND window) { FreeControlDataBlock(window); }
 
 void OnPaint(HWND window) {
   PAINTSTRUCT paint;

@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 #include "platform/WindowPaint.h"
 #include "platform/WindowRect.h"
+#include "shell/CustomControls.h"
 #include "shell/DragImage.h"
 #include "shell/UiBitmaps.h"
 #include "shell/Win32Services.h"
@@ -121,14 +122,7 @@ void OnCreate(HWND window, const CREATESTRUCT* create) {
   SetSliderThumbValue(window, 0, 0);
 }
 
-void OnDestroy(HWND window) {
-  SliderData* data = DataOf(window);
-  if (data == nullptr) return;
-  SetWindowLongPtr(window, 0, 0);
-  HGLOBAL handle = GlobalHandle(data);
-  GlobalUnlock(handle);
-  GlobalFree(handle);
-}
+void OnDestroy(HWND window) { FreeControlDataBlock(window); }
 
 void OnPaint(HWND window) {
   PAINTSTRUCT paint;
