@@ -27,17 +27,10 @@
 namespace {
 
 TEST(ProgramRunTest, InjectedQuitEndsTheRunAndWritesTheSettings) {
-  const FreshProgramSettings settings;
-  UseVirtualClock(true);
-  SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
-  const std::filesystem::path folder = std::filesystem::path(LUMI_TEST_OUTPUT) / "program-run";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string prefs = HostPathToProgram((folder / "prefs.psp").string());
-  SetPreferencesFilePath(prefs);
+  TestProgramRun run("program-run");
   bool loopEntered = false;
   bool menusBuilt = false;
-  GetShellServices().programMain = [&] {
+  EXPECT_EQ(run.Run([&] {
     SetMessageWaitHook([&] {
       loopEntered = true;
       menusBuilt = gApplication != nullptr && gApplication->MenuBarId() != 0;
@@ -46,17 +39,13 @@ TEST(ProgramRunTest, InjectedQuitEndsTheRunAndWritesTheSettings) {
       return true;
     });
     ProgramMain();
-  };
-  std::string line;
-  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL), 0);
-  GetShellServices().programMain = nullptr;
-  SetMessageBoxAnswerer(nullptr);
-  UseVirtualClock(false);
+  }),
+            0);
   EXPECT_TRUE(loopEntered);
   EXPECT_TRUE(menusBuilt);
   EXPECT_EQ(gApplication, nullptr);  // freed by the framework's shut-down
   EXPECT_EQ(GetIniInt("STATUSVISIBLE", -1), 0);
-  EXPECT_TRUE(std::filesystem::exists(folder / "prefs.psp"));
+  EXPECT_TRUE(std::filesystem::exists(run.folder / "prefs.psp"));
 }
 
 TEST(CommandHelpTest, CommandsShowTheirTopicsAndOthersTheContents) {

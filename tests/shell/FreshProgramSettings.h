@@ -10,7 +10,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "framework/PreferencesFile.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Module.h"
+#include "platform/Path.h"
+#include "shell/ProgramEntry.h"
+#include "shell/ShellServices.h"
 
 class FreshProgramSettings {
  public:
@@ -31,4 +40,45 @@ class FreshProgramSettings {
 
  private:
   int lock_ = -1;
+};
+
+// The whole program run through its entry, as the host starts it, with a main
+// routine of the test's choosing (usually one that sets a message-wait hook
+// and then calls ProgramMain). While the object lives: fresh settings, the
+// virtual clock, Yes to every question (a test may set its own answerer), and,
+// when a folder name is given, the preferences file in that folder of the
+// test output. The destructor puts the clock and the answerer back.
+class TestProgramRun {
+ public:
+  explicit TestProgramRun(const char* outputFolder = nullptr) {
+    UseVirtualClock(true);
+    SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
+    if (outputFolder == nullptr) return;
+    folder = std::filesystem::path(LUMI_TEST_OUTPUT) / outputFolder;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    preferencesPath = HostPathToProgram((folder / "prefs.psp").string());
+    SetPreferencesFilePath(preferencesPath);
+  }
+  ~TestProgramRun() {
+    SetMessageBoxAnswerer(nullptr);
+    UseVirtualClock(false);
+  }
+  TestProgramRun(const TestProgramRun&) = delete;
+  TestProgramRun& operator=(const TestProgramRun&) = delete;
+
+  // Runs WinMain with an empty command line; answers its exit code.
+  int Run(std::function<void()> programMain) {
+    GetShellServices().programMain = std::move(programMain);
+    std::string line;
+    const int result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL);
+    GetShellServices().programMain = nullptr;
+    return result;
+  }
+
+  std::filesystem::path folder;
+  std::string preferencesPath;
+
+ private:
+  FreshProgramSettings settings_;
 };

@@ -72,16 +72,10 @@ TEST(ShowHelpTest, TopicZeroOpensTheContentsAndEveryRequestEndsContextHelp) {
 }
 
 TEST(ShowHelpTest, TheFrameRoutesHelpCommandsAndQuitsHelpWhenDestroyed) {
-  const FreshProgramSettings settings;
-  UseVirtualClock(true);
-  SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
-  const std::filesystem::path folder = std::filesystem::path(LUMI_TEST_OUTPUT) / "help-run";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  SetPreferencesFilePath(HostPathToProgram((folder / "prefs.psp").string()));
+  TestProgramRun run("help-run");
   ClearWinHelpRequests();
   HWND frame = nullptr;
-  GetShellServices().programMain = [&] {
+  EXPECT_EQ(run.Run([&] {
     SetMessageWaitHook([&] {
       SetMessageWaitHook(nullptr);
       frame = GetFrameWindow();
@@ -90,12 +84,8 @@ TEST(ShowHelpTest, TheFrameRoutesHelpCommandsAndQuitsHelpWhenDestroyed) {
       return true;
     });
     ProgramMain();
-  };
-  std::string line;
-  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL), 0);
-  GetShellServices().programMain = nullptr;
-  SetMessageBoxAnswerer(nullptr);
-  UseVirtualClock(false);
+  }),
+            0);
 
   const std::vector<WinHelpRequest>& sent = WinHelpRequests();
   ASSERT_EQ(sent.size(), 4u);

@@ -60,9 +60,8 @@ void CompareWithGolden(const std::string& name) {
 TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
   // The picture is of the frame's first placement, not of one stored by an
   // earlier run of the program from this folder.
-  const FreshProgramSettings settings;
+  TestProgramRun run;
   VirtualScreen::Configure(1024, 768);
-  UseVirtualClock(true);
   std::vector<std::string> boxes;
   SetMessageBoxAnswerer([&](const std::string& text, const std::string&, UINT) {
     boxes.push_back(text);
@@ -72,7 +71,7 @@ TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
   RECT mdi{}, frameClient{};
   UINT interval = 0;
   POINT mdiCorner{};
-  GetShellServices().programMain = [&] {
+  EXPECT_EQ(run.Run([&] {
     SetMessageWaitHook([&] {
       ran = true;
       HWND frame = GetFrameWindow();
@@ -89,12 +88,8 @@ TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
       return true;
     });
     RunMessageLoop();
-  };
-  std::string line;
-  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL), 0);
-  GetShellServices().programMain = nullptr;
-  SetMessageBoxAnswerer(nullptr);
-  UseVirtualClock(false);
+  }),
+            0);
   ASSERT_TRUE(ran);
   EXPECT_EQ(interval, 50u);
   EXPECT_EQ(mdiCorner.x, 138);
@@ -111,18 +106,12 @@ TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
 // and every menu is gone again. A second run in the same process starts from
 // what the first one took down.
 TEST(ShellStartupTest, TheProgramShowsItsMenuBarAndQuitsCleanlyTwiceInOneProcess) {
-  const std::filesystem::path folder = std::filesystem::path(LUMI_TEST_OUTPUT) / "program-startup";
-  for (int run = 1; run <= 2; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    SetPreferencesFilePath(HostPathToProgram((folder / "prefs.psp").string()));
-    const FreshProgramSettings settings;
-    UseVirtualClock(true);
-    SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE("run " + std::to_string(pass));
+    TestProgramRun run("program-startup");
     std::vector<std::string> titles;
     bool running = false;
-    GetShellServices().programMain = [&] {
+    EXPECT_EQ(run.Run([&] {
       SetMessageWaitHook([&] {
         running = gApplication != nullptr;
         HMENU bar = GetMenu(GetFrameWindow());
@@ -136,12 +125,8 @@ TEST(ShellStartupTest, TheProgramShowsItsMenuBarAndQuitsCleanlyTwiceInOneProcess
         return true;
       });
       ProgramMain();
-    };
-    std::string line;
-    EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL), 0);
-    GetShellServices().programMain = nullptr;
-    SetMessageBoxAnswerer(nullptr);
-    UseVirtualClock(false);
+    }),
+              0);
     EXPECT_TRUE(running);
     ASSERT_EQ(titles.size(), 10u);
     EXPECT_EQ(titles.front(), "&File");
@@ -149,7 +134,7 @@ TEST(ShellStartupTest, TheProgramShowsItsMenuBarAndQuitsCleanlyTwiceInOneProcess
     EXPECT_EQ(gApplication, nullptr);
     EXPECT_TRUE(MenuList().empty());
     EXPECT_EQ(GetIniInt("STATUSVISIBLE", -1), 0);
-    EXPECT_TRUE(std::filesystem::exists(folder / "prefs.psp"));
+    EXPECT_TRUE(std::filesystem::exists(run.folder / "prefs.psp"));
   }
 }
 
