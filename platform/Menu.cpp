@@ -1,4 +1,5 @@
 #include "platform/Menu.h"
+#include "platform/MenuTracking.h"
 
 #include "platform/Resource.h"
 
@@ -105,6 +106,8 @@ void DestroyTree(HMENU menu) {
   delete menu;
 }
 
+}  // namespace
+
 std::string WithoutMarkers(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -113,8 +116,6 @@ std::string WithoutMarkers(const std::string& text) {
   }
   return out;
 }
-
-// ---- The menu bar on the screen ----
 
 HFONT MenuFont() {
   static HFONT font = [] {
@@ -128,6 +129,10 @@ HFONT MenuFont() {
   }();
   return font;
 }
+
+namespace {
+
+// ---- The menu bar on the screen ----
 
 constexpr int kTitlePadding = 7;
 

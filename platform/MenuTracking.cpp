@@ -43,28 +43,6 @@ struct Popup {
   HWND window = nullptr;
 };
 
-HFONT MenuTextFont() {
-  static HFONT font = [] {
-    LOGFONT lf{};
-    lf.lfHeight = -11;
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = ANSI_CHARSET;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    std::strcpy(lf.lfFaceName, "MS Sans Serif");
-    return CreateFontIndirect(&lf);
-  }();
-  return font;
-}
-
-std::string Plain(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
-  return out;
-}
-
 char Mnemonic(const std::string& text) {
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '&') continue;
@@ -106,7 +84,7 @@ void PaintPopup(Popup& popup, HDC dc) {
   Line(dc, 0, client.bottom - 1, client.right, client.bottom - 1, COLOR_3DDKSHADOW);
   Line(dc, client.right - 2, 1, client.right - 2, client.bottom - 1, COLOR_BTNSHADOW);
   Line(dc, 1, client.bottom - 2, client.right - 1, client.bottom - 2, COLOR_BTNSHADOW);
-  HGDIOBJ oldFont = SelectObject(dc, MenuTextFont());
+  HGDIOBJ oldFont = SelectObject(dc, MenuFont());
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
@@ -124,7 +102,7 @@ void PaintPopup(Popup& popup, HDC dc) {
     if (lit) Fill(dc, r, COLOR_HIGHLIGHT);
     SetTextColor(dc, GetSysColor(grey ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     const int y = r.top + (r.bottom - r.top - int(tm.tmHeight)) / 2;
-    const std::string text = Plain(e.text);
+    const std::string text = WithoutMarkers(e.text);
     TextOut(dc, r.left + kLeftMargin, y, text.c_str(), int(text.size()));
     if (!e.keyText.empty()) {
       const int x = r.right - kRightMargin - TextWidth(dc, e.keyText);
@@ -170,7 +148,7 @@ void RegisterPopupClass() {
 // Reads the items and lays them out; answers the popup's size.
 SIZE Layout(HMENU menu, Popup& popup) {
   HDC dc = GetDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(dc, MenuTextFont());
+  HGDIOBJ oldFont = SelectObject(dc, MenuFont());
   const int itemHeight = std::max(GetSystemMetrics(SM_CYMENU), 18);
   int textWidth = 0, keyWidth = 0;
   const int count = GetMenuItemCount(menu);
@@ -188,7 +166,7 @@ SIZE Layout(HMENU menu, Popup& popup) {
     // A popup item's state carries its item count in the high byte.
     if (e.submenu != nullptr) e.state &= 0xFF;
     e.id = e.submenu != nullptr ? 0 : GetMenuItemID(menu, i);
-    textWidth = std::max(textWidth, TextWidth(dc, Plain(e.text)));
+    textWidth = std::max(textWidth, TextWidth(dc, WithoutMarkers(e.text)));
     keyWidth = std::max(keyWidth, TextWidth(dc, e.keyText));
     popup.entries.push_back(e);
   }
