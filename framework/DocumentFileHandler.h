@@ -42,7 +42,7 @@ class TDocumentFileHandler : public TBaseObject {
   // the silent failure.
   virtual void ChooseFileForSave(CommandNumber command, bool copy, TFileObject* f);
   // Saves the document; `out` (when given) receives the saved file's
-  // specification. Failures come back with message 130/2, 130/7 or 130/8.
+  // folder and name. Failures come back with message 130/2, 130/7 or 130/8.
   virtual void SaveToFile(CommandNumber command, bool ask, bool replace, bool copy,
                           const std::string* path = nullptr, TFileObject* out = nullptr);
   virtual void SaveToOleStream(CommandNumber command, bool ask, bool replace, bool copy, void* data);
