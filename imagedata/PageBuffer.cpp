@@ -271,6 +271,9 @@ void PageBuffer::DiscardDiskCopy() {
 }
 
 void PageBuffer::MarkChanged() {
+  // A write of the old contents still queued is withdrawn, one under way is
+  // waited for: finishing later, it would mark the page clean over the change.
+  CancelWrite();
   if (diskPage != 0) vm::ClearPageData::Call(diskPage);
   SetState(BufferState::kChanged);
 }

@@ -31,6 +31,9 @@ uint8_t* TTileLock::Pixels() {
     AddBlockToReadBatch(block_, true);
     RunBlockReadBatch();
     PrepareBlockMemory(block_);
+    // A queued write of the old contents is settled before the memory
+    // changes under the worker that may be copying it.
+    if (write_) record.CancelWrite();
   } catch (...) {
     record.Unpin();
     throw;

@@ -44,6 +44,9 @@ class BlockMemory {
         RunBlockReadBatch();
       }
       PrepareBlockMemory(id);
+      // A queued write of the old contents is settled before the memory
+      // changes under the worker that may be copying it.
+      if (write) GetVMBlockRecord(id).buffer->CancelWrite();
     } catch (...) {
       GetVMBlockRecord(id).buffer->Unpin();
       throw;

@@ -57,13 +57,21 @@ class PageAccess {
     VMLoadBlock(id);
     buffer_ = GetVMBlockRecord(id).buffer;
     buffer_->Pin();
-    if (write && buffer_->state == BufferState::kUniform) buffer_->FillUniform();
-    if (buffer_->state == BufferState::kOnDisk) {
-      BeginBlockReadBatch();
-      AddBlockToReadBatch(id, true);
-      RunBlockReadBatch();
+    try {
+      if (write && buffer_->state == BufferState::kUniform) buffer_->FillUniform();
+      if (buffer_->state == BufferState::kOnDisk) {
+        BeginBlockReadBatch();
+        AddBlockToReadBatch(id, true);
+        RunBlockReadBatch();
+      }
+      PrepareBlockMemory(id);
+      // A queued write of the old contents is settled before the memory
+      // changes under the worker that may be copying it.
+      if (write) buffer_->CancelWrite();
+    } catch (...) {
+      buffer_->Unpin();
+      throw;
     }
-    PrepareBlockMemory(id);
     buffer_->LockMemory();
     if (write) buffer_->MarkChanged();
   }

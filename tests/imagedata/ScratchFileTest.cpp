@@ -95,7 +95,7 @@ TEST_F(ScratchTest, PageBytesPastTheDataAreZeros) {
   TRef<TTileTable> table;
   ASSERT_FALSE(
       CatchAnyFailure([&] { table = NewTileTable(1, false, true, shape, nullptr); }).raised);
-  uint8_t* p = Acquire(table->Id(0));
+  uint8_t* p = Acquire(table->Id(0), true);
   uint32_t x = 5;
   for (int i = 0; i < VMPageSize(); ++i) p[i] = uint8_t((x = x * 1103515245u + 12345u) >> 24);
   Release(table->Id(0), true);

@@ -85,7 +85,9 @@ class ScratchTest : public ::testing::Test {
   }
 
   // Loads the block (reading it when it is on scratch), locked until Release.
-  static uint8_t* Acquire(VMBlockId id) {
+  // For writing, as a write lock does, a queued write of the old contents is
+  // settled first, so the worker never copies memory that is changing.
+  static uint8_t* Acquire(VMBlockId id, bool write = false) {
     VMLoadBlock(id);
     PageBuffer* buffer = GetVMBlockRecord(id).buffer;
     buffer->Pin();
@@ -94,6 +96,7 @@ class ScratchTest : public ::testing::Test {
       AddBlockToReadBatch(id, true);
       RunBlockReadBatch();
       PrepareBlockMemory(id);
+      if (write) GetVMBlockRecord(id).buffer->CancelWrite();
     } catch (...) {
       GetVMBlockRecord(id).buffer->Unpin();
       throw;
@@ -124,7 +127,7 @@ class ScratchTest : public ::testing::Test {
     return std::equal(expected.begin(), expected.end(), p);
   }
   static void WriteSeed(VMBlockId id, uint32_t seed) {
-    FillPage(Acquire(id), seed);
+    FillPage(Acquire(id, true), seed);
     Release(id, true);
   }
   static bool ReadSeed(VMBlockId id, uint32_t seed) {

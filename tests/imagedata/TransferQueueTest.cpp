@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
+#include "imagedata/BufferPool.h"
 #include "imagedata/TransferQueue.h"
 #include "tests/imagedata/ScratchTestSupport.h"
 
@@ -83,6 +86,69 @@ TEST_F(TransferQueueTest, SixtyFifthTransferWaitsForASlot) {
   EXPECT_EQ(OutstandingTransfers(), 0);
   for (uint16_t i = 0; i < 70; ++i) ASSERT_TRUE(ReadSeed(table_->Id(i), i + 1)) << i;
 }
+
+// A page changed while its write is still queued, or already copied for the
+// worker, keeps the change: the old write must not mark it clean afterwards.
+// No worker runs, so the write stays exactly where it is until waited for.
+class ChangeDuringWriteTest : public TransferQueueTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChangeDuringWriteTest, ChangeSurvivesEvictionAndReadBack) {
+  const bool throughWriteLock = GetParam();
+  SetIniFlag(kIniFlagVMAsyncIO, 1);
+  StartVM(kTwoMiB, false);
+  ASSERT_NO_FATAL_FAILURE(MakePages(3));
+  for (uint16_t i = 0; i < 3; ++i) table_->Block(i).buffer->Examine();
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 BeginWriteBatch(64);
+                 for (uint16_t i = 0; i < 3; ++i) AddToWriteBatch(table_->Id(i), false);
+                 RunWriteBatch();
+               }).raised);
+  // Pages 0 and 1 are copied into the two requests; page 2 waits in the queue.
+  ASSERT_EQ(OutstandingTransfers(), 3);
+  for (uint16_t i = 0; i < 3; ++i)
+    ASSERT_EQ(table_->Block(i).buffer->state, BufferState::kWriting) << i;
+
+  auto caught = CatchAnyFailure([&] {
+    if (throughWriteLock) {
+      table_->Invert();
+      return;
+    }
+    // A caller that changes the memory first and marks it changed after.
+    for (uint16_t i = 0; i < 3; ++i) {
+      PageBuffer& buffer = *table_->Block(i).buffer;
+      auto* p = static_cast<uint8_t*>(buffer.Address());
+      for (int32_t b = 0; b < VMPageSize(); ++b) p[b] = uint8_t(~p[b]);
+      buffer.MarkChanged();
+    }
+  });
+  ASSERT_FALSE(caught.raised) << caught.error;
+  ASSERT_FALSE(CatchAnyFailure([] { WaitAllTransfers(); }).raised);
+  for (uint16_t i = 0; i < 3; ++i)
+    EXPECT_EQ(table_->Block(i).buffer->state, BufferState::kChanged) << i;
+
+  // Pushed out and read back from scratch, every page holds the change.
+  ASSERT_FALSE(CatchAnyFailure([] { VMBufferPool()->EvictLeastRecentlyUsed(3); }).raised);
+  std::vector<uint8_t> expected(static_cast<size_t>(VMPageSize()));
+  auto again = CatchAnyFailure([&] {
+    for (uint16_t i = 0; i < 3; ++i) {
+      ASSERT_EQ(table_->Block(i).state, BlockState::kOnDisk) << i;
+      FillPage(expected.data(), i + 1u);
+      for (uint8_t& b : expected) b = uint8_t(~b);
+      const uint8_t* p = Acquire(table_->Id(i));
+      const bool same = std::equal(expected.begin(), expected.end(), p);
+      Release(table_->Id(i), false);
+      EXPECT_TRUE(same) << "page " << i << " came back without its change";
+    }
+  });
+  EXPECT_FALSE(again.raised) << again.error;
+  ExpectConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(QueuedIO, ChangeDuringWriteTest, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return info.param ? "ThroughWriteLock" : "MarkedAfterwards";
+                         });
 
 // A failing disk under the worker: the failure reaches the caller quickly,
 // and the pages keep their data.
