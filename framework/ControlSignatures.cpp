@@ -1,7 +1,9 @@
 #include "framework/ControlSignatures.h"
 
 #include "framework/ClassRegistry.h"
+#include "framework/Control.h"
 #include "framework/PlaceholderView.h"
+#include "framework/ScrollBarControl.h"
 #include "framework/Scroller.h"
 #include "framework/View.h"
 #include "framework/Window.h"
@@ -20,6 +22,9 @@ void RegisterFrameworkClasses() {
   RegisterObjectClass<TView>("TView");
   RegisterObjectClass<TWindow>("TWindow");
   RegisterObjectClass<TScroller>("TScroller");
+  RegisterObjectClass<TControl>("TControl");
+  RegisterObjectClass<TScrollBarControl>("TScrollBarControl");
+  RegisterScrollBarControl();
   RegisterFrameworkPlaceholders();
   registry.RegisterSignature(CountedString("TView"), FourCC("view"));
   registry.RegisterSignature(CountedString("TView"), FourCC("dflt"));

@@ -24,7 +24,7 @@ TBaseObject* MakePlaceholder() { return new TPlaceholderView; }
 // The framework's classes that are still stand-ins. Each name leaves this
 // list when its class joins the program.
 constexpr const char* kFrameworkPlaceholders[] = {
-    "TDialogView", "TControl", "TButton",     "TCheckBox", "TRadio",   "TCluster",
+    "TDialogView", "TButton",     "TCheckBox", "TRadio",   "TCluster",
     "TIcon",       "TSmallIcon", "TPicture",  "TPopup",    "TStaticText", "TEditText",
     "TPattern",    "TTEView",
 };

@@ -161,8 +161,8 @@ TEST_F(ViewBuilderTest, WindowFromTheFirstResourceLibrary) {
             "wind wind 40,30 180x260\n"
             "  scrl scrl 4,4 156x236\n"
             "    body view 0,0 320x300\n"
-            "       view 0,0 0x0\n"    // the scroller's two bars, beside it
-            "       view 0,0 0x0\n");
+            "       ssbr 0,0 0x0\n"    // the scroller's two bars, beside it
+            "       ssbr 0,0 0x0\n");
   auto* scroller = dynamic_cast<TScroller*>(window->FindSubView(FourCC("scrl")));
   ASSERT_NE(scroller, nullptr);
   EXPECT_EQ(scroller->ScrollLimit(), (LongPoint{164, 64}));

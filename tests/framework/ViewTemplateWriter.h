@@ -45,6 +45,34 @@ class ViewTemplateWriter {
     return *this;
   }
 
+  // A control's own fields: frame sides, the four flags (bits 0-3), the
+  // inset, face, size, colour and font name.
+  struct Control {
+    int16_t sides = 0;
+    uint8_t flags = 0;
+    int16_t insetTop = 0, insetLeft = 0, insetBottom = 0, insetRight = 0;
+    int16_t face = 0, size = 12;
+    uint16_t red = 0, green = 0, blue = 0;
+    std::string font;
+  };
+  ViewTemplateWriter& ControlFields(const Control& c) {
+    Short(c.sides), Long(0);
+    for (int bit = 0; bit < 4; ++bit) Short(int16_t((c.flags >> bit) & 1));
+    Short(c.insetTop), Short(c.insetLeft), Short(c.insetBottom), Short(c.insetRight);
+    Short(c.face), Short(c.size), Short(int16_t(c.red)), Short(int16_t(c.green)), Short(int16_t(c.blue));
+    String(c.font);
+    return *this;
+  }
+  // A 16-bit value or a length-prefixed text of a class's own fields.
+  ViewTemplateWriter& Value(int16_t v) {
+    Short(v);
+    return *this;
+  }
+  ViewTemplateWriter& Text(const std::string& s) {
+    String(s);
+    return *this;
+  }
+
   std::string Bytes() const {
     std::string out;
     out += char(count_ & 0xFF);
