@@ -200,7 +200,7 @@ void TControl::SetFrameAdorner(uint16_t sides) {
 
 TValueControl::~TValueControl() { delete title_; }
 
-void TValueControl::DoChoice(void* event) { HandleEvent(EventCode(), this, event); }
+void TValueControl::DoChoice(void* event) { HandleEvent(GetEventCode(), this, event); }
 
 void TValueControl::SetValue(int32_t value, bool redraw) {
   value_ = std::max(minimum_, std::min(maximum_, value));

@@ -66,7 +66,7 @@ class TControl : public TView {
   void InitControl(TView* superview, LongPoint location, LongPoint size, int32_t horizontalSizing,
                    int32_t verticalSizing);
 
-  int32_t EventCode() const { return eventCode_; }
+  int32_t GetEventCode() const { return eventCode_; }
   void SetEventCode(int32_t code) { eventCode_ = code; }
   bool KeepsInset() const { return keepInset_ != 0; }
   const LongRect& Inset() const { return inset_; }

@@ -73,7 +73,7 @@ TEST_F(ControlTest, TemplateFieldsBecomeTheControlsState) {
   EXPECT_EQ(plain->GetClassID(), FourCC("cntl"));
   EXPECT_EQ(plain->TextStyle().size, 12);  // 0 reads as 12
   EXPECT_EQ(plain->TextStyle().fontNumber, 1);  // unknown font name
-  EXPECT_EQ(plain->EventCode(), kControlHitEvent);
+  EXPECT_EQ(plain->GetEventCode(), kControlHitEvent);
   EXPECT_FALSE(plain->IsDimmed());
   EXPECT_FALSE(plain->KeepsInset());
   EXPECT_EQ(plain->FindAdorner(kSidesAdornerKey), nullptr);
@@ -83,7 +83,7 @@ TEST_F(ControlTest, TemplateFieldsBecomeTheControlsState) {
   ASSERT_NE(flagged, nullptr);
   EXPECT_TRUE(flagged->KeepsInset());
   EXPECT_TRUE(flagged->IsDimmed());
-  EXPECT_EQ(flagged->EventCode(), kDismissEvent);  // flag 3
+  EXPECT_EQ(flagged->GetEventCode(), kDismissEvent);  // flag 3
   EXPECT_EQ(flagged->Inset(), (LongRect{1, 2, 3, 4}));
   EXPECT_EQ(flagged->TextStyle().face, 2);
   EXPECT_EQ(flagged->TextStyle().size, 9);
