@@ -1,0 +1,144 @@
+// The scroll-bar controls of a document window's scroller, driven by clicks
+// on the window's own bar.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <gtest/gtest.h>
+
+#include "framework/Application.h"
+#include "framework/ControlSignatures.h"
+#include "framework/ScrollBarControl.h"
+#include "framework/Scroller.h"
+#include "framework/ViewBuilder.h"
+#include "framework/Window.h"
+#include "framework/WindowServices.h"
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/Mdi.h"
+#include "platform/Message.h"
+#include "platform/ScrollBar.h"
+#include "platform/VirtualScreen.h"
+#include "platform/Window.h"
+#include "shell/FrameworkWindowPeer.h"
+#include "shell/MainFrame.h"
+#include "shell/ProgramEntry.h"
+#include "shell/ShellGlobals.h"
+#include "tests/framework/ViewTemplateWriter.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/WindowParts.h"
+
+namespace {
+
+void Pump() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+class ScrollBarControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWindowSystem();
+    ResetInputState();
+    VirtualScreen::Configure(640, 480);
+    InitScreenDevice();
+    savedMaker_ = GetScrollBarViewMaker();
+    RegisterFrameworkClasses();
+    savedServices_ = GetWindowServices();
+    savedParts_ = GetWindowPartServices();
+    WindowPartServices& parts = GetWindowPartServices();
+    parts.isViewWindow = [](HWND w) { return IsContentWindow(w); };
+    parts.isFrameWindow = [](HWND w) { return IsDocumentChildWindow(w) || (w != nullptr && w == GetFrameWindow()); };
+    parts.isFloatingWindow = [](HWND w) { return IsFloatingWindow(w); };
+    UseVirtualClock(true);
+    application_.Init(FourCC("test"));
+    frame_ = new MainFrame(1, nullptr, nullptr);
+    SetMainFrame(frame_);
+  }
+  void TearDown() override {
+    if (window_ != nullptr) window_->Free();
+    ClearMessageQueue();
+    DestroyWindow(frame_->Window());
+    SetMainFrame(nullptr);
+    delete frame_;
+    GetWindowServices() = savedServices_;
+    GetWindowPartServices() = savedParts_;
+    GetScrollBarViewMaker() = savedMaker_;
+    gApplication = nullptr;
+    ResetWindowSystem();
+    ShutdownDrawingPortCore();
+    UseVirtualClock(false);
+    ResetInputState();
+  }
+
+  // A document window whose scroller shows a view taller and wider than itself.
+  void MakeDocumentWindow() {
+    ViewTemplateWriter t;
+    t.Add({.id = FourCC("wind"), .v = 150, .h = 200, .height = 150, .width = 200, .signature = FourCC("wind"),
+           .className = "TWindow"})
+        .WindowFields(1000, 1 << (15 - 5), kNoFourCC, "Picture");
+    t.Add({.superview = FourCC("wind"), .id = FourCC("scrl"), .height = 150, .width = 200,
+           .signature = FourCC("scrl"), .className = "TScroller"})
+        .ScrollerFields(true, true, 16, 10);
+    t.Add({.superview = FourCC("scrl"), .id = FourCC("body"), .height = 600, .width = 500});
+    MemoryHandle handle = nullptr;
+    TStreamBase* stream = t.Stream(handle);
+    TViewBuilder builder;
+    window_ = dynamic_cast<TWindow*>(builder.BuildFromStream(nullptr, nullptr, stream, {}));
+    stream->Free();
+    DisposeMemoryHandle(handle);
+    ASSERT_NE(window_, nullptr);
+    window_->FinishBuildTree(nullptr);
+    window_->Open();
+    window_->SetShown(true, true);
+    Pump();
+    scroller_ = dynamic_cast<TScroller*>(window_->FindSubView(FourCC("scrl")));
+    ASSERT_NE(scroller_, nullptr);
+    peer_ = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(GetParent(window_->PortWindow())));
+    ASSERT_NE(peer_, nullptr);
+  }
+
+  TApplication application_;
+  MainFrame* frame_ = nullptr;
+  TWindow* window_ = nullptr;
+  TScroller* scroller_ = nullptr;
+  FrameworkWindowPeer* peer_ = nullptr;
+  WindowServices savedServices_;
+  WindowPartServices savedParts_;
+  ScrollBarViewMaker savedMaker_;
+};
+
+TEST_F(ScrollBarControlTest, ClicksOnTheWindowsBarsScrollTheScroller) {
+  MakeDocumentWindow();
+  if (HasFatalFailure()) return;
+  // Peer index 1 is the vertical bar, the scroller's bar 0; and the other way round.
+  struct Case {
+    int peerIndex;
+    int barIndex;
+    LongPoint expected;
+  };
+  for (const Case& c : {Case{1, 0, {16, 0}}, Case{0, 1, {16, 10}}}) {
+    auto* control = dynamic_cast<TScrollBarControl*>(scroller_->ScrollBarView(c.barIndex));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetClassID(), FourCC("ssbr"));
+    HWND bar = peer_->ScrollBarWindow(c.peerIndex);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(static_cast<HWND>(control->GetWindowHandle()), bar);
+    ASSERT_TRUE(IsWindowVisible(bar));
+    // A click on the far arrow scrolls by one unit.
+    RECT r{};
+    GetWindowRect(bar, &r);
+    AdvanceVirtualClock(1000);
+    InjectClick(r.right - 3, r.bottom - 3);
+    Pump();
+    EXPECT_EQ(scroller_->GetScrollOffset(), c.expected) << c.barIndex;
+  }
+  // Scrolling to the end of the vertical bar reaches the scroller's limit.
+  SendMessage(peer_->Window(), WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0),
+              reinterpret_cast<LPARAM>(peer_->ScrollBarWindow(1)));
+  EXPECT_EQ(scroller_->GetScrollOffset().v, scroller_->ScrollLimit().v);
+  EXPECT_GT(scroller_->ScrollLimit().v, 0);
+}
+
+}  // namespace
