@@ -4,7 +4,9 @@
 #include "platform/GlobalMemory.h"
 #include "platform/SystemMetrics.h"
 #include "platform/Window.h"
+#include "shell/BitmapButton.h"
 #include "shell/InfoBoxControl.h"
+#include "shell/PopupMenuButton.h"
 #include "shell/ShellGlobals.h"
 #include "shell/SliderControl.h"
 
@@ -12,7 +14,7 @@ namespace {
 
 struct ControlClass {
   const char* name;
-  WNDPROC procedure;  // null: the class is not built yet and is left out
+  WNDPROC procedure;
   UINT style;
   int windowExtra;
   HBRUSH background;
@@ -23,12 +25,12 @@ struct ControlClass {
 int RegisterCustomControls() {
   const ControlClass classes[] = {
       {kSliderClassName, SliderWindowProc, CS_DBLCLKS, kSliderWindowExtra, nullptr},
-      {"BmpButt", nullptr, CS_DBLCLKS, 14, nullptr},
-      {"PopMenu", nullptr, CS_HREDRAW | CS_VREDRAW, 14, reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOW + 1))},
+      {kBitmapButtonClassName, BitmapButtonWindowProc, CS_DBLCLKS, kBitmapButtonWindowExtra, nullptr},
+      {kPopupMenuButtonClassName, PopupMenuButtonWindowProc, CS_HREDRAW | CS_VREDRAW, kPopupMenuButtonWindowExtra,
+        reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOW + 1))},
       {kInfoBoxClassName, InfoBoxWindowProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, kInfoBoxWindowExtra, nullptr},
   };
   for (const ControlClass& entry : classes) {
-    if (entry.procedure == nullptr) continue;
     WNDCLASS wc{};
     wc.style = entry.style;
     wc.lpfnWndProc = entry.procedure;
