@@ -407,6 +407,22 @@ TEST_F(CustomButtonTest, TheIconFormTakesItsBitmapsSizePlusOne) {
   EXPECT_EQ(WindowSize(icon).cy, 9);
 }
 
+TEST_F(CustomButtonTest, InContextHelpModeBothControlsStillActOnClicks) {
+  // Help for these controls comes from the views that own them; the controls
+  // themselves keep working while the mode is on.
+  GetShellServices().inContextHelpMode = [] { return true; };
+  HWND button = MakeButton(kThumb, 10, 10, 40, 30);
+  Click(button, 5, 5);
+  HMENU menu = MakeMenu();
+  HWND popup = MakePopup(kPopMenuChoiceBecomesCurrent, 10, 50, 120, 20, &menu);
+  SetMenuChooser([](HMENU, int, int) -> UINT { return 302; });
+  Click(popup, 20, 10);
+  EXPECT_EQ(Commands(), (std::vector<WPARAM>{MAKEWPARAM(kButtonId, WM_LBUTTONUP), WPARAM(0xFFFFFFFF)}));
+  EXPECT_EQ(SendMessage(popup, kPopMenuGetCurrent, 0, 0), 1);
+  DestroyWindow(popup);
+  DestroyMenu(menu);
+}
+
 TEST_F(CustomButtonTest, GoldenButtonsAndPopupsInTheirStates) {
   // Each button its own group, so that pressing one leaves the others.
   HMENU menu = MakeMenu();
