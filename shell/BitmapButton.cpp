@@ -1,5 +1,6 @@
 #include "shell/BitmapButton.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Dialog.h"
