@@ -1,6 +1,8 @@
 #include "framework/ControlSignatures.h"
 
+#include "framework/Button.h"
 #include "framework/ClassRegistry.h"
+#include "framework/Cluster.h"
 #include "framework/Control.h"
 #include "framework/PlaceholderView.h"
 #include "framework/ScrollBarControl.h"
@@ -23,6 +25,10 @@ void RegisterFrameworkClasses() {
   RegisterObjectClass<TWindow>("TWindow");
   RegisterObjectClass<TScroller>("TScroller");
   RegisterObjectClass<TControl>("TControl");
+  RegisterObjectClass<TButton>("TButton");
+  RegisterObjectClass<TCheckBox>("TCheckBox");
+  RegisterObjectClass<TRadio>("TRadio");
+  RegisterObjectClass<TCluster>("TCluster");
   RegisterObjectClass<TScrollBarControl>("TScrollBarControl");
   RegisterScrollBarControl();
   RegisterFrameworkPlaceholders();

@@ -24,9 +24,8 @@ TBaseObject* MakePlaceholder() { return new TPlaceholderView; }
 // The framework's classes that are still stand-ins. Each name leaves this
 // list when its class joins the program.
 constexpr const char* kFrameworkPlaceholders[] = {
-    "TDialogView", "TButton",     "TCheckBox", "TRadio",   "TCluster",
-    "TIcon",       "TSmallIcon", "TPicture",  "TPopup",    "TStaticText", "TEditText",
-    "TPattern",    "TTEView",
+    "TDialogView", "TIcon",     "TSmallIcon", "TPicture", "TPopup",
+    "TStaticText", "TEditText", "TPattern",   "TTEView",
 };
 
 }  // namespace

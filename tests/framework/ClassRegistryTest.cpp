@@ -55,15 +55,16 @@ TEST(ClassRegistry, UnregisteredNamesAndSignaturesRaise) {
 TEST(ClassRegistry, FrameworkClassesAndControlSignatures) {
   RegisterFrameworkClasses();
   CObjectMakerMgr& registry = GetObjectMakerMgr();
-  for (const char* name : {"TView", "TWindow", "TScroller", "TFloatWindow"}) {
+  for (const char* name : {"TView", "TWindow", "TScroller", "TFloatWindow", "TControl", "TButton", "TCheckBox",
+                           "TRadio", "TCluster", "TScrollBarControl"}) {
     TBaseObject* made = registry.CreateByName(CountedString(name));
     EXPECT_EQ(dynamic_cast<TPlaceholderView*>(made), nullptr) << name;
     made->Free();
   }
   // A class not built yet is a labelled stand-in, also by its signature.
-  TBaseObject* button = registry.CreateBySignature(FourCC("butn"));
-  EXPECT_NE(dynamic_cast<TPlaceholderView*>(button), nullptr);
-  button->Free();
+  TBaseObject* icon = registry.CreateBySignature(FourCC("icon"));
+  EXPECT_NE(dynamic_cast<TPlaceholderView*>(icon), nullptr);
+  icon->Free();
   TBaseObject* plain = registry.CreateBySignature(FourCC("dflt"));
   EXPECT_EQ(plain->GetClassID(), FourCC("view"));
   plain->Free();

@@ -103,15 +103,15 @@ TEST_F(ViewBuilderTest, EmptyTemplatesAndUnknownClasses) {
   EXPECT_EQ(error, ErrorCode(45528));
 }
 
-TEST_F(ViewBuilderTest, ButtonSignatureWithoutNameMakesTheButtonClass) {
+TEST_F(ViewBuilderTest, IconSignatureWithoutNameMakesTheIconClass) {
   ViewTemplateWriter t;
   t.Add({.id = FourCC("root"), .height = 50, .width = 50});
-  t.Add({.superview = FourCC("root"), .id = FourCC("ok  "), .signature = FourCC("butn")});
+  t.Add({.superview = FourCC("root"), .id = FourCC("ok  "), .signature = FourCC("icon")});
   TView* root = Build(t, nullptr);
   ASSERT_NE(root, nullptr);
-  auto* button = dynamic_cast<TPlaceholderView*>(root->FindSubView(FourCC("ok  ")));
-  ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->StandsFor().ToString(), "butn");
+  auto* icon = dynamic_cast<TPlaceholderView*>(root->FindSubView(FourCC("ok  ")));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->StandsFor().ToString(), "icon");
   root->Free();
 }
 
