@@ -59,6 +59,19 @@ void DrawClusterFrame(TView* control, const CountedString& title, HWND first, HW
   HGDIOBJ oldFont = SelectObject(dc, GetUIFont(2));
   const int oldMode = GetBkMode(dc);
 
+  SIZE text{};
+  if (first == nullptr) {
+    // The title's strip first, so that the top edge stays whole beside it.
+    GetTextExtentPoint32(dc, title.Text(), title.Length(), &text);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF oldBack = SetBkColor(dc, face);
+    RECT strip{ox + 8, oy, ox + width - 1, oy + text.cy};
+    HBRUSH brush = CreateSolidBrush(face);
+    FillRect(dc, &strip, brush);
+    DeleteObject(brush);
+    SetBkColor(dc, oldBack);
+  }
+
   // Left, bottom and right of (1, 8, width - 2, height - 2).
   const int left = 1, top = 8, right = width - 2, bottom = height - 2;
   EtchedLine(dc, ox + left, oy + top, ox + left, oy + bottom, 1, 0);
@@ -67,7 +80,6 @@ void DrawClusterFrame(TView* control, const CountedString& title, HWND first, HW
 
   // The top edge, broken where the title stands.
   int gapStart = 8, gapEnd = 0;
-  SIZE text{};
   if (first != nullptr) {
     int firstLeft = 0, firstRight = 0, secondLeft = 0, secondRight = 0;
     WindowSpan(control, first, portWindow, firstLeft, firstRight);
@@ -75,7 +87,6 @@ void DrawClusterFrame(TView* control, const CountedString& title, HWND first, HW
     if (second != nullptr) WindowSpan(control, second, portWindow, secondLeft, secondRight);
     gapEnd = (second != nullptr ? secondRight : firstRight) + 8;
   } else {
-    GetTextExtentPoint32(dc, title.Text(), title.Length(), &text);
     gapEnd = text.cx + 24;
   }
   auto topPiece = [&](int from, int to) {
@@ -86,17 +97,11 @@ void DrawClusterFrame(TView* control, const CountedString& title, HWND first, HW
   topPiece(gapEnd, right);
 
   if (first == nullptr) {
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const COLORREF oldBack = SetBkColor(dc, face);
-    RECT strip{ox + 8, oy, ox + width - 1, oy + text.cy};
-    HBRUSH brush = CreateSolidBrush(face);
-    FillRect(dc, &strip, brush);
-    DeleteObject(brush);
-    SetBkColor(dc, oldBack);
     SetBkMode(dc, TRANSPARENT);
     RECT clip{ox + 8, oy, ox + text.cx + 24, oy + text.cy + 1};
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    const COLORREF oldText = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     ExtTextOut(dc, ox + 16, oy + 1, ETO_CLIPPED, &clip, title.Text(), UINT(title.Length()), nullptr);
+    SetTextColor(dc, oldText);
   }
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldFont);

@@ -1,10 +1,14 @@
-// The scroll-bar controls of a document window's scroller, driven by clicks
-// on the window's own bar.
+// Controls inside a document window: the scroll-bar controls of its
+// scroller, driven by clicks on the window's own bars, and a cluster's frame.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "framework/Application.h"
+#include "framework/Cluster.h"
 #include "framework/ControlSignatures.h"
 #include "framework/ScrollBarControl.h"
 #include "framework/Scroller.h"
@@ -12,6 +16,9 @@
 #include "framework/Window.h"
 #include "framework/WindowServices.h"
 #include "platform/Clock.h"
+#include "platform/Png.h"
+#include "platform/SystemMetrics.h"
+#include "platform/WindowPaint.h"
 #include "platform/Input.h"
 #include "platform/Mdi.h"
 #include "platform/Message.h"
@@ -36,7 +43,7 @@ void Pump() {
   }
 }
 
-class ScrollBarControlTest : public ::testing::Test {
+class ControlsInWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWindowSystem();
@@ -72,16 +79,24 @@ class ScrollBarControlTest : public ::testing::Test {
     ResetInputState();
   }
 
-  // A document window whose scroller shows a view taller and wider than itself.
-  void MakeDocumentWindow() {
+  // A document window whose scroller shows a view taller and wider than
+  // itself, or a window holding a cluster.
+  void MakeDocumentWindow(bool cluster = false) {
     ViewTemplateWriter t;
     t.Add({.id = FourCC("wind"), .v = 150, .h = 200, .height = 150, .width = 200, .signature = FourCC("wind"),
            .className = "TWindow"})
         .WindowFields(1000, 1 << (15 - 5), kNoFourCC, "Picture");
-    t.Add({.superview = FourCC("wind"), .id = FourCC("scrl"), .height = 150, .width = 200,
-           .signature = FourCC("scrl"), .className = "TScroller"})
-        .ScrollerFields(true, true, 16, 10);
-    t.Add({.superview = FourCC("scrl"), .id = FourCC("body"), .height = 600, .width = 500});
+    if (cluster) {
+      t.Add({.superview = FourCC("wind"), .id = FourCC("clus"), .v = 10, .h = 10, .height = 100, .width = 150,
+             .signature = FourCC("clus"), .className = "TCluster"})
+          .ControlFields({})
+          .Text("Units");
+    } else {
+      t.Add({.superview = FourCC("wind"), .id = FourCC("scrl"), .height = 150, .width = 200,
+             .signature = FourCC("scrl"), .className = "TScroller"})
+          .ScrollerFields(true, true, 16, 10);
+      t.Add({.superview = FourCC("scrl"), .id = FourCC("body"), .height = 600, .width = 500});
+    }
     MemoryHandle handle = nullptr;
     TStreamBase* stream = t.Stream(handle);
     TViewBuilder builder;
@@ -93,6 +108,7 @@ class ScrollBarControlTest : public ::testing::Test {
     window_->Open();
     window_->SetShown(true, true);
     Pump();
+    if (cluster) return;
     scroller_ = dynamic_cast<TScroller*>(window_->FindSubView(FourCC("scrl")));
     ASSERT_NE(scroller_, nullptr);
     peer_ = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(GetParent(window_->PortWindow())));
@@ -109,7 +125,7 @@ class ScrollBarControlTest : public ::testing::Test {
   ScrollBarViewMaker savedMaker_;
 };
 
-TEST_F(ScrollBarControlTest, ClicksOnTheWindowsBarsScrollTheScroller) {
+TEST_F(ControlsInWindowTest, ClicksOnTheWindowsBarsScrollTheScroller) {
   MakeDocumentWindow();
   if (HasFatalFailure()) return;
   // Peer index 1 is the vertical bar, the scroller's bar 0; and the other way round.
@@ -139,6 +155,36 @@ TEST_F(ScrollBarControlTest, ClicksOnTheWindowsBarsScrollTheScroller) {
               reinterpret_cast<LPARAM>(peer_->ScrollBarWindow(1)));
   EXPECT_EQ(scroller_->GetScrollOffset().v, scroller_->ScrollLimit().v);
   EXPECT_GT(scroller_->ScrollLimit().v, 0);
+}
+
+TEST_F(ControlsInWindowTest, ClusterDrawsAnEtchedFrameBrokenByItsTitle) {
+  MakeDocumentWindow(true);
+  ASSERT_NE(window_, nullptr);
+  InvalidateRect(window_->PortWindow(), nullptr, TRUE);
+  Pump();
+  PaintAllWindows();
+  POINT origin{0, 0};
+  ClientToScreen(window_->PortWindow(), &origin);
+  const Bitmap& screen = VirtualScreen::Surface();
+  auto at = [&](int x, int y) { return screen.Pixel(origin.x + 10 + x, origin.y + 10 + y) & 0xFFFFFF; };
+  const uint32_t shadow = GetSysColor(COLOR_BTNSHADOW);
+  const uint32_t highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+  auto asPixel = [](COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+  // Left edge at x 1, a highlight beside it; the top edge at y 8 before the title.
+  EXPECT_EQ(at(1, 50), asPixel(shadow));
+  EXPECT_EQ(at(2, 50), asPixel(highlight));
+  EXPECT_EQ(at(4, 8), asPixel(shadow));
+  EXPECT_EQ(at(4, 9), asPixel(highlight));
+  // Where the title stands the top edge is broken; it goes on near the right.
+  EXPECT_NE(at(12, 8), asPixel(shadow));
+  EXPECT_EQ(at(140, 8), asPixel(shadow));
+  RECT r{};
+  GetWindowRect(window_->PortWindow(), &r);
+  Bitmap picture(r.right - r.left, r.bottom - r.top, 32);
+  for (int y = 0; y < picture.Height(); ++y)
+    std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
+  WritePng(std::string(LUMI_TEST_OUTPUT) + "/cluster-frame.png", picture.Row(0), picture.Width(),
+           picture.Height(), size_t(picture.Width()));
 }
 
 }  // namespace
