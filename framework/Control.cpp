@@ -146,8 +146,8 @@ void TControl::FrameFromSizing(LongRect& rect) const {
   TView::FrameFromSizing(rect);
   if (keepInset_ != 0) return;
   const LongPoint now = GetSize();
-  const_cast<TControl*>(this)->inset_.bottom += (rect.bottom - rect.top) - now.v;
-  const_cast<TControl*>(this)->inset_.right += (rect.right - rect.left) - now.h;
+  inset_.bottom += (rect.bottom - rect.top) - now.v;
+  inset_.right += (rect.right - rect.left) - now.h;
 }
 
 bool TControl::FocusDrawing() {

@@ -88,7 +88,7 @@ class TControl : public TView {
   uint8_t reserved_ = 0;
   uint8_t dimmed_ = 0;
   uint8_t keepInset_ = 0;
-  LongRect inset_;
+  mutable LongRect inset_;  // follows the frame's size as it is computed
   ControlTextStyle textStyle_;
 };
 

@@ -156,6 +156,14 @@ TEST_F(ButtonTest, ButtonHitsReportTheirCodeAndTheDismissFlagReplacesIt) {
   EXPECT_FALSE(IsWindowEnabled(static_cast<HWND>(ok->GetWindowHandle())));
   ok->SetDimmed(false, false);
   EXPECT_TRUE(IsWindowEnabled(static_cast<HWND>(ok->GetWindowHandle())));
+  // Without a port the window is parked in the holding window.
+  HWND parking = CreateWindowEx(0, "ControlHolder", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr);
+  HWND previous = gHolder;
+  gHolder = parking;
+  ok->AttachPort(nullptr);
+  EXPECT_EQ(GetParent(static_cast<HWND>(ok->GetWindowHandle())), parking);
+  gHolder = previous;
 }
 
 TEST_F(ButtonTest, CheckBoxGrowsToItsBoxAndStartsInTheTemplatesState) {
