@@ -271,6 +271,8 @@ void TValueControl::CreateButtonWindow(const CountedString& title, uint32_t styl
     HWND portWindow = window != nullptr ? window->PortWindow() : nullptr;
     if (portWindow != nullptr) parent = GetParent(portWindow);
   }
+  // Nowhere to put a child window: the control draws itself.
+  if (parent == nullptr) return;
   style |= WS_CHILD;
   if (IsVisibleInTree()) style |= WS_VISIBLE;
   if (IsDimmed()) style |= WS_DISABLED;

@@ -137,6 +137,22 @@ TEST_F(ControlTest, WindowlessControlReportsAReleaseInsideItself) {
   EXPECT_FAILURE(kUnimplemented, control->AbstractControlOperation());
 }
 
+TEST_F(ControlTest, ButtonOutsideAnyWindowHasNoWindowAndStillReportsHits) {
+  ViewTemplateWriter t;
+  t.Add({.id = FourCC("ok  "), .height = 20, .width = 60, .signature = FourCC("butn"), .className = "TButton"})
+      .ControlFields({})
+      .Text("OK");
+  auto* button = dynamic_cast<TValueControl*>(Build(t));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetWindowHandle(), nullptr);
+  CountedString title;
+  button->GetTitle(title);
+  EXPECT_EQ(title, "OK");
+  button->DoChoice(nullptr);
+  ASSERT_EQ(root_->events.size(), 1u);
+  EXPECT_EQ(root_->events[0].code, kButtonHitEvent);
+}
+
 TEST_F(ControlTest, ScrollersBuildTheirBarsAsScrollBarControls) {
   ViewTemplateWriter t;
   t.Add({.id = FourCC("scrl"), .height = 100, .width = 100, .signature = FourCC("scrl"), .className = "TScroller"})
