@@ -10,9 +10,9 @@ FileFormatState& GetFileFormatState() {
   return state;
 }
 
-int16_t IdentifyOpenFileFormat(const FileSpec& spec) {
+int16_t IdentifyOpenFileFormat(const FileSpec& file) {
   auto& services = GetFileFormatServices();
-  return services.identifyOpenFileFormat ? services.identifyOpenFileFormat(spec) : int16_t(-1);
+  return services.identifyOpenFileFormat ? services.identifyOpenFileFormat(file) : int16_t(-1);
 }
 
 bool FileFormatUses16BitFile(int16_t format) {
