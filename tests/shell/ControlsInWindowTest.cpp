@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/shell/DocumentWindowFixture.h"
+
 #include <algorithm>
 #include <string>
 
@@ -43,42 +45,8 @@ void Pump() {
   }
 }
 
-class ControlsInWindowTest : public ::testing::Test {
+class ControlsInWindowTest : public DocumentWindowFixture {
  protected:
-  void SetUp() override {
-    ResetWindowSystem();
-    ResetInputState();
-    VirtualScreen::Configure(640, 480);
-    InitScreenDevice();
-    savedMaker_ = GetScrollBarViewMaker();
-    RegisterFrameworkClasses();
-    savedServices_ = GetWindowServices();
-    savedParts_ = GetWindowPartServices();
-    WindowPartServices& parts = GetWindowPartServices();
-    parts.isViewWindow = [](HWND w) { return IsContentWindow(w); };
-    parts.isFrameWindow = [](HWND w) { return IsDocumentChildWindow(w) || (w != nullptr && w == GetFrameWindow()); };
-    parts.isFloatingWindow = [](HWND w) { return IsFloatingWindow(w); };
-    UseVirtualClock(true);
-    application_.Init(FourCC("test"));
-    frame_ = new MainFrame(1, nullptr, nullptr);
-    SetMainFrame(frame_);
-  }
-  void TearDown() override {
-    if (window_ != nullptr) window_->Free();
-    ClearMessageQueue();
-    DestroyWindow(frame_->Window());
-    SetMainFrame(nullptr);
-    delete frame_;
-    GetWindowServices() = savedServices_;
-    GetWindowPartServices() = savedParts_;
-    GetScrollBarViewMaker() = savedMaker_;
-    gApplication = nullptr;
-    ResetWindowSystem();
-    ShutdownDrawingPortCore();
-    UseVirtualClock(false);
-    ResetInputState();
-  }
-
   // A document window whose scroller shows a view taller and wider than
   // itself, or a window holding a cluster.
   void MakeDocumentWindow(bool cluster = false) {
@@ -97,17 +65,7 @@ class ControlsInWindowTest : public ::testing::Test {
           .ScrollerFields(true, true, 16, 10);
       t.Add({.superview = FourCC("scrl"), .id = FourCC("body"), .height = 600, .width = 500});
     }
-    MemoryHandle handle = nullptr;
-    TStreamBase* stream = t.Stream(handle);
-    TViewBuilder builder;
-    window_ = dynamic_cast<TWindow*>(builder.BuildFromStream(nullptr, nullptr, stream, {}));
-    stream->Free();
-    DisposeMemoryHandle(handle);
-    ASSERT_NE(window_, nullptr);
-    window_->FinishBuildTree(nullptr);
-    window_->Open();
-    window_->SetShown(true, true);
-    Pump();
+    ASSERT_NE(OpenTemplateWindow(t), nullptr);
     if (cluster) return;
     scroller_ = dynamic_cast<TScroller*>(window_->FindSubView(FourCC("scrl")));
     ASSERT_NE(scroller_, nullptr);
@@ -115,14 +73,8 @@ class ControlsInWindowTest : public ::testing::Test {
     ASSERT_NE(peer_, nullptr);
   }
 
-  TApplication application_;
-  MainFrame* frame_ = nullptr;
-  TWindow* window_ = nullptr;
   TScroller* scroller_ = nullptr;
   FrameworkWindowPeer* peer_ = nullptr;
-  WindowServices savedServices_;
-  WindowPartServices savedParts_;
-  ScrollBarViewMaker savedMaker_;
 };
 
 TEST_F(ControlsInWindowTest, ClicksOnTheWindowsBarsScrollTheScroller) {

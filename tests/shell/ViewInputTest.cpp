@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/shell/DocumentWindowFixture.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -99,45 +101,14 @@ void Pump() {
   }
 }
 
-class ViewInputTest : public ::testing::Test {
+class ViewInputTest : public DocumentWindowFixture {
  protected:
   void SetUp() override {
-    ResetWindowSystem();
-    ResetInputState();
-    VirtualScreen::Configure(640, 480);
-    InitScreenDevice();
-    RegisterFrameworkClasses();
+    DocumentWindowFixture::SetUp();
     RegisterObjectClass<TTargetView>("TTargetView");
     RegisterObjectClass<TClosingView>("TClosingView");
-    savedServices_ = GetWindowServices();
-    // Which windows are the program's, as the start-up tells the drawing layer.
-    savedParts_ = GetWindowPartServices();
-    WindowPartServices& parts = GetWindowPartServices();
-    parts.isViewWindow = [](HWND w) { return IsContentWindow(w); };
-    parts.isFrameWindow = [](HWND w) { return IsDocumentChildWindow(w) || (w != nullptr && w == GetFrameWindow()); };
-    parts.isFloatingWindow = [](HWND w) { return IsFloatingWindow(w); };
-    savedMaker_ = GetScrollBarViewMaker();
     GetScrollBarViewMaker().make = [] { return static_cast<TView*>(new TTestScrollBar); };
-    UseVirtualClock(true);
-    application_.Init(FourCC("test"));
-    frame_ = new MainFrame(1, nullptr, nullptr);
-    SetMainFrame(frame_);
     gClicks = {};
-  }
-  void TearDown() override {
-    if (window_ != nullptr) window_->Free();
-    ClearMessageQueue();
-    DestroyWindow(frame_->Window());
-    SetMainFrame(nullptr);
-    delete frame_;
-    GetWindowServices() = savedServices_;
-    GetWindowPartServices() = savedParts_;
-    GetScrollBarViewMaker() = savedMaker_;
-    gApplication = nullptr;
-    ResetWindowSystem();
-    ShutdownDrawingPortCore();
-    UseVirtualClock(false);
-    ResetInputState();
   }
 
   // A document window (kind 1000) at the screen point with a view, or a
@@ -157,18 +128,7 @@ class ViewInputTest : public ::testing::Test {
       t.Add({.superview = FourCC("wind"), .id = FourCC("tgt "), .v = 10, .h = 20, .height = 60, .width = 80,
              .signature = FourCC("view"), .className = viewClass});
     }
-    MemoryHandle handle = nullptr;
-    TStreamBase* stream = t.Stream(handle);
-    TViewBuilder builder;
-    window_ = dynamic_cast<TWindow*>(builder.BuildFromStream(nullptr, nullptr, stream, {}));
-    stream->Free();
-    DisposeMemoryHandle(handle);
-    if (window_ == nullptr) return nullptr;
-    window_->FinishBuildTree(nullptr);
-    window_->Open();
-    window_->SetShown(true, true);
-    Pump();
-    return window_;
+    return OpenTemplateWindow(t);
   }
 
   POINT ContentOrigin() const {
@@ -176,13 +136,6 @@ class ViewInputTest : public ::testing::Test {
     ClientToScreen(window_->PortWindow(), &p);
     return p;
   }
-
-  TApplication application_;
-  MainFrame* frame_ = nullptr;
-  TWindow* window_ = nullptr;
-  WindowServices savedServices_;
-  WindowPartServices savedParts_;
-  ScrollBarViewMaker savedMaker_;
 };
 
 TEST_F(ViewInputTest, ClickInDocumentViewReachesItsMouseCommandAndTracking) {
