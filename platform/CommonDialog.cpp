@@ -41,6 +41,18 @@ std::map<HWND, ListState>& Lists() {
   return lists;
 }
 
+// The list and the name field paint alike: a white field with a black frame,
+// text in the dialog face over it.
+HDC BeginFieldPaint(HWND window, PAINTSTRUCT& paint, RECT& client) {
+  HDC dc = BeginPaint(window, &paint);
+  GetClientRect(window, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  return dc;
+}
+
 LRESULT ListWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ListState& list = Lists()[window];
   switch (message) {
@@ -110,13 +122,8 @@ LRESULT ListWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_PAINT: {
       PAINTSTRUCT paint{};
-      HDC dc = BeginPaint(window, &paint);
       RECT client{};
-      GetClientRect(window, &client);
-      FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-      FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWTEXT));
-      SetBkMode(dc, TRANSPARENT);
-      SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+      HDC dc = BeginFieldPaint(window, paint, client);
       const bool combo = GetDlgCtrlID(window) == kFileDialogTypeList || GetDlgCtrlID(window) == kFileDialogDriveList;
       if (combo) {
         if (list.selection >= 0) TextOut(dc, 3, 2, list.items[list.selection].c_str(), int(list.items[list.selection].size()));
@@ -159,13 +166,8 @@ LRESULT FieldWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KILLFOCUS: InvalidateRect(window, nullptr, TRUE); return 0;
     case WM_PAINT: {
       PAINTSTRUCT paint{};
-      HDC dc = BeginPaint(window, &paint);
       RECT client{};
-      GetClientRect(window, &client);
-      FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-      FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWTEXT));
-      SetBkMode(dc, TRANSPARENT);
-      SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+      HDC dc = BeginFieldPaint(window, paint, client);
       std::string text = TextOf(window);
       if (GetFocus() == window) text += "|";
       TextOut(dc, 3, 2, text.c_str(), int(text.size()));
