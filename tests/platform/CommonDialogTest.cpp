@@ -41,15 +41,15 @@ INT_PTR ClassicHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 INT_PTR ExplorerHook(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
   if (message != WM_NOTIFY) return 0;
   const auto* notify = reinterpret_cast<const OFNOTIFY*>(lParam);
-  char spec[64] = {};
-  SendMessage(GetParent(dialog), CDM_GETSPEC, sizeof spec, LPARAM(spec));
+  char name[64] = {};
+  SendMessage(GetParent(dialog), CDM_GETSPEC, sizeof name, LPARAM(name));
   switch (notify->hdr.code) {
     case CDN_INITDONE: gSeen.push_back("initdone " + std::to_string(notify->lpOFN->nFilterIndex)); break;
     case CDN_TYPECHANGE: gSeen.push_back("typechange " + std::to_string(notify->lpOFN->nFilterIndex)); break;
-    case CDN_SELCHANGE: gSeen.push_back(std::string("selchange ") + spec); break;
+    case CDN_SELCHANGE: gSeen.push_back(std::string("selchange ") + name); break;
     case CDN_FILEOK:
-      gSeen.push_back(std::string("fileok ") + spec);
-      if (std::strcmp(spec, "refused.kqd") == 0) {
+      gSeen.push_back(std::string("fileok ") + name);
+      if (std::strcmp(name, "refused.kqd") == 0) {
         SetDlgItemText(GetParent(dialog), 1152, "fixed.kqd");
         SetWindowLongPtr(dialog, DWLP_MSGRESULT, 1);
       }
