@@ -20,11 +20,16 @@ function(lumi_layer name)
   endif()
 endfunction()
 
-# lumi_test_binary(NAME DEPS lib ...)
-# One GoogleTest binary per layer, built from every .cpp in the current folder.
+# lumi_test_binary(NAME DEPS lib ... [SUBDIRS dir ...])
+# One GoogleTest binary per layer, built from every .cpp in the current folder
+# and in the named sub-folders.
 function(lumi_test_binary name)
-  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;LABELS;SUBDIRS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub IN LISTS T_SUBDIRS)
+    file(GLOB sub_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+    list(APPEND srcs ${sub_srcs})
+  endforeach()
   if(NOT srcs)
     return()
   endif()

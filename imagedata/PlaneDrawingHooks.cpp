@@ -1,6 +1,6 @@
 #include "imagedata/PlaneDrawingHooks.h"
 
-#include "framework/RowBuffer.h"
+#include "framework/objects/RowBuffer.h"
 #include "imagedata/TileIterator.h"
 #include "imagedata/TileLock.h"
 #include "imagedata/TiledPlane.h"

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "platform/File.h"
-#include "platform/Thread.h"
-#include "platform/WindowsVersion.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/Thread.h"
+#include "platform/kernel/WindowsVersion.h"
 #include "toolbox/FileErrors.h"
 #include "toolbox/IniFlags.h"
 #include "toolbox/ResourceModules.h"

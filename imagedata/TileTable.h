@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/RefCounted.h"
+#include "framework/objects/RefCounted.h"
 #include "imagedata/BlockTable.h"
 
 // (index, rows, used bytes per row, row stride, user data)

@@ -6,7 +6,7 @@
 // through PlaneRef.
 #include <cstdint>
 
-#include "framework/RefCounted.h"
+#include "framework/objects/RefCounted.h"
 #include "imagedata/TileTable.h"
 #include "toolbox/LongRect.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/RefCounted.h"
+#include "framework/objects/RefCounted.h"
 
 class TVMRegion;
 

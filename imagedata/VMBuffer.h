@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/RefCounted.h"
+#include "framework/objects/RefCounted.h"
 
 class VMBufferPages;
 

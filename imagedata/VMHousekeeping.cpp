@@ -1,7 +1,7 @@
 #include "imagedata/VMHousekeeping.h"
 
-#include "framework/Application.h"
-#include "framework/Command.h"
+#include "framework/application/Application.h"
+#include "framework/commands/Command.h"
 #include "imagedata/BlockTable.h"
 #include "imagedata/BufferPool.h"
 #include "imagedata/MemoryBudget.h"

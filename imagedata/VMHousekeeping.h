@@ -5,7 +5,7 @@
 // ids) that run from the command queue once armed.
 #include <cstdint>
 
-#include "framework/HandlerChain.h"
+#include "framework/commands/HandlerChain.h"
 
 // Installs the clean-up commands (enabled); without an application they are
 // not queued and arming them does nothing.

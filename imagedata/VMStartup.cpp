@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "framework/Application.h"
-#include "framework/PreferencesFile.h"
-#include "framework/PrefsUnit.h"
-#include "framework/RowBuffer.h"
+#include "framework/application/Application.h"
+#include "framework/prefs/PreferencesFile.h"
+#include "framework/prefs/PrefsUnit.h"
+#include "framework/objects/RowBuffer.h"
 #include "imagedata/BlockTable.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/ScratchFile.h"
 #include "imagedata/SharedBufferPool.h"
 #include "imagedata/VMHousekeeping.h"
-#include "platform/MemoryStatus.h"
+#include "platform/kernel/MemoryStatus.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Memory.h"
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 #include "toolbox/CountedString.h"
 
 // Nulls store empty texts.

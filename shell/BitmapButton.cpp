@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/Dialog.h"
-#include "platform/Gdi.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/SystemMetrics.h"
-#include "platform/Text.h"
-#include "platform/Window.h"
-#include "platform/WindowPaint.h"
-#include "platform/WindowRect.h"
+#include "platform/user/Dialog.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/Input.h"
+#include "platform/user/Message.h"
+#include "platform/user/SystemMetrics.h"
+#include "platform/gdi/Text.h"
+#include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
+#include "platform/user/WindowRect.h"
 #include "shell/UiBitmaps.h"
 #include "shell/Win32Services.h"
 

@@ -4,7 +4,7 @@
 // and an optional caption. It tells its parent of clicks through WM_COMMAND
 // (the mouse message in the high word of wParam, the control id in the low
 // word, the button in lParam).
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 
 constexpr const char* kBitmapButtonClassName = "BmpButt";
 constexpr int kBitmapButtonWindowExtra = 14;

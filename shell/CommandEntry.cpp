@@ -1,9 +1,9 @@
 #include "shell/CommandEntry.h"
 
-#include "framework/Application.h"
-#include "platform/Input.h"
-#include "platform/Window.h"
-#include "platform/WindowTypes.h"
+#include "framework/application/Application.h"
+#include "platform/user/Input.h"
+#include "platform/user/Window.h"
+#include "platform/user/WindowTypes.h"
 #include "shell/DocumentOpening.h"
 #include "shell/EventRecords.h"
 #include "shell/ShellGlobals.h"

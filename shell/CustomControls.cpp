@@ -1,9 +1,9 @@
 #include "shell/CustomControls.h"
 
-#include "platform/Cursor.h"
-#include "platform/GlobalMemory.h"
-#include "platform/SystemMetrics.h"
-#include "platform/Window.h"
+#include "platform/user/Cursor.h"
+#include "platform/kernel/GlobalMemory.h"
+#include "platform/user/SystemMetrics.h"
+#include "platform/user/Window.h"
 #include "shell/BitmapButton.h"
 #include "shell/InfoBoxControl.h"
 #include "shell/PopupMenuButton.h"

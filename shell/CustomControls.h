@@ -1,7 +1,7 @@
 #pragma once
 // The program's own control classes, registered together at start-up:
 // "Slider", "BmpButt", "PopMenu" and "InfoBox".
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 
 // Registers the classes in that order; a failed registration is not
 // reported, the answer is always 1.

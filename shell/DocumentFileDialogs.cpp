@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/Document.h"
-#include "framework/DocumentFileHandler.h"
-#include "framework/DocumentServices.h"
-#include "framework/FileFormatServices.h"
+#include "framework/documents/Document.h"
+#include "framework/documents/DocumentFileHandler.h"
+#include "framework/documents/DocumentServices.h"
+#include "framework/documents/FileFormatServices.h"
 #include "shell/MenuManager.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StandardFileDialog.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Menu.h"
+#include "platform/user/Menu.h"
 
 class TBaseDocument;
 

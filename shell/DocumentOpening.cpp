@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/ApplicationCommandLine.h"
-#include "framework/ApplicationServices.h"
-#include "framework/Document.h"
-#include "framework/DocumentFileList.h"
-#include "framework/DocumentServices.h"
-#include "framework/FileFormatServices.h"
+#include "framework/application/Application.h"
+#include "framework/application/ApplicationCommandLine.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/documents/Document.h"
+#include "framework/documents/DocumentFileList.h"
+#include "framework/documents/DocumentServices.h"
+#include "framework/documents/FileFormatServices.h"
 #include "shell/Alerts.h"
 #include "shell/DocumentFileDialogs.h"
 #include "shell/PeriodicTimer.h"

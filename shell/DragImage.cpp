@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Gdi.h"
-#include "platform/WindowRect.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/WindowRect.h"
 #include "shell/UiBitmaps.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "framework/ApplicationMenuText.h"
-#include "framework/ApplicationServices.h"
-#include "framework/PreferencesFile.h"
+#include "framework/application/ApplicationMenuText.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/prefs/PreferencesFile.h"
 #include "shell/EventRecords.h"
 #include "shell/IdleTick.h"
 #include "shell/MenuManager.h"

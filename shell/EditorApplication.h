@@ -1,7 +1,7 @@
 #pragma once
 // The program's application: its undo texts, failure alert, quit additions,
 // key handling and menu texts on top of the framework's application.
-#include "framework/Application.h"
+#include "framework/application/Application.h"
 
 constexpr ErrorCode kDiskFullCode1 = ErrorCode(uint16_t(40526));
 constexpr ErrorCode kDiskFullCode2 = ErrorCode(uint16_t(40516));

@@ -1,7 +1,7 @@
 // The engine's view and dialog classes that templates name, registered by the
 // editor application before anything is built from a template.
-#include "framework/ClassRegistry.h"
-#include "framework/PlaceholderView.h"
+#include "framework/views/ClassRegistry.h"
+#include "framework/views/PlaceholderView.h"
 #include "shell/EditorApplication.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // when it exists; the fields are those the input plumbing fills.
 #include <cstdint>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 
 enum EventKind : int16_t { kMouseDownEvent = 1, kMouseUpEvent = 2, kKeyDownEvent = 3, kKeyUpEvent = 4 };
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Menu.h"
+#include "platform/user/Menu.h"
 #include "toolbox/CountedString.h"
 #include "toolbox/FourCharCode.h"
 

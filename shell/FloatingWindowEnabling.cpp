@@ -1,6 +1,6 @@
 #include "shell/FloatingWindowEnabling.h"
 
-#include "platform/Window.h"
+#include "platform/user/Window.h"
 #include "shell/ShellServices.h"
 
 namespace {

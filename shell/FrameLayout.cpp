@@ -1,7 +1,7 @@
 #include "shell/FrameLayout.h"
 
-#include "platform/VirtualScreen.h"
-#include "platform/WindowPaint.h"
+#include "platform/gdi/VirtualScreen.h"
+#include "platform/user/WindowPaint.h"
 #include "shell/ShellGlobals.h"
 
 namespace {

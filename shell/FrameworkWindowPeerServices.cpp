@@ -4,13 +4,13 @@
 // turn (moves, closing, activation, scroll bars).
 #include <algorithm>
 
-#include "framework/Application.h"
-#include "framework/Window.h"
-#include "framework/WindowRoutines.h"
-#include "framework/WindowServices.h"
-#include "platform/Mdi.h"
-#include "platform/Message.h"
-#include "platform/Window.h"
+#include "framework/application/Application.h"
+#include "framework/views/Window.h"
+#include "framework/views/WindowRoutines.h"
+#include "framework/views/WindowServices.h"
+#include "platform/user/Mdi.h"
+#include "platform/user/Message.h"
+#include "platform/user/Window.h"
 #include "shell/CommandEntry.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/InputPlumbing.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "framework/WindowServices.h"
-#include "platform/Module.h"
-#include "platform/WinHelp.h"
+#include "framework/views/WindowServices.h"
+#include "platform/kernel/Module.h"
+#include "platform/shell/WinHelp.h"
 #include "shell/CommandEntry.h"
 #include "shell/CommandEntryHelp.h"
 #include "shell/ModalDialog.h"

@@ -3,7 +3,7 @@
 // program, owned by the frame, and ends context-help mode.
 #include <string>
 
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 
 constexpr const char* kHelpFileName = "LUMICRFT.HLP";
 

@@ -1,9 +1,9 @@
 #include "shell/IdleTick.h"
 
-#include "framework/Application.h"
-#include "platform/Input.h"
-#include "platform/Window.h"
-#include "platform/WindowTypes.h"
+#include "framework/application/Application.h"
+#include "platform/user/Input.h"
+#include "platform/user/Window.h"
+#include "platform/user/WindowTypes.h"
 #include "shell/CommandEntry.h"
 #include "shell/MessageLoop.h"
 #include "shell/StatusText.h"

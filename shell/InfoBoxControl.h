@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 
 constexpr const char* kInfoBoxClassName = "InfoBox";
 constexpr int kInfoBoxWindowExtra = 4;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/Window.h"
+#include "platform/user/Window.h"
 #include "shell/EventRecords.h"
 
 class CountedString;

@@ -2,7 +2,7 @@
 // The program's one top-level MDI frame window: its peer, its procedure, the
 // routing of WM_COMMAND numbers, the help commands, the command relay class
 // and the frame placement kept in the INI file.
-#include "platform/Window.h"
+#include "platform/user/Window.h"
 #include "shell/WindowPeer.h"
 
 class MainFrame : public WindowPeer {

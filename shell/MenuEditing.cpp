@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Resource.h"
+#include "platform/kernel/Resource.h"
 #include "shell/EditorApplication.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/ErrorCodes.h"

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "framework/MenuServices.h"
-#include "platform/Menu.h"
-#include "platform/Resource.h"
-#include "platform/SystemMetrics.h"
-#include "platform/Window.h"
+#include "framework/application/MenuServices.h"
+#include "platform/user/Menu.h"
+#include "platform/kernel/Resource.h"
+#include "platform/user/SystemMetrics.h"
+#include "platform/user/Window.h"
 #include "shell/ModalDialog.h"
 #include "shell/Win32Services.h"
 #include "toolbox/Failure.h"

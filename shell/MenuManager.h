@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 #include "toolbox/CountedString.h"
 #include "toolbox/Memory.h"
 

@@ -1,7 +1,7 @@
 #include "shell/MessageFilterHook.h"
 
-#include "platform/Message.h"
-#include "platform/Window.h"
+#include "platform/user/Message.h"
+#include "platform/user/Window.h"
 
 namespace {
 HHOOK gHook = nullptr;

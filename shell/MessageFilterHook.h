@@ -2,8 +2,8 @@
 // The message filter that brings F1 to the program's hooked dialogs (the
 // file and print dialogs): each records itself as the hooked dialog when it
 // is activated; F1 pressed in one of its controls goes to the dialog itself.
-#include "platform/Hook.h"
-#include "platform/WindowTypes.h"
+#include "platform/user/Hook.h"
+#include "platform/user/WindowTypes.h"
 
 // True when installed now (a WH_MSGFILTER hook, installed once for the thread).
 bool InstallMessageFilterHook();

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "framework/Application.h"
-#include "platform/Input.h"
-#include "platform/Mdi.h"
-#include "platform/Message.h"
+#include "framework/application/Application.h"
+#include "platform/user/Input.h"
+#include "platform/user/Mdi.h"
+#include "platform/user/Message.h"
 #include "shell/CommandEntry.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/InputPlumbing.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The main message loop with its keyboard rules, the mouse-button state and
 // the list of document window peers.
-#include "platform/Window.h"
+#include "platform/user/Window.h"
 
 class FrameworkWindowPeer;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 #include "toolbox/FourCharCode.h"
 
 // What the shell needs of the dialog view being run. The framework's dialog

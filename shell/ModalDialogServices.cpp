@@ -1,6 +1,6 @@
 // The modal loop's services from the rest of the shell, and the modal state
 // as the framework's windows ask for it.
-#include "framework/WindowServices.h"
+#include "framework/views/WindowServices.h"
 #include "shell/CommandEntry.h"
 #include "shell/InputPlumbing.h"
 #include "shell/ModalDialog.h"

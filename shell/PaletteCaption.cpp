@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "platform/Gdi.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/SystemMetrics.h"
-#include "platform/WindowPaint.h"
-#include "platform/WindowRect.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/Input.h"
+#include "platform/user/Message.h"
+#include "platform/user/SystemMetrics.h"
+#include "platform/user/WindowPaint.h"
+#include "platform/user/WindowRect.h"
 #include "shell/InputPlumbing.h"
 #include "shell/ShellGlobals.h"
 

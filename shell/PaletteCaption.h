@@ -5,7 +5,7 @@
 // sizable. The property "menu" holds the menu of the menu box.
 #include <optional>
 
-#include "platform/Window.h"
+#include "platform/user/Window.h"
 
 // The answer when the message was handled, else none.
 std::optional<LRESULT> PaletteCaptionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

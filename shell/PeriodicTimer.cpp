@@ -1,6 +1,6 @@
 #include "shell/PeriodicTimer.h"
 
-#include "platform/Timer.h"
+#include "platform/user/Timer.h"
 #include "shell/MessageLoop.h"
 #include "shell/ShellGlobals.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Timer 0 of the frame window, which drives the idle pass: 50 ms normally,
 // slower while an outside call or an alert runs, paused around OLE work.
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 
 constexpr UINT kPeriodicTimerInterval = 50;
 

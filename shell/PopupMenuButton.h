@@ -3,7 +3,7 @@
 // its menu and pops the menu up when clicked or tabbed into. After a choice
 // the parent gets WM_COMMAND with both words of wParam 0xFFFF and the control
 // in lParam.
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 
 constexpr const char* kPopupMenuButtonClassName = "PopMenu";
 constexpr int kPopupMenuButtonWindowExtra = 14;

@@ -4,7 +4,7 @@
 // shut-down.
 #include <string>
 
-#include "platform/Window.h"
+#include "platform/user/Window.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The OLE server's share of the frame's commands.
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 
 class MainFrame;
 

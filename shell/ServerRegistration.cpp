@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Module.h"
-#include "platform/Path.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/Profile.h"
 #include "shell/ShellGlobals.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // by "-REGSERVER" (and when missing), deleted by "-UNREGSERVER".
 #include <string>
 
-#include "platform/Registry.h"
-#include "platform/RegistryScript.h"
+#include "platform/kernel/Registry.h"
+#include "platform/kernel/RegistryScript.h"
 
 // The server's fixed class identifier.
 constexpr const char* kServerClassId = "{6C756D69-6372-6166-7465-722E496D6167}";

@@ -1,7 +1,7 @@
 #include "shell/ShellGlobals.h"
 
-#include "platform/Resource.h"
-#include "platform/WindowsVersion.h"
+#include "platform/kernel/Resource.h"
+#include "platform/kernel/WindowsVersion.h"
 
 namespace {
 MainFrame* gMainFrame = nullptr;

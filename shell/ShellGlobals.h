@@ -4,8 +4,8 @@
 // the modal state.
 #include <string>
 
-#include "platform/Module.h"
-#include "platform/Window.h"
+#include "platform/kernel/Module.h"
+#include "platform/user/Window.h"
 
 class MainFrame;
 

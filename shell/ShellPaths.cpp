@@ -3,8 +3,8 @@
 #include <cctype>
 #include <ctime>
 
-#include "platform/Drive.h"
-#include "platform/Path.h"
+#include "platform/kernel/Drive.h"
+#include "platform/kernel/Path.h"
 #include "shell/ShellGlobals.h"
 #include "toolbox/CountedString.h"
 #include "toolbox/CountedStringServices.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/File.h"
+#include "platform/kernel/File.h"
 
 // Any output may be null. The folder keeps its final separator; the
 // extension keeps its "."; a name beginning with "." has no extension there.

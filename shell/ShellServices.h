@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 
 struct ShellServices {
   // The program main routine: builds the application and runs it; returns

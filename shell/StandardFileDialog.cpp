@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/CommonDialog.h"
-#include "platform/File.h"
-#include "platform/Message.h"
-#include "framework/Document.h"
-#include "platform/Resource.h"
+#include "platform/comdlg/CommonDialog.h"
+#include "platform/kernel/File.h"
+#include "platform/user/Message.h"
+#include "framework/documents/Document.h"
+#include "platform/kernel/Resource.h"
 #include "shell/Alerts.h"
 #include "shell/FileTypeMenus.h"
 #include "shell/FloatingWindowEnabling.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Menu.h"
+#include "platform/user/Menu.h"
 #include "toolbox/CountedString.h"
 #include "toolbox/FourCharCode.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Button.h"
-#include "platform/Gdi.h"
-#include "platform/Message.h"
-#include "platform/Window.h"
+#include "platform/user/Button.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/Message.h"
+#include "platform/user/Window.h"
 #include "shell/CommandEntry.h"
 #include "shell/CommandEntryHelp.h"
 #include "shell/FileTypeMenus.h"

@@ -3,7 +3,7 @@
 // dialog routine and the hook procedures.
 #include <cstdint>
 
-#include "platform/CommonDialog.h"
+#include "platform/comdlg/CommonDialog.h"
 #include "shell/StandardFileDialog.h"
 
 struct FileDialogState {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "framework/ApplicationServices.h"
-#include "framework/WindowServices.h"
-#include "platform/Message.h"
-#include "platform/Window.h"
-#include "platform/WindowPaint.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/views/WindowServices.h"
+#include "platform/user/Message.h"
+#include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
 #include "shell/InfoBoxControl.h"
 #include "shell/MenuManager.h"
 #include "shell/ShellGlobals.h"

@@ -5,7 +5,7 @@
 // hiding it. Its layout with the MDI client is in shell/FrameLayout.h.
 #include <cstdint>
 
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 #include "shell/FrameLayout.h"
 
 constexpr int kStatusBarId = 1000;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "framework/View.h"
-#include "framework/Window.h"
-#include "platform/Clock.h"
+#include "framework/views/View.h"
+#include "framework/views/Window.h"
+#include "platform/kernel/Clock.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StatusBar.h"
 #include "shell/Win32Services.h"

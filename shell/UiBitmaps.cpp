@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/BitmapBits.h"
-#include "platform/Gdi.h"
-#include "platform/Palette.h"
-#include "platform/Resource.h"
+#include "platform/gdi/BitmapBits.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Palette.h"
+#include "platform/kernel/Resource.h"
 #include "shell/Win32Services.h"
 
 namespace {

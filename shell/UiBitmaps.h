@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/GdiTypes.h"
-#include "platform/Module.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/kernel/Module.h"
 
 constexpr int kUIBitmapCount = 154;
 constexpr int kUIBitmapTableId = 8001;

@@ -3,14 +3,14 @@
 #include <array>
 #include <cstring>
 
-#include "platform/DeviceContext.h"
-#include "platform/Font.h"
-#include "platform/Gdi.h"
-#include "platform/Message.h"
-#include "platform/Module.h"
-#include "platform/Resource.h"
-#include "platform/Text.h"
-#include "platform/Window.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/Message.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Resource.h"
+#include "platform/gdi/Text.h"
+#include "platform/user/Window.h"
 #include "shell/Win32Services.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/FontServices.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 
 // Kinds: 8 large; 2 (and above 8) large bold; 0 and 7 small; 4 small bold;
 // 1 italic; 3 underlined; 5 bold underlined; 6 bold. A negative kind deletes

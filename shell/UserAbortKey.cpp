@@ -1,7 +1,7 @@
 #include "shell/UserAbortKey.h"
 
-#include "platform/Input.h"
-#include "platform/Message.h"
+#include "platform/user/Input.h"
+#include "platform/user/Message.h"
 #include "shell/ShellGlobals.h"
 
 PrintAbortServices& GetPrintAbortServices() {

@@ -1,24 +1,24 @@
 #include "shell/Win32Services.h"
 
-#include "platform/Text.h"
+#include "platform/gdi/Text.h"
 #include "shell/UiBitmaps.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/BitmapBits.h"
-#include "platform/DeviceContext.h"
-#include "platform/Gdi.h"
-#include "platform/GlobalMemory.h"
-#include "platform/Input.h"
-#include "platform/Menu.h"
-#include "platform/Message.h"
-#include "platform/SystemMetrics.h"
-#include "platform/Version.h"
-#include "platform/Window.h"
-#include "platform/WindowPaint.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/BitmapBits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/GlobalMemory.h"
+#include "platform/user/Input.h"
+#include "platform/user/Menu.h"
+#include "platform/user/Message.h"
+#include "platform/user/SystemMetrics.h"
+#include "platform/kernel/Version.h"
+#include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
 #include "shell/FrameLayout.h"
 #include "shell/InfoBoxControl.h"
 #include "toolbox/FontNumbers.h"

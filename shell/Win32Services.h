@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "platform/Module.h"
-#include "platform/WindowTypes.h"
+#include "platform/kernel/Module.h"
+#include "platform/user/WindowTypes.h"
 
 // INI flag bits (GetIniFlag answers them; PRINTMODE is 3 bits wide).
 constexpr int kIniFlagShowPalettes = 3;

@@ -1,7 +1,7 @@
 #include "shell/WindowPeer.h"
 
-#include "platform/Message.h"
-#include "platform/WindowPaint.h"
+#include "platform/user/Message.h"
+#include "platform/user/WindowPaint.h"
 #include "shell/InputPlumbing.h"
 #include "shell/ShellServices.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The base of every window peer: the object in window word 0 of a program
 // window, to which the window's procedure dispatches.
-#include "platform/Window.h"
+#include "platform/user/Window.h"
 
 class WindowPeer {
  public:

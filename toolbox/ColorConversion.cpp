@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ColorChooser.h"
-#include "platform/Gdi.h"
+#include "platform/comdlg/ColorChooser.h"
+#include "platform/gdi/Gdi.h"
 #include "toolbox/Fixed.h"
 #include "toolbox/PortColors.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 #include "toolbox/DrawingPort.h"
 
 struct HsvColor {

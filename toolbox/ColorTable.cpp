@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Gdi.h"
-#include "platform/Palette.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Palette.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/FourCharCode.h"
 #include "toolbox/PaletteRecord.h"

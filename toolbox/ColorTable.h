@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 
 struct ColorSpec {
   uint16_t value = 0;

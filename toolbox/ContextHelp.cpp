@@ -1,6 +1,6 @@
 #include "toolbox/ContextHelp.h"
 
-#include "platform/Resource.h"
+#include "platform/kernel/Resource.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/ResourceManager.h"
 

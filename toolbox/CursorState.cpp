@@ -1,6 +1,6 @@
 #include "toolbox/CursorState.h"
 
-#include "platform/Resource.h"
+#include "platform/kernel/Resource.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PortServices.h"

@@ -4,7 +4,7 @@
 // library), the cursor kept while the program is busy, and refreshing it.
 #include <cstdint>
 
-#include "platform/Cursor.h"
+#include "platform/user/Cursor.h"
 
 constexpr int16_t kArrowCursorId = 1053;
 constexpr int16_t kWatchCursorId = 357;

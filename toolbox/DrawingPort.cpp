@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "platform/Bitmap.h"
-#include "platform/Gdi.h"
-#include "platform/SystemMetrics.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/SystemMetrics.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"

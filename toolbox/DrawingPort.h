@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 #include "toolbox/ShortRect.h"
 
 struct PortRegion;

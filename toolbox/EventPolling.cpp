@@ -1,10 +1,10 @@
 #include "toolbox/EventPolling.h"
 
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/SystemMetrics.h"
-#include "platform/Timer.h"
-#include "platform/Window.h"
+#include "platform/user/Input.h"
+#include "platform/user/Message.h"
+#include "platform/user/SystemMetrics.h"
+#include "platform/user/Timer.h"
+#include "platform/user/Window.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/IniFlags.h"
 

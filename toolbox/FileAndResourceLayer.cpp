@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/Profile.h"
-#include "platform/Resource.h"
+#include "platform/kernel/Profile.h"
+#include "platform/kernel/Resource.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FolderSpecial.h"
 #include "toolbox/IniFile.h"

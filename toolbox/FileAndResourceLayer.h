@@ -3,7 +3,7 @@
 // after the two resource libraries are loaded.
 #include <cstdint>
 
-#include "platform/Module.h"
+#include "platform/kernel/Module.h"
 
 // Registers the modules (the first library becomes current), readies the
 // resource cache, sets the INI path (settings folder and the name in string

@@ -1,6 +1,6 @@
 #pragma once
 // File error codes and the mapping from the operating system's error numbers.
-#include "platform/Win32Types.h"
+#include "platform/kernel/Win32Types.h"
 #include "toolbox/ErrorCodes.h"
 
 constexpr ErrorCode kDiskFullErr = -34;      // not enough room

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/Drive.h"
-#include "platform/File.h"
+#include "platform/kernel/Drive.h"
+#include "platform/kernel/File.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Folder.h"
 #include "toolbox/IniFlags.h"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/File.h"
-#include "platform/Profile.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/Profile.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/FolderSpecial.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Module.h"
+#include "platform/kernel/Module.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/FileSpec.h"
 #include "toolbox/FourCharCode.h"

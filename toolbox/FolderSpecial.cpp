@@ -1,8 +1,8 @@
 #include "toolbox/FolderSpecial.h"
 
-#include "platform/File.h"
-#include "platform/Module.h"
-#include "platform/Resource.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Resource.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/ResourceManager.h"
 

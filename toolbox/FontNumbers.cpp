@@ -4,9 +4,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/BitmapBits.h"
-#include "platform/Font.h"
-#include "platform/Gdi.h"
+#include "platform/gdi/BitmapBits.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/Gdi.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FontServices.h"

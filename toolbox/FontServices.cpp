@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/Font.h"
+#include "platform/gdi/Font.h"
 #include "toolbox/PortServices.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 
 struct FontServices {
   // UI font of a kind 0-8 (0 normal, 1 italic, 2 bold, 3 underlined, 4 bold,

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 namespace {
 std::string gIniPath;

@@ -1,7 +1,7 @@
 // Non-relocatable blocks, byte moves, the last error and shut-down.
 #include <cstring>
 
-#include "platform/Heap.h"
+#include "platform/kernel/Heap.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Memory.h"
 #include "toolbox/MemoryHeaps.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/MemoryStatus.h"
-#include "platform/MessageBox.h"
-#include "platform/WindowTypes.h"
+#include "platform/kernel/MemoryStatus.h"
+#include "platform/user/MessageBox.h"
+#include "platform/user/WindowTypes.h"
 #include "toolbox/FourCharCode.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/Memory.h"

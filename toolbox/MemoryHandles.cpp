@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Heap.h"
+#include "platform/kernel/Heap.h"
 #include "toolbox/Memory.h"
 #include "toolbox/MemoryHeaps.h"
 #include "toolbox/MemoryState.h"

@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/GlobalMemory.h"
-#include "platform/Heap.h"
+#include "platform/kernel/GlobalMemory.h"
+#include "platform/kernel/Heap.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // algorithm, freeing and purging. Used by the handle and block operations only.
 #include <cstdint>
 
-#include "platform/Win32Types.h"
+#include "platform/kernel/Win32Types.h"
 #include "toolbox/Memory.h"
 
 struct HeapNode {

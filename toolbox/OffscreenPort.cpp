@@ -1,7 +1,7 @@
 #include "toolbox/OffscreenPort.h"
 
-#include "platform/BitmapBits.h"
-#include "platform/Gdi.h"
+#include "platform/gdi/BitmapBits.h"
+#include "platform/gdi/Gdi.h"
 #include "toolbox/DitherFill.h"
 #include "toolbox/Memory.h"
 #include "toolbox/PaletteRecord.h"

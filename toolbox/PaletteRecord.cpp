@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/Gdi.h"
-#include "platform/Palette.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Palette.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"

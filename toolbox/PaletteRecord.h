@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 #include "toolbox/DrawingPort.h"
 
 struct ColorTable;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/FourCharCode.h"
 #include "toolbox/ResourceManager.h"

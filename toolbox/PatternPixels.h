@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ShortRect.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/FourCharCode.h"
 #include "toolbox/PortServices.h"

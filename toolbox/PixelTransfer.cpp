@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/BitmapBits.h"
-#include "platform/Blit.h"
-#include "platform/Gdi.h"
+#include "platform/gdi/BitmapBits.h"
+#include "platform/gdi/Blit.h"
+#include "platform/gdi/Gdi.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <variant>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ShortRect.h"
 

@@ -1,7 +1,7 @@
 #include "toolbox/PortColors.h"
 
-#include "platform/Gdi.h"
-#include "platform/SystemMetrics.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/SystemMetrics.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PaletteRecord.h"

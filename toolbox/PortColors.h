@@ -3,7 +3,7 @@
 // become device colour values.
 #include <cstdint>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 #include "toolbox/DrawingPort.h"
 
 // The eight classic colour numbers.

@@ -1,6 +1,6 @@
 #include "toolbox/PortRegion.h"
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PortServices.h"

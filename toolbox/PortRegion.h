@@ -3,7 +3,7 @@
 // local coordinates of the port that uses it.
 #include <cstdint>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ShortRect.h"
 

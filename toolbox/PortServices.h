@@ -5,7 +5,7 @@
 // plain answers noted beside them, those of a program without windows.
 #include <functional>
 
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 
 struct PortServices {
   // The desktop window (null: ports of the desktop draw nowhere).

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/Input.h"
+#include "platform/user/Input.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/PortUtilities.h"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/File.h"
+#include "platform/kernel/File.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/IniFile.h"
 

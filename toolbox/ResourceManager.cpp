@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/File.h"
-#include "platform/FileErrors.h"
-#include "platform/Resource.h"
-#include "platform/ResourceContainer.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/Resource.h"
+#include "platform/kernel/ResourceContainer.h"
 #include "toolbox/ResourceModules.h"
 #include "toolbox/StringList.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Module.h"
+#include "platform/kernel/Module.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FourCharCode.h"

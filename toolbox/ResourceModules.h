@@ -3,8 +3,8 @@
 // a slot number is the reference number of what it holds.
 #include <cstdint>
 
-#include "platform/Module.h"
-#include "platform/Sync.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Sync.h"
 
 constexpr int kOpenTableSlots = 50;
 

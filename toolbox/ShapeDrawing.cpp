@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 #include "toolbox/PortColors.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Rectangle fills, frames and pattern-filled ovals on the current port.
-#include "platform/GdiTypes.h"
+#include "platform/gdi/GdiTypes.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/LongRect.h"
 #include "toolbox/ShortRect.h"

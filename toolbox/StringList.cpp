@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/Resource.h"
+#include "platform/kernel/Resource.h"
 #include "toolbox/ResourceManager.h"
 
 namespace {

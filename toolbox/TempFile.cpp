@@ -3,8 +3,8 @@
 #include <cctype>
 #include <chrono>
 
-#include "platform/File.h"
-#include "platform/Path.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/Path.h"
 
 namespace {
 

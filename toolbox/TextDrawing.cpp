@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/Font.h"
-#include "platform/Gdi.h"
-#include "platform/Text.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Text.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/FontNumbers.h"
 

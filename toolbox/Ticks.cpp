@@ -1,5 +1,5 @@
 #include "toolbox/Ticks.h"
 
-#include "platform/Clock.h"
+#include "platform/kernel/Clock.h"
 
 uint32_t GetTicks() { return uint32_t(GetTickCount() / 16); }

@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "platform/Drive.h"
-#include "platform/File.h"
+#include "platform/kernel/Drive.h"
+#include "platform/kernel/File.h"
 #include "toolbox/FileErrors.h"
 #include "toolbox/Folder.h"
 

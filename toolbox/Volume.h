@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Win32Types.h"
+#include "platform/kernel/Win32Types.h"
 #include "toolbox/ErrorCodes.h"
 
 constexpr uint32_t kMaxReportedFreeKilobytes = 2097152;  // 2 GB

@@ -1,7 +1,7 @@
 #include "toolbox/WindowParts.h"
 
-#include "platform/Message.h"
-#include "platform/Window.h"
+#include "platform/user/Message.h"
+#include "platform/user/Window.h"
 #include "toolbox/PortRegion.h"
 
 namespace {

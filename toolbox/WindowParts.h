@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/WindowTypes.h"
+#include "platform/user/WindowTypes.h"
 #include "toolbox/DrawingPort.h"
 
 struct PortRegion;

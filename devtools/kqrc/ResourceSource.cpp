@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/Path.h"
+#include "platform/kernel/Path.h"
 
 namespace {
 

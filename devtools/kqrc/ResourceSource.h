@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ResourceContainer.h"
+#include "platform/kernel/ResourceContainer.h"
 
 // A fault in a source, with its place.
 class SourceError : public std::runtime_error {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Path.h"
-#include "platform/ResourceContainer.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/ResourceContainer.h"
 
 namespace {
 

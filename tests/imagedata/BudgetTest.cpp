@@ -3,7 +3,7 @@
 // allocation.
 #include <functional>
 
-#include "platform/Heap.h"
+#include "platform/kernel/Heap.h"
 #include "tests/imagedata/VMTestSupport.h"
 #include "toolbox/MemoryBudget.h"
 

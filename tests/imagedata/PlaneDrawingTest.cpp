@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/RowBuffer.h"
+#include "framework/objects/RowBuffer.h"
 #include "imagedata/PlaneDrawingHooks.h"
 #include "imagedata/TileIterator.h"
 #include "imagedata/TileLock.h"

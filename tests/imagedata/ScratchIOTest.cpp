@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "imagedata/ScratchIO.h"
-#include "platform/File.h"
-#include "platform/FileFaultInjection.h"
-#include "platform/Path.h"
-#include "platform/WindowsVersion.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/FileFaultInjection.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/WindowsVersion.h"
 #include "toolbox/FileErrors.h"
 #include "toolbox/IniFlags.h"
 #include "toolbox/ResourceModules.h"

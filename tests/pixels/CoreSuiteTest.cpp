@@ -8,7 +8,7 @@
 #include "pixels/MathRoutines.h"
 #include "pixels/NoiseBuffer.h"
 #include "tests/pixels/PixelTestSupport.h"
-#include "tests/platform/TempDrive.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/GeometryBezier.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/PortUtilities.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/Button.h"
-#include "platform/Dialog.h"
+#include "platform/user/Button.h"
+#include "platform/user/Dialog.h"
 #include "shell/Alerts.h"
 #include "tests/shell/MenuShellFixture.h"
 #include "tests/support/FailureTesting.h"

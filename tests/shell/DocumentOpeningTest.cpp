@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/ApplicationServices.h"
-#include "framework/DocumentFileList.h"
-#include "framework/DocumentServices.h"
-#include "framework/FileFormatServices.h"
-#include "platform/Menu.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/documents/DocumentFileList.h"
+#include "framework/documents/DocumentServices.h"
+#include "framework/documents/FileFormatServices.h"
+#include "platform/user/Menu.h"
 #include "shell/CommandEntry.h"
 #include "shell/DocumentFileDialogs.h"
 #include "shell/DocumentOpening.h"
@@ -19,11 +19,11 @@
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/StandardFileDialog.h"
-#include "platform/CommonDialog.h"
+#include "platform/comdlg/CommonDialog.h"
 #include "tests/shell/MenuShellFixture.h"
 #include "toolbox/IniFile.h"
-#include "tests/framework/TinyDocument.h"
-#include "tests/platform/TempDrive.h"
+#include "tests/framework/documents/TinyDocument.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/RecentFiles.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Menu.h"
+#include "platform/user/Menu.h"
 #include "shell/FileTypeMenus.h"
 #include "shell/StandardFileDialog.h"
 #include "tests/support/FailureTesting.h"

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/HandlerChain.h"
-#include "platform/Clock.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/ScrollBar.h"
-#include "platform/Window.h"
+#include "framework/application/Application.h"
+#include "framework/commands/HandlerChain.h"
+#include "platform/kernel/Clock.h"
+#include "platform/user/Input.h"
+#include "platform/user/Message.h"
+#include "platform/user/ScrollBar.h"
+#include "platform/user/Window.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/InputPlumbing.h"
 #include "shell/MainFrame.h"

@@ -13,11 +13,11 @@
 #include <functional>
 #include <string>
 
-#include "framework/PreferencesFile.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
-#include "platform/Module.h"
-#include "platform/Path.h"
+#include "framework/prefs/PreferencesFile.h"
+#include "platform/kernel/Clock.h"
+#include "platform/user/MessageBox.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Path.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ShellServices.h"
 

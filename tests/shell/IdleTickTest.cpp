@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/ApplicationServices.h"
-#include "framework/Command.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/Window.h"
-#include "platform/WindowTypes.h"
+#include "framework/application/Application.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/commands/Command.h"
+#include "platform/user/Input.h"
+#include "platform/user/Message.h"
+#include "platform/user/Window.h"
+#include "platform/user/WindowTypes.h"
 #include "shell/CommandEntry.h"
 #include "shell/IdleTick.h"
 #include "shell/MessageLoop.h"

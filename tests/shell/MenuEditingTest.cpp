@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Menu.h"
+#include "platform/user/Menu.h"
 #include "shell/EditorApplication.h"
 #include "shell/MenuEditing.h"
 #include "toolbox/EngineServices.h"

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "framework/Application.h"
-#include "framework/ClassRegistry.h"
-#include "framework/PlaceholderView.h"
-#include "platform/Module.h"
-#include "platform/Path.h"
-#include "platform/Registry.h"
+#include "framework/application/Application.h"
+#include "framework/views/ClassRegistry.h"
+#include "framework/views/PlaceholderView.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/Registry.h"
 #include "shell/EditorApplication.h"
 #include "shell/ModalDialog.h"
 #include "shell/ServerRegistration.h"

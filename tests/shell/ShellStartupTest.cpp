@@ -6,8 +6,8 @@
 #include "tests/shell/FreshProgramSettings.h"
 #include "tests/support/GoldenImage.h"
 
-#include "platform/Path.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/Profile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,21 +16,21 @@
 
 #include <filesystem>
 
-#include "framework/Application.h"
-#include "framework/PreferencesFile.h"
-#include "platform/Atom.h"
-#include "platform/Clock.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
-#include "platform/Module.h"
-#include "platform/Png.h"
-#include "platform/Resource.h"
-#include "platform/Sync.h"
-#include "platform/Timer.h"
-#include "platform/VirtualScreen.h"
-#include "platform/Menu.h"
-#include "platform/Window.h"
-#include "platform/WindowPaint.h"
+#include "framework/application/Application.h"
+#include "framework/prefs/PreferencesFile.h"
+#include "platform/kernel/Atom.h"
+#include "platform/kernel/Clock.h"
+#include "platform/user/Message.h"
+#include "platform/user/MessageBox.h"
+#include "platform/kernel/Module.h"
+#include "platform/gdi/Png.h"
+#include "platform/kernel/Resource.h"
+#include "platform/kernel/Sync.h"
+#include "platform/user/Timer.h"
+#include "platform/gdi/VirtualScreen.h"
+#include "platform/user/Menu.h"
+#include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuManager.h"
 #include "shell/MessageLoop.h"

@@ -6,12 +6,12 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Gdi.h"
-#include "platform/GlobalMemory.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/WindowPaint.h"
+#include "platform/kernel/Clock.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/GlobalMemory.h"
+#include "platform/user/Input.h"
+#include "platform/user/Message.h"
+#include "platform/user/WindowPaint.h"
 #include "shell/DragImage.h"
 #include "shell/SliderControl.h"
 #include "tests/shell/StatusBarFixture.h"

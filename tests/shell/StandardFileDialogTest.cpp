@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/Button.h"
-#include "platform/CommonDialog.h"
+#include "platform/user/Button.h"
+#include "platform/comdlg/CommonDialog.h"
 #include "shell/FileTypeMenus.h"
 #include "shell/MessageFilterHook.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellPaths.h"
 #include "shell/ShellServices.h"
 #include "shell/StandardFileDialog.h"
-#include "tests/platform/TempDrive.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "tests/shell/MenuShellFixture.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/FileObject.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/ApplicationServices.h"
-#include "framework/Window.h"
-#include "framework/WindowServices.h"
-#include "platform/Clock.h"
-#include "platform/GlobalMemory.h"
-#include "platform/Menu.h"
-#include "platform/Message.h"
-#include "platform/WindowPaint.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/views/Window.h"
+#include "framework/views/WindowServices.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/GlobalMemory.h"
+#include "platform/user/Menu.h"
+#include "platform/user/Message.h"
+#include "platform/user/WindowPaint.h"
 #include "shell/IdleTick.h"
 #include "shell/InfoBoxControl.h"
 #include "shell/MainFrame.h"

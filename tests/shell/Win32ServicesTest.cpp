@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Font.h"
-#include "platform/Gdi.h"
-#include "platform/GlobalMemory.h"
-#include "platform/SystemMetrics.h"
-#include "platform/Version.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/GlobalMemory.h"
+#include "platform/user/SystemMetrics.h"
+#include "platform/kernel/Version.h"
 #include "shell/UiBitmaps.h"
 #include "shell/UiFonts.h"
 #include "shell/Win32Services.h"
-#include "tests/platform/TempDrive.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "tests/shell/MenuShellFixture.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/IniFlags.h"

@@ -7,17 +7,17 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/ApplicationServices.h"
-#include "platform/Clock.h"
-#include "platform/DragDrop.h"
-#include "platform/Input.h"
-#include "platform/Mdi.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
-#include "platform/Sync.h"
-#include "platform/SystemMetrics.h"
-#include "platform/Window.h"
+#include "framework/application/Application.h"
+#include "framework/application/ApplicationServices.h"
+#include "platform/kernel/Clock.h"
+#include "platform/shell/DragDrop.h"
+#include "platform/user/Input.h"
+#include "platform/user/Mdi.h"
+#include "platform/user/Message.h"
+#include "platform/user/MessageBox.h"
+#include "platform/kernel/Sync.h"
+#include "platform/user/SystemMetrics.h"
+#include "platform/user/Window.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
@@ -27,7 +27,7 @@
 #include "toolbox/Failure.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/MemoryCheck.h"
-#include "tests/platform/TempDrive.h"
+#include "tests/platform/kernel/TempDrive.h"
 
 namespace {
 

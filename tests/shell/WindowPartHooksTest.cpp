@@ -2,7 +2,7 @@
 // content window and a control on it.
 #include <gtest/gtest.h>
 
-#include "platform/Window.h"
+#include "platform/user/Window.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/ProgramEntry.h"
 #include "shell/WindowPartHooks.h"

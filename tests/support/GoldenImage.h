@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Bitmap.h"
-#include "platform/Png.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Png.h"
 
 // golden: path below the source folder, e.g. "tests/shell/golden/x.png";
 // outputName: the file name under the test output.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ColorChooser.h"
+#include "platform/comdlg/ColorChooser.h"
 #include "toolbox/ColorConversion.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/Bitmap.h"
-#include "platform/Gdi.h"
-#include "platform/Png.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Png.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/PaletteRecord.h"
 

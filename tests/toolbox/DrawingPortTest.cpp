@@ -1,7 +1,7 @@
 #include "tests/toolbox/DrawingPortFixture.h"
 
 #include "tests/support/FailureTesting.h"
-#include "platform/VirtualScreen.h"
+#include "platform/gdi/VirtualScreen.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/PortRegion.h"

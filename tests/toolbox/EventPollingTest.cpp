@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Message.h"
+#include "platform/user/Message.h"
 #include "toolbox/EventPolling.h"
 
 namespace {

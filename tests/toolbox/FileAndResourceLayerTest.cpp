@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "platform/File.h"
-#include "platform/Path.h"
-#include "platform/Profile.h"
-#include "platform/Resource.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/Profile.h"
+#include "platform/kernel/Resource.h"
 #include "tests/toolbox/ResourceFixture.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/FileAndResourceLayer.h"

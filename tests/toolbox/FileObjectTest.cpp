@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Drive.h"
-#include "platform/File.h"
-#include "tests/platform/TempDrive.h"
+#include "platform/kernel/Drive.h"
+#include "platform/kernel/File.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/IniFlags.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/Drive.h"
-#include "platform/File.h"
-#include "tests/platform/TempDrive.h"
+#include "platform/kernel/Drive.h"
+#include "platform/kernel/File.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/FailureTesting.h"
 #include "tests/toolbox/ResourceFixture.h"
 #include "toolbox/FileObject.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "DrawingPortFixture.h"
-#include "platform/Font.h"
+#include "platform/gdi/Font.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/DoubleByteText.h"
 #include "toolbox/FontNumbers.h"

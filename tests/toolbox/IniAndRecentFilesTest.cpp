@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "tests/platform/TempDrive.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/FileErrors.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/RecentFiles.h"

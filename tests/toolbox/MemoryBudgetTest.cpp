@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/Heap.h"
+#include "platform/kernel/Heap.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/MemoryBudget.h"
 #include "toolbox/PageStoreInterface.h"

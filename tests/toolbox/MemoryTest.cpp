@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Heap.h"
+#include "platform/kernel/Heap.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/Memory.h"
 #include "toolbox/MemoryHeaps.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "DrawingPortFixture.h"
-#include "platform/BitmapBits.h"
-#include "platform/VirtualScreen.h"
+#include "platform/gdi/BitmapBits.h"
+#include "platform/gdi/VirtualScreen.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/OffscreenPort.h"
 #include "toolbox/PixelTransfer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
-#include "platform/Input.h"
+#include "platform/kernel/Clock.h"
+#include "platform/user/Input.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/PortServices.h"
 #include "toolbox/ProgressPolling.h"

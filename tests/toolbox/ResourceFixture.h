@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Module.h"
-#include "platform/ResourceContainer.h"
-#include "tests/platform/TempDrive.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/ResourceContainer.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/ResourceManager.h"
 
 // One container being built.

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "DrawingPortFixture.h"
-#include "platform/Message.h"
-#include "platform/VirtualScreen.h"
-#include "platform/Window.h"
+#include "platform/user/Message.h"
+#include "platform/gdi/VirtualScreen.h"
+#include "platform/user/Window.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/PortRegion.h"
 #include "toolbox/WindowParts.h"

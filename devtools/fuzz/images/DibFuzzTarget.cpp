@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/GdiDib.h"
+#include "platform/gdi/GdiDib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < sizeof(BITMAPINFOHEADER)) return 0;

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/PreferencesFile.h"
-#include "framework/StreamReader.h"
-#include "framework/StreamWriter.h"
-#include "platform/Path.h"
+#include "framework/prefs/PreferencesFile.h"
+#include "framework/streams/StreamReader.h"
+#include "framework/streams/StreamWriter.h"
+#include "platform/kernel/Path.h"
 #include "toolbox/Failure.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Path.h"
-#include "platform/Registry.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/Registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string host = "/tmp/lumi-fuzz-registry-file-" + std::to_string(::getpid());

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Path.h"
-#include "platform/Registry.h"
-#include "platform/RegistryScript.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/Registry.h"
+#include "platform/kernel/RegistryScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Module.h"
-#include "platform/Path.h"
-#include "platform/ResourceContainer.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/ResourceContainer.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ResourceManager.h"
 #include "toolbox/StringList.h"

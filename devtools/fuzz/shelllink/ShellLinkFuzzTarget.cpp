@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Path.h"
-#include "platform/ShellLink.h"
+#include "platform/kernel/Path.h"
+#include "platform/shell/ShellLink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string target;

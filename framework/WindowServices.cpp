@@ -1,6 +1,0 @@
-#include "framework/WindowServices.h"
-
-WindowServices& GetWindowServices() {
-  static WindowServices services;
-  return services;
-}

@@ -1,0 +1,180 @@
+#pragma once
+// The one application object: the last handler of the target chain, owner of
+// the queue of pending commands, of the lists of open documents and windows,
+// and head of the chain of handlers that get idle time. It runs the idle
+// pass, the menu set-up pass, the application's own menu commands and the
+// quit sequence.
+#include <cstdint>
+
+#include "framework/commands/CommandHandler.h"
+#include "framework/commands/CommandQueue.h"
+#include "framework/objects/ObjectList.h"
+#include "platform/gdi/GdiTypes.h"
+#include "toolbox/CountedString.h"
+#include "toolbox/ErrorCodes.h"
+
+class TBaseDocument;
+class TFileObject;
+class TFileObjectList;
+class TTrackingCommand;
+class TUndoableCommand;
+class TWindow;
+struct PortRegion;
+
+// Command numbers the application itself answers.
+constexpr CommandNumber kAboutCommand = 1;
+constexpr CommandNumber kNewCommand = 10;
+constexpr CommandNumber kOpenCommand = 20;
+constexpr CommandNumber kOpenAsCommand = 21;
+constexpr CommandNumber kCloseCommand = 31;
+constexpr CommandNumber kQuitAppCommand = 36;
+constexpr CommandNumber kPrintCommand = 178;
+constexpr CommandNumber kCloseAllCommand = 8198;
+constexpr CommandNumber kToggleStatusBarCommand = 9986;
+constexpr CommandNumber kOpenRecentFileCommand = 31567;
+constexpr CommandNumber kOpenPathCommand = 31568;
+// A file that no document class accepts.
+constexpr ErrorCode kNoDocumentForFileError = ErrorCode(uint16_t(45530));
+
+class TApplication : public TCommandHandler {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  // Completes the object: becomes gApplication and its own target, with an
+  // empty queue and lists, all events accepted and menu bar 128 requested.
+  virtual void Init(FourCharCode creator);
+
+  // Handler operations.
+  int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
+  int32_t DoMenuCommand(CommandNumber command) override;
+  void DoSetupMenus() override;
+  TCommandBase* NextReadyCommand() override;
+  void PostCommand(TCommandBase* command) override;
+
+  // Hooks of the program's own application; the base has none of them.
+  virtual void BeforeMessageLoop() {}
+  virtual bool WantsCursorTracking();
+  virtual void Run();
+  virtual bool IsModal() const { return modalLevel_ > 1; }
+  // Adds the node at the head of the idle chain, or unlinks it.
+  virtual void InstallIdleHandler(THandlerNode* node, bool add);
+  virtual void SetTarget(THandlerNode* target);
+  virtual THandlerNode* GetTarget() const { return target_ != nullptr ? target_ : const_cast<TApplication*>(this); }
+  virtual bool CanOpenFile(CommandNumber command, TFileObject* file);
+  // The first open document whose file is this one; none when none.
+  virtual TBaseDocument* FindDocumentForFile(const TFileObject& file) const;
+  // The open dialog without opening: a new list of the chosen files.
+  virtual bool ChooseFiles(CommandNumber command, TFileObjectList*& files);
+  // A new document for the command, reading the file when one is given
+  // (none for New). The program's application makes its documents; here
+  // it is abstract. A document made takes the file object; one that fails
+  // leaves it to the caller.
+  virtual TBaseDocument* MakeDocument(CommandNumber command, TFileObject* file);
+  // A new file object: blank type, no creator, read permission, data only.
+  virtual TFileObject* NewFileObject(CommandNumber command);
+  virtual CommandNumber DocumentCommandForFile(CommandNumber command, TFileObject* file);
+  // Opens, or shows again, a document for each file of a list of file
+  // objects (TFileObjectList), first to last; the first failure ends it.
+  virtual void OpenFiles(CommandNumber command, TBaseObject* fileList);
+  // The quit sequence: closes every document window and window, then posts
+  // the quit message. A cancelled save question leaves the program running.
+  virtual void Close();
+  void AddDocument(TBaseObject* document);
+  void AddWindow(TBaseObject* window);
+  void RemoveDocument(TBaseObject* document) { documents_.Delete(document); }
+  void RemoveWindow(TBaseObject* window) { windows_.Delete(window); }
+  const TObjectList& Documents() const { return documents_; }
+  const TObjectList& Windows() const { return windows_; }
+  // The idle pass: the idle chain from its head, then the target chain.
+  virtual void RunIdlePass(int phase);
+  virtual void TargetChanged() {}
+  // Sets the text of menu command 101: undo when true, else redo.
+  virtual void SetUndoItemText(bool undo, CommandNumber command);
+  // The menu set-up pass.
+  virtual void SetupMenus();
+  virtual void ProcessCommand(TCommandBase* command);
+  virtual void Beep();
+  // The application's failure alert.
+  virtual void ShowError(ErrorCode error, MessageNumber message);
+  // Runs pending commands and dispatches waiting messages until both are
+  // drained; answers whether the last round ran commands.
+  virtual bool PumpPendingWork();
+  // Visits every open document and every image view (each keeps its own last
+  // command); the document layer fills this in.
+  virtual void ForEachUndoHandler(void (*visit)(TCommandHandler* handler));
+  // Shows the clue card of a guided step waiting for the files just opened.
+  virtual void ShowPendingStepClueCard() {}
+  // Item 10074 of the first resource library, at most 50 characters.
+  virtual void GetApplicationName(CountedString& result);
+  // A mouse-down at a global point: the window under it gets the click in
+  // its own coordinates. While modal a click outside the active window only
+  // beeps. The event record goes on to the views untouched.
+  virtual void HandleMouseDown(POINT where, void* event);
+  // Follows the mouse for a tracking command until the button goes up; the
+  // answer is the command the last step gave back.
+  virtual TUndoableCommand* TrackMouse(TTrackingCommand* command);
+  // Sets the cursor for a global point: the window under it lets its views
+  // choose; the arrow when none did.
+  virtual void AdjustCursor(POINT where);
+  virtual void SetCursorAtPoint(POINT where, PortRegion* region);
+  // The region in which the current cursor stays valid.
+  PortRegion* CursorRegion();
+
+  // Performs every ready command in queue order; answers how many ran and
+  // left the queue.
+  int ProcessPendingCommands();
+
+  TCommandQueue& GetCommandQueue() { return queue_; }
+  THandlerNode* IdleChain() const { return idleChain_; }
+  int32_t IdlePhase() const { return idlePhase_; }
+  void SetIdlePhase(int32_t phase) { idlePhase_ = phase; }
+  bool Quitting() const { return quitting_; }
+  uint16_t EventMask() const { return eventMask_; }
+  void SetEventMask(uint16_t mask) { eventMask_ = mask; }
+  bool UndoItemSaysUndo() const { return undoItemSaysUndo_; }
+  CommandNumber UndoItemCommand() const { return undoItemCommand_; }
+  int16_t ModalLevel() const { return modalLevel_; }
+  void RaiseModalLevel() { ++modalLevel_; }
+  void LowerModalLevel() { --modalLevel_; }
+  int16_t MenuBarId() const { return menuBarId_; }
+  void SetMenuBarId(int16_t id) { menuBarId_ = id; }
+  // A status word of the application that engine code clears.
+  uint16_t StatusWord() const { return statusWord_; }
+  void SetStatusWord(uint16_t word) { statusWord_ = word; }
+
+ protected:
+  void RememberUndoItem(bool undo, CommandNumber command) {
+    undoItemSaysUndo_ = undo;
+    undoItemCommand_ = command;
+  }
+  // Sends command 31 down the target chain while a document window is open.
+  void CloseAllDocumentWindows();
+
+ private:
+  TCommandQueue queue_;
+  int32_t idlePhase_ = 0;
+  bool quitting_ = false;
+  uint16_t eventMask_ = 0xFFFF;
+  bool undoItemSaysUndo_ = true;
+  CommandNumber undoItemCommand_ = 0;
+  TObjectList documents_;
+  TObjectList windows_;
+  THandlerNode* idleChain_ = nullptr;
+  THandlerNode* target_ = nullptr;
+  int16_t modalLevel_ = 1;
+  int16_t menuBarId_ = 128;
+  uint16_t statusWord_ = 0;
+  PortRegion* cursorRegion_ = nullptr;
+};
+
+extern TApplication* gApplication;
+void ClearApplicationStatusWord();
+// Changes since the last menu set-up pass.
+extern int32_t gMenuSetupPending;
+// Set while the quit sequence runs; the OLE server does not end meanwhile.
+bool QuitInProgress();
+// Gives back the keyboard repeat speed that the run method replaced.
+void RestoreApplicationKeyboardSpeed();
+// Set once the run method has started.
+bool ApplicationRunning();

@@ -1,0 +1,118 @@
+#include "framework/application/FrameworkStartup.h"
+
+#include <string>
+
+#include "framework/application/Application.h"
+#include "framework/views/Adorner.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ClipboardHandler.h"
+#include "framework/controls/ControlSignatures.h"
+#include "framework/objects/DependencyRegistry.h"
+#include "framework/streams/FileWorker.h"
+#include "platform/kernel/Profile.h"
+#include "platform/user/SystemMetrics.h"
+#include "platform/kernel/WindowsVersion.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/Failure.h"
+#include "toolbox/OffscreenPort.h"
+#include "toolbox/PaletteRecord.h"
+#include "toolbox/RecentFiles.h"
+
+namespace {
+
+InternationalCharacters gInternational;
+EnvironmentRecord gEnvironment;
+SharedPoint gSharedMousePoint;
+int gScreenWidth = 0;
+int gScreenHeight = 0;
+DrawingPort* gFrameworkScratchPort = nullptr;
+constexpr uint16_t kHiddenChildClassString = 10081;
+
+char IntlCharacter(const char* key, const char* fallback) {
+  char buffer[32] = {};
+  GetProfileString("intl", key, fallback, buffer, sizeof buffer);
+  return buffer[0] != 0 ? buffer[0] : fallback[0];
+}
+
+}  // namespace
+
+const InternationalCharacters& GetInternationalCharacters() { return gInternational; }
+const EnvironmentRecord& GetEnvironmentRecord() { return gEnvironment; }
+SharedPoint FrameworkDefaultPoint() { return {4, 4}; }
+int ScreenWidth() { return gScreenWidth; }
+int ScreenHeight() { return gScreenHeight; }
+
+void InitFrameworkToolbox() {
+  auto& shell = GetFrameworkShellServices();
+  StartFileStreamWorker();
+  InitScreenDevice();
+  gInternational.decimal = IntlCharacter("sDecimal", ".");
+  gInternational.list = IntlCharacter("sList", ",");
+  gInternational.thousands = IntlCharacter("sThousand", ",");
+  gSharedMousePoint = {};
+  if (shell.buildMenuBar) shell.buildMenuBar();
+  gEnvironment.systemVersion = 0x0700;
+  gEnvironment.capabilities.fill(true);
+  gEnvironment.capabilities[8] = false;
+  // The display is never palette-based here: the stock palette serves.
+  InitDefaultAppPalette();
+  if (gFrameworkScratchPort == nullptr) {
+    const ShortRect rect{0, 0, 100, 100};
+    gFrameworkScratchPort = FailIfNull(NewPortForWindow(nullptr, rect, "", 0, 0));
+  }
+  SetCurrentPort(gFrameworkScratchPort);
+  if (shell.setModalDialogWindowToFrame) shell.setModalDialogWindowToFrame();
+  GetClipboardHandler();
+}
+
+void InitFrameworkClasses() {
+  // The framework's class names (stand-ins for those not built yet), their
+  // signatures and the dialog controls' signatures.
+  RegisterFrameworkClasses();
+  InitSharedAdorners();
+  gSharedMousePoint = {};
+  gScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  if (GetDependencyRegistry() == nullptr) {
+    auto* table = FailIfNull(new TDependencyTable);
+    table->InitDependencyTable();
+    SetDependencyRegistry(table);
+  }
+  auto& services = GetApplicationServices();
+  auto& shell = GetFrameworkShellServices();
+  const std::string className = services.libraryString ? services.libraryString(kHiddenChildClassString, 24) : std::string();
+  if (shell.createHiddenChildWindow && !className.empty()) shell.createHiddenChildWindow(className);
+}
+
+void ShutDownApplication() {
+  auto& shell = GetFrameworkShellServices();
+  if (shell.stopPeriodicTimer) shell.stopPeriodicTimer();
+  SaveRecentFiles();
+  RestoreApplicationKeyboardSpeed();
+  SetCurrentPort(nullptr);
+  ShutdownFramework();
+  if (shell.disposeAllMenus) shell.disposeAllMenus();
+  if (shell.shutdownDrawing) shell.shutdownDrawing();
+  StopFileStreamWorker();
+}
+
+void ShutdownFramework() {
+  if (gApplication == nullptr) return;
+  TApplication* application = gApplication;
+  application->HandleEvent(kQuitEvent, application, nullptr);
+  // Each window removes itself from the list when it is freed.
+  while (application->Windows().GetSize() > 0) {
+    TBaseObject* window = application->Windows().At(1);
+    const int32_t before = application->Windows().GetSize();
+    window->Free();
+    if (application->Windows().GetSize() == before) application->RemoveWindow(window);
+  }
+  application->Free();
+  if (gFrameworkScratchPort != nullptr) {
+    if (GetCurrentPort() == gFrameworkScratchPort) SetCurrentPort(nullptr);
+    DisposePort(gFrameworkScratchPort);
+    gFrameworkScratchPort = nullptr;
+  }
+  auto& shell = GetFrameworkShellServices();
+  if (shell.resetMenuBarState) shell.resetMenuBarState();
+}

@@ -1,0 +1,6 @@
+#include "framework/application/MenuServices.h"
+
+MenuServices& GetMenuServices() {
+  static MenuServices services;
+  return services;
+}

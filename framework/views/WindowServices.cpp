@@ -1,0 +1,6 @@
+#include "framework/views/WindowServices.h"
+
+WindowServices& GetWindowServices() {
+  static WindowServices services;
+  return services;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// What views and windows ask of the layers that sit above the framework or
+// are built later: the shell's window peers and modal loop, the documents,
+// the application's tracking and clipboard queries, printing and help.
+// Each part registers its answers at start-up; an entry left empty does
+// nothing and answers as noted beside it.
+#include <cstdint>
+#include <functional>
+
+#include "platform/gdi/GdiTypes.h"
+#include "platform/user/WindowTypes.h"
+#include "toolbox/CountedString.h"
+
+class TBaseObject;
+class THandlerNode;
+class TBaseDocument;
+class TView;
+class TWindow;
+class TTrackingCommand;
+class TUndoableCommand;
+class TCommandHandler;
+
+// A window peer as the framework sees it: an opaque object of the shell.
+using WindowPeerRef = void*;
+
+// The record a window peer is made from.
+struct WindowPeerRecord {
+  RECT frame{};  // the client frame in screen coordinates
+  int16_t kind = 0;
+  bool option1 = false;  // size box
+  bool option2 = false;  // dialog look
+  bool shown = false;
+  const char* title = "";
+};
+
+struct WindowServices {
+  // ---- Window peers (the shell) ----
+  // A new peer and its Win32 window (null peer: none could be made).
+  std::function<WindowPeerRef(const WindowPeerRecord& record, TWindow* window)> newPeer;
+  // The peer's Win32 window, and its kind (1: an MDI document window).
+  std::function<HWND(WindowPeerRef peer)> peerWindow;
+  std::function<int(WindowPeerRef peer)> peerKind;
+  // The peer forgets or learns its view and document.
+  std::function<void(WindowPeerRef peer, TWindow* window)> setPeerView;
+  std::function<void(WindowPeerRef peer, TBaseDocument* document)> setPeerDocument;
+  std::function<void(WindowPeerRef peer, const char* name)> setPeerToolTipName;
+  std::function<void(WindowPeerRef peer)> peerShowState;
+  // A detached peer is unlinked and deleted.
+  std::function<void(WindowPeerRef peer)> removeDocumentPeer;
+  // The peer's own scroll bars (index 0 vertical, 1 horizontal): their
+  // window, whether the peer has them and whether they show.
+  std::function<HWND(WindowPeerRef peer, int index)> peerScrollBar;
+  std::function<bool(WindowPeerRef peer, int index)> peerHasScrollBar;
+  std::function<bool(WindowPeerRef peer, int index)> peerScrollBarVisible;
+  std::function<void(WindowPeerRef peer, int index, int minimum, int maximum)> setPeerScrollRange;
+  std::function<void(WindowPeerRef peer, int index, int position)> setPeerScrollPos;
+  std::function<int(WindowPeerRef peer, int index)> getPeerScrollPos;
+  std::function<void(WindowPeerRef peer, int minWidth, int minHeight, int maxWidth, int maxHeight)>
+      setPeerTrackingLimits;
+  // The chain of document windows, front to back (null at the end).
+  std::function<TWindow*()> firstDocumentWindow;
+  std::function<TWindow*(TWindow* window)> nextDocumentWindow;
+  // The peer keeps a restore rectangle (a zoomed palette).
+  std::function<bool(WindowPeerRef peer)> peerHasRestoreRect;
+  // The frame kind of the peer whose Win32 window is given (0 when none).
+  std::function<int(HWND window)> peerKindOfWindow;
+  // The active framework window: the running modal dialog's, else the
+  // active document window's (null).
+  std::function<TWindow*()> activeWindowObject;
+
+  // ---- Shell services ----
+  // Offset of the client area inside the frame window and the frame's extra
+  // size (0, 0, 0, 0: none).
+  std::function<void(HWND window, POINT* clientOffset, POINT* extraSize)> getWindowFrameInsets;
+  // The MDI client and the main frame window (null).
+  std::function<HWND()> mdiClient;
+  std::function<HWND()> mainFrame;
+  // The window into which controls put their child windows (the port's window).
+  std::function<HWND(TView* view)> controlParentWindow;
+  std::function<void()> raisePaletteWindowIfNeeded;
+  // Modal state: the level (0), ending the running loop, running a window
+  // modally ('ok  '), whether a loop runs (false).
+  std::function<int()> modalLevel;
+  std::function<void(int32_t result)> endModal;
+  std::function<int32_t(TWindow* window)> runModalDialog;
+  std::function<bool()> isInModalLoop;
+  // The menu command being dispatched (0).
+  std::function<int32_t()> dispatchingCommand;
+  // The guide window's and the palette window's templates were built.
+  std::function<void(TWindow* window)> guideWindowBuilt;
+  std::function<void(TWindow* window)> paletteWindowBuilt;
+  // The guide window has been placed in the frame: the frame's status bar is made.
+  std::function<void(TWindow* window)> guideWindowPlaced;
+  // Windows 95 shell look (caption tool tips).
+  std::function<bool()> isWindows95;
+  // Help: context-help mode (false) and a help topic on the frame.
+  std::function<bool()> inContextHelpMode;
+  std::function<void(int32_t topic)> showHelpContext;
+  // Cursor resource of the application's module (arrow for 0).
+  std::function<void(int16_t cursorId)> setCursor;
+  // Scroll Lock is toggled on (false).
+  std::function<bool()> scrollLockOn;
+
+  // ---- Documents ----
+  // The document as a handler of the target chain (null).
+  std::function<THandlerNode*(TBaseDocument* document)> documentHandler;
+  std::function<void(TBaseDocument* document, TView* view)> addView;
+  std::function<void(TBaseDocument* document, TView* view)> removeView;
+  std::function<void(TBaseDocument* document, TWindow* window)> addWindow;
+  std::function<void(TBaseDocument* document, TWindow* window)> removeWindow;
+  // Closes the window through its document (without one: the window's
+  // CloseAndFree).
+  std::function<void(TBaseDocument* document, TWindow* window)> closeWindow;
+  // Frees the document with its views.
+  std::function<void(TBaseDocument* document)> freeDocument;
+  std::function<void()> endFreeTransformMode;
+
+  // ---- Application ----
+  // The application's windows without a document.
+  std::function<void(TWindow* window)> addApplicationWindow;
+  std::function<void(TWindow* window)> removeApplicationWindow;
+  // Tracks the mouse for a tracking command; answers the command to perform
+  // (null: nothing to perform).
+  std::function<TUndoableCommand*(TTrackingCommand* command)> trackMouse;
+  // A view for the importable data on the clipboard (null).
+  std::function<TView*()> makeClipboardView;
+
+  // ---- Printing ----
+  // The print job's view and its focus (none).
+  std::function<TView*()> printingView;
+  std::function<bool()> focusPrintJob;
+};
+
+WindowServices& GetWindowServices();

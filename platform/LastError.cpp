@@ -1,8 +1,0 @@
-#include "platform/Win32Types.h"
-
-namespace {
-thread_local DWORD gLastError = 0;
-}
-
-DWORD GetLastError() { return gLastError; }
-void SetLastError(DWORD error) { gLastError = error; }

@@ -1,0 +1,90 @@
+#include "platform/display/ScreenDamage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/Bitmap.h"
+
+namespace {
+
+// Cuts a rectangle down to the pixels where the surface and the copy differ;
+// answers false when none do.
+bool Tighten(const Bitmap& surface, const uint32_t* copy, int width, RECT& r) {
+  auto rowDiffers = [&](int y) {
+    return std::memcmp(surface.Row(y) + r.left, copy + size_t(y) * size_t(width) + r.left,
+                       size_t(r.right - r.left) * sizeof(uint32_t)) != 0;
+  };
+  int top = r.top, bottom = r.bottom;
+  while (top < bottom && !rowDiffers(top)) ++top;
+  while (bottom > top && !rowDiffers(bottom - 1)) --bottom;
+  if (top == bottom) return false;
+  int left = r.right, right = r.left;
+  for (int y = top; y < bottom; ++y) {
+    const uint32_t* now = surface.Row(y);
+    const uint32_t* before = copy + size_t(y) * size_t(width);
+    int x = r.left;
+    while (x < left && now[x] == before[x]) ++x;
+    left = std::min(left, x);
+    int end = r.right;
+    while (end > right && now[end - 1] == before[end - 1]) --end;
+    right = std::max(right, end);
+  }
+  r = {left, top, right, bottom};
+  return true;
+}
+
+}  // namespace
+
+std::vector<RECT> ScreenDamage::Collect(const Bitmap& surface) {
+  const int width = surface.Width(), height = surface.Height();
+  if (width != width_ || height != height_ || copy_.empty()) {
+    width_ = width;
+    height_ = height;
+    copy_.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+      std::memcpy(copy_.data() + size_t(y) * size_t(width), surface.Row(y), size_t(width) * sizeof(uint32_t));
+    return {RECT{0, 0, width, height}};
+  }
+  // Runs of changed tiles, band by band; a run lining up with one of the band
+  // above continues it downwards.
+  std::vector<RECT> runs;
+  for (int y0 = 0; y0 < height; y0 += kTileHeight) {
+    const int y1 = std::min(height, y0 + kTileHeight);
+    int runStart = -1;
+    for (int x0 = 0;; x0 += kTileWidth) {
+      bool changed = false;
+      if (x0 < width) {
+        const size_t bytes = size_t(std::min(width, x0 + kTileWidth) - x0) * sizeof(uint32_t);
+        for (int y = y0; y < y1 && !changed; ++y)
+          changed = std::memcmp(surface.Row(y) + x0, copy_.data() + size_t(y) * size_t(width) + x0, bytes) != 0;
+      }
+      if (changed && runStart < 0) runStart = x0;
+      if (!changed && runStart >= 0) {
+        const RECT run{runStart, y0, std::min(width, x0), y1};
+        auto above = std::find_if(runs.begin(), runs.end(), [&](const RECT& r) {
+          return r.bottom == y0 && r.left == run.left && r.right == run.right;
+        });
+        if (above != runs.end())
+          above->bottom = y1;
+        else
+          runs.push_back(run);
+        runStart = -1;
+      }
+      if (x0 >= width) break;
+    }
+  }
+  std::vector<RECT> changed;
+  for (RECT r : runs) {
+    if (!Tighten(surface, copy_.data(), width, r)) continue;
+    for (int y = r.top; y < r.bottom; ++y)
+      std::memcpy(copy_.data() + size_t(y) * size_t(width) + r.left, surface.Row(y) + r.left,
+                  size_t(r.right - r.left) * sizeof(uint32_t));
+    changed.push_back(r);
+  }
+  return changed;
+}
+
+void ScreenDamage::Reset() {
+  copy_.clear();
+  width_ = height_ = 0;
+}

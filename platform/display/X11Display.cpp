@@ -1,0 +1,484 @@
+#include "platform/display/X11Display.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/Clock.h"
+#include "platform/user/Input.h"
+#include "platform/user/Message.h"
+#include "platform/user/MessageInput.h"
+#include "platform/kernel/Path.h"
+#include "platform/gdi/Region.h"
+#include "platform/display/ScreenDamage.h"
+#include "platform/gdi/VirtualScreen.h"
+#include "platform/user/Window.h"
+#include "platform/user/WindowObject.h"
+#include "platform/display/X11Keys.h"
+
+namespace {
+
+// X errors while shared memory is attached mean the server cannot share it
+// (a display on another machine); they are caught here instead of ending the
+// program.
+bool gShmFailed = false;
+int CatchShmError(Display*, XErrorEvent*) {
+  gShmFailed = true;
+  return 0;
+}
+
+// Where one colour channel of a true-colour pixel lies.
+struct Channel {
+  int shift = 0, bits = 0;
+  explicit Channel(unsigned long mask) {
+    if (mask == 0) return;
+    while (!(mask & 1)) { mask >>= 1; ++shift; }
+    while (mask & 1) { mask >>= 1; ++bits; }
+  }
+  unsigned long Place(uint32_t value8) const {
+    const unsigned long v = bits >= 8 ? (unsigned long)value8 << (bits - 8) : value8 >> (8 - bits);
+    return v << shift;
+  }
+};
+
+std::string Latin1ToUtf8(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+struct X11Display::State {
+  Display* display = nullptr;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Window window = 0;
+  GC gc = nullptr;
+  Atom deleteWindow = 0, wmProtocols = 0, netWmName = 0, utf8String = 0;
+  XIM im = nullptr;
+  XIC ic = nullptr;
+
+  // The image the pixels go through: whole-screen sized, in shared memory
+  // where the server takes it.
+  XImage* image = nullptr;
+  XShmSegmentInfo shm{};
+  bool shared = false;
+  std::vector<char> buffer;  // the image's pixels without shared memory
+  bool directCopy = false;   // the image's pixels are laid out as the screen's
+  Channel red{0}, green{0}, blue{0};
+
+  ScreenDamage damage;
+  std::vector<RECT> exposed;
+  int64_t rectanglesSent = 0;
+  bool resizePending = false;
+  int resizeWidth = 0, resizeHeight = 0;
+
+  HWND frame = nullptr;
+  std::string title;  // as set on the X window, Windows-1252
+  struct Pressed {
+    int vk;
+    bool extended;
+  };
+  std::map<unsigned, Pressed> pressed;  // by X key code
+  bool capsLock = false;  // the toggle as the program has been told it
+
+  ~State() {
+    DropImage();
+    if (ic) XDestroyIC(ic);
+    if (im) XCloseIM(im);
+    if (gc) XFreeGC(display, gc);
+    if (window) XDestroyWindow(display, window);
+    if (display) XCloseDisplay(display);
+  }
+
+  void DropImage() {
+    if (image == nullptr) return;
+    if (shared) {
+      XShmDetach(display, &shm);
+      XSync(display, False);
+      shmdt(shm.shmaddr);
+    }
+    image->data = nullptr;  // the pixels are ours, not Xlib's
+    XDestroyImage(image);
+    image = nullptr;
+    shared = false;
+    buffer.clear();
+  }
+
+  bool MakeSharedImage(int width, int height) {
+    if (!XShmQueryExtension(display)) return false;
+    image = XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, &shm, unsigned(width),
+                            unsigned(height));
+    if (image == nullptr) return false;
+    shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+    if (shm.shmid < 0) {
+      XDestroyImage(image);
+      image = nullptr;
+      return false;
+    }
+    shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shm.readOnly = False;
+    bool attached = false;
+    if (shm.shmaddr != reinterpret_cast<char*>(-1)) {
+      gShmFailed = false;
+      XSync(display, False);
+      auto previous = XSetErrorHandler(CatchShmError);
+      attached = XShmAttach(display, &shm) && (XSync(display, False), !gShmFailed);
+      XSetErrorHandler(previous);
+    }
+    // Marked for removal now, it goes when both sides have let go of it.
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+      if (shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm.shmaddr);
+      image->data = nullptr;
+      XDestroyImage(image);
+      image = nullptr;
+      return false;
+    }
+    shared = true;
+    return true;
+  }
+
+  bool MakeImage(int width, int height) {
+    DropImage();
+    if (!MakeSharedImage(width, height)) {
+      image = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(width),
+                           unsigned(height), 32, 0);
+      if (image == nullptr) return false;
+      buffer.assign(size_t(image->bytes_per_line) * size_t(height), 0);
+      image->data = buffer.data();
+    }
+    directCopy = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                 image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
+                 image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    red = Channel(image->red_mask);
+    green = Channel(image->green_mask);
+    blue = Channel(image->blue_mask);
+    damage.Reset();
+    return true;
+  }
+
+  void CopyToImage(const Bitmap& surface, const RECT& r) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      const uint32_t* from = surface.Row(y) + r.left;
+      if (directCopy) {
+        std::memcpy(image->data + size_t(y) * size_t(image->bytes_per_line) + size_t(r.left) * 4, from,
+                    size_t(r.right - r.left) * 4);
+        continue;
+      }
+      for (int x = r.left; x < r.right; ++x, ++from) {
+        const uint32_t p = *from;
+        XPutPixel(image, x, y, red.Place((p >> 16) & 0xFF) | green.Place((p >> 8) & 0xFF) | blue.Place(p & 0xFF));
+      }
+    }
+  }
+
+  void Send(const RECT& r) {
+    const unsigned w = unsigned(r.right - r.left), h = unsigned(r.bottom - r.top);
+    if (shared)
+      XShmPutImage(display, window, gc, image, r.left, r.top, r.left, r.top, w, h, False);
+    else
+      XPutImage(display, window, gc, image, r.left, r.top, r.left, r.top, w, h);
+    ++rectanglesSent;
+  }
+
+  HWND Frame() const {
+    if (frame != nullptr && IsWindow(frame)) return frame;
+    // Without a frame named, the first visible top-level window nobody owns.
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+      if (IsWindowVisible(w) && GetWindow(w, GW_OWNER) == nullptr) return w;
+    return nullptr;
+  }
+
+  void SetTitle(const std::string& text) {
+    title = text;
+    const std::string utf8 = Cp1252ToUtf8(text);
+    XChangeProperty(display, window, netWmName, utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+    Xutf8SetWMProperties(display, window, utf8.c_str(), utf8.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+  }
+
+  void FollowFrameTitle() {
+    const HWND f = Frame();
+    if (f == nullptr) return;
+    char text[256] = {};
+    GetWindowText(f, text, int(sizeof text));
+    if (text != title) SetTitle(text);
+  }
+
+  // --- input ---
+
+  void MoveTo(int x, int y) {
+    x = std::clamp(x, 0, VirtualScreen::Width() - 1);
+    y = std::clamp(y, 0, VirtualScreen::Height() - 1);
+    POINT now;
+    GetCursorPos(&now);
+    if (now.x != x || now.y != y) InjectMouseMove(x, y);
+  }
+
+  void QueueCharacter(unsigned char c) {
+    const HWND target = GetFocus();
+    if (target == nullptr) return;
+    POINT cursor;
+    GetCursorPos(&cursor);
+    QueueInputMessage({target, WM_CHAR, WPARAM(c), 1, GetTickCount(), cursor});
+  }
+
+  void Press(unsigned keycode, int vk, bool extended) {
+    if (vk == VK_CAPITAL && !pressed.contains(keycode)) capsLock = !capsLock;
+    InjectKey(vk, true, extended);
+    pressed[keycode] = {vk, extended};
+  }
+
+  void OnKeyPress(XKeyEvent& event) {
+    char bytes[64];
+    KeySym symbol = NoSymbol;
+    std::string text;
+    if (ic != nullptr) {
+      Status status = 0;
+      const int n = Xutf8LookupString(ic, &event, bytes, int(sizeof bytes), &symbol, &status);
+      if (status == XLookupChars || status == XLookupBoth) text.assign(bytes, size_t(std::max(n, 0)));
+      if (status != XLookupKeySym && status != XLookupBoth) symbol = NoSymbol;
+    } else {
+      const int n = XLookupString(&event, bytes, int(sizeof bytes), &symbol, nullptr);
+      text = Latin1ToUtf8(std::string_view(bytes, size_t(std::max(n, 0))));
+    }
+    // Outside a UTF-8 locale the input method gives only ASCII text.
+    if (text.empty() && (event.state & ControlMask) == 0) text = Utf8OfKeysym(uint32_t(symbol));
+    const KeySym base = XLookupKeysym(&event, 0);
+    X11Key key = KeyOfKeysym(uint32_t(symbol));
+    if (key.virtualKey == 0) key = KeyOfKeysym(uint32_t(base));
+    if (key.virtualKey != 0) {
+      Press(event.keycode, key.virtualKey, key.extended);
+      return;
+    }
+    // With Ctrl or Alt held the key counts, not the character (accelerators,
+    // menu letters): the US key of the character it types alone.
+    if (event.state & (ControlMask | Mod1Mask)) {
+      if (base >= 0x20 && base < 0x100) {
+        const X11Key plain = KeyOfCharacter((unsigned char)(base));
+        if (plain.virtualKey != 0) Press(event.keycode, plain.virtualKey, false);
+      }
+      return;
+    }
+    const std::string typed = Utf8ToCp1252(text);
+    if (typed.size() == 1) {
+      const unsigned char c = (unsigned char)typed[0];
+      const X11Key us = KeyOfCharacter(c);
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      const bool shift = ((event.state & ShiftMask) != 0) != (letter && capsLock);
+      if (us.virtualKey != 0 && us.shift == shift) {
+        Press(event.keycode, us.virtualKey, false);
+      } else {
+        Press(event.keycode, kUnnamedCharacterKey, false);
+        QueueCharacter(c);
+      }
+      return;
+    }
+    // Composed text or an input method: characters without a key.
+    for (char c : typed) QueueCharacter((unsigned char)c);
+  }
+
+  void OnKeyRelease(const XKeyEvent& event) {
+    auto it = pressed.find(event.keycode);
+    if (it == pressed.end()) return;
+    const Pressed key = it->second;
+    pressed.erase(it);
+    InjectKey(key.vk, false, key.extended);
+  }
+
+  void ReleaseKeys() {
+    const auto keys = pressed;
+    pressed.clear();
+    for (const auto& [code, key] : keys) InjectKey(key.vk, false, key.extended);
+  }
+
+  void CloseRequest() {
+    const HWND f = Frame();
+    if (f != nullptr && IsWindowEnabled(f)) PostMessage(f, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+
+  // The X window took a new size: the screen takes it too, as a change of
+  // display size; maximized windows fill it again and everything repaints.
+  void Resize(int width, int height) {
+    width = std::clamp(width, 1, VirtualScreen::kMaxWidth);
+    height = std::clamp(height, 1, VirtualScreen::kMaxHeight);
+    if (width == VirtualScreen::Width() && height == VirtualScreen::Height()) return;
+    if (!VirtualScreen::Configure(width, height, VirtualScreen::BitsPixel())) return;
+    DropImage();  // made again at the next Present
+    damage.Reset();
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+      if (IsZoomed(w)) ShowWindow(w, SW_SHOWMAXIMIZED);
+    ExposeScreenRegion(RegionData(0, 0, width, height));
+  }
+
+  // Answers true for input.
+  bool Handle(XEvent& event) {
+    switch (event.type) {
+      case Expose:
+        exposed.push_back({event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                           event.xexpose.y + event.xexpose.height});
+        return false;
+      case ConfigureNotify:
+        resizePending = true;
+        resizeWidth = event.xconfigure.width;
+        resizeHeight = event.xconfigure.height;
+        return false;
+      case MotionNotify: {
+        // Only the last of a run of moves counts.
+        if (XEventsQueued(display, QueuedAlready) > 0) {
+          XEvent next;
+          XPeekEvent(display, &next);
+          if (next.type == MotionNotify) return false;
+        }
+        MoveTo(event.xmotion.x, event.xmotion.y);
+        return true;
+      }
+      case ButtonPress:
+      case ButtonRelease: {
+        const unsigned button = event.xbutton.button;
+        if (button != Button1 && button != Button3) return false;
+        MoveTo(event.xbutton.x, event.xbutton.y);
+        InjectMouseButton(button == Button1 ? VK_LBUTTON : VK_RBUTTON, event.type == ButtonPress);
+        return true;
+      }
+      case KeyPress:
+        OnKeyPress(event.xkey);
+        return true;
+      case KeyRelease:
+        OnKeyRelease(event.xkey);
+        return true;
+      case FocusIn:
+      case FocusOut:
+        if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
+            event.xfocus.detail == NotifyInferior)
+          return false;
+        if (event.type == FocusOut) ReleaseKeys();
+        if (ic != nullptr) (event.type == FocusIn ? XSetICFocus : XUnsetICFocus)(ic);
+        SetApplicationActive(event.type == FocusIn);
+        return true;
+      case ClientMessage:
+        if (event.xclient.message_type == wmProtocols && Atom(event.xclient.data.l[0]) == deleteWindow) {
+          CloseRequest();
+          return true;
+        }
+        return false;
+      case MappingNotify:
+        XRefreshKeyboardMapping(&event.xmapping);
+        return false;
+      default: return false;
+    }
+  }
+};
+
+std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
+  auto s = std::make_unique<State>();
+  s->display = XOpenDisplay(displayName);
+  if (s->display == nullptr) return nullptr;
+  Display* d = s->display;
+  const int screen = DefaultScreen(d);
+  s->visual = DefaultVisual(d, screen);
+  s->depth = DefaultDepth(d, screen);
+  if (s->visual->c_class != TrueColor) return nullptr;
+  const int width = VirtualScreen::Width(), height = VirtualScreen::Height();
+
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap = None;
+  attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                          ButtonReleaseMask | PointerMotionMask | FocusChangeMask | StructureNotifyMask;
+  s->window = XCreateWindow(d, RootWindow(d, screen), 0, 0, unsigned(width), unsigned(height), 0, s->depth,
+                            InputOutput, s->visual, CWBackPixmap | CWEventMask, &attributes);
+  s->gc = XCreateGC(d, s->window, 0, nullptr);
+  s->wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  s->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  s->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
+  s->utf8String = XInternAtom(d, "UTF8_STRING", False);
+  XSetWMProtocols(d, s->window, &s->deleteWindow, 1);
+  XClassHint hint{const_cast<char*>("lumicrafter"), const_cast<char*>("Lumicrafter")};
+  XSetClassHint(d, s->window, &hint);
+  s->SetTitle("Lumicrafter");
+  // A held key repeats as presses alone, without a release in between.
+  XkbSetDetectableAutoRepeat(d, True, nullptr);
+  XSetLocaleModifiers("");
+  s->im = XOpenIM(d, nullptr, nullptr, nullptr);
+  if (s->im != nullptr)
+    s->ic = XCreateIC(s->im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, s->window,
+                      XNFocusWindow, s->window, nullptr);
+  if (!s->MakeImage(width, height)) return nullptr;
+  XMapWindow(d, s->window);
+  XFlush(d);
+  return std::unique_ptr<X11Display>(new X11Display(std::move(s)));
+}
+
+X11Display::X11Display(std::unique_ptr<State> state) : s_(std::move(state)) {}
+X11Display::~X11Display() = default;
+
+int X11Display::Present() {
+  State& s = *s_;
+  const Bitmap& surface = VirtualScreen::Surface();
+  if (s.image == nullptr || surface.Width() != s.image->width || surface.Height() != s.image->height) {
+    // The program set another screen size: the window follows.
+    if (!s.MakeImage(surface.Width(), surface.Height())) return 0;
+    XResizeWindow(s.display, s.window, unsigned(surface.Width()), unsigned(surface.Height()));
+  }
+  std::vector<RECT> rects = s.damage.Collect(surface);
+  for (const RECT& e : s.exposed) {
+    const RECT r{std::max<LONG>(e.left, 0), std::max<LONG>(e.top, 0), std::min<LONG>(e.right, surface.Width()),
+                 std::min<LONG>(e.bottom, surface.Height())};
+    if (r.left < r.right && r.top < r.bottom) rects.push_back(r);
+  }
+  s.exposed.clear();
+  for (const RECT& r : rects) {
+    s.CopyToImage(surface, r);
+    s.Send(r);
+  }
+  s.FollowFrameTitle();
+  // Shared pixels are written again only once the server has read them; and
+  // what was sent is on the screen before the program goes on.
+  if (!rects.empty())
+    XSync(s.display, False);
+  else
+    XFlush(s.display);
+  return int(rects.size());
+}
+
+bool X11Display::ProcessEvents() {
+  State& s = *s_;
+  bool input = false;
+  while (XPending(s.display) > 0) {
+    XEvent event;
+    XNextEvent(s.display, &event);
+    if (XFilterEvent(&event, None)) continue;
+    input = s.Handle(event) || input;
+  }
+  if (s.resizePending) {
+    s.resizePending = false;
+    s.Resize(s.resizeWidth, s.resizeHeight);
+  }
+  return input;
+}
+
+bool X11Display::HasQueuedEvents() const { return XEventsQueued(s_->display, QueuedAlready) > 0; }
+int X11Display::ConnectionFd() const { return ConnectionNumber(s_->display); }
+void X11Display::SetFrame(HWND frame) { s_->frame = frame; }
+bool X11Display::UsesSharedMemory() const { return s_->shared; }
+unsigned long X11Display::WindowId() const { return s_->window; }
+int64_t X11Display::RectanglesSent() const { return s_->rectanglesSent; }

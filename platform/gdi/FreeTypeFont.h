@@ -1,0 +1,53 @@
+#pragma once
+// A font made ready for drawing: the DejaVu face chosen for a LOGFONT at its
+// pixel size, with the metrics and the one-bit glyph images of the 256
+// characters of the Windows-1252 set. Instances are shared by every font
+// object of the same description and live for the run.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Font.h"
+#include "platform/gdi/GdiObject.h"
+
+struct FontGlyph {
+  int advance = 0;  // pixels
+  int left = 0;     // bitmap offset from the pen
+  int top = 0;      // rows above the baseline
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bits;  // one byte per pixel, 1 = ink
+};
+
+struct FontInstance {
+  LOGFONT logFont{};
+  std::string faceName;  // the DejaVu face used
+  TEXTMETRIC metrics{};
+  int underlinePosition = 1;  // rows below the baseline
+  int underlineThickness = 1;
+  int strikeoutPosition = 3;  // rows above the baseline
+  int strikeoutThickness = 1;
+  std::array<FontGlyph, 256> glyphs;
+  std::vector<KERNINGPAIR> kerningPairs;
+};
+
+// The instance for a description (never null: a face that is missing maps to
+// the nearest one; without any font file every glyph is empty).
+const FontInstance& FontInstanceFor(const LOGFONT& font);
+// The DejaVu face names this platform knows, with whether each is present.
+const std::vector<std::string>& InstalledFaceNames();
+
+// The font object behind an HFONT made by CreateFontIndirect.
+class FontObject : public GdiObject {
+ public:
+  static constexpr GdiKind kKind = GdiKind::Font;
+  explicit FontObject(const LOGFONT& font) : GdiObject(kKind), logFont(font) {}
+  LOGFONT logFont;
+  const FontInstance* instance = nullptr;  // made on first use
+};
+
+// The font selected into a device context, stock fonts included.
+const FontInstance& SelectedFontInstance(HDC dc);
+// The LOGFONT a stock font stands for.
+LOGFONT StockFontLogFont(int stockId);

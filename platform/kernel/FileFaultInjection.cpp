@@ -1,0 +1,36 @@
+#include "platform/kernel/FileFaultInjection.h"
+
+#include <atomic>
+
+namespace {
+
+struct Fault {
+  std::atomic<DWORD> error{0};
+  std::atomic<int> after{0};
+};
+
+Fault gRead;
+Fault gWrite;
+
+void Set(Fault& fault, DWORD error, int after) {
+  fault.after = after;
+  fault.error = error;
+}
+
+}  // namespace
+
+void InjectReadFault(DWORD error, int after) { Set(gRead, error, after); }
+void InjectWriteFault(DWORD error, int after) { Set(gWrite, error, after); }
+
+void ClearFileFaults() {
+  Set(gRead, 0, 0);
+  Set(gWrite, 0, 0);
+}
+
+DWORD TakeInjectedFileFault(bool write) {
+  Fault& fault = write ? gWrite : gRead;
+  const DWORD error = fault.error.load();
+  if (error == 0) return 0;
+  if (fault.after.fetch_sub(1) > 0) return 0;
+  return error;
+}

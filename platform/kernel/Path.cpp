@@ -1,0 +1,302 @@
+#include "platform/kernel/Path.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/kernel/Drive.h"
+#include "platform/kernel/FileErrors.h"
+
+namespace {
+
+// Code points of Windows-1252 bytes 0x80..0x9F (0 where the byte is unused).
+constexpr std::array<char32_t, 32> kHighControls = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+char FromCodePoint(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return char(c);
+  for (size_t i = 0; i < kHighControls.size(); ++i)
+    if (kHighControls[i] == c && c != 0) return char(0x80 + i);
+  return '?';
+}
+
+std::mutex gCurrentLock;
+std::string gCurrentDirectory;  // program form, with a trailing '\' only at a root
+
+std::string CurrentDirectoryLocked() {
+  if (gCurrentDirectory.empty()) {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    gCurrentDirectory = ec ? std::string("Z:\\") : HostPathToProgram(cwd.string());
+  }
+  return gCurrentDirectory;
+}
+
+std::mutex gEnvironmentLock;
+std::map<std::string, std::optional<std::string>>& EnvironmentOverrides() {
+  static std::map<std::string, std::optional<std::string>> values;
+  return values;
+}
+
+}  // namespace
+
+std::string Cp1252ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char b : text) {
+    char32_t c = b;
+    if (b >= 0x80 && b < 0xA0) c = kHighControls[b - 0x80] ? kHighControls[b - 0x80] : b;
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string Utf8ToCp1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    char32_t c;
+    size_t extra;
+    if (b < 0x80) {
+      out += char(b);
+      ++i;
+      continue;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F, extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F, extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07, extra = 3;
+    } else {
+      out += '?';
+      ++i;
+      continue;
+    }
+    if (i + extra >= text.size()) {
+      out += '?';
+      break;
+    }
+    bool ok = true;
+    for (size_t k = 1; k <= extra; ++k) {
+      unsigned char n = static_cast<unsigned char>(text[i + k]);
+      if ((n & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      c = (c << 6) | (n & 0x3F);
+    }
+    if (!ok) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    out += FromCodePoint(c);
+    i += extra + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> NormalizeProgramPath(std::string_view path) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '/', '\\');
+  if (p.empty()) return std::nullopt;
+  for (unsigned char c : p)
+    if (c < 0x20) return std::nullopt;
+  if (p.size() >= 2 && p[0] == '\\' && p[1] == '\\') return std::nullopt;  // UNC
+
+  char drive;
+  std::string rest;
+  std::string current;
+  {
+    std::lock_guard guard(gCurrentLock);
+    current = CurrentDirectoryLocked();
+  }
+  if (p.size() >= 2 && p[1] == ':') {
+    if (!std::isalpha(static_cast<unsigned char>(p[0]))) return std::nullopt;
+    drive = char(std::toupper(static_cast<unsigned char>(p[0])));
+    rest = p.substr(2);
+    if (rest.empty() || rest[0] != '\\') {
+      // Relative to the drive: its current folder when it is the current drive.
+      if (drive == current[0])
+        rest = current.substr(2) + "\\" + rest;
+      else
+        rest = "\\" + rest;
+    }
+  } else if (p[0] == '\\') {
+    drive = current[0];
+    rest = p;
+  } else {
+    drive = current[0];
+    rest = current.substr(2) + "\\" + p;
+  }
+
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('\\', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    if (part.find(':') != std::string::npos) return std::nullopt;
+    parts.push_back(std::move(part));
+  }
+  std::string out;
+  out += drive;
+  out += ':';
+  if (parts.empty()) return out + "\\";
+  for (const auto& part : parts) out += "\\" + part;
+  return out;
+}
+
+std::optional<std::string> ProgramPathToHost(std::string_view path) {
+  auto normal = NormalizeProgramPath(path);
+  if (!normal) return std::nullopt;
+  auto drive = GetDriveSettings((*normal)[0]);
+  if (!drive) return std::nullopt;
+  std::string host = drive->hostFolder;
+  std::string tail = Cp1252ToUtf8(std::string_view(*normal).substr(2));
+  std::replace(tail.begin(), tail.end(), '\\', '/');
+  if (tail == "/") return host;
+  if (!host.empty() && host.back() == '/') host.pop_back();
+  return host + tail;
+}
+
+std::string HostPathToProgram(const std::string& hostPath) {
+  std::filesystem::path p(hostPath);
+  std::error_code ec;
+  if (p.is_relative()) p = std::filesystem::current_path(ec) / p;
+  std::string normal = p.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+
+  char letter = 'Z';
+  std::string rest = normal;
+  size_t best = 0;
+  for (char l = 'A'; l < 'Z'; ++l) {
+    auto drive = GetDriveSettings(l);
+    if (!drive) continue;
+    const std::string& folder = drive->hostFolder;
+    bool under = normal == folder ||
+                 (normal.size() > folder.size() && normal.compare(0, folder.size(), folder) == 0 &&
+                  (normal[folder.size()] == '/' || folder == "/"));
+    if (under && folder.size() > best) {
+      best = folder.size();
+      letter = l;
+      rest = normal.substr(folder == "/" ? 0 : folder.size());
+    }
+  }
+  std::string tail = Utf8ToCp1252(rest);
+  std::replace(tail.begin(), tail.end(), '/', '\\');
+  if (tail.empty() || tail[0] != '\\') tail = "\\" + tail;
+  return std::string(1, letter) + ":" + tail;
+}
+
+DWORD GetCurrentDirectory(DWORD size, LPSTR buffer) {
+  std::string current;
+  {
+    std::lock_guard guard(gCurrentLock);
+    current = CurrentDirectoryLocked();
+  }
+  if (buffer == nullptr || size <= current.size()) return DWORD(current.size() + 1);
+  std::memcpy(buffer, current.c_str(), current.size() + 1);
+  return DWORD(current.size());
+}
+
+BOOL SetCurrentDirectory(LPCSTR path) {
+  if (path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto normal = NormalizeProgramPath(path);
+  auto host = normal ? ProgramPathToHost(*normal) : std::nullopt;
+  std::error_code ec;
+  if (!host || !std::filesystem::is_directory(*host, ec)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  std::lock_guard guard(gCurrentLock);
+  gCurrentDirectory = *normal;
+  return TRUE;
+}
+
+void SplitPath(std::string_view path, std::string* drive, std::string* folder, std::string* name,
+               std::string* extension) {
+  std::string_view rest = path;
+  std::string_view d;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    d = rest.substr(0, 2);
+    rest.remove_prefix(2);
+  }
+  size_t slash = rest.find_last_of("\\/");
+  std::string_view f = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash + 1);
+  std::string_view file = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+  size_t dot = file.find_last_of('.');
+  std::string_view n = dot == std::string_view::npos ? file : file.substr(0, dot);
+  std::string_view e = dot == std::string_view::npos ? std::string_view() : file.substr(dot);
+  if (drive) *drive = d;
+  if (folder) *folder = f;
+  if (name) *name = n;
+  if (extension) *extension = e;
+}
+
+DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size) {
+  if (name == nullptr) return 0;
+  std::string value;
+  {
+    std::lock_guard guard(gEnvironmentLock);
+    auto& overrides = EnvironmentOverrides();
+    auto it = overrides.find(name);
+    if (it != overrides.end()) {
+      if (!it->second) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+      }
+      value = *it->second;
+    } else {
+      const char* host = std::getenv(name);
+      if (host == nullptr) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+      }
+      value = host[0] == '/' ? HostPathToProgram(host) : Utf8ToCp1252(host);
+    }
+  }
+  if (buffer == nullptr || size <= value.size()) return DWORD(value.size() + 1);
+  std::memcpy(buffer, value.c_str(), value.size() + 1);
+  return DWORD(value.size());
+}
+
+BOOL SetEnvironmentVariable(LPCSTR name, LPCSTR value) {
+  if (name == nullptr) return FALSE;
+  std::lock_guard guard(gEnvironmentLock);
+  // Deleting hides the host's value too.
+  EnvironmentOverrides()[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  return TRUE;
+}

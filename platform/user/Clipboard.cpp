@@ -1,0 +1,208 @@
+#include "platform/user/Clipboard.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/FileErrors.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/GlobalMemory.h"
+#include "platform/user/Message.h"
+#include "platform/user/Window.h"
+
+namespace {
+
+struct ClipboardEntry {
+  UINT format = 0;
+  HANDLE data = nullptr;
+  bool promised = false;  // set with a null handle, not rendered yet
+};
+
+struct ClipboardState {
+  bool open = false;
+  HWND opener = nullptr;
+  HWND owner = nullptr;
+  std::vector<ClipboardEntry> entries;
+  std::vector<std::string> formatNames;  // index i is id 0xC000 + i
+  UINT rendering = 0;                    // the format being rendered on request
+  bool renderingAll = false;
+};
+
+ClipboardState& State() {
+  static auto* state = new ClipboardState;
+  return *state;
+}
+
+constexpr UINT kFirstRegisteredFormat = 0xC000;
+constexpr size_t kMaxFormatName = 255;
+
+ClipboardEntry* Find(UINT format) {
+  for (ClipboardEntry& e : State().entries)
+    if (e.format == format) return &e;
+  return nullptr;
+}
+
+// The clipboard frees what it holds by the kind of handle the format carries;
+// private and owner-display formats are the owner's to free.
+void FreeData(UINT format, HANDLE data) {
+  if (data == nullptr) return;
+  if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP) {
+    DeleteObject(data);
+    return;
+  }
+  if (format == CF_OWNERDISPLAY || (format >= CF_PRIVATEFIRST && format <= CF_GDIOBJLAST)) return;
+  GlobalFree(data);
+}
+
+void FreeAll() {
+  std::vector<ClipboardEntry> entries;
+  entries.swap(State().entries);
+  for (const ClipboardEntry& e : entries) FreeData(e.format, e.data);
+}
+
+bool RequireOpen() {
+  if (State().open) return true;
+  SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+  return false;
+}
+
+bool HasPromises() {
+  const auto& entries = State().entries;
+  return std::any_of(entries.begin(), entries.end(), [](const ClipboardEntry& e) { return e.promised; });
+}
+
+}  // namespace
+
+BOOL OpenClipboard(HWND owner) {
+  ClipboardState& s = State();
+  if (s.open && s.opener != owner) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  s.open = true;
+  s.opener = owner;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  if (!RequireOpen()) return FALSE;
+  State().open = false;
+  State().opener = nullptr;
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  if (!RequireOpen()) return FALSE;
+  const HWND oldOwner = State().owner;
+  if (oldOwner != nullptr && IsWindow(oldOwner)) SendMessage(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
+  FreeAll();
+  State().owner = State().opener;
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  ClipboardState& s = State();
+  const bool rendering = s.renderingAll || (s.rendering != 0 && s.rendering == format);
+  if (!rendering && !(s.open && s.opener == s.owner)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  if (format == 0 || (data == nullptr && s.owner == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (ClipboardEntry* e = Find(format)) {
+    if (e->data != data) FreeData(format, e->data);
+    e->data = data;
+    e->promised = data == nullptr;
+  } else {
+    s.entries.push_back({format, data, data == nullptr});
+  }
+  SetLastError(ERROR_SUCCESS);
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  if (!RequireOpen()) return nullptr;
+  ClipboardState& s = State();
+  ClipboardEntry* e = Find(format);
+  if (e == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (e->promised) {
+    // A format asked for again while it is being rendered stays empty.
+    if (s.rendering == format || s.owner == nullptr || !IsWindow(s.owner)) return nullptr;
+    const UINT outer = s.rendering;
+    s.rendering = format;
+    SendMessage(s.owner, WM_RENDERFORMAT, format, 0);
+    s.rendering = outer;
+    e = Find(format);  // the owner may have emptied the clipboard meanwhile
+    if (e == nullptr || e->promised) return nullptr;
+  }
+  return e->data;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) { return Find(format) != nullptr ? TRUE : FALSE; }
+
+UINT EnumClipboardFormats(UINT format) {
+  if (!RequireOpen()) return 0;
+  SetLastError(ERROR_SUCCESS);
+  const auto& entries = State().entries;
+  if (format == 0) return entries.empty() ? 0 : entries.front().format;
+  for (size_t i = 0; i + 1 < entries.size(); ++i)
+    if (entries[i].format == format) return entries[i + 1].format;
+  return 0;
+}
+
+int CountClipboardFormats() { return int(State().entries.size()); }
+
+UINT RegisterClipboardFormat(LPCSTR name) {
+  if (name == nullptr || name[0] == 0 || std::strlen(name) > kMaxFormatName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto& names = State().formatNames;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (strcasecmp(names[i].c_str(), name) == 0) return UINT(kFirstRegisteredFormat + i);
+  if (names.size() >= 0x10000 - kFirstRegisteredFormat) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  names.emplace_back(name);
+  return UINT(kFirstRegisteredFormat + names.size() - 1);
+}
+
+HWND GetClipboardOwner() { return State().owner; }
+
+void ClipboardWindowDestroying(HWND window) {
+  ClipboardState& s = State();
+  if (window == nullptr || s.owner != window) return;
+  if (HasPromises() && !s.renderingAll) {
+    s.renderingAll = true;
+    SendMessage(window, WM_RENDERALLFORMATS, 0, 0);
+    s.renderingAll = false;
+  }
+  if (s.owner != window) return;
+  auto& entries = s.entries;
+  entries.erase(std::remove_if(entries.begin(), entries.end(), [](const ClipboardEntry& e) { return e.promised; }),
+                entries.end());
+  s.owner = nullptr;
+  if (s.opener == window) {
+    s.open = false;
+    s.opener = nullptr;
+  }
+}
+
+void ResetClipboard() {
+  FreeAll();
+  ClipboardState& s = State();
+  s.open = false;
+  s.opener = nullptr;
+  s.owner = nullptr;
+  s.rendering = 0;
+  s.renderingAll = false;
+}

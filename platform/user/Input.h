@@ -1,0 +1,30 @@
+#pragma once
+// Mouse and keyboard: the cursor position and key states the program asks
+// for, and the injection of input (tests, and later the display window) that
+// turns into mouse and key messages for the right windows.
+#include <initializer_list>
+
+#include "platform/user/WindowTypes.h"
+
+BOOL GetCursorPos(POINT* point);
+BOOL SetCursorPos(int x, int y);
+// Bit 15 set while down, bit 0 toggled (Caps Lock and the like), as of the
+// input messages taken from the queue so far.
+SHORT GetKeyState(int virtualKey);
+// Bit 15 set while down now; bit 0 set when the key was pressed since the
+// last query.
+SHORT GetAsyncKeyState(int virtualKey);
+BOOL GetKeyboardState(BYTE* keys256);
+UINT MapVirtualKey(UINT code, UINT mapType);  // map type 0: virtual key to scan code
+
+// Injection. Positions are in screen coordinates; buttons are VK_LBUTTON or
+// VK_RBUTTON. The messages wait in the queue for GetMessage.
+void InjectMouseMove(int x, int y);
+void InjectMouseButton(int button, bool down);
+void InjectClick(int x, int y, int button = VK_LBUTTON);
+// Key-down and key-up; extended marks the right-hand and keypad keys.
+void InjectKey(int virtualKey, bool down, bool extended = false);
+// Press and release, with the modifiers (VK_SHIFT, VK_CONTROL, VK_MENU) held around it.
+void InjectKeyStroke(int virtualKey, std::initializer_list<int> modifiers = {});
+// Forgets every key and button state (tests).
+void ResetInputState();

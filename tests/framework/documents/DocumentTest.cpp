@@ -1,0 +1,449 @@
+// Documents and their file handler: names, change counting, closing, saving
+// (safely, through a temporary file), reverting and the file checks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/commands/Command.h"
+#include "framework/documents/DocumentCommand.h"
+#include "framework/documents/DocumentFileList.h"
+#include "framework/documents/DocumentServices.h"
+#include "framework/documents/FileFormatServices.h"
+#include "framework/application/MenuServices.h"
+#include "platform/kernel/Drive.h"
+#include "platform/user/MessageBox.h"
+#include "tests/framework/documents/TinyDocument.h"
+#include "tests/platform/kernel/TempDrive.h"
+#include "tests/support/FailureTesting.h"
+#include "toolbox/RecentFiles.h"
+#include "toolbox/UniqueName.h"
+
+namespace {
+
+class DocumentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(drive.Host("pics"));
+    app = new TTinyApplication;
+    app->Init(FourCC("VXUT"));
+    ResetRecentFiles();
+    ResetUntitledCounter();
+    GetDocumentServices().chooseFileToSave = [this](TBaseDocument*, int16_t kind, std::string& path, int16_t& format) {
+      kinds.push_back(kind);
+      if (chosen.empty()) return false;
+      path = chosen;
+      format = 3;
+      return true;
+    };
+    GetDocumentServices().runAlert = [this](int16_t alert, const std::array<std::string, 4>& parameters) {
+      alerts.push_back({alert, parameters[0]});
+      return alertAnswer;
+    };
+  }
+  void TearDown() override {
+    app->FreeDocuments();
+    app->Free();
+    GetDocumentServices() = DocumentServices{};
+    GetFileFormatState() = FileFormatState{};
+    ResetRecentFiles();
+    SetDriveFreeSpaceLimit(drive.Letter(), std::nullopt);
+  }
+
+  TTinyDocument* NewDocument(const std::string& text = "") {
+    auto* document = static_cast<TTinyDocument*>(app->MakeDocument(kNewCommand, nullptr));
+    document->text = text;
+    return document;
+  }
+  // A document saved once at the path.
+  TTinyDocument* SavedDocument(const std::string& name, const std::string& text) {
+    TTinyDocument* document = NewDocument(text);
+    chosen = drive.Path("pics\\" + name);
+    document->SaveByCommand(kSaveCommand);
+    kinds.clear();
+    return document;
+  }
+  std::string Host(const std::string& name) const { return drive.ReadHostFile("pics/" + name); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(drive.Host("pics/" + name)); }
+  void Touch(const std::string& name, int seconds) {
+    const auto path = drive.Host("pics/" + name);
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
+  }
+
+  struct Alert {
+    int16_t id;
+    std::string first;
+  };
+  TempDrive drive{'D'};
+  TTinyApplication* app = nullptr;
+  std::string chosen;
+  std::vector<int16_t> kinds;
+  std::vector<Alert> alerts;
+  int alertAnswer = 1;
+};
+
+// An undoable command that changes its document.
+class TChangeCommand : public TUndoableCommand {
+ public:
+  explicit TChangeCommand(TBaseDocument* document) { InitUndoableCommand(500, document, true, true, document); }
+};
+
+TEST_F(DocumentTest, UntitledNamesCountUpAcrossDocuments) {
+  TTinyDocument* first = NewDocument();
+  TTinyDocument* second = NewDocument();
+  CountedString a, b;
+  first->MakeUntitledName(a);
+  second->MakeUntitledName(b);
+  EXPECT_TRUE(a.ToString().ends_with("1")) << a.ToString();
+  EXPECT_TRUE(b.ToString().ends_with("2")) << b.ToString();
+  EXPECT_EQ(a.ToString().substr(0, a.Length() - 1), b.ToString().substr(0, b.Length() - 1));
+  first->SetName(CountedString("C:\\photos\\beach.tiny"));
+  first->GetName(a);
+  EXPECT_EQ(a.ToString(), "beach.tiny");
+}
+
+TEST_F(DocumentTest, UndoAfterOneChangeReturnsTheCountToZero) {
+  TTinyDocument* document = NewDocument();
+  document->PerformCommand(new TChangeCommand(document));
+  EXPECT_EQ(document->GetChangeCount(), 1);
+  document->DoMenuCommand(kUndoCommand);
+  EXPECT_EQ(document->GetChangeCount(), 0);
+  document->DoMenuCommand(kUndoCommand);  // redo
+  EXPECT_EQ(document->GetChangeCount(), 1);
+  // Undos past the saved state: the next change still counts as one at least.
+  document->ChangedSimple(kUndoCommand, nullptr);
+  document->ChangedSimple(kUndoCommand, nullptr);
+  EXPECT_EQ(document->GetChangeCount(), -1);
+  document->ChangedSimple(7, nullptr);
+  EXPECT_EQ(document->GetChangeCount(), 1);
+  EXPECT_EQ(document->Changed(7, document, nullptr, 5), 5);  // a status: not counted
+  EXPECT_EQ(document->GetChangeCount(), 1);
+}
+
+TEST_F(DocumentTest, ClosingTheOnlyWindowClosesTheDocumentWithTwoOnlyTheWindow) {
+  TTinyDocument* document = NewDocument();
+  TWindow* first = document->AddTestWindow();
+  TWindow* second = document->AddTestWindow();
+  EXPECT_EQ(document->WindowCount(), 2);
+  EXPECT_EQ(first->DoMenuCommand(kCloseCommand), 1);
+  ASSERT_EQ(app->Documents().GetSize(), 1);
+  EXPECT_EQ(document->WindowCount(), 1);
+  EXPECT_EQ(document->FirstWindow(), second);
+  second->DoMenuCommand(kCloseCommand);
+  EXPECT_EQ(app->Documents().GetSize(), 0);
+}
+
+TEST_F(DocumentTest, ClosingAChangedDocumentAsksAndACancelKeepsIt) {
+  TTinyDocument* document = NewDocument();
+  TWindow* window = document->AddTestWindow();
+  document->SetChangeCount(2);
+  document->answer = kSaveChangesCancel;
+  const CaughtFailure cancelled = CatchAnyFailure([&] { window->DoMenuCommand(kCloseCommand); });
+  EXPECT_TRUE(cancelled.raised);
+  EXPECT_EQ(cancelled.error, 0);
+  EXPECT_EQ(cancelled.message, kCancelMessage);
+  ASSERT_EQ(app->Documents().GetSize(), 1);
+  document->answer = kSaveChangesNo;
+  window->DoMenuCommand(kCloseCommand);
+  EXPECT_EQ(app->Documents().GetSize(), 0);
+}
+
+TEST_F(DocumentTest, SaveAsksForANameOnlyWhileTheDocumentHasNoFile) {
+  TTinyDocument* document = NewDocument("first text");
+  document->SetChangeCount(3);
+  chosen = drive.Path("pics\\a.tiny");
+  document->SaveByCommand(kSaveCommand);
+  EXPECT_EQ(kinds, (std::vector<int16_t>{4}));
+  EXPECT_EQ(Host("a.tiny"), "first text");
+  EXPECT_EQ(document->FullName().ToString(), chosen);
+  EXPECT_EQ(document->GetChangeCount(), 0);
+  EXPECT_EQ(RecentFileEntries()[0], chosen);
+  EXPECT_EQ(GetFileFormatState().currentSaveFormat, 3);
+
+  ResetRecentFiles();
+  document->text = "second";
+  document->SetChangeCount(1);
+  document->SaveByCommand(kSaveCommand);
+  EXPECT_EQ(kinds.size(), 1u);  // not asked again
+  EXPECT_EQ(Host("a.tiny"), "second");
+  EXPECT_FALSE(Exists("~tmp123.tmp"));
+  EXPECT_EQ(RecentFileEntries()[0], "");  // only a chosen name joins the list
+  EXPECT_EQ(document->GetChangeCount(), 0);
+}
+
+TEST_F(DocumentTest, SaveACopyLeavesTheDocumentAsItWas) {
+  TTinyDocument* document = SavedDocument("a.tiny", "original");
+  ResetRecentFiles();
+  document->SetChangeCount(2);
+  document->text = "edited";
+  chosen = drive.Path("pics\\copy.tiny");
+  document->SaveByCommand(kSaveCopyCommand);
+  EXPECT_EQ(kinds, (std::vector<int16_t>{8}));
+  EXPECT_TRUE(document->lastWriteWasCopy);
+  EXPECT_EQ(Host("copy.tiny"), "edited");
+  EXPECT_EQ(Host("a.tiny"), "original");
+  EXPECT_EQ(document->FullName().ToString(), drive.Path("pics\\a.tiny"));
+  EXPECT_EQ(document->GetChangeCount(), 2);
+  EXPECT_EQ(document->GetFileHandler()->GetFileObject()->GetSpec().name, drive.Path("pics\\a.tiny"));
+  EXPECT_EQ(RecentFileEntries()[0], "");
+}
+
+TEST_F(DocumentTest, AFailingWriteLeavesTheOldFileAndTheDocumentUntouched) {
+  TTinyDocument* document = SavedDocument("a.tiny", "old contents");
+  document->text = "new contents";
+  document->SetChangeCount(4);
+  document->failWrite = true;
+  const CaughtFailure save = CatchAnyFailure([&] { document->SaveByCommand(kSaveCommand); });
+  EXPECT_TRUE(save.raised);
+  EXPECT_EQ(save.error, -36);
+  EXPECT_EQ(save.message, kSaveFailedMessage);
+  EXPECT_EQ(Host("a.tiny"), "old contents");
+  EXPECT_FALSE(Exists("~tmp123.tmp"));
+  EXPECT_EQ(document->GetChangeCount(), 4);
+  EXPECT_EQ(document->FullName().ToString(), drive.Path("pics\\a.tiny"));
+
+  // Save As over another existing file: that file stays too until the new
+  // one is complete.
+  drive.WriteHostFile("pics/b.tiny", "someone else's");
+  chosen = drive.Path("pics\\b.tiny");
+  const CaughtFailure saveAs = CatchAnyFailure([&] { document->SaveByCommand(kSaveAsCommand); });
+  EXPECT_EQ(saveAs.message, kSaveAsFailedMessage);
+  EXPECT_EQ(Host("b.tiny"), "someone else's");
+  chosen = drive.Path("pics\\c.tiny");
+  EXPECT_EQ(CatchAnyFailure([&] { document->SaveByCommand(kSaveCopyCommand); }).message, kSaveCopyFailedMessage);
+  EXPECT_FALSE(Exists("c.tiny"));
+}
+
+TEST_F(DocumentTest, ATemporaryFileLeftBehindDoesNotLeakIntoTheSave) {
+  TTinyDocument* document = SavedDocument("a.tiny", "short");
+  drive.WriteHostFile("pics/~tmp123.tmp", "a much longer leftover from an earlier save");
+  document->SaveByCommand(kSaveCommand);
+  EXPECT_EQ(Host("a.tiny"), "short");
+  EXPECT_FALSE(Exists("~tmp123.tmp"));
+}
+
+TEST_F(DocumentTest, TemporaryNameSitsInTheTargetsFolder) {
+  TTinyDocument* document = NewDocument();
+  const TDocumentFileHandler* handler = document->GetFileHandler();
+  EXPECT_EQ(handler->MakeTemporaryName("C:\\photos\\2024\\beach.kqd"), "C:\\photos\\2024\\~tmp123.tmp");
+  EXPECT_EQ(handler->MakeTemporaryName("beach.kqd"), "~tmp123.tmp");
+}
+
+TEST_F(DocumentTest, SaveAsCancelledIsSilentAndAFileOfAnotherDocumentIsRefused) {
+  TTinyDocument* first = SavedDocument("a.tiny", "first");
+  TTinyDocument* second = NewDocument("second");
+  chosen.clear();
+  const CaughtFailure cancelled = CatchAnyFailure([&] { second->SaveByCommand(kSaveAsCommand); });
+  EXPECT_EQ(cancelled.error, 0);
+  EXPECT_EQ(cancelled.message, kSaveAsFailedMessage);
+  chosen = drive.Path("pics\\A.TINY");  // names compare without case
+  EXPECT_FAILURE(kFileOpenInOtherDocumentErr, second->SaveByCommand(kSaveAsCommand));
+  EXPECT_EQ(Host("a.tiny"), "first");
+  first->text = "first again";
+  first->SaveByCommand(kSaveAsCommand);  // its own file: fine
+  EXPECT_EQ(Host("A.TINY"), "first again");
+}
+
+TEST_F(DocumentTest, TooLittleRoomDependsOnTheSaveMode) {
+  SetDriveSectorSize(drive.Letter(), 512);
+  TTinyDocument* document = SavedDocument("a.tiny", std::string(1000, 'o'));
+  document->text = std::string(1000, 'n');
+  // Two sectors free, one of them kept back: only replacing the old file makes room.
+  SetDriveFreeSpaceLimit(drive.Letter(), 1024);
+  EXPECT_FAILURE(kDiskFullErr, document->SaveByCommand(kSaveCommand));
+  EXPECT_EQ(Host("a.tiny"), std::string(1000, 'o'));
+
+  TDocumentFileHandler* handler = document->GetFileHandler();
+  handler->SetSaveMode(1);
+  alertAnswer = 2;
+  const CaughtFailure declined = CatchAnyFailure([&] { document->SaveByCommand(kSaveCommand); });
+  EXPECT_EQ(declined.error, 0);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].id, kReplaceToMakeRoomAlert);
+  EXPECT_EQ(Host("a.tiny"), std::string(1000, 'o'));
+  alertAnswer = 1;
+  document->SaveByCommand(kSaveCommand);
+  EXPECT_EQ(Host("a.tiny"), std::string(1000, 'n'));
+  EXPECT_EQ(handler->SaveMode(), kSaveInPlace);
+
+  alerts.clear();
+  document->text = std::string(1000, 'm');
+  document->SaveByCommand(kSaveCommand);  // mode 2 saves in place without asking
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_EQ(Host("a.tiny"), std::string(1000, 'm'));
+
+  document->text = std::string(5000, 'x');  // more than even the old file's room
+  EXPECT_FAILURE(kDiskFullErr, document->SaveByCommand(kSaveCommand));
+}
+
+TEST_F(DocumentTest, AFileChangedOnDiskAsksBeforeRevert) {
+  TTinyDocument* document = SavedDocument("a.tiny", "saved");
+  EXPECT_EQ(document->GetFileHandler()->CheckFileChanged(), 0);
+  drive.WriteHostFile("pics/a.tiny", "changed elsewhere");
+  Touch("a.tiny", 10);
+  EXPECT_EQ(document->GetFileHandler()->CheckFileChanged(), kFileChangedOnDiskErr);
+  alertAnswer = 2;
+  const CaughtFailure cancelled = CatchAnyFailure([&] { document->DoMenuCommand(kRevertCommand); });
+  EXPECT_EQ(cancelled.error, 0);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].id, kFileChangedAlert);
+  EXPECT_EQ(alerts[0].first, AbbreviatePath(drive.Path("pics\\a.tiny")));
+  EXPECT_EQ(document->text, "saved");
+  alertAnswer = 1;
+  document->SetChangeCount(2);
+  document->DoMenuCommand(kRevertCommand);
+  EXPECT_EQ(document->text, "changed elsewhere");
+  EXPECT_EQ(document->GetChangeCount(), 0);
+  EXPECT_EQ(document->GetFileHandler()->CheckFileChanged(), 0);
+}
+
+TEST_F(DocumentTest, RevertOfAMissingFileClosesTheDocumentWithItsOwnError) {
+  TTinyDocument* document = SavedDocument("a.tiny", "saved");
+  document->AddTestWindow();
+  std::filesystem::remove(drive.Host("pics/a.tiny"));
+  const CaughtFailure revert = CatchAnyFailure([&] { document->Revert(); });
+  EXPECT_EQ(revert.error, kRevertFileMissingErr);
+  EXPECT_EQ(revert.message, kRevertFailedMessage);
+  EXPECT_EQ(FailureContextText(), drive.Path("pics\\a.tiny"));
+  EXPECT_EQ(app->Documents().GetSize(), 0);
+}
+
+TEST_F(DocumentTest, SaveCommandsGoThroughTheQueueAndTheMenusFollowTheChangeCount) {
+  TTinyDocument* document = NewDocument("queued");
+  chosen = drive.Path("pics\\q.tiny");
+  std::vector<int32_t> enabled;
+  GetMenuServices().setCommandEnabled = [&](int32_t command, bool on) {
+    if (on) enabled.push_back(command);
+  };
+  document->DoSetupMenus();
+  EXPECT_EQ(enabled, (std::vector<int32_t>{32, 31, 33}));
+  enabled.clear();
+  document->SetChangeCount(1);
+  document->DoSetupMenus();
+  EXPECT_EQ(enabled, (std::vector<int32_t>{32, 31, 33, 30, 34}));
+  GetMenuServices().setCommandEnabled = nullptr;
+
+  document->DoMenuCommand(kSaveCommand);
+  EXPECT_FALSE(Exists("q.tiny"));  // posted, not yet performed
+  EXPECT_EQ(app->ProcessPendingCommands(), 1);
+  EXPECT_EQ(Host("q.tiny"), "queued");
+  EXPECT_EQ(document->GetLastCommand(), nullptr);  // nothing to undo
+}
+
+TEST_F(DocumentTest, OpenFilesStopsAtTheFirstFailureAndNamesIt) {
+  drive.WriteHostFile("pics/one.tiny", "one");
+  drive.WriteHostFile("pics/two.tiny", "FAIL two");
+  drive.WriteHostFile("pics/three.tiny", "three");
+  auto* list = new TFileObjectList;
+  for (const char* name : {"one.tiny", "two.tiny", "three.tiny"}) {
+    TFileObject* file = app->NewFileObject(kOpenCommand);
+    file->SetName(drive.Path(std::string("pics\\") + name));
+    list->Append(file);
+  }
+  const CaughtFailure opened = CatchAnyFailure([&] { app->OpenFiles(kOpenCommand, list); });
+  EXPECT_EQ(opened.error, kEofErr);
+  EXPECT_EQ(opened.message, kOpenFailedMessage);
+  EXPECT_EQ(FailureContextText(), drive.Path("pics\\two.tiny"));
+  ASSERT_EQ(app->Documents().GetSize(), 1);
+  EXPECT_EQ(app->DocumentAt(1)->text, "one");
+  EXPECT_EQ(list->Count(), 1);  // the third is left unopened
+
+  // A file already open is shown again, not opened twice.
+  list->Free();
+  list = new TFileObjectList;
+  TFileObject* again = app->NewFileObject(kOpenCommand);
+  again->SetName(drive.Path("pics\\one.tiny"));
+  list->Append(again);
+  app->OpenFiles(kOpenCommand, list);
+  EXPECT_EQ(app->Documents().GetSize(), 1);
+  EXPECT_EQ(app->DocumentAt(1)->shownAgain, (std::vector<CommandNumber>{kOpenCommand}));
+  list->Free();
+}
+
+}  // namespace
+
+namespace {
+
+class TFakeOleLink : public TDocumentOleLink {
+ public:
+  void AddReference() override { ++references; }
+  void ReleaseReference() override { --references; }
+  void* AcquireConnection() override { return connected ? &connection : nullptr; }
+  void ReleaseConnection(void*) override { ++released; }
+  int references = 1;
+  bool connected = false;
+  int connection = 0;
+  int released = 0;
+};
+
+class TEmbeddedDocument : public TTinyDocument {
+ public:
+  TDocumentOleLink* GetOleLink() const override { return link; }
+  TFakeOleLink* link = nullptr;
+};
+
+TEST_F(DocumentTest, UpdatingTheContainerSavesWithTheTimerPausedAndReleasesTheConnection) {
+  TFakeOleLink link;
+  auto* document = new TEmbeddedDocument;
+  document->link = &link;
+  document->InitFileBasedDocument(nullptr);
+  document->text = "embedded";
+  chosen = drive.Path("pics\\embedded.tiny");
+  document->SaveByCommand(kSaveCommand);
+  std::vector<std::string> boxes;
+  SetMessageBoxAnswerer([&](const std::string& text, const std::string& caption, UINT) {
+    boxes.push_back(caption + ": " + text);
+    return IDOK;
+  });
+  int pauses = 0, resumes = 0;
+  GetDocumentServices().pausePeriodicTimer = [&] { ++pauses; };
+  GetDocumentServices().resumePeriodicTimer = [&] { ++resumes; };
+
+  document->DoMenuCommand(kUpdateContainerCommand);
+  EXPECT_EQ(link.references, 2);  // the queued command holds one
+  app->ProcessPendingCommands();
+  EXPECT_EQ(link.references, 1);
+  EXPECT_EQ(pauses, 0);  // not embedded: nothing
+  EXPECT_TRUE(boxes.empty());
+
+  link.connected = true;
+  document->text = "updated";
+  document->DoMenuCommand(kUpdateContainerCommand);
+  app->ProcessPendingCommands();
+  EXPECT_EQ(Host("embedded.tiny"), "updated");
+  EXPECT_EQ(boxes, (std::vector<std::string>{"X: TFileBasedDocument :: SaveDocumentToOleStream()"}));
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(resumes, 1);
+  EXPECT_EQ(link.released, 1);
+
+  document->failWrite = true;
+  document->DoMenuCommand(kUpdateContainerCommand);
+  const CaughtFailure failed = CatchAnyFailure([&] { app->ProcessPendingCommands(); });
+  EXPECT_EQ(failed.error, -36);
+  EXPECT_EQ(resumes, 2);
+  EXPECT_EQ(link.released, 2);
+  EXPECT_EQ(Host("embedded.tiny"), "updated");
+  EXPECT_EQ(link.references, 1);
+  SetMessageBoxAnswerer(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, TheUntitledNameOfTheNameServiceCountsAboveTheOpenDocuments) {
+  TTinyDocument* document = NewDocument();
+  CountedString name;
+  document->MakeUntitledName(name);
+  document->SetName(name);
+  CountedString next;
+  ::MakeUntitledName(next);
+  EXPECT_NE(next.ToString(), name.ToString());
+  document->Free();
+  ::MakeUntitledName(next);
+  EXPECT_EQ(next.ToString(), name.ToString());
+}
+
+}  // namespace

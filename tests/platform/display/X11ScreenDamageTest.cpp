@@ -1,0 +1,97 @@
+// What the display sends: the changed areas of the screen, found by comparing
+// with the copy of what was sent last.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/gdi/Bitmap.h"
+#include "platform/display/ScreenDamage.h"
+
+namespace {
+
+std::string Show(const std::vector<RECT>& rects) {
+  std::string s;
+  for (const RECT& r : rects)
+    s += "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + "} ";
+  return s;
+}
+
+void Paint(Bitmap& b, const RECT& r, uint32_t value) {
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) b.Row(y)[x] = value;
+}
+
+// A size that is no whole number of tiles.
+constexpr int kWidth = 300, kHeight = 200;
+
+TEST(ScreenDamage, FirstLookAndNewSizeAnswerTheWholeSurfaceAndNoChangeAnswersNothing) {
+  Bitmap surface(kWidth, kHeight, 32);
+  ScreenDamage damage;
+  EXPECT_EQ(Show(damage.Collect(surface)), Show({{0, 0, kWidth, kHeight}}));
+  EXPECT_TRUE(damage.Collect(surface).empty());
+  surface.Reset(120, 90, 32);
+  EXPECT_EQ(Show(damage.Collect(surface)), Show({{0, 0, 120, 90}}));
+  damage.Reset();
+  EXPECT_EQ(Show(damage.Collect(surface)), Show({{0, 0, 120, 90}}));
+}
+
+TEST(ScreenDamage, ChangedAreasComeBackCutToTheChangedPixels) {
+  struct Case {
+    const char* what;
+    std::vector<RECT> painted;
+    std::vector<RECT> sent;
+  };
+  const Case cases[] = {
+      {"one pixel", {{70, 20, 71, 21}}, {{70, 20, 71, 21}}},
+      {"across tile corners", {{60, 10, 70, 20}}, {{60, 10, 70, 20}}},
+      {"the last partial tiles", {{290, 190, 300, 200}}, {{290, 190, 300, 200}}},
+      {"two far apart", {{5, 5, 10, 10}, {250, 150, 260, 160}}, {{5, 5, 10, 10}, {250, 150, 260, 160}}},
+      {"a tall thin line", {{100, 0, 101, kHeight}}, {{100, 0, 101, kHeight}}},
+      {"a whole row", {{0, 50, kWidth, 51}}, {{0, 50, kWidth, 51}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bitmap surface(kWidth, kHeight, 32);
+    surface.Fill(0xFFFFFF);
+    ScreenDamage damage;
+    damage.Collect(surface);
+    for (const RECT& r : c.painted) Paint(surface, r, 0x123456);
+    EXPECT_EQ(Show(damage.Collect(surface)), Show(c.sent));
+    EXPECT_TRUE(damage.Collect(surface).empty());
+  }
+}
+
+// A mirror that takes only the rectangles sent always ends up equal to the
+// surface, and the rectangles stay near the size of what changed.
+TEST(ScreenDamage, AMirrorFedOnlyTheSentAreasFollowsRandomDrawing) {
+  std::mt19937 random(17);
+  Bitmap surface(kWidth, kHeight, 32);
+  Bitmap mirror(kWidth, kHeight, 32);
+  ScreenDamage damage;
+  for (const RECT& r : damage.Collect(surface)) Paint(mirror, r, 0);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    long paintedArea = 0;
+    const int strokes = 1 + int(random() % 4);
+    for (int i = 0; i < strokes; ++i) {
+      const int x = int(random() % kWidth), y = int(random() % kHeight);
+      const RECT r{x, y, std::min(kWidth, x + 1 + int(random() % 40)), std::min(kHeight, y + 1 + int(random() % 40))};
+      Paint(surface, r, uint32_t(random()) & 0xFFFFFF);
+      paintedArea += (r.right - r.left) * (r.bottom - r.top);
+    }
+    long sentArea = 0;
+    for (const RECT& r : damage.Collect(surface)) {
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) mirror.Row(y)[x] = surface.Row(y)[x];
+      sentArea += (r.right - r.left) * (r.bottom - r.top);
+    }
+    for (int y = 0; y < kHeight; ++y)
+      ASSERT_TRUE(std::equal(surface.Row(y), surface.Row(y) + kWidth, mirror.Row(y))) << "row " << y;
+    // Joined tiles may take in some unchanged pixels between strokes, never
+    // more than the tiles the strokes touch.
+    EXPECT_LE(sentArea, paintedArea + strokes * 4L * ScreenDamage::kTileWidth * ScreenDamage::kTileHeight * 4);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// Fonts and text over FreeType: face mapping, metrics, extents and drawing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Text.h"
+
+namespace {
+
+LOGFONT Face(const char* name, LONG height, LONG weight = FW_NORMAL, BYTE family = FF_DONTCARE) {
+  LOGFONT font{};
+  font.lfHeight = height;
+  font.lfWeight = weight;
+  font.lfPitchAndFamily = family;
+  std::strncpy(font.lfFaceName, name, LF_FACESIZE - 1);
+  return font;
+}
+
+class TextDC : public testing::Test {
+ protected:
+  void SetUp() override {
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateBitmap(200, 60, 1, 32, nullptr);
+    old_ = SelectObject(dc_, bitmap_);
+    RECT all{0, 0, 200, 60};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  void TearDown() override {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  std::string FaceOf(const LOGFONT& logFont) {
+    HFONT font = CreateFontIndirect(&logFont);
+    HGDIOBJ previous = SelectObject(dc_, font);
+    char name[LF_FACESIZE];
+    GetTextFace(dc_, LF_FACESIZE, name);
+    SelectObject(dc_, previous);
+    DeleteObject(font);
+    return name;
+  }
+  int Ink(const RECT& r) {
+    Bitmap* b = BitmapFromHandle(bitmap_);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += b->Pixel(x, y) != 0xFFFFFFu;
+    return n;
+  }
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+TEST_F(TextDC, FaceNamesMapToTheNearestDejaVuFace) {
+  struct Case {
+    const char* name;
+    BYTE family;
+    const char* face;
+  } cases[] = {
+      {"Helvetica", FF_SWISS, "DejaVu Sans"},     {"Arial", 0, "DejaVu Sans"},
+      {"MS Sans Serif", 0, "DejaVu Sans"},        {"Times New Roman", 0, "DejaVu Serif"},
+      {"Courier New", 0, "DejaVu Sans Mono"},     {"Modern", FF_MODERN, "DejaVu Sans Mono"},
+      {"", FF_ROMAN, "DejaVu Serif"},             {"", FF_MODERN, "DejaVu Sans Mono"},
+      {"No Such Face", 0, "DejaVu Sans"},         {"DejaVu Sans Mono", 0, "DejaVu Sans Mono"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FaceOf(Face(c.name, -12, FW_NORMAL, c.family)), c.face) << c.name;
+}
+
+TEST_F(TextDC, MetricsFollowHeightAndStyle) {
+  LOGFONT logFont = Face("Helvetica", -20);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(dc_, font);
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(GetTextMetrics(dc_, &tm));
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20);  // the em is the asked height
+  EXPECT_EQ(tm.tmWeight, FW_NORMAL);
+  EXPECT_TRUE(tm.tmPitchAndFamily & TMPF_TRUETYPE);
+  SIZE one{}, two{};
+  GetTextExtentPoint32(dc_, "W", 1, &one);
+  GetTextExtentPoint32(dc_, "WW", 2, &two);
+  EXPECT_EQ(two.cx, 2 * one.cx);
+  EXPECT_EQ(one.cy, tm.tmHeight);
+  EXPECT_LE(one.cx, tm.tmMaxCharWidth);
+  ABC abc{};
+  int width = 0;
+  ASSERT_TRUE(GetCharABCWidths(dc_, 'W', 'W', &abc));
+  GetCharWidth(dc_, 'W', 'W', &width);
+  EXPECT_EQ(abc.abcA + int(abc.abcB) + abc.abcC, one.cx);
+  EXPECT_EQ(width, one.cx);
+  LOGFONT back{};
+  ASSERT_TRUE(GetLogFont(font, &back));
+  EXPECT_EQ(back.lfHeight, -20);
+  SelectObject(dc_, previous);
+  DeleteObject(font);
+
+  // A positive height is the cell height; a width scales the characters.
+  logFont = Face("Helvetica", 30);
+  font = CreateFontIndirect(&logFont);
+  previous = SelectObject(dc_, font);
+  GetTextMetrics(dc_, &tm);
+  EXPECT_NEAR(tm.tmHeight, 30, 1);
+  SelectObject(dc_, previous);
+  DeleteObject(font);
+  LOGFONT wide = Face("Helvetica", -12);
+  wide.lfWidth = 12;
+  font = CreateFontIndirect(&wide);
+  previous = SelectObject(dc_, font);
+  GetTextMetrics(dc_, &tm);
+  EXPECT_EQ(tm.tmAveCharWidth, 12);
+  SIZE wideSize{};
+  GetTextExtentPoint32(dc_, "abcdef", 6, &wideSize);
+  SelectObject(dc_, previous);
+  DeleteObject(font);
+  LOGFONT plain = Face("Helvetica", -12);
+  font = CreateFontIndirect(&plain);
+  previous = SelectObject(dc_, font);
+  SIZE plainSize{};
+  GetTextExtentPoint32(dc_, "abcdef", 6, &plainSize);
+  SelectObject(dc_, previous);
+  DeleteObject(font);
+  EXPECT_GT(wideSize.cx, plainSize.cx);
+}
+
+TEST_F(TextDC, TextDrawsInkInTheTextColourOnlyWhereTheCellIs) {
+  LOGFONT logFont = Face("Helvetica", -16);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(dc_, font);
+  SetBkMode(dc_, TRANSPARENT);
+  SetTextColor(dc_, RGB(255, 0, 0));
+  SIZE size{};
+  GetTextExtentPoint32(dc_, "Hello", 5, &size);
+  ASSERT_TRUE(TextOut(dc_, 10, 10, "Hello", 5));
+  const int inside = Ink({10, 10, 10 + size.cx, 10 + size.cy});
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(Ink({0, 0, 200, 60}), inside);
+  Bitmap* b = BitmapFromHandle(bitmap_);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x) ASSERT_TRUE(b->Pixel(x, y) == 0xFFFFFFu || b->Pixel(x, y) == 0xFF0000u);
+  // An opaque background fills the whole cell.
+  SetBkMode(dc_, OPAQUE);
+  SetBkColor(dc_, RGB(0, 0, 255));
+  TextOut(dc_, 100, 10, "Hi", 2);
+  GetTextExtentPoint32(dc_, "Hi", 2, &size);
+  EXPECT_EQ(Ink({100, 10, 100 + size.cx, 10 + size.cy}), size.cx * size.cy);
+  // Clipped to a rectangle.
+  const int before = Ink({0, 30, 200, 60});
+  RECT clip{10, 30, 14, 60};
+  SetBkMode(dc_, TRANSPARENT);
+  ExtTextOut(dc_, 10, 32, ETO_CLIPPED, &clip, "MMMM", 4, nullptr);
+  EXPECT_EQ(Ink({0, 30, 200, 60}), before + Ink({10, 30, 14, 60}));
+  SelectObject(dc_, previous);
+  DeleteObject(font);
+}
+
+TEST_F(TextDC, DrawTextBreaksWordsAndMeasures) {
+  LOGFONT logFont = Face("Helvetica", -12);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(dc_, font);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc_, &tm);
+  SIZE word{};
+  GetTextExtentPoint32(dc_, "alpha beta", 10, &word);
+  RECT r{0, 0, word.cx, 0};
+  const char* text = "alpha beta alpha beta";
+  EXPECT_EQ(DrawText(dc_, text, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX), 2 * tm.tmHeight);
+  EXPECT_EQ(r.bottom, 2 * tm.tmHeight);
+  EXPECT_LE(r.right, word.cx);
+  RECT one{0, 0, 1000, 0};
+  EXPECT_EQ(DrawText(dc_, text, -1, &one, DT_CALCRECT | DT_WORDBREAK), tm.tmHeight);
+  RECT lines{0, 0, 1000, 0};
+  EXPECT_EQ(DrawText(dc_, "a\nb\r\nc", -1, &lines, DT_CALCRECT), 3 * tm.tmHeight);
+  // A prefix character is not drawn: "&Open" measures like "Open".
+  RECT prefixed{0, 0, 1000, 0}, plain{0, 0, 1000, 0};
+  DrawText(dc_, "&Open", -1, &prefixed, DT_CALCRECT);
+  DrawText(dc_, "Open", -1, &plain, DT_CALCRECT);
+  EXPECT_EQ(prefixed.right, plain.right);
+  // Right alignment puts the ink at the right edge.
+  RECT box{0, 0, 200, 30};
+  DrawText(dc_, "x", 1, &box, DT_RIGHT | DT_NOPREFIX);
+  EXPECT_EQ(Ink({0, 0, 150, 30}), 0);
+  EXPECT_GT(Ink({150, 0, 200, 30}), 0);
+  SelectObject(dc_, previous);
+  DeleteObject(font);
+}
+
+int CollectFace(const LOGFONT* font, const TEXTMETRIC*, DWORD type, LPARAM data) {
+  auto* names = reinterpret_cast<std::vector<std::string>*>(data);
+  names->push_back(font->lfFaceName);
+  EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+  return 1;
+}
+
+TEST_F(TextDC, EnumFontsGivesEachFaceOnce) {
+  std::vector<std::string> names;
+  EXPECT_EQ(EnumFonts(dc_, nullptr, CollectFace, reinterpret_cast<LPARAM>(&names)), 1);
+  EXPECT_EQ(names, (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}));
+  names.clear();
+  EnumFonts(dc_, "DejaVu Serif", CollectFace, reinterpret_cast<LPARAM>(&names));
+  EXPECT_EQ(names, (std::vector<std::string>{"DejaVu Serif", "DejaVu Serif"}));  // regular and bold
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/Drive.h"
+#include "platform/kernel/File.h"
+#include "tests/platform/kernel/TempDrive.h"
+
+namespace {
+
+HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  return CreateFile(path.c_str(), access, share, nullptr, disposition, 0, nullptr);
+}
+
+}  // namespace
+
+TEST(FileCalls, WritesReadsSeeksAndTruncates) {
+  TempDrive d('Q');
+  HANDLE f = Open(d.Path("a.bin"), GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(f, "0123456789", 10, &n, nullptr));
+  EXPECT_EQ(n, 10u);
+  EXPECT_EQ(SetFilePointer(f, 4, nullptr, FILE_BEGIN), 4u);
+  char buffer[16] = {};
+  ASSERT_TRUE(ReadFile(f, buffer, 16, &n, nullptr));
+  EXPECT_EQ(n, 6u);  // fewer only at the end
+  EXPECT_EQ(std::string(buffer, n), "456789");
+  EXPECT_EQ(SetFilePointer(f, 3, nullptr, FILE_BEGIN), 3u);
+  ASSERT_TRUE(SetEndOfFile(f));
+  EXPECT_EQ(GetFileSize(f, nullptr), 3u);
+  EXPECT_EQ(SetFilePointer(f, -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_TRUE(CloseHandle(f));
+  EXPECT_FALSE(CloseHandle(f));
+  EXPECT_EQ(d.ReadHostFile("a.bin"), "012");
+}
+
+TEST(FileCalls, ReportsTheErrorsTheFileLayerMaps) {
+  TempDrive d('Q');
+  EXPECT_EQ(Open(d.Path("none.txt"), GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Open(d.Path("nodir\\x.txt"), GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  d.WriteHostFile("x.txt", "x");
+  EXPECT_EQ(Open(d.Path("x.txt"), GENERIC_READ, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_FALSE(DeleteFile(d.Path("gone.txt").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributes(d.Path().c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(FileCalls, SharingRulesRefuseAConflictingOpen) {
+  TempDrive d('Q');
+  d.WriteHostFile("s.txt", "shared");
+  HANDLE exclusive = Open(d.Path("s.txt"), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(d.Path("s.txt"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  CloseHandle(exclusive);
+  HANDLE reader1 = Open(d.Path("s.txt"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  HANDLE reader2 = Open(d.Path("s.txt"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_NE(reader1, INVALID_HANDLE_VALUE);
+  EXPECT_NE(reader2, INVALID_HANDLE_VALUE);
+  CloseHandle(reader1);
+  CloseHandle(reader2);
+}
+
+TEST(FileCalls, AShrunkVolumeTakesWhatFitsThenRefuses) {
+  TempDrive d('Q');
+  SetDriveFreeSpaceLimit('Q', 10);
+  HANDLE f = Open(d.Path("full.bin"), GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(f, "abcdefghijklmno", 15, &n, nullptr));
+  EXPECT_EQ(n, 10u);  // a short write
+  EXPECT_FALSE(WriteFile(f, "p", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  // Overwriting inside the file needs no room.
+  SetFilePointer(f, 0, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(WriteFile(f, "ABC", 3, &n, nullptr));
+  EXPECT_EQ(n, 3u);
+  uint64_t free = 99;
+  ASSERT_TRUE(GetDiskFreeSpaceEx("Q:\\", &free, nullptr, nullptr));
+  EXPECT_EQ(free, 0u);
+  // Truncating gives the room back.
+  SetFilePointer(f, 4, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(SetEndOfFile(f));
+  ASSERT_TRUE(GetDiskFreeSpaceEx("Q:\\", &free, nullptr, nullptr));
+  EXPECT_EQ(free, 6u);
+  CloseHandle(f);
+  EXPECT_EQ(d.ReadHostFile("full.bin"), "ABCd");
+}
+
+TEST(FileCalls, OldFreeSpaceCallClampsTo32Bits) {
+  TempDrive d('Q');
+  SetDriveFreeSpaceLimit('Q', uint64_t(1) << 45);  // far more than 32 bits of clusters hold
+  DWORD perCluster = 0, sector = 0, free = 0, total = 0;
+  ASSERT_TRUE(GetDiskFreeSpace("Q:\\", &perCluster, &sector, &free, &total));
+  EXPECT_EQ(sector, 512u);
+  EXPECT_LE(free, 0x7FFFFFFFu);
+  EXPECT_FALSE(GetDiskFreeSpace("K:\\", &perCluster, &sector, &free, &total));
+}
+
+TEST(FileCalls, ListsFoldersSortedWithDotEntriesFirst) {
+  TempDrive d('Q');
+  CreateDirectory(d.Path("plug").c_str(), nullptr);
+  d.WriteHostFile("plug/Sharpen.8bf", "x");
+  d.WriteHostFile("plug/blur.8BF", "x");
+  d.WriteHostFile("plug/readme.txt", "x");
+  std::vector<std::string> names;
+  WIN32_FIND_DATA data;
+  HANDLE find = FindFirstFile(d.Path("plug\\*.*").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do names.push_back(data.cFileName);
+  while (FindNextFile(find, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  FindClose(find);
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "blur.8BF", "readme.txt", "Sharpen.8bf"}));
+
+  names.clear();
+  find = FindFirstFile(d.Path("plug\\*.8bf").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do names.push_back(data.cFileName);
+  while (FindNextFile(find, &data));
+  FindClose(find);
+  EXPECT_EQ(names, (std::vector<std::string>{"blur.8BF", "Sharpen.8bf"}));
+  EXPECT_EQ(FindFirstFile(d.Path("plug\\*.zip").c_str(), &data), INVALID_HANDLE_VALUE);
+}
+
+TEST(FileCalls, DosDateAndTime) {
+  // 2001-02-03 04:05:06 UTC
+  int64_t v = 116444736000000000LL + int64_t(981173106) * 10000000;
+  FILETIME t{DWORD(uint64_t(v) & 0xFFFFFFFF), DWORD(uint64_t(v) >> 32)};
+  WORD date = 0, time = 0;
+  ASSERT_TRUE(FileTimeToDosDateTime(&t, &date, &time));
+  EXPECT_EQ(date, ((2001 - 1980) << 9) | (2 << 5) | 3);
+  EXPECT_EQ(time, (4 << 11) | (5 << 5) | 3);
+  FILETIME early{0, 0};  // 1601 has no DOS form
+  EXPECT_FALSE(FileTimeToDosDateTime(&early, &date, &time));
+}

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "platform/kernel/Drive.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/Path.h"
+#include "tests/platform/kernel/TempDrive.h"
+
+TEST(Path, NormalizesWithoutLeavingTheDrive) {
+  struct Case {
+    const char* in;
+    const char* out;  // null: refused
+  } cases[] = {
+      {"C:\\a\\b\\..\\c", "C:\\a\\c"},
+      {"C:\\..\\..\\etc\\passwd", "C:\\etc\\passwd"},
+      {"c:/x/./y/", "C:\\x\\y"},
+      {"D:\\", "D:\\"},
+      {"\\\\server\\share\\f", nullptr},
+      {"C:\\a:b", nullptr},
+      {"C:\\a\tb", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto out = NormalizeProgramPath(c.in);
+    if (c.out == nullptr) {
+      EXPECT_FALSE(out) << c.in;
+    } else {
+      ASSERT_TRUE(out) << c.in;
+      EXPECT_EQ(*out, c.out) << c.in;
+    }
+  }
+}
+
+TEST(Path, MapsDrivesBothWays) {
+  TempDrive d('Q');
+  EXPECT_EQ(*ProgramPathToHost("Q:\\sub\\file.txt"), d.Host("sub/file.txt"));
+  EXPECT_EQ(HostPathToProgram(d.Host("sub/file.txt")), "Q:\\sub\\file.txt");
+  EXPECT_EQ(HostPathToProgram("/usr/share"), "Z:\\usr\\share");
+  EXPECT_EQ(*ProgramPathToHost("Z:\\usr\\share"), "/usr/share");
+  EXPECT_FALSE(ProgramPathToHost("K:\\unmapped"));
+}
+
+TEST(Path, ConvertsWindows1252AtTheEdge) {
+  std::string inside = "caf\xE9 \x80 \x93";  // é, euro sign, left double quote
+  std::string outside = Cp1252ToUtf8(inside);
+  EXPECT_EQ(outside, "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9C");
+  EXPECT_EQ(Utf8ToCp1252(outside), inside);
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");       // not in Windows-1252
+  EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");              // cut short
+}
+
+TEST(Path, SplitsLikeTheRunTime) {
+  std::string drive, folder, name, extension;
+  SplitPath("C:\\dir\\sub\\photo.final.jpg", &drive, &folder, &name, &extension);
+  EXPECT_EQ(drive, "C:");
+  EXPECT_EQ(folder, "\\dir\\sub\\");
+  EXPECT_EQ(name, "photo.final");
+  EXPECT_EQ(extension, ".jpg");
+}
+
+TEST(Path, EnvironmentPathsAppearInProgramForm) {
+  SetEnvironmentVariable("LUMI_TEST_VALUE", nullptr);
+  char buffer[MAX_PATH];
+  EXPECT_EQ(GetEnvironmentVariable("LUMI_TEST_VALUE", buffer, sizeof buffer), 0u);
+  setenv("LUMI_TEST_HOST", "/var/tmp", 1);
+  ASSERT_GT(GetEnvironmentVariable("LUMI_TEST_HOST", buffer, sizeof buffer), 0u);
+  EXPECT_STREQ(buffer, "Z:\\var\\tmp");
+  SetEnvironmentVariable("LUMI_TEST_HOST", "E:\\temp");
+  GetEnvironmentVariable("LUMI_TEST_HOST", buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "E:\\temp");
+}

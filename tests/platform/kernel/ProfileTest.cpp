@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/kernel/Profile.h"
+#include "tests/platform/kernel/TempDrive.h"
+
+TEST(Profile, WritesReadsAndDeletesKeepingOtherLines) {
+  TempDrive d('Q');
+  d.WriteHostFile("p.ini", "; kept comment\r\n[Other]\r\nKey=other\r\n");
+  std::string file = d.Path("p.ini");
+  EXPECT_TRUE(WritePrivateProfileString("Lumicrafter 1.0", "FILE1", "C:\\a.kqd", file.c_str()));
+  EXPECT_TRUE(WritePrivateProfileString("Lumicrafter 1.0", "Size", "  -12x", file.c_str()));
+  char buffer[64];
+  EXPECT_EQ(GetPrivateProfileString("lumicrafter 1.0", "file1", "def", buffer, sizeof buffer,
+                                    file.c_str()),
+            8u);
+  EXPECT_STREQ(buffer, "C:\\a.kqd");
+  EXPECT_EQ(int(GetPrivateProfileInt("Lumicrafter 1.0", "Size", 5, file.c_str())), -12);
+  EXPECT_EQ(GetPrivateProfileInt("Lumicrafter 1.0", "FILE1", 5, file.c_str()), 5u);
+  EXPECT_EQ(GetPrivateProfileString("Lumicrafter 1.0", "Missing", "def", buffer, 3, file.c_str()),
+            2u);
+  EXPECT_STREQ(buffer, "de");  // cut to the buffer
+
+  EXPECT_TRUE(WritePrivateProfileString("Lumicrafter 1.0", "FILE1", nullptr, file.c_str()));
+  EXPECT_EQ(GetPrivateProfileString("Lumicrafter 1.0", nullptr, "", buffer, sizeof buffer,
+                                    file.c_str()),
+            5u);
+  EXPECT_STREQ(buffer, "Size");
+  std::string text = d.ReadHostFile("p.ini");
+  EXPECT_NE(text.find("; kept comment\r\n[Other]\r\nKey=other\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("FILE1"), std::string::npos);
+}
+
+TEST(Profile, WinIniLivesInTheWindowsFolder) {
+  TempDrive d('Q');
+  SetWindowsDirectory(d.Path("").c_str());
+  EXPECT_TRUE(WriteProfileString("embedding", "Lumicrafter.Image.3", "x"));
+  EXPECT_NE(d.ReadHostFile("WIN.INI").find("[embedding]"), std::string::npos);
+  char folder[260];
+  GetWindowsDirectory(folder, sizeof folder);
+  EXPECT_STREQ(folder, "Q:\\");
+  SetWindowsDirectory(nullptr);
+}

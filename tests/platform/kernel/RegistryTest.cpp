@@ -1,0 +1,72 @@
+// The registry stand-in: keys and values kept in a file, deleted with their
+// subkeys, and the registry editor's import of a script.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/kernel/Registry.h"
+#include "platform/kernel/RegistryScript.h"
+
+namespace {
+
+std::string Query(HKEY root, const char* key, const char* name) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyEx(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS_REG) return "<no key>";
+  char buffer[64] = {};
+  DWORD size = sizeof buffer;
+  const LONG result = RegQueryValueEx(handle, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS_REG ? std::string(buffer) : "<no value>";
+}
+
+TEST(RegistryTest, ValuesSurviveInTheFileAndKeysGoWithTheirSubkeys) {
+  const std::string file = std::string(LUMI_TEST_OUTPUT) + "/registry-test.dat";
+  std::remove(file.c_str());
+  SetRegistryFile(file);
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "Test.Key\\shell\\open", 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key, &disposition),
+            ERROR_SUCCESS_REG);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  const char value[] = "C:\\Program\\Tab\there";
+  ASSERT_EQ(RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value),
+            ERROR_SUCCESS_REG);
+  char small[4];
+  DWORD size = sizeof small;
+  EXPECT_EQ(RegQueryValueEx(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size),
+            ERROR_MORE_DATA_REG);
+  EXPECT_EQ(size, sizeof value);
+  RegCloseKey(key);
+
+  // Read back from the file as a fresh start would.
+  SetRegistryFile(file);
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "test.key\\SHELL\\open", nullptr), value);
+  EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "Test.Key"), ERROR_SUCCESS_REG);
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Test.Key\\shell\\open", nullptr), "<no key>");
+  EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "Test.Key"), ERROR_FILE_NOT_FOUND_REG);
+}
+
+TEST(RegistryTest, TheEditorImportsScriptsAndIgnoresWhatItCannotRead) {
+  const std::string script =
+      "REGEDIT4\n"
+      "[HKEY_CLASSES_ROOT\\Lumi.Test]\n"
+      "@=\"Lumicrafter \\\"image\\\"\"\n"
+      "\"Name\"=\"value\"\n"
+      "[HKEY_NOWHERE\\x]\n"
+      "@=\"lost\"\n"
+      "\"broken=\n"
+      "HKEY_CLASSES_ROOT\\Lumi.Old = old form\n";
+  EXPECT_EQ(ImportRegistryScript(script), 3);
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Lumi.Test", nullptr), "Lumicrafter \"image\"");
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Lumi.Test", "name"), "value");
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Lumi.Old", nullptr), "old form");
+  EXPECT_FALSE(StartRegistryEditor("C:\\WINDOWS\\NOTEPAD.EXE -S X.REG", 60000));
+  EXPECT_TRUE(StartRegistryEditor("C:\\WINDOWS\\regedit.exe -S Z:\\no\\such\\file.reg", 60000));
+  RegDeleteKey(HKEY_CLASSES_ROOT, "Lumi.Test");
+  RegDeleteKey(HKEY_CLASSES_ROOT, "Lumi.Old");
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/kernel/Atom.h"
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/Sync.h"
+#include "platform/kernel/Thread.h"
+
+namespace {
+struct Shared {
+  HANDLE go;
+  HANDLE done;
+  std::atomic<int> value{0};
+};
+
+DWORD Worker(LPVOID parameter) {
+  auto* shared = static_cast<Shared*>(parameter);
+  WaitForSingleObject(shared->go, INFINITE);
+  shared->value = 42;
+  SetEvent(shared->done);
+  return 7;
+}
+}  // namespace
+
+TEST(Sync, ThreadWaitsForAnEventAndEnds) {
+  Shared shared{CreateEvent(nullptr, TRUE, FALSE, nullptr), CreateEvent(nullptr, FALSE, FALSE, nullptr)};
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, Worker, &shared, 0, &id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(shared.done, 20), WAIT_TIMEOUT);
+  SetEvent(shared.go);
+  EXPECT_EQ(WaitForSingleObject(shared.done, INFINITE), WAIT_OBJECT_0);
+  // Auto-reset: the wait consumed the signal.
+  EXPECT_EQ(WaitForSingleObject(shared.done, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(shared.value, 42);
+  EXPECT_EQ(RunningThreadCount(), 0);
+  // Manual reset stays signalled until reset.
+  EXPECT_EQ(WaitForSingleObject(shared.go, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(shared.go, 0), WAIT_OBJECT_0);
+  ResetEvent(shared.go);
+  EXPECT_EQ(WaitForSingleObject(shared.go, 0), WAIT_TIMEOUT);
+  for (HANDLE h : {thread, shared.go, shared.done}) EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST(Sync, NamedMutexIsSharedAndReportsThatItExisted) {
+  HANDLE first = CreateMutex(nullptr, TRUE, "VXUT test");
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE second = CreateMutex(nullptr, FALSE, "VXUT test");
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  HANDLE opened = OpenMutex(0, FALSE, "VXUT test");
+  EXPECT_NE(opened, nullptr);
+  EXPECT_TRUE(ReleaseMutex(first));
+  EXPECT_FALSE(ReleaseMutex(first));  // no longer owned
+  for (HANDLE h : {first, second, opened}) CloseHandle(h);
+  EXPECT_EQ(OpenMutex(0, FALSE, "VXUT test"), nullptr);
+}
+
+TEST(Sync, CriticalSectionIsReentrant) {
+  CRITICAL_SECTION section;
+  InitializeCriticalSection(&section);
+  EnterCriticalSection(&section);
+  EnterCriticalSection(&section);
+  LeaveCriticalSection(&section);
+  LeaveCriticalSection(&section);
+  DeleteCriticalSection(&section);
+}
+
+TEST(Atoms, CountReferencesAndIgnoreCase) {
+  ATOM a = GlobalAddAtom("-p C:\\photo.kqd");
+  ASSERT_NE(a, 0);
+  EXPECT_EQ(GlobalAddAtom("-P c:\\PHOTO.KQD"), a);
+  char text[256];
+  EXPECT_EQ(GlobalGetAtomName(a, text, sizeof text), 15u);
+  EXPECT_STREQ(text, "-p C:\\photo.kqd");
+  EXPECT_EQ(GlobalDeleteAtom(a), 0);
+  EXPECT_EQ(GlobalFindAtom("-p C:\\photo.kqd"), a);
+  EXPECT_EQ(GlobalDeleteAtom(a), 0);
+  EXPECT_EQ(GlobalFindAtom("-p C:\\photo.kqd"), 0);
+  EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
+}
