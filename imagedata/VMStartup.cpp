@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "framework/application/Application.h"
+#include "framework/objects/RowBuffer.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/prefs/PrefsUnit.h"
-#include "framework/objects/RowBuffer.h"
 #include "imagedata/BlockTable.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/ScratchFile.h"

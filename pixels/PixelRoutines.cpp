@@ -2,8 +2,8 @@
 
 #include "pixels/ArithmeticTables.h"
 #include "pixels/CoreSuite.h"
-#include "pixels/NoiseBuffer.h"
 #include "pixels/MathRoutines.h"
+#include "pixels/NoiseBuffer.h"
 #include "pixels/PixelServices.h"
 #include "toolbox/GeometryBezier.h"
 #include "toolbox/PortServices.h"

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/Resource.h"
 #include "platform/user/Button.h"
 #include "platform/user/Dialog.h"
-#include "platform/gdi/Gdi.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
-#include "platform/kernel/Resource.h"
 #include "platform/user/Static.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/user/Dialog.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Text.h"
+#include "platform/user/Dialog.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
+#include "platform/user/RectPainting.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/gdi/Text.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 #include "platform/user/WindowRect.h"

@@ -1,7 +1,7 @@
 #include "shell/CustomControls.h"
 
-#include "platform/user/Cursor.h"
 #include "platform/kernel/GlobalMemory.h"
+#include "platform/user/Cursor.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
 #include "shell/BitmapButton.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "framework/application/MenuServices.h"
-#include "platform/user/Menu.h"
 #include "platform/kernel/Resource.h"
+#include "platform/user/Menu.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
 #include "shell/ModalDialog.h"

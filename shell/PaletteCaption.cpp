@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
+#include "platform/user/RectPainting.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/WindowPaint.h"
 #include "platform/user/WindowRect.h"

@@ -2,9 +2,9 @@
 
 #include "framework/application/Application.h"
 #include "framework/application/BusyCursorSource.h"
+#include "framework/objects/RowBuffer.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/prefs/PrefsUnit.h"
-#include "framework/objects/RowBuffer.h"
 #include "framework/views/View.h"
 #include "shell/Alerts.h"
 #include "shell/EventRecords.h"

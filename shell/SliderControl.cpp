@@ -4,12 +4,12 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/kernel/Clock.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Text.h"
+#include "platform/kernel/Clock.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
-#include "platform/gdi/Text.h"
 #include "platform/user/Timer.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"

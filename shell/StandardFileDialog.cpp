@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/documents/Document.h"
 #include "platform/comdlg/CommonDialog.h"
 #include "platform/kernel/File.h"
-#include "platform/user/Message.h"
-#include "framework/documents/Document.h"
 #include "platform/kernel/Resource.h"
+#include "platform/user/Message.h"
 #include "shell/Alerts.h"
 #include "shell/FileTypeMenus.h"
 #include "shell/FloatingWindowEnabling.h"
@@ -17,8 +17,8 @@
 #include "shell/ModalDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellPaths.h"
-#include "shell/Win32Services.h"
 #include "shell/StandardFileDialogState.h"
+#include "shell/Win32Services.h"
 #include "toolbox/CountedStringServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/user/Button.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/user/Button.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
 #include "shell/CommandEntry.h"

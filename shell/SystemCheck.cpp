@@ -1,8 +1,8 @@
 #include "shell/SystemCheck.h"
 
-#include "platform/user/MessageBox.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/WindowsVersion.h"
+#include "platform/user/MessageBox.h"
 
 bool CheckSystemRequirements() {
   const DWORD version = GetVersion();

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/BitmapBits.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/user/RectPainting.h"
 #include "toolbox/DitherFill.h"
 #include "toolbox/Memory.h"
 #include "toolbox/PaletteRecord.h"

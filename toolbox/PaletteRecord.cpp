@@ -7,6 +7,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Palette.h"
+#include "platform/user/RectPainting.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/user/RectPainting.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/FourCharCode.h"
 #include "toolbox/ResourceManager.h"

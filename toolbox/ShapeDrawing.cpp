@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/user/RectPainting.h"
 #include "toolbox/PortColors.h"
 
 namespace {

@@ -3,15 +3,15 @@
 #include <string>
 
 #include "framework/application/Application.h"
-#include "framework/views/Adorner.h"
 #include "framework/application/ApplicationServices.h"
 #include "framework/commands/ClipboardHandler.h"
 #include "framework/controls/ControlSignatures.h"
 #include "framework/objects/DependencyRegistry.h"
 #include "framework/streams/FileWorker.h"
+#include "framework/views/Adorner.h"
 #include "platform/kernel/Profile.h"
-#include "platform/user/SystemMetrics.h"
 #include "platform/kernel/WindowsVersion.h"
+#include "platform/user/SystemMetrics.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
 #include "toolbox/OffscreenPort.h"

@@ -5,9 +5,9 @@
 #include "framework/commands/CommandHandler.h"
 #include "framework/views/View.h"
 #include "framework/views/WindowServices.h"
-#include "platform/user/Clipboard.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/WindowsVersion.h"
+#include "platform/user/Clipboard.h"
 #include "toolbox/Failure.h"
 
 namespace {

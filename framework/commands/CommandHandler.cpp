@@ -1,8 +1,8 @@
 #include "framework/commands/CommandHandler.h"
 
 #include "framework/application/Application.h"
-#include "framework/commands/ClipboardHandler.h"
 #include "framework/application/MenuServices.h"
+#include "framework/commands/ClipboardHandler.h"
 #include "toolbox/Failure.h"
 
 TCommandHandler::~TCommandHandler() {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/views/Adorner.h"
 #include "framework/streams/Stream.h"
+#include "framework/views/Adorner.h"
 #include "framework/views/ViewTemplate.h"
 #include "framework/views/Window.h"
 #include "framework/views/WindowRoutines.h"

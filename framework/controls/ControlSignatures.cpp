@@ -1,11 +1,11 @@
 #include "framework/controls/ControlSignatures.h"
 
 #include "framework/controls/Button.h"
-#include "framework/views/ClassRegistry.h"
 #include "framework/controls/Cluster.h"
 #include "framework/controls/Control.h"
-#include "framework/views/PlaceholderView.h"
 #include "framework/controls/ScrollBarControl.h"
+#include "framework/views/ClassRegistry.h"
+#include "framework/views/PlaceholderView.h"
 #include "framework/views/Scroller.h"
 #include "framework/views/View.h"
 #include "framework/views/Window.h"

@@ -4,10 +4,10 @@
 #include <array>
 
 #include "framework/application/Application.h"
+#include "framework/application/MenuServices.h"
 #include "framework/documents/DocumentCommand.h"
 #include "framework/documents/DocumentFileHandler.h"
 #include "framework/documents/DocumentServices.h"
-#include "framework/application/MenuServices.h"
 #include "framework/views/View.h"
 #include "framework/views/ViewPrintBehaviour.h"
 #include "framework/views/Window.h"

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "framework/views/ClassRegistry.h"
 #include "framework/streams/Stream.h"
+#include "framework/views/ClassRegistry.h"
 #include "framework/views/ViewTemplate.h"
 #include "toolbox/PenDrawing.h"
 #include "toolbox/PortColors.h"

@@ -4,13 +4,13 @@
 
 #include "framework/streams/Stream.h"
 #include "framework/views/ViewTemplate.h"
-#include "toolbox/Failure.h"
 #include "framework/views/Window.h"
 #include "framework/views/WindowRoutines.h"
 #include "framework/views/WindowServices.h"
 #include "platform/user/ScrollBar.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
+#include "toolbox/Failure.h"
 
 namespace {
 constexpr DWORD kBarBottomAlign = 0x0004;  // SBS_BOTTOMALIGN

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "framework/views/Adorner.h"
 #include "framework/application/Application.h"
+#include "framework/commands/TrackingCommand.h"
 #include "framework/objects/CollectionAdornerList.h"
+#include "framework/views/Adorner.h"
 #include "framework/views/Scroller.h"
 #include "framework/views/SubviewIterator.h"
-#include "framework/commands/TrackingCommand.h"
 #include "framework/views/ViewPrintBehaviour.h"
 #include "framework/views/ViewTemplate.h"
 #include "framework/views/Window.h"

@@ -1,7 +1,7 @@
 #include "framework/views/ViewBuilder.h"
 
-#include "framework/views/ClassRegistry.h"
 #include "framework/streams/StreamHandle.h"
+#include "framework/views/ClassRegistry.h"
 #include "framework/views/SubviewIterator.h"
 #include "framework/views/View.h"
 #include "framework/views/ViewTemplate.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/views/Adorner.h"
 #include "framework/application/Application.h"
+#include "framework/views/Adorner.h"
 #include "framework/views/ViewTemplate.h"
 #include "framework/views/WindowRoutines.h"
 #include "platform/user/Message.h"

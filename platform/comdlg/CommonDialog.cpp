@@ -6,20 +6,21 @@
 #include <map>
 #include <memory>
 
-#include "platform/user/Button.h"
-#include "platform/display/Display.h"
-#include "platform/kernel/File.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/user/Hook.h"
-#include "platform/user/WindowPaint.h"
-#include "platform/user/Message.h"
-#include "platform/user/MessageBox.h"
+#include "platform/gdi/Text.h"
+#include "platform/kernel/File.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/Resource.h"
+#include "platform/user/Button.h"
+#include "platform/user/DisplayDriver.h"
+#include "platform/user/Hook.h"
+#include "platform/user/Message.h"
+#include "platform/user/MessageBox.h"
+#include "platform/user/RectPainting.h"
 #include "platform/user/Static.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/gdi/Text.h"
 #include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
 
 namespace {
 
@@ -466,7 +467,7 @@ class Session : public FileDialogSession {
     if (gScript) {
       FileDialogScript script = gScript;
       script(*this);
-    } else if (DisplayIsShown()) {
+    } else if (DisplayDriverIsShown()) {
       ShowWindow(window_, SW_SHOW);
       MSG msg{};
       while (!ended_ && IsWindow(window_)) {

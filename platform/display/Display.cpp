@@ -10,10 +10,11 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/display/X11Display.h"
+#include "platform/user/DisplayDriver.h"
 #include "platform/user/Menu.h"
 #include "platform/user/MenuTracking.h"
 #include "platform/user/Message.h"
-#include "platform/display/X11Display.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ bool StartDisplay() {
   s.watcher = std::make_unique<ConnectionWatcher>(s.display->ConnectionFd());
   s.owner = std::this_thread::get_id();
   SetMessageWaitHook([] { return Poll(true); });
+  SetDisplayDriver({PollDisplay, DisplayIsShown});
   // A person picks from the menus.
   SetMenuChooser(TrackMenuOnScreen);
   s.watcher->Arm();
@@ -155,6 +157,7 @@ void StopDisplay() {
   Shown& s = S();
   if (!s.display) return;
   SetMessageWaitHook(nullptr);
+  SetDisplayDriver({});
   SetMenuChooser(nullptr);
   s.watcher.reset();
   s.display.reset();

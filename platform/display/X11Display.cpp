@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/ScreenDamage.h"
+#include "platform/display/X11Keys.h"
+#include "platform/gdi/Region.h"
+#include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Path.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageInput.h"
-#include "platform/kernel/Path.h"
-#include "platform/gdi/Region.h"
-#include "platform/display/ScreenDamage.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowObject.h"
-#include "platform/display/X11Keys.h"
 
 namespace {
 

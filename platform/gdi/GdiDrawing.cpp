@@ -6,7 +6,6 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiStockObjects.h"
 #include "platform/gdi/RasterOp.h"
-#include "platform/user/SystemMetrics.h"
 
 namespace {
 
@@ -26,11 +25,7 @@ RegionData RegionToSurface(const DeviceContext& dc, const RegionData& logical) {
   return result;
 }
 
-Brush* BrushOf(HBRUSH brush) {
-  const auto value = reinterpret_cast<uintptr_t>(brush);
-  if (value != 0 && value <= 31) brush = GetSysColorBrush(int(value) - 1);
-  return GdiFind<Brush>(brush);
-}
+Brush* BrushOf(HBRUSH brush) { return GdiFind<Brush>(brush); }
 
 // Pixels of a line from a to b (b itself left out), with a square pen.
 void LineRows(POINT a, POINT b, int width, std::vector<RegionData::RowSpan>& rows) {
@@ -185,31 +180,6 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
   const RegionData shape = RegionData::Polygon(surface.data(), &count, 1, dc->polyFillMode);
   if (dc->SelectedBrush() != nullptr) dc->PaintRegion(shape, *dc->SelectedBrush(), RopFromBinary(dc->rop2));
   StrokeOutline(*dc, points, count, true);
-  return TRUE;
-}
-
-int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-  DeviceContext* dc = DcFromHandle(hdc);
-  Brush* b = BrushOf(brush);
-  if (dc == nullptr || rect == nullptr || b == nullptr) return 0;
-  dc->PaintRect(dc->ToSurface(*rect), *b, RopIndex(PATCOPY));
-  return 1;
-}
-
-int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-  DeviceContext* dc = DcFromHandle(hdc);
-  Brush* b = BrushOf(brush);
-  if (dc == nullptr || rect == nullptr || b == nullptr) return 0;
-  if (rect->right <= rect->left || rect->bottom <= rect->top) return 0;
-  const RegionData outer(dc->ToSurface(*rect));
-  dc->PaintRegion(RegionData::Combine(outer, outer.Eroded(1, 1), RGN_DIFF), *b, RopIndex(PATCOPY));
-  return 1;
-}
-
-BOOL InvertRect(HDC hdc, const RECT* rect) {
-  DeviceContext* dc = DcFromHandle(hdc);
-  if (dc == nullptr || rect == nullptr) return FALSE;
-  dc->PaintRect(dc->ToSurface(*rect), *dc->SelectedBrush(), RopIndex(DSTINVERT));
   return TRUE;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/FileErrors.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/kernel/FileErrors.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/user/Button.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/user/Button.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
+#include "platform/user/RectPainting.h"
 #include "platform/user/Static.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"

@@ -9,11 +9,12 @@
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Text.h"
 #include "platform/user/Input.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
+#include "platform/user/RectPainting.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/gdi/Text.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 

@@ -5,11 +5,11 @@
 #include <mutex>
 
 #include "platform/kernel/Clock.h"
-#include "platform/display/Display.h"
+#include "platform/kernel/Thread.h"
+#include "platform/user/DisplayDriver.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageInput.h"
-#include "platform/kernel/Thread.h"
 #include "platform/user/TimerQueue.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowObject.h"
@@ -107,7 +107,7 @@ void PostQuitMessage(int exitCode) {
 BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
   if (message == nullptr) return FALSE;
   // The display's input joins the queue first (GetMessage comes through here too).
-  PollDisplay();
+  PollDisplayDriver();
   Queue& q = Q();
   const bool take = (remove & PM_REMOVE) != 0;
   bool found = false;

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/kernel/Resource.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageInput.h"
-#include "platform/kernel/Resource.h"
 
 namespace {
 

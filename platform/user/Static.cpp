@@ -2,11 +2,12 @@
 
 #include <string>
 
-#include "platform/user/Dialog.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/user/Message.h"
-#include "platform/user/SystemMetrics.h"
 #include "platform/gdi/Text.h"
+#include "platform/user/Dialog.h"
+#include "platform/user/Message.h"
+#include "platform/user/RectPainting.h"
+#include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Clipboard.h"
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Timer.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/WindowObject.h"
 #include "platform/user/WindowToolTip.h"
 

@@ -3,10 +3,10 @@
 // pressed.
 #include <algorithm>
 
+#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowObject.h"
 #include "platform/user/WindowRect.h"

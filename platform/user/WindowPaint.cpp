@@ -6,8 +6,8 @@
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/user/Message.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/Message.h"
 #include "platform/user/WindowObject.h"
 
 namespace {

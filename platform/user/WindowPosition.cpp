@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowObject.h"
 

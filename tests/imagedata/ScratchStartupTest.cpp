@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/prefs/PreferencesFile.h"
 #include "framework/objects/RowBuffer.h"
+#include "framework/prefs/PreferencesFile.h"
 #include "tests/imagedata/ScratchTestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/user/Dialog.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/user/Dialog.h"
 #include "platform/user/Input.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"

@@ -11,6 +11,7 @@
 #include "framework/documents/DocumentFileList.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/documents/FileFormatServices.h"
+#include "platform/comdlg/CommonDialog.h"
 #include "platform/user/Menu.h"
 #include "shell/CommandEntry.h"
 #include "shell/DocumentFileDialogs.h"
@@ -19,12 +20,11 @@
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/StandardFileDialog.h"
-#include "platform/comdlg/CommonDialog.h"
-#include "tests/shell/MenuShellFixture.h"
-#include "toolbox/IniFile.h"
 #include "tests/framework/documents/TinyDocument.h"
 #include "tests/platform/kernel/TempDrive.h"
+#include "tests/shell/MenuShellFixture.h"
 #include "tests/support/FailureTesting.h"
+#include "toolbox/IniFile.h"
 #include "toolbox/RecentFiles.h"
 
 namespace {

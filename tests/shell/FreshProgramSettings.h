@@ -15,9 +15,9 @@
 
 #include "framework/prefs/PreferencesFile.h"
 #include "platform/kernel/Clock.h"
-#include "platform/user/MessageBox.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"
+#include "platform/user/MessageBox.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ShellServices.h"
 

@@ -3,9 +3,9 @@
 #include "platform/user/Menu.h"
 #include "shell/EditorApplication.h"
 #include "shell/MenuEditing.h"
-#include "toolbox/EngineServices.h"
 #include "tests/shell/MenuShellFixture.h"
 #include "tests/support/FailureTesting.h"
+#include "toolbox/EngineServices.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // encoded run-time commands, renaming, enabling and rebuilding.
 #include <gtest/gtest.h>
 
-#include "tests/shell/MenuShellFixture.h"
 #include "shell/Win32Services.h"
+#include "tests/shell/MenuShellFixture.h"
 #include "tests/support/FailureTesting.h"
 
 namespace {

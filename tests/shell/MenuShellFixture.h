@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/gdi/Png.h"
+#include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Module.h"
 #include "platform/user/Input.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
-#include "platform/kernel/Module.h"
-#include "platform/gdi/Png.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 #include "shell/MenuManager.h"

@@ -6,11 +6,12 @@
 #include <functional>
 #include <vector>
 
-#include "platform/kernel/Clock.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/kernel/Clock.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
+#include "platform/user/RectPainting.h"
 #include "platform/user/WindowPaint.h"
 #include "shell/DragImage.h"
 #include "shell/SliderControl.h"

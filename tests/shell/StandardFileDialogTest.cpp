@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/Button.h"
 #include "platform/comdlg/CommonDialog.h"
+#include "platform/user/Button.h"
 #include "shell/FileTypeMenus.h"
 #include "shell/MessageFilterHook.h"
 #include "shell/ShellGlobals.h"

@@ -10,12 +10,12 @@
 #include "framework/application/Application.h"
 #include "framework/application/ApplicationServices.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Sync.h"
 #include "platform/shell/DragDrop.h"
 #include "platform/user/Input.h"
 #include "platform/user/Mdi.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
-#include "platform/kernel/Sync.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
 #include "shell/FrameworkWindowPeer.h"
@@ -24,10 +24,10 @@
 #include "shell/ModalDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/Failure.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/MemoryCheck.h"
-#include "tests/platform/kernel/TempDrive.h"
 
 namespace {
 

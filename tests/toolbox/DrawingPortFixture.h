@@ -8,6 +8,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Png.h"
+#include "platform/user/RectPainting.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/PaletteRecord.h"
 

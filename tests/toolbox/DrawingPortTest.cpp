@@ -1,7 +1,8 @@
 #include "tests/toolbox/DrawingPortFixture.h"
 
-#include "tests/support/FailureTesting.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/RectPainting.h"
+#include "tests/support/FailureTesting.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/PortRegion.h"

@@ -13,8 +13,8 @@
 #include "toolbox/DoubleByteText.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/FontServices.h"
-#include "toolbox/PortColors.h"
 #include "toolbox/PenDrawing.h"
+#include "toolbox/PortColors.h"
 #include "toolbox/TextCompare.h"
 #include "toolbox/TextDrawing.h"
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "DrawingPortFixture.h"
+#include "platform/user/RectPainting.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/PatternPixels.h"
 

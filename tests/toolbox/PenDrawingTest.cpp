@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DrawingPortFixture.h"
+#include "platform/user/RectPainting.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/PenDrawing.h"
 #include "toolbox/PortColors.h"

@@ -10,6 +10,7 @@
 #include "DrawingPortFixture.h"
 #include "platform/gdi/BitmapBits.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/RectPainting.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/OffscreenPort.h"
 #include "toolbox/PixelTransfer.h"

@@ -1,5 +1,5 @@
-#include "tests/toolbox/DrawingPortFixture.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/toolbox/DrawingPortFixture.h"
 
 #include <cstdlib>
 #include <cstring>

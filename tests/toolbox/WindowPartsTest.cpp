@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "DrawingPortFixture.h"
-#include "platform/user/Message.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/Message.h"
 #include "platform/user/Window.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/PortRegion.h"

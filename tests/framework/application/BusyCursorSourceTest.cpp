@@ -9,8 +9,8 @@
 #include "framework/objects/RootObject.h"
 #include "framework/objects/SharedDefaultOperations.h"
 #include "framework/views/WindowServices.h"
-#include "platform/user/Cursor.h"
 #include "platform/kernel/Resource.h"
+#include "platform/user/Cursor.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/Failure.h"
 

@@ -6,9 +6,9 @@
 
 #include "framework/commands/ClipboardHandler.h"
 #include "framework/views/View.h"
-#include "platform/user/Clipboard.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/WindowsVersion.h"
+#include "platform/user/Clipboard.h"
 
 namespace {
 

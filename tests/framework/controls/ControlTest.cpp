@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "framework/views/Adorner.h"
 #include "framework/controls/Control.h"
 #include "framework/controls/ControlSignatures.h"
 #include "framework/controls/ScrollBarControl.h"
+#include "framework/views/Adorner.h"
 #include "framework/views/Scroller.h"
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"

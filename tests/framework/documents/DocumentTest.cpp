@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/application/MenuServices.h"
 #include "framework/commands/Command.h"
 #include "framework/documents/DocumentCommand.h"
 #include "framework/documents/DocumentFileList.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/documents/FileFormatServices.h"
-#include "framework/application/MenuServices.h"
 #include "platform/kernel/Drive.h"
 #include "platform/user/MessageBox.h"
 #include "tests/framework/documents/TinyDocument.h"

@@ -5,9 +5,9 @@
 #include "framework/objects/CollectionAdornerList.h"
 #include "framework/objects/CollectionIterator.h"
 #include "framework/objects/CollectionLongLists.h"
-#include "toolbox/PixelRecordPacking.h"
 #include "framework/objects/ObjectDeque.h"
 #include "tests/support/FailureTesting.h"
+#include "toolbox/PixelRecordPacking.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/views/ClassRegistry.h"
 #include "framework/controls/ControlSignatures.h"
+#include "framework/views/ClassRegistry.h"
 #include "framework/views/PlaceholderView.h"
 #include "framework/views/View.h"
 #include "tests/support/FailureTesting.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/views/Adorner.h"
 #include "framework/application/Application.h"
 #include "framework/objects/CollectionAdornerList.h"
+#include "framework/views/Adorner.h"
 #include "framework/views/Scroller.h"
 #include "framework/views/SubviewIterator.h"
 #include "framework/views/View.h"

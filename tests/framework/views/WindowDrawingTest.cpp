@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "framework/views/ClassRegistry.h"
 #include "framework/controls/ControlSignatures.h"
+#include "framework/views/ClassRegistry.h"
 #include "framework/views/Scroller.h"
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
 #include "framework/views/WindowServices.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/user/Message.h"
 #include "platform/gdi/Png.h"
-#include "platform/user/SystemMetrics.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/Message.h"
+#include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 #include "tests/framework/views/ViewTemplateWriter.h"

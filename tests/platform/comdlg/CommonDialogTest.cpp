@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/comdlg/CommonDialog.h"
-#include "platform/user/Input.h"
 #include "platform/gdi/Png.h"
-#include "platform/user/WindowPaint.h"
+#include "platform/gdi/VirtualScreen.h"
+#include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
 #include "tests/platform/kernel/TempDrive.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/comdlg/ColorChooser.h"
-#include "platform/user/Cursor.h"
 #include "platform/kernel/Resource.h"
+#include "platform/user/Cursor.h"
 
 namespace {
 const LPCSTR kArrow = MAKEINTRESOURCE(32512);

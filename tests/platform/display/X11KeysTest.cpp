@@ -3,10 +3,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "platform/display/X11Keys.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
-#include "platform/display/X11Keys.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "platform/gdi/Bitmap.h"
 #include "platform/display/ScreenDamage.h"
+#include "platform/gdi/Bitmap.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
+#include "platform/user/RectPainting.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Png.h"
-#include "platform/user/SystemMetrics.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/RectPainting.h"
+#include "platform/user/SystemMetrics.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "platform/user/Clipboard.h"
-#include "platform/kernel/FileErrors.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/kernel/FileErrors.h"
 #include "platform/kernel/GlobalMemory.h"
+#include "platform/user/Clipboard.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
 

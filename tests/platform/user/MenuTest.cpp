@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Window.h"
 
 namespace {

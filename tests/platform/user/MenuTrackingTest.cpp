@@ -4,12 +4,12 @@
 #include <functional>
 #include <vector>
 
+#include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
 #include "platform/user/Input.h"
 #include "platform/user/Menu.h"
 #include "platform/user/MenuTracking.h"
 #include "platform/user/Message.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Window.h"
 
 namespace {

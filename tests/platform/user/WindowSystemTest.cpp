@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/Clock.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/VirtualScreen.h"
+#include "platform/kernel/Clock.h"
 #include "platform/user/Input.h"
 #include "platform/user/Mdi.h"
 #include "platform/user/Message.h"
+#include "platform/user/RectPainting.h"
 #include "platform/user/ScrollBar.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Timer.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 

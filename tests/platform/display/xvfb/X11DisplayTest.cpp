@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/gdi/Bitmap.h"
-#include "platform/kernel/Clock.h"
 #include "platform/display/Display.h"
+#include "platform/display/X11Display.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/VirtualScreen.h"
+#include "platform/kernel/Clock.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/Timer.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Window.h"
-#include "platform/display/X11Display.h"
 #include "tests/platform/display/xvfb/XvfbServer.h"
 
 // Xlib last: its macros must not meet the platform's names.
