@@ -5,8 +5,8 @@
 #include "colour/ColourErrors.h"
 #include "colour/ColourTables.h"
 #include "colour/GrayRange.h"
-#include "framework/StreamReader.h"
-#include "framework/StreamWriter.h"
+#include "framework/streams/StreamReader.h"
+#include "framework/streams/StreamWriter.h"
 #include "toolbox/ColorConversion.h"
 #include "toolbox/Failure.h"
 

@@ -6,7 +6,7 @@
 // table mode off).
 #include <cstdint>
 
-#include "framework/PrefsUnit.h"
+#include "framework/prefs/PrefsUnit.h"
 
 struct InkTables {
   int16_t dotGain256[4][256];     // level -> 0..4096, per ink (ink 3 is black)

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/StreamFactories.h"
+#include "framework/streams/StreamFactories.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/Memory.h"
 
