@@ -1,17 +1,19 @@
 // Decoding and encoding a 12-megapixel photo-like picture from memory, in
-// megapixels per second, beside libjpeg-turbo's djpeg and cjpeg run on the
-// same picture in the same run, with its SIMD and without (JSIMD_FORCENONE=1).
-// The tools' times include starting the process and reading the file.
+// megapixels per second, beside libjpeg-turbo doing the same job in the same
+// process from the same memory. Each figure is the median of kRepetitions
+// runs, ours and the peer's taken in turn. The program runs twice: first with
+// libjpeg-turbo's SIMD, then (re-started with JSIMD_FORCENONE=1) without it.
+// The counter x_turbo is our time over the peer's: below 1 we are faster.
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,11 @@
 #include "jpeg/JPEGWriter.h"
 #include "toolbox/Failure.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
+constexpr int kRepetitions = 11;
 
 std::vector<uint8_t> PhotoLike() {
   std::vector<uint8_t> px(size_t(kWidth) * kHeight * 3);
@@ -47,57 +48,96 @@ std::vector<uint8_t> PhotoLike() {
   return px;
 }
 
-struct Fixture {
-  fs::path dir;
-  std::vector<uint8_t> pixels;
-  fs::path ppm, jpg420;
-  std::vector<uint8_t> jpeg420;
-  bool haveTools = false;
+bool PeerWithoutSIMD() {
+  const char* v = std::getenv("JSIMD_FORCENONE");
+  return v != nullptr && std::string(v) == "1";
+}
+
+// --- libjpeg-turbo, from and to memory ----------------------------------------
+
+struct PeerError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
 };
 
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+void PeerFail(j_common_ptr c) {
+  char text[JMSG_LENGTH_MAX];
+  (*c->err->format_message)(c, text);
+  std::fprintf(stderr, "libjpeg-turbo: %s\n", text);
+  std::longjmp(reinterpret_cast<PeerError*>(c->err)->jump, 1);
 }
 
-int Shell(const std::string& c) { return std::system(c.c_str()); }
-
-Fixture& TheFixture() {
-  static Fixture f = [] {
-    InitFailureHandling();
-    Fixture x;
-    x.dir = fs::temp_directory_path() / "lumi-bench-jpeg";
-    fs::create_directories(x.dir);
-    x.pixels = PhotoLike();
-    x.ppm = x.dir / "photo.ppm";
-    {
-      std::ofstream out(x.ppm, std::ios::binary);
-      out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-      out.write(reinterpret_cast<const char*>(x.pixels.data()), std::streamsize(x.pixels.size()));
-    }
-    x.haveTools = fs::exists("/usr/bin/cjpeg") && fs::exists("/usr/bin/djpeg");
-    x.jpg420 = x.dir / "photo-420.jpg";
-    if (x.haveTools) {
-      Shell("/usr/bin/cjpeg -quality 90 -sample 2x2 '" + x.ppm.string() + "' > '" + x.jpg420.string() + "'");
-      x.jpeg420 = ReadAll(x.jpg420);
-    }
-    return x;
-  }();
-  return f;
-}
-
-// Best of three wall-clock runs of a command, in seconds.
-double TimeCommand(const std::string& command) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    if (Shell(command) != 0) return 0;
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+// Decodes row by row into `row` (the way our reader is used); with `all`, keeps every row.
+bool PeerDecode(const std::vector<uint8_t>& jpeg, bool smooth, std::vector<uint8_t>& row,
+                std::vector<uint8_t>* all) {
+  jpeg_decompress_struct c;
+  PeerError err;
+  c.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = PeerFail;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&c);
+    return false;
   }
-  return best;
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&c, TRUE);
+  c.dct_method = JDCT_ISLOW;
+  c.do_fancy_upsampling = smooth ? TRUE : FALSE;
+  c.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&c);
+  const size_t rowBytes = size_t(c.output_width) * 3;
+  row.resize(rowBytes);
+  if (all) all->resize(rowBytes * c.output_height);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW p = all ? all->data() + rowBytes * c.output_scanline : row.data();
+    jpeg_read_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  return true;
 }
 
-void DecodeOurs(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& row) {
+size_t PeerEncode(const std::vector<uint8_t>& pixels, int quality, bool subsample,
+                  std::vector<uint8_t>& out) {
+  jpeg_compress_struct c;
+  PeerError err;
+  c.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = PeerFail;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&c);
+    return 0;
+  }
+  jpeg_create_compress(&c);
+  out.resize(pixels.size());
+  unsigned char* buffer = out.data();
+  unsigned long size = static_cast<unsigned long>(out.size());
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = kWidth;
+  c.image_height = kHeight;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  c.dct_method = JDCT_ISLOW;
+  const int f = subsample ? 2 : 1;
+  c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = f;
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW p = const_cast<uint8_t*>(pixels.data()) + size_t(c.next_scanline) * kWidth * 3;
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  if (buffer != out.data()) {  // the buffer was too small and libjpeg made its own
+    out.assign(buffer, buffer + size);
+    std::free(buffer);
+  }
+  return size;
+}
+
+// --- Ours ------------------------------------------------------------------------
+
+bool DecodeOurs(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& row) {
   MemoryByteSource source(jpeg.data(), jpeg.size());
   TJPEGReader reader(source);
   FailureFrame outer, frame;
@@ -109,7 +149,9 @@ void DecodeOurs(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& row) {
       })) {
     frame.Catch();
     std::fprintf(stderr, "decode failed\n");
+    return false;
   }
+  return true;
 }
 
 std::vector<uint8_t> EncodeOurs(const std::vector<uint8_t>& pixels, int index) {
@@ -133,91 +175,115 @@ std::vector<uint8_t> EncodeOurs(const std::vector<uint8_t>& pixels, int index) {
   return std::move(sink.Data());
 }
 
-double PSNRAgainstSource(const fs::path& jpg) {
-  fs::path out = jpg;
-  out += ".ppm";
-  Shell("/usr/bin/djpeg -dct int '" + jpg.string() + "' > '" + out.string() + "'");
-  std::vector<uint8_t> b = ReadAll(out);
+// --- Measuring ----------------------------------------------------------------------
+
+struct Fixture {
+  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> jpeg420;  // made by libjpeg-turbo at quality 90
+};
+
+Fixture& TheFixture() {
+  static Fixture f = [] {
+    InitFailureHandling();
+    Fixture x;
+    x.pixels = PhotoLike();
+    PeerEncode(x.pixels, 90, true, x.jpeg420);
+    x.jpeg420.resize(PeerEncode(x.pixels, 90, true, x.jpeg420));
+    return x;
+  }();
+  return f;
+}
+
+template <typename F>
+double Seconds(F&& f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Times ours and the peer's in turn; reports our median as the iteration time.
+template <typename Ours, typename Peer>
+void Compare(benchmark::State& state, Ours&& ours, Peer&& peer) {
+  std::vector<double> a, b;
+  for (auto _ : state) {
+    for (int i = 0; i < kRepetitions; ++i) {
+      a.push_back(Seconds(ours));
+      b.push_back(Seconds(peer));
+    }
+    state.SetIterationTime(Median(a));
+  }
+  const double mine = Median(a), theirs = Median(b);
+  state.counters["MP/s"] = kMegapixels / mine;
+  state.counters["turbo_MP/s"] = kMegapixels / theirs;
+  state.counters["x_turbo"] = mine / theirs;
+  state.SetLabel(PeerWithoutSIMD() ? "libjpeg-turbo without SIMD" : "libjpeg-turbo with SIMD");
+}
+
+double PSNR(const std::vector<uint8_t>& jpeg) {
+  std::vector<uint8_t> row, all;
+  if (!PeerDecode(jpeg, true, row, &all)) return 0;
   const std::vector<uint8_t>& src = TheFixture().pixels;
-  if (b.size() < src.size()) return 0;
-  const uint8_t* p = b.data() + (b.size() - src.size());
+  if (all.size() != src.size()) return 0;
   double sum = 0;
-  for (size_t i = 0; i < src.size(); ++i) sum += double(int(p[i]) - int(src[i])) * (int(p[i]) - int(src[i]));
+  for (size_t i = 0; i < src.size(); ++i) sum += double(int(all[i]) - int(src[i])) * (int(all[i]) - int(src[i]));
   return 10 * std::log10(255.0 * 255.0 / (sum / double(src.size())));
 }
 
 void BM_Decode420(benchmark::State& state) {
   Fixture& f = TheFixture();
-  if (!f.haveTools) {
-    state.SkipWithError("cjpeg and djpeg are needed to make the picture");
-    return;
-  }
   std::vector<uint8_t> row;
-  double seconds = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    DecodeOurs(f.jpeg420, row);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  const double ours = kMegapixels * double(state.iterations()) / seconds;
-  const std::string djpeg = "/usr/bin/djpeg -dct int -nosmooth '" + f.jpg420.string() + "' > /dev/null";
-  const double simd = kMegapixels / TimeCommand(djpeg);
-  const double scalar = kMegapixels / TimeCommand("JSIMD_FORCENONE=1 " + djpeg);
-  state.counters["MP/s"] = ours;
-  state.counters["djpeg_MP/s"] = simd;
-  state.counters["djpeg_scalar_MP/s"] = scalar;
-  // How many times slower than libjpeg-turbo (the target is at most 1.5 scalar).
-  state.counters["x_djpeg"] = simd / ours;
-  state.counters["x_djpeg_scalar"] = scalar / ours;
+  Compare(state, [&] { DecodeOurs(f.jpeg420, row); }, [&] { PeerDecode(f.jpeg420, false, row, nullptr); });
 }
-BENCHMARK(BM_Decode420)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Decode420)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_Encode(benchmark::State& state) {
   Fixture& f = TheFixture();
   const int index = int(state.range(0));
-  std::vector<uint8_t> file;
-  double seconds = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    file = EncodeOurs(f.pixels, index);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  const double ours = kMegapixels * double(state.iterations()) / seconds;
-  state.counters["MP/s"] = ours;
-  state.counters["bytes"] = double(file.size());
-  if (!f.haveTools) return;
-  fs::path ourFile = f.dir / ("ours-" + std::to_string(index) + ".jpg");
-  {
-    std::ofstream out(ourFile, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  }
-  const double target = PSNRAgainstSource(ourFile);
-  state.counters["PSNR"] = target;
-  // The cjpeg quality of equal PSNR, with the same chrominance sampling.
-  const std::string sample = JPEGQualitySubsamples(index) ? "2x2" : "1x1";
-  auto cjpegTo = [&](int q, const fs::path& out) {
-    return "/usr/bin/cjpeg -quality " + std::to_string(q) + " -sample " + sample + " '" +
-           f.ppm.string() + "' > '" + out.string() + "'";
-  };
-  fs::path probe = f.dir / "cjpeg-probe.jpg";
+  std::vector<uint8_t> ours = EncodeOurs(f.pixels, index);
+  const double target = PSNR(ours);
+  // The libjpeg-turbo quality of equal PSNR, with the same chrominance sampling.
+  const bool subsample = JPEGQualitySubsamples(index);
+  std::vector<uint8_t> probe;
   int lo = 10, hi = 100;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    Shell(cjpegTo(mid, probe));
-    if (PSNRAgainstSource(probe) >= target) hi = mid;
+    probe.resize(PeerEncode(f.pixels, mid, subsample, probe));
+    if (PSNR(probe) >= target) hi = mid;
     else lo = mid + 1;
   }
-  Shell(cjpegTo(lo, probe));
-  state.counters["cjpeg_quality"] = lo;
-  state.counters["cjpeg_bytes"] = double(fs::file_size(probe));
-  const std::string cjpeg = cjpegTo(lo, "/dev/null");
-  const double simd = kMegapixels / TimeCommand(cjpeg);
-  const double scalar = kMegapixels / TimeCommand("JSIMD_FORCENONE=1 " + cjpeg);
-  state.counters["cjpeg_MP/s"] = simd;
-  state.counters["cjpeg_scalar_MP/s"] = scalar;
-  state.counters["x_cjpeg"] = simd / ours;
-  state.counters["x_cjpeg_scalar"] = scalar / ours;
+  probe.resize(PeerEncode(f.pixels, lo, subsample, probe));
+  std::vector<uint8_t> out;
+  Compare(state, [&] { ours = EncodeOurs(f.pixels, index); }, [&] { PeerEncode(f.pixels, lo, subsample, out); });
+  state.counters["PSNR"] = target;
+  state.counters["bytes"] = double(ours.size());
+  state.counters["turbo_quality"] = lo;
+  state.counters["turbo_PSNR"] = PSNR(probe);
+  state.counters["turbo_bytes"] = double(probe.size());
 }
-BENCHMARK(BM_Encode)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Encode)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> again(argv, argv + argc);
+  again.push_back(nullptr);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("Peer: libjpeg-turbo %s\n", PeerWithoutSIMD() ? "without SIMD (JSIMD_FORCENONE=1)" : "with SIMD");
+  std::fflush(stdout);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!PeerWithoutSIMD()) {
+    // The second run: libjpeg-turbo reads the switch once, when it starts.
+    setenv("JSIMD_FORCENONE", "1", 1);
+    execv("/proc/self/exe", again.data());
+    std::perror("re-starting without SIMD");
+    return 1;
+  }
+  return 0;
+}
