@@ -4,28 +4,45 @@
 
 #include "jpeg/CodecEngine.h"
 #include "jpeg/JPEGDecoderState.h"
+#include "jpeg/JPEGInverseDCT.h"
 #include "jpeg/JPEGZigzag.h"
 
 void BuildHuffmanDecodeTable(HuffmanDecodeTable& t, bool ac) {
-  (void)ac;
+  constexpr int L = kHuffmanLookBits;
   t.fast.fill(0);
   int32_t code = 0;
   int k = 0;
   int32_t largest = -1;
   for (int len = 1; len <= 16; ++len) {
-    int n = t.counts[len];
-    t.firstSymbol[len] = k;
-    t.firstCode[len] = code << (16 - len);
+    int n = t.counts[size_t(len)];
+    t.firstSymbol[size_t(len)] = k;
+    t.firstCode[size_t(len)] = code << (16 - len);
     if (n == 0) {
-      t.maxCode[len] = -1;
+      t.maxCode[size_t(len)] = -1;
     } else {
-      t.maxCode[len] = ((code + n) << (16 - len)) - 1;
-      largest = t.maxCode[len];
-      if (len <= 9) {
+      t.maxCode[size_t(len)] = ((code + n) << (16 - len)) - 1;
+      largest = t.maxCode[size_t(len)];
+      if (len <= L) {
         for (int i = 0; i < n; ++i) {
-          int c = (code + i) << (9 - len);
-          for (int j = 0; j < (1 << (9 - len)); ++j)
-            t.fast[size_t(c + j)] = uint16_t((len << 8) | t.symbols[size_t(k + i)]);
+          const uint32_t symbol = t.symbols[size_t(k + i)];
+          const int size = int(symbol & 15);
+          const uint32_t prefix = uint32_t(code + i) << (L - len);
+          // A code whose extra bits fit too resolves to its value at once (the
+          // AC end-of-block and run codes carry no extra bits).
+          if ((size != 0 || !ac) && len + size <= L) {
+            const int spare = L - len - size;
+            for (uint32_t extra = 0; extra < (1u << size); ++extra) {
+              int32_t value = int32_t(extra);
+              if (size != 0 && extra < (1u << (size - 1))) value -= (1 << size) - 1;
+              const uint32_t e = (uint32_t(value) << 16) | (symbol << 8) | kHuffmanWithValue |
+                                 uint32_t(len + size);
+              const uint32_t first = prefix | (extra << spare);
+              for (uint32_t j = 0; j < (1u << spare); ++j) t.fast[first + j] = e;
+            }
+          } else {
+            for (uint32_t j = 0; j < (1u << (L - len)); ++j)
+              t.fast[prefix + j] = (symbol << 8) | uint32_t(len);
+          }
         }
       }
     }
@@ -45,7 +62,10 @@ void BuildDequantTable(const std::array<uint16_t, 64>& quant, std::array<uint32_
         s[size_t(u * 8 + v)] = uint32_t(std::lround(32768.0 / (a(u) * a(v))));
     return s;
   }();
-  for (int j = 0; j < 64; ++j) out[size_t(j)] = uint32_t(quant[size_t(j)]) * scale[kZigzagToNatural[j]];
+  for (int j = 0; j < 64; ++j) {
+    const size_t n = kZigzagToNatural[j];
+    out[n] = uint32_t(quant[size_t(j)]) * scale[n];
+  }
 }
 
 namespace {
@@ -63,6 +83,28 @@ namespace {
 // end zero bits are supplied (and counted as missing).
 void FillBits(JPEGDecoderState& d) {
   if (d.bitsStopped) return;
+  // While the source's buffer holds 8 bytes and none of the bytes taken is
+  // 0xFF, they go in with one load: `look` first, then the buffer's.
+  CodecByteStream* s = d.source;
+  if (d.look >= 0 && d.bitCount <= 56 && s->available >= 8) {
+    const int n = (64 - d.bitCount) >> 3;
+    uint64_t w;
+    std::memcpy(&w, s->cursor, 8);
+    w = __builtin_bswap64(w);
+    const uint64_t bytes = (uint64_t(uint8_t(d.look)) << 56) | (w >> 8);
+    const uint64_t taken = n == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * n));
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = ~bytes;  // a 0xFF byte is a zero byte here
+    const uint64_t ff = ~(((x & kLow7) + kLow7) | x | kLow7);
+    if ((ff & taken) == 0) {
+      d.bitAccumulator |= (bytes & taken) >> d.bitCount;
+      d.bitCount += 8 * n;
+      d.look = s->cursor[n - 1];
+      s->cursor += n;
+      s->available = int16_t(s->available - n);
+      return;
+    }
+  }
   while (d.bitCount <= 56) {
     int b = DecoderNextByte(d);
     if (b == 0xFF) {
@@ -113,129 +155,73 @@ int DecodeSlow(JPEGDecoderState& d, const HuffmanDecodeTable& t, int fromLength)
   return t.symbols[size_t(index)];
 }
 
-inline int DecodeSymbol(JPEGDecoderState& d, const HuffmanDecodeTable& t) {
-  uint16_t e = t.fast[size_t(d.bitAccumulator >> 55)];
-  if (e != 0) {
-    Consume(d, e >> 8);
-    return e & 0xFF;
-  }
-  return DecodeSlow(d, t, 10);
-}
-
-// --- Inverse DCT ------------------------------------------------------------
-// 32-bit two's-complement arithmetic throughout (unsigned adds and products,
-// arithmetic shifts), so crafted coefficients wrap instead of overflowing.
-
-inline uint32_t Sar(uint32_t x, int k) { return uint32_t(int32_t(x) >> k); }
-
-inline void IdctPass(uint32_t F0, uint32_t F1, uint32_t F2, uint32_t F3, uint32_t F4, uint32_t F5,
-                     uint32_t F6, uint32_t F7, uint32_t* out) {
-  uint32_t m = Sar(F1 + F7 - F3 - F5, 8) * 181u;
-  uint32_t o = Sar(F2 - F6, 8) * 181u;
-  uint32_t h1 = Sar(F1 + F5 - F7 - F3, 13) * 3135u;
-  uint32_t t = Sar(F1 - F7, 13) * 10703u - h1;
-  uint32_t h2 = h1 - Sar(F3 - F5, 13) * 4433u;
-  uint32_t dd = F0 - F4, s = F0 + F4, e = F2 + F6 + o;
-  uint32_t odd = F1 + F3 + F5 + F7;
-  out[0] = odd + t + e + s;
-  out[1] = t + m + dd + o;
-  out[2] = m + h2 + dd - o;
-  out[3] = s + h2 - e;
-  out[4] = s - e - h2;
-  out[5] = dd - o - m - h2;
-  out[6] = dd + o - t - m;
-  out[7] = e + s - odd - t;
-}
-
-inline uint8_t ToSample(uint32_t v) {
-  int32_t x = int32_t(v);
-  if (x < 0) return 0;
-  if (x >= (1 << 26)) return 255;
-  return uint8_t(x >> 18);
-}
-
-// coef: natural order; lastRow/lastCol: largest indices that may be non-zero.
-void InverseDCT(uint32_t* coef, int lastRow, int lastCol, uint8_t* out, size_t stride) {
-  coef[0] += 33685504u;
-  if (lastRow == 0 && lastCol == 0) {
-    uint8_t v = ToSample(coef[0]);
-    for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
-    return;
-  }
-  uint32_t ws[64];
-  // Columns.
-  for (int c = 0; c < 8; ++c) {
-    if (c > lastCol) {
-      for (int r = 0; r < 8; ++r) ws[r * 8 + c] = 0;
-      continue;
-    }
-    const uint32_t* f = coef + c;
-    if (lastRow == 0 || (f[8] | f[16] | f[24] | f[32] | f[40] | f[48] | f[56]) == 0) {
-      for (int r = 0; r < 8; ++r) ws[r * 8 + c] = f[0];
-      continue;
-    }
-    uint32_t o[8];
-    IdctPass(f[0], f[8], f[16], f[24], f[32], f[40], f[48], f[56], o);
-    for (int r = 0; r < 8; ++r) ws[r * 8 + c] = o[r];
-  }
-  // Rows.
-  for (int r = 0; r < 8; ++r) {
-    const uint32_t* f = ws + r * 8;
-    uint8_t* dst = out + r * stride;
-    if ((f[1] | f[2] | f[3] | f[4] | f[5] | f[6] | f[7]) == 0) {
-      std::memset(dst, ToSample(f[0]), 8);
-      continue;
-    }
-    uint32_t o[8];
-    IdctPass(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], o);
-    for (int i = 0; i < 8; ++i) dst[i] = ToSample(o[i]);
-  }
-}
-
 // --- Blocks and bands ------------------------------------------------------
 
 void DecodeBlock(JPEGDecoderState& d, ScanComponent& c, uint8_t* out) {
-  // The block stays all zero between blocks: only the positions written are
-  // cleared again afterwards.
+  // The block stays all zero between blocks.
   uint32_t* coef = d.coefficients.data();
-  uint8_t written[64];
-  int writtenCount = 0;
   const HuffmanDecodeTable& dc = d.dcTables[size_t(c.dcTable)];
   const HuffmanDecodeTable& ac = d.acTables[size_t(c.acTable)];
-  const uint32_t* q = d.dequant[size_t(c.quantTable)].data();
+  constexpr int kShift = 64 - kHuffmanLookBits;
 
   if (d.bitCount < 32) FillBits(d);
-  int s = DecodeSlow(d, dc, 1);
-  c.predictor += uint32_t(ReceiveExtend(d, s));
-  coef[0] = c.predictor * q[0];
+  uint32_t e = dc.fast[size_t(d.bitAccumulator >> kShift)];
+  if (e & kHuffmanWithValue) {
+    Consume(d, int(e & 31));
+    c.predictor += uint32_t(int32_t(e) >> 16);
+  } else {
+    int s;
+    if (e != 0) {
+      Consume(d, int(e & 31));
+      s = int((e >> 8) & 0xFF);
+    } else {
+      s = DecodeSlow(d, dc, kHuffmanLookBits + 1);
+    }
+    c.predictor += uint32_t(ReceiveExtend(d, s));
+  }
+  coef[0] = c.predictor;
 
-  int lastRow = 0, lastCol = 0;
+  bool onlyDC = true;
   for (int k = 1; k <= 63;) {
     if (d.bitCount < 32) FillBits(d);
-    int sym = DecodeSymbol(d, ac);
-    int run = sym >> 4, size = sym & 15;
-    if (size == 0) {
-      if (run != 15) break;
-      k += 16;
-      continue;
+    e = ac.fast[size_t(d.bitAccumulator >> kShift)];
+    int32_t v;
+    if (e & kHuffmanWithValue) {
+      Consume(d, int(e & 31));
+      k += int((e >> 12) & 15);
+      v = int32_t(e) >> 16;
+    } else {
+      int sym;
+      if (e != 0) {
+        Consume(d, int(e & 31));
+        sym = int((e >> 8) & 0xFF);
+      } else {
+        sym = DecodeSlow(d, ac, kHuffmanLookBits + 1);
+      }
+      int run = sym >> 4, size = sym & 15;
+      if (size == 0) {
+        if (run != 15) break;
+        k += 16;
+        continue;
+      }
+      k += run;
+      v = ReceiveExtend(d, size);
     }
-    k += run;
-    int32_t v = ReceiveExtend(d, size);
-    if (k > 63) {
-      lastRow = lastCol = 7;  // the coefficient falls into the spare slot
-      break;
-    }
-    int n = kZigzagToNatural[k];
-    coef[n] = uint32_t(v) * q[k];
-    written[writtenCount++] = uint8_t(n);
-    if ((n >> 3) > lastRow) lastRow = n >> 3;
-    if ((n & 7) > lastCol) lastCol = n & 7;
+    onlyDC = false;
+    if (k > 63) break;  // the coefficient falls into the spare slot
+    coef[kZigzagToNatural[k]] = uint32_t(v);
     ++k;
   }
   ++d.blocksDecoded;
-  InverseDCT(coef, lastRow, lastCol, out, c.stride);
-  coef[0] = 0;
-  for (int i = 0; i < writtenCount; ++i) coef[written[i]] = 0;
+  const uint32_t* q = d.dequant[size_t(c.quantTable)].data();
+  if (onlyDC) {
+    const uint8_t v = InverseDCTSample(coef[0] * q[0] + kInverseDCTBias);
+    for (int r = 0; r < 8; ++r) std::memset(out + size_t(r) * c.stride, v, 8);
+    coef[0] = 0;
+    return;
+  }
+  InverseDCT(coef, q, out, c.stride);
+  std::memset(coef, 0, 64 * sizeof(uint32_t));
 }
 
 void RestartCheck(JPEGDecoderState& d) {

@@ -20,6 +20,19 @@ struct DecoderColourTables {
 // sums give the inks C, M, Ye directly.
 void BuildDecoderColourTables(DecoderColourTables& t, int transform);
 
+// The tables' words of transform 1, straight from the sample (the SIMD rows
+// compute them instead of looking them up).
+constexpr uint32_t kCbGreenFactor = 360853u, kCbBlueFactor = 116130u;
+constexpr uint32_t kCrGreenFactor = 748826u, kCrRedFactor = 91881u;
+constexpr uint32_t kCbGreenOffset = uint32_t(-45632128), kCbBlueOffset = uint32_t(-14831872);
+constexpr uint32_t kCrGreenOffset = uint32_t(-95849728), kCrRedOffset = uint32_t(-11728000);
+constexpr uint32_t CbWord(uint32_t cb) {
+  return ((kCbGreenFactor * cb + kCbGreenOffset) & 0xFFFF0000u) + ((kCbBlueFactor * cb + kCbBlueOffset) >> 16);
+}
+constexpr uint32_t CrWord(uint32_t cr) {
+  return ((kCrGreenFactor * cr + kCrGreenOffset) & 0xFFFF0000u) + ((kCrRedFactor * cr + kCrRedOffset) >> 16);
+}
+
 inline uint8_t ClampSample(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : uint8_t(v); }
 
 // One pixel of transform 1 from the packed words of its Cb and Cr.

@@ -264,6 +264,7 @@ void SetUpScan(JPEGDecoderState& d) {
     total += 2 * rowBytes;
     d.outputRow.assign(rowBytes, 0);
     d.previousRow.assign(rowBytes, 0);
+    d.nextRowReady = false;
     SetUpDecoderOutput(d);
   } catch (const std::bad_alloc&) {
     CodecFail("Cannot allocate %ld bytes", long(total));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "jpeg/JPEGColourRows.h"
 #include "jpeg/JPEGDecoderState.h"
 
 namespace {
@@ -61,6 +62,11 @@ void SetUpDecoderOutput(JPEGDecoderState& d) {
 }
 
 void MakeOutputRow(JPEGDecoderState& d) {
+  if (d.nextRowReady) {
+    d.outputRow.swap(d.previousRow);
+    d.nextRowReady = false;
+    return;
+  }
   const int n = d.scanCount;
   const size_t columns = size_t(d.columns);
   uint8_t* out = d.outputRow.data();
@@ -96,18 +102,17 @@ void MakeOutputRow(JPEGDecoderState& d) {
       if (n == 4) o[3] = rows[3][x];
     }
   } else if (halfChroma) {
-    // The common 2:1 layout straight from the half-width chrominance rows.
-    const DecoderColourTables& t = *d.colourTables;
-    const uint8_t* y = rows[0];
-    const uint8_t* cb = ComponentRow(d, d.scan[1], d.rowInGroup);
-    const uint8_t* cr = ComponentRow(d, d.scan[2], d.rowInGroup);
-    size_t x = 0;
-    for (; x + 1 < columns; x += 2) {
-      uint32_t wb = t.cb[cb[x >> 1]], wr = t.cr[cr[x >> 1]];
-      YCbCrToRGB(wb, wr, y[x], out + 3 * x);
-      YCbCrToRGB(wb, wr, y[x + 1], out + 3 * x + 3);
-    }
-    if (x < columns) YCbCrToRGB(t, y[x], cb[x >> 1], cr[x >> 1], out + 3 * x);
+    // The common 2:1 layout straight from the half-width chrominance rows;
+    // the next row too when it shares them.
+    const ScanComponent *cb = &d.scan[1], *cr = &d.scan[2];
+    const int next = d.rowInGroup + 1;
+    const bool pair = next < d.vMax && d.rowsDelivered + 1 < d.rows &&
+                      cb->rowInGroup[size_t(next)] == cb->rowInGroup[size_t(d.rowInGroup)] &&
+                      cr->rowInGroup[size_t(next)] == cr->rowInGroup[size_t(d.rowInGroup)];
+    HalfChromaRowsToRGB(*d.colourTables, rows[0], pair ? ComponentRow(d, d.scan[0], next) : nullptr,
+                        ComponentRow(d, *cb, d.rowInGroup), ComponentRow(d, *cr, d.rowInGroup), out,
+                        pair ? d.previousRow.data() : nullptr, columns);
+    d.nextRowReady = pair;
   } else if (d.colourTransform == kTransformYCbCr) {
     const DecoderColourTables& t = *d.colourTables;
     const uint8_t *y = rows[0], *cb = rows[1], *cr = rows[2];

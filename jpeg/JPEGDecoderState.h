@@ -17,9 +17,14 @@ struct HuffmanDecodeTable {
   std::array<int32_t, 18> firstCode{};  // first code of each length, left-aligned
   std::array<int32_t, 17> firstSymbol{};
   int32_t limit = 0;
-  // Codes of up to 9 bits in one look-up: (length << 8) | symbol, 0 = longer code.
-  std::array<uint16_t, 512> fast{};
+  // Codes of up to kHuffmanLookBits bits in one look-up, indexed by the next
+  // bits; 0 = a longer code. Bits 0-4: the bits to take; bits 8-15: the
+  // symbol; with kHuffmanWithValue, the code's extra bits are among those
+  // taken and bits 16-31 hold the value they give (signed).
+  std::array<uint32_t, 1u << 10> fast{};
 };
+inline constexpr int kHuffmanLookBits = 10;
+inline constexpr uint32_t kHuffmanWithValue = 0x20;
 
 struct FrameComponent {
   int id = 0;
@@ -70,7 +75,7 @@ struct JPEGDecoderState {
 
   int quantCount = 0;
   std::array<std::array<uint16_t, 64>, 4> quant{};
-  std::array<std::array<uint32_t, 64>, 4> dequant{};  // zigzag order, DCT scale folded in
+  std::array<std::array<uint32_t, 64>, 4> dequant{};  // natural order, DCT scale folded in
   std::array<HuffmanDecodeTable, 4> dcTables{};
   std::array<HuffmanDecodeTable, 4> acTables{};
   bool seenDQT = false, seenDHT = false;
@@ -93,9 +98,12 @@ struct JPEGDecoderState {
   bool bitsStopped = false;  // a marker or the source's end was met
   int stopMarker = -1;       // the marker met, or -1 for the source's end
 
-  std::array<uint32_t, 64> coefficients{};  // natural order, zero between blocks
+  alignas(64) std::array<uint32_t, 64> coefficients{};  // natural order, zero between blocks
   std::vector<uint8_t> outputRow;
+  // The row before, in tall groups; otherwise the next row when it was made
+  // together with this one (nextRowReady).
   std::vector<uint8_t> previousRow;
+  bool nextRowReady = false;
   std::unique_ptr<DecoderColourTables> colourTables;
 };
 

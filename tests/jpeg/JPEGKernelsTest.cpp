@@ -1,0 +1,101 @@
+// The SIMD kernels of the codec against their scalar references, on random
+// and edge data: the arithmetic is exact, so the bytes must be identical.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "jpeg/JPEGColourRows.h"
+#include "jpeg/JPEGInverseDCT.h"
+#include "tests/jpeg/JPEGTestSupport.h"
+#include "tests/jpeg/MemoryCodecStreams.h"
+
+namespace {
+
+TEST(JPEGKernels, InverseDCTMatchesTheReference) {
+  std::mt19937 rng(7);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  constexpr size_t kStride = 13;  // rows of the output not 8 apart
+  for (int trial = 0; trial < 4000; ++trial) {
+    uint32_t coef[64] = {}, dequant[64];
+    const int kind = trial % 5;
+    for (int i = 0; i < 64; ++i) {
+      // Ordinary tables, the largest 16-bit steps with the DCT scale, and anything.
+      dequant[i] = kind == 4 ? uint32_t(rng()) : (1 + pick(kind == 3 ? 65535 : 60)) * (20000 + pick(40000));
+      const bool present = kind == 0 ? i < 3 : kind == 1 ? pick(4) == 0 : true;
+      if (present) coef[i] = uint32_t(int32_t(pick(2047)) - 1023);
+    }
+    if (kind == 2) coef[0] = uint32_t(pick(2) ? 0x7FFFFFFF : 0x80000000);  // a wrapped predictor
+    uint8_t fast[8 * kStride] = {}, slow[8 * kStride] = {};
+    InverseDCT(coef, dequant, fast, kStride);
+    InverseDCTReference(coef, dequant, slow, kStride);
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        ASSERT_EQ(fast[r * kStride + c], slow[r * kStride + c]) << "trial " << trial << " at " << r << "," << c;
+  }
+}
+
+TEST(JPEGKernels, HalfChromaRowsMatchTheReference) {
+  DecoderColourTables tables;
+  BuildDecoderColourTables(tables, kTransformYCbCr);
+  std::mt19937 rng(11);
+  // Every chrominance pair meets luminance 0, 255 and random values; widths
+  // cover the vector tail and odd columns.
+  for (size_t columns : {size_t(1), size_t(2), size_t(31), size_t(64), size_t(97), size_t(513)}) {
+    const size_t half = (columns + 1) / 2;
+    for (int pass = 0; pass < 64; ++pass) {
+      std::vector<uint8_t> y0(columns), y1(columns), cb(half), cr(half);
+      for (size_t i = 0; i < columns; ++i) {
+        y0[i] = pass == 0 ? 0 : pass == 1 ? 255 : uint8_t(rng());
+        y1[i] = uint8_t(rng());
+      }
+      for (size_t i = 0; i < half; ++i) {
+        const uint32_t k = uint32_t(pass * 1024 + i);
+        cb[i] = uint8_t(k);
+        cr[i] = uint8_t(k >> 8 ^ rng());
+      }
+      for (bool pair : {false, true}) {
+        std::vector<uint8_t> a0(3 * columns), a1(3 * columns), b0(3 * columns), b1(3 * columns);
+        HalfChromaRowsToRGB(tables, y0.data(), pair ? y1.data() : nullptr, cb.data(), cr.data(), a0.data(),
+                            pair ? a1.data() : nullptr, columns);
+        HalfChromaRowsToRGBReference(tables, y0.data(), pair ? y1.data() : nullptr, cb.data(), cr.data(),
+                                     b0.data(), pair ? b1.data() : nullptr, columns);
+        ASSERT_EQ(a0, b0) << columns << " columns, pass " << pass;
+        ASSERT_EQ(a1, b1) << columns << " columns, pass " << pass;
+      }
+    }
+  }
+}
+
+// The entropy decoder takes the source's bytes eight at a time where it can;
+// any split of the source (and the stuffed zero after each 0xFF) must give
+// the same picture.
+TEST(JPEGKernels, DecodingDoesNotDependOnHowTheSourceIsSplit) {
+  std::vector<uint8_t> noise(size_t(120) * 90 * 3);
+  std::mt19937 rng(5);
+  for (auto& b : noise) b = uint8_t(rng());
+  for (int index : {2, 6}) {
+    const std::vector<uint8_t> file = EncodeJPEG(noise, 120, 90, 3, index);
+    size_t stuffed = 0;
+    for (size_t i = 0; i + 1 < file.size(); ++i) stuffed += file[i] == 0xFF && file[i + 1] == 0;
+    ASSERT_GT(stuffed, 20u);
+    const DecodedImage whole = DecodeJPEG(file);
+    ASSERT_FALSE(whole.failure.raised) << whole.text;
+    for (size_t chunk : {1, 7, 8, 9, 64}) {
+      MemorySourceStream source(file, chunk);
+      uint16_t width = 0, height = 0;
+      int16_t code = 0;
+      CodecByteStream* s = JPEGDecodeOpen(&source.stream, &width, &height, &code);
+      ASSERT_NE(s, nullptr);
+      std::vector<uint8_t> pixels;
+      for (int y = 0; y < height; ++y) {
+        ASSERT_EQ(s->get(s), 0);
+        pixels.insert(pixels.end(), s->start, s->start + size_t(width) * 3);
+      }
+      JPEGDecodeClose(s);
+      EXPECT_EQ(pixels, whole.pixels) << "chunks of " << chunk << ", index " << index;
+    }
+  }
+}
+
+}  // namespace
