@@ -3,6 +3,7 @@
 #include "pixels/BlendSuite.h"
 #include "pixels/CoreSuite.h"
 #include "pixels/MemorySuite.h"
+#include "pixels/PathSuite.h"
 
 void RoutineNotImplemented() { FailUnimplemented(); }
 
@@ -64,4 +65,5 @@ void InstallDefaultRoutines() {
   InstallCoreRoutines();
   InstallMemoryRoutines();
   InstallBlendRoutines();
+  InstallPathRoutines();
 }
