@@ -40,6 +40,15 @@ class TempRegion {
 
 }  // namespace
 
+template <class Combine>
+void TOffsetRegion::CombineWithRect(const LongRect& rect, Combine combine) {
+  ShortRect relative;
+  if (!Relative(rect, origin_, relative)) return;
+  TempRegion part;
+  SetPortRegionToRect(part.get(), relative);
+  combine(part.get());
+}
+
 TOffsetRegion* NewOffsetRegion() {
   auto* object = new TOffsetRegion;
   object->region_ = NewPortRegion();
@@ -121,11 +130,7 @@ void TOffsetRegion::DiffOffsetRegion(TOffsetRegion& other) {
 }
 
 void TOffsetRegion::DiffRect(const LongRect& rect) {
-  ShortRect relative;
-  if (!Relative(rect, origin_, relative)) return;
-  TempRegion part;
-  SetPortRegionToRect(part.get(), relative);
-  DiffRegion(part.get());
+  CombineWithRect(rect, [&](PortRegion* part) { DiffRegion(part); });
 }
 
 void TOffsetRegion::UnionRegion(const PortRegion* region) {
@@ -145,11 +150,7 @@ void TOffsetRegion::UnionOffsetRegion(TOffsetRegion& other) {
 }
 
 void TOffsetRegion::UnionRect(const LongRect& rect) {
-  ShortRect relative;
-  if (!Relative(rect, origin_, relative)) return;
-  TempRegion part;
-  SetPortRegionToRect(part.get(), relative);
-  UnitePortRegions(region_, part.get(), region_);
+  CombineWithRect(rect, [&](PortRegion* part) { UnitePortRegions(region_, part, region_); });
 }
 
 void TOffsetRegion::SectRectInto(const LongRect& rect, PortRegion* out) const {

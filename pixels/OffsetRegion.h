@@ -43,6 +43,10 @@ class TOffsetRegion : public TBaseObject {
  private:
   friend TOffsetRegion* NewOffsetRegion();
   TOffsetRegion() = default;
+  // Calls combine with the rectangle as a region at this origin, unless
+  // nothing of it lies within the window.
+  template <class Combine>
+  void CombineWithRect(const LongRect& rect, Combine combine);
 
   LongPoint origin_;
   PortRegion* region_ = nullptr;

@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench/pixels/BenchStartup.h"
 #include "pixels/MemorySuite.h"
-#include "pixels/PixelRoutines.h"
-#include "toolbox/Failure.h"
 
 namespace {
 
@@ -114,13 +113,6 @@ BENCHMARK(CopyArea)->Arg(0)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisec
 BENCHMARK(MapArea)->Arg(0)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The routine library starts before any benchmark runs.
-const bool gStarted = [] {
-  InitFailureHandling();
-  FailureFrame frame;
-  const bool started = frame.Try([] { StartPixelRoutines(); });
-  frame.Catch();
-  frame.Pop();
-  return started;
-}();
+const bool gStarted = StartRoutinesForBenchmarks();
 
 }  // namespace

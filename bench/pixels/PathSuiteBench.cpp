@@ -11,9 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/pixels/BenchStartup.h"
 #include "pixels/PathSuite.h"
-#include "pixels/PixelRoutines.h"
-#include "toolbox/Failure.h"
 
 namespace {
 
@@ -114,13 +113,6 @@ BENCHMARK(AntiAliasedFill)
     ->ReportAggregatesOnly(true);
 
 // The routine library starts before any benchmark runs.
-const bool gStarted = [] {
-  InitFailureHandling();
-  FailureFrame frame;
-  const bool started = frame.Try([] { StartPixelRoutines(); });
-  frame.Catch();
-  frame.Pop();
-  return started;
-}();
+const bool gStarted = StartRoutinesForBenchmarks();
 
 }  // namespace
