@@ -4,7 +4,7 @@
 
 #include "jpeg/CodecEngine.h"
 #include "jpeg/JPEGDecoderState.h"
-#include "jpeg/JPEGInverseDCT.h"
+#include "jpeg/JPEGDCT.h"
 #include "jpeg/JPEGZigzag.h"
 
 void BuildHuffmanDecodeTable(HuffmanDecodeTable& t, bool ac) {

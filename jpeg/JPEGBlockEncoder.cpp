@@ -1,10 +1,12 @@
 // Block coding of the encoder: restart markers, the fixed-point AAN forward
 // DCT, quantisation against the threshold and quantiser tables, and the
 // Huffman codes with byte stuffing.
+#include <array>
 #include <bit>
 #include <cstring>
 
 #include "jpeg/CodecEngine.h"
+#include "jpeg/JPEGDCT.h"
 #include "jpeg/JPEGEncoderState.h"
 #include "jpeg/JPEGZigzag.h"
 
@@ -19,19 +21,46 @@ inline void PutByte(JPEGEncoderState& e, int byte) {
 
 }  // namespace
 
-void PutBits(JPEGEncoderState& e, uint32_t code, int length) {
-  e.bits = (e.bits << length) | (code & ((1u << length) - 1));
-  e.bitCount += length;
-  while (e.bitCount >= 8) {
-    int byte = int(e.bits >> (e.bitCount - 8)) & 0xFF;
-    e.bitCount -= 8;
-    PutByte(e, byte);
-    if (byte == 0xFF) PutByte(e, 0);
+namespace {
+
+// Sends the whole bytes of the pending bits, a 0 after each 0xFF; eight at
+// once straight into the target's buffer when it has room and none is 0xFF.
+void SendWholeBytes(JPEGEncoderState& e) {
+  const int n = e.bitCount >> 3;
+  if (n == 0) return;
+  const uint64_t w = e.bits << (64 - e.bitCount);  // the pending bits, left-aligned
+  CodecByteStream* t = e.target;
+  const uint64_t sent = n == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * n));
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t x = ~w;  // a 0xFF byte is a zero byte here
+  const uint64_t ff = ~(((x & kLow7) + kLow7) | x | kLow7);
+  if (t->available >= 8 && (ff & sent) == 0) {
+    const uint64_t big = __builtin_bswap64(w);
+    std::memcpy(t->cursor, &big, 8);
+    t->cursor += n;
+    t->available = int16_t(t->available - n);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const int byte = int(w >> (56 - 8 * i)) & 0xFF;
+      PutByte(e, byte);
+      if (byte == 0xFF) PutByte(e, 0);
+    }
   }
+  e.bitCount -= 8 * n;
+}
+
+}  // namespace
+
+// length: 1 to 32.
+void PutBits(JPEGEncoderState& e, uint32_t code, int length) {
+  if (e.bitCount + length > 64) SendWholeBytes(e);
+  e.bits = (e.bits << length) | (code & ((uint64_t(1) << length) - 1));
+  e.bitCount += length;
 }
 
 void FlushBitsToByte(JPEGEncoderState& e) {
-  if (e.bitCount > 0) PutBits(e, 0x7F, 8 - e.bitCount);
+  if (e.bitCount & 7) PutBits(e, 0x7F, 8 - (e.bitCount & 7));
+  SendWholeBytes(e);
   e.bits = 0;
   e.bitCount = 0;
 }
@@ -40,87 +69,46 @@ void PutMarkerByte(JPEGEncoderState& e, int byte) { PutByte(e, byte); }
 
 namespace {
 
-inline void PutSymbol(JPEGEncoderState& e, const HuffmanEncodeTable& t, int symbol) {
+inline int HuffmanLength(const HuffmanEncodeTable& t, int symbol) {
   int n = t.length[size_t(symbol)];
   if (n == 0) CodecFail("Event with no Huffcode in the spec");
-  PutBits(e, t.code[size_t(symbol)], n);
+  return n;
+}
+
+inline void PutSymbol(JPEGEncoderState& e, const HuffmanEncodeTable& t, int symbol) {
+  PutBits(e, t.code[size_t(symbol)], HuffmanLength(t, symbol));
 }
 
 inline int Category(uint32_t m) { return int(std::bit_width(m)); }
 
-inline void PutValue(JPEGEncoderState& e, int32_t v, int size) {
-  if (size) PutBits(e, uint32_t(v < 0 ? v - 1 : v), size);
+// A symbol's code and the value's extra bits in one go.
+inline void PutSymbolAndValue(JPEGEncoderState& e, const HuffmanEncodeTable& t, int symbol, int32_t v,
+                              int size) {
+  const int n = HuffmanLength(t, symbol);
+  const uint32_t extra = uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1);
+  PutBits(e, (uint32_t(t.code[size_t(symbol)]) << size) | extra, n + size);
 }
 
-// Forward DCT: the row pass in 16.16 with integer products, the column pass
-// with shift-and-add multiplications. The DC output carries the level shift.
-void ForwardDCT(const uint8_t* src, size_t stride, int32_t* out) {
-  int32_t ws[64];
-  for (int r = 0; r < 8; ++r) {
-    const uint8_t* d = src + size_t(r) * stride;
-    int32_t tmp0 = d[0] + d[7], tmp7 = d[0] - d[7];
-    int32_t tmp1 = d[1] + d[6], tmp6 = d[1] - d[6];
-    int32_t tmp2 = d[2] + d[5], tmp5 = d[2] - d[5];
-    int32_t tmp3 = d[3] + d[4], tmp4 = d[3] - d[4];
-    int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-    int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-    int32_t* o = ws + r * 8;
-    o[0] = (tmp10 + tmp11) * 65536;
-    o[4] = (tmp10 - tmp11) * 65536;
-    int32_t z1 = (tmp12 + tmp13) * 46336;
-    o[2] = tmp13 * 65536 + z1;
-    o[6] = tmp13 * 65536 - z1;
-    tmp10 = tmp4 + tmp5;
-    tmp11 = tmp5 + tmp6;
-    tmp12 = tmp6 + tmp7;
-    int32_t z5 = (tmp12 - tmp10) * 25080;
-    int32_t z2 = tmp10 * 35464 - z5;
-    int32_t z4 = tmp12 * 85632 - z5;
-    int32_t z3 = tmp11 * 46336;
-    int32_t z11 = tmp7 * 65536 + z3, z13 = tmp7 * 65536 - z3;
-    o[5] = z13 + z2;
-    o[3] = z13 - z2;
-    o[1] = z11 + z4;
-    o[7] = z11 - z4;
-  }
-  for (int c = 0; c < 8; ++c) {
-    const int32_t* d = ws + c;
-    int32_t tmp0 = d[0] + d[56], tmp7 = d[0] - d[56];
-    int32_t tmp1 = d[8] + d[48], tmp6 = d[8] - d[48];
-    int32_t tmp2 = d[16] + d[40], tmp5 = d[16] - d[40];
-    int32_t tmp3 = d[24] + d[32], tmp4 = d[24] - d[32];
-    int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-    int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-    int32_t* o = out + c;
-    o[0] = tmp10 + tmp11;
-    o[32] = tmp10 - tmp11;
-    int32_t t = tmp12 + tmp13;
-    int32_t z1 = (t + (t >> 2) + ((t + (t >> 2) + (t >> 4)) >> 3)) >> 1;
-    o[16] = tmp13 + z1;
-    o[48] = tmp13 - z1;
-    tmp10 = tmp4 + tmp5;
-    tmp11 = tmp5 + tmp6;
-    tmp12 = tmp6 + tmp7;
-    int32_t z = tmp12 - tmp10;
-    int32_t z5 = ((z - (z >> 6)) >> 7) + ((z - (z >> 2)) >> 1);
-    int32_t x = tmp10;
-    int32_t z2 = ((x + (x >> 4) + ((x + ((x + (x >> 4)) >> 2)) >> 6)) >> 1) - z5;
-    int32_t h = tmp12;
-    int32_t z4 = h + (h >> 4) + (h >> 2) - ((h - (h >> 2)) >> 7) - z5;
-    int32_t s = tmp11;
-    int32_t u = s + (s >> 2);
-    int32_t z3 = (u + ((u + (s >> 4)) >> 3)) >> 1;
-    int32_t z11 = tmp7 + z3, z13 = tmp7 - z3;
-    o[40] = z13 + z2;
-    o[24] = z13 - z2;
-    o[8] = z11 + z4;
-    o[56] = z11 - z4;
-  }
-  out[0] -= 1 << 29;
+// Bits of natural positions 8i to 8i+7 moved to their zigzag positions.
+const std::array<std::array<uint64_t, 256>, 8>& ZigzagBits() {
+  static const auto table = [] {
+    std::array<std::array<uint64_t, 256>, 8> t{};
+    uint8_t zigzagOf[64];
+    for (int k = 0; k < 64; ++k) zigzagOf[kZigzagToNatural[k]] = uint8_t(k);
+    for (int i = 0; i < 8; ++i)
+      for (int v = 0; v < 256; ++v)
+        for (int b = 0; b < 8; ++b)
+          if (v & (1 << b)) t[size_t(i)][size_t(v)] |= uint64_t(1) << zigzagOf[8 * i + b];
+    return t;
+  }();
+  return table;
 }
 
-inline int32_t Quantise(int32_t c, int32_t q) {
-  return c >= 0 ? (c + q) / (2 * q) : (c - q) / (2 * q);
+// (c + q) / 2q rounded toward zero, as (|c| + q) x reciprocal.
+inline int32_t Quantise(int32_t c, int32_t q, uint64_t reciprocal, int shift) {
+  const uint64_t n = uint64_t(c < 0 ? -int64_t(c) : int64_t(c)) + uint64_t(q);
+  const int32_t v = int32_t((n * reciprocal) >> shift);
+  return c < 0 ? -v : v;
 }
 
 void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const uint8_t* src, bool beyondEdge) {
@@ -132,46 +120,39 @@ void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const uint8_t* src, boo
     PutSymbol(e, ac, 0x00);
     return;
   }
+  const size_t table = size_t(c.quantTable);
   int32_t coef[64];
-  ForwardDCT(src, c.stride, coef);
-  const int32_t* Q = e.quantiser[size_t(c.quantTable)].data();
-  const int32_t* R = e.threshold[size_t(c.quantTable)].data();
+  const uint64_t reached = ForwardDCT(src, c.stride, e.thresholdNatural[table].data(), coef);
+  const int32_t* Q = e.quantiser[table].data();
+  const uint64_t* M = e.reciprocal[table].data();
+  const uint8_t* S = e.reciprocalShift[table].data();
 
-  int32_t value = Quantise(coef[0], Q[0]);
+  int32_t value = Quantise(coef[0], Q[0], M[0], S[0]);
   int32_t diff = int32_t(uint32_t(value) - c.predictor);
   c.predictor = uint32_t(value);
   int size = Category(uint32_t(diff < 0 ? -diff : diff));
-  PutSymbol(e, dc, size);
-  PutValue(e, diff, size);
+  PutSymbolAndValue(e, dc, size, diff, size);
 
-  int last = 0;
-  for (int k = 63; k >= 1; --k) {
-    int32_t cv = coef[kZigzagToNatural[k]];
-    uint32_t r = uint32_t(R[k]);
-    if (uint32_t(cv) + r >= 2 * r) {
-      last = k;
-      break;
-    }
-  }
-  int run = 0;
-  for (int k = 1; k <= last; ++k) {
-    int32_t cv = coef[kZigzagToNatural[k]];
-    int32_t r = R[k];
-    if (cv >= -r && cv < r) {
-      ++run;
-      continue;
-    }
-    int32_t v = Quantise(cv, Q[k]);
+  // The coefficients past their thresholds, one bit each in zigzag order.
+  const auto& zigzag = ZigzagBits();
+  uint64_t nonzero = 0;
+  for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(reached >> (8 * i)) & 0xFF];
+  nonzero &= ~uint64_t(1);
+  int k = 0;
+  while (nonzero != 0) {
+    const int next = std::countr_zero(nonzero);
+    nonzero &= nonzero - 1;
+    int run = next - k - 1;
+    k = next;
+    const int32_t v = Quantise(coef[kZigzagToNatural[k]], Q[k], M[k], S[k]);
     while (run > 15) {
       PutSymbol(e, ac, 0xF0);
       run -= 16;
     }
-    int s = Category(uint32_t(v < 0 ? -v : v));
-    PutSymbol(e, ac, (run << 4) | s);
-    PutValue(e, v, s);
-    run = 0;
+    const int s = Category(uint32_t(v < 0 ? -v : v));
+    PutSymbolAndValue(e, ac, (run << 4) | s, v, s);
   }
-  if (last != 63) PutSymbol(e, ac, 0x00);
+  if (k != 63) PutSymbol(e, ac, 0x00);
 }
 
 void RestartCheck(JPEGEncoderState& e) {

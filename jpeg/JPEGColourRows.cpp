@@ -21,7 +21,39 @@ void OneRow(const DecoderColourTables& t, const uint8_t* y, const uint8_t* cb, c
   if (x < columns) YCbCrToRGB(t, y[x], cb[x >> 1], cr[x >> 1], out + 3 * x);
 }
 
+// Encoder terms; every numerator is positive, so the division is a shift.
+inline int32_t LumaSum(int r, int g, int b) { return 19595 * r + 38470 * g + 7471 * b; }
+inline uint8_t LumaOf(int32_t sum) { return uint8_t((sum + 32768) >> 16); }
+
+void EncodeRow(const uint8_t* rgb, size_t from, size_t columns, bool pairs, bool blend, uint8_t* y,
+               uint8_t* cb, uint8_t* cr) {
+  for (size_t x = from; x < columns; ++x) {
+    const uint8_t* p = rgb + 3 * x;
+    y[x] = LumaOf(LumaSum(p[0], p[1], p[2]));
+  }
+  const size_t chroma = pairs ? (columns + 1) / 2 : columns;
+  for (size_t j = pairs ? from / 2 : from; j < chroma; ++j) {
+    int32_t b, r;
+    const uint8_t* p = rgb + 3 * (pairs ? 2 * j : j);
+    if (!pairs || !blend) {
+      b = (11338240 - 44233 * p[0]) / 1024 + (22347264 - 86839 * p[1]) / 1024 + 128 * p[2];
+      r = 128 * p[0] + (28179968 - 109756 * p[1]) / 1024 + (5505536 - 21316 * p[2]) / 1024;
+    } else {
+      const int32_t sr = p[0] + p[3], sg = p[1] + p[4], sb = p[2] + p[5];
+      b = (11338240 - 22117 * sr) / 1024 + (22347264 - 43419 * sg) / 1024 + 64 * sb;
+      r = 64 * sr + (28179968 - 54878 * sg) / 1024 + (5505536 - 10658 * sb) / 1024;
+    }
+    cb[j] = uint8_t(b >> 8);
+    cr[j] = uint8_t(r >> 8);
+  }
+}
+
 }  // namespace
+
+void RGBRowToYCbCrReference(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y,
+                            uint8_t* cb, uint8_t* cr) {
+  EncodeRow(rgb, 0, columns, pairs, blend, y, cb, cr);
+}
 
 void HalfChromaRowsToRGBReference(const DecoderColourTables& t, const uint8_t* y0, const uint8_t* y1,
                                   const uint8_t* cb, const uint8_t* cr, uint8_t* out0, uint8_t* out1,
@@ -41,6 +73,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 void Rows(const DecoderColourTables& t, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
           const uint8_t* cr, uint8_t* out0, uint8_t* out1, size_t columns) {
   HalfChromaRowsToRGBReference(t, y0, y1, cb, cr, out0, out1, columns);
+}
+void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  EncodeRow(rgb, 0, columns, pairs, blend, y, cb, cr);
 }
 #else
 using D32 = hn::ScalableTag<uint32_t>;        // one chrominance sample a lane
@@ -92,7 +127,84 @@ void Rows(const DecoderColourTables& t, const uint8_t* y0, const uint8_t* y1, co
   OneRow(t, y0, cb, cr, out0, x, columns);
   if (y1 != nullptr) OneRow(t, y1, cb, cr, out1, x, columns);
 }
+
+// --- Encoding ---------------------------------------------------------------------
+
+using V32 = hn::Vec<D32>;
+
+HWY_INLINE V32 Term(V32 sample, int32_t base, uint32_t factor) {
+  // (base - factor x sample) / 1024 with a positive numerator
+  const D32 d;
+  return hn::ShiftRight<10>(hn::Sub(hn::Set(d, uint32_t(base)), hn::Mul(sample, hn::Set(d, factor))));
+}
+
+HWY_INLINE V32 Luma(V32 r, V32 g, V32 b) {
+  const D32 d;
+  const V32 sum = hn::Add(hn::Add(hn::Mul(r, hn::Set(d, 19595u)), hn::Mul(g, hn::Set(d, 38470u))),
+                          hn::Add(hn::Mul(b, hn::Set(d, 7471u)), hn::Set(d, 32768u)));
+  return hn::ShiftRight<16>(sum);
+}
+
+// Cb and Cr of single pixels (or pair sums, with the halved factors).
+HWY_INLINE void Chroma(V32 r, V32 g, V32 b, bool sums, V32& cbOut, V32& crOut) {
+  const hn::RebindToSigned<D32> di;
+  V32 vb, vr;
+  if (sums) {
+    vb = hn::Add(hn::Add(Term(r, 11338240, 22117), Term(g, 22347264, 43419)), hn::ShiftLeft<6>(b));
+    vr = hn::Add(hn::Add(hn::ShiftLeft<6>(r), Term(g, 28179968, 54878)), Term(b, 5505536, 10658));
+  } else {
+    vb = hn::Add(hn::Add(Term(r, 11338240, 44233), Term(g, 22347264, 86839)), hn::ShiftLeft<7>(b));
+    vr = hn::Add(hn::Add(hn::ShiftLeft<7>(r), Term(g, 28179968, 109756)), Term(b, 5505536, 21316));
+  }
+  const V32 low = hn::Set(D32(), 0xFFu);
+  cbOut = hn::And(hn::BitCast(D32(), hn::ShiftRight<8>(hn::BitCast(di, vb))), low);
+  crOut = hn::And(hn::BitCast(D32(), hn::ShiftRight<8>(hn::BitCast(di, vr))), low);
+}
+
+void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  const D32 d32;
+  const D8Chroma d8c;  // one byte a 32-bit lane
+  const size_t n = hn::Lanes(d32);
+  size_t x = 0;
+  if (!pairs) {
+    for (; x + n <= columns; x += n) {
+      hn::Vec<D8Chroma> r8, g8, b8;
+      hn::LoadInterleaved3(d8c, rgb + 3 * x, r8, g8, b8);
+      const V32 r = hn::PromoteTo(d32, r8), g = hn::PromoteTo(d32, g8), b = hn::PromoteTo(d32, b8);
+      V32 vb, vr;
+      Chroma(r, g, b, false, vb, vr);
+      hn::StoreU(hn::DemoteTo(d8c, hn::BitCast(hn::RebindToSigned<D32>(), Luma(r, g, b))), d8c, y + x);
+      hn::StoreU(hn::DemoteTo(d8c, hn::BitCast(hn::RebindToSigned<D32>(), vb)), d8c, cb + x);
+      hn::StoreU(hn::DemoteTo(d8c, hn::BitCast(hn::RebindToSigned<D32>(), vr)), d8c, cr + x);
+    }
+  } else {
+    // 2n pixels a step: each 32-bit lane holds a pair, the first in its low half.
+    const D16 d16;
+    const hn::Repartition<uint16_t, D32> du16;
+    const D8 d8;
+    const V32 lowHalf = hn::Set(d32, 0xFFFFu);
+    const hn::RebindToSigned<D32> di;
+    for (; x + 2 * n <= columns; x += 2 * n) {
+      hn::Vec<D8> r8, g8, b8;
+      hn::LoadInterleaved3(d8, rgb + 3 * x, r8, g8, b8);
+      const V32 r2 = hn::BitCast(d32, hn::PromoteTo(du16, r8));
+      const V32 g2 = hn::BitCast(d32, hn::PromoteTo(du16, g8));
+      const V32 b2 = hn::BitCast(d32, hn::PromoteTo(du16, b8));
+      const V32 re = hn::And(r2, lowHalf), ge = hn::And(g2, lowHalf), be = hn::And(b2, lowHalf);
+      const V32 ro = hn::ShiftRight<16>(r2), go = hn::ShiftRight<16>(g2), bo = hn::ShiftRight<16>(b2);
+      const V32 luma = hn::Or(Luma(re, ge, be), hn::ShiftLeft<16>(Luma(ro, go, bo)));
+      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(d16, luma)), d8, y + x);
+      V32 vb, vr;
+      if (blend) Chroma(hn::Add(re, ro), hn::Add(ge, go), hn::Add(be, bo), true, vb, vr);
+      else Chroma(re, ge, be, false, vb, vr);
+      hn::StoreU(hn::DemoteTo(d8c, hn::BitCast(di, vb)), d8c, cb + x / 2);
+      hn::StoreU(hn::DemoteTo(d8c, hn::BitCast(di, vr)), d8c, cr + x / 2);
+    }
+  }
+  EncodeRow(rgb, x, columns, pairs, blend, y, cb, cr);
+}
 #endif
+
 
 }  // namespace HWY_NAMESPACE
 }  // namespace lumi_jpeg_colour
@@ -101,7 +213,13 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace lumi_jpeg_colour {
 HWY_EXPORT(Rows);
+HWY_EXPORT(Encode);
 }  // namespace lumi_jpeg_colour
+
+void RGBRowToYCbCr(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb,
+                   uint8_t* cr) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_colour::Encode)(rgb, columns, pairs, blend, y, cb, cr);
+}
 
 void HalfChromaRowsToRGB(const DecoderColourTables& t, const uint8_t* y0, const uint8_t* y1,
                          const uint8_t* cb, const uint8_t* cr, uint8_t* out0, uint8_t* out1,

@@ -1,9 +1,11 @@
 #pragma once
-// Output rows of the common YCbCr layout whose chrominance has half the
-// luminance's width: the chrominance samples are enlarged by replication and
-// converted with the luminance in one pass. Two rows that share their
-// chrominance row are made together. The SIMD form gives exactly the
-// reference's bytes.
+// Colour rows of the codec in SIMD, each beside its scalar reference, whose
+// bytes it gives exactly.
+//
+// Decoding: output rows of the common YCbCr layout whose chrominance has half
+// the luminance's width: the chrominance samples are enlarged by replication
+// and converted with the luminance in one pass. Two rows that share their
+// chrominance row are made together.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,3 +18,11 @@ void HalfChromaRowsToRGB(const DecoderColourTables& t, const uint8_t* y0, const 
 void HalfChromaRowsToRGBReference(const DecoderColourTables& t, const uint8_t* y0, const uint8_t* y1,
                                   const uint8_t* cb, const uint8_t* cr, uint8_t* out0, uint8_t* out1,
                                   size_t columns);
+
+// Encoding: one RGB row to its Y, Cb and Cr samples. With `pairs` a
+// chrominance sample stands for two pixels: their sums with `blend`, else the
+// first of them; rgb then holds a copy of the last pixel after the row.
+void RGBRowToYCbCr(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb,
+                   uint8_t* cr);
+void RGBRowToYCbCrReference(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y,
+                            uint8_t* cb, uint8_t* cr);

@@ -3,6 +3,7 @@
 // the colour step in JPEGEncoderColour.cpp, the tables in JPEGEncoderTables.cpp.
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 #include "jpeg/CodecEngine.h"
@@ -277,15 +278,18 @@ CodecByteStream* JPEGEncodeOpen(CodecByteStream* target, const JPEGEncodeParams*
     e.quantMax = scale > 1.31 ? 93 : scale > 1.01 ? 90 : 85;
     if (wantJFIF || (p->extraMarkers != nullptr && p->extraLength > 0)) {
       try {
+        const size_t extra = p->extraMarkers != nullptr && p->extraLength > 0 ? size_t(p->extraLength) : 0;
+        e.markerBytes.resize((wantJFIF ? 18 : 0) + extra);
+        uint8_t* out = e.markerBytes.data();
         if (wantJFIF) {
           const uint8_t unit = uint8_t(p->densityUnit);
           const uint8_t jfif[18] = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 2, unit,
                                     uint8_t(p->xDensity >> 8), uint8_t(p->xDensity),
                                     uint8_t(p->yDensity >> 8), uint8_t(p->yDensity), 0, 0};
-          e.markerBytes.assign(jfif, jfif + 18);
+          std::memcpy(out, jfif, 18);
+          out += 18;
         }
-        if (p->extraMarkers != nullptr && p->extraLength > 0)
-          e.markerBytes.insert(e.markerBytes.end(), p->extraMarkers, p->extraMarkers + p->extraLength);
+        if (extra > 0) std::memcpy(out, p->extraMarkers, extra);
       } catch (const std::bad_alloc&) {
         CodecFail("Can't allocate Marker data");
       }

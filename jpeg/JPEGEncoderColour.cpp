@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "jpeg/JPEGColourRows.h"
 #include "jpeg/JPEGColourTables.h"
 #include "jpeg/JPEGEncoderState.h"
 
@@ -12,12 +13,10 @@ namespace {
 // Position p of a partial block takes the value at kMirror[p].
 constexpr int kMirror[8] = {0, 0, 1, 0, 3, 2, 1, 0};
 
+// Luminance terms, and the chrominance terms of inks for one ink (index
+// 0..255) and for a pair's sums (0..510). RGB rows go through RGBRowToYCbCr.
 struct EncoderTables {
   std::array<int32_t, 256> yr, yg, yb;
-  // Chrominance terms of one pixel (index 0..255) and of a pair's sums (0..510).
-  std::array<int32_t, 256> cbR, cbG, crG, crB;
-  std::array<int32_t, 511> cbR2, cbG2, crG2, crB2;
-  // The same for inks.
   std::array<int32_t, 256> kcbC, kcbM, kcrM, kcrY;
   std::array<int32_t, 511> kcbC2, kcbM2, kcrM2, kcrY2;
 };
@@ -29,20 +28,12 @@ const EncoderTables& Tables() {
       x.yr[size_t(i)] = 19595 * i;
       x.yg[size_t(i)] = 38470 * i;
       x.yb[size_t(i)] = 7471 * i;
-      x.cbR[size_t(i)] = (11338240 - 44233 * i) / 1024;
-      x.cbG[size_t(i)] = (22347264 - 86839 * i) / 1024;
-      x.crG[size_t(i)] = (28179968 - 109756 * i) / 1024;
-      x.crB[size_t(i)] = (5505536 - 21316 * i) / 1024;
       x.kcbC[size_t(i)] = (512 + 44233 * i) / 1024;
       x.kcbM[size_t(i)] = (131584 + 86839 * i) / 1024;
       x.kcrM[size_t(i)] = (131584 + 109756 * i) / 1024;
       x.kcrY[size_t(i)] = (512 + 21316 * i) / 1024;
     }
     for (int i = 0; i < 511; ++i) {
-      x.cbR2[size_t(i)] = (11338240 - 22117 * i) / 1024;
-      x.cbG2[size_t(i)] = (22347264 - 43419 * i) / 1024;
-      x.crG2[size_t(i)] = (28179968 - 54878 * i) / 1024;
-      x.crB2[size_t(i)] = (5505536 - 10658 * i) / 1024;
       x.kcbC2[size_t(i)] = (512 + 22117 * i) / 1024;
       x.kcbM2[size_t(i)] = (131584 + 43419 * i) / 1024;
       x.kcrM2[size_t(i)] = (131584 + 54878 * i) / 1024;
@@ -75,37 +66,28 @@ void ConvertInputRow(JPEGEncoderState& e) {
   const EncoderTables& t = Tables();
   const bool pairs = n > 1 && e.comp[1].h < e.hMax;
 
-  if (e.transform == kTransformYCbCr || e.transform == kTransformYCCK) {
-    const bool inks = e.transform == kTransformYCCK;
+  if (e.transform == kTransformYCbCr) {
+    RGBRowToYCbCr(in, size_t(cols), pairs, e.blend, dst[0], dst[1], dst[2]);
+  } else if (e.transform == kTransformYCCK) {
     for (int x = 0; x < cols; ++x) {
       const uint8_t* p = in + size_t(x) * size_t(n);
       int32_t y = t.yr[p[0]] + t.yg[p[1]] + t.yb[p[2]];
-      dst[0][x] = uint8_t(inks ? (16744448 - y) >> 16 : (y + 32768) >> 16);
-      if (inks) dst[3][x] = p[3];
+      dst[0][x] = uint8_t((16744448 - y) >> 16);
+      dst[3][x] = p[3];
     }
     const int chroma = pairs ? (cols + 1) / 2 : cols;
     for (int j = 0; j < chroma; ++j) {
       int32_t cb, cr;
       if (!pairs || !e.blend) {
         const uint8_t* p = in + size_t(pairs ? 2 * j : j) * size_t(n);
-        if (inks) {
-          cb = t.kcbC[p[0]] + t.kcbM[p[1]] + 32767 - 128 * p[2];
-          cr = 32767 - 128 * p[0] + t.kcrM[p[1]] + t.kcrY[p[2]];
-        } else {
-          cb = t.cbR[p[0]] + t.cbG[p[1]] + 128 * p[2];
-          cr = 128 * p[0] + t.crG[p[1]] + t.crB[p[2]];
-        }
+        cb = t.kcbC[p[0]] + t.kcbM[p[1]] + 32767 - 128 * p[2];
+        cr = 32767 - 128 * p[0] + t.kcrM[p[1]] + t.kcrY[p[2]];
       } else {
         const uint8_t* p = in + size_t(2 * j) * size_t(n);
         const uint8_t* q = p + n;
         size_t a = size_t(p[0] + q[0]), g = size_t(p[1] + q[1]), b = size_t(p[2] + q[2]);
-        if (inks) {
-          cb = t.kcbC2[a] + t.kcbM2[g] + 32767 - 64 * int32_t(b);
-          cr = 32767 - 64 * int32_t(a) + t.kcrM2[g] + t.kcrY2[b];
-        } else {
-          cb = t.cbR2[a] + t.cbG2[g] + 64 * int32_t(b);
-          cr = 64 * int32_t(a) + t.crG2[g] + t.crB2[b];
-        }
+        cb = t.kcbC2[a] + t.kcbM2[g] + 32767 - 64 * int32_t(b);
+        cr = 32767 - 64 * int32_t(a) + t.kcrM2[g] + t.kcrY2[b];
       }
       dst[1][j] = uint8_t(cb >> 8);
       dst[2][j] = uint8_t(cr >> 8);

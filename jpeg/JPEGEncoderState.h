@@ -46,6 +46,11 @@ struct JPEGEncoderState {
   std::array<std::array<uint8_t, 64>, 2> quantWritten{};  // zigzag, as in DQT
   std::array<std::array<int32_t, 64>, 2> quantiser{};     // zigzag, DCT scale folded in
   std::array<std::array<int32_t, 64>, 2> threshold{};
+  std::array<std::array<uint32_t, 64>, 2> thresholdNatural{};  // the same in natural order
+  // Division by 2 x quantiser as a product: floor(n / d) = (n x m) >> s for
+  // every n below 2^31 (zigzag order).
+  std::array<std::array<uint64_t, 64>, 2> reciprocal{};
+  std::array<std::array<uint8_t, 64>, 2> reciprocalShift{};
   int huffCount = 1;
   std::array<HuffmanEncodeTable, 2> dc{}, ac{};
 
@@ -56,7 +61,7 @@ struct JPEGEncoderState {
   long blocksCoded = 0;
   int state = 0;  // 0 opened, 1 coding, 2 all rows received
 
-  uint64_t bits = 0;  // pending output bits, right-aligned
+  uint64_t bits = 0;  // pending output bits, right-aligned (whole bytes go out 8 at a time)
   int bitCount = 0;
 };
 

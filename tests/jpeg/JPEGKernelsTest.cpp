@@ -2,11 +2,13 @@
 // and edge data: the arithmetic is exact, so the bytes must be identical.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "jpeg/JPEGColourRows.h"
-#include "jpeg/JPEGInverseDCT.h"
+#include "jpeg/JPEGDCT.h"
 #include "tests/jpeg/JPEGTestSupport.h"
 #include "tests/jpeg/MemoryCodecStreams.h"
 
@@ -32,6 +34,33 @@ TEST(JPEGKernels, InverseDCTMatchesTheReference) {
     for (int r = 0; r < 8; ++r)
       for (int c = 0; c < 8; ++c)
         ASSERT_EQ(fast[r * kStride + c], slow[r * kStride + c]) << "trial " << trial << " at " << r << "," << c;
+  }
+}
+
+TEST(JPEGKernels, ForwardDCTMatchesTheReference) {
+  std::mt19937 rng(9);
+  constexpr size_t kStride = 11;
+  for (int trial = 0; trial < 3000; ++trial) {
+    uint8_t src[8 * kStride];
+    const int kind = trial % 4;  // flat extremes, a checkerboard of them, gentle, anything
+    for (size_t i = 0; i < sizeof src; ++i) {
+      const size_t r = i / kStride, c = i % kStride;
+      src[i] = kind == 0 ? uint8_t(trial & 1 ? 255 : 0)
+               : kind == 1 ? uint8_t((r + c + size_t(trial)) & 1 ? 255 : 0)
+               : kind == 2 ? uint8_t(120 + int(rng() % 16))
+                           : uint8_t(rng());
+    }
+    uint32_t threshold[64];  // small ones, and ones that sit on the coefficients' sizes
+    for (auto& t : threshold) t = trial % 3 == 0 ? 1 + rng() % 16 : uint32_t(1) << (10 + rng() % 20);
+    int32_t fast[64], slow[64];
+    if (trial % 3 == 1) {  // thresholds exactly at the coefficients: -t stays, t goes
+      ForwardDCTReference(src, kStride, threshold, slow);
+      for (int i = 0; i < 64; ++i) threshold[i] = uint32_t(std::abs(slow[i])) + uint32_t(rng() % 2);
+    }
+    const uint64_t fastBits = ForwardDCT(src, kStride, threshold, fast);
+    const uint64_t slowBits = ForwardDCTReference(src, kStride, threshold, slow);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], slow[i]) << "trial " << trial << " at " << i;
+    ASSERT_EQ(fastBits, slowBits) << "trial " << trial;
   }
 }
 
@@ -62,6 +91,27 @@ TEST(JPEGKernels, HalfChromaRowsMatchTheReference) {
                                      b0.data(), pair ? b1.data() : nullptr, columns);
         ASSERT_EQ(a0, b0) << columns << " columns, pass " << pass;
         ASSERT_EQ(a1, b1) << columns << " columns, pass " << pass;
+      }
+    }
+  }
+}
+
+TEST(JPEGKernels, EncoderColourRowsMatchTheReference) {
+  std::mt19937 rng(13);
+  for (size_t columns : {size_t(1), size_t(3), size_t(32), size_t(77), size_t(256)}) {
+    for (int pass = 0; pass < 40; ++pass) {
+      // Black, white, pure primaries and random pixels, plus the copy of the last pixel.
+      std::vector<uint8_t> rgb(3 * (columns + 3));
+      for (size_t i = 0; i < 3 * columns; ++i)
+        rgb[i] = pass == 0 ? 0 : pass == 1 ? 255 : pass == 2 ? uint8_t(i % 3 == (i / 3) % 3 ? 255 : 0) : uint8_t(rng());
+      for (size_t k = 0; k < 3; ++k) std::copy_n(&rgb[3 * (columns - 1)], 3, &rgb[3 * (columns + k)]);
+      for (int mode = 0; mode < 3; ++mode) {
+        const bool pairs = mode > 0, blend = mode == 2;
+        std::vector<uint8_t> a(3 * columns, 1), b(3 * columns, 1);
+        RGBRowToYCbCr(rgb.data(), columns, pairs, blend, a.data(), a.data() + columns, a.data() + 2 * columns);
+        RGBRowToYCbCrReference(rgb.data(), columns, pairs, blend, b.data(), b.data() + columns,
+                               b.data() + 2 * columns);
+        ASSERT_EQ(a, b) << columns << " columns, pass " << pass << ", mode " << mode;
       }
     }
   }

@@ -1,0 +1,345 @@
+#include "jpeg/JPEGDCT.h"
+
+#include <cstring>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "jpeg/JPEGDCT.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+
+#ifndef LUMI_JPEG_DCT_ONCE
+#define LUMI_JPEG_DCT_ONCE
+
+namespace {
+
+inline uint32_t Sar(uint32_t x, int k) { return uint32_t(int32_t(x) >> k); }
+
+// One 8-point pass; the order of the wrapping sums does not change them.
+inline void IdctPass(uint32_t F0, uint32_t F1, uint32_t F2, uint32_t F3, uint32_t F4, uint32_t F5,
+                     uint32_t F6, uint32_t F7, uint32_t* out) {
+  uint32_t m = Sar(F1 + F7 - F3 - F5, 8) * 181u;
+  uint32_t o = Sar(F2 - F6, 8) * 181u;
+  uint32_t h1 = Sar(F1 + F5 - F7 - F3, 13) * 3135u;
+  uint32_t t = Sar(F1 - F7, 13) * 10703u - h1;
+  uint32_t h2 = h1 - Sar(F3 - F5, 13) * 4433u;
+  uint32_t dd = F0 - F4, s = F0 + F4, e = F2 + F6 + o;
+  uint32_t odd = F1 + F3 + F5 + F7;
+  out[0] = odd + t + e + s;
+  out[1] = t + m + dd + o;
+  out[2] = m + h2 + dd - o;
+  out[3] = s + h2 - e;
+  out[4] = s - e - h2;
+  out[5] = dd - o - m - h2;
+  out[6] = dd + o - t - m;
+  out[7] = e + s - odd - t;
+}
+
+}  // namespace
+
+void InverseDCTReference(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride) {
+  uint32_t f[64];
+  for (int i = 0; i < 64; ++i) f[i] = coef[i] * dequant[i];
+  f[0] += kInverseDCTBias;
+  uint32_t ws[64];
+  // Columns; one whose terms past the first are all zero passes its first on.
+  for (int c = 0; c < 8; ++c) {
+    const uint32_t* g = f + c;
+    if ((g[8] | g[16] | g[24] | g[32] | g[40] | g[48] | g[56]) == 0) {
+      for (int r = 0; r < 8; ++r) ws[r * 8 + c] = g[0];
+      continue;
+    }
+    uint32_t o[8];
+    IdctPass(g[0], g[8], g[16], g[24], g[32], g[40], g[48], g[56], o);
+    for (int r = 0; r < 8; ++r) ws[r * 8 + c] = o[r];
+  }
+  // Rows.
+  for (int r = 0; r < 8; ++r) {
+    const uint32_t* g = ws + r * 8;
+    uint8_t* dst = out + size_t(r) * stride;
+    if ((g[1] | g[2] | g[3] | g[4] | g[5] | g[6] | g[7]) == 0) {
+      std::memset(dst, InverseDCTSample(g[0]), 8);
+      continue;
+    }
+    uint32_t o[8];
+    IdctPass(g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], o);
+    for (int i = 0; i < 8; ++i) dst[i] = InverseDCTSample(o[i]);
+  }
+}
+
+uint64_t ForwardDCTReference(const uint8_t* src, size_t stride, const uint32_t* threshold, int32_t* out) {
+  int32_t ws[64];
+  for (int r = 0; r < 8; ++r) {
+    const uint8_t* d = src + size_t(r) * stride;
+    int32_t tmp0 = d[0] + d[7], tmp7 = d[0] - d[7];
+    int32_t tmp1 = d[1] + d[6], tmp6 = d[1] - d[6];
+    int32_t tmp2 = d[2] + d[5], tmp5 = d[2] - d[5];
+    int32_t tmp3 = d[3] + d[4], tmp4 = d[3] - d[4];
+    int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+    int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    int32_t* o = ws + r * 8;
+    o[0] = (tmp10 + tmp11) * 65536;
+    o[4] = (tmp10 - tmp11) * 65536;
+    int32_t z1 = (tmp12 + tmp13) * 46336;
+    o[2] = tmp13 * 65536 + z1;
+    o[6] = tmp13 * 65536 - z1;
+    tmp10 = tmp4 + tmp5;
+    tmp11 = tmp5 + tmp6;
+    tmp12 = tmp6 + tmp7;
+    int32_t z5 = (tmp12 - tmp10) * 25080;
+    int32_t z2 = tmp10 * 35464 - z5;
+    int32_t z4 = tmp12 * 85632 - z5;
+    int32_t z3 = tmp11 * 46336;
+    int32_t z11 = tmp7 * 65536 + z3, z13 = tmp7 * 65536 - z3;
+    o[5] = z13 + z2;
+    o[3] = z13 - z2;
+    o[1] = z11 + z4;
+    o[7] = z11 - z4;
+  }
+  for (int c = 0; c < 8; ++c) {
+    const int32_t* d = ws + c;
+    int32_t tmp0 = d[0] + d[56], tmp7 = d[0] - d[56];
+    int32_t tmp1 = d[8] + d[48], tmp6 = d[8] - d[48];
+    int32_t tmp2 = d[16] + d[40], tmp5 = d[16] - d[40];
+    int32_t tmp3 = d[24] + d[32], tmp4 = d[24] - d[32];
+    int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+    int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    int32_t* o = out + c;
+    o[0] = tmp10 + tmp11;
+    o[32] = tmp10 - tmp11;
+    int32_t t = tmp12 + tmp13;
+    int32_t z1 = (t + (t >> 2) + ((t + (t >> 2) + (t >> 4)) >> 3)) >> 1;
+    o[16] = tmp13 + z1;
+    o[48] = tmp13 - z1;
+    tmp10 = tmp4 + tmp5;
+    tmp11 = tmp5 + tmp6;
+    tmp12 = tmp6 + tmp7;
+    int32_t z = tmp12 - tmp10;
+    int32_t z5 = ((z - (z >> 6)) >> 7) + ((z - (z >> 2)) >> 1);
+    int32_t x = tmp10;
+    int32_t z2 = ((x + (x >> 4) + ((x + ((x + (x >> 4)) >> 2)) >> 6)) >> 1) - z5;
+    int32_t h = tmp12;
+    int32_t z4 = h + (h >> 4) + (h >> 2) - ((h - (h >> 2)) >> 7) - z5;
+    int32_t s = tmp11;
+    int32_t u = s + (s >> 2);
+    int32_t z3 = (u + ((u + (s >> 4)) >> 3)) >> 1;
+    int32_t z11 = tmp7 + z3, z13 = tmp7 - z3;
+    o[40] = z13 + z2;
+    o[24] = z13 - z2;
+    o[8] = z11 + z4;
+    o[56] = z11 - z4;
+  }
+  out[0] -= 1 << 29;
+  uint64_t reached = 0;
+  for (int n = 0; n < 64; ++n) reached |= uint64_t(uint32_t(out[n]) + threshold[n] >= 2 * threshold[n]) << n;
+  return reached;
+}
+
+#endif  // LUMI_JPEG_DCT_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace lumi_jpeg_dct {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET == HWY_SCALAR
+void InverseDCTBlock(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride) {
+  InverseDCTReference(coef, dequant, out, stride);
+}
+uint64_t ForwardDCTBlock(const uint8_t* src, size_t stride, const uint32_t* threshold, int32_t* out) {
+  return ForwardDCTReference(src, stride, threshold, out);
+}
+#else
+using DU = hn::CappedTag<uint32_t, 8>;
+using VU = hn::Vec<DU>;
+
+template <int k>
+HWY_INLINE VU Sar(VU x) {
+  const hn::RebindToSigned<DU> di;
+  return hn::BitCast(DU(), hn::ShiftRight<k>(hn::BitCast(di, x)));
+}
+
+// Eight 8-point passes at once, one in each lane; v[i] holds term i.
+HWY_INLINE void Pass(VU* v) {
+  const DU d;
+  const VU F0 = v[0], F1 = v[1], F2 = v[2], F3 = v[3], F4 = v[4], F5 = v[5], F6 = v[6], F7 = v[7];
+  const VU m = hn::Mul(Sar<8>(hn::Sub(hn::Add(F1, F7), hn::Add(F3, F5))), hn::Set(d, 181u));
+  const VU o = hn::Mul(Sar<8>(hn::Sub(F2, F6)), hn::Set(d, 181u));
+  const VU h1 = hn::Mul(Sar<13>(hn::Sub(hn::Add(F1, F5), hn::Add(F7, F3))), hn::Set(d, 3135u));
+  const VU t = hn::Sub(hn::Mul(Sar<13>(hn::Sub(F1, F7)), hn::Set(d, 10703u)), h1);
+  const VU h2 = hn::Sub(h1, hn::Mul(Sar<13>(hn::Sub(F3, F5)), hn::Set(d, 4433u)));
+  const VU dd = hn::Sub(F0, F4), s = hn::Add(F0, F4), e = hn::Add(hn::Add(F2, F6), o);
+  const VU odd = hn::Add(hn::Add(F1, F3), hn::Add(F5, F7));
+  const VU es = hn::Add(e, s), ddo = hn::Add(dd, o), ddmo = hn::Sub(dd, o);
+  v[0] = hn::Add(hn::Add(odd, t), es);
+  v[1] = hn::Add(hn::Add(t, m), ddo);
+  v[2] = hn::Add(hn::Add(m, h2), ddmo);
+  v[3] = hn::Sub(hn::Add(s, h2), e);
+  v[4] = hn::Sub(hn::Sub(s, e), h2);
+  v[5] = hn::Sub(ddmo, hn::Add(m, h2));
+  v[6] = hn::Sub(ddo, hn::Add(t, m));
+  v[7] = hn::Sub(es, hn::Add(odd, t));
+}
+
+// 8 x 8 transpose of eight 8-lane vectors (lanes in 128-bit halves).
+HWY_INLINE void Transpose(VU* r) {
+  const DU d;
+  const hn::Repartition<uint64_t, DU> d64;
+  VU t[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = hn::InterleaveLower(d, r[i], r[i + 1]);
+    t[i + 1] = hn::InterleaveUpper(d, r[i], r[i + 1]);
+  }
+  VU u[8];
+  for (int i = 0; i < 8; i += 4) {
+    for (int j = 0; j < 2; ++j) {
+      const auto a = hn::BitCast(d64, t[i + j]), b = hn::BitCast(d64, t[i + j + 2]);
+      u[i + 2 * j] = hn::BitCast(d, hn::InterleaveLower(d64, a, b));
+      u[i + 2 * j + 1] = hn::BitCast(d, hn::InterleaveUpper(d64, a, b));
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    r[i] = hn::ConcatLowerLower(d, u[i + 4], u[i]);
+    r[i + 4] = hn::ConcatUpperUpper(d, u[i + 4], u[i]);
+  }
+}
+
+void InverseDCTBlock(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride) {
+  const DU d;
+  if constexpr (hn::MaxLanes(DU()) != 8) {
+    InverseDCTReference(coef, dequant, out, stride);
+  } else {
+    VU v[8];
+    // Columns: lane c of row vector r is term r of column c.
+    for (int r = 0; r < 8; ++r) v[r] = hn::Mul(hn::LoadU(d, coef + r * 8), hn::LoadU(d, dequant + r * 8));
+    v[0] = hn::Add(v[0], hn::IfThenElseZero(hn::FirstN(d, 1), hn::Set(d, kInverseDCTBias)));
+    Pass(v);
+    // Rows: lane r of vector c is term c of row r.
+    Transpose(v);
+    Pass(v);
+    Transpose(v);
+    const hn::RebindToSigned<DU> di;
+    const hn::Rebind<uint8_t, DU> d8;
+    const auto lo = hn::Zero(di), hi = hn::Set(di, (1 << 26) - 1);
+    for (int r = 0; r < 8; ++r) {
+      const auto x = hn::ShiftRight<18>(hn::Min(hn::Max(hn::BitCast(di, v[r]), lo), hi));
+      hn::StoreU(hn::DemoteTo(d8, x), d8, out + size_t(r) * stride);
+    }
+  }
+}
+
+using DI = hn::RebindToSigned<DU>;
+using VI = hn::Vec<DI>;
+
+// Eight forward row passes, one in each lane; v[j] holds sample j.
+HWY_INLINE void ForwardRows(VI* v) {
+  const DI d;
+  const VI tmp0 = hn::Add(v[0], v[7]), tmp7 = hn::Sub(v[0], v[7]);
+  const VI tmp1 = hn::Add(v[1], v[6]), tmp6 = hn::Sub(v[1], v[6]);
+  const VI tmp2 = hn::Add(v[2], v[5]), tmp5 = hn::Sub(v[2], v[5]);
+  const VI tmp3 = hn::Add(v[3], v[4]), tmp4 = hn::Sub(v[3], v[4]);
+  const VI tmp10 = hn::Add(tmp0, tmp3), tmp13 = hn::Sub(tmp0, tmp3);
+  const VI tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
+  v[0] = hn::ShiftLeft<16>(hn::Add(tmp10, tmp11));
+  v[4] = hn::ShiftLeft<16>(hn::Sub(tmp10, tmp11));
+  const VI z1 = hn::Mul(hn::Add(tmp12, tmp13), hn::Set(d, 46336));
+  const VI t13 = hn::ShiftLeft<16>(tmp13);
+  v[2] = hn::Add(t13, z1);
+  v[6] = hn::Sub(t13, z1);
+  const VI u10 = hn::Add(tmp4, tmp5), u11 = hn::Add(tmp5, tmp6), u12 = hn::Add(tmp6, tmp7);
+  const VI z5 = hn::Mul(hn::Sub(u12, u10), hn::Set(d, 25080));
+  const VI z2 = hn::Sub(hn::Mul(u10, hn::Set(d, 35464)), z5);
+  const VI z4 = hn::Sub(hn::Mul(u12, hn::Set(d, 85632)), z5);
+  const VI z3 = hn::Mul(u11, hn::Set(d, 46336));
+  const VI t7 = hn::ShiftLeft<16>(tmp7);
+  const VI z11 = hn::Add(t7, z3), z13 = hn::Sub(t7, z3);
+  v[5] = hn::Add(z13, z2);
+  v[3] = hn::Sub(z13, z2);
+  v[1] = hn::Add(z11, z4);
+  v[7] = hn::Sub(z11, z4);
+}
+
+// Eight forward column passes, one in each lane; v[r] holds row r.
+HWY_INLINE void ForwardColumns(VI* v) {
+  using hn::ShiftRight;
+  const VI tmp0 = hn::Add(v[0], v[7]), tmp7 = hn::Sub(v[0], v[7]);
+  const VI tmp1 = hn::Add(v[1], v[6]), tmp6 = hn::Sub(v[1], v[6]);
+  const VI tmp2 = hn::Add(v[2], v[5]), tmp5 = hn::Sub(v[2], v[5]);
+  const VI tmp3 = hn::Add(v[3], v[4]), tmp4 = hn::Sub(v[3], v[4]);
+  const VI tmp10 = hn::Add(tmp0, tmp3), tmp13 = hn::Sub(tmp0, tmp3);
+  const VI tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
+  v[0] = hn::Add(tmp10, tmp11);
+  v[4] = hn::Sub(tmp10, tmp11);
+  const VI t = hn::Add(tmp12, tmp13);
+  const VI t4 = hn::Add(t, ShiftRight<2>(t));
+  const VI z1 = ShiftRight<1>(hn::Add(t4, ShiftRight<3>(hn::Add(t4, ShiftRight<4>(t)))));
+  v[2] = hn::Add(tmp13, z1);
+  v[6] = hn::Sub(tmp13, z1);
+  const VI x = hn::Add(tmp4, tmp5), s = hn::Add(tmp5, tmp6), h = hn::Add(tmp6, tmp7);
+  const VI z = hn::Sub(h, x);
+  const VI z5 = hn::Add(ShiftRight<7>(hn::Sub(z, ShiftRight<6>(z))), ShiftRight<1>(hn::Sub(z, ShiftRight<2>(z))));
+  const VI x4 = hn::Add(x, ShiftRight<4>(x));
+  const VI z2 = hn::Sub(ShiftRight<1>(hn::Add(x4, ShiftRight<6>(hn::Add(x, ShiftRight<2>(x4))))), z5);
+  const VI z4 = hn::Sub(hn::Sub(hn::Add(hn::Add(h, ShiftRight<4>(h)), ShiftRight<2>(h)),
+                                ShiftRight<7>(hn::Sub(h, ShiftRight<2>(h)))), z5);
+  const VI u = hn::Add(s, ShiftRight<2>(s));
+  const VI z3 = ShiftRight<1>(hn::Add(u, ShiftRight<3>(hn::Add(u, ShiftRight<4>(s)))));
+  const VI z11 = hn::Add(tmp7, z3), z13 = hn::Sub(tmp7, z3);
+  v[5] = hn::Add(z13, z2);
+  v[3] = hn::Sub(z13, z2);
+  v[1] = hn::Add(z11, z4);
+  v[7] = hn::Sub(z11, z4);
+}
+
+HWY_INLINE void TransposeSigned(VI* v) {
+  VU u[8];
+  for (int i = 0; i < 8; ++i) u[i] = hn::BitCast(DU(), v[i]);
+  Transpose(u);
+  for (int i = 0; i < 8; ++i) v[i] = hn::BitCast(DI(), u[i]);
+}
+
+uint64_t ForwardDCTBlock(const uint8_t* src, size_t stride, const uint32_t* threshold, int32_t* out) {
+  if constexpr (hn::MaxLanes(DU()) != 8) {
+    return ForwardDCTReference(src, stride, threshold, out);
+  } else {
+    const DI d;
+    const hn::Rebind<uint8_t, DI> d8;
+    VI v[8];
+    for (int r = 0; r < 8; ++r) v[r] = hn::PromoteTo(d, hn::LoadU(d8, src + size_t(r) * stride));
+    TransposeSigned(v);  // lane r of vector j: sample j of row r
+    ForwardRows(v);
+    TransposeSigned(v);  // lane c of vector r: row r's term c
+    ForwardColumns(v);
+    v[0] = hn::Sub(v[0], hn::IfThenElseZero(hn::FirstN(d, 1), hn::Set(d, 1 << 29)));
+    const DU du;
+    uint8_t bits[8];
+    for (int r = 0; r < 8; ++r) {
+      hn::StoreU(v[r], d, out + r * 8);
+      const VU t = hn::LoadU(du, threshold + r * 8);
+      const auto reached = hn::Not(hn::Lt(hn::Add(hn::BitCast(du, v[r]), t), hn::Add(t, t)));
+      hn::StoreMaskBits(du, reached, bits + r);
+    }
+    uint64_t mask;
+    std::memcpy(&mask, bits, 8);
+    return mask;
+  }
+}
+#endif
+
+}  // namespace HWY_NAMESPACE
+}  // namespace lumi_jpeg_dct
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace lumi_jpeg_dct {
+HWY_EXPORT(InverseDCTBlock);
+HWY_EXPORT(ForwardDCTBlock);
+}  // namespace lumi_jpeg_dct
+
+uint64_t ForwardDCT(const uint8_t* src, size_t stride, const uint32_t* threshold, int32_t* out) {
+  return HWY_DYNAMIC_DISPATCH(lumi_jpeg_dct::ForwardDCTBlock)(src, stride, threshold, out);
+}
+
+void InverseDCT(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_dct::InverseDCTBlock)(coef, dequant, out, stride);
+}
+#endif
