@@ -6,6 +6,7 @@
 #include "pixels/BlendArithmetic.h"
 #include "pixels/BlendCells.h"
 #include "pixels/BlendRoutines.h"
+#include "pixels/BlendStepRows.h"
 #include "pixels/BlendTables.h"
 
 using namespace blend;
@@ -19,11 +20,31 @@ void ScaleByConstant(uint8_t* dst, BlendCount rows, BlendCount cols, BlendRowByt
   ForEach1(dst, rows, cols, dstRB, [v](int d) { return Mul1(v, d); });
 }
 
+namespace {
+
+// The argument block of a contiguous rectangle for the SIMD step rows.
+BlendParams RowsParams(const uint8_t* src, uint8_t* dst, const uint8_t* mask, int rows, int cols,
+                       int srcRB, int dstRB, int maskRB, uint8_t opacity) {
+  BlendParams p;
+  p.rows = int16_t(rows);
+  p.columns = int16_t(cols);
+  p.source = src;
+  p.sourceRowBytes = srcRB;
+  p.destination = dst;
+  p.destinationRowBytes = dstRB;
+  p.mask = mask;
+  p.maskRowBytes = maskRB;
+  p.opacity = opacity;
+  return p;
+}
+
+}  // namespace
+
 void MaskedNormal(const uint8_t* src, uint8_t* dst, const uint8_t* mask, BlendCount rows,
                   BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB, BlendRowBytes maskRB) {
   CallEntryHook();
-  ForEach3(src, dst, mask, rows, cols, srcRB, dstRB, maskRB,
-           [](int s, int d, int k) { return k == 255 ? s : MoveToward(d, s, k); });
+  // k == 255 ? s : MoveToward(d, s, k), which is the normal step itself.
+  BlendStepRows(BlendStep::Normal, RowsParams(src, dst, mask, rows, cols, srcRB, dstRB, maskRB, 255));
 }
 
 void MaskedNormalConstant(uint8_t colour, uint8_t* dst, const uint8_t* mask, BlendCount rows,
@@ -230,11 +251,9 @@ void WeightedMix(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCount c
 void MaskedNormalOpacity(const uint8_t* src, uint8_t* dst, const uint8_t* mask, BlendCount rows,
                          BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB,
                          BlendRowBytes maskRB, uint8_t opacity) {
-  const int o = opacity;
-  ForEach3(src, dst, mask, rows, cols, srcRB, dstRB, maskRB, [o](int s, int d, int k) {
-    const int f = Div255(o * k);
-    return f == 255 ? s : MoveTowardExact(d, s, f);
-  });
+  // f = Div255(o x k); f == 255 ? s : MoveTowardExact(d, s, f), which is the
+  // normal step with the mask scaled by the opacity.
+  BlendStepRows(BlendStep::Normal, RowsParams(src, dst, mask, rows, cols, srcRB, dstRB, maskRB, opacity));
 }
 
 void MultiplyOpacity(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCount cols,

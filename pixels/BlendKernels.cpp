@@ -3,12 +3,15 @@
 // case, and otherwise runs the general loop with the column steps.
 #include "pixels/BlendKernels.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 
 #include "pixels/BlendArithmetic.h"
 #include "pixels/BlendCells.h"
+#include "pixels/BlendStepRows.h"
 #include "pixels/BlendTables.h"
 
 using namespace blend;
@@ -82,10 +85,18 @@ void GeneralSteps(const BlendParams& p, Step step) {
     GeneralRows<kSource, kMask, false>(p, step);
 }
 
+bool UnitSteps(const BlendParams& p, bool readsSource) {
+  return p.destinationColumnStep == 1 && (!readsSource || !p.source || p.sourceColumnStep == 1) &&
+         (!p.mask || p.maskColumnStep == 1);
+}
+
+// With a SIMD form of the step, unit column steps take it.
 template <class Step>
-void GeneralLoop(const BlendParams& p, Step step, bool readsSource = true) {
+void GeneralLoop(const BlendParams& p, Step step, bool readsSource = true,
+                 std::optional<BlendStep> simd = std::nullopt) {
   CallEntryHook();
   if (p.rows <= 0 || p.columns <= 0) return;
+  if (simd && UnitSteps(p, readsSource)) return BlendStepRows(*simd, p);
   const bool source = readsSource && p.source != nullptr;
   if (source)
     p.mask ? GeneralSteps<true, true>(p, step) : GeneralSteps<true, false>(p, step);
@@ -176,14 +187,38 @@ constexpr auto DesaturateStep = [](int, int d, int m) {
 // The toning kernels read no source; their flat routine serves opacity 255
 // with a mask.
 template <int Slot, class Step>
-void ToneKernel(const BlendParams* params, ToneRoutine* routine, Step step) {
+void ToneKernel(const BlendParams* params, ToneRoutine* routine, Step step,
+                std::optional<BlendStep> simd = std::nullopt) {
   const BlendParams& p = *params;
   if (BlendParamsSkip(p)) return;
   if (p.opacity == 255 && p.mask && ToneParamsContiguous(p)) return CallTone<Slot>(routine, p);
-  GeneralLoop(p, step, false);
+  GeneralLoop(p, step, false, simd);
 }
 
 }  // namespace
+
+void BlendStepRowsReference(BlendStep step, const BlendParams& p) {
+  if (p.rows <= 0 || p.columns <= 0) return;
+  auto run = [&](auto fn, bool readsSource) {
+    const bool source = readsSource && p.source != nullptr;
+    if (source)
+      p.mask ? GeneralRows<true, true, false>(p, fn) : GeneralRows<true, false, false>(p, fn);
+    else
+      p.mask ? GeneralRows<false, true, false>(p, fn) : GeneralRows<false, false, false>(p, fn);
+  };
+  switch (step) {
+    case BlendStep::Normal: return run(NormalStep, true);
+    case BlendStep::Multiply: return run(MultiplyStep, true);
+    case BlendStep::Screen: return run(ScreenStep, true);
+    case BlendStep::Overlay: return run(OverlayStep, true);
+    case BlendStep::HardLight: return run(HardLightStep, true);
+    case BlendStep::Difference: return run(DifferenceStep, true);
+    case BlendStep::Darken: return run(DarkenStep, true);
+    case BlendStep::Lighten: return run(LightenStep, true);
+    case BlendStep::Dissolve: return run(DissolveStep, true);
+    case BlendStep::Desaturate: return run(DesaturateStep, false);
+  }
+}
 
 void NormalKernel(const BlendParams* params) {
   const BlendParams& p = *params;
@@ -202,7 +237,7 @@ void NormalKernel(const BlendParams* params) {
                                  p.columns, SRB(p), DRB(p), MRB(p), p.opacity);
     }
   }
-  GeneralLoop(p, NormalStep);
+  GeneralLoop(p, NormalStep, true, BlendStep::Normal);
 }
 
 void MultiplyKernel(const BlendParams* params) {
@@ -231,7 +266,7 @@ void MultiplyKernel(const BlendParams* params) {
         return CallMasked<22>(&MaskedMultiply, p);
     }
   }
-  GeneralLoop(p, MultiplyStep);
+  GeneralLoop(p, MultiplyStep, true, BlendStep::Multiply);
 }
 
 void ScreenKernel(const BlendParams* params) {
@@ -256,7 +291,7 @@ void ScreenKernel(const BlendParams* params) {
         return CallMasked<25>(&MaskedScreen, p);
     }
   }
-  GeneralLoop(p, ScreenStep);
+  GeneralLoop(p, ScreenStep, true, BlendStep::Screen);
 }
 
 void OverlayKernel(const BlendParams* params) {
@@ -275,7 +310,7 @@ void OverlayKernel(const BlendParams* params) {
         return CallMasked<58>(&MaskedOverlay, p);
     }
   }
-  GeneralLoop(p, OverlayStep);
+  GeneralLoop(p, OverlayStep, true, BlendStep::Overlay);
 }
 
 void HardLightKernel(const BlendParams* params) {
@@ -301,7 +336,7 @@ void HardLightKernel(const BlendParams* params) {
         return CallMasked<61>(&MaskedHardLight, p);
     }
   }
-  GeneralLoop(p, HardLightStep);
+  GeneralLoop(p, HardLightStep, true, BlendStep::HardLight);
 }
 
 void SoftLightKernel(const BlendParams* params) {
@@ -328,7 +363,7 @@ void DifferenceKernel(const BlendParams* params) {
   if (BlendParamsSkip(p)) return;
   if (!p.source && Mul1(p.constantColour, p.opacity) == 0) return;
   if (BlendParamsContiguous(p) && BlendParamsCase(p) == 4) return CallPair<52>(&Difference, p);
-  GeneralLoop(p, DifferenceStep);
+  GeneralLoop(p, DifferenceStep, true, BlendStep::Difference);
 }
 
 void DarkenKernel(const BlendParams* params) {
@@ -348,7 +383,7 @@ void DarkenKernel(const BlendParams* params) {
         return CallMasked<7>(&MaskedDarken, p);
     }
   }
-  GeneralLoop(p, DarkenStep);
+  GeneralLoop(p, DarkenStep, true, BlendStep::Darken);
 }
 
 void LightenKernel(const BlendParams* params) {
@@ -368,7 +403,7 @@ void LightenKernel(const BlendParams* params) {
         return CallMasked<10>(&MaskedLighten, p);
     }
   }
-  GeneralLoop(p, LightenStep);
+  GeneralLoop(p, LightenStep, true, BlendStep::Lighten);
 }
 
 void DissolveKernel(const BlendParams* params) {
@@ -386,7 +421,7 @@ void DissolveKernel(const BlendParams* params) {
         return CallMasked<40>(&MaskedThresholdCopy, p);
     }
   }
-  GeneralLoop(p, DissolveStep);
+  GeneralLoop(p, DissolveStep, true, BlendStep::Dissolve);
 }
 
 void DodgeHighlightsKernel(const BlendParams* params) {
@@ -429,7 +464,7 @@ void SaturateKernel(const BlendParams* params) {
 }
 
 void DesaturateKernel(const BlendParams* params) {
-  ToneKernel<76>(params, &MaskedDesaturate, DesaturateStep);
+  ToneKernel<76>(params, &MaskedDesaturate, DesaturateStep, BlendStep::Desaturate);
 }
 
 void TableBlendKernel(const BlendParams* params) {

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -40,27 +40,27 @@ const bool gReady = [] {
   return true;
 }();
 
-// Seconds for one memcpy of the plane: the best of several.
-double MemcpySeconds() {
-  static const double seconds = [] {
-    Planes& p = SharedPlanes();
-    double best = 1e9;
-    for (int i = 0; i < 10; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      std::memcpy(p.dst.data(), p.src.data(), kPixels);
-      benchmark::ClobberMemory();
-      best = std::min(
-          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-  }();
-  return seconds;
+// Seconds of this thread's processor time (the machine may be busy with
+// other work; the wall clock would count that too).
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+constexpr int kRepetitions = 11;
+
+// Each repetition times a memcpy of the plane and then the kernel; the ratio
+// is of the medians.
 void RunKernel(benchmark::State& state, BlendKernel* kernel, bool withMask, uint8_t opacity) {
   (void)gReady;
   Planes& p = SharedPlanes();
-  const double memcpySeconds = MemcpySeconds();
+  std::vector<uint8_t> copy(kPixels);
   BlendParams params;
   params.rows = kSide;
   params.columns = kSide;
@@ -73,16 +73,23 @@ void RunKernel(benchmark::State& state, BlendKernel* kernel, bool withMask, uint
     params.maskRowBytes = kSide;
   }
   params.opacity = opacity;
-  double total = 0;
+  std::vector<double> kernelTimes, memcpyTimes;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    kernel(&params);
-    benchmark::ClobberMemory();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (int i = 0; i < kRepetitions; ++i) {
+      double start = ThreadSeconds();
+      std::memcpy(copy.data(), p.src.data(), kPixels);
+      benchmark::ClobberMemory();
+      memcpyTimes.push_back(ThreadSeconds() - start);
+      start = ThreadSeconds();
+      kernel(&params);
+      benchmark::ClobberMemory();
+      kernelTimes.push_back(ThreadSeconds() - start);
+    }
+    state.SetIterationTime(Median(kernelTimes));
   }
-  state.counters["MP/s"] = benchmark::Counter(double(kPixels) * double(state.iterations()) / 1e6,
-                                              benchmark::Counter::kIsRate);
-  state.counters["x_memcpy"] = total / double(state.iterations()) / memcpySeconds;
+  const double k = Median(kernelTimes), m = Median(memcpyTimes);
+  state.counters["MP/s"] = double(kPixels) / 1e6 / k;
+  state.counters["x_memcpy"] = k / m;
 }
 
 void Memcpy(benchmark::State& state) {
@@ -96,16 +103,37 @@ void Memcpy(benchmark::State& state) {
 }
 
 void NormalOpaque(benchmark::State& s) { RunKernel(s, &NormalKernel, false, 255); }
-void NormalMasked(benchmark::State& s) { RunKernel(s, &NormalKernel, true, 180); }
-void MultiplyMasked(benchmark::State& s) { RunKernel(s, &MultiplyKernel, true, 180); }
-void ScreenMasked(benchmark::State& s) { RunKernel(s, &ScreenKernel, true, 180); }
-void OverlayMasked(benchmark::State& s) { RunKernel(s, &OverlayKernel, true, 180); }
+
+// Every blend mode with a layer mask and an opacity of 180.
+struct Masked {
+  const char* name;
+  BlendKernel* kernel;
+};
+const Masked kMasked[] = {
+    {"NormalMasked", &NormalKernel},         {"MultiplyMasked", &MultiplyKernel},
+    {"ScreenMasked", &ScreenKernel},         {"OverlayMasked", &OverlayKernel},
+    {"HardLightMasked", &HardLightKernel},   {"SoftLightMasked", &SoftLightKernel},
+    {"DifferenceMasked", &DifferenceKernel}, {"DarkenMasked", &DarkenKernel},
+    {"LightenMasked", &LightenKernel},       {"DissolveMasked", &DissolveKernel},
+    {"DodgeHighlightsMasked", &DodgeHighlightsKernel},
+    {"DodgeMidtonesMasked", &DodgeMidtonesKernel},
+    {"DodgeShadowsMasked", &DodgeShadowsKernel},
+    {"BurnHighlightsMasked", &BurnHighlightsKernel},
+    {"BurnMidtonesMasked", &BurnMidtonesKernel},
+    {"BurnShadowsMasked", &BurnShadowsKernel},
+    {"SaturateMasked", &SaturateKernel},     {"DesaturateMasked", &DesaturateKernel},
+};
+
+const bool gRegistered = [] {
+  for (const Masked& m : kMasked)
+    benchmark::RegisterBenchmark(m.name, [k = m.kernel](benchmark::State& s) { RunKernel(s, k, true, 180); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseManualTime();
+  return true;
+}();
 
 }  // namespace
 
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(NormalOpaque)->Unit(benchmark::kMillisecond);
-BENCHMARK(NormalMasked)->Unit(benchmark::kMillisecond);
-BENCHMARK(MultiplyMasked)->Unit(benchmark::kMillisecond);
-BENCHMARK(ScreenMasked)->Unit(benchmark::kMillisecond);
-BENCHMARK(OverlayMasked)->Unit(benchmark::kMillisecond);
+BENCHMARK(NormalOpaque)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
