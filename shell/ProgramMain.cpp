@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "colour/ColourStartup.h"
 #include "imagedata/BlendModeMenuHooks.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/PlaneDrawingHooks.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         // What the shell and the drawing layer ask of the image engine.
         InstallBlendModeMenuHooks();
         InstallPlaneDrawingHooks();
+        InstallColourSetup();
         GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };
         std::string line = ProgramCommandLine(argc, argv);
         result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);

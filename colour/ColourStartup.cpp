@@ -1,0 +1,13 @@
+#include "colour/ColourStartup.h"
+
+#include "colour/InkSetup.h"
+#include "colour/MonitorCalibration.h"
+#include "colour/MonitorUnit.h"
+#include "colour/PaintColorUnit.h"
+
+void InstallColourSetup() {
+  MonitorUnit();
+  ColorSetupUnit();
+  PaintColorUnit();
+  InstallMonitorRoutines();
+}
