@@ -1,9 +1,9 @@
 #include "colour/MonitorSettings.h"
 
 #include "colour/ColourErrors.h"
-#include "framework/PreferencesFile.h"
-#include "framework/StreamReader.h"
-#include "framework/StreamWriter.h"
+#include "framework/prefs/PreferencesFile.h"
+#include "framework/streams/StreamReader.h"
+#include "framework/streams/StreamWriter.h"
 #include "toolbox/Failure.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "colour/MonitorSettings.h"
-#include "framework/PrefsUnit.h"
+#include "framework/prefs/PrefsUnit.h"
 
 struct MonitorRecord {
   bool flag = true;

@@ -2,11 +2,11 @@
 
 #include "colour/ColourErrors.h"
 #include "colour/PaintColors.h"
-#include "framework/Application.h"
-#include "framework/ApplicationServices.h"
-#include "framework/HandlerChain.h"
-#include "framework/StreamReader.h"
-#include "framework/StreamWriter.h"
+#include "framework/application/Application.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/commands/HandlerChain.h"
+#include "framework/streams/StreamReader.h"
+#include "framework/streams/StreamWriter.h"
 #include "toolbox/Failure.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/PrefsUnit.h"
+#include "framework/prefs/PrefsUnit.h"
 
 class TPaintColorUnit final : public TInitTermPrefsUnit {
  public:

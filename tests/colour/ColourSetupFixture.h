@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "colour/MonitorCalibration.h"
-#include "framework/ApplicationServices.h"
-#include "framework/PreferencesFile.h"
-#include "platform/Module.h"
-#include "platform/Path.h"
-#include "platform/Resource.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/prefs/PreferencesFile.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/Resource.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/ResourceManager.h"
