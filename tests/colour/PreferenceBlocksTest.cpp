@@ -120,7 +120,8 @@ TEST_F(PreferenceBlocks, MonitorBlocksThatCannotBeUsedGiveTheDefaults) {
 }
 
 TEST_F(PreferenceBlocks, TableEntriesOffTheLinearScaleAreComputedAgain) {
-  std::vector<int16_t> expected(ColorModel().linearize, ColorModel().linearize + 256);
+  std::vector<int16_t> expected(256);
+  BuildLinearizeTable(180, expected.data());
   ErrorCode result = LoadChanged("moni", [&](std::vector<uint8_t>& b, size_t offset, size_t) {
     PutShortLE(b, offset + 55 + 2 * 200, 5000);
     b[offset + 55 + 512 + 100] = 7;  // the delinearising table goes with it
