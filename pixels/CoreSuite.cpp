@@ -6,6 +6,7 @@
 #include "pixels/ArithmeticTables.h"
 #include "pixels/NoiseBuffer.h"
 #include "pixels/PixelServices.h"
+#include "pixels/PrintSuite.h"
 #include "toolbox/IniFile.h"
 
 namespace {
@@ -121,6 +122,8 @@ bool QueryPixelProperty(uint32_t signature, uint32_t key, PropertyValue* answer)
     *answer = reinterpret_cast<PropertyValue>(tables.mul2);
   } else if (key == FourCC("div1")) {
     *answer = reinterpret_cast<PropertyValue>(tables.div1);
+  } else if (key == FourCC("glut")) {
+    *answer = reinterpret_cast<PropertyValue>(LuminanceTables());
   } else if (key == FourCC("mema")) {
     *answer = gWideAlignment ? 16 : 4;
   } else {

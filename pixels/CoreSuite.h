@@ -52,7 +52,8 @@ bool WideAlignment();
 
 // The routine library's own engine properties: ('8BXM', suite code) answers
 // the suite's descriptor; ('8RUZ', 'mul1' / 'mul2' / 'div1') the arithmetic
-// tables, ('8RUZ', 'mema') the memory alignment. False, answer untouched, for
+// tables, ('8RUZ', 'glut') the luminance tables of gray printing, ('8RUZ',
+// 'mema') the memory alignment. False, answer untouched, for
 // anything else. The plug-in host's property query answers these through it.
 bool QueryPixelProperty(uint32_t signature, uint32_t key, PropertyValue* answer);
 

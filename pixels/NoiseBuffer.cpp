@@ -43,6 +43,20 @@ void CopyNoise(uint8_t* destination, int32_t count) {
   }
 }
 
+void SkipNoise(int32_t count) {
+  while (count > 0) {
+    const NoiseRun run = TakeNoise(count);
+    if (run.count == 0) return;
+    count -= run.count;
+  }
+}
+
+uint8_t NextNoiseByte() {
+  const uint8_t byte = *gNoise.current++;
+  if (gNoise.current >= gNoise.end) gNoise.current -= gNoise.wrapLength;
+  return byte;
+}
+
 void EndNoiseRow() {
   if (gNoise.current > gNoise.end) gNoise.current -= gNoise.wrapLength;
 }

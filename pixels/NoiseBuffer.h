@@ -19,6 +19,12 @@ NoiseRun TakeNoise(int32_t wanted);
 void CopyNoise(uint8_t* destination, int32_t count);
 // Call after each row.
 void EndNoiseRow();
+// Moves the current pointer on by `count` bytes without reading them, as
+// CopyNoise would.
+void SkipNoise(int32_t count);
+// One byte, the pointer moving back by the wrap length as soon as it reaches
+// the end.
+uint8_t NextNoiseByte();
 
 // The buffer installed at start-up: 16,384 bytes drawn from the random
 // generator seeded with 4 (two draws discarded, then bits 8-15 of each draw),

@@ -2,8 +2,12 @@
 
 #include "pixels/BlendSuite.h"
 #include "pixels/CoreSuite.h"
+#include "pixels/FilterSuite.h"
 #include "pixels/MemorySuite.h"
 #include "pixels/PathSuite.h"
+#include "pixels/PaintingSuite.h"
+#include "pixels/PrintSuite.h"
+#include "pixels/ResampleSuite.h"
 
 void RoutineNotImplemented() { FailUnimplemented(); }
 
@@ -66,4 +70,8 @@ void InstallDefaultRoutines() {
   InstallMemoryRoutines();
   InstallBlendRoutines();
   InstallPathRoutines();
+  InstallFilterRoutines();
+  InstallPaintingRoutines();
+  InstallPrintRoutines();
+  InstallResampleRoutines();
 }
