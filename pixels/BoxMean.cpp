@@ -11,19 +11,19 @@ namespace box_mean {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// sums[i] += entering[i] - leaving[i]; the sums are exact in 16 bits for
-// boxes up to 257 rows high.
-void UpdateColumnSums(uint16_t* sums, const uint8_t* entering, const uint8_t* leaving,
-                      size_t count) {
+// to[i] = from[i] + entering[i] - leaving[i] (from and to may be the same);
+// the sums are exact in 16 bits for boxes up to 257 rows high.
+void UpdateColumnSums(const uint16_t* from, uint16_t* to, const uint8_t* entering,
+                      const uint8_t* leaving, size_t count) {
   const hn::ScalableTag<uint16_t> d16;
   const hn::Rebind<uint8_t, decltype(d16)> d8;
   const size_t lanes = hn::Lanes(d16);
   size_t i = 0;
   for (; i + lanes <= count; i += lanes) {
-    auto s = hn::Add(hn::LoadU(d16, sums + i), hn::PromoteTo(d16, hn::LoadU(d8, entering + i)));
-    hn::StoreU(hn::Sub(s, hn::PromoteTo(d16, hn::LoadU(d8, leaving + i))), d16, sums + i);
+    auto s = hn::Add(hn::LoadU(d16, from + i), hn::PromoteTo(d16, hn::LoadU(d8, entering + i)));
+    hn::StoreU(hn::Sub(s, hn::PromoteTo(d16, hn::LoadU(d8, leaving + i))), d16, to + i);
   }
-  for (; i < count; ++i) sums[i] = uint16_t(sums[i] + entering[i] - leaving[i]);
+  for (; i < count; ++i) to[i] = uint16_t(from[i] + entering[i] - leaving[i]);
 }
 
 // out[i] = ((prefix[i + n] - prefix[i] + half) x reciprocal) >> 23.
@@ -60,8 +60,9 @@ namespace box_mean {
 HWY_EXPORT(UpdateColumnSums);
 HWY_EXPORT(WindowMeans);
 
-void UpdateSums(uint16_t* sums, const uint8_t* entering, const uint8_t* leaving, size_t count) {
-  HWY_DYNAMIC_DISPATCH(UpdateColumnSums)(sums, entering, leaving, count);
+void UpdateSums(const uint16_t* from, uint16_t* to, const uint8_t* entering,
+                const uint8_t* leaving, size_t count) {
+  HWY_DYNAMIC_DISPATCH(UpdateColumnSums)(from, to, entering, leaving, count);
 }
 void Means(const uint32_t* prefix, uint8_t* out, size_t count, size_t n, uint32_t half,
            uint32_t reciprocal) {
@@ -153,24 +154,36 @@ void BoxMeanArea(const uint8_t* src, uint8_t* dst, int rows, int cols, int srcSt
   const BoxShape box(radius);
   const uint32_t half = uint32_t(box.half), reciprocal = uint32_t(box.reciprocal);
   const int chunk = kMaxColumns - 2 * radius;
-  std::array<uint16_t, kMaxColumns> sums;
-  std::array<uint32_t, kMaxColumns + 1> prefix;
+  // Two rows at a time: their prefix sums are two independent chains.
+  std::array<uint16_t, kMaxColumns> sums, next;
+  std::array<uint32_t, kMaxColumns + 1> prefix, nextPrefix;
   for (int first = 0; first < cols; first += chunk) {
     const int width = std::min(chunk, cols - first), span = width + 2 * radius;
     const uint8_t* top = src + first - radius * (srcStride + 1);
+    auto row = [&](int i) { return top + i * srcStride; };
     std::fill_n(sums.begin(), span, uint16_t(0));
     for (int i = 0; i < box.n; ++i)
-      for (int j = 0; j < span; ++j) sums[size_t(j)] = uint16_t(sums[size_t(j)] + top[i * srcStride + j]);
-    for (int y = 0; y < rows; ++y) {
-      if (y > 0)
-        box_mean::UpdateSums(sums.data(), top + (y - 1 + box.n) * srcStride, top + (y - 1) * srcStride,
-               size_t(span));
+      for (int j = 0; j < span; ++j) sums[size_t(j)] = uint16_t(sums[size_t(j)] + row(i)[j]);
+    for (int y = 0; y < rows; y += 2) {
       // The sum of any n column sums is a difference of two prefix sums.
-      uint32_t running = 0;
+      uint8_t* out = dst + y * dstStride + first;
       prefix[0] = 0;
-      for (int j = 0; j < span; ++j) prefix[size_t(j) + 1] = running += sums[size_t(j)];
-      box_mean::Means(prefix.data(), dst + y * dstStride + first, size_t(width), size_t(box.n), half,
-            reciprocal);
+      if (y + 1 == rows) {
+        for (int j = 0; j < span; ++j) prefix[size_t(j) + 1] = prefix[size_t(j)] + sums[size_t(j)];
+        box_mean::Means(prefix.data(), out, size_t(width), size_t(box.n), half, reciprocal);
+        break;
+      }
+      box_mean::UpdateSums(sums.data(), next.data(), row(y + box.n), row(y), size_t(span));
+      nextPrefix[0] = 0;
+      for (int j = 0; j < span; ++j) {
+        prefix[size_t(j) + 1] = prefix[size_t(j)] + sums[size_t(j)];
+        nextPrefix[size_t(j) + 1] = nextPrefix[size_t(j)] + next[size_t(j)];
+      }
+      box_mean::Means(prefix.data(), out, size_t(width), size_t(box.n), half, reciprocal);
+      box_mean::Means(nextPrefix.data(), out + dstStride, size_t(width), size_t(box.n), half,
+                      reciprocal);
+      if (y + 2 < rows)
+        box_mean::UpdateSums(next.data(), sums.data(), row(y + 1 + box.n), row(y + 1), size_t(span));
     }
   }
 }

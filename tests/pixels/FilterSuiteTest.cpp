@@ -163,7 +163,7 @@ TEST_F(FilterSuite, FastBoxMeanMatchesThePlainLoop) {
   };
   const Case cases[] = {{9, 70, 1, 1},    {5, 2100, 3, 1},  {5, 300, 30, 1},   {4, 40, 127, 1},
                         {4, 30, 128, 1},  {7, 53, 5, 255},  {7, 53, 5, 0},     {3, 1, 9, 1},
-                        {40, 17, 2, 255}, {2, 2050, 1, 1}};
+                        {40, 17, 2, 255}, {2, 2050, 1, 1},   {1, 100, 4, 1}};
   for (const Case& k : cases) {
     TestPlane src = k.fill == 1 ? TestPlane::Random(k.rows, k.cols, k.radius, uint32_t(k.cols))
                                 : TestPlane(k.rows, k.cols, k.radius, k.fill);

@@ -1,0 +1,227 @@
+// The area filters on a 12-megapixel plane in megapixels per second, each
+// beside libvips doing the same job from the same memory, on one thread, in
+// the same run: the box-sequence Gaussian at radius 3 and 30 (vips
+// gaussblur at that sigma), the median of radius 5 (vips median 11),
+// unsharp masking (vips sharpen) and a 2x down-sample (vips resize 0.5).
+// Our side includes copying the plane into a buffer with the margins the
+// kernels read, which vips does inside its operations.
+//
+// Counters: MP/s (ours), vips_MP/s, and x_vips: how many times faster ours
+// is. Each benchmark reports the median of 10 repetitions.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bench/pixels/VipsPeer.h"
+#include "pixels/FilterSuite.h"
+#include "pixels/PixelRoutines.h"
+#include "pixels/ResampleSuite.h"
+#include "toolbox/Failure.h"
+
+namespace {
+
+constexpr int kWidth = 4000, kHeight = 3000;
+constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
+
+const std::vector<uint8_t>& Photo() {
+  static const std::vector<uint8_t> plane = [] {
+    std::vector<uint8_t> px(size_t(kWidth) * kHeight);
+    uint32_t state = 12345;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        state = state * 1664525u + 1013904223u;
+        const double fx = double(x) / kWidth, fy = double(y) / kHeight;
+        const double v = 60 + 120 * fx + 50 * std::sin(fx * 23.0 + fy * 11.0) * std::cos(fy * 17.0) +
+                         25 * std::sin(fx * 160.0) * std::sin(fy * 120.0);
+        const bool edge = ((x / 97) + (y / 61)) % 7 == 0;
+        px[size_t(y) * kWidth + size_t(x)] =
+            uint8_t(std::clamp(int(edge ? 255 - v * 0.6 : v) + int(state >> 29) - 4, 0, 255));
+      }
+    return px;
+  }();
+  return plane;
+}
+
+// A copy of the photo with `margin` samples of its edges repeated around it.
+struct Padded {
+  explicit Padded(int margin)
+      : margin(margin), stride(kWidth + 2 * margin), bytes(size_t(kHeight + 2 * margin) * size_t(stride)) {}
+  void Fill() {
+    const uint8_t* photo = Photo().data();
+    for (int r = -margin; r < kHeight + margin; ++r) {
+      const uint8_t* from = photo + size_t(std::clamp(r, 0, kHeight - 1)) * kWidth;
+      uint8_t* to = bytes.data() + size_t(r + margin) * size_t(stride);
+      std::memset(to, from[0], size_t(margin));
+      std::memcpy(to + margin, from, kWidth);
+      std::memset(to + margin + kWidth, from[kWidth - 1], size_t(margin));
+    }
+  }
+  uint8_t* origin() { return bytes.data() + size_t(margin) * size_t(stride) + size_t(margin); }
+  int margin;
+  int16_t stride;
+  std::vector<uint8_t> bytes;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Runs ours and the peer's operation alternately; ours is the timed result.
+template <class Ours, class Theirs>
+void Compare(benchmark::State& state, double megapixels, Ours ours, Theirs theirs) {
+  VipsPeer& vips = VipsPeer::Instance();
+  void* image = vips.available() ? vips.WrapGray(Photo().data(), kWidth, kHeight) : nullptr;
+  double oursSeconds = 0, theirSeconds = 0;
+  bool compared = image != nullptr;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    ours();
+    benchmark::ClobberMemory();
+    const double mine = Seconds(start);
+    oursSeconds += mine;
+    state.SetIterationTime(mine);
+    if (compared) {
+      start = Clock::now();
+      compared = theirs(vips, image);
+      theirSeconds += Seconds(start);
+    }
+  }
+  vips.Release(image);
+  const double done = double(state.iterations()) * megapixels;
+  state.counters["MP/s"] = done / oursSeconds;
+  if (compared) {
+    state.counters["vips_MP/s"] = done / theirSeconds;
+    state.counters["x_vips"] = theirSeconds / oursSeconds;
+  } else {
+    state.SetLabel("no vips: " + vips.problem());
+  }
+}
+
+void GaussianBlur(benchmark::State& state) {
+  const int radius = int(state.range(0));
+  const int margin = filt::PlanBoxSequence::Call(radius << 16, 0);
+  Padded src(margin);
+  Padded dst(margin);
+  std::vector<uint8_t> scratch(dst.bytes.size());
+  filt::SetScratchBuffer::Call(0, 0, scratch.data());
+  Compare(
+      state, kMegapixels,
+      [&] {
+        src.Fill();
+        filt::BoxSequenceBlur::Call(src.origin(), dst.origin(), kHeight, kWidth, src.stride, dst.stride);
+      },
+      [radius](VipsPeer& vips, void* image) { return vips.GaussianBlur(image, radius); });
+}
+
+void Median(benchmark::State& state) {
+  Padded src(5);
+  std::vector<uint8_t> dst(size_t(kWidth) * kHeight);
+  filt::SetFilterParams::Call(0, 5, 0, 0);
+  Compare(
+      state, kMegapixels,
+      [&] {
+        src.Fill();
+        filt::MedianRadius::Call(src.origin(), dst.data(), kHeight, kWidth, src.stride, kWidth);
+      },
+      [](VipsPeer& vips, void* image) { return vips.Median(image, 11); });
+}
+
+void UnsharpMask(benchmark::State& state) {
+  // A Gaussian of sigma 1 over radius 3, 100 %, no threshold.
+  int32_t weights[7];
+  double total = 0;
+  for (int i = -3; i <= 3; ++i) total += std::exp(-i * i / 2.0);
+  for (int i = -3; i <= 3; ++i) weights[i + 3] = int32_t(std::lround(255 * std::exp(-i * i / 2.0) / total));
+  filt::SetConvolutionKernel::Call(weights, 3);
+  filt::SetFilterParams::Call(0, 0, 100, 0);
+  Padded src(3);
+  std::vector<uint8_t> dst(size_t(kWidth) * kHeight), scratch(src.bytes.size());
+  filt::SetScratchBuffer::Call(0, 0, scratch.data());
+  Compare(
+      state, kMegapixels,
+      [&] {
+        src.Fill();
+        filt::UnsharpSmall::Call(src.origin(), dst.data(), kHeight, kWidth, src.stride, kWidth);
+      },
+      [](VipsPeer& vips, void* image) { return vips.Sharpen(image); });
+}
+
+// Two by two means down each pair of rows, then across each pair of columns.
+void DownsampleBox(benchmark::State& state) {
+  std::vector<int16_t> counts(kWidth / 2, 2);
+  std::vector<uint8_t> half(size_t(kHeight / 2) * kWidth), out(size_t(kHeight / 2) * (kWidth / 2));
+  const uint8_t* photo = Photo().data();
+  Compare(
+      state, kMegapixels,
+      [&] {
+        rsmp::AverageRows::Call(photo, half.data(), kHeight / 2, kWidth, counts.data(), kWidth, kWidth);
+        rsmp::AverageColumns::Call(half.data(), out.data(), kHeight / 2, kWidth / 2, counts.data(),
+                                   kWidth, kWidth / 2);
+      },
+      [](VipsPeer& vips, void* image) { return vips.Resize(image, 0.5); });
+}
+
+// Four taps of the cubic convolution kernel halfway between every other
+// pair of samples, down and then across.
+void DownsampleCubic(benchmark::State& state) {
+  std::vector<int16_t> weights(4 * kResamplePhases);
+  for (int k = 0; k < kResamplePhases; ++k) {
+    const double t = k / 32.0;
+    const double w[4] = {(-t * t * t + 2 * t * t - t) / 2, (3 * t * t * t - 5 * t * t + 2) / 2,
+                         (-3 * t * t * t + 4 * t * t + t) / 2, (t * t * t - t * t) / 2};
+    int sum = 0;
+    for (int i = 0; i < 4; ++i) sum += weights[size_t(4 * k + i)] = int16_t(std::lround(16384 * w[i]));
+    weights[size_t(4 * k + 1)] = int16_t(weights[size_t(4 * k + 1)] + 16384 - sum);
+  }
+  std::vector<int32_t> table(4 * kResampleTapSize);
+  rsmp::BuildFilterTable::Call(4, weights.data(), table.data());
+  rsmp::SetFilterTable::Call(4, table.data(), 0);
+  std::vector<int16_t> index(kWidth / 2);
+  for (int k = 0; k < kWidth / 2; ++k) index[size_t(k)] = int16_t(2 * k);
+  const std::vector<uint8_t> phase(kWidth / 2, 16);
+  Padded src(2);
+  Padded half(2);
+  std::vector<uint8_t> out(size_t(kHeight / 2) * (kWidth / 2));
+  Compare(
+      state, kMegapixels,
+      [&] {
+        src.Fill();
+        rsmp::FilterRows::Call(src.origin(), half.origin(), kHeight / 2, kWidth, index.data(),
+                               phase.data(), src.stride, half.stride);
+        // The half-height rows take the edges the column filter reads.
+        for (int r = 0; r < kHeight / 2; ++r) {
+          uint8_t* row = half.origin() + r * half.stride;
+          row[-1] = row[0];
+          row[kWidth] = row[kWidth + 1] = row[kWidth - 1];
+        }
+        rsmp::FilterColumns::Call(half.origin(), out.data(), kHeight / 2, kWidth / 2, index.data(),
+                                  phase.data(), half.stride, kWidth / 2);
+      },
+      [](VipsPeer& vips, void* image) { return vips.Resize(image, 0.5); });
+}
+
+void Configure(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(GaussianBlur)->Arg(3)->Arg(30)->Apply(Configure);
+BENCHMARK(Median)->Apply(Configure);
+BENCHMARK(UnsharpMask)->Apply(Configure);
+BENCHMARK(DownsampleBox)->Apply(Configure);
+BENCHMARK(DownsampleCubic)->Apply(Configure);
+
+// The routine library starts before any benchmark runs.
+const bool gStarted = [] {
+  InitFailureHandling();
+  FailureFrame frame;
+  const bool started = frame.Try([] { StartPixelRoutines(); });
+  frame.Catch();
+  frame.Pop();
+  return started;
+}();
+
+}  // namespace

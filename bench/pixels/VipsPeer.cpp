@@ -1,0 +1,137 @@
+#include "bench/pixels/VipsPeer.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The library's stable C entry points, declared here since only the
+// run-time library is installed.
+constexpr int kFormatUchar = 0;
+constexpr int kInterpretationGray = 1;  // VIPS_INTERPRETATION_B_W
+
+}  // namespace
+
+struct VipsPeer::Calls {
+  int (*init)(const char*);
+  void (*concurrencySet)(int);
+  void (*cacheSetMax)(int);
+  void* (*newFromMemory)(const void*, size_t, int, int, int, int);
+  int (*copy)(void*, void**, ...);
+  int (*gaussblur)(void*, void**, double, ...);
+  int (*median)(void*, void**, int, ...);
+  int (*sharpen)(void*, void**, ...);
+  int (*resize)(void*, void**, double, ...);
+  void* (*writeToMemory)(void*, size_t*);
+  const char* (*errorBuffer)();
+  void (*errorClear)();
+  void (*objectUnref)(void*);
+  void (*free)(void*);
+};
+
+VipsPeer& VipsPeer::Instance() {
+  static VipsPeer peer;
+  return peer;
+}
+
+VipsPeer::VipsPeer() {
+  // One thread, set before the library reads its settings.
+  setenv("VIPS_CONCURRENCY", "1", 1);
+  void* library = dlopen("libvips.so.42", RTLD_NOW | RTLD_GLOBAL);
+  if (!library) {
+    problem_ = "libvips.so.42 not found (install libvips-tools)";
+    return;
+  }
+  static Calls calls;
+  bool complete = true;
+  auto bind = [&](auto& slot, const char* name) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
+    if (!slot) {
+      complete = false;
+      problem_ = std::string("libvips lacks ") + name;
+    }
+  };
+  bind(calls.init, "vips_init");
+  bind(calls.concurrencySet, "vips_concurrency_set");
+  bind(calls.cacheSetMax, "vips_cache_set_max");
+  bind(calls.newFromMemory, "vips_image_new_from_memory");
+  bind(calls.copy, "vips_copy");
+  bind(calls.gaussblur, "vips_gaussblur");
+  bind(calls.median, "vips_median");
+  bind(calls.sharpen, "vips_sharpen");
+  bind(calls.resize, "vips_resize");
+  bind(calls.writeToMemory, "vips_image_write_to_memory");
+  bind(calls.errorBuffer, "vips_error_buffer");
+  bind(calls.errorClear, "vips_error_clear");
+  bind(calls.objectUnref, "g_object_unref");
+  bind(calls.free, "g_free");
+  if (!complete) return;
+  if (calls.init("lumicrafter-bench") != 0) {
+    problem_ = "vips_init failed";
+    return;
+  }
+  calls.concurrencySet(1);
+  calls.cacheSetMax(0);  // every run computes afresh
+  calls_ = &calls;
+  available_ = true;
+}
+
+void* VipsPeer::WrapGray(const uint8_t* pixels, int width, int height) {
+  void* raw = calls_->newFromMemory(pixels, size_t(width) * size_t(height), width, height, 1,
+                                    kFormatUchar);
+  void* gray = nullptr;
+  if (!raw || calls_->copy(raw, &gray, "interpretation", kInterpretationGray, nullptr) != 0) {
+    problem_ = calls_->errorBuffer();
+    if (raw) calls_->objectUnref(raw);
+    return nullptr;
+  }
+  calls_->objectUnref(raw);
+  return gray;
+}
+
+void VipsPeer::Release(void* image) {
+  if (image) calls_->objectUnref(image);
+}
+
+bool VipsPeer::Finish(int status, void* out) {
+  if (status != 0 || !out) {
+    problem_ = calls_->errorBuffer();
+    calls_->errorClear();
+    return false;
+  }
+  size_t size = 0;
+  void* bytes = calls_->writeToMemory(out, &size);
+  calls_->objectUnref(out);
+  if (!bytes) {
+    problem_ = calls_->errorBuffer();
+    calls_->errorClear();
+    return false;
+  }
+  calls_->free(bytes);
+  return true;
+}
+
+bool VipsPeer::GaussianBlur(void* image, double sigma) {
+  void* out = nullptr;
+  const int status = calls_->gaussblur(image, &out, sigma, nullptr);
+  return Finish(status, out);
+}
+
+bool VipsPeer::Median(void* image, int size) {
+  void* out = nullptr;
+  const int status = calls_->median(image, &out, size, nullptr);
+  return Finish(status, out);
+}
+
+bool VipsPeer::Sharpen(void* image) {
+  void* out = nullptr;
+  const int status = calls_->sharpen(image, &out, nullptr);
+  return Finish(status, out);
+}
+
+bool VipsPeer::Resize(void* image, double scale) {
+  void* out = nullptr;
+  const int status = calls_->resize(image, &out, scale, nullptr);
+  return Finish(status, out);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// libvips as a peer for the filter benchmarks: loaded at run time from the
+// Debian package libvips42 (pulled in by libvips-tools), on one thread, with
+// its operation cache off, working from the same memory as our kernels.
+// When the library is missing, the comparisons report why and are skipped.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class VipsPeer {
+ public:
+  static VipsPeer& Instance();
+
+  bool available() const { return available_; }
+  const std::string& problem() const { return problem_; }
+
+  // A one-band 8-bit image over `pixels` (not copied; they must outlive it),
+  // marked as gray so that colour operations know what it is.
+  void* WrapGray(const uint8_t* pixels, int width, int height);
+  void Release(void* image);
+
+  // Runs one operation on the image and writes its result out to memory,
+  // so that the whole computation happens; answers false with the reason.
+  bool GaussianBlur(void* image, double sigma);
+  bool Median(void* image, int size);
+  bool Sharpen(void* image);
+  bool Resize(void* image, double scale);
+
+ private:
+  VipsPeer();
+  bool Finish(int status, void* out);
+
+  bool available_ = false;
+  std::string problem_;
+  struct Calls;
+  Calls* calls_ = nullptr;
+};
