@@ -53,18 +53,6 @@ void FacetSmooth(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, i
   filt::FetchByDirection::Call(s0 + st + 1, dst, rows, cols, st, dstStride);
 }
 
-void HighPassSmall(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,
-                   int16_t dstStride) {
-  filt::ConvolveSeparable::Call(src, dst, rows, cols, srcStride, dstStride);
-  filt::HighPassDifference::Call(src, dst, rows, cols, srcStride, dstStride);
-}
-
-void HighPassLarge(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,
-                   int16_t dstStride) {
-  filt::BoxSequenceBlur::Call(src, dst, rows, cols, srcStride, dstStride);
-  filt::HighPassDifference::Call(src, dst, rows, cols, srcStride, dstStride);
-}
-
 void UnsharpCore(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,
                  int16_t dstStride) {
   RoutineEntry();
@@ -85,14 +73,35 @@ void UnsharpCore(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, i
     }
 }
 
+namespace {
+
+// The small forms blur with the convolution kernel, the large ones with the
+// box sequence; the blur goes into dst, which the finishing kernel reads.
+template <class Blur, class Finish>
+void BlurThen(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,
+              int16_t dstStride) {
+  Blur::Call(src, dst, rows, cols, srcStride, dstStride);
+  Finish::Call(src, dst, rows, cols, srcStride, dstStride);
+}
+
+}  // namespace
+
+void HighPassSmall(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,
+                   int16_t dstStride) {
+  BlurThen<filt::ConvolveSeparable, filt::HighPassDifference>(src, dst, rows, cols, srcStride, dstStride);
+}
+
+void HighPassLarge(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,
+                   int16_t dstStride) {
+  BlurThen<filt::BoxSequenceBlur, filt::HighPassDifference>(src, dst, rows, cols, srcStride, dstStride);
+}
+
 void UnsharpSmall(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,
                   int16_t dstStride) {
-  filt::ConvolveSeparable::Call(src, dst, rows, cols, srcStride, dstStride);
-  filt::UnsharpCore::Call(src, dst, rows, cols, srcStride, dstStride);
+  BlurThen<filt::ConvolveSeparable, filt::UnsharpCore>(src, dst, rows, cols, srcStride, dstStride);
 }
 
 void UnsharpLarge(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,
                   int16_t dstStride) {
-  filt::BoxSequenceBlur::Call(src, dst, rows, cols, srcStride, dstStride);
-  filt::UnsharpCore::Call(src, dst, rows, cols, srcStride, dstStride);
+  BlurThen<filt::BoxSequenceBlur, filt::UnsharpCore>(src, dst, rows, cols, srcStride, dstStride);
 }

@@ -28,15 +28,25 @@ void Touch(int plane, int count = 1) { pntg::TouchPlanes::Call(int16_t(plane), i
 
 int16_t BufferStride() { return PaintBuffer().stride; }
 
-// Runs `body(mask row, destination row, noise)` over the rows of a plane area
-// and a destination area.
+// Runs `body(plane row, destination row)` over the rows of a plane area and a
+// destination area, after the entry hook; nothing for an empty area.
+template <class Body>
+void EachPlaneRow(int plane, int row, int col, int rows, int cols, uint8_t* dst, int dstStride,
+                  Body body) {
+  RoutineEntry();
+  if (Empty(rows, cols)) return;
+  Touch(plane);
+  for (int r = 0; r < rows; ++r) body(PaintCell(plane, row + r, col), dst + r * dstStride);
+}
+
+// The same for kernels that dither: `body(mask row, destination row, noise)`.
 template <class Body>
 void EachMaskRow(int plane, int row, int col, int rows, int cols, uint8_t* dst, int dstStride,
                  Body body) {
-  for (int r = 0; r < rows; ++r) {
+  EachPlaneRow(plane, row, col, rows, cols, dst, dstStride, [&](const uint8_t* mask, uint8_t* d) {
     RowNoise noise(cols);
-    body(PaintCell(plane, row + r, col), dst + r * dstStride, noise);
-  }
+    body(mask, d, noise);
+  });
 }
 
 void DoNothing() {}
@@ -50,9 +60,6 @@ void TouchPlanes(int16_t, int16_t) {}
 
 void BlendToValue(int16_t plane, int16_t row, int16_t col, int16_t rows, int16_t cols,
                   uint8_t* dst, int16_t dstStride, uint8_t value) {
-  RoutineEntry();
-  if (Empty(rows, cols)) return;
-  Touch(plane);
   EachMaskRow(plane, row, col, rows, cols, dst, dstStride,
               [&](const uint8_t* mask, uint8_t* d, RowNoise& noise) {
                 for (int x = 0; x < cols; ++x)
@@ -62,9 +69,6 @@ void BlendToValue(int16_t plane, int16_t row, int16_t col, int16_t rows, int16_t
 
 void RaiseToValue(int16_t plane, int16_t row, int16_t col, int16_t rows, int16_t cols,
                   uint8_t* dst, int16_t dstStride, uint8_t value) {
-  RoutineEntry();
-  if (Empty(rows, cols)) return;
-  Touch(plane);
   EachMaskRow(plane, row, col, rows, cols, dst, dstStride,
               [&](const uint8_t* mask, uint8_t* d, RowNoise& noise) {
                 for (int x = 0; x < cols; ++x)
@@ -87,25 +91,15 @@ void SubtractLevelPlane(int16_t planeA, int16_t planeB, uint8_t level) {
 
 void ThresholdToValue(int16_t plane, uint8_t threshold, int16_t row, int16_t col, int16_t rows,
                       int16_t cols, uint8_t* dst, int16_t dstStride, uint8_t value) {
-  RoutineEntry();
-  if (Empty(rows, cols)) return;
-  Touch(plane);
-  for (int r = 0; r < rows; ++r) {
-    const uint8_t* mask = PaintCell(plane, row + r, col);
-    uint8_t* d = dst + r * dstStride;
+  EachPlaneRow(plane, row, col, rows, cols, dst, dstStride, [&](const uint8_t* mask, uint8_t* d) {
     for (int x = 0; x < cols; ++x)
       if (mask[x] >= threshold) d[x] = value;
-  }
+  });
 }
 
 void ThresholdToBits(int16_t plane, uint8_t threshold, int16_t row, int16_t col, int16_t rows,
                      int16_t cols, uint8_t* bits, int16_t bitOffset, int16_t stride, uint8_t set) {
-  RoutineEntry();
-  if (Empty(rows, cols)) return;
-  Touch(plane);
-  for (int r = 0; r < rows; ++r) {
-    const uint8_t* mask = PaintCell(plane, row + r, col);
-    uint8_t* d = bits + r * stride;
+  EachPlaneRow(plane, row, col, rows, cols, bits, stride, [&](const uint8_t* mask, uint8_t* d) {
     for (int x = 0; x < cols; ++x) {
       if (mask[x] < threshold) continue;
       const int at = bitOffset + x;
@@ -115,20 +109,15 @@ void ThresholdToBits(int16_t plane, uint8_t threshold, int16_t row, int16_t col,
       else
         d[at >> 3] &= uint8_t(~bit);
     }
-  }
+  });
 }
 
 void ThresholdRaise(int16_t plane, uint8_t threshold, int16_t row, int16_t col, int16_t rows,
                     int16_t cols, uint8_t* dst, int16_t dstStride, uint8_t value) {
-  RoutineEntry();
-  if (Empty(rows, cols)) return;
-  Touch(plane);
-  for (int r = 0; r < rows; ++r) {
-    const uint8_t* mask = PaintCell(plane, row + r, col);
-    uint8_t* d = dst + r * dstStride;
+  EachPlaneRow(plane, row, col, rows, cols, dst, dstStride, [&](const uint8_t* mask, uint8_t* d) {
     for (int x = 0; x < cols; ++x)
       if (mask[x] >= threshold && d[x] < value) d[x] = value;
-  }
+  });
 }
 
 // Two stages: the mask's share of the change, then the amount's share of that.
@@ -139,9 +128,6 @@ int32_t TwoStage(uint8_t mask, uint8_t amount, int32_t delta, RowNoise& noise) {
 
 void BlendToValueScaled(int16_t plane, int16_t row, int16_t col, int16_t rows, int16_t cols,
                         uint8_t* dst, int16_t dstStride, uint8_t value, uint8_t amount) {
-  RoutineEntry();
-  if (Empty(rows, cols)) return;
-  Touch(plane);
   EachMaskRow(plane, row, col, rows, cols, dst, dstStride,
               [&](const uint8_t* mask, uint8_t* d, RowNoise& noise) {
                 for (int x = 0; x < cols; ++x)
@@ -163,9 +149,11 @@ void StorePlane(int16_t plane, int16_t row, int16_t col, int16_t rows, int16_t c
   memo::CopyArea::Call(PaintCell(plane, row, col), dst, rows, cols, BufferStride(), dstStride);
 }
 
-void BlendToPlaneScaled(int16_t maskPlane, int16_t sourcePlane, int16_t row, int16_t col,
-                        int16_t rows, int16_t cols, uint8_t* dst, int16_t dstStride,
-                        uint8_t amount) {
+// Moves each destination sample where the mask is nonzero toward the source
+// plane's sample by `delta(mask, difference, noise)`.
+template <class Delta>
+void TowardPlane(int16_t maskPlane, int16_t sourcePlane, int16_t row, int16_t col, int16_t rows,
+                 int16_t cols, uint8_t* dst, int16_t dstStride, Delta delta) {
   RoutineEntry();
   if (Empty(rows, cols)) return;
   Touch(maskPlane);
@@ -176,8 +164,17 @@ void BlendToPlaneScaled(int16_t maskPlane, int16_t sourcePlane, int16_t row, int
     const uint8_t* s = PaintCell(sourcePlane, row + r, col);
     uint8_t* d = dst + r * dstStride;
     for (int x = 0; x < cols; ++x)
-      if (mask[x]) d[x] = uint8_t(d[x] + TwoStage(mask[x], amount, s[x] - d[x], noise));
+      if (mask[x]) d[x] = uint8_t(d[x] + delta(mask[x], s[x] - d[x], noise));
   }
+}
+
+void BlendToPlaneScaled(int16_t maskPlane, int16_t sourcePlane, int16_t row, int16_t col,
+                        int16_t rows, int16_t cols, uint8_t* dst, int16_t dstStride,
+                        uint8_t amount) {
+  TowardPlane(maskPlane, sourcePlane, row, col, rows, cols, dst, dstStride,
+              [amount](uint8_t m, int32_t difference, RowNoise& noise) {
+                return TwoStage(m, amount, difference, noise);
+              });
 }
 
 void FillPlane(int16_t plane, uint8_t value) {
@@ -188,18 +185,10 @@ void FillPlane(int16_t plane, uint8_t value) {
 
 void BlendToPlane(int16_t maskPlane, int16_t sourcePlane, int16_t row, int16_t col, int16_t rows,
                   int16_t cols, uint8_t* dst, int16_t dstStride) {
-  RoutineEntry();
-  if (Empty(rows, cols)) return;
-  Touch(maskPlane);
-  Touch(sourcePlane);
-  for (int r = 0; r < rows; ++r) {
-    RowNoise noise(cols);
-    const uint8_t* mask = PaintCell(maskPlane, row + r, col);
-    const uint8_t* s = PaintCell(sourcePlane, row + r, col);
-    uint8_t* d = dst + r * dstStride;
-    for (int x = 0; x < cols; ++x)
-      if (mask[x]) d[x] = uint8_t(d[x] + DitheredScale(mask[x], s[x] - d[x], noise.Next()));
-  }
+  TowardPlane(maskPlane, sourcePlane, row, col, rows, cols, dst, dstStride,
+              [](uint8_t m, int32_t difference, RowNoise& noise) {
+                return DitheredScale(m, difference, noise.Next());
+              });
 }
 
 void BlendPlanesByAmount(int16_t sourcePlane, int16_t destinationPlane, int16_t count, int16_t row,
@@ -345,26 +334,46 @@ void BlendToPlaneScaled4(int16_t mask, int16_t source, int16_t row, int16_t col,
     pntg::BlendToPlaneScaled::Call(mask, int16_t(s++), row, col, rows, cols, d, stride, amount);
 }
 
-void ScreenIntoPlane(int16_t coveragePlane, int16_t ratioPlane, int16_t row, int16_t col,
-                     int16_t rows, int16_t cols, uint8_t* dst, int16_t dstStride) {
+// Where the coverage is nonzero, `change(c, destination, r, x)` changes the
+// destination sample and answers the ratio plane's value; where it is 0 the
+// ratio plane receives 0.
+template <class Change>
+void EachCoveredSample(int16_t coveragePlane, int16_t ratioPlane, int16_t row, int16_t col,
+                       int16_t rows, int16_t cols, uint8_t* dst, int16_t dstStride, Change change) {
   if (Empty(rows, cols)) return;
   Touch(coveragePlane);
   Touch(ratioPlane);
-  const uint8_t* div1 = PixelTables().div1;
   for (int r = 0; r < rows; ++r) {
     const uint8_t* coverage = PaintCell(coveragePlane, row + r, col);
     uint8_t* ratio = PaintCell(ratioPlane, row + r, col);
     uint8_t* d = dst + r * dstStride;
-    for (int x = 0; x < cols; ++x) {
-      const uint8_t m = coverage[x];
-      if (m == 0) {
-        ratio[x] = 0;
-        continue;
-      }
-      d[x] = uint8_t(255 - ((ScaleTo88(255 - m, 255 - d[x]) + NextNoiseByte()) >> 8));
-      ratio[x] = div1[m * 256 + d[x]];
-    }
+    for (int x = 0; x < cols; ++x) ratio[x] = coverage[x] ? change(coverage[x], d[x], r, x) : 0;
   }
+}
+
+void ScreenIntoPlane(int16_t coveragePlane, int16_t ratioPlane, int16_t row, int16_t col,
+                     int16_t rows, int16_t cols, uint8_t* dst, int16_t dstStride) {
+  const uint8_t* div1 = PixelTables().div1;
+  EachCoveredSample(coveragePlane, ratioPlane, row, col, rows, cols, dst, dstStride,
+                    [div1](uint8_t m, uint8_t& d, int, int) {
+                      d = uint8_t(255 - ((ScaleTo88(255 - m, 255 - d) + NextNoiseByte()) >> 8));
+                      return div1[m * 256 + d];
+                    });
+}
+
+// Coverage builds the destination up toward the limit; the ratio plane keeps
+// what share of the destination the built-up colour now is.
+template <class LimitAt>
+void BuildUp(int16_t coveragePlane, int16_t ratioPlane, int16_t row, int16_t col, int16_t rows,
+             int16_t cols, uint8_t* dst, int16_t dstStride, LimitAt limitAt) {
+  const uint8_t* div1 = PixelTables().div1;
+  EachCoveredSample(coveragePlane, ratioPlane, row, col, rows, cols, dst, dstStride,
+                    [&](uint8_t c, uint8_t& d, int r, int x) {
+                      const uint8_t limit = limitAt(r, x);
+                      const uint8_t n = NextNoiseByte();
+                      if (d < limit) d = uint8_t(d + ((ScaleTo88(c, limit - d) + n) >> 8));
+                      return div1[((ScaleTo88(c, limit) + n) >> 8) * 256 + d];
+                    });
 }
 
 void ScalePlane(int16_t sourcePlane, int16_t destinationPlane, int16_t row, int16_t col,
@@ -432,33 +441,6 @@ void CompositePlanes(int16_t a, int16_t b, int16_t c, int16_t row, int16_t col, 
   if (a != c)
     memo::CopyArea::Call(PaintCell(a, row, col), PaintCell(c, row, col), rows, cols, stride, stride);
   blnd::Multiply::Call(PaintCell(b, row, col), PaintCell(c, row, col), rows, cols, stride, stride);
-}
-
-// Coverage builds the destination up toward the limit; the ratio plane keeps
-// what share of the destination the built-up colour now is.
-template <class LimitAt>
-void BuildUp(int16_t coveragePlane, int16_t ratioPlane, int16_t row, int16_t col, int16_t rows,
-             int16_t cols, uint8_t* dst, int16_t dstStride, LimitAt limitAt) {
-  if (Empty(rows, cols)) return;
-  Touch(coveragePlane);
-  Touch(ratioPlane);
-  const uint8_t* div1 = PixelTables().div1;
-  for (int r = 0; r < rows; ++r) {
-    const uint8_t* coverage = PaintCell(coveragePlane, row + r, col);
-    uint8_t* ratio = PaintCell(ratioPlane, row + r, col);
-    uint8_t* d = dst + r * dstStride;
-    for (int x = 0; x < cols; ++x) {
-      const uint8_t c = coverage[x];
-      if (c == 0) {
-        ratio[x] = 0;
-        continue;
-      }
-      const uint8_t limit = limitAt(r, x);
-      const uint8_t n = NextNoiseByte();
-      if (d[x] < limit) d[x] = uint8_t(d[x] + ((ScaleTo88(c, limit - d[x]) + n) >> 8));
-      ratio[x] = div1[((ScaleTo88(c, limit) + n) >> 8) * 256 + d[x]];
-    }
-  }
 }
 
 void BuildUpToLimit(int16_t coveragePlane, int16_t ratioPlane, int16_t row, int16_t col,

@@ -4,8 +4,8 @@
 #include "pixels/CoreSuite.h"
 #include "pixels/FilterSuite.h"
 #include "pixels/MemorySuite.h"
-#include "pixels/PathSuite.h"
 #include "pixels/PaintingSuite.h"
+#include "pixels/PathSuite.h"
 #include "pixels/PrintSuite.h"
 #include "pixels/ResampleSuite.h"
 

@@ -16,11 +16,10 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/pixels/BenchStartup.h"
 #include "bench/pixels/VipsPeer.h"
 #include "pixels/FilterSuite.h"
-#include "pixels/PixelRoutines.h"
 #include "pixels/ResampleSuite.h"
-#include "toolbox/Failure.h"
 
 namespace {
 
@@ -214,14 +213,7 @@ BENCHMARK(UnsharpMask)->Apply(Configure);
 BENCHMARK(DownsampleBox)->Apply(Configure);
 BENCHMARK(DownsampleCubic)->Apply(Configure);
 
-// The routine library starts before any benchmark runs.
-const bool gStarted = [] {
-  InitFailureHandling();
-  FailureFrame frame;
-  const bool started = frame.Try([] { StartPixelRoutines(); });
-  frame.Catch();
-  frame.Pop();
-  return started;
-}();
+const bool gStarted = StartRoutinesForBenchmarks();
+
 
 }  // namespace
