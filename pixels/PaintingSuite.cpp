@@ -9,18 +9,13 @@
 
 #include "pixels/ArithmeticTables.h"
 #include "pixels/BlendSuite.h"
+#include "pixels/ConversionSuite.h"
 #include "pixels/CoreSuite.h"
 #include "pixels/MemorySuite.h"
 #include "pixels/PaintingBuffer.h"
 #include "pixels/PaintingRoutines.h"
 
 namespace {
-
-// 'conv' slot 4: weighted luminance of three planes (red, green, blue,
-// destination, rows, columns, source stride, destination stride).
-using PlanarRGBToGray = RoutineSlot<Suite::kConversion, 4,
-                                    void(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*,
-                                         int16_t, int16_t, int32_t, int32_t)>;
 
 bool Empty(int rows, int cols) { return rows <= 0 || cols <= 0; }
 
@@ -212,7 +207,7 @@ void LuminanceToPlane(int16_t plane, int16_t row, int16_t col, int16_t rows, int
                       int16_t stride) {
   RoutineEntry();
   Touch(plane);
-  PlanarRGBToGray::Call(red, green, blue, PaintCell(plane, row, col), rows, cols, stride,
+  conv::PlanarRGBToGrayGamma::Call(red, green, blue, PaintCell(plane, row, col), rows, cols, stride,
                         BufferStride());
 }
 
