@@ -42,7 +42,6 @@ const uint16_t* BrushFalloffTable() {
 void RenderBrushTip(uint8_t* dst, int16_t rows, int16_t cols, int16_t stride, int16_t fractionV,
                     int16_t fractionH, int16_t radiusA, int16_t radiusB, int16_t cosine,
                     int16_t sine, int16_t mode, uint16_t hardness) {
-  RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
   // The radii and the hardness divide: a radius of 0 is the thinnest tip of
   // radius 1, and a hardness of 0 the hardest, a solid tip.
