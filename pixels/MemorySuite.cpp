@@ -1,10 +1,9 @@
 #include "pixels/MemorySuite.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstring>
 
+#include "pixels/ByteLookup.h"
 #include "pixels/CoreSuite.h"
 #include "pixels/MathRoutines.h"
 
@@ -148,70 +147,9 @@ void CopyStrided(const uint8_t* source, uint8_t* destination, int16_t rows, int1
 
 void SetLookupTable(const uint8_t* table) { gLookupTable = table; }
 
-// Where byte k of a wide load sits in the register.
-constexpr std::array<int, 8> kByteShift = [] {
-  std::array<int, 8> shifts{};
-  for (int k = 0; k < 8; ++k) shifts[k] = std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
-  return shifts;
-}();
-
-// Long runs are mapped two bytes at a time through a table of all byte pairs,
-// built from the current table and rebuilt whenever its contents change.
-class PairLookup {
- public:
-  static constexpr int32_t kBuildThreshold = 65536;  // worth building for
-  static constexpr int32_t kUseThreshold = 1024;     // worth checking for
-
-  // The pair table for `table`, or null when it is not worth having.
-  const uint16_t* For(const uint8_t* table, int32_t count) {
-    if (count < kUseThreshold) return nullptr;
-    if (valid_ && std::memcmp(built_, table, 256) == 0) return pairs_;
-    if (count < kBuildThreshold) return nullptr;
-    std::memcpy(built_, table, 256);
-    for (int first = 0; first < 256; ++first)
-      for (int second = 0; second < 256; ++second) {
-        const uint8_t key[2] = {uint8_t(first), uint8_t(second)};
-        const uint8_t value[2] = {table[first], table[second]};
-        uint16_t k, v;
-        std::memcpy(&k, key, 2);
-        std::memcpy(&v, value, 2);
-        pairs_[k] = v;
-      }
-    valid_ = true;
-    return pairs_;
-  }
-
- private:
-  bool valid_ = false;
-  uint8_t built_[256] = {};
-  uint16_t pairs_[65536] = {};
-};
-PairLookup gPairLookup;
-
 void MapBytes(const uint8_t* source, uint8_t* destination, int32_t count) {
   RoutineEntry();
-  const uint8_t* table = gLookupTable;
-  int32_t i = 0;
-  if (const uint16_t* pairs = gPairLookup.For(table, count)) {
-    auto map8 = [pairs](uint64_t in) {
-      return uint64_t(pairs[in & 0xFFFF]) | uint64_t(pairs[(in >> 16) & 0xFFFF]) << 16 |
-             uint64_t(pairs[(in >> 32) & 0xFFFF]) << 32 | uint64_t(pairs[in >> 48]) << 48;
-    };
-    for (; i + 16 <= count; i += 16) {
-      uint64_t in[2];
-      std::memcpy(in, source + i, 16);
-      const uint64_t out[2] = {map8(in[0]), map8(in[1])};
-      std::memcpy(destination + i, out, 16);
-    }
-  } else {
-    // One wide load, eight independent lookups.
-    for (; i + 8 <= count; i += 8) {
-      uint64_t in;
-      std::memcpy(&in, source + i, 8);
-      for (int k = 0; k < 8; ++k) destination[i + k] = table[(in >> kByteShift[k]) & 0xFF];
-    }
-  }
-  for (; i < count; ++i) destination[i] = table[source[i]];
+  if (count > 0) LookUpBytes(gLookupTable, source, destination, size_t(count));
 }
 
 void MapArea(const uint8_t* source, uint8_t* destination, int16_t rows, int16_t columns,
