@@ -215,9 +215,15 @@ TEST_F(BlendKernels, FastPathsAgreeWithTheGeneralLoop) {
           worst = std::max(worst, std::abs(fast[i] - general[i]));
         // A constant multiply or screen under a mask with partial opacity
         // folds the opacity into the colour first; that extra rounding step
-        // can reach two in rare pixels (about 1 in 20,000).
-        const bool foldsOpacity =
-            kase == 3 && (kc.kernel == &MultiplyKernel || kc.kernel == &ScreenKernel);
+        // can reach two. The kernels that hand a constant over to them
+        // (hard light without a source, dodge shadows and burn highlights
+        // always) inherit it; nothing else may differ by more than one.
+        const bool maskWithOpacity = in.withMask && in.opacity != 255;
+        const bool constantMultiplyOrScreen =
+            ((kc.kernel == &MultiplyKernel || kc.kernel == &ScreenKernel ||
+              kc.kernel == &HardLightKernel) && !in.withSource) ||
+            kc.kernel == &DodgeShadowsKernel || kc.kernel == &BurnHighlightsKernel;
+        const bool foldsOpacity = maskWithOpacity && constantMultiplyOrScreen;
         EXPECT_LE(worst, foldsOpacity ? 2 : 1);
       }
     }
