@@ -9,6 +9,7 @@
 #include "imagedata/ScratchFile.h"
 #include "imagedata/ScratchIO.h"
 #include "pixels/CoreSuite.h"
+#include "platform/kernel/Sync.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileErrors.h"
 
@@ -42,6 +43,8 @@ struct TransferQueues {
   LockedQueue freeSlots, normal, urgent, done, freeRequests;
   int32_t outstanding = 0;
   std::atomic<ErrorCode> pendingError = 0;
+  // Set by the worker each time it finishes a transfer; the waits sleep on it.
+  HANDLE finished = CreateEvent(nullptr, FALSE, FALSE, nullptr);
 
   TransferQueues() { Reset(); }
   void Reset() {
@@ -74,6 +77,7 @@ IORequest& RequestOf(WorkerRequest& worker) {
 void Finish(TransferSlot& slot) {
   slot.state = kSlotFinished;
   Queues().done.Append(&slot);
+  if (Queues().finished != nullptr) SetEvent(Queues().finished);
 }
 
 // On the worker thread (or the UI thread when no worker runs).
@@ -99,6 +103,32 @@ void Completion(WorkerRequest& worker) {
 
 int32_t RoundTo512(int32_t count) { return (count + 511) & ~511; }
 
+// Finishes the slots the worker is done with; true when there were any.
+bool FinishSlots() {
+  TransferQueues& q = Queues();
+  bool any = false;
+  while (QueueLink* link = q.done.PopHead()) {
+    auto& slot = static_cast<TransferSlot&>(*link);
+    --q.outstanding;
+    vm::UnlockBlockMemory::Call(slot.block);
+    slot.state = kSlotFree;
+    if (slot.error != 0) {
+      if (slot.isWrite) vm::MarkWriteWithdrawn::Call(slot.block, slot.diskPage);
+      else vm::MarkReadWithdrawn::Call(slot.block, slot.diskPage);
+    } else if (slot.isWrite) {
+      SetScratchPageStored(slot.diskPage, slot.stored);
+      vm::MarkWritten::Call(slot.block, slot.diskPage);
+    } else {
+      vm::MarkRead::Call(slot.block, slot.diskPage);
+    }
+    q.freeSlots.Append(&slot);
+    any = true;
+  }
+  StartTransfers();
+  return any;
+}
+
+
 // Raises a pending error once the failed slots have been finished.
 void ReportPendingError() {
   if (Queues().pendingError.load() == 0) return;
@@ -107,12 +137,22 @@ void ReportPendingError() {
   if (error != 0) RaiseFailure(error);
 }
 
-// One turn of a waiting loop.
+// The longest sleep of one turn: a turn never waits for ever, whatever
+// happens to the worker.
+constexpr DWORD kLongestTurnMs = 100;
+
+// One turn of a waiting loop: the finished slots are finished; when there
+// were none and the worker runs, the turn sleeps until it finishes another
+// transfer.
 void WaitTurn() {
-  ProcessFinished();
+  const bool progress = FinishSlots();
   ReportPendingError();
   DrainStoppedWorker();
-  std::this_thread::yield();
+  if (progress) return;
+  if (AsyncIORunning() && Queues().finished != nullptr)
+    WaitForSingleObject(Queues().finished, kLongestTurnMs);
+  else
+    std::this_thread::yield();
 }
 
 TransferSlot& CheckedSlot(int16_t slot) {
@@ -200,26 +240,7 @@ void StartTransfers() {
   }
 }
 
-void ProcessFinished() {
-  TransferQueues& q = Queues();
-  while (QueueLink* link = q.done.PopHead()) {
-    auto& slot = static_cast<TransferSlot&>(*link);
-    --q.outstanding;
-    vm::UnlockBlockMemory::Call(slot.block);
-    slot.state = kSlotFree;
-    if (slot.error != 0) {
-      if (slot.isWrite) vm::MarkWriteWithdrawn::Call(slot.block, slot.diskPage);
-      else vm::MarkReadWithdrawn::Call(slot.block, slot.diskPage);
-    } else if (slot.isWrite) {
-      SetScratchPageStored(slot.diskPage, slot.stored);
-      vm::MarkWritten::Call(slot.block, slot.diskPage);
-    } else {
-      vm::MarkRead::Call(slot.block, slot.diskPage);
-    }
-    q.freeSlots.Append(&slot);
-  }
-  StartTransfers();
-}
+void ProcessFinished() { FinishSlots(); }
 
 void CancelTransfer(int16_t number) {
   TransferSlot& slot = CheckedSlot(number);
