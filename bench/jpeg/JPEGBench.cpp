@@ -1,7 +1,7 @@
 // Decoding and encoding a 12-megapixel photo-like picture from memory, in
 // megapixels per second, beside libjpeg-turbo doing the same job in the same
 // process from the same memory. Each figure is the median of kRepetitions
-// runs, ours and the peer's taken in turn. The program runs twice: first with
+// runs, ours and the peer's taken in turn, in this thread's processor time. The program runs twice: first with
 // libjpeg-turbo's SIMD, then (re-started with JSIMD_FORCENONE=1) without it.
 // The counter x_turbo is our time over the peer's: below 1 we are faster.
 #include <benchmark/benchmark.h>
@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -194,11 +194,18 @@ Fixture& TheFixture() {
   return f;
 }
 
+// This thread's processor time: other work on a busy machine does not count.
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <typename F>
 double Seconds(F&& f) {
-  auto t0 = std::chrono::steady_clock::now();
+  const double t0 = ThreadSeconds();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return ThreadSeconds() - t0;
 }
 
 double Median(std::vector<double> v) {
