@@ -1,9 +1,12 @@
 #pragma once
 // Walks a rectangle of a plane in pieces that each lie in one tile: row of
 // tiles by row of tiles, left to right. Without a plane the whole rectangle
-// is one piece.
+// is one piece. With progress on (and a progress task active) the walk is
+// one progress range: each piece is a sub-range weighted by its share of the
+// area that remains.
 #include <cstdint>
 
+#include "framework/objects/RefCounted.h"
 #include "toolbox/LongRect.h"
 
 class TTiledPlane;
@@ -16,10 +19,18 @@ struct TilePiece {
 
 class TTileIterator {
  public:
+  TTileIterator() = default;
+  TTileIterator(const TRef<TTiledPlane>& plane, const LongRect& rect);
+  TTileIterator(const TTiledPlane* plane, const LongRect& rect);
+  ~TTileIterator() { Finish(); }
+  TTileIterator(const TTileIterator&) = delete;
+  TTileIterator& operator=(const TTileIterator&) = delete;
+
   void InitOnPlane(const TTiledPlane* plane, const LongRect& rect, bool progress);
   // The next piece; false when the walk is done (or the rectangle was empty).
   bool Next(TilePiece& piece);
-  void Finish() {}
+  // Closes the progress step still open (a walk left early).
+  void Finish();
 
  private:
   LongRect relative_;  // the rectangle relative to the allocation top-left
@@ -28,4 +39,7 @@ class TTileIterator {
   int32_t firstColumn_ = 0, lastColumn_ = 0, column_ = 0;
   int32_t firstRow_ = 0, lastRow_ = 0, row_ = 0;
   int32_t firstX_ = 0, x_ = 0, y_ = 0;
+  bool progress_ = false;
+  bool stepOpen_ = false;
+  int64_t remaining_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "imagedata/BlockAccess.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/ScratchFile.h"
 #include "imagedata/VMHousekeeping.h"
@@ -28,47 +29,6 @@ bool LongOperationOpen() {
 void PollIfLongOperation() {
   if (LongOperationOpen()) core::PollLongOperation::Call();
 }
-
-// A block's page held in memory for one pass: loaded (read in when it is on
-// disk), filled when uniform, locked; writing marks it changed when done.
-class BlockMemory {
- public:
-  BlockMemory(VMBlockId id, bool write) : id_(id), write_(write) {
-    VMLoadBlock(id);
-    PageBuffer& buffer = *GetVMBlockRecord(id).buffer;
-    buffer.Pin();
-    try {
-      if (buffer.state == BufferState::kOnDisk) {
-        BeginBlockReadBatch();
-        AddBlockToReadBatch(id, true);
-        RunBlockReadBatch();
-      }
-      PrepareBlockMemory(id);
-      // A queued write of the old contents is settled before the memory
-      // changes under the worker that may be copying it.
-      if (write) GetVMBlockRecord(id).buffer->CancelWrite();
-    } catch (...) {
-      GetVMBlockRecord(id).buffer->Unpin();
-      throw;
-    }
-    buffer_ = GetVMBlockRecord(id).buffer;
-    buffer_->LockMemory();
-    buffer_->Unpin();
-  }
-  ~BlockMemory() {
-    if (write_) buffer_->MarkChanged();
-    buffer_->UnlockMemory();
-    if (write_) WakeVMIdle();
-  }
-  BlockMemory(const BlockMemory&) = delete;
-  BlockMemory& operator=(const BlockMemory&) = delete;
-  uint8_t* Address() const { return static_cast<uint8_t*>(buffer_->Address()); }
-
- private:
-  VMBlockId id_;
-  bool write_;
-  PageBuffer* buffer_ = nullptr;
-};
 
 int32_t UsedSize(int16_t rows, int32_t width, int32_t stride) {
   return rows > 0 && width > 0 ? width + stride * (rows - 1) : stride;
@@ -242,7 +202,7 @@ void TTileTable::ApplyTable(const uint8_t table[256]) {
     int16_t rows = 0;
     int32_t width = 0, stride = 0;
     Geometry(i, rows, width, stride);
-    BlockMemory memory(ids_[i], true);
+    TBlockMemory memory(ids_[i], true);
     memo::MapBytes::Call(memory.Address(), memory.Address(), UsedSize(rows, width, stride));
   }
 }
@@ -258,7 +218,7 @@ void TTileTable::Invert() {
     int16_t rows = 0;
     int32_t width = 0, stride = 0;
     Geometry(i, rows, width, stride);
-    BlockMemory memory(ids_[i], true);
+    TBlockMemory memory(ids_[i], true);
     memo::InvertBytes::Call(memory.Address(), UsedSize(rows, width, stride));
   }
 }
@@ -278,8 +238,8 @@ void TTileTable::CopyBlockFrom(TTileTable& source, uint16_t index, bool invert) 
   int32_t width = 0, stride = 0;
   Geometry(index, rows, width, stride);
   const int32_t size = UsedSize(rows, width, stride);
-  BlockMemory in(source.ids_[from], false);
-  BlockMemory out(target, true);
+  TBlockMemory in(source.ids_[from], false);
+  TBlockMemory out(target, true);
   memo::CopyBytes::Call(in.Address(), out.Address(), size);
   if (invert) memo::InvertBytes::Call(out.Address(), size);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "imagedata/BlockAccess.h"
 #include "imagedata/BlockTable.h"
 #include "imagedata/MemoryBudget.h"
 #include "pixels/MemorySuite.h"
@@ -47,50 +48,6 @@ class VMBufferPages final : public VMBlockOwner {
   std::vector<VMBlockId> ids_;
 };
 
-namespace {
-
-// A page's memory held for one copy: loaded (read in with a batch when it is
-// on scratch), pinned and locked; a write marks the page changed.
-class PageAccess {
- public:
-  PageAccess(VMBlockId id, bool write) : id_(id) {
-    VMLoadBlock(id);
-    buffer_ = GetVMBlockRecord(id).buffer;
-    buffer_->Pin();
-    try {
-      if (write && buffer_->state == BufferState::kUniform) buffer_->FillUniform();
-      if (buffer_->state == BufferState::kOnDisk) {
-        BeginBlockReadBatch();
-        AddBlockToReadBatch(id, true);
-        RunBlockReadBatch();
-      }
-      PrepareBlockMemory(id);
-      // A queued write of the old contents is settled before the memory
-      // changes under the worker that may be copying it.
-      if (write) buffer_->CancelWrite();
-    } catch (...) {
-      buffer_->Unpin();
-      throw;
-    }
-    buffer_->LockMemory();
-    if (write) buffer_->MarkChanged();
-  }
-  ~PageAccess() {
-    buffer_->UnlockMemory();
-    buffer_->Unpin();
-  }
-  PageAccess(const PageAccess&) = delete;
-  PageAccess& operator=(const PageAccess&) = delete;
-
-  uint8_t* Address() const { return static_cast<uint8_t*>(buffer_->Address()); }
-
- private:
-  VMBlockId id_;
-  PageBuffer* buffer_ = nullptr;
-};
-
-}  // namespace
-
 TVMBuffer::TVMBuffer(uint32_t size) : size_(size) {}
 TVMBuffer::~TVMBuffer() = default;
 
@@ -109,7 +66,7 @@ void TVMBuffer::Transfer(uint32_t offset, int32_t count, uint8_t* memory, bool w
   for (uint32_t i = offset / page; i <= last; ++i) {
     const uint32_t within = offset % page;
     const int32_t chunk = int32_t(std::min<int64_t>(page - within, count));
-    PageAccess access(pages_->Id(uint16_t(i)), write);
+    TBlockMemory access(pages_->Id(uint16_t(i)), write);
     if (write) memo::CopyBytes::Call(memory, access.Address() + within, chunk);
     else memo::CopyBytes::Call(access.Address() + within, memory, chunk);
     count -= chunk;

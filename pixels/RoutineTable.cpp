@@ -2,12 +2,14 @@
 
 #include "pixels/BlendSuite.h"
 #include "pixels/CoreSuite.h"
+#include "pixels/FileSuite.h"
 #include "pixels/FilterSuite.h"
 #include "pixels/MemorySuite.h"
 #include "pixels/PaintingSuite.h"
 #include "pixels/PathSuite.h"
 #include "pixels/PrintSuite.h"
 #include "pixels/ResampleSuite.h"
+#include "pixels/SelectionSuite.h"
 
 void RoutineNotImplemented() { FailUnimplemented(); }
 
@@ -74,4 +76,6 @@ void InstallDefaultRoutines() {
   InstallPaintingRoutines();
   InstallPrintRoutines();
   InstallResampleRoutines();
+  InstallFileRoutines();
+  InstallSelectionRoutines();
 }

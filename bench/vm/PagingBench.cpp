@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imagedata/BlockAccess.h"
 #include "imagedata/BlockTable.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/ScratchIO.h"
@@ -40,26 +41,6 @@ bool Property(uint32_t signature, uint32_t key, PropertyValue* answer) {
 void WholePages(uint16_t, int16_t& rows, int32_t& width, int32_t& stride, void*) {
   width = stride = 1024;
   rows = int16_t(VMPageSize() / 1024);
-}
-
-uint8_t* Acquire(VMBlockId id) {
-  VMLoadBlock(id);
-  PageBuffer* buffer = GetVMBlockRecord(id).buffer;
-  buffer->Pin();
-  BeginBlockReadBatch();
-  AddBlockToReadBatch(id, true);
-  RunBlockReadBatch();
-  PrepareBlockMemory(id);
-  buffer = GetVMBlockRecord(id).buffer;
-  buffer->LockMemory();
-  buffer->Unpin();
-  return static_cast<uint8_t*>(buffer->Address());
-}
-
-void Release(VMBlockId id, bool changed) {
-  PageBuffer& buffer = *GetVMBlockRecord(id).buffer;
-  if (changed) buffer.MarkChanged();
-  buffer.UnlockMemory();
 }
 
 // A photo-like page: smooth ramps with some noise, which compresses partly.
@@ -119,18 +100,18 @@ void Run(benchmark::State& state, bool write) {
   if (!frame.Try([&] {
         PagingVM vm(compress, queued);
         for (uint16_t i = 0; i < vm.Pages(); ++i) {
-          FillPage(Acquire(vm.Id(i)), i);
-          Release(vm.Id(i), true);
+          TBlockMemory page(vm.Id(i), true);
+          FillPage(page.Address(), i);
         }
         int64_t bytes = 0;
         uint32_t round = 0;
         for (auto _ : state) {
           ++round;
           for (uint16_t i = 0; i < vm.Pages(); ++i) {
-            uint8_t* p = Acquire(vm.Id(i));
+            TBlockMemory page(vm.Id(i), write);
+            uint8_t* p = page.Address();
             if (write) p[i % 1024] = uint8_t(round);  // the whole page goes out again
             benchmark::DoNotOptimize(p[0]);
-            Release(vm.Id(i), write);
           }
           WaitAllTransfers();
           bytes += int64_t(vm.Pages()) * VMPageSize();

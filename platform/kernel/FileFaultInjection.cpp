@@ -11,6 +11,8 @@ struct Fault {
 
 Fault gRead;
 Fault gWrite;
+std::atomic<long> gReads{0};
+std::atomic<long> gWrites{0};
 
 void Set(Fault& fault, DWORD error, int after) {
   fault.after = after;
@@ -27,7 +29,10 @@ void ClearFileFaults() {
   Set(gWrite, 0, 0);
 }
 
+long FileCallCount(bool write) { return write ? gWrites.load() : gReads.load(); }
+
 DWORD TakeInjectedFileFault(bool write) {
+  ++(write ? gWrites : gReads);
   Fault& fault = write ? gWrite : gRead;
   const DWORD error = fault.error.load();
   if (error == 0) return 0;

@@ -9,4 +9,7 @@ void InjectWriteFault(DWORD error, int after = 0);
 void ClearFileFaults();
 
 // Called by ReadFile and WriteFile: the error number to fail with, or 0.
+// Every call is counted.
 DWORD TakeInjectedFileFault(bool write);
+// ReadFile or WriteFile calls since the program started.
+long FileCallCount(bool write);

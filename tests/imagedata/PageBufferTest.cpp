@@ -27,9 +27,9 @@ TEST_F(PageBufferTest, EveryTransitionOfTheStateTable) {
   PrepareBlockMemory(id);                             // 3 -> 4
   EXPECT_EQ(StateOf(id), BufferState::kUniformFilled);
   EXPECT_EQ(static_cast<uint8_t*>(Buffer(id).Address())[VMPageSize() - 1], 0x40);
-  uint8_t* p = Acquire(id);
+  uint8_t* p = Acquire(id, true);
   p[10] = 1;
-  Release(id, true);                                  // 4 -> 6
+  Release(id);                                  // 4 -> 6
   EXPECT_EQ(StateOf(id), BufferState::kChanged);
   Buffer(id).Examine();                               // 6 -> 7
   EXPECT_EQ(StateOf(id), BufferState::kDirty);
@@ -55,7 +55,7 @@ TEST_F(PageBufferTest, EveryTransitionOfTheStateTable) {
   p = Acquire(id);                                    // 2 -> 9 -> 5
   EXPECT_EQ(p[10], 1);
   EXPECT_EQ(p[11], 0x40);
-  Release(id, false);
+  Release(id);
   EXPECT_EQ(StateOf(id), BufferState::kClean);
 
   Record(id).Discard();                               // -> 1, the scratch copy dropped
@@ -91,10 +91,10 @@ TEST_F(PageBufferTest, UniformPageIsExaminedAndNeverWritten) {
   owner_.shapes[7] = {4, 100, 128};
   MakeScratchReady();
   Record(id).EnsureDiskPage(id, 0);
-  uint8_t* p = Acquire(id);
+  uint8_t* p = Acquire(id, true);
   std::memset(p, 0x13, size_t(VMPageSize()));  // padding and rows below differ
   for (int r = 0; r < 4; ++r) std::memset(p + r * 128, 0x80, 100);
-  Release(id, true);
+  Release(id);
   Pool().EvictLeastRecentlyUsed(1);
   EXPECT_EQ(Record(id).state, BlockState::kUniform);
   EXPECT_EQ(Record(id).value, 0x80);
@@ -102,7 +102,7 @@ TEST_F(PageBufferTest, UniformPageIsExaminedAndNeverWritten) {
   // Loading it again fills the used rectangle only.
   p = Acquire(id);
   EXPECT_EQ(p[3 * 128 + 99], 0x80);
-  Release(id, false);
+  Release(id);
   ExpectConsistent();
 }
 

@@ -98,7 +98,7 @@ TEST_F(ScratchTest, PageBytesPastTheDataAreZeros) {
   uint8_t* p = Acquire(table->Id(0), true);
   uint32_t x = 5;
   for (int i = 0; i < VMPageSize(); ++i) p[i] = uint8_t((x = x * 1103515245u + 12345u) >> 24);
-  Release(table->Id(0), true);
+  Release(table->Id(0));
   ASSERT_FALSE(CatchAnyFailure([&] {
                  BeginWriteBatch(64);
                  ASSERT_TRUE(AddToWriteBatch(table->Id(0), true));

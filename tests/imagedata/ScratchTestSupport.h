@@ -26,6 +26,7 @@
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/FileFaultInjection.h"
 #include "platform/kernel/WindowsVersion.h"
+#include "tests/imagedata/HeldBlocks.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/IniFlags.h"
 #include "toolbox/Volume.h"
@@ -84,33 +85,9 @@ class ScratchTest : public ::testing::Test {
     rows = int16_t(VMPageSize() / 256);
   }
 
-  // Loads the block (reading it when it is on scratch), locked until Release.
-  // For writing, as a write lock does, a queued write of the old contents is
-  // settled first, so the worker never copies memory that is changing.
-  static uint8_t* Acquire(VMBlockId id, bool write = false) {
-    VMLoadBlock(id);
-    PageBuffer* buffer = GetVMBlockRecord(id).buffer;
-    buffer->Pin();
-    try {
-      BeginBlockReadBatch();
-      AddBlockToReadBatch(id, true);
-      RunBlockReadBatch();
-      PrepareBlockMemory(id);
-      if (write) GetVMBlockRecord(id).buffer->CancelWrite();
-    } catch (...) {
-      GetVMBlockRecord(id).buffer->Unpin();
-      throw;
-    }
-    buffer = GetVMBlockRecord(id).buffer;
-    buffer->LockMemory();
-    buffer->Unpin();
-    return static_cast<uint8_t*>(buffer->Address());
-  }
-  static void Release(VMBlockId id, bool changed) {
-    PageBuffer& buffer = *GetVMBlockRecord(id).buffer;
-    if (changed) buffer.MarkChanged();
-    buffer.UnlockMemory();
-  }
+  // The block's memory, locked until Release; writing marks it changed.
+  static uint8_t* Acquire(VMBlockId id, bool write = false) { return AcquireBlock(id, write); }
+  static void Release(VMBlockId id) { ReleaseBlock(id); }
 
   // Page contents: structured (runs that compress) or noise, by seed.
   static void FillPage(uint8_t* p, uint32_t seed) {
@@ -128,11 +105,11 @@ class ScratchTest : public ::testing::Test {
   }
   static void WriteSeed(VMBlockId id, uint32_t seed) {
     FillPage(Acquire(id, true), seed);
-    Release(id, true);
+    Release(id);
   }
   static bool ReadSeed(VMBlockId id, uint32_t seed) {
     const bool same = PageHolds(Acquire(id), seed);
-    Release(id, false);
+    Release(id);
     return same;
   }
 

@@ -117,7 +117,7 @@ TEST_F(TileTableTest, CopiesFromASingleBlockSourceAndMapsPixels) {
       ADD_FAILURE() << "byte " << i;
       break;
     }
-  Release(copy->Id(1), false);
+  Release(copy->Id(1));
   ExpectConsistent();
 }
 

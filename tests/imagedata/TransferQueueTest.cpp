@@ -137,7 +137,7 @@ TEST_P(ChangeDuringWriteTest, ChangeSurvivesEvictionAndReadBack) {
       for (uint8_t& b : expected) b = uint8_t(~b);
       const uint8_t* p = Acquire(table_->Id(i));
       const bool same = std::equal(expected.begin(), expected.end(), p);
-      Release(table_->Id(i), false);
+      Release(table_->Id(i));
       EXPECT_TRUE(same) << "page " << i << " came back without its change";
     }
   });

@@ -48,9 +48,9 @@ TEST_F(VMBlockTableTest, ReleasingDiskPagesKeepsDataBlocksPages) {
   Record(data).EnsureDiskPage(data, 0);
   Record(uniform).EnsureDiskPage(uniform, 0);
   WritePattern(data, 2);
-  uint8_t* p = Acquire(uniform);
+  uint8_t* p = Acquire(uniform, true);
   std::memset(p, 0x55, size_t(VMPageSize()));
-  Release(uniform, true);
+  Release(uniform);
   Record(data).ReleaseDiskPage();
   Record(uniform).ReleaseDiskPage();
   EXPECT_NE(Record(data).DiskPage(), 0);

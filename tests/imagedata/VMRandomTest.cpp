@@ -33,7 +33,7 @@ class VMRandomTest : public VMTest {
     const uint8_t* p = Acquire(id);
     bool same = true;
     for (int32_t i = 0; i < VMPageSize() && same; ++i) same = p[i] == c.value;
-    Release(id, false);
+    Release(id);
     return same;
   }
 
@@ -72,9 +72,9 @@ TEST_F(VMRandomTest, BooksAgreeAfterEachOfAThousandOperations) {
         model_[target] = {Content::kPattern, seed};
       } else if (op < 44) {  // written with one value: found uniform later
         const uint8_t value = uint8_t(pick(256));
-        uint8_t* p = Acquire(Id(target));
+        uint8_t* p = Acquire(Id(target), true);
         std::memset(p, value, size_t(VMPageSize()));
-        Release(Id(target), true);
+        Release(Id(target));
         model_[target] = {Content::kUniform, value};
       } else if (op < 58) {
         EXPECT_TRUE(Verify(target)) << "step " << step << " block index " << target;

@@ -13,6 +13,7 @@
 #include "imagedata/PageStore.h"
 #include "imagedata/ScratchMemory.h"
 #include "imagedata/VMInvariants.h"
+#include "tests/imagedata/HeldBlocks.h"
 #include "tests/support/FailureTesting.h"
 
 // A tile table stand-in: every block is one whole page of rows of 256 bytes,
@@ -68,37 +69,21 @@ class VMTest : public ::testing::Test {
   VMBlockRecord& Record(VMBlockId id) { return GetVMBlockRecord(id); }
   PageBuffer& Buffer(VMBlockId id) { return *GetVMBlockRecord(id).buffer; }
 
-  // Loads the block (reading it in when it is on scratch) and answers its
-  // page memory, locked until Release.
-  uint8_t* Acquire(VMBlockId id) {
-    VMLoadBlock(id);
-    Record(id).buffer->Pin();
-    BeginBlockReadBatch();
-    AddBlockToReadBatch(id, true);
-    RunBlockReadBatch();
-    PrepareBlockMemory(id);
-    PageBuffer& buffer = Buffer(id);
-    buffer.LockMemory();
-    buffer.Unpin();
-    return static_cast<uint8_t*>(buffer.Address());
-  }
-  void Release(VMBlockId id, bool changed) {
-    PageBuffer& buffer = Buffer(id);
-    if (changed) buffer.MarkChanged();
-    buffer.UnlockMemory();
-  }
+  // The block's page memory, locked until Release; writing marks it changed.
+  uint8_t* Acquire(VMBlockId id, bool write = false) { return AcquireBlock(id, write); }
+  void Release(VMBlockId id) { ReleaseBlock(id); }
   // Writes a whole page of a pattern to the block.
   void WritePattern(VMBlockId id, uint8_t seed) {
-    uint8_t* p = Acquire(id);
+    uint8_t* p = Acquire(id, true);
     for (int32_t i = 0; i < VMPageSize(); ++i) p[i] = uint8_t(seed + i * 7 + i / 251);
-    Release(id, true);
+    Release(id);
   }
   bool HoldsPattern(VMBlockId id, uint8_t seed) {
     const uint8_t* p = Acquire(id);
     bool same = true;
     for (int32_t i = 0; i < VMPageSize() && same; ++i)
       same = p[i] == uint8_t(seed + i * 7 + i / 251);
-    Release(id, false);
+    Release(id);
     return same;
   }
   void ExpectConsistent() {

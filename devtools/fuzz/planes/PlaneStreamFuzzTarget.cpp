@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to the plane stream reader. A stored plane of a
+// plausible size is read into a plane of those bounds and that depth; any
+// other header is read into a small 8-bit plane, which must refuse it.
+#include <cstdint>
+#include <cstring>
+
+#include "framework/objects/RowBuffer.h"
+#include "framework/streams/StreamFactories.h"
+#include "imagedata/BlockTable.h"
+#include "imagedata/MemoryBudget.h"
+#include "imagedata/ScratchFile.h"
+#include "imagedata/ScratchMemory.h"
+#include "imagedata/TiledPlane.h"
+#include "imagedata/VMHousekeeping.h"
+#include "toolbox/Failure.h"
+#include "toolbox/Memory.h"
+
+namespace {
+
+int32_t BigEndian32(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+}
+
+void StartMemory() {
+  static uint8_t rowBuffer[65536];
+  InitFailureHandling();
+  InstallScratchFileRoutines();  // the tile-geometry cell among them
+  StartBlockTable();
+  OpenScratchMemory();
+  VMSetUpMemory(8388608, 32768);
+  SetRowBuffer(rowBuffer, sizeof rowBuffer);
+  // Tile tables give their block ids back only with the clean-up on.
+  InstallVMCleanUpCommands();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = (StartMemory(), true);
+  (void)started;
+  LongRect bounds{0, 0, 64, 64};
+  int16_t depth = 8;
+  if (size >= 18) {
+    const LongRect stored{BigEndian32(data), BigEndian32(data + 4), BigEndian32(data + 8), BigEndian32(data + 12)};
+    const int16_t storedDepth = int16_t(data[16] << 8 | data[17]);
+    const int64_t width = int64_t(stored.right) - stored.left, height = int64_t(stored.bottom) - stored.top;
+    if ((storedDepth == 1 || storedDepth == 8 || storedDepth == 16) && width >= 1 && height >= 1 &&
+        width <= 4096 && height <= 20000 && width * height * storedDepth <= 8 * 4194304) {
+      bounds = stored;
+      depth = storedDepth;
+    }
+  }
+  MemoryHandle handle = NewMemoryHandle(int32_t(size));
+  if (handle == nullptr) return 0;
+  if (size > 0) std::memcpy(HandleData(handle), data, size);
+  TStreamReader* reader = NewHandleReadStream(handle);
+  // Refused streams are expected: an inner frame takes them without an alert.
+  FailureFrame outer;
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        PlaneRef plane;
+        NewTiledPlane(plane, bounds, depth);
+        plane->Read(*reader);
+      }))
+    frame.Catch();
+  frame.Pop();
+  outer.Pop();
+  reader->Free();
+  DisposeMemoryHandle(handle);
+  return 0;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The PackBits cells of the 'file' suite, installed by InstallFileRoutines.
+void InstallFilePackBitsRoutines();
