@@ -216,7 +216,10 @@ void BlendStepRowsReference(BlendStep step, const BlendParams& p) {
     case BlendStep::Darken: return run(DarkenStep, true);
     case BlendStep::Lighten: return run(LightenStep, true);
     case BlendStep::Dissolve: return run(DissolveStep, true);
+    case BlendStep::SoftLight: return run(SoftLightStep, true);
     case BlendStep::Desaturate: return run(DesaturateStep, false);
+    case BlendStep::DodgeMidtones: return run(DodgeMidtonesStep, false);
+    case BlendStep::BurnMidtones: return run(BurnMidtonesStep, false);
   }
 }
 
@@ -355,7 +358,7 @@ void SoftLightKernel(const BlendParams* params) {
         return CallMasked<82>(&MaskedSoftLight, p);
     }
   }
-  GeneralLoop(p, SoftLightStep);
+  GeneralLoop(p, SoftLightStep, true, BlendStep::SoftLight);
 }
 
 void DifferenceKernel(const BlendParams* params) {
@@ -429,7 +432,7 @@ void DodgeHighlightsKernel(const BlendParams* params) {
 }
 
 void DodgeMidtonesKernel(const BlendParams* params) {
-  ToneKernel<45>(params, &DodgeMidtones, DodgeMidtonesStep);
+  ToneKernel<45>(params, &DodgeMidtones, DodgeMidtonesStep, BlendStep::DodgeMidtones);
 }
 
 void DodgeShadowsKernel(const BlendParams* params) {
@@ -447,7 +450,7 @@ void BurnHighlightsKernel(const BlendParams* params) {
 }
 
 void BurnMidtonesKernel(const BlendParams* params) {
-  ToneKernel<46>(params, &BurnMidtones, BurnMidtonesStep);
+  ToneKernel<46>(params, &BurnMidtones, BurnMidtonesStep, BlendStep::BurnMidtones);
 }
 
 void BurnShadowsKernel(const BlendParams* params) {

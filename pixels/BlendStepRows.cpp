@@ -1,7 +1,10 @@
 #include "pixels/BlendStepRows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#include "pixels/BlendTables.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pixels/BlendStepRows.cpp"
@@ -30,8 +33,41 @@ HWY_INLINE V MoveToward(V d, V t, V m) {
   return hn::IfThenElse(hn::Lt(t, d), hn::Sub(d, step), hn::Add(d, step));
 }
 
+// The steps that read a table entry of each pixel (looked up beforehand).
+constexpr bool ReadsTable(BlendStep step) {
+  return step == BlendStep::SoftLight || step == BlendStep::DodgeMidtones ||
+         step == BlendStep::BurnMidtones;
+}
+constexpr bool ReadsSource(BlendStep step) {
+  return step != BlendStep::Desaturate && step != BlendStep::DodgeMidtones &&
+         step != BlendStep::BurnMidtones;
+}
+
+// Soft light's drop table (dark sources) then its lift table (light ones),
+// so that the source's top bit picks the half without a branch.
+inline const std::array<uint8_t, 512> kSoftLightBoth = [] {
+  std::array<uint8_t, 512> both{};
+  for (size_t i = 0; i < 256; ++i) {
+    both[i] = ::SoftLightDropTable[i];
+    both[256 + i] = ::SoftLightLiftTable[i];
+  }
+  return both;
+}();
+
+// The table entry of one pixel: soft light lifts under a light source and
+// drops under a dark one.
 template <BlendStep kStep>
-HWY_INLINE V Step(V s, V d, V m) {
+HWY_INLINE uint8_t TableEntry(int s, int d) {
+  if constexpr (kStep == BlendStep::SoftLight)
+    return kSoftLightBoth[size_t(((s & 0x80) << 1) | d)];
+  else if constexpr (kStep == BlendStep::DodgeMidtones)
+    return ::SoftLightLiftTable[size_t(d)];
+  else
+    return ::SoftLightDropTable[size_t(d)];
+}
+
+template <BlendStep kStep>
+HWY_INLINE V Step(V s, V d, V m, V table) {
   const D16 dd;
   const V k255 = hn::Set(dd, 255), k128 = hn::Set(dd, 128), k255m = hn::Set(dd, 0xFF);
   if constexpr (kStep == BlendStep::Normal) {
@@ -58,6 +94,14 @@ HWY_INLINE V Step(V s, V d, V m) {
     return hn::IfThenElse(hn::Lt(d, s), hn::Add(d, Mul1(hn::Sub(hn::Max(s, d), d), m)), d);
   } else if constexpr (kStep == BlendStep::Dissolve) {
     return hn::IfThenElse(hn::Lt(m, k128), d, s);
+  } else if constexpr (kStep == BlendStep::SoftLight) {
+    const V up = hn::Add(d, Mul1(Mul1(hn::And(hn::ShiftLeft<1>(hn::Sub(s, k128)), k255m), table), m));
+    const V down = hn::Sub(d, Mul1(Mul1(hn::And(hn::Sub(k255, hn::Add(s, s)), k255m), table), m));
+    return hn::IfThenElse(hn::Lt(s, k128), down, up);
+  } else if constexpr (kStep == BlendStep::DodgeMidtones) {
+    return hn::Add(d, Mul1(table, m));
+  } else if constexpr (kStep == BlendStep::BurnMidtones) {
+    return hn::Sub(d, Mul1(table, m));
   } else {  // Desaturate
     const V down = hn::Sub(d, Mul1(hn::Sub(hn::ShiftRight<1>(hn::Max(d, k128)), hn::Set(dd, 64)), m));
     const V up = hn::Add(d, Mul1(hn::ShiftRight<1>(hn::Sub(k128, hn::Min(d, k128))), m));
@@ -65,18 +109,27 @@ HWY_INLINE V Step(V s, V d, V m) {
   }
 }
 
-// One row of n samples (n a multiple of the vector length, or a padded tail).
+// One row of n samples (n a multiple of the vector length, or a padded tail;
+// at most 32767 + one vector).
 template <BlendStep kStep, bool kSource, bool kMask>
 HWY_INLINE void Row(const uint8_t* s, uint8_t* dst, const uint8_t* k, size_t n, V colour, V opacity) {
   const D16 d16;
   const D8 d8;
   const hn::RebindToSigned<D16> di;
   const size_t lanes = hn::Lanes(d16);
+  // The table entries of the whole row first (plain loads, no branch).
+  thread_local uint8_t entries[32768 + 64];
+  if constexpr (ReadsTable(kStep)) {
+    const int constant = int(hn::GetLane(colour));
+    for (size_t i = 0; i < n; ++i) entries[i] = TableEntry<kStep>(kSource ? s[i] : constant, dst[i]);
+  }
+  V table = hn::Zero(d16);
   for (size_t x = 0; x < n; x += lanes) {
     const V sv = kSource ? hn::PromoteTo(d16, hn::LoadU(d8, s + x)) : colour;
     const V m = kMask ? Mul1(opacity, hn::PromoteTo(d16, hn::LoadU(d8, k + x))) : opacity;
     const V dv = hn::PromoteTo(d16, hn::LoadU(d8, dst + x));
-    const V nv = hn::IfThenElse(hn::Eq(m, hn::Zero(d16)), dv, Step<kStep>(sv, dv, m));
+    if constexpr (ReadsTable(kStep)) table = hn::PromoteTo(d16, hn::LoadU(d8, entries + x));
+    const V nv = hn::IfThenElse(hn::Eq(m, hn::Zero(d16)), dv, Step<kStep>(sv, dv, m, table));
     hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, nv)), d8, dst + x);
   }
 }
@@ -113,7 +166,7 @@ void Rows(const BlendParams& p) {
 
 template <BlendStep kStep>
 void RowsOf(const BlendParams& p) {
-  const bool source = kStep != BlendStep::Desaturate && p.source != nullptr;
+  const bool source = ReadsSource(kStep) && p.source != nullptr;
   if (source)
     p.mask ? Rows<kStep, true, true>(p) : Rows<kStep, true, false>(p);
   else
@@ -131,7 +184,10 @@ void BlendRows(BlendStep step, const BlendParams& p) {
     case BlendStep::Darken: return RowsOf<BlendStep::Darken>(p);
     case BlendStep::Lighten: return RowsOf<BlendStep::Lighten>(p);
     case BlendStep::Dissolve: return RowsOf<BlendStep::Dissolve>(p);
+    case BlendStep::SoftLight: return RowsOf<BlendStep::SoftLight>(p);
     case BlendStep::Desaturate: return RowsOf<BlendStep::Desaturate>(p);
+    case BlendStep::DodgeMidtones: return RowsOf<BlendStep::DodgeMidtones>(p);
+    case BlendStep::BurnMidtones: return RowsOf<BlendStep::BurnMidtones>(p);
   }
 }
 

@@ -15,7 +15,10 @@ enum class BlendStep : uint8_t {
   Darken,
   Lighten,
   Dissolve,
-  Desaturate,  // reads no source
+  SoftLight,
+  Desaturate,     // these three read no source
+  DodgeMidtones,
+  BurnMidtones,
 };
 
 // The rows of p with step; a null source reads the constant colour.

@@ -13,7 +13,8 @@ TEST(BlendStepRows, EveryStepMatchesTheScalarLoop) {
   const BlendStep steps[] = {BlendStep::Normal,     BlendStep::Multiply, BlendStep::Screen,
                              BlendStep::Overlay,    BlendStep::HardLight, BlendStep::Difference,
                              BlendStep::Darken,     BlendStep::Lighten,  BlendStep::Dissolve,
-                             BlendStep::Desaturate};
+                             BlendStep::SoftLight,  BlendStep::Desaturate, BlendStep::DodgeMidtones,
+                             BlendStep::BurnMidtones};
   std::mt19937 rng(3);
   for (BlendStep step : steps)
     for (int cols : {1, 15, 16, 33, 64, 100})
