@@ -7,14 +7,15 @@
 // - CopyTo and ApplyTableToRect over a 4096 x 4096 8-bit plane held in
 //   memory, in GB/s and as a multiple of the time of one memcpy of the same
 //   16 MB measured in the same run.
+// Times are this thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench/ThreadClock.h"
 #include "framework/objects/RowBuffer.h"
 #include "imagedata/BlockTable.h"
 #include "imagedata/MemoryBudget.h"
@@ -32,8 +33,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+// Seconds of this thread's processor time since `start`.
+double Seconds(double start) { return ThreadSeconds() - start; }
 
 // ---------------------------------------------------------------------------
 // PackBits
@@ -135,7 +136,7 @@ double LibtiffSeconds(bool pack) {
   const MemoryFile encoded = file;
   double best = 1e9;
   for (int i = 0; i < 10; ++i) {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     if (pack) {
       WriteTiff(file, rows.data());
     } else {
@@ -175,7 +176,7 @@ void PackBitsPack(benchmark::State& state) {
   std::vector<uint8_t*> slots(kRows);
   double seconds = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     uint8_t* o = out.data();
     for (int r = 0; r < kRows; ++r) {
       slots[size_t(r)] = o;
@@ -193,7 +194,7 @@ void PackBitsUnpack(benchmark::State& state) {
   std::vector<uint8_t> out(kBytes);
   double seconds = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     if (!file::UnpackBitsRows::Call(d.starts.data(), out.data(), kRows, kRowBytes, kRowBytes,
                                     int32_t(d.packed.size())))
       state.SkipWithError("the packed rows did not unpack");
@@ -245,7 +246,7 @@ double MemcpySeconds() {
     PlaneMemory& p = Planes();
     double best = 1e9;
     for (int i = 0; i < 10; ++i) {
-      const auto start = Clock::now();
+      const double start = ThreadSeconds();
       std::memcpy(p.copyTo.data(), p.copyFrom.data(), kPlaneBytes);
       benchmark::ClobberMemory();
       best = std::min(best, Seconds(start));
@@ -263,7 +264,7 @@ void RunPlane(benchmark::State& state, Body&& body) {
   FailureFrame frame;
   if (!frame.Try([&] {
         for (auto _ : state) {
-          const auto start = Clock::now();
+          const double start = ThreadSeconds();
           body(p);
           benchmark::ClobberMemory();
           seconds += Seconds(start);

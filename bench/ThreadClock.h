@@ -1,0 +1,10 @@
+#pragma once
+// This thread's processor time, so that a busy machine does not tilt the
+// figures of a benchmark or its ratios to a peer timed in the same run.
+#include <ctime>
+
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
