@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/ComboBox.h"
 #include "platform/user/Dialog.h"
+#include "platform/user/ListBox.h"
 #include "platform/user/WindowTypes.h"
 
 using LPOFNHOOKPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -69,23 +71,6 @@ constexpr int kFileDialogDriveList = 1137;  // cmb2
 constexpr int kFileDialogNameLabel = 1088;  // stc1
 constexpr int kFileDialogTypeLabel = 1089;  // stc2
 
-// The lists of the dialog answer these.
-constexpr UINT CB_ADDSTRING = 0x0143;
-constexpr UINT CB_GETCOUNT = 0x0146;
-constexpr UINT CB_GETCURSEL = 0x0147;
-constexpr UINT CB_GETLBTEXT = 0x0148;
-constexpr UINT CB_RESETCONTENT = 0x014B;
-constexpr UINT CB_SETCURSEL = 0x014E;
-constexpr UINT LB_ADDSTRING = 0x0180;
-constexpr UINT LB_RESETCONTENT = 0x0184;
-constexpr UINT LB_SETCURSEL = 0x0186;
-constexpr UINT LB_GETCURSEL = 0x0188;
-constexpr UINT LB_GETTEXT = 0x0189;
-constexpr UINT LB_GETCOUNT = 0x018B;
-constexpr WORD CBN_SELCHANGE = 1;
-constexpr WORD LBN_SELCHANGE = 1;
-constexpr LRESULT CB_ERR = -1;
-constexpr LRESULT LB_ERR = -1;
 
 // Notifications (WM_NOTIFY) of explorer dialogs to the hook's child dialog.
 struct NMHDR {

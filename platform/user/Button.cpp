@@ -4,8 +4,10 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
+#include "platform/user/ControlFont.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Message.h"
+#include "platform/user/OwnerDraw.h"
 #include "platform/user/RectPainting.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
@@ -30,19 +32,6 @@ std::string TextOf(HWND window) {
   char buffer[256] = {};
   GetWindowText(window, buffer, sizeof buffer);
   return buffer;
-}
-
-// The dotted focus frame: every other pixel of the edge.
-void DrawFocusRect(HDC dc, const RECT* r) {
-  const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
-  for (LONG x = r->left; x < r->right; x += 2) {
-    SetPixel(dc, int(x), int(r->top), ink);
-    SetPixel(dc, int(x), int(r->bottom - 1), ink);
-  }
-  for (LONG y = r->top; y < r->bottom; y += 2) {
-    SetPixel(dc, int(r->left), int(y), ink);
-    SetPixel(dc, int(r->right - 1), int(y), ink);
-  }
 }
 
 void Line(HDC dc, int x0, int y0, int x1, int y1) {
@@ -132,7 +121,7 @@ void Paint(HWND window) {
   RECT client{};
   GetClientRect(window, &client);
   HGDIOBJ font = reinterpret_cast<HGDIOBJ>(GetWindowLongPtr(window, kFontSlot));
-  HGDIOBJ oldFont = SelectObject(dc, font != nullptr ? font : GetStockObject(ANSI_VAR_FONT));
+  HGDIOBJ oldFont = SelectObject(dc, ControlFont(reinterpret_cast<HFONT>(font)));
   const LONG_PTR state = StateOf(window);
   switch (TypeOf(window)) {
     case BS_CHECKBOX:
@@ -140,7 +129,22 @@ void Paint(HWND window) {
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: PaintCheck(window, dc, client, state, true); break;
     case BS_GROUPBOX: PaintGroupBox(window, dc, client); break;
-    case BS_OWNERDRAW: break;
+    case BS_OWNERDRAW: {
+      // The parent draws the button.
+      DRAWITEMSTRUCT d{};
+      d.CtlType = ODT_BUTTON;
+      d.CtlID = UINT(GetDlgCtrlID(window));
+      d.itemID = 0;
+      d.itemAction = ODA_DRAWENTIRE;
+      d.itemState = ((state & BST_PUSHED) ? ODS_SELECTED : 0) | ((state & BST_FOCUS) ? ODS_FOCUS : 0) |
+                    (IsWindowEnabled(window) ? 0 : ODS_DISABLED);
+      d.hwndItem = window;
+      d.hDC = dc;
+      d.rcItem = client;
+      if (HWND parent = GetParent(window)) SendMessage(parent, WM_DRAWITEM, WPARAM(d.CtlID), reinterpret_cast<LPARAM>(&d));
+      if (!IsWindow(window)) return;
+      break;
+    }
     default: PaintPushButton(window, dc, client, state, TypeOf(window) == BS_DEFPUSHBUTTON); break;
   }
   SelectObject(dc, oldFont);

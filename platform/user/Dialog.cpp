@@ -7,6 +7,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/user/Button.h"
+#include "platform/user/Edit.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/RectPainting.h"
@@ -73,13 +74,20 @@ int MnemonicOf(const std::string& text) {
   return 0;
 }
 
+// A field that keeps a selection is entered with all its text selected.
+void FocusAndSelect(HWND control) {
+  SetFocus(control);
+  if (GetFocus() == control && (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    SendMessage(control, EM_SETSEL, 0, -1);
+}
+
 bool HandleMnemonic(HWND dialog, int character) {
   const int wanted = std::toupper(character & 0xFF);
   for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!Usable(child) || MnemonicOf(TextOf(child)) != wanted) continue;
     const LRESULT code = SendMessage(child, WM_GETDLGCODE, 0, 0);
     if (code & DLGC_STATIC) {
-      if (HWND next = GetNextDlgTabItem(dialog, child, FALSE)) SetFocus(next);
+      if (HWND next = GetNextDlgTabItem(dialog, child, FALSE)) FocusAndSelect(next);
       return true;
     }
     if (code & DLGC_BUTTON) {
@@ -87,7 +95,7 @@ bool HandleMnemonic(HWND dialog, int character) {
       SendMessage(child, BM_CLICK, 0, 0);
       return true;
     }
-    SetFocus(child);
+    FocusAndSelect(child);
     return true;
   }
   return false;
@@ -177,8 +185,6 @@ void PutText(std::vector<uint8_t>& b, const char* text) {
 
 void RegisterDialogClasses() {
   RegisterOne(kDialogClassName, &DialogWindowProc, kDialogExtraBytes);
-  RegisterOne(kButtonClassName, &ButtonWindowProc, 2 * kSlotSize);
-  RegisterOne(kStaticClassName, &StaticWindowProc, 2 * kSlotSize);
 }
 
 HWND CreateDialogIndirectParam(HINSTANCE instance, const void* dialogTemplate, size_t size,
@@ -242,7 +248,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const void* dialogTemplate, s
     first = GetNextDlgTabItem(dialog, nullptr, FALSE);
     if (first != nullptr) {
       SetWindowLongPtr(dialog, kFocusSlot, reinterpret_cast<LONG_PTR>(first));
-      SetFocus(first);
+      FocusAndSelect(first);
     }
   }
   if (!IsWindow(dialog)) return nullptr;
@@ -366,7 +372,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* message) {
   if (message->hwnd != dialog && !IsChild(dialog, message->hwnd)) return FALSE;
   HWND focus = GetFocus();
   if (focus != dialog && !IsChild(dialog, focus)) focus = nullptr;
-  const LRESULT code = focus != nullptr ? SendMessage(focus, WM_GETDLGCODE, 0, 0) : 0;
+  const LRESULT code =
+      focus != nullptr ? SendMessage(focus, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(message)) : 0;
   const bool wantsAll = (code & DLGC_WANTALLKEYS) != 0;
   switch (message->message) {
     case WM_KEYDOWN:
@@ -374,7 +381,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* message) {
         case VK_TAB:
           if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) break;
           if (HWND next = GetNextDlgTabItem(dialog, focus, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
-            SetFocus(next);
+            FocusAndSelect(next);
           return TRUE;
         case VK_LEFT:
         case VK_UP:

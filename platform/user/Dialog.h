@@ -43,8 +43,9 @@ constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
 
-// Makes the window classes of dialogs, buttons and static controls known
-// (done by the calls below; others call it before they create controls).
+// Makes the window class of dialogs known (done by the calls below). The
+// standard controls ("button", "static", "edit", "listbox", "ComboBox") are
+// always there.
 void RegisterDialogClasses();
 
 // Makes the dialog hidden or shown as its style says, creates its items,

@@ -1,6 +1,7 @@
 #include "platform/user/RectPainting.h"
 
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/RasterOp.h"
 #include "platform/user/SystemMetrics.h"
@@ -41,3 +42,17 @@ BOOL InvertRect(HDC hdc, const RECT* rect) {
   return TRUE;
 }
 
+
+BOOL DrawFocusRect(HDC dc, const RECT* r) {
+  if (r == nullptr) return FALSE;
+  const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  for (LONG x = r->left; x < r->right; x += 2) {
+    SetPixel(dc, int(x), int(r->top), ink);
+    SetPixel(dc, int(x), int(r->bottom - 1), ink);
+  }
+  for (LONG y = r->top; y < r->bottom; y += 2) {
+    SetPixel(dc, int(r->left), int(y), ink);
+    SetPixel(dc, int(r->right - 1), int(y), ink);
+  }
+  return TRUE;
+}

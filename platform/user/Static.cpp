@@ -4,6 +4,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
+#include "platform/user/ControlFont.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Message.h"
 #include "platform/user/RectPainting.h"
@@ -35,7 +36,7 @@ void Paint(HWND window) {
     DrawIcon(dc, 0, 0, icon);
   } else if ((style & SS_TYPEMASK) != SS_ICON) {
     HGDIOBJ font = reinterpret_cast<HGDIOBJ>(GetWindowLongPtr(window, kFontSlot));
-    HGDIOBJ oldFont = SelectObject(dc, font != nullptr ? font : GetStockObject(ANSI_VAR_FONT));
+    HGDIOBJ oldFont = SelectObject(dc, ControlFont(reinterpret_cast<HFONT>(font)));
     char text[1024] = {};
     const int length = GetWindowText(window, text, sizeof text);
     UINT format = DT_WORDBREAK;

@@ -6,8 +6,13 @@
 #include <unordered_map>
 
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/Button.h"
 #include "platform/user/Clipboard.h"
+#include "platform/user/ComboBox.h"
+#include "platform/user/Edit.h"
+#include "platform/user/ListBox.h"
 #include "platform/user/Message.h"
+#include "platform/user/Static.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Timer.h"
 #include "platform/user/WindowObject.h"
@@ -34,11 +39,12 @@ LRESULT DesktopProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void RegisterSystemClass(WindowTable& table, const char* name, WNDPROC proc, UINT style,
-                         int background) {
+                         int background, int extraBytes = 0) {
   auto record = std::make_unique<WindowClassRecord>();
   record->name = name;
   record->info.style = style | CS_GLOBALCLASS;
   record->info.lpfnWndProc = proc;
+  record->info.cbWndExtra = extraBytes;
   record->info.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(background + 1));
   record->system = true;
   table.classes[Upper(name)] = std::move(record);
@@ -54,6 +60,15 @@ WindowTable& Table() {
     RegisterSystemClass(*t, "MDICLIENT", MdiClientClassProc, 0, COLOR_APPWORKSPACE);
     RegisterSystemClass(*t, "SCROLLBAR", ScrollBarClassProc, CS_DBLCLKS, COLOR_SCROLLBAR);
     RegisterSystemClass(*t, kToolTipClassName, ToolTipClassProc, CS_SAVEBITS, COLOR_INFOBK);
+    // The standard controls; each keeps its state behind its first extra bytes.
+    const int slots = 2 * int(sizeof(LONG_PTR));
+    RegisterSystemClass(*t, kButtonClassName, ButtonWindowProc, CS_DBLCLKS, COLOR_BTNFACE, slots);
+    RegisterSystemClass(*t, kStaticClassName, StaticWindowProc, 0, COLOR_BTNFACE, slots);
+    RegisterSystemClass(*t, kEditClassName, EditWindowProc, CS_DBLCLKS, COLOR_WINDOW, slots);
+    RegisterSystemClass(*t, kListBoxClassName, ListBoxWindowProc, CS_DBLCLKS, COLOR_WINDOW, slots);
+    RegisterSystemClass(*t, kComboBoxClassName, ComboBoxWindowProc, CS_DBLCLKS, COLOR_WINDOW, slots);
+    RegisterSystemClass(*t, kComboListClassName, ComboListWindowProc, CS_DBLCLKS | CS_SAVEBITS, COLOR_WINDOW,
+                        slots);
     return t;
   }();
   return *table;

@@ -15,6 +15,7 @@ using HACCEL = HACCEL__*;
 struct HDWP__;
 using HDWP = HDWP__*;
 using UINT_PTR = uintptr_t;
+using ULONG_PTR = uintptr_t;
 using LONG_PTR = intptr_t;
 
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
