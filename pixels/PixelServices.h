@@ -1,8 +1,8 @@
 #pragma once
 // What the routine library asks of the layers around it. The toolbox's
-// progress service and busy timers, the virtual memory's fatal-failure report
-// and the plug-in host's property query register themselves here at start-up;
-// until they do, the library behaves as if no long operation were open and
+// progress service and busy timers, the virtual memory's fatal-failure
+// report, the plug-in host's property query and the shell's modal state
+// register themselves here at start-up; until they do, the library behaves as if no long operation were open and
 // only its own properties were known.
 #include <cstdint>
 #include <functional>
@@ -22,6 +22,9 @@ struct PixelRoutineServices {
   std::function<void(ErrorCode error, int16_t alert)> reportVMFailure;
   // The plug-in host's property query; without it, QueryPixelProperty.
   std::function<bool(uint32_t signature, uint32_t key, PropertyValue* answer)> queryHostProperty;
+  // True while a modal dialog loop or a common file dialog runs: the
+  // software cursor is not drawn then (never, without it).
+  std::function<bool()> inModalState;
 };
 
 PixelRoutineServices& PixelServices();

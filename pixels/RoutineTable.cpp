@@ -1,15 +1,19 @@
 #include "pixels/RoutineTable.h"
 
 #include "pixels/BlendSuite.h"
+#include "pixels/ConversionSuite.h"
 #include "pixels/CoreSuite.h"
+#include "pixels/DisplaySuite.h"
 #include "pixels/FileSuite.h"
 #include "pixels/FilterSuite.h"
 #include "pixels/MemorySuite.h"
 #include "pixels/PaintingSuite.h"
 #include "pixels/PathSuite.h"
 #include "pixels/PrintSuite.h"
+#include "pixels/RasterSuite.h"
 #include "pixels/ResampleSuite.h"
 #include "pixels/SelectionSuite.h"
+#include "pixels/VideoSuite.h"
 
 void RoutineNotImplemented() { FailUnimplemented(); }
 
@@ -78,4 +82,8 @@ void InstallDefaultRoutines() {
   InstallResampleRoutines();
   InstallFileRoutines();
   InstallSelectionRoutines();
+  InstallConversionRoutines();
+  InstallDisplayRoutines();
+  InstallRasterRoutines();
+  InstallVideoRoutines();
 }
