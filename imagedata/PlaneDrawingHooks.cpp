@@ -4,6 +4,7 @@
 #include "imagedata/TileIterator.h"
 #include "imagedata/TileLock.h"
 #include "imagedata/TiledPlane.h"
+#include "pixels/DisplaySuite.h"
 #include "toolbox/DisplayConversion.h"
 
 void InstallPlaneDrawingHooks() {
@@ -25,4 +26,10 @@ void InstallPlaneDrawingHooks() {
     return TakeRowBuffer();
   };
   services.releaseRowBuffer = [] { ReleaseRowBuffer(); };
+  // Reduced views take every factor-th sample of every factor-th row.
+  services.reduceSamples = [](const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride,
+                              int rows, int columns, int factor) {
+    disp::CopySamples::Call(source, destination, int16_t(rows), int16_t(columns), sourceStride * factor,
+                            int16_t(factor), int16_t(destinationStride));
+  };
 }

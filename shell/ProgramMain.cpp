@@ -9,12 +9,15 @@
 #include "imagedata/BlendModeMenuHooks.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/PlaneDrawingHooks.h"
+#include "pixels/DisplayHooks.h"
+#include "pixels/PixelServices.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"
 #include "platform/user/Message.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ProgramMainRoutine.h"
+#include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/StatusText.h"
 #include "toolbox/Failure.h"
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
         InstallBlendModeMenuHooks();
         InstallPlaneDrawingHooks();
         InstallColourSetup();
+        InstallDisplayHooks();
+        PixelServices().inModalState = InModalState;
         GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };
         std::string line = ProgramCommandLine(argc, argv);
         result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);

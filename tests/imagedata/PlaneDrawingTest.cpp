@@ -34,16 +34,11 @@ class PlaneDrawingTest : public ScratchTest {
     }
     InstallPlaneDrawingHooks();
     PlaneDrawingServices& services = ThePlaneDrawingServices();
-    // Plain pixel routines: replicate, subsample, and an 8-bit copy of the strip.
+    // Plain pixel routines: replicate, and an 8-bit copy of the strip.
     services.magnifySamples = [](const uint8_t* in, int inStride, uint8_t* out, int outStride, int rows, int columns,
                                  int m, int phaseV, int phaseH) {
       for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) out[r * outStride + c] = in[(phaseV + r) / m * inStride + (phaseH + c) / m];
-    };
-    services.reduceSamples = [](const uint8_t* in, int inStride, uint8_t* out, int outStride, int rows, int columns,
-                                int f) {
-      for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) out[r * outStride + c] = in[r * f * inStride + c * f];
     };
     services.convertStrip = [this](const uint8_t* strip, int stride, int rows, int width, PortPixelRecord* record,
                                    int recordRow, int16_t mode) {

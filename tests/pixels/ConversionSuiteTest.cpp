@@ -104,13 +104,14 @@ TEST_F(ConversionSuite, HSBAndHSLPixelsToRGB) {
 }
 
 TEST_F(ConversionSuite, GrayThroughGammaWeightsAndMaps) {
-  std::array<int16_t, 256> linear;
-  std::array<uint8_t, 4097> back;
-  std::array<uint8_t, 256> finalMap, display;
+  // The suite keeps pointers to the tables.
+  static std::array<int16_t, 256> linear;
+  static std::array<uint8_t, 4097> back;
+  static std::array<uint8_t, 256> finalMap, display;
   for (int i = 0; i < 256; ++i) linear[size_t(i)] = int16_t(i * 16), finalMap[size_t(i)] = uint8_t(255 - i);
   for (int j = 0; j < 4097; ++j) back[size_t(j)] = uint8_t(std::min(255, j / 16));
   display.fill(0);
-  const int16_t weights[6] = {0, 0, 0, 8192, 4096, 4096};
+  static const int16_t weights[6] = {0, 0, 0, 8192, 4096, 4096};
   conv::SetGrayGammaTables::Call(linear.data(), back.data());
   conv::SetGrayWeights::Call(weights, nullptr, nullptr, nullptr);
   conv::SetGrayMaps::Call(finalMap.data(), display.data());
@@ -123,7 +124,7 @@ TEST_F(ConversionSuite, GrayThroughGammaWeightsAndMaps) {
 
 TEST_F(ConversionSuite, PixelMapsTouchTheirBytes) {
   std::array<uint8_t, 256> inverse;
-  std::array<uint8_t, 768> channels;
+  static std::array<uint8_t, 768> channels;
   for (int i = 0; i < 256; ++i) {
     inverse[size_t(i)] = uint8_t(255 - i);
     channels[size_t(i)] = uint8_t(i / 2), channels[256 + size_t(i)] = uint8_t(i), channels[512 + size_t(i)] = 9;

@@ -48,7 +48,7 @@ TEST(RoutineTable, DescriptorsAnswerEverySuite) {
 }
 
 TEST(RoutineTable, CellsNotYetFilledAnswerNotImplemented) {
-  using AnyConversion = RoutineSlot<Suite::kConversion, 0, int(int)>;
+  using AnyConversion = RoutineSlot<Suite::kVideo, 12, int(int)>;
   using AnyVM = RoutineSlot<Suite::kVirtualMemory, 67, void()>;
   EXPECT_FAILURE(kUnimplemented, AnyConversion::Call(3));
   EXPECT_FAILURE(kUnimplemented, AnyVM::Call());

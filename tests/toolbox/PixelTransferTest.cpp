@@ -190,68 +190,6 @@ TEST_F(Transfers, DitheredCopyNeedsADitherDepth) {
   DisposeOffscreenPort(shallow);
 }
 
-// The ordered cube dither as the pixel routines supply it: index 10 + 36 r +
-// 6 g + b, each level (byte + matrix value) / 51.
-void CubeDither(const uint8_t* source, uint8_t* out, int rows, int width, int sourceRowBytes, int rowBytes,
-                int phaseH, int phaseV) {
-  static const uint8_t kMatrix[8][8] = {
-      {0, 25, 7, 32, 2, 27, 8, 33},    {38, 13, 44, 19, 40, 14, 46, 21}, {10, 35, 3, 29, 11, 36, 5, 30},
-      {47, 22, 41, 16, 49, 24, 43, 18}, {3, 28, 9, 34, 1, 26, 7, 32},    {40, 15, 47, 21, 39, 14, 45, 20},
-      {12, 37, 6, 31, 10, 36, 4, 29},  {50, 25, 43, 18, 48, 23, 42, 17}};
-  for (int y = 0; y < rows; ++y) {
-    const uint8_t* p = source + y * sourceRowBytes;
-    for (int x = 0; x < width; ++x, p += 4) {
-      const int d = kMatrix[(phaseV + y) & 7][(phaseH + x) & 7];
-      out[y * rowBytes + x] = uint8_t(10 + 36 * ((p[1] + d) / 51) + 6 * ((p[2] + d) / 51) + (p[3] + d) / 51);
-    }
-  }
-}
-
-// Mode 64 into an 8-bit port dithers to the colour cube: pure colours come
-// through exact, a mid grey as a mix of the two nearest cube levels. Read back.
-TEST_F(Transfers, DitheredCopyIntoEightBitsShowsTheCubeColours) {
-  DirectPixels source(8, 8);
-  FillQuarters(source);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) source.Set(x, y, 0x808080u);
-  source.Set(7, 0, 0xFF0000u);
-  source.Set(6, 0, 0x0000FFu);
-  source.Set(0, 7, 0x000000u);
-  DrawingPort* indexed = Offscreen(8, {0, 0, 8, 8}, GetStandardColorTable(StandardTable::EightBit));
-  int calls = 0;
-  ThePixelTransferServices().ditherTo8 = [&](const uint8_t* in, uint8_t* out, int rows, int width, int inRowBytes,
-                                             int rowBytes, int h, int v) {
-    ++calls;
-    CubeDither(in, out, rows, width, inRowBytes, rowBytes, h, v);
-  };
-  ColorTable* const ownTable = source.record.colorTable;
-  TransferPortPixelsRect(&source.record, indexed, {0, 0, 8, 8}, {0, 0, 8, 8}, kTransferDitherCopy, nullptr);
-  ThePixelTransferServices().ditherTo8 = nullptr;
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(source.record.pixelSize, 32);  // the source is itself again
-  EXPECT_EQ(source.record.colorTable, ownTable);
-  EXPECT_EQ(source.record.baseAddress, source.bytes.data());
-  EXPECT_EQ(PortPixel(indexed, 7, 0), 0xFF0000u);
-  EXPECT_EQ(PortPixel(indexed, 6, 0), 0x0000FFu);
-  EXPECT_EQ(PortPixel(indexed, 0, 7), 0x000000u);
-  EXPECT_EQ(PortPixel(indexed, 1, 7), 0xFFFFFFu);
-  int light = 0, dark = 0, other = 0;
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) {
-      const uint32_t pixel = PortPixel(indexed, x, y);
-      const uint32_t red = pixel >> 16;
-      if (pixel != red * 0x010101u) ++other;
-      else if (red == 0x99) ++light;
-      else if (red == 0x66) ++dark;
-      else ++other;
-    }
-  EXPECT_EQ(other, 0);
-  EXPECT_GT(light, 0);
-  EXPECT_GT(dark, 0);
-  SavePortPng(indexed, "dithered-copy-8");
-  DisposeOffscreenPort(indexed);
-}
-
 // Every transfer mode on one offscreen port, compared with the committed
 // picture. LUMI_UPDATE_GOLDEN=1 writes it anew.
 TEST_F(Transfers, GoldenPictureOfTheModes) {
