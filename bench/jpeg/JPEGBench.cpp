@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PhotoLike.h"
 #include "jpeg/JPEGReader.h"
 #include "jpeg/JPEGWriter.h"
 #include "toolbox/Failure.h"
@@ -26,27 +27,6 @@ namespace {
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
 constexpr int kRepetitions = 11;
-
-std::vector<uint8_t> PhotoLike() {
-  std::vector<uint8_t> px(size_t(kWidth) * kHeight * 3);
-  uint32_t state = 12345;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      state = state * 1664525u + 1013904223u;
-      int grain = int(state >> 29) - 4;
-      double fx = double(x) / kWidth, fy = double(y) / kHeight;
-      double blob = 50 * std::sin(fx * 23.0 + fy * 11.0) * std::cos(fy * 17.0 - fx * 5.0) +
-                    25 * std::sin(fx * 160.0) * std::sin(fy * 120.0);
-      bool edge = ((x / 97) + (y / 61)) % 7 == 0;
-      for (int c = 0; c < 3; ++c) {
-        double v = 40 + 150 * (c == 0 ? fx : c == 1 ? fy : (1 - fx) * 0.5 + fy * 0.5) +
-                   blob * (c == 1 ? -0.6 : 1.0);
-        if (edge) v = 255 - v * 0.6;
-        px[(size_t(y) * kWidth + size_t(x)) * 3 + size_t(c)] = uint8_t(std::clamp(int(v) + grain, 0, 255));
-      }
-    }
-  return px;
-}
 
 bool PeerWithoutSIMD() {
   const char* v = std::getenv("JSIMD_FORCENONE");
@@ -186,7 +166,7 @@ Fixture& TheFixture() {
   static Fixture f = [] {
     InitFailureHandling();
     Fixture x;
-    x.pixels = PhotoLike();
+    x.pixels = PhotoLike(kWidth, kHeight);
     PeerEncode(x.pixels, 90, true, x.jpeg420);
     x.jpeg420.resize(PeerEncode(x.pixels, 90, true, x.jpeg420));
     return x;
