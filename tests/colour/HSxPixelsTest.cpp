@@ -25,6 +25,8 @@ void FakeHSL(uint8_t*, int32_t) { ++gSeen.hsl; }
 
 TEST(HSxPixels, ModesPickTheirRoutineUnderTheConvertingState) {
   ResetModeFlag(true);
+  const auto hsb = conv::HSBPixelsToRGB::Current();
+  const auto hsl = conv::HSLPixelsToRGB::Current();
   conv::HSBPixelsToRGB::Install(&FakeHSB);
   conv::HSLPixelsToRGB::Install(&FakeHSL);
   std::vector<uint8_t> pixels(16);
@@ -45,8 +47,8 @@ TEST(HSxPixels, ModesPickTheirRoutineUnderTheConvertingState) {
 
   ConvertHSxPixelsToRGBPlain(pixels.data(), 4, 5);
   EXPECT_EQ(gSeen.hsl, 2);
-  conv::HSBPixelsToRGB::Uninstall();
-  conv::HSLPixelsToRGB::Uninstall();
+  conv::HSBPixelsToRGB::Install(hsb);
+  conv::HSLPixelsToRGB::Install(hsl);
   ResetModeFlag(false);
 }
 
