@@ -19,6 +19,7 @@
 
 #include <magick/MagickCore.h>
 
+#include "bench/PhotoLike.h"
 #include "colour/ColorModel.h"
 #include "colour/ColorModelSetup.h"
 #include "colour/ColourTables.h"
@@ -30,25 +31,8 @@ namespace {
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr size_t kPixels = size_t(kWidth) * kHeight;
 
-std::vector<uint8_t> PhotoLike() {
-  std::vector<uint8_t> px(kPixels * 3);
-  uint32_t state = 12345;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      state = state * 1664525u + 1013904223u;
-      const int grain = int(state >> 29) - 4;
-      const double fx = double(x) / kWidth, fy = double(y) / kHeight;
-      const double blob = 50 * std::sin(fx * 23.0 + fy * 11.0) * std::cos(fy * 17.0 - fx * 5.0);
-      for (int c = 0; c < 3; ++c) {
-        const double v = 40 + 150 * (c == 0 ? fx : c == 1 ? fy : (1 - fx) * 0.5 + fy * 0.5) + blob * (c == 1 ? -0.6 : 1.0);
-        px[(size_t(y) * kWidth + size_t(x)) * 3 + size_t(c)] = uint8_t(std::clamp(int(v) + grain, 0, 255));
-      }
-    }
-  return px;
-}
-
 struct Fixture {
-  std::vector<uint8_t> rgb = PhotoLike();
+  std::vector<uint8_t> rgb = PhotoLike(kWidth, kHeight);
   std::vector<int16_t> xyz = std::vector<int16_t>(kPixels * 3);
   std::vector<uint8_t> out = std::vector<uint8_t>(kPixels * 3);
   std::map<std::string, std::vector<double>> peerSeconds;  // every repetition's time

@@ -128,28 +128,6 @@ TEST_F(DisplayOnPorts, PatternedMaskShowsThePatternInBands) {
   ReleasePortPixelsGdiObjects(&band);
 }
 
-// A direct-colour pixel record over a buffer of x, red, green, blue pixels.
-struct DirectPixels {
-  DirectPixels(int w, int h) : width(w), bytes(size_t(w) * size_t(h) * 4, 0) {
-    record.baseAddress = bytes.data();
-    record.rowBytes = uint16_t((w * 4) | kPixelRecordFlag);
-    record.bounds = {0, 0, int16_t(h), int16_t(w)};
-    record.pixelType = 16;
-    record.pixelSize = 32;
-    record.componentCount = 3;
-    record.componentSize = 8;
-    record.colorTable = GetStandardColorTable(StandardTable::OneBit);
-  }
-  ~DirectPixels() { ReleasePortPixelsGdiObjects(&record); }
-  void Set(int x, int y, uint32_t rgb) {
-    uint8_t* p = bytes.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-    p[0] = 0, p[1] = uint8_t(rgb >> 16), p[2] = uint8_t(rgb >> 8), p[3] = uint8_t(rgb);
-  }
-  int width;
-  std::vector<uint8_t> bytes;
-  PortPixelRecord record;
-};
-
 // Mode 64 into an 8-bit port dithers to the colour cube: pure colours come
 // through exact, a mid grey as a mix of the two nearest cube levels.
 TEST_F(DisplayOnPorts, DitheredCopyIntoEightBitsShowsTheCubeColours) {
