@@ -128,7 +128,7 @@ int32_t OpenDocumentFromCommand(int32_t command, int32_t n, const std::string& g
           int16_t format = fileType;
           int32_t effective = command;
           if (command != kOpenAsCommand) {
-            const int16_t byContents = IdentifyOpenFileFormat(file->GetSpec());
+            const int16_t byContents = IdentifyOpenFileFormat(*file);
             if (byContents >= 0)
               format = byContents;
             else

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "colour/ColourStartup.h"
+#include "formats/FormatsStartup.h"
 #include "imagedata/BlendModeMenuHooks.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/PlaneDrawingHooks.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         InstallColourSetup();
         InstallDisplayHooks();
         PixelServices().inModalState = InModalState;
+        InstallFileFormats();
         GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };
         std::string line = ProgramCommandLine(argc, argv);
         result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);

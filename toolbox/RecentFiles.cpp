@@ -139,7 +139,8 @@ FileFormatResult IdentifyFileFormat(const std::string& path) {
   if (FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) &&
       FileTimeToDosDateTime(&local, &date, &clock))
     stamp = (uint32_t(date) << 16) | clock;
-  int16_t index = gIdentifier ? gIdentifier(FileSpec{0, 0, path}, stamp) : int16_t(-1);
+  const int64_t size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  int16_t index = gIdentifier ? gIdentifier(FileSpec{0, 0, path}, stamp, size) : int16_t(-1);
   if (index < 0)
     result.error = kNoFileFormatErr;
   else

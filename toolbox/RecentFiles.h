@@ -49,9 +49,10 @@ struct FileFormatResult {
   ErrorCode error = 0;
   int16_t formatIndex = -1;
 };
-// The format registry's identification: a format index, or -1 for none.
+// The format registry's identification of a file by its specification, its
+// last-write time stamp and its size: a format index, or -1 for none.
 using FileFormatIdentifier =
-    std::function<int16_t(const FileSpec& spec, uint32_t modified)>;
+    std::function<int16_t(const FileSpec& spec, uint32_t modified, int64_t size)>;
 void SetFileFormatIdentifier(FileFormatIdentifier identifier);
 // The path of entry n of the open-documents list.
 void SetListedDocumentPathProvider(std::function<std::string(int index)> provider);

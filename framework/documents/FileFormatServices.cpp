@@ -10,7 +10,7 @@ FileFormatState& GetFileFormatState() {
   return state;
 }
 
-int16_t IdentifyOpenFileFormat(const FileSpec& file) {
+int16_t IdentifyOpenFileFormat(TFileObject& file) {
   auto& services = GetFileFormatServices();
   return services.identifyOpenFileFormat ? services.identifyOpenFileFormat(file) : int16_t(-1);
 }

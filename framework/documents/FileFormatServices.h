@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/FileSpec.h"
 #include "toolbox/FourCharCode.h"
 
 class TBaseDocument;
+class TFileObject;
 
 struct FileFormatServices {
   // The format that reads the file's contents (-1: none).
-  std::function<int16_t(const FileSpec& file)> identifyOpenFileFormat;
+  std::function<int16_t(TFileObject& file)> identifyOpenFileFormat;
   // The format is a 16-bit format plug-in (false).
   std::function<bool(int16_t format)> uses16BitFile;
   // One menu text per registered format ("Name (*.EXT;*.EX2)" with the
@@ -33,7 +33,7 @@ struct FileFormatServices {
 };
 FileFormatServices& GetFileFormatServices();
 
-int16_t IdentifyOpenFileFormat(const FileSpec& file);
+int16_t IdentifyOpenFileFormat(TFileObject& file);
 bool FileFormatUses16BitFile(int16_t format);
 std::vector<std::string> BuildFileFormatFilter(bool writableOnly, bool withPatterns);
 int16_t FileFormatIndexFromListPosition(int position, bool writableOnly);

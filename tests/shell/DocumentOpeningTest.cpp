@@ -60,8 +60,11 @@ void InstallFakeFormats() {
   formats.canRead = [](int16_t format) { return kFormats[format].canRead; };
   formats.canWrite = [](int16_t format, TBaseDocument*, bool) { return kFormats[format].canWrite; };
   formats.extension = [](int16_t format) { return FourCC(*reinterpret_cast<const char(*)[5]>(kFormats[format].extension)); };
-  formats.identifyOpenFileFormat = [](const FileSpec& spec) -> int16_t { return spec.name.ends_with(".tiny") || spec.name.ends_with(".tny") ? 0 : -1; };
-  SetFileFormatIdentifier([](const FileSpec& spec, uint32_t) -> int16_t {
+  formats.identifyOpenFileFormat = [](TFileObject& file) -> int16_t {
+    const std::string& name = file.GetSpec().name;
+    return name.ends_with(".tiny") || name.ends_with(".tny") ? 0 : -1;
+  };
+  SetFileFormatIdentifier([](const FileSpec& spec, uint32_t, int64_t) -> int16_t {
     return spec.name.ends_with(".tiny") || spec.name.ends_with(".tny") ? 0 : spec.name.ends_with(".raw") ? 1 : -1;
   });
 }

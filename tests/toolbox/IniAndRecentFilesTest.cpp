@@ -145,7 +145,7 @@ TEST_F(IniTest, IdentifiesFilesThroughTheFormatRegistry) {
   EXPECT_EQ(IdentifyFileFormat(drive_.Path("missing.kqd")).error, kFileNotFoundErr);
   EXPECT_EQ(IdentifyFileFormat(drive_.Path("tiny.kqd")).error, -1);
   EXPECT_EQ(IdentifyFileFormat(drive_.Path("photo.jpg")).error, kNoFileFormatErr);
-  SetFileFormatIdentifier([](const FileSpec& file, uint32_t) -> int16_t {
+  SetFileFormatIdentifier([](const FileSpec& file, uint32_t, int64_t) -> int16_t {
     return file.name.ends_with(".jpg") ? 3 : -1;
   });
   auto found = IdentifyFileFormat(drive_.Path("photo.jpg"));

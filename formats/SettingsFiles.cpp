@@ -1,0 +1,215 @@
+#include "formats/SettingsFiles.h"
+
+#include <string_view>
+
+#include "formats/FileExtension.h"
+#include "formats/StreamHolders.h"
+#include "framework/application/Application.h"
+#include "framework/streams/StreamFactories.h"
+#include "platform/kernel/File.h"
+#include "shell/EditorApplication.h"
+#include "shell/StandardFileDialog.h"
+#include "toolbox/Failure.h"
+#include "toolbox/TextCompare.h"
+
+namespace {
+
+constexpr int kUtilityTextLimit = 63;
+
+void ShowApplicationError(ErrorCode error, MessageNumber message) {
+  if (error == kNoErr || error == kUserCancelled) return;
+  if (gApplication != nullptr)
+    gApplication->ShowError(error, message);
+  else
+    ShowFailureAlert(error, message);
+}
+
+// Catches the frame's failure, when there was one, and shows it.
+void ShowCaughtFailure(FailureFrame& frame, bool completed) {
+  if (!completed) {
+    const ErrorCode error = frame.Error();
+    const MessageNumber message = frame.Message();
+    frame.Catch();
+    ShowApplicationError(error, message);
+  }
+  frame.Pop();
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributes(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A name beside the path that no file has.
+std::string TemporaryNameBeside(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  for (int n = 0; n < 10000; ++n) {
+    std::string candidate = folder + "~KQS" + std::to_string(n) + ".tmp";
+    if (GetFileAttributes(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
+  }
+  RaiseFailure(1, 0);
+}
+
+}  // namespace
+
+FourCharCode GetSettingsFileType(const TFileObject& file) {
+  const FourCharCode stored = file.GetFileType();
+  if (SettingsTypeToExtension(stored)) return stored;
+  TFileExtension extension;
+  extension.SetFromName(file.GetSpec().name);
+  const FourCharCode byExtension = ExtensionToSettingsType(extension);
+  return byExtension != 0 ? byExtension : stored;
+}
+
+void ChooseFileOfTypes(int count, const FourCharCode* types, FileReply& reply) {
+  RunOpenFileDialog(nullptr, count, types, &reply);
+}
+
+std::unique_ptr<TFileObject> OpenSettingsFileOfTypes(const FourCharCode* types, int count) {
+  FileReply reply;
+  ChooseFileOfTypes(count, types, reply);
+  if (!reply.chosen) RaiseFailure(kNoErr, 0);
+  std::unique_ptr<TFileObject> file =
+      NewOpenFileObject(reply.fileType, kSettingsCreator, true, kResourceUnused, false, false);
+  file->SetName(std::string(reply.name, size_t(reply.nameLength)));
+  FailIfErrorCode(file->Open());
+  const FileSpec spec = file->GetSpec();
+  const FourCharCode type = GetSettingsFileType(*file);
+  if (type != file->GetFileType()) {
+    // The settings type replaces the one the dialog gave; the file stays open.
+    std::unique_ptr<TFileObject> typed =
+        NewOpenFileObject(type, kSettingsCreator, true, kResourceUnused, false, false);
+    typed->SetSpec(spec);
+    FailIfErrorCode(file->CloseAll());
+    FailIfErrorCode(typed->Open());
+    return typed;
+  }
+  return file;
+}
+
+std::unique_ptr<TFileObject> OpenSettingsFileOfType(FourCharCode type) {
+  return OpenSettingsFileOfTypes(&type, 1);
+}
+
+bool ReadSettingsFileOfTypes(const FourCharCode* types, int count, const SettingsReader& read,
+                             MessageNumber defaultMessage, FileSpec* chosen, FourCharCode* type) {
+  std::unique_ptr<TFileObject> file;
+  FailureFrame frame;
+  const bool completed = frame.Try([&] {
+    DefaultFailureMessage message(defaultMessage);
+    file = OpenSettingsFileOfTypes(types, count);
+    if (type != nullptr) *type = file->GetFileType();
+    StreamReaderHolder reader(NewFileReadStream(file.get()));
+    read(*reader);
+    if (chosen != nullptr) *chosen = file->GetSpec();
+  });
+  ShowCaughtFailure(frame, completed);
+  if (file != nullptr) file->CloseAll();
+  return completed;
+}
+
+bool ReadSettingsFileOfType(FourCharCode type, const SettingsReader& read,
+                            MessageNumber defaultMessage, FileSpec* chosen) {
+  return ReadSettingsFileOfTypes(&type, 1, read, defaultMessage, chosen, nullptr);
+}
+
+TSettingsFileTarget::TSettingsFileTarget(const std::string& path, FourCharCode type) : path_(path) {
+  replacing_ = FileExists(path);
+  file_ = NewOpenFileObject(type, kSettingsCreator, true, kResourceUnused, false, false);
+  file_->SetName(replacing_ ? TemporaryNameBeside(path) : path);
+  file_->SetPermissions(kPermissionReadWrite, kPermissionReadWrite);
+  FailIfErrorCode(file_->Create());
+  file_->SetCreated(true);
+  const ErrorCode error = file_->Open();
+  if (error != 0) {
+    file_->Delete();
+    RaiseFailure(error, 0);
+  }
+}
+
+TSettingsFileTarget::~TSettingsFileTarget() {
+  if (finished_) return;
+  file_->CloseFileReportingFirstError();
+  file_->Delete();
+}
+
+void TSettingsFileTarget::Finish() {
+  FailIfErrorCode(file_->Flush());
+  FailIfErrorCode(file_->CloseFileReportingFirstError());
+  if (replacing_) {
+    // The old file goes only now that the new one is complete.
+    const std::string written = file_->GetSpec().name;
+    if (!DeleteFile(path_.c_str())) RaiseFailure(MapWin32ErrorToFileError(GetLastError()), 0);
+    if (!MoveFile(written.c_str(), path_.c_str()))
+      RaiseFailure(MapWin32ErrorToFileError(GetLastError()), 0);
+    file_->SetName(path_);
+  }
+  finished_ = true;
+}
+
+std::unique_ptr<TSettingsFileTarget> CreateSettingsFile(const CountedString& prompt,
+                                                        const CountedString& defaultName,
+                                                        FourCharCode type) {
+  // The type menu names the type's extension, so that the dialog knows the
+  // names that belong to it.
+  CountedString item = prompt;
+  if (const auto extension = SettingsTypeToExtension(type);
+      extension && prompt.View().find("(*.") == std::string_view::npos) {
+    if (!item.IsEmpty()) item.Append(" ");
+    item.Append("(*.");
+    item.Append(extension->View());
+    item.Append(")");
+  }
+  FileReply reply;
+  RunSaveFileDialog(item, defaultName, &reply);
+  if (!reply.chosen) RaiseFailure(kNoErr, 0);
+  return std::make_unique<TSettingsFileTarget>(std::string(reply.name, size_t(reply.nameLength)),
+                                               type);
+}
+
+bool WriteSettingsFile(uint16_t promptItem, const CountedString& defaultName, FourCharCode type,
+                       const SettingsWriter& write, MessageNumber defaultMessage) {
+  FailureFrame frame;
+  const bool completed = frame.Try([&] {
+    DefaultFailureMessage message(defaultMessage);
+    const CountedString prompt(GetAppString(promptItem));
+    std::unique_ptr<TSettingsFileTarget> target = CreateSettingsFile(prompt, defaultName, type);
+    StreamWriterHolder writer(NewFileWriteStream(&target->File()));
+    write(*writer);
+    writer.Close();
+    target->Finish();
+  });
+  ShowCaughtFailure(frame, completed);
+  return completed;
+}
+
+FileSpec MakeFileSpecFromName(int16_t volume, int32_t folder, const CountedString& name) {
+  return FileSpec{volume, folder, name.ToString()};
+}
+
+bool SameFileSpec(const FileSpec& a, const FileSpec& b) {
+  if (a.folderRef != b.folderRef || a.folderId != b.folderId) return false;
+  return CompareTextLikeSystem(a.name.c_str(), b.name.c_str(), false) == 0;
+}
+
+TUtilityPrefsUnit::TUtilityPrefsUnit() : TPrefsUnit(FourCC("util"), 1) {}
+
+void TUtilityPrefsUnit::ReadBlock(TStreamReader* reader) {
+  text_ = CountedString();
+  if (reader == nullptr) return;
+  uint8_t buffer[257] = {};
+  reader->ReadPString(buffer, 0);
+  SetText(CountedString(std::string_view(reinterpret_cast<const char*>(buffer + 1), buffer[0])));
+}
+
+void TUtilityPrefsUnit::WriteBlock(TStreamWriter& writer) { writer.WritePString(text_.View(), 0); }
+
+void TUtilityPrefsUnit::SetText(const CountedString& text) {
+  text_ = CountedString(text.View().substr(0, kUtilityTextLimit));
+}
+
+TUtilityPrefsUnit& UtilityPrefsUnit() {
+  static TUtilityPrefsUnit unit;
+  return unit;
+}

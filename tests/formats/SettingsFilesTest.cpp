@@ -1,0 +1,156 @@
+// Settings files: their types, reading and writing them through the file
+// dialogs, failures shown with the default message, and the "util" unit.
+#include <gtest/gtest.h>
+
+#include "formats/SettingsFiles.h"
+#include "framework/streams/StreamReader.h"
+#include "framework/streams/StreamWriter.h"
+#include "platform/comdlg/CommonDialog.h"
+#include "shell/ShellGlobals.h"
+#include "shell/StandardFileDialog.h"
+#include "tests/colour/StreamBytes.h"
+#include "tests/platform/kernel/TempDrive.h"
+#include "tests/shell/MenuShellFixture.h"
+#include "toolbox/IniFile.h"
+
+namespace {
+
+constexpr FourCharCode kLevels = FourCC("8BLS");
+constexpr MessageNumber kLoadMessage = MakeMessage(130, 6);
+
+class SettingsFilesTest : public MenuShellFixture {
+ protected:
+  void SetUp() override {
+    MenuShellFixture::SetUp();
+    saved_ = ShellState();
+    ShellState().library1 = kq1_;
+    ShellState().frameWindow = frame_;
+    ResetFileDialogState();
+    SetIniFilePath(drive_.Path("test.ini"));
+    RecordedFailureAlerts().clear();
+  }
+  void TearDown() override {
+    SetFileDialogScript(nullptr);
+    ResetFileDialogState();
+    ShellState() = saved_;
+    RecordedFailureAlerts().clear();
+    MenuShellFixture::TearDown();
+  }
+  // The next file dialog chooses this name in the drive's root.
+  void Choose(const std::string& name) {
+    SetFileDialogScript([this, name](FileDialogSession& session) {
+      session.ChangeFolder(drive_.Path());
+      session.TypeName(name);
+      session.PressOK();
+    });
+    SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
+  }
+  bool WriteLevels(const std::string& name, const std::string& text, bool fail = false) {
+    Choose(name);
+    return WriteSettingsFile(74, CountedString("Levels"), kLevels,
+                             [&](TStreamWriter& writer) {
+                               writer.WritePString(text, 0);
+                               if (fail) RaiseFailure(-34, 0);
+                             },
+                             kLoadMessage);
+  }
+
+  TempDrive drive_{'S'};
+  ShellStartupState saved_;
+  // The program's outermost frame: failures the operations show are not
+  // shown a second time by it.
+  FailureFrame outermost_;
+};
+
+TEST_F(SettingsFilesTest, TypesComeFromTheStoredTypeOrTheExtension) {
+  struct Case {
+    FourCharCode stored;
+    const char* name;
+    FourCharCode type;
+  } cases[] = {
+      {FourCC("????"), "S:\\a.vbr", FourCC("8BBR")},  // not a settings type: the extension's
+      {FourCC("8BLS"), "S:\\a.vbr", FourCC("8BLS")},  // a settings type is kept
+      {FourCC("????"), "S:\\a.txt", FourCC("????")},  // neither
+      {FourCC("8BM2"), "S:\\a", FourCC("8BM2")},
+  };
+  for (const Case& c : cases) {
+    auto file = NewOpenFileObject(c.stored, 0, true, kResourceUnused, false, false);
+    file->SetName(c.name);
+    EXPECT_EQ(GetSettingsFileType(*file), c.type) << c.name;
+  }
+  EXPECT_TRUE(SameFileSpec(FileSpec{0, 0, "S:\\Dir\\A.VLV"}, FileSpec{0, 0, "s:\\dir\\a.vlv"}));
+  EXPECT_FALSE(SameFileSpec(FileSpec{0, 0, "S:\\a.vlv"}, FileSpec{0, 1, "S:\\a.vlv"}));
+  EXPECT_EQ(MakeFileSpecFromName(3, 9, CountedString("x.vlv")).name, "x.vlv");
+}
+
+TEST_F(SettingsFilesTest, WrittenSettingsReadBack) {
+  ASSERT_TRUE(WriteLevels("levels.vlv", "midtones"));
+  Choose("levels.vlv");
+  std::string read;
+  FileSpec chosen;
+  FourCharCode type = 0;
+  const FourCharCode types[] = {FourCC("8BCT"), kLevels};
+  EXPECT_TRUE(ReadSettingsFileOfTypes(
+      types, 2,
+      [&](TStreamReader& reader) {
+        uint8_t text[257] = {};
+        reader.ReadPString(text, 0);
+        read.assign(reinterpret_cast<char*>(text + 1), text[0]);
+      },
+      kLoadMessage, &chosen, &type));
+  EXPECT_EQ(read, "midtones");
+  EXPECT_EQ(chosen.name, drive_.Path("levels.vlv"));
+  EXPECT_EQ(type, FourCC("8BCT"));  // the dialog's first type; the extension is not a settings one
+}
+
+TEST_F(SettingsFilesTest, AFailedWriteKeepsTheFileItWouldHaveReplaced) {
+  ASSERT_TRUE(WriteLevels("keep.vlv", "old settings"));
+  const std::string before = drive_.ReadHostFile("keep.vlv");
+  EXPECT_FALSE(WriteLevels("keep.vlv", "new settings", true));
+  EXPECT_EQ(drive_.ReadHostFile("keep.vlv"), before);
+  ASSERT_EQ(RecordedFailureAlerts().size(), 1u);
+  EXPECT_EQ(RecordedFailureAlerts()[0].error, -34);
+  // No partial file is left beside it, nor a new file where none was.
+  EXPECT_FALSE(WriteLevels("new.vlv", "settings", true));
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(drive_.Host())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "test.ini") ++files;
+  }
+  EXPECT_EQ(files, 1);
+  // A write that succeeds replaces it.
+  ASSERT_TRUE(WriteLevels("keep.vlv", "newer"));
+  EXPECT_NE(drive_.ReadHostFile("keep.vlv"), before);
+}
+
+TEST_F(SettingsFilesTest, ReadFailuresAreShownWithTheDefaultMessageButCancelIsNot) {
+  drive_.WriteHostFile("short.vlv", "");
+  Choose("short.vlv");
+  EXPECT_FALSE(ReadSettingsFileOfType(kLevels, [](TStreamReader& reader) { reader.ReadLong(); }, kLoadMessage,
+                                      nullptr));
+  ASSERT_EQ(RecordedFailureAlerts().size(), 1u);
+  EXPECT_EQ(RecordedFailureAlerts()[0].error, -39);
+
+  RecordedFailureAlerts().clear();
+  SetFileDialogScript([](FileDialogSession& session) { session.PressCancel(); });
+  bool ran = false;
+  EXPECT_FALSE(ReadSettingsFileOfType(kLevels, [&](TStreamReader&) { ran = true; }, kLoadMessage, nullptr));
+  EXPECT_FALSE(WriteSettingsFile(74, CountedString("x"), kLevels, [&](TStreamWriter&) { ran = true; }, kLoadMessage));
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(RecordedFailureAlerts().empty());
+}
+
+TEST_F(SettingsFilesTest, TheUtilityUnitKeeps63Characters) {
+  TUtilityPrefsUnit& unit = UtilityPrefsUnit();
+  const std::string longText(80, 'u');
+  const auto block = WrittenBytes([&](TStreamWriter& w) { w.WritePString(longText, 0); });
+  ReadBytesWith(block, [&](TStreamReader& r) { unit.ReadBlock(&r); });
+  EXPECT_EQ(unit.Text().Length(), 63);
+  const auto written = WrittenBytes([&](TStreamWriter& w) { unit.WriteBlock(w); });
+  EXPECT_EQ(written.size(), 64u);
+  EXPECT_EQ(written[0], 63);
+  unit.ReadBlock(nullptr);  // no block in the preferences file
+  EXPECT_TRUE(unit.Text().IsEmpty());
+}
+
+}  // namespace
