@@ -1,8 +1,14 @@
 #include "shell/FrameLayout.h"
 
+#include <map>
+
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/Mdi.h"
+#include "platform/user/Message.h"
+#include "platform/user/SystemMetrics.h"
 #include "platform/user/WindowPaint.h"
 #include "shell/ShellGlobals.h"
+#include "shell/Win32Services.h"
 
 namespace {
 HWND gStatusBar = nullptr;
@@ -47,4 +53,81 @@ void LayoutMdiClientForStatusBar(HWND frame, int width, int height) {
     bottom = top.y;
   }
   MoveWindow(client, corner.x, corner.y, width - corner.x, bottom - corner.y, TRUE);
+}
+
+namespace {
+
+// The rectangles the frame and its document windows had before a full-screen
+// mode (the frame's on the screen, a child's in the MDI client).
+std::map<HWND, RECT>& SavedRects() {
+  static std::map<HWND, RECT> saved;
+  return saved;
+}
+
+constexpr int kStandardLayout = 20;
+constexpr int kFullScreenWithMenu = 21;
+
+bool HasCaption(HWND window) { return (GetWindowLong(window, GWL_STYLE) & WS_CAPTION) == LONG(WS_CAPTION); }
+
+}  // namespace
+
+void LayoutFrameForScreenMode(HWND frame, int code) {
+  if (frame == nullptr) return;
+  std::map<HWND, RECT>& saved = SavedRects();
+  HWND client = GetMdiClientWindow();
+  HWND active = client != nullptr ? reinterpret_cast<HWND>(SendMessage(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+  auto children = [&](auto&& visit) {
+    if (client == nullptr) return;
+    for (HWND child = GetWindow(client, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+      if (HasCaption(child) && (!IsIconic(child) || child == active)) visit(child);
+  };
+  if (code == kStandardLayout) {
+    auto frameRect = saved.find(frame);
+    if (frameRect == saved.end()) return;
+    const RECT r = frameRect->second;
+    saved.erase(frameRect);
+    SetWindowPos(frame, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    children([&](HWND child) {
+      if (IsIconic(child) || IsZoomed(child)) ShowWindow(child, SW_RESTORE);
+      auto childRect = saved.find(child);
+      if (childRect == saved.end()) return;
+      const RECT c = childRect->second;
+      saved.erase(childRect);
+      SetWindowPos(child, nullptr, c.left, c.top, c.right - c.left, c.bottom - c.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    });
+    return;
+  }
+  if (saved.find(frame) == saved.end()) {
+    RECT r{};
+    GetWindowRect(frame, &r);
+    saved[frame] = r;
+  }
+  RECT insets{};
+  GetWindowFrameInsets(frame, insets);
+  const int thumb = GetSystemMetrics(SM_CYVTHUMB);
+  const int x = -int(insets.left);
+  const int y = -int(insets.top) + (code == kFullScreenWithMenu ? GetSystemMetrics(SM_CYMENU) : 0);
+  const int width = int(insets.left + insets.right) + thumb + VirtualScreen::Width();
+  const int height = int(insets.bottom) + thumb + VirtualScreen::Height() - y;
+  SetWindowPos(frame, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (client == nullptr) return;
+  ShowWindow(client, SW_HIDE);
+  children([&](HWND child) {
+    if (IsIconic(child) || IsZoomed(child)) ShowWindow(child, SW_RESTORE);
+  });
+  if (active != nullptr) {
+    if (saved.find(active) == saved.end()) {
+      RECT r{};
+      GetWindowRect(active, &r);
+      MapRectBetweenWindows(r, nullptr, client);
+      saved[active] = r;
+    }
+    const int caption = GetSystemMetrics(SM_CYCAPTION), frameWidth = GetSystemMetrics(SM_CXFRAME);
+    const int childHeight = thumb + caption + 2 * frameWidth + VirtualScreen::Height() -
+                            (code == kFullScreenWithMenu ? GetSystemMetrics(SM_CYMENU) : 0);
+    SetWindowPos(active, nullptr, -int(insets.left), -caption - frameWidth, width, childHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ShowWindow(client, SW_SHOW);
 }

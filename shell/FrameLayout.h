@@ -11,3 +11,7 @@ void LayoutMdiClientForStatusBar(HWND frame, int width, int height);
 int LayoutStatusBar(HWND frame);
 HWND GetStatusWindow();
 void SetStatusWindow(HWND bar);
+// The frame for a screen mode: code 20 the standard layout (the frame and its
+// document windows go back to where they were), 21 full screen keeping the
+// menu bar, 22 full screen; the active document window fills the screen.
+void LayoutFrameForScreenMode(HWND frame, int code);

@@ -6,8 +6,11 @@
 #include "framework/objects/RootObject.h"
 #include "framework/views/View.h"
 #include "framework/views/Window.h"
+#include "framework/views/WindowRoutines.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/Button.h"
+#include "platform/user/ComboBox.h"
 #include "platform/user/Input.h"
 #include "platform/user/Mdi.h"
 #include "platform/user/Message.h"
@@ -17,15 +20,18 @@
 #include "platform/user/WindowPaint.h"
 #include "platform/user/WindowToolTip.h"
 #include "shell/CommandEntry.h"
+#include "shell/DialogControlEvents.h"
 #include "shell/InputPlumbing.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
 #include "shell/ModalDialog.h"
+#include "shell/OwnerDrawnItems.h"
 #include "shell/PaletteCaption.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/StatusText.h"
+#include "shell/WindowAndDialogServices.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/PaletteRecord.h"
 #include "toolbox/WindowParts.h"
@@ -418,26 +424,53 @@ int FrameworkWindowPeer::GetScrollPos(int bar) const {
   return ::GetScrollPos(barWindow, SB_CTL) << Halvings(bar);
 }
 
-void FrameworkWindowPeer::DialogCommand(int command, HWND, int) {
+void FrameworkWindowPeer::DialogCommand(int command, HWND control, int notification) {
   if (content_ == nullptr) return;
   auto* window = dynamic_cast<TWindow*>(view_);
+  if (notification == CBN_DROPDOWN && control != nullptr && IsComboBox(control)) {
+    // The list shows every item and one more, at most 15.
+    const int count = std::min(int(SendMessage(control, CB_GETCOUNT, 0, 0)) + 1, 15);
+    const int item = int(SendMessage(control, CB_GETITEMHEIGHT, 0, 0));
+    RECT r{};
+    GetWindowRect(control, &r);
+    SetWindowPos(control, nullptr, 0, 0, r.right - r.left, count * item + (r.bottom - r.top),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
   switch (command) {
-    case 1:  // OK: a window that agrees to close ends the modal loop
-      if (window != nullptr && window->GetWindowHandle() == nullptr && !window->WindowQuery()) return;
+    case 1:  // OK: the default item is hit, or a window that agrees to close ends the loop
+      if (window != nullptr && window->PortWindow() != nullptr) {
+        HWND button = FindDefaultButtonWindow(window);
+        if (button != nullptr) {
+          DispatchControlEvent(window, 3, MAKEWPARAM(1, BN_CLICKED), button);
+          return;
+        }
+      }
+      if (window != nullptr && !window->WindowQuery()) return;
       EndModalLoop(kResultOK);
       return;
     case 2:  // Cancel
       EndModalLoop(kResultCancel);
       return;
+    case 2001:  // the zoom box of the caption bar
+      ZoomDialogWindow(window_);
+      return;
     case 9999:
-      if (GetShellServices().showHelp) GetShellServices().showHelp(1 /* HELP_CONTEXT */, 0);
+      ShowDialogHelp(window_, 1 /* HELP_CONTEXT */, window);
       return;
     case 10512:  // the palette panel of the peer's view comes to the front
       ++gMenuSetupPending;
       return;
-    default:
-      PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(command), 0);
+    default: {
+      const uint16_t code = control != nullptr && window != nullptr
+                                ? ControlNotificationToEvent(window, control, MAKEWPARAM(command, notification))
+                                : 0;
+      if (code != 0)
+        DispatchControlEvent(window, code, MAKEWPARAM(command, notification), control);
+      else
+        PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(LOWORD(command)), 0);
       return;
+    }
   }
 }
 
@@ -551,7 +584,20 @@ LRESULT FrameworkWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam
     case WM_MENUSELECT:
       TrackMouseButtonMessage(message, wParam);
       return fallback();
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+      if (AnswerOwnerDrawMessage(message, lParam)) return 1;
+      return fallback();
+    case WM_RBUTTONDOWN:
+      if (document) return fallback();
+      {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(window, &p);
+        ShowCommandsContextMenu(nullptr, p);
+      }
+      return 0;
     case WM_NCMOUSEMOVE:
+      RefreshInfoPalette();
       RelayToToolTip(window, message, wParam, lParam, false);
       return fallback();
     case WM_MOUSEMOVE:
@@ -626,6 +672,11 @@ LRESULT ContentWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
     AttachPeer(window, static_cast<WindowPeer*>(cs->lpCreateParams));
     return 0;
+  }
+  if (message == WM_RBUTTONDOWN) {
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(window, &p);
+    ShowCommandsContextMenu(nullptr, p);
   }
   if (WindowPeer* peer = PeerOfWindow(window)) return peer->WindowProc(window, message, wParam, lParam);
   return DefWindowProc(window, message, wParam, lParam);
@@ -771,6 +822,12 @@ LRESULT MdiClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       if (InModalState()) return 3;
       break;
+    case WM_RBUTTONDOWN: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(window, &p);
+      ShowCommandsContextMenu(nullptr, p);
+      break;
+    }
     case WM_PARENTNOTIFY:
       if (LOWORD(wParam) == WM_LBUTTONDOWN && InModalState()) return 0;
       break;

@@ -26,6 +26,7 @@
 #include "shell/ServerGlue.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
+#include "shell/WindowAndDialogServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/IniFile.h"
 
@@ -73,6 +74,7 @@ HBRUSH ButtonFaceBrush() { return gButtonFace; }
 MainFrame::MainFrame(int show, HINSTANCE instance, HINSTANCE previous) : instance_(instance) {
   if (previous == nullptr) RegisterWindowClasses();
   InstallFrameworkWindowPeerServices();
+  InstallWindowAndDialogServices();
   // The program file holds no Win32 menus: the frame starts without a menu
   // bar and without a Window menu; the menu manager makes the bar later.
   gMenuBar = nullptr;

@@ -35,6 +35,8 @@ struct ShellServices {
   // The frame as a drop target, and delayed clipboard rendering.
   std::function<void(HWND frame, bool on)> registerDropTarget;
   std::function<void(UINT format)> renderClipboardFormat;
+  // Puts a data object on the OLE clipboard (null empties it).
+  std::function<void(void* dataObject)> setOleClipboard;
   // Floating windows: is the window one of them; show or hide them all.
   std::function<bool(HWND window)> isFloatingWindowHandle;
   std::function<void(bool show)> showOrHideFloatingWindows;

@@ -1,20 +1,25 @@
 #include "shell/SystemCheck.h"
 
-#include "platform/gdi/VirtualScreen.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/kernel/WindowsVersion.h"
-#include "platform/user/MessageBox.h"
+#include "shell/Alerts.h"
+
+namespace {
+constexpr int16_t kOldSystemAlert = 1001;
+constexpr int16_t kFewColoursAlert = 1002;
+}  // namespace
 
 bool CheckSystemRequirements() {
   const DWORD version = GetVersion();
   const int major = int(version & 0xFF), minor = int((version >> 8) & 0xFF);
   if (major < 3 || (major == 3 && minor < 10)) {
-    MessageBox(nullptr, "Lumicrafter needs Windows 3.1 or later.", "Velna Lumicrafter", MB_OK | MB_ICONHAND);
+    ShowAlertChecked(kOldSystemAlert);
     return false;
   }
-  if (VirtualScreen::BitsPixel() < 8) {
-    MessageBox(nullptr, "Lumicrafter needs a display of 256 colours or more.", "Velna Lumicrafter",
-               MB_OK | MB_ICONHAND);
-    return false;
-  }
-  return true;
+  HDC screen = GetDC(nullptr);
+  const int bits = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  if (bits >= 8) return true;
+  ShowAlert(kFewColoursAlert);
+  return false;
 }

@@ -130,6 +130,28 @@ void TCluster::Draw(const LongRect&) {
   if (title_ != nullptr && !title_->IsEmpty()) DrawClusterFrame(this, *title_, nullptr, nullptr, false);
 }
 
+void DrawLinkedClusterFrame(TCluster* cluster, TView* titleControl, TView* firstLinked, TView* secondLinked) {
+  const LongRect all = cluster->GetExtent();
+  if (titleControl == nullptr) {
+    cluster->TCluster::Draw(all);
+    return;
+  }
+  const bool linked = firstLinked != nullptr || secondLinked != nullptr;
+  if (linked && !titleControl->IsShown()) return;
+  CountedString title;
+  cluster->GetTitle(title);
+  auto own = [](TView* view) { return static_cast<HWND>(view->GetWindowHandle()); };
+  if (!linked) {
+    HWND label = static_cast<HWND>(titleControl->LabelWindow());
+    HWND popup = own(titleControl);
+    DrawClusterFrame(cluster, title, label != nullptr ? label : popup, label != nullptr ? popup : nullptr, false);
+  } else if (firstLinked != nullptr) {
+    DrawClusterFrame(cluster, title, own(firstLinked), own(titleControl), true);
+  } else {
+    DrawClusterFrame(cluster, title, nullptr, nullptr, false);
+  }
+}
+
 void TCluster::Select(FourCharCode identifier) {
   EachSubview([&](TView* sub) {
     sub->HandleEvent(sub->Identifier() == identifier ? kRadioTurnOnEvent : kRadioTurnOffEvent, this, nullptr);

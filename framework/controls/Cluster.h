@@ -37,3 +37,11 @@ class TCluster : public TControl {
 // optional second one. The gap flag leaves 8 pixels before the first window.
 // Nothing is drawn outside a window.
 void DrawClusterFrame(TView* control, const CountedString& title, HWND first, HWND second, bool gap);
+
+// The frame of a cluster whose title is a control (a check box or popup),
+// with up to two further controls linked to it: the plain frame without a
+// title control; nothing while the title control is hidden and others are
+// linked; around the title control's label and popup windows; around the
+// first linked control and the title control, without text and with the gap;
+// with the title's text when only a second one is linked.
+void DrawLinkedClusterFrame(TCluster* cluster, TView* titleControl, TView* firstLinked, TView* secondLinked);

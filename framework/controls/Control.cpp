@@ -55,6 +55,14 @@ void GetPortTextStyle(ControlTextStyle& style) {
 
 int16_t NextControlIdentifier() { return gNextControlIdentifier++; }
 
+HWND CreateControlChildWindow(TView* view, const char* className, const char* title, uint32_t style,
+                              const LongRect& frame, intptr_t identifier) {
+  HWND parent = GetControlParentWindow(view);
+  if (parent == nullptr) return nullptr;
+  return CreateWindowEx(0, className, title, style | WS_CHILD, frame.left, frame.top, frame.right - frame.left,
+                        frame.bottom - frame.top, parent, reinterpret_cast<HMENU>(identifier), nullptr, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // TControl
 
@@ -186,6 +194,42 @@ void TControl::SetDimmed(bool dimmed, bool redraw) {
 
 void TControl::AbstractControlOperation() { RaiseFailure(kUnimplemented, 0); }
 
+uint32_t TControl::ShownAndDimmedStyle() const {
+  return (IsVisibleInTree() ? WS_VISIBLE : 0) | (IsDimmed() ? WS_DISABLED : 0);
+}
+
+void TControl::AttachControlWindow(DrawingPort* port, bool showOrHide) {
+  HWND own = OwnWindow(this);
+  if (own == nullptr) return;
+  HWND label = static_cast<HWND>(LabelWindow());
+  HWND portWindow = port != nullptr && port->pixels != nullptr ? port->pixels->window : nullptr;
+  if (portWindow == nullptr) {
+    // Parked in the window that holds controls outside any window.
+    const WindowServices& services = GetWindowServices();
+    if (HWND holder = services.controlHoldingWindow ? services.controlHoldingWindow() : nullptr) {
+      SetParent(own, holder);
+      if (label != nullptr) SetParent(label, holder);
+    }
+    return;
+  }
+  HWND parent = GetParent(portWindow);
+  SetParent(own, parent);
+  LongRect frame = GetFrame();
+  FrameToWindowClient(this, frame);
+  // A label stands in front of the control's own window.
+  const int32_t labelWidth = LabelWidth();
+  SetWindowPos(own, nullptr, frame.left + labelWidth, frame.top, frame.right - frame.left - labelWidth,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int show = IsVisibleInTree() ? SW_SHOWNOACTIVATE : SW_HIDE;
+  if (showOrHide) ShowWindow(own, show);
+  if (label != nullptr) {
+    SetParent(label, parent);
+    SetWindowPos(label, nullptr, frame.left, frame.top + 2, std::max<int32_t>(0, labelWidth - (LabelStyle() == kSmallTextSize ? 4 : 8)),
+                 frame.bottom - frame.top - 2, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (showOrHide) ShowWindow(label, show);
+  }
+}
+
 void TControl::SetFrameAdorner(uint16_t sides) {
   if (DrawsNoFrameAdorner(GetClassID())) return;
   auto* adorner = static_cast<TSidesAdorner*>(FindAdorner(kSidesAdornerKey));
@@ -243,42 +287,15 @@ void TValueControl::SetTitle(const CountedString& title, bool) {
 
 void TValueControl::AttachPort(DrawingPort* port) {
   TView::AttachPort(port);
-  HWND own = OwnWindow(this);
-  if (own == nullptr) return;
-  const WindowServices& services = GetWindowServices();
-  HWND portWindow = port != nullptr && port->pixels != nullptr ? port->pixels->window : nullptr;
-  if (portWindow == nullptr) {
-    // Parked in the window that holds controls outside any window.
-    HWND holder = services.controlParentWindow ? services.controlParentWindow(this) : nullptr;
-    if (holder != nullptr) SetParent(own, holder);
-    return;
-  }
-  SetParent(own, GetParent(portWindow));
-  LongRect frame = GetFrame();
-  FrameToWindowClient(this, frame);
-  SetWindowPos(own, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-  ShowWindow(own, IsVisibleInTree() ? SW_SHOWNOACTIVATE : SW_HIDE);
+  AttachControlWindow(port);
 }
 
 void TValueControl::CreateButtonWindow(const CountedString& title, uint32_t style) {
   LongRect frame = GetFrame();
   FrameToWindowClient(this, frame);
-  const WindowServices& services = GetWindowServices();
-  HWND parent = services.controlParentWindow ? services.controlParentWindow(this) : nullptr;
-  if (parent == nullptr) {
-    TWindow* window = GetWindow();
-    HWND portWindow = window != nullptr ? window->PortWindow() : nullptr;
-    if (portWindow != nullptr) parent = GetParent(portWindow);
-  }
   // Nowhere to put a child window: the control draws itself.
-  if (parent == nullptr) return;
-  style |= WS_CHILD;
-  if (IsVisibleInTree()) style |= WS_VISIBLE;
-  if (IsDimmed()) style |= WS_DISABLED;
-  HWND own = CreateWindowEx(0, kButtonClassName, title.Text(), style, frame.left, frame.top,
-                            frame.right - frame.left, frame.bottom - frame.top, parent,
-                            reinterpret_cast<HMENU>(intptr_t(NextControlIdentifier())), nullptr, nullptr);
+  HWND own = CreateControlChildWindow(this, kButtonClassName, title.Text(), style | ShownAndDimmedStyle(), frame,
+                                      NextControlIdentifier());
   if (own == nullptr) return;
   SetWindowHandle(own);
   SendMessage(own, WM_SETFONT, reinterpret_cast<WPARAM>(GetUIFont(UIFontKind())), 0);

@@ -41,6 +41,12 @@ void GetPortTextStyle(ControlTextStyle& style);
 // (a counter from 6000).
 int16_t NextControlIdentifier();
 
+// Makes a Win32 child window for a view in its control parent window
+// (GetControlParentWindow) at a frame in window coordinates; null when there
+// is no parent or the window cannot be made.
+HWND CreateControlChildWindow(TView* view, const char* className, const char* title, uint32_t style,
+                              const LongRect& frame, intptr_t identifier);
+
 class TControl : public TView {
  public:
   TControl() = default;
@@ -82,6 +88,14 @@ class TControl : public TView {
   // The fields of the class's own that follow the control's, read inside
   // the same failure frame.
   virtual void ReadClassFields(TStreamBase*) {}
+  // Puts the control's window (and a label window) where the port's window
+  // is: re-parented beside it, moved to the frame and shown as the tree is;
+  // without a port, parked in the holding window. The window is shown or
+  // hidden only when asked.
+  void AttachControlWindow(DrawingPort* port, bool showOrHide = true);
+  // The style bits every control window takes from the view: WS_VISIBLE
+  // while the tree shows, WS_DISABLED while dimmed.
+  uint32_t ShownAndDimmedStyle() const;
 
  private:
   int32_t eventCode_ = kControlHitEvent;

@@ -3,9 +3,14 @@
 #include "framework/controls/Button.h"
 #include "framework/controls/Cluster.h"
 #include "framework/controls/Control.h"
+#include "framework/controls/EditText.h"
+#include "framework/controls/PictureControls.h"
+#include "framework/controls/Popup.h"
+#include "framework/controls/StaticText.h"
+#include "framework/controls/TextView.h"
 #include "framework/controls/ScrollBarControl.h"
 #include "framework/views/ClassRegistry.h"
-#include "framework/views/PlaceholderView.h"
+#include "framework/views/DialogView.h"
 #include "framework/views/Scroller.h"
 #include "framework/views/View.h"
 #include "framework/views/Window.h"
@@ -29,9 +34,20 @@ void RegisterFrameworkClasses() {
   RegisterObjectClass<TCheckBox>("TCheckBox");
   RegisterObjectClass<TRadio>("TRadio");
   RegisterObjectClass<TCluster>("TCluster");
+  RegisterObjectClass<TDialogView>("TDialogView");
+  RegisterObjectClass<TIcon>("TIcon");
+  RegisterObjectClass<TSmallIcon>("TSmallIcon");
+  RegisterObjectClass<TPicture>("TPicture");
+  RegisterObjectClass<TPopup>("TPopup");
+  RegisterObjectClass<TStaticText>("TStaticText");
+  RegisterObjectClass<TEditText>("TEditText");
+  RegisterObjectClass<TPattern>("TPattern");
+  RegisterObjectClass<TTEView>("TTEView");
+  // The guided interface's popup and transparent label.
+  RegisterObjectClass<TVXPopup>("TVXPopup");
+  RegisterObjectClass<TVXTransparentStaticText>("TVXTransparentStaticText");
   RegisterObjectClass<TScrollBarControl>("TScrollBarControl");
   RegisterScrollBarControl();
-  RegisterFrameworkPlaceholders();
   registry.RegisterSignature(CountedString("TView"), FourCC("view"));
   registry.RegisterSignature(CountedString("TView"), FourCC("dflt"));
   registry.RegisterSignature(CountedString("TWindow"), FourCC("wind"));

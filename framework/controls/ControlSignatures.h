@@ -13,6 +13,6 @@ struct ControlSignature {
 // The dialog controls' signatures, in registration order.
 extern const ControlSignature kControlSignatures[14];
 
-// Registers the framework's classes (stand-ins for those not built yet),
-// then the framework's signatures, then the control signatures.
+// Registers the framework's classes, then the framework's signatures, then
+// the control signatures.
 void RegisterFrameworkClasses();

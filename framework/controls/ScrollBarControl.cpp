@@ -37,8 +37,8 @@ void TScrollBarControl::AttachPort(DrawingPort* port) {
     HWND portWindow = port != nullptr && port->pixels != nullptr ? port->pixels->window : nullptr;
     if (!peerBar) {
       HWND parent = portWindow != nullptr ? GetParent(portWindow)
-                    : services.controlParentWindow ? services.controlParentWindow(this)
-                                                   : nullptr;
+                    : services.controlHoldingWindow ? services.controlHoldingWindow()
+                                                    : nullptr;
       if (parent != nullptr) SetParent(own, parent);
     }
   }

@@ -21,13 +21,6 @@ std::map<std::string, PlaceholderFieldReader>& FieldReaders() {
 
 TBaseObject* MakePlaceholder() { return new TPlaceholderView; }
 
-// The framework's classes that are still stand-ins. Each name leaves this
-// list when its class joins the program.
-constexpr const char* kFrameworkPlaceholders[] = {
-    "TDialogView", "TIcon",     "TSmallIcon", "TPicture", "TPopup",
-    "TStaticText", "TEditText", "TPattern",   "TTEView",
-};
-
 }  // namespace
 
 void TPlaceholderView::ReadFromStream(TBaseDocument* document, TView* superview, TStreamBase* stream) {
@@ -64,8 +57,4 @@ void RegisterPlaceholderClass(const char* className, PlaceholderFieldReader read
   if (registry.FindMakerByName(className) != nullptr) return;
   registry.RegisterMaker(className, MakePlaceholder);
   FieldReaders()[className] = reader;
-}
-
-void RegisterFrameworkPlaceholders() {
-  for (const char* name : kFrameworkPlaceholders) RegisterPlaceholderClass(name);
 }

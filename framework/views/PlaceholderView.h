@@ -33,5 +33,3 @@ using PlaceholderFieldReader = void (*)(TStreamBase* stream);
 // Registers a stand-in under each name that has no class yet; names that
 // are registered already keep their class.
 void RegisterPlaceholderClass(const char* className, PlaceholderFieldReader reader = nullptr);
-// The framework's class names not built yet, registered as stand-ins.
-void RegisterFrameworkPlaceholders();

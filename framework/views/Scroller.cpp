@@ -97,8 +97,7 @@ void TScroller::CreateScrollBar(int index) {
   if (InDocumentWindow()) {
     if (services.peerScrollBar) barWindow = services.peerScrollBar(window->Peer(), index);
   } else {
-    HWND parent = services.controlParentWindow ? services.controlParentWindow(this) : nullptr;
-    if (parent == nullptr && window != nullptr) parent = window->PortWindow();
+    HWND parent = GetControlParentWindow(this);
     LongRect f = GetFrame();
     FrameToWindowClient(this, f);
     if (index == 0)

@@ -30,6 +30,13 @@ TWindow* FrameToWindowClient(TView* view, LongRect& rect) {
   return window;
 }
 
+HWND GetControlParentWindow(TView* view) {
+  TWindow* window = view != nullptr ? view->GetWindow() : nullptr;
+  if (HWND port = window != nullptr ? window->PortWindow() : nullptr) return GetParent(port);
+  const WindowServices& services = GetWindowServices();
+  return services.controlHoldingWindow ? services.controlHoldingWindow() : nullptr;
+}
+
 TView* FindDefaultButton(TView* view) {
   if (view == nullptr) return nullptr;
   if (view->GetClassID() == kPushButtonClass && view->GetWindowHandle() != nullptr &&

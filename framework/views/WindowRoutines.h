@@ -14,6 +14,10 @@ struct DrawingPort;
 // window, to a frame; scroll offsets are not applied. Answers the window.
 TWindow* FrameToWindowClient(TView* view, LongRect& rect);
 
+// The parent of a control's Win32 window: the parent of its window's port
+// window, or the hidden window that holds controls outside any window.
+HWND GetControlParentWindow(TView* view);
+
 // The first push button of the tree (depth first, in list order) with its
 // own window in the default-button style; its window.
 TView* FindDefaultButton(TView* view);

@@ -75,8 +75,9 @@ struct WindowServices {
   // The MDI client and the main frame window (null).
   std::function<HWND()> mdiClient;
   std::function<HWND()> mainFrame;
-  // The window into which controls put their child windows (the port's window).
-  std::function<HWND(TView* view)> controlParentWindow;
+  // The hidden window that holds the Win32 windows of controls outside any
+  // window (null).
+  std::function<HWND()> controlHoldingWindow;
   std::function<void()> raisePaletteWindowIfNeeded;
   // Modal state: the level (0), ending the running loop, running a window
   // modally ('ok  '), whether a loop runs (false).

@@ -532,12 +532,27 @@ BOOL GetBrushOrgEx(HDC dc, POINT* origin) {
 
 int SetMapMode(HDC dc, int mode) {
   DeviceContext* c = DcFromHandle(dc);
-  if (c == nullptr || (mode != MM_TEXT && mode != MM_ISOTROPIC && mode != MM_ANISOTROPIC)) return 0;
+  if (c == nullptr || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
   const int previous = c->mapMode;
   c->mapMode = mode;
-  if (mode == MM_TEXT) {
-    c->windowExt = {1, 1};
-    c->viewportExt = {1, 1};
+  // The fixed modes: so many units an inch (96 pixels), y upwards.
+  constexpr int kPixelsPerInch = 96;
+  int unitsPerInch = 0;
+  switch (mode) {
+    case MM_TEXT:
+      c->windowExt = {1, 1};
+      c->viewportExt = {1, 1};
+      break;
+    case MM_LOMETRIC: unitsPerInch = 254; break;
+    case MM_HIMETRIC: unitsPerInch = 2540; break;
+    case MM_LOENGLISH: unitsPerInch = 100; break;
+    case MM_HIENGLISH: unitsPerInch = 1000; break;
+    case MM_TWIPS: unitsPerInch = 1440; break;
+    default: break;
+  }
+  if (unitsPerInch != 0) {
+    c->windowExt = {unitsPerInch, unitsPerInch};
+    c->viewportExt = {kPixelsPerInch, -kPixelsPerInch};
   }
   return previous;
 }
@@ -584,7 +599,8 @@ static BOOL SetExtent(HDC dc, SIZE DeviceContext::*field, int x, int y, SIZE* pr
   DeviceContext* c = DcFromHandle(dc);
   if (c == nullptr) return FALSE;
   if (previous != nullptr) *previous = c->*field;
-  if (c->mapMode == MM_TEXT) return TRUE;  // fixed one to one
+  // Only the scalable modes take extents.
+  if (c->mapMode != MM_ISOTROPIC && c->mapMode != MM_ANISOTROPIC) return TRUE;
   if (x == 0 || y == 0) return FALSE;
   c->*field = {x, y};
   return TRUE;

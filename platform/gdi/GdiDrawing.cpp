@@ -171,6 +171,21 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   return TRUE;
 }
 
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  DeviceContext* dc = DcFromHandle(hdc);
+  if (dc == nullptr) return FALSE;
+  const RECT r = dc->ToSurface(RECT{left, top, right, bottom});
+  const int w = std::min(std::abs(width), int(r.right - r.left)), h = std::min(std::abs(height), int(r.bottom - r.top));
+  // The rectangle less its corners, and a quarter of an ellipse in each.
+  RegionData shape = RegionData::Combine(RegionData(RECT{r.left + w / 2, r.top, r.right - w / 2, r.bottom}),
+                                         RegionData(RECT{r.left, r.top + h / 2, r.right, r.bottom - h / 2}), RGN_OR);
+  for (const POINT corner : {POINT{r.left, r.top}, POINT{r.right - w, r.top}, POINT{r.left, r.bottom - h},
+                             POINT{r.right - w, r.bottom - h}})
+    shape = RegionData::Combine(shape, RegionData::Ellipse(corner.x, corner.y, corner.x + w, corner.y + h), RGN_OR);
+  FillAndOutline(*dc, shape);
+  return TRUE;
+}
+
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
   DeviceContext* dc = DcFromHandle(hdc);
   if (dc == nullptr || points == nullptr || count < 2) return FALSE;

@@ -155,6 +155,13 @@ struct LOGPEN {
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
 constexpr int MM_TEXT = 1;
+// Fixed scales, y upwards: tenths and hundredths of millimetres, hundredths
+// and thousandths of inches, twentieths of points.
+constexpr int MM_LOMETRIC = 2;
+constexpr int MM_HIMETRIC = 3;
+constexpr int MM_LOENGLISH = 4;
+constexpr int MM_HIENGLISH = 5;
+constexpr int MM_TWIPS = 6;
 constexpr int MM_ISOTROPIC = 7;
 constexpr int MM_ANISOTROPIC = 8;
 constexpr int BLACKONWHITE = 1;

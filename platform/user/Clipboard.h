@@ -8,6 +8,7 @@
 
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
+constexpr UINT CF_METAFILEPICT = 3;  // a global block holding a METAFILEPICT
 constexpr UINT CF_DIB = 8;
 constexpr UINT CF_PALETTE = 9;
 constexpr UINT CF_OWNERDISPLAY = 0x0080;

@@ -1,98 +1,14 @@
 // Push buttons, check boxes, radio buttons and clusters built from templates
 // on real "button" windows, with their events up the handler chain.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
-#include <gtest/gtest.h>
-
-#include <vector>
+#include "tests/framework/controls/ControlTreeFixture.h"
 
 #include "framework/controls/Button.h"
 #include "framework/controls/Cluster.h"
-#include "framework/controls/ControlSignatures.h"
-#include "framework/views/ViewBuilder.h"
-#include "framework/views/Window.h"
-#include "framework/views/WindowServices.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Button.h"
-#include "platform/user/Dialog.h"
-#include "platform/user/Message.h"
-#include "platform/user/Window.h"
-#include "tests/framework/views/ViewTemplateWriter.h"
-#include "tests/support/FailureTesting.h"
-#include "toolbox/DrawingPort.h"
 
 namespace {
 
-using Record = ViewTemplateWriter::Record;
-using Fields = ViewTemplateWriter::Control;
-
-struct Event {
-  EventCode code;
-  THandlerNode* source;
-};
-
-// The root of the built controls; records the events that reach it.
-struct TEventRoot : TView {
-  int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override {
-    events.push_back({code, source});
-    return TView::DoEvent(code, source, data);
-  }
-  std::vector<Event> events;
-};
-
-LRESULT HolderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(window, message, wParam, lParam);
-}
-
-HWND gHolder = nullptr;
-
-class ButtonTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetWindowSystem();
-    VirtualScreen::Configure(320, 240);
-    InitScreenDevice();
-    RegisterDialogClasses();
-    RegisterFrameworkClasses();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = HolderProc;
-    wc.lpszClassName = "ControlHolder";
-    RegisterClass(&wc);
-    gHolder = CreateWindowEx(0, "ControlHolder", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                             nullptr, nullptr);
-    saved_ = GetWindowServices();
-    GetWindowServices().controlParentWindow = [](TView*) { return gHolder; };
-    root_ = new TEventRoot;
-    root_->InitView(nullptr, nullptr, {}, {200, 300}, kSizeFixed, kSizeFixed);
-    root_->SetShown(true, false);
-  }
-  void TearDown() override {
-    root_->Free();
-    GetWindowServices() = saved_;
-    ResetWindowSystem();
-    ShutdownDrawingPortCore();
-  }
-
-  TView* Build(const ViewTemplateWriter& t) {
-    MemoryHandle handle = nullptr;
-    TStreamBase* stream = t.Stream(handle);
-    TView* result = nullptr;
-    CaughtFailure failure = CatchAnyFailure([&] { builder_.BuildFromStream(nullptr, root_, stream, {}, &result); });
-    stream->Free();
-    DisposeMemoryHandle(handle);
-    error_ = failure.raised ? failure.error : 0;
-    if (result != nullptr) root_->FinishBuildTree(nullptr);
-    return failure.raised ? nullptr : result;
-  }
-  static DWORD Style(TView* view) {
-    return DWORD(GetWindowLongPtr(static_cast<HWND>(view->GetWindowHandle()), GWL_STYLE));
-  }
-
-  TViewBuilder builder_;
-  TEventRoot* root_ = nullptr;
-  WindowServices saved_;
-  ErrorCode error_ = 0;
-};
+using ButtonTest = ControlTreeFixture;
 
 TEST_F(ButtonTest, PushButtonFoldsItsInsetAndSmallButtonsDrawThemselves) {
   struct Case {
@@ -159,11 +75,11 @@ TEST_F(ButtonTest, ButtonHitsReportTheirCodeAndTheDismissFlagReplacesIt) {
   // Without a port the window is parked in the holding window.
   HWND parking = CreateWindowEx(0, "ControlHolder", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                 nullptr);
-  HWND previous = gHolder;
-  gHolder = parking;
+  HWND previous = HoldingWindow();
+  HoldingWindow() = parking;
   ok->AttachPort(nullptr);
   EXPECT_EQ(GetParent(static_cast<HWND>(ok->GetWindowHandle())), parking);
-  gHolder = previous;
+  HoldingWindow() = previous;
 }
 
 TEST_F(ButtonTest, CheckBoxGrowsToItsBoxAndStartsInTheTemplatesState) {

@@ -56,15 +56,23 @@ TEST(ClassRegistry, FrameworkClassesAndControlSignatures) {
   RegisterFrameworkClasses();
   CObjectMakerMgr& registry = GetObjectMakerMgr();
   for (const char* name : {"TView", "TWindow", "TScroller", "TFloatWindow", "TControl", "TButton", "TCheckBox",
-                           "TRadio", "TCluster", "TScrollBarControl"}) {
+                           "TRadio", "TCluster", "TScrollBarControl", "TDialogView", "TIcon", "TSmallIcon",
+                           "TPicture", "TPopup", "TStaticText", "TEditText", "TPattern", "TTEView"}) {
     TBaseObject* made = registry.CreateByName(CountedString(name));
     EXPECT_EQ(dynamic_cast<TPlaceholderView*>(made), nullptr) << name;
     made->Free();
   }
-  // A class not built yet is a labelled stand-in, also by its signature.
-  TBaseObject* icon = registry.CreateBySignature(FourCC("icon"));
-  EXPECT_NE(dynamic_cast<TPlaceholderView*>(icon), nullptr);
-  icon->Free();
+  // The control signatures make the same classes.
+  for (const ControlSignature& c : kControlSignatures) {
+    TBaseObject* made = registry.CreateBySignature(c.signature);
+    EXPECT_EQ(made->GetClassID(), c.signature) << c.className;
+    made->Free();
+  }
+  // A class name nobody built is a labelled stand-in.
+  RegisterPlaceholderClass("TNotBuilt");
+  TBaseObject* stand = registry.CreateByName(CountedString("TNotBuilt"));
+  EXPECT_NE(dynamic_cast<TPlaceholderView*>(stand), nullptr);
+  stand->Free();
   TBaseObject* plain = registry.CreateBySignature(FourCC("dflt"));
   EXPECT_EQ(plain->GetClassID(), FourCC("view"));
   plain->Free();

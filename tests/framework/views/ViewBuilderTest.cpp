@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/controls/ControlSignatures.h"
-#include "framework/views/PlaceholderView.h"
+#include "framework/controls/PictureControls.h"
 #include "framework/views/Scroller.h"
 #include "framework/views/SubviewIterator.h"
 #include "framework/views/View.h"
@@ -106,12 +106,15 @@ TEST_F(ViewBuilderTest, EmptyTemplatesAndUnknownClasses) {
 TEST_F(ViewBuilderTest, IconSignatureWithoutNameMakesTheIconClass) {
   ViewTemplateWriter t;
   t.Add({.id = FourCC("root"), .height = 50, .width = 50});
-  t.Add({.superview = FourCC("root"), .id = FourCC("ok  "), .signature = FourCC("icon")});
+  t.Add({.superview = FourCC("root"), .id = FourCC("ok  "), .signature = FourCC("icon")})
+      .ControlFields({})
+      .Value(0)
+      .Value(1);
   TView* root = Build(t, nullptr);
   ASSERT_NE(root, nullptr);
-  auto* icon = dynamic_cast<TPlaceholderView*>(root->FindSubView(FourCC("ok  ")));
+  auto* icon = dynamic_cast<TIcon*>(root->FindSubView(FourCC("ok  ")));
   ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(icon->StandsFor().ToString(), "icon");
+  EXPECT_EQ(icon->IconKind(), 1);
   root->Free();
 }
 

@@ -1,0 +1,6 @@
+#include "framework/controls/ControlServices.h"
+
+ControlServices& GetControlServices() {
+  static ControlServices services;
+  return services;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// What the dialog controls ask of the shell above the framework: the menus of
+// popups (the menu manager's records, opaque here), the UI bitmaps and 3-D
+// frames, and the font of the system's script. The shell fills these in at
+// start-up; until then a popup has no menu and the glyphs draw nothing.
+#include <cstdint>
+#include <functional>
+
+#include "platform/gdi/GdiTypes.h"
+#include "platform/user/WindowTypes.h"
+#include "toolbox/CountedString.h"
+
+using PopupMenuRef = void*;
+
+struct ControlServices {
+  // ---- Menus of popups ----
+  std::function<PopupMenuRef(int16_t menuId)> menuById;
+  std::function<HMENU(PopupMenuRef menu)> menuHandle;
+  std::function<int16_t(PopupMenuRef menu)> menuId;
+  std::function<void(PopupMenuRef menu, CountedString& title)> menuTitle;
+  std::function<int(PopupMenuRef menu)> menuItemCount;
+  std::function<void(PopupMenuRef menu, int position, CountedString& text)> menuItemText;
+  // The command of a 1-based item of a menu by id.
+  std::function<int32_t(int16_t menuId, int position)> commandOfMenuItem;
+  std::function<void(PopupMenuRef menu)> disposeMenu;
+  // Empties a combo box and fills it from the menu, selecting the checked item.
+  std::function<void(HWND combo, HMENU menu)> fillComboFromMenu;
+  // The first 0-based position from start whose state has a bit of the mask (-1: none).
+  std::function<int(HMENU menu, int start, UINT mask)> findMenuItemWithState;
+  std::function<void(HMENU menu)> uncheckAllMenuItems;
+  // ---- Drawing ----
+  // A UI bitmap of the shell's table at a point (answers height << 16 | width).
+  std::function<int32_t(int index, HDC dc, int x, int y, DWORD rop, bool masked)> drawUIBitmap;
+  // Its size: height << 16 | width (0: none).
+  std::function<int32_t(int index)> uiBitmapSize;
+  std::function<void(HDC dc, const RECT& rect, bool pressed, int thickness, bool fill, bool uiGrey)>
+      drawButtonFrame;
+  std::function<void(HDC dc, const RECT& rect)> drawDottedFrame;
+  // The UI font of the system's script (double-byte systems).
+  std::function<HFONT()> scriptUIFont;
+};
+
+ControlServices& GetControlServices();

@@ -1,0 +1,6 @@
+#include "shell/DialogServiceHooks.h"
+
+DialogServiceHooks& GetDialogServiceHooks() {
+  static DialogServiceHooks hooks;
+  return hooks;
+}
