@@ -82,8 +82,17 @@ void PaintCheck(HWND window, HDC dc, const RECT& client, LONG_PTR state, bool ra
   const int size = 13;
   const int top = (client.bottom - size) / 2;
   RECT box{0, top, size, top + size};
-  FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
-  FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (radio) {
+    // A round box: the window colour inside a black ring.
+    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_WINDOW));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    Ellipse(dc, box.left, box.top, box.right, box.bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+  } else {
+    FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+    FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
   if (state & BST_CHECKED) {
     RECT mark{3, top + 3, size - 3, top + size - 3};
     if (radio) {
