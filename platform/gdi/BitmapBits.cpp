@@ -187,14 +187,8 @@ bool DibFormat(HDC hdc, const BITMAPINFO* info, UINT usage, RowFormat& format, D
         format.colors.push_back((uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0]);
       }
     }
-  } else if (format.bits == 16) {
-    format.masks = {0x7C00u, 0x03E0u, 0x001Fu};
-  }
-  if (h.biCompression == BI_BITFIELDS) {
-    const auto* m = reinterpret_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER);
-    for (size_t k = 0; k < 3; ++k)
-      format.masks[k] = uint32_t(m[k * 4]) | (uint32_t(m[k * 4 + 1]) << 8) | (uint32_t(m[k * 4 + 2]) << 16) |
-                        (uint32_t(m[k * 4 + 3]) << 24);
+  } else if (format.bits == 16 || format.bits == 32) {
+    ReadDibMasks(info, layout, format.masks.data());
   }
   return true;
 }

@@ -21,10 +21,14 @@ uint32_t Field(uint32_t value, uint32_t mask) {
   return ((value & mask) >> shift) * 255u / max;
 }
 
+// The smallest header that holds the three masks behind the plain fields.
+constexpr DWORD kHeaderWithMasks = sizeof(BITMAPINFOHEADER) + 12;
+
 }  // namespace
 
 bool ReadDibLayout(const void* info, UINT usage, DibLayout& layout) {
   if (info == nullptr) return false;
+  layout = DibLayout{};
   std::memcpy(&layout.header, info, sizeof(BITMAPINFOHEADER));
   const BITMAPINFOHEADER& h = layout.header;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024) return false;
@@ -42,13 +46,34 @@ bool ReadDibLayout(const void* info, UINT usage, DibLayout& layout) {
     layout.colorTableBytes = layout.colorCount * (usage == DIB_PAL_COLORS ? 2 : 4);
   } else {
     layout.colorCount = 0;
-    // Bit-field masks follow a plain header; larger headers hold them.
-    layout.colorTableBytes =
-        h.biCompression == BI_BITFIELDS && h.biSize == sizeof(BITMAPINFOHEADER) ? 12 : 0;
+    // Bit-field masks follow a header too small to hold them (the plain one);
+    // larger headers carry them at its end.
+    if (h.biCompression == BI_BITFIELDS) {
+      const bool inHeader = h.biSize >= kHeaderWithMasks;
+      layout.masksOffset = inHeader ? sizeof(BITMAPINFOHEADER) : h.biSize;
+      layout.colorTableBytes = inHeader ? 0 : 12;
+    }
   }
   layout.rowBytes = ((size_t(h.biWidth) * size_t(bits) + 31) / 32) * 4;
   layout.bitsBytes = layout.rowBytes * size_t(h.biHeight < 0 ? -h.biHeight : h.biHeight);
   return true;
+}
+
+void ReadDibMasks(const void* info, const DibLayout& layout, uint32_t masks[3]) {
+  if (layout.header.biCompression == BI_BITFIELDS) {
+    const auto* m = static_cast<const uint8_t*>(info) + layout.masksOffset;
+    for (int k = 0; k < 3; ++k)
+      masks[k] = uint32_t(m[k * 4]) | (uint32_t(m[k * 4 + 1]) << 8) |
+                 (uint32_t(m[k * 4 + 2]) << 16) | (uint32_t(m[k * 4 + 3]) << 24);
+  } else if (layout.header.biBitCount == 32) {
+    masks[0] = 0xFF0000;
+    masks[1] = 0xFF00;
+    masks[2] = 0xFF;
+  } else {
+    masks[0] = 0x7C00;
+    masks[1] = 0x03E0;
+    masks[2] = 0x001F;
+  }
 }
 
 bool DecodeDib(const void* info, const void* bits, UINT usage, DecodedDib& out) {
@@ -68,18 +93,8 @@ bool DecodeDib(const void* info, const void* bits, UINT usage, DecodedDib& out) 
       colors[i] = (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
     }
   }
-  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-  if (h.biBitCount == 32) {
-    masks[0] = 0xFF0000;
-    masks[1] = 0xFF00;
-    masks[2] = 0xFF;
-  }
-  if (h.biCompression == BI_BITFIELDS) {
-    const auto* m = static_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER);
-    for (int k = 0; k < 3; ++k)
-      masks[k] = uint32_t(m[k * 4]) | (uint32_t(m[k * 4 + 1]) << 8) |
-                 (uint32_t(m[k * 4 + 2]) << 16) | (uint32_t(m[k * 4 + 3]) << 24);
-  }
+  uint32_t masks[3];
+  ReadDibMasks(info, layout, masks);
   out.pixels.assign(size_t(out.width) * size_t(out.height), 0u);
   const auto* data = static_cast<const uint8_t*>(bits);
   for (int y = 0; y < out.height; ++y) {

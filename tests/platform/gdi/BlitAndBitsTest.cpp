@@ -8,6 +8,7 @@
 #include "platform/gdi/BitmapBits.h"
 #include "platform/gdi/Blit.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiDib.h"
 
 namespace {
 
@@ -139,6 +140,53 @@ TEST(DibBits, BottomUpTopDownAndBitFields) {
   EXPECT_TRUE(answer & QDI_SETDIBITS);
   DeleteObject(bitmap);
   DeleteDC(dc);
+}
+
+// A 1 x 1 16-bit bit-field image of a given header size, in a block of
+// exactly the header, the masks where they lie and one padded row, so that the
+// sanitizer sees any read past it. The masks are 5-6-5; the pixel is pure green.
+std::vector<uint8_t> BitFieldDib(uint32_t headerSize) {
+  const bool masksInHeader = headerSize >= 52;
+  std::vector<uint8_t> dib(headerSize + (masksInHeader ? 0 : 12) + 4, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(0, headerSize);
+  put32(4, 1);
+  put32(8, 1);
+  dib[12] = 1;   // planes
+  dib[14] = 16;  // bits
+  put32(16, BI_BITFIELDS);
+  const size_t masks = masksInHeader ? 40 : headerSize;
+  put32(masks, 0xF800);
+  put32(masks + 4, 0x07E0);
+  put32(masks + 8, 0x001F);
+  dib[dib.size() - 4] = 0xE0;  // 0x07E0
+  dib[dib.size() - 3] = 0x07;
+  return dib;
+}
+
+TEST(DibBits, BitFieldMasksAreReadWhereTheHeaderSizePutsThemAndNoFurther) {
+  MemoryDC target(1, 1, 32);
+  for (uint32_t headerSize : {40u, 41u, 51u, 52u, 56u}) {
+    SCOPED_TRACE(headerSize);
+    const std::vector<uint8_t> dib = BitFieldDib(headerSize);
+    DibLayout layout;
+    ASSERT_TRUE(ReadDibLayout(dib.data(), DIB_RGB_COLORS, layout));
+    const size_t bitsAt = layout.header.biSize + layout.colorTableBytes;
+    ASSERT_EQ(bitsAt + layout.bitsBytes, dib.size());
+    DecodedDib decoded;
+    ASSERT_TRUE(DecodeDib(dib.data(), dib.data() + bitsAt, DIB_RGB_COLORS, decoded));
+    EXPECT_EQ(decoded.pixels.at(0), 0x00FF00u);
+    // SetDIBits takes the header and masks apart from the bits.
+    const std::vector<uint8_t> info(dib.begin(), dib.begin() + long(bitsAt));
+    const std::vector<uint8_t> bits(dib.begin() + long(bitsAt), dib.end());
+    target.B().Row(0)[0] = 0;
+    EXPECT_EQ(SetDIBits(target.dc, target.bitmap, 0, 1, bits.data(),
+                        reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS),
+              1);
+    EXPECT_EQ(target.B().Pixel(0, 0), 0x00FF00u);
+  }
 }
 
 }  // namespace
