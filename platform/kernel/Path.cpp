@@ -113,6 +113,10 @@ std::string Utf8ToCp1252(std::string_view text) {
       ++i;
       continue;
     }
+    // Overlong forms, surrogates and values past U+10FFFF are no characters:
+    // they must never become a separator, a dot or a zero.
+    static constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = U'?';
     out += FromCodePoint(c);
     i += extra + 1;
   }

@@ -47,6 +47,26 @@ TEST(Path, ConvertsWindows1252AtTheEdge) {
   EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");              // cut short
 }
 
+TEST(Path, InvalidUtf8NeverBecomesPathSyntax) {
+  const struct {
+    const char* outside;
+    const char* inside;
+  } cases[] = {
+      {"\xC0\xAF", "?"},                  // overlong '/'
+      {"\xC0\xAE\xC0\xAE", "??"},         // overlong ".."
+      {"\xC0\x80", "?"},                  // overlong zero
+      {"\xE0\x80\xAF", "?"},             // overlong '/' in three bytes
+      {"\xF0\x80\x80\xAE", "?"},         // overlong '.' in four bytes
+      {"\xC1\x9C", "?"},                  // overlong '\\'
+      {"\xED\xA0\x80", "?"},             // a surrogate
+      {"\xF4\x90\x80\x80", "?"},         // past U+10FFFF
+      {"\xC2\xA0\xE0\xA0\x80", "\xA0?"},  // the smallest of each length are characters
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToCp1252(c.outside), c.inside) << c.inside;
+  // A listed host name stays one name.
+  EXPECT_EQ(HostPathToProgram("/tmp/a\xC0\xAF\xC0\xAE\xC0\xAE\xC0\xAF" "b"), "Z:\\tmp\\a????b");
+}
+
 TEST(Path, SplitsLikeTheRunTime) {
   std::string drive, folder, name, extension;
   SplitPath("C:\\dir\\sub\\photo.final.jpg", &drive, &folder, &name, &extension);
