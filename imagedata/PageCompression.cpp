@@ -1,5 +1,6 @@
 #include "imagedata/PageCompression.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pixels/MemorySuite.h"
@@ -66,12 +67,14 @@ bool ExpandWords(const uint8_t* compressed, int32_t inputBytes, uint8_t* out, in
     if (in >= inputWords) return false;
     const int32_t header = int32_t(LoadWord(compressed + 4 * in++));
     if (header >= 0) {
-      int32_t count = header + 1;
-      if (count > words - filled) count = words - filled;
+      const int64_t run = int64_t(header) + 1;
+      const int32_t count = int32_t(std::min<int64_t>(run, words - filled));
       if (count > inputWords - in) return false;
       std::memcpy(out + 4 * filled, compressed + 4 * in, size_t(count) * 4);
-      in += header + 1;  // a truncated run still ends the form
       filled += count;
+      // A truncated run still ends the form.
+      if (run > inputWords - in) break;
+      in += int32_t(run);
     } else {
       if (in >= inputWords) return false;
       const uint32_t w = LoadWord(compressed + 4 * in++);

@@ -56,6 +56,19 @@ TEST(PageCompression, ExpandStopsAtTheEndOfItsInput) {
   EXPECT_FALSE(ExpandWords(reinterpret_cast<const uint8_t*>(form.data()), 12, out.data(), 24));
 }
 
+TEST(PageCompression, TheLargestRunHeaderIsCutToThePage) {
+  // A damaged one-word page: a literal run of 2^31 words, a repeat of 2^31 + 1.
+  for (const uint32_t header : {0x7FFFFFFFu, 0x80000000u}) {
+    const std::vector<uint32_t> form = {header, 0x01020304};
+    std::vector<uint8_t> out(8, 0xEE);
+    ASSERT_TRUE(ExpandWords(reinterpret_cast<const uint8_t*>(form.data()), 8, out.data(), 4)) << header;
+    uint32_t first;
+    std::memcpy(&first, out.data(), 4);
+    EXPECT_EQ(first, 0x01020304u);
+    EXPECT_EQ(out[4], 0xEE);
+  }
+}
+
 TEST(PageCompression, RoundTripOfTenThousandPages) {
   std::mt19937 random(1234);
   std::vector<uint8_t> page(16384 + 4), original, out(16384 + 16384 / 64), back(16384 + 4);
