@@ -137,9 +137,12 @@ void TJPEGReader::TakeMarker(const uint8_t* d, uint8_t m, int32_t n) {
                                           'a', 'f', ' ', '3', '.', '0', 0};
   if (m == 0xE0 && n >= 14 && std::memcmp(d, kJFIF, 5) == 0) {
     int unit = d[7];
-    int32_t density = (int32_t(d[8]) << 8) | d[9];
-    if (unit == 2) resolution_ = int32_t(std::lround(density * 2.54 * 65536.0));
-    else if (unit != 0) resolution_ = density << 16;
+    const int64_t density = (int64_t(d[8]) << 8) | d[9];
+    // As 16.16, bounded to the largest value it holds (a density past 32767
+    // per inch, far beyond any image's, is no resolution anything takes).
+    int64_t resolution = density << 16;
+    if (unit == 2) resolution = std::llround(double(density) * 2.54 * 65536.0);
+    if (unit != 0) resolution_ = int32_t(std::min<int64_t>(resolution, INT32_MAX));
     return;
   }
   if (m != 0xED) return;

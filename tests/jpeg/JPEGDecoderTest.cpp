@@ -183,6 +183,33 @@ TEST(JPEGDecoder, MarkersBeforeTheFrame) {
   }
 }
 
+TEST(JPEGDecoder, JfifDensitiesStayWithinWhatTheResolutionHolds) {
+  const struct {
+    uint8_t unit;
+    uint16_t density;
+    int32_t resolution;
+  } cases[] = {
+      {2, 100, 254 << 16},          // per centimetre
+      {1, 32767, 32767 << 16},      // the largest that fits
+      {1, 40000, INT32_MAX},        // beyond it: the largest
+      {2, 30000, INT32_MAX},        // 76,200 per inch, not 10,664
+      {0, 30000, 0},                // an aspect ratio only
+  };
+  for (const auto& c : cases) {
+    JPEGAssembler a;  // the segment ahead of the image's own start reaches the reader too
+    a.Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, c.unit, uint8_t(c.density >> 8), uint8_t(c.density),
+                     0, 1, 0, 0});
+    a.GreyHeader(8, 8);
+    a.DC(0);
+    a.EOB();
+    a.Align();
+    a.EOI();
+    const DecodedImage d = DecodeJPEG(a.out);
+    EXPECT_FALSE(d.failure.raised) << d.text;
+    EXPECT_EQ(d.resolution, c.resolution) << int(c.unit) << " " << c.density;
+  }
+}
+
 TEST(JPEGDecoder, TableFaultsAreRefusedBeforeUse) {
   struct Case {
     const char* name;
