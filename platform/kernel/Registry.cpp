@@ -133,8 +133,10 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The keys are those of the file alone: none of another file's stay.
 void Load() {
   Registry& r = R();
+  r.keys.clear();
   std::ifstream file(r.file, std::ios::binary);
   if (!file) return;
   std::string line;

@@ -31,7 +31,8 @@ constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // The file that keeps the registry (a host or program path); its keys are
-// read at once, and every change is written back.
+// read at once in place of those held so far, and every change is written
+// back. An empty path keeps the registry in memory only, empty at first.
 void SetRegistryFile(const std::string& path);
 
 LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, DWORD options,

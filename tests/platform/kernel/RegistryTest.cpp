@@ -49,6 +49,23 @@ TEST(RegistryTest, ValuesSurviveInTheFileAndKeysGoWithTheirSubkeys) {
   EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "Test.Key"), ERROR_FILE_NOT_FOUND_REG);
 }
 
+TEST(RegistryTest, AnotherFileBringsOnlyItsOwnKeys) {
+  const std::string first = std::string(LUMI_TEST_OUTPUT) + "/registry-first.dat";
+  const std::string second = std::string(LUMI_TEST_OUTPUT) + "/registry-second.dat";
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+  SetRegistryFile(first);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "Only.First", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
+            ERROR_SUCCESS_REG);
+  RegCloseKey(key);
+  SetRegistryFile(second);
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Only.First", nullptr), "<no key>");
+  SetRegistryFile(first);
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Only.First", nullptr), "<no value>");
+}
+
 TEST(RegistryTest, TheEditorImportsScriptsAndIgnoresWhatItCannotRead) {
   const std::string script =
       "REGEDIT4\n"
