@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "devtools/kqjpeg/Netpbm.h"
 #include "jpeg/CodecStreamEntries.h"
 #include "jpeg/JPEGReader.h"
 #include "jpeg/JPEGWriter.h"
@@ -76,69 +77,12 @@ int Decode(const char* inPath, const char* outPath) {
   return 0;
 }
 
-// Reads a binary PGM, PPM or a CMYK PAM.
-bool ReadNetpbm(const std::vector<uint8_t>& b, int& width, int& height, int& channels,
-                std::vector<uint8_t>& pixels) {
-  size_t p = 0;
-  auto skipSpace = [&] {
-    for (;;) {
-      while (p < b.size() && std::isspace(b[p])) ++p;
-      if (p < b.size() && b[p] == '#') {
-        while (p < b.size() && b[p] != '\n') ++p;
-      } else {
-        return;
-      }
-    }
-  };
-  auto number = [&]() -> long {
-    skipSpace();
-    long v = 0;
-    bool any = false;
-    while (p < b.size() && std::isdigit(b[p])) v = v * 10 + (b[p++] - '0'), any = true;
-    return any ? v : -1;
-  };
-  if (b.size() < 2 || b[0] != 'P') return false;
-  long maxval;
-  if (b[1] == '5' || b[1] == '6') {
-    channels = b[1] == '5' ? 1 : 3;
-    p = 2;
-    width = int(number());
-    height = int(number());
-    maxval = number();
-    ++p;
-  } else if (b[1] == '7') {
-    p = 2;
-    width = height = channels = 0;
-    maxval = 0;
-    std::string text(b.begin(), b.end());
-    size_t end = text.find("ENDHDR\n");
-    if (end == std::string::npos) return false;
-    auto field = [&](const char* key) -> long {
-      size_t at = text.find(key);
-      return at < end ? std::atol(text.c_str() + at + std::strlen(key)) : -1;
-    };
-    width = int(field("WIDTH "));
-    height = int(field("HEIGHT "));
-    channels = int(field("DEPTH "));
-    maxval = field("MAXVAL ");
-    p = end + 7;
-  } else {
-    return false;
-  }
-  if (width <= 0 || height <= 0 || width > 65535 || height > 65535 || maxval != 255 ||
-      channels < 1 || channels > 4)
-    return false;
-  size_t n = size_t(width) * size_t(height) * size_t(channels);
-  if (b.size() < p + n) return false;
-  pixels.assign(b.begin() + long(p), b.begin() + long(p + n));
-  return true;
-}
-
 int Encode(const char* inPath, const char* outPath, int index) {
-  std::vector<uint8_t> data, pixels;
-  int width, height, channels;
-  if (!ReadFile(inPath, data) || !ReadNetpbm(data, width, height, channels, pixels)) {
-    std::fprintf(stderr, "kqjpeg: cannot read %s as PGM, PPM or PAM\n", inPath);
+  std::vector<uint8_t> data;
+  NetpbmImage image;
+  if (!ReadFile(inPath, data) || !ReadNetpbm(data, image)) {
+    std::fprintf(stderr, "kqjpeg: cannot read %s as PGM, PPM or PAM of at most %d x %d\n", inPath,
+                 kNetpbmMaxSide, kNetpbmMaxSide);
     return 1;
   }
   MemoryByteSink sink;
@@ -146,15 +90,15 @@ int Encode(const char* inPath, const char* outPath, int index) {
   JPEGWriteRequest request;
   request.qualityIndex = index;
   request.xResolution = request.yResolution = 72;
-  request.width = int16_t(width);
-  request.height = int16_t(height);
-  request.colours = int16_t(channels);
-  request.colourOption = channels == 1 ? 2 : channels == 4 ? 1 : 0;
+  request.width = int16_t(image.width);
+  request.height = int16_t(image.height);
+  request.colours = int16_t(image.channels);
+  request.colourOption = image.channels == 1 ? 2 : image.channels == 4 ? 1 : 0;
   FailureFrame outer;
   FailureFrame frame;
   if (!frame.Try([&] {
         writer.WriteImage(request, false);
-        writer.WritePixels(pixels.data(), pixels.size());
+        writer.WritePixels(image.pixels.data(), image.pixels.size());
         writer.Finish();
         sink.Flush();
       })) {

@@ -1,0 +1,84 @@
+#include "devtools/kqjpeg/Netpbm.h"
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Numbers of the header: a value past this one is too large for anything
+// here, so reading stops growing it there.
+constexpr long kTooLarge = 1L << 30;
+
+long Saturated(long value, int digit) {
+  return value >= kTooLarge ? kTooLarge : value * 10 + digit;
+}
+
+// The decimal number at the front of the text (after blanks), -1 for none.
+long LeadingNumber(std::string_view text) {
+  size_t p = 0;
+  while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+  long v = 0;
+  bool any = false;
+  for (; p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])); ++p)
+    v = Saturated(v, text[p] - '0'), any = true;
+  return any ? v : -1;
+}
+
+}  // namespace
+
+bool ReadNetpbm(const std::vector<uint8_t>& b, NetpbmImage& image) {
+  size_t p = 0;
+  auto skipSpace = [&] {
+    for (;;) {
+      while (p < b.size() && std::isspace(b[p])) ++p;
+      if (p < b.size() && b[p] == '#') {
+        while (p < b.size() && b[p] != '\n') ++p;
+      } else {
+        return;
+      }
+    }
+  };
+  auto number = [&]() -> long {
+    skipSpace();
+    long v = 0;
+    bool any = false;
+    while (p < b.size() && std::isdigit(b[p])) v = Saturated(v, b[p++] - '0'), any = true;
+    return any ? v : -1;
+  };
+  if (b.size() < 2 || b[0] != 'P') return false;
+  long width, height, channels, maxval;
+  if (b[1] == '5' || b[1] == '6') {
+    channels = b[1] == '5' ? 1 : 3;
+    p = 2;
+    width = number();
+    height = number();
+    maxval = number();
+    ++p;  // the one blank before the samples
+  } else if (b[1] == '7') {
+    const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
+    const size_t end = text.find("ENDHDR\n");
+    if (end == std::string_view::npos) return false;
+    auto field = [&](std::string_view key) -> long {
+      const size_t at = text.find(key);
+      return at < end ? LeadingNumber(text.substr(at + key.size())) : -1;
+    };
+    width = field("WIDTH ");
+    height = field("HEIGHT ");
+    channels = field("DEPTH ");
+    maxval = field("MAXVAL ");
+    p = end + 7;
+  } else {
+    return false;
+  }
+  if (width <= 0 || height <= 0 || width > kNetpbmMaxSide || height > kNetpbmMaxSide || maxval != 255 ||
+      channels < 1 || channels > 4)
+    return false;
+  const size_t n = size_t(width) * size_t(height) * size_t(channels);
+  if (p > b.size() || b.size() - p < n) return false;
+  image.width = int(width);
+  image.height = int(height);
+  image.channels = int(channels);
+  image.pixels.assign(b.begin() + long(p), b.begin() + long(p + n));
+  return true;
+}
