@@ -65,16 +65,28 @@ function(lumi_bench name)
   target_compile_definitions(${name} PRIVATE LUMI_BIN_DIR="${LUMI_BIN_DIR}" LUMI_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 
+# Fuzz builds under clang: every library carries libFuzzer's coverage hooks,
+# so that the fuzzer sees what the code under test does, and the code may
+# skip the checks no fuzzer can pass (checksums) under the usual macro.
+set(LUMI_LIBFUZZER OFF)
+if(LUMI_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(LUMI_LIBFUZZER ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+endif()
+
 # lumi_fuzz_target(NAME SOURCES file ... DEPS lib ... [SEEDS dir]):
 # a libFuzzer target under clang with LUMI_FUZZ, otherwise a plain program that
 # feeds each file named on its command line (or every file of a folder) to the
-# target; with SEEDS its seed corpus runs as a test.
+# target; with SEEDS its seed corpus runs as a test. Every target and its
+# seeds are listed in fuzz-targets.txt of the build folder (for
+# devtools/fuzz-all) and built by the target `fuzz_targets`.
 function(lumi_fuzz_target name)
   cmake_parse_arguments(F "" "SEEDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_DEPS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  if(LUMI_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  if(LUMI_LIBFUZZER)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
@@ -82,5 +94,18 @@ function(lumi_fuzz_target name)
   endif()
   if(F_SEEDS AND LUMI_TESTS)
     add_test(NAME ${name}_seeds COMMAND ${name} ${F_SEEDS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY LUMI_FUZZ_TARGETS ${name})
+  set_property(GLOBAL APPEND_STRING PROPERTY LUMI_FUZZ_LIST "${name}\t${F_SEEDS}\n")
+endfunction()
+
+# After every fuzz target is known: the list file and the target that builds them all.
+function(lumi_fuzz_finish)
+  get_property(targets GLOBAL PROPERTY LUMI_FUZZ_TARGETS)
+  get_property(list GLOBAL PROPERTY LUMI_FUZZ_LIST)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${list}")
+  add_custom_target(fuzz_targets)
+  if(targets)
+    add_dependencies(fuzz_targets ${targets})
   endif()
 endfunction()

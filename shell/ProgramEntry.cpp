@@ -9,6 +9,7 @@
 #include "platform/kernel/Atom.h"
 #include "platform/kernel/File.h"
 #include "platform/kernel/FileErrors.h"
+#include "platform/kernel/Path.h"
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/Resource.h"
 #include "platform/kernel/Sync.h"
@@ -240,6 +241,17 @@ void FreeSharedGdiObjects() {
   FreeUIBitmapTable();
   if (gGreyBrush != nullptr) DeleteObject(gGreyBrush);
   gGreyBrush = nullptr;
+}
+
+std::string ProgramCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    argument = argument.starts_with("/") ? HostPathToProgram(argument) : Utf8ToCp1252(argument);
+    if (!line.empty()) line += ' ';
+    line += argument;
+  }
+  return line;
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {

@@ -7,6 +7,10 @@
 #include "platform/user/Window.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+// The host's arguments as the program's command line: each joined by a blank,
+// a host path (starting with '/') in its program form, other text converted
+// from UTF-8.
+std::string ProgramCommandLine(int argc, char** argv);
 
 // True when this process must end (another instance runs and was told).
 bool CheckSingleInstance(const std::string& commandLine);

@@ -14,7 +14,6 @@
 #include "pixels/PixelServices.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/Module.h"
-#include "platform/kernel/Path.h"
 #include "platform/user/Message.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ProgramMainRoutine.h"
@@ -22,21 +21,6 @@
 #include "shell/ShellServices.h"
 #include "shell/StatusText.h"
 #include "toolbox/Failure.h"
-
-namespace {
-
-std::string ProgramCommandLine(int argc, char** argv) {
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    argument = argument.starts_with("/") ? HostPathToProgram(argument) : Utf8ToCp1252(argument);
-    if (!line.empty()) line += ' ';
-    line += argument;
-  }
-  return line;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   InitFailureHandling();

@@ -43,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (size < 1) return 0;
   TPrefsUnit* units[3] = {&MonitorUnit(), &ColorSetupUnit(), &PaintColorUnit()};
+  // Every unit starts from its defaults, as in a fresh start.
+  for (TPrefsUnit* each : units) {
+    FailureFrame defaults;
+    if (!defaults.Try([&] { each->ReadBlock(nullptr); })) defaults.Catch();
+    defaults.Pop();
+  }
   TPrefsUnit* unit = units[data[0] % 3];
   MemoryHandle handle = NewMemoryHandle(int32_t(size - 1));
   if (handle == nullptr) return 0;

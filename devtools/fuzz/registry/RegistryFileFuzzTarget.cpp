@@ -1,27 +1,23 @@
 // Feeds arbitrary bytes to the registry stand-in as its stored file.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
-#include "platform/kernel/Path.h"
+#include "devtools/fuzz/support/FuzzSupport.h"
 #include "platform/kernel/Registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string host = "/tmp/lumi-fuzz-registry-file-" + std::to_string(::getpid());
-  if (FILE* f = std::fopen(host.c_str(), "wb")) {
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+  StartFuzzTarget();
+  {
+    ScratchFile file("Registry.dat", {data, size});
+    SetRegistryFile(file.ProgramPath());
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "Lumicrafter.Image", 0, 0, &key) == 0) {
+      BYTE value[256];
+      DWORD type = 0, length = sizeof value;
+      RegQueryValueEx(key, nullptr, nullptr, &type, value, &length);
+      RegCloseKey(key);
+    }
   }
-  SetRegistryFile(HostPathToProgram(host));
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "Lumicrafter.Image", 0, 0, &key) == 0) {
-    BYTE value[256];
-    DWORD type = 0, length = sizeof value;
-    RegQueryValueEx(key, nullptr, nullptr, &type, value, &length);
-    RegCloseKey(key);
-  }
-  std::remove(host.c_str());
+  // Nothing of this input is kept for the next.
+  SetRegistryFile("");
   return 0;
 }

@@ -1,20 +1,20 @@
-// Feeds arbitrary text to the registry editor's script import.
-#include <unistd.h>
-
+// Feeds arbitrary text to the registry editor's script import, into a
+// registry of its own that starts empty for each input.
 #include <cstdint>
 #include <string>
 
-#include "platform/kernel/Path.h"
+#include "devtools/fuzz/support/FuzzSupport.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/RegistryScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = false;
-  if (!started) {
-    // Keys go to a registry file of this run only.
-    SetRegistryFile(HostPathToProgram("/tmp/lumi-fuzz-registry-" + std::to_string(::getpid())));
-    started = true;
+  StartFuzzTarget();
+  {
+    ScratchFile file("Registry.dat", {});
+    SetRegistryFile(file.ProgramPath());
+    ImportRegistryScript(std::string(reinterpret_cast<const char*>(data), size));
   }
-  ImportRegistryScript(std::string(reinterpret_cast<const char*>(data), size));
+  // Nothing of this input is kept for the next.
+  SetRegistryFile("");
   return 0;
 }

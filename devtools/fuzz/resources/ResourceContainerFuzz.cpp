@@ -1,16 +1,11 @@
 // Feeds arbitrary bytes to the resource container reader and, when they form a
 // container, to the resource manager, the string lists and the error tables.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "devtools/fuzz/support/FuzzSupport.h"
 #include "platform/kernel/Module.h"
-#include "platform/kernel/Path.h"
 #include "platform/kernel/ResourceContainer.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ResourceManager.h"
@@ -26,16 +21,6 @@ FourCharCode CodeOfTypeName(const std::string& name) {
   text.resize(4, ' ');
   return (FourCharCode(uint8_t(text[0])) << 24) | (FourCharCode(uint8_t(text[1])) << 16) |
          (FourCharCode(uint8_t(text[2])) << 8) | FourCharCode(uint8_t(text[3]));
-}
-
-const std::string& ScratchFile() {
-  static const std::string path = [] {
-    InitFailureHandling();
-    return (std::filesystem::temp_directory_path() /
-            ("lumi-fuzz-resources-" + std::to_string(getpid()) + ".dll"))
-        .string();
-  }();
-  return path;
 }
 
 void Exercise(HMODULE module, const ResourceContainer& container) {
@@ -69,21 +54,15 @@ void Exercise(HMODULE module, const ResourceContainer& container) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& scratch = ScratchFile();
+  StartFuzzTarget();
   std::vector<uint8_t> bytes(data, data + size);
   auto container = ResourceContainer::Parse(bytes, nullptr);
   if (!container) return 0;
-  {
-    std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
-  HMODULE module = LoadLibrary(HostPathToProgram(scratch).c_str());
+  ScratchFile file("fuzz.dll", {data, size});
+  HMODULE module = LoadLibrary(file.ProgramPath().c_str());
   if (module == nullptr) return 0;
-  FailureFrame frame;
-  frame.Try([&] { Exercise(module, *container); });
-  frame.Catch();
-  frame.Pop();
+  RunCaught([&] { Exercise(module, *container); });
+  ShutDownResourceLayer();
   FreeLibrary(module);
-  std::remove(scratch.c_str());
   return 0;
 }

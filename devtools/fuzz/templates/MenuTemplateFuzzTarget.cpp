@@ -1,0 +1,37 @@
+// Feeds arbitrary bytes to the reader of menu templates, then walks the menu
+// it made and shows it as a window's menu bar.
+#include <cstdint>
+
+#include "devtools/fuzz/support/FuzzSupport.h"
+#include "devtools/fuzz/templates/TemplateWindows.h"
+#include "platform/user/Menu.h"
+#include "platform/user/Window.h"
+
+namespace {
+
+void Walk(HMENU menu, int depth) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count && i < 64; ++i) {
+    char text[256];
+    GetMenuString(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+    GetMenuState(menu, UINT(i), MF_BYPOSITION);
+    if (HMENU sub = GetSubMenu(menu, i); sub != nullptr && depth < 20) Walk(sub, depth + 1);
+    else EnableMenuItem(menu, GetMenuItemID(menu, i), MF_BYCOMMAND | MF_GRAYED);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  StartTemplateWindows();
+  HMENU menu = LoadMenuIndirect(data, size);
+  if (menu == nullptr) return 0;
+  Walk(menu, 0);
+  FindMenuCommandByText(menu, "&Open...");
+  HWND owner = CreateTemplateOwner();
+  SetMenu(owner, menu);
+  DrawMenuBar(owner);
+  ResetTemplateWindows();
+  DestroyMenu(menu);
+  return 0;
+}
