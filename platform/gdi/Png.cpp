@@ -92,7 +92,7 @@ bool DecodePng(const std::vector<uint8_t>& bytes, PngImage& image) {
     if (length > bytes.size() - p - 12) return false;
     const uint8_t* type = &bytes[p + 4];
     const uint8_t* data = type + 4;
-    if (Crc32(type, length + 4) != Get32(data + length)) return false;
+    if (kCheckSums && Crc32(type, length + 4) != Get32(data + length)) return false;
     const std::string name(reinterpret_cast<const char*>(type), 4);
     if (name == "IHDR") {
       if (length != 13) return false;

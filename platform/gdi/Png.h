@@ -22,6 +22,14 @@ bool WriteBitmapPng(HBITMAP bitmap, const std::string& path);
 bool DecodePng(const std::vector<uint8_t>& bytes, PngImage& image);
 bool ReadPng(const std::string& path, PngImage& image);
 
+// Whether the reader checks the chunk and stream checksums: always, but in
+// fuzzing builds, where no input could pass them.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kCheckSums = false;
+#else
+constexpr bool kCheckSums = true;
+#endif
+
 // The zlib pieces behind it.
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
 uint32_t Adler32(const uint8_t* data, size_t size);

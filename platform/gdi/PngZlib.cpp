@@ -312,5 +312,5 @@ bool ZlibDecompress(const uint8_t* data, size_t size, size_t limit, std::vector<
   const uint8_t* tail = data + size - 4;
   const uint32_t adler = (uint32_t(tail[0]) << 24) | (uint32_t(tail[1]) << 16) |
                          (uint32_t(tail[2]) << 8) | tail[3];
-  return adler == Adler32(out.data(), out.size());
+  return !kCheckSums || adler == Adler32(out.data(), out.size());
 }
