@@ -33,6 +33,12 @@ void UseTheTables() {
   for (int x = 0; x <= 4096; x += 64) sum = sum + inks.inkGamma[x] + inks.inkGammaInverse[x];
 }
 
+void TakeDefaults(TPrefsUnit* unit) {
+  FailureFrame defaults;
+  if (!defaults.Try([&] { unit->ReadBlock(nullptr); })) defaults.Catch();
+  defaults.Pop();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,12 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (size < 1) return 0;
   TPrefsUnit* units[3] = {&MonitorUnit(), &ColorSetupUnit(), &PaintColorUnit()};
-  // Every unit starts from its defaults, as in a fresh start.
-  for (TPrefsUnit* each : units) {
-    FailureFrame defaults;
-    if (!defaults.Try([&] { each->ReadBlock(nullptr); })) defaults.Catch();
-    defaults.Pop();
-  }
+  // Every input starts with every unit at its defaults, as in a fresh start:
+  // all of them at first, then the one an input read once it is done.
+  static const bool defaults = [&] {
+    for (TPrefsUnit* each : units) TakeDefaults(each);
+    return true;
+  }();
+  (void)defaults;
   TPrefsUnit* unit = units[data[0] % 3];
   MemoryHandle handle = NewMemoryHandle(int32_t(size - 1));
   if (handle == nullptr) return 0;
@@ -58,13 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Not the outermost frame, so no alert is shown.
   FailureFrame outer;
   FailureFrame frame;
-  if (!frame.Try([&] { unit->ReadBlock(reader); })) {
+  const bool read = frame.Try([&] { unit->ReadBlock(reader); });
+  if (!read) {
     frame.Catch();
     // As the preferences loader does with a damaged block.
-    FailureFrame defaults;
-    defaults.Try([&] { unit->ReadBlock(nullptr); });
-    defaults.Catch();
-    defaults.Pop();
+    TakeDefaults(unit);
   }
   frame.Pop();
   reader->Free();
@@ -73,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   use.Try(UseTheTables);
   use.Catch();
   use.Pop();
+  if (read) TakeDefaults(unit);
   outer.Pop();
   return 0;
 }

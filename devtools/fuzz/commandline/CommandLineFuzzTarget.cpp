@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devtools/fuzz/support/FuzzSupport.h"
+#include "devtools/fuzz/support/FuzzWindows.h"
 #include "framework/application/ApplicationCommandLine.h"
 #include "platform/kernel/Atom.h"
 #include "platform/kernel/Path.h"
@@ -16,8 +17,6 @@
 #include "shell/ShellGlobals.h"
 
 namespace {
-
-constexpr char kFrameClass[] = "FuzzRunningFrame";
 
 void FindDocument(const std::string& text) {
   const CommandLineRequest request = ParseCommandLine(text);
@@ -32,15 +31,7 @@ void FindDocument(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartFuzzTarget();
-  static const bool ready = [] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = kFrameClass;
-    RegisterClass(&wc);
-    return true;
-  }();
-  (void)ready;
+  StartFuzzWindows();
   std::vector<std::string> arguments{"lumicrafter"};
   const std::string all(reinterpret_cast<const char*>(data), size);
   for (size_t start = 0; arguments.size() < 32;) {
@@ -61,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FindDocument(text.data());
 
   // Handed over to the running frame, and read back as the frame does.
-  HWND frame = CreateWindowEx(0, kFrameClass, "Lumicrafter", 0, 0, 0, 100, 100, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND frame = CreateFuzzWindow(0, 100, 100);
   HandCommandLineToInstance(frame, line);
   MSG message;
   while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {

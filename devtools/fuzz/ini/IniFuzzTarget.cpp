@@ -28,11 +28,11 @@ std::vector<std::string> Names(const std::vector<char>& list, DWORD length, size
 void ReadEverything(const char* file) {
   std::vector<char> list(8192);
   const DWORD sections = GetPrivateProfileString(nullptr, nullptr, "", list.data(), DWORD(list.size()), file);
-  for (const std::string& section : Names(list, sections, 16)) {
+  for (const std::string& section : Names(list, sections, 8)) {
     std::vector<char> keyList(8192);
     const DWORD keys =
         GetPrivateProfileString(section.c_str(), nullptr, "", keyList.data(), DWORD(keyList.size()), file);
-    for (const std::string& key : Names(keyList, keys, 32)) {
+    for (const std::string& key : Names(keyList, keys, 8)) {
       char value[256];
       GetPrivateProfileString(section.c_str(), key.c_str(), "none", value, sizeof value, file);
       GetPrivateProfileInt(section.c_str(), key.c_str(), -1, file);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "devtools/fuzz/support/FuzzSupport.h"
-#include "platform/gdi/VirtualScreen.h"
+#include "devtools/fuzz/support/FuzzWindows.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
@@ -30,9 +30,8 @@ std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartFuzzTarget();
+  StartFuzzWindows();
   static const bool ready = [] {
-    VirtualScreen::Configure(640, 400);
     const CountedString file("Holiday ^1.jpg"), count("^0^0"), empty, long_(std::string(200, 'w'));
     SetAlertParameters(&file, &count, &empty, &long_);
     return true;
@@ -51,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunAlertResource(128, 7);
   SetMessageWaitHook(nullptr);
   SetModalDialogWindow(nullptr);
-  ResetWindowSystem();
+  ResetFuzzWindows();
   return 0;
 }

@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "devtools/fuzz/support/FuzzSupport.h"
-#include "platform/gdi/VirtualScreen.h"
+#include "devtools/fuzz/support/FuzzWindows.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
 #include "shell/MenuManager.h"
 
 namespace {
-
-constexpr char kFrameClass[] = "FuzzMenuFrame";
 
 void ReadMenu(int16_t id) {
   MenuRecord* record = MenuById(id);
@@ -38,16 +36,7 @@ void ReadMenu(int16_t id) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartFuzzTarget();
-  static const bool ready = [] {
-    VirtualScreen::Configure(640, 400);
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = kFrameClass;
-    RegisterClass(&wc);
-    return true;
-  }();
-  (void)ready;
+  StartFuzzWindows();
   const std::vector<FuzzBytes> parts = SplitFuzzInput(data, size);
   ResourceContainerWriter first, second, program;
   AddPlainResource(first, FourCC("MBAR"), kMainMenuBarId, parts[0]);
@@ -63,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ScratchResourceLayer layer(first, second, program);
   if (!layer.Ready()) return 0;
-  HWND frame = CreateWindowEx(0, kFrameClass, "Lumicrafter", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
-                              300, nullptr, nullptr, nullptr, nullptr);
+  HWND frame = CreateFuzzWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 80);
   RunCaught([&] {
     BuildMenuBar(frame);
     for (int16_t id : ids) ReadMenu(id);

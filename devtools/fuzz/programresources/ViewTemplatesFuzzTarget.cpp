@@ -3,12 +3,12 @@
 // opened, shown and drawn, then freed.
 #include <cstdint>
 
+#include "devtools/fuzz/support/FuzzDrawing.h"
 #include "devtools/fuzz/support/FuzzSupport.h"
 #include "framework/application/Application.h"
 #include "framework/controls/ControlSignatures.h"
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
-#include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
@@ -16,7 +16,6 @@
 #include "shell/MainFrame.h"
 #include "shell/ShellGlobals.h"
 #include "shell/WindowPartHooks.h"
-#include "toolbox/DrawingPort.h"
 
 namespace {
 
@@ -27,9 +26,7 @@ void StartViews() {
   static bool started = false;
   if (started) return;
   started = true;
-  StartFuzzTarget();
-  VirtualScreen::Configure(640, 480);
-  InitScreenDevice();
+  StartFuzzDrawing();
   RegisterFrameworkClasses();
   RegisterEngineClasses();
   InstallWindowPartHooks();

@@ -1,8 +1,10 @@
 #include "devtools/fuzz/support/FuzzDrawing.h"
 
+#include <cstdlib>
+
 #include "devtools/fuzz/support/FuzzSupport.h"
-#include "platform/gdi/Gdi.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "toolbox/OffscreenPort.h"
 #include "toolbox/PaletteRecord.h"
 
 void StartFuzzDrawing() {
@@ -16,23 +18,11 @@ void StartFuzzDrawing() {
 }
 
 FuzzOffscreenPort::FuzzOffscreenPort(const ShortRect& rect) {
-  port_ = NewPortForWindow(nullptr, rect, "", 0, kUnlistedPortKind);
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  PortPixelRecord* pixels = port_->pixels;
-  pixels->bitmap = CreateCompatibleBitmap(screen, width, height);
-  ReleaseDC(nullptr, screen);
-  pixels->dc = CreateCompatibleDC(nullptr);
-  pixels->dcKept = 1;
-  pixels->displacedObject = SelectObject(pixels->dc, pixels->bitmap);
-  pixels->bitmapWidth = int16_t(width);
-  pixels->bitmapHeight = int16_t(height);
-  pixels->bitmapDepth = 32;
-  SetWindowOrgEx(pixels->dc, rect.left, rect.top, nullptr);
+  if (NewOffscreenPort(port_, 32, rect, nullptr) != 0) std::abort();
   SetCurrentPort(port_);
 }
 
 FuzzOffscreenPort::~FuzzOffscreenPort() {
   SetCurrentPort(nullptr);
-  DisposePort(port_);
+  DisposeOffscreenPort(port_);
 }

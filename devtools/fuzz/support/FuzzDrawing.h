@@ -6,8 +6,8 @@
 
 // Once per process.
 void StartFuzzDrawing();
-// A port over a 32-bit memory bitmap of the rectangle's size, made current.
-// The port and its bitmap go when the object goes.
+// A 32-bit offscreen port of the rectangle's size, made current; it goes
+// when the object goes.
 class FuzzOffscreenPort {
  public:
   explicit FuzzOffscreenPort(const ShortRect& rect);

@@ -3,20 +3,20 @@
 #include <cstdint>
 
 #include "devtools/fuzz/support/FuzzSupport.h"
-#include "devtools/fuzz/templates/TemplateWindows.h"
+#include "devtools/fuzz/support/FuzzWindows.h"
 #include "platform/kernel/Resource.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartTemplateWindows();
+  StartFuzzWindows();
   ResourceContainerWriter writer;
   writer.Add(ResourceName::Id(9), ResourceName::Named("KEYS"), std::vector<uint8_t>(data, data + size));
   ScratchModule module("keys.dll", writer);
   HACCEL table = LoadAccelerators(module.Module(), "KEYS");
   if (table == nullptr) return 0;
-  HWND owner = CreateTemplateOwner();
+  HWND owner = CreateFuzzWindow(WS_OVERLAPPEDWINDOW, 300, 200);
   const struct {
     UINT message;
     WPARAM key;
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TranslateAccelerator(owner, table, &message);
   }
   DestroyAcceleratorTable(table);
-  ResetTemplateWindows();
+  ResetFuzzWindows();
   return 0;
 }

@@ -2,7 +2,7 @@
 // focus through the dialog it made with the keyboard and paints it.
 #include <cstdint>
 
-#include "devtools/fuzz/templates/TemplateWindows.h"
+#include "devtools/fuzz/support/FuzzWindows.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
@@ -30,8 +30,8 @@ void Key(HWND dialog, WPARAM key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartTemplateWindows();
-  HWND owner = CreateTemplateOwner();
+  StartFuzzWindows();
+  HWND owner = CreateFuzzWindow(WS_OVERLAPPEDWINDOW, 300, 200);
   HWND dialog = CreateDialogIndirectParam(nullptr, data, size, owner, Procedure, 0);
   if (dialog != nullptr) {
     ShowWindow(dialog, SW_SHOW);
@@ -41,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MSG message;
     for (int i = 0; i < 256 && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessage(&message);
   }
-  ResetTemplateWindows();
+  ResetFuzzWindows();
   return 0;
 }

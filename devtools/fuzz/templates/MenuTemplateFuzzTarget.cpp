@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "devtools/fuzz/support/FuzzSupport.h"
-#include "devtools/fuzz/templates/TemplateWindows.h"
+#include "devtools/fuzz/support/FuzzWindows.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Window.h"
 
@@ -23,15 +23,15 @@ void Walk(HMENU menu, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartTemplateWindows();
+  StartFuzzWindows();
   HMENU menu = LoadMenuIndirect(data, size);
   if (menu == nullptr) return 0;
   Walk(menu, 0);
   FindMenuCommandByText(menu, "&Open...");
-  HWND owner = CreateTemplateOwner();
+  HWND owner = CreateFuzzWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200);
   SetMenu(owner, menu);
   DrawMenuBar(owner);
-  ResetTemplateWindows();
+  ResetFuzzWindows();
   DestroyMenu(menu);
   return 0;
 }
