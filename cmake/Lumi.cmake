@@ -22,7 +22,8 @@ endfunction()
 
 # lumi_test_binary(NAME DEPS lib ... [SUBDIRS dir ...])
 # One GoogleTest binary per layer, built from every .cpp in the current folder
-# and in the named sub-folders.
+# and in the named sub-folders. Binaries labelled interop register each test
+# with CTest; the others run as four shards.
 function(lumi_test_binary name)
   cmake_parse_arguments(T "" "" "DEPS;LABELS;SUBDIRS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -39,10 +40,26 @@ function(lumi_test_binary name)
     LUMI_TEST_OUTPUT="${LUMI_TEST_OUTPUT}"
     LUMI_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LUMI_BIN_DIR="${LUMI_BIN_DIR}")
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}")
+  if("interop" IN_LIST T_LABELS)
+    # Tests that drive outside programs or a display: one process each.
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${T_LABELS}")
+    return()
+  endif()
+  # Everything else runs in a few processes, each taking a share of the
+  # binary's tests: starting a sanitized process per test costs far more than
+  # the tests themselves. Run one test by hand with --gtest_filter.
+  set(shards 4)
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}.${i} COMMAND ${name} --gtest_brief=1
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}.${i} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+      LABELS "${T_LABELS}")
+  endforeach()
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.
