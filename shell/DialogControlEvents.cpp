@@ -115,6 +115,8 @@ bool DispatchControlEvent(TView* dialog, uint16_t code, WPARAM wParam, HWND cont
   if (code == kIgnoreNotification) return true;
   EventRecord& event = MouseEventRecord();
   event.clicks = 1;
+  // The record speaks of this notification: the keys held now.
+  event.modifiers = CurrentModifiers();
   TView* view = dialog != nullptr ? dialog->FindSubViewByWindow(control) : nullptr;
   if (InContextHelpMode() && view != nullptr) {
     ShowHelp(control, kHelpContext, UINT_PTR(view->GetHelpContext()));

@@ -1,10 +1,20 @@
 // The engine's view and dialog classes that templates name, registered by the
 // editor application before anything is built from a template.
+#include "framework/controls/AnglePicker.h"
+#include "framework/controls/EngineTextControls.h"
+#include "framework/controls/FixedPoint.h"
+#include "framework/controls/UnitEditText.h"
+#include "framework/dialogs/TGDialog.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/PlaceholderView.h"
 #include "shell/EditorApplication.h"
 
 namespace {
+
+template <class T>
+TBaseObject* Make() {
+  return new T;
+}
 
 struct EngineClass {
   const char* name;
@@ -100,21 +110,21 @@ constexpr EngineClass kEngineClasses[] = {
     {"TCheckerOptionsDialog", nullptr},               // 2
     {"TProxyCluster", nullptr},                       // 9
     {"TProxyBackground", nullptr},                    // 9
-    {"TEmbeddedTEView", nullptr},                     // 2
-    {"THotText", nullptr},                            // 2
-    {"TBufferedText", nullptr},                       // 2
-    {"TBufferedControl", nullptr},                    // 2
-    {"TDeepBufferedControl", nullptr},                // 2
-    {"TSizeText", nullptr},                           // 2
-    {"TFilenameText", nullptr},                       // 2
-    {"TFixedPoint", nullptr},                         // 2
-    {"TSliderFixedPoint", nullptr},                   // 2
-    {"TImageResUnit", nullptr},                       // 2
-    {"TPrinterResUnit", nullptr},                     // 2
-    {"TScreenFreqUnit", nullptr},                     // 2
-    {"TImageSizeUnit", nullptr},                      // 2
-    {"TRadioCluster", nullptr},                       // 2
-    {"TAnglePicker", nullptr},                        // 2
+    {"TEmbeddedTEView", &Make<TEmbeddedTEView>},      // 2
+    {"THotText", &Make<THotText>},                    // 2
+    {"TBufferedText", &Make<TBufferedText>},          // 2
+    {"TBufferedControl", &Make<TBufferedControl>},    // 2
+    {"TDeepBufferedControl", &Make<TDeepBufferedControl>},// 2
+    {"TSizeText", &Make<TSizeText>},                  // 2
+    {"TFilenameText", &Make<TFilenameText>},          // 2
+    {"TFixedPoint", &Make<TFixedPoint>},              // 2
+    {"TSliderFixedPoint", &Make<TSliderFixedPoint>},  // 2
+    {"TImageResUnit", &Make<TImageResUnit>},          // 2
+    {"TPrinterResUnit", &Make<TPrinterResUnit>},      // 2
+    {"TScreenFreqUnit", &Make<TScreenFreqUnit>},      // 2
+    {"TImageSizeUnit", &Make<TImageSizeUnit>},        // 2
+    {"TRadioCluster", &Make<TRadioCluster>},          // 2
+    {"TAnglePicker", &Make<TAnglePicker>},            // 2
     {"TNonTrackingPicture", nullptr},                 // 2
     {"TAutoPicture", nullptr},                        // 2
     {"TBinaryPicture", nullptr},                      // 2
@@ -127,9 +137,9 @@ constexpr EngineClass kEngineClasses[] = {
     {"TMiniCheckBox", nullptr},                       // 2
     {"TSizeCluster", nullptr},                        // 2
     {"TPopupCluster", nullptr},                       // 2
-    {"TTGEditText", nullptr},                         // 2
+    {"TTGEditText", &Make<TTGEditText>},              // 2
     {"TDashedLine", nullptr},                         // 2
-    {"TTGDialog", nullptr},                           // 2
+    {"TTGDialog", &Make<TTGDialog>},                  // 2
     {"TBlendReadout", nullptr},                       // 2
     {"TFadeoutReadout", nullptr},                     // 2
     {"TStylusReadout", nullptr},                      // 2

@@ -102,6 +102,8 @@ class TWindow : public TView {
   bool TracksCursorWhenInactive() const { return tracksCursorInactive_; }
   bool CentresHorizontally() const { return centreH_; }
   bool CentresVertically() const { return centreV_; }
+  // Forgets the centring the template asked for (the window keeps its place).
+  void CancelCentring() { centreH_ = centreV_ = false; }
   void SetPlacementBounds(const ShortRect& bounds) { placement_ = bounds; }
   void MarkNotShown() { SetShownFlag(false); }
 

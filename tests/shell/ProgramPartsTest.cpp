@@ -28,10 +28,18 @@ TEST(EngineClassesTest, NamesWithoutTheirClassGetStandInsAndRealClassesKeepTheir
   const ObjectMaker real = registry.FindMakerByName("TBrightnessDialog");
   RegisterEngineClasses();
   EXPECT_EQ(registry.FindMakerByName("TBrightnessDialog"), real);
-  for (const char* name : {"TBlackPointSlot", "TTGDialog", "TFixedPoint", "TTypeDialog"}) {
+  for (const char* name : {"TBlackPointSlot", "TTypeDialog"}) {
     TBaseObject* object = registry.CreateByName(CountedString(name));
     ASSERT_NE(object, nullptr) << name;
     EXPECT_EQ(object->GetClassID(), kPlaceholderClassID) << name;
+    object->Free();
+  }
+  // The engine's fields and base dialog are real classes.
+  for (const auto& [name, id] : {std::pair{"TFixedPoint", FourCC("fixp")}, std::pair{"TTGDialog", FourCC("tgdi")},
+                                 std::pair{"TRadioCluster", FourCC("racl")}}) {
+    TBaseObject* object = registry.CreateByName(CountedString(name));
+    ASSERT_NE(object, nullptr) << name;
+    EXPECT_EQ(object->GetClassID(), id) << name;
     object->Free();
   }
   // Registering again (a second start) adds no second entry.

@@ -1,0 +1,50 @@
+#pragma once
+// The engine's text controls: a text view that fills its scroller, a text
+// that reports presses, controls and texts drawn through an offscreen buffer,
+// the size readout text, and the engine's edit and file-name fields.
+#include <cstdint>
+
+#include "framework/controls/EditText.h"
+#include "framework/controls/StaticText.h"
+#include "framework/controls/TextView.h"
+
+enum : int32_t {
+  kHotTextPressEvent = 1000,
+  kMouseMovedEvent = 30000,
+};
+
+class TEmbeddedTEView : public TTEView {
+ public:
+  // Reaches at least the superview's height below its top.
+  void GetFrameVirtual(LongRect& rect) const override;
+};
+
+class THotText : public TStaticText {
+ public:
+  void TrackStep(int phase, LongPoint& anchor, LongPoint& previous, LongPoint& current, bool moved) override;
+};
+
+// Controls drawn through an offscreen buffer (the buffer's depth code: 1,
+// or 0 for the deep one).
+class TBufferedControl : public TControl {
+ public:
+  int16_t BufferDepthCode() const { return 1; }
+};
+class TDeepBufferedControl : public TControl {
+ public:
+  int16_t BufferDepthCode() const { return 0; }
+};
+class TBufferedText : public TStaticText {
+ public:
+  void SetText(const CountedString& text, bool redraw) override;
+};
+
+class TSizeText : public TStaticText {};
+
+// Steps its linked handler node's idle time on every mouse move.
+class TTGEditText : public TEditText {
+ public:
+  int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
+};
+
+class TFilenameText : public TTGEditText {};

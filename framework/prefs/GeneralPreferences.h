@@ -1,0 +1,47 @@
+#pragma once
+// The general preferences record: one record for the whole run, kept by the
+// "pref" preference unit and edited by the preferences dialogs.
+#include <cstdint>
+
+#include "toolbox/CountedString.h"
+#include "toolbox/Fixed.h"
+
+struct PreferencesRecord {
+  int16_t colourPicker = 2;         // 1: the program's picker, else the system's
+  int16_t interpolation = 2;        // 0-based method
+  int16_t toolSetting = 0;
+  uint8_t channelsDisplay = 0;
+  uint8_t fastCmyk = 1;
+  uint8_t systemPalette = 0;
+  uint8_t diffusionDither = 1;
+  uint8_t tableAnimation = 0;
+  uint8_t beepWhenDone = 0;
+  uint8_t rememberPaletteLocations = 0;
+  uint8_t exportClipboard = 1;
+  uint8_t guidedOption = 0;
+  uint8_t antiAliasing = 1;
+  int16_t rulerUnits = 1;           // 0-based item of the ruler popup
+  uint8_t traditionalPoints = 0;    // 1: 72.27 points an inch
+  uint8_t pantOption = 1;
+  Fixed columnWidth = 0x28000;      // inches, 16.16
+  int16_t columnWidthUnit = 4;
+  Fixed gutter = 10922;             // inches, 16.16
+  int16_t gutterUnit = 4;
+  CountedString firstScratchVolume;
+  CountedString secondScratchVolume;
+  int16_t otherCursor = 1;
+  int16_t paintingCursor = 2;
+  int16_t newDocumentSaveMode = 2;
+  uint8_t newDocumentFlag1 = 1;
+  uint8_t newDocumentFlag2 = 1;
+  uint8_t newDocumentFlag3 = 0;
+  uint8_t tiffOption = 0;
+  uint8_t pickerPanelOption = 1;
+  uint8_t compositeOption = 1;
+  int16_t scratchExtra = 0;         // copied along by the scratch-disk dialog, not stored
+};
+
+// The record in force.
+PreferencesRecord& CurrentPreferences();
+// 72.27 with traditional points, else 72.
+double PointsPerInch();
