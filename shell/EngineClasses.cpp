@@ -1,8 +1,11 @@
 // The engine's view and dialog classes that templates name, registered by the
 // editor application before anything is built from a template.
 #include "framework/controls/AnglePicker.h"
+#include "framework/controls/BandRamp.h"
+#include "framework/controls/EditSlider.h"
 #include "framework/controls/EngineTextControls.h"
 #include "framework/controls/FixedPoint.h"
+#include "framework/controls/ToolReadouts.h"
 #include "framework/controls/UnitEditText.h"
 #include "framework/dialogs/TGDialog.h"
 #include "framework/views/ClassRegistry.h"
@@ -128,20 +131,20 @@ constexpr EngineClass kEngineClasses[] = {
     {"TNonTrackingPicture", nullptr},                 // 2
     {"TAutoPicture", nullptr},                        // 2
     {"TBinaryPicture", nullptr},                      // 2
-    {"TBandRamp", nullptr},                           // 2
-    {"TBandRamp2", nullptr},                          // 2
+    {"TBandRamp", &Make<TBandRamp>},                  // 2
+    {"TBandRamp2", &Make<TBandRamp2>},                // 2
     {"TColorPatch", nullptr},                         // 2
-    {"TEditSlider", nullptr},                         // 2
-    {"TEditSlider2", nullptr},                        // 2
+    {"TEditSlider", &Make<TEditSlider>},              // 2
+    {"TEditSlider2", &Make<TEditSlider2>},            // 2
     {"TPictureButton", nullptr},                      // 2
-    {"TMiniCheckBox", nullptr},                       // 2
+    {"TMiniCheckBox", &Make<TMiniCheckBox>},          // 2
     {"TSizeCluster", nullptr},                        // 2
-    {"TPopupCluster", nullptr},                       // 2
+    {"TPopupCluster", &Make<TPopupCluster>},          // 2
     {"TTGEditText", &Make<TTGEditText>},              // 2
     {"TDashedLine", nullptr},                         // 2
     {"TTGDialog", &Make<TTGDialog>},                  // 2
     {"TBlendReadout", nullptr},                       // 2
-    {"TFadeoutReadout", nullptr},                     // 2
+    {"TFadeoutReadout", &Make<TFadeoutReadout>},      // 2
     {"TStylusReadout", nullptr},                      // 2
     {"TLinkIndicator", nullptr},                      // 9
     {"TImageSizeDialog", nullptr},                    // 9

@@ -22,6 +22,7 @@
 #include "shell/ProgressShellServices.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StandardFileDialog.h"
+#include "shell/WindowCountMenus.h"
 #include "shell/WindowPartHooks.h"
 #include "toolbox/Failure.h"
 #include "toolbox/OffscreenPort.h"
@@ -65,6 +66,7 @@ void InstallApplicationShellServices() {
     return state.InstalledBar();
   };
   services.menuBarLiveInDialog = [] { return MenuBarLiveInDialog(); };
+  services.updateMenusForWindowCount = UpdateMenusForWindowCount;
   services.libraryString = [](uint16_t id, size_t limit) { return LibraryText(id, limit, ""); };
   services.showAlert = [](int16_t alert, const std::array<std::string, 4>& parameters) {
     CountedString p[4];

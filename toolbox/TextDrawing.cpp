@@ -6,7 +6,9 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
 #include "toolbox/DrawingPort.h"
+#include "toolbox/Failure.h"
 #include "toolbox/FontNumbers.h"
+#include "toolbox/PenDrawing.h"
 
 namespace {
 
@@ -99,6 +101,19 @@ void DrawTextInShortRect(const char* text, int32_t length, const ShortRect& rect
   if (dc == nullptr) return;
   RECT r{rect.left, rect.top, rect.right, rect.bottom};
   DrawText(dc, text, length, &r, DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | AlignmentFormat(alignment));
+}
+
+void DrawTextInShortRectStyled(const char* text, int32_t length, const ShortRect& rect, int16_t justification,
+                               bool wrap, bool wrap2, bool fill) {
+  if (justification != 0 && justification != -2 && justification != 1) RaiseFailure(kUnimplemented, 0);
+  HDC dc = PortDC();
+  if (dc == nullptr) return;
+  if (fill) PaintShortRectWithPen(rect);
+  RECT r{rect.left, rect.top, rect.right, rect.bottom};
+  UINT format = DT_NOPREFIX | DT_EXPANDTABS | (justification == 1 ? DT_CENTER : DT_LEFT);
+  if (wrap || wrap2) format |= DT_WORDBREAK;
+  // DrawText keeps to the rectangle.
+  DrawText(dc, text, length, &r, format);
 }
 
 int16_t MeasureWrappedTextHeight(const char* text, int32_t length, int16_t width, int16_t alignment) {

@@ -15,6 +15,11 @@ void DrawDoubleByteCharAtPen(const uint8_t* bytes);
 int16_t DrawTextBytesAtPen(const uint8_t* text, int32_t offset, int32_t count);
 // Alignment: -1 right, 1 centred, anything else left.
 void DrawTextInShortRect(const char* text, int32_t length, const ShortRect& rect, int16_t alignment);
+// Text clipped to the rectangle, never with '&' prefixes: justification 0 or
+// -2 left, 1 centred, others raise 0x8001; either wrap flag wraps words; fill
+// paints the rectangle with the pen first.
+void DrawTextInShortRectStyled(const char* text, int32_t length, const ShortRect& rect, int16_t justification,
+                               bool wrap, bool wrap2, bool fill);
 int16_t MeasureWrappedTextHeight(const char* text, int32_t length, int16_t width, int16_t alignment);
 int16_t MeasureCountedString(const CountedString& text);
 int16_t MeasureChar(uint8_t character);

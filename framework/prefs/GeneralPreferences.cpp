@@ -1,8 +1,169 @@
 #include "framework/prefs/GeneralPreferences.h"
 
+#include "framework/commands/EventCommand.h"
+#include "framework/prefs/PrefsUnit.h"
+#include "framework/streams/StreamReader.h"
+#include "framework/streams/StreamWriter.h"
+#include "platform/user/SystemMetrics.h"
+#include "toolbox/CountedStringServices.h"
+#include "toolbox/DateAndMeasure.h"
+#include "toolbox/ProgressServices.h"
+
+namespace {
+
+constexpr int16_t kPrefsVersion = 12;
+constexpr int32_t kVolumeWidth = 255;
+
+bool gScreenUnchanged = false;
+std::vector<uint8_t> gPlugInCache;
+
+ShortRect ScreenRect() {
+  return {0, 0, int16_t(GetSystemMetrics(SM_CYSCREEN)), int16_t(GetSystemMetrics(SM_CXSCREEN))};
+}
+
+CountedString ReadVolume(TStreamReader& reader) {
+  uint8_t buffer[kVolumeWidth + 2] = {};
+  reader.ReadPString(buffer, kVolumeWidth);
+  return CountedString(std::string_view(reinterpret_cast<const char*>(buffer + 1), buffer[0]));
+}
+
+void ReadRecord(TStreamReader& r, PreferencesRecord& p) {
+  p.colourPicker = r.ReadShort();
+  p.interpolation = r.ReadShort();
+  p.toolSetting = r.ReadShort();
+  for (uint8_t* flag : {&p.channelsDisplay, &p.fastCmyk, &p.systemPalette, &p.diffusionDither, &p.tableAnimation,
+                        &p.beepWhenDone, &p.rememberPaletteLocations, &p.exportClipboard, &p.guidedOption,
+                        &p.antiAliasing})
+    *flag = r.ReadBoolean();
+  p.rulerUnits = r.ReadShort();
+  p.traditionalPoints = r.ReadBoolean();
+  p.pantOption = r.ReadBoolean();
+  p.columnWidth = r.ReadLong();
+  p.columnWidthUnit = r.ReadShort();
+  p.gutter = r.ReadLong();
+  p.gutterUnit = r.ReadShort();
+  p.firstScratchVolume = ReadVolume(r);
+  p.secondScratchVolume = ReadVolume(r);
+  p.otherCursor = r.ReadShort();
+  p.paintingCursor = r.ReadShort();
+  p.newDocumentSaveMode = r.ReadShort();
+  for (uint8_t* flag : {&p.newDocumentFlag1, &p.newDocumentFlag2, &p.newDocumentFlag3, &p.tiffOption,
+                        &p.pickerPanelOption, &p.compositeOption})
+    *flag = r.ReadBoolean();
+}
+
+void WriteRecord(TStreamWriter& w, const PreferencesRecord& p) {
+  w.WriteShort(p.colourPicker);
+  w.WriteShort(p.interpolation);
+  w.WriteShort(p.toolSetting);
+  for (uint8_t flag : {p.channelsDisplay, p.fastCmyk, p.systemPalette, p.diffusionDither, p.tableAnimation,
+                       p.beepWhenDone, p.rememberPaletteLocations, p.exportClipboard, p.guidedOption, p.antiAliasing})
+    w.WriteBoolean(flag);
+  w.WriteShort(p.rulerUnits);
+  w.WriteBoolean(p.traditionalPoints);
+  w.WriteBoolean(p.pantOption);
+  w.WriteLong(p.columnWidth);
+  w.WriteShort(p.columnWidthUnit);
+  w.WriteLong(p.gutter);
+  w.WriteShort(p.gutterUnit);
+  w.WritePString(p.firstScratchVolume.View(), kVolumeWidth);
+  w.WritePString(p.secondScratchVolume.View(), kVolumeWidth);
+  w.WriteShort(p.otherCursor);
+  w.WriteShort(p.paintingCursor);
+  w.WriteShort(p.newDocumentSaveMode);
+  for (uint8_t flag : {p.newDocumentFlag1, p.newDocumentFlag2, p.newDocumentFlag3, p.tiffOption,
+                       p.pickerPanelOption, p.compositeOption})
+    w.WriteBoolean(flag);
+}
+
+void ReadColour(TStreamReader& r, uint8_t (&colour)[4]) {
+  for (uint8_t& c : colour) c = r.ReadByte();
+}
+void WriteColour(TStreamWriter& w, const uint8_t (&colour)[4]) {
+  for (uint8_t c : colour) w.WriteByte(c);
+}
+
+// The "pref" unit: the record, the screen size, the background settings and
+// the cached plug-in list.
+class TGeneralPrefsUnit : public TPrefsUnit {
+ public:
+  TGeneralPrefsUnit() : TPrefsUnit(FourCC("pref"), kPrefsVersion) {}
+
+  void ReadBlock(TStreamReader* reader) override {
+    InstallBeepPreference();
+    gPlugInCache.clear();
+    if (reader == nullptr) {
+      CurrentPreferences() = DefaultPreferences();
+      CurrentBackground() = BackgroundSettings();
+      return;
+    }
+    PreferencesRecord record = DefaultPreferences();
+    ReadRecord(*reader, record);
+    CurrentPreferences() = record;
+    gScreenUnchanged = reader->ReadRect() == ScreenRect();
+    reader->Skip(4);
+    BackgroundSettings& b = CurrentBackground();
+    b.gridOn = reader->ReadBoolean();
+    ReadColour(*reader, b.first);
+    ReadColour(*reader, b.second);
+    b.gridSize = reader->ReadShort();
+    b.preview = reader->ReadBoolean();
+    // The rest is the cached plug-in list; with Ctrl held it is passed over
+    // so that the plug-ins are found again.
+    const int32_t end = reader->GetLength();  // the reader holds the block alone
+    const int32_t rest = end - reader->GetPosition();
+    if (rest <= 0) return;
+    if (IsControlKeyDown()) {
+      reader->SetPosition(end);
+      return;
+    }
+    gPlugInCache.resize(size_t(rest));
+    reader->ReadBytes(rest, gPlugInCache.data());
+  }
+
+  void WriteBlock(TStreamWriter& writer) override {
+    WriteRecord(writer, CurrentPreferences());
+    writer.WriteRect(ScreenRect());
+    writer.WriteLong(0);
+    const BackgroundSettings& b = CurrentBackground();
+    writer.WriteBoolean(b.gridOn);
+    WriteColour(writer, b.first);
+    WriteColour(writer, b.second);
+    writer.WriteShort(b.gridSize);
+    writer.WriteBoolean(b.preview);
+    if (!gPlugInCache.empty()) writer.WriteBytes(int32_t(gPlugInCache.size()), gPlugInCache.data());
+  }
+
+  static void InstallBeepPreference() {
+    ProgressServices& progress = GetProgressServices();
+    if (!progress.beepWhenDone) progress.beepWhenDone = [] { return CurrentPreferences().beepWhenDone != 0; };
+  }
+};
+
+TGeneralPrefsUnit gGeneralPrefsUnit;
+
+}  // namespace
+
 PreferencesRecord& CurrentPreferences() {
-  static PreferencesRecord record;
+  static PreferencesRecord record = DefaultPreferences();
+  return record;
+}
+
+BackgroundSettings& CurrentBackground() {
+  static BackgroundSettings settings;
+  return settings;
+}
+
+PreferencesRecord DefaultPreferences() {
+  PreferencesRecord record;
+  record.rulerUnits = IsMetricMeasure() || IsDoubleByteSystem() ? 2 : 1;
   return record;
 }
 
 double PointsPerInch() { return CurrentPreferences().traditionalPoints == 1 ? 72.27 : 72.0; }
+
+bool ScreenSizeUnchangedSincePrefs() { return gScreenUnchanged; }
+
+const std::vector<uint8_t>& CachedPlugInList() { return gPlugInCache; }
+
+void SetCachedPlugInList(std::vector<uint8_t> bytes) { gPlugInCache = std::move(bytes); }

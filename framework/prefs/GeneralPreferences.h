@@ -2,6 +2,7 @@
 // The general preferences record: one record for the whole run, kept by the
 // "pref" preference unit and edited by the preferences dialogs.
 #include <cstdint>
+#include <vector>
 
 #include "toolbox/CountedString.h"
 #include "toolbox/Fixed.h"
@@ -45,3 +46,23 @@ struct PreferencesRecord {
 PreferencesRecord& CurrentPreferences();
 // 72.27 with traditional points, else 72.
 double PointsPerInch();
+
+// The transparency background.
+struct BackgroundSettings {
+  uint8_t gridOn = 0;
+  uint8_t first[4] = {0, 255, 255, 255};   // 0, red, green, blue
+  uint8_t second[4] = {0, 204, 204, 204};
+  int16_t gridSize = 8;
+  uint8_t preview = 1;
+};
+BackgroundSettings& CurrentBackground();
+
+// The record's defaults on this system (ruler units follow the metric setting).
+PreferencesRecord DefaultPreferences();
+// Whether the screen had the same size when the preferences were written.
+bool ScreenSizeUnchangedSincePrefs();
+// The plug-in list cached in the preferences (its bytes; empty when it was
+// skipped or not there).
+const std::vector<uint8_t>& CachedPlugInList();
+// The plug-in host hands over the list it found, to be cached at quit.
+void SetCachedPlugInList(std::vector<uint8_t> bytes);

@@ -1,0 +1,58 @@
+#include "shell/WindowCountMenus.h"
+
+#include "framework/application/Application.h"
+#include "platform/user/Menu.h"
+#include "platform/user/Window.h"
+#include "shell/FrameworkWindowPeer.h"
+#include "shell/MenuManager.h"
+#include "shell/ModalDialog.h"
+#include "shell/ShellGlobals.h"
+#include "shell/WindowAndDialogServices.h"
+
+namespace {
+
+// New, Open, Open As and the place command: greyed in the frame's menu.
+constexpr UINT kOpeningCommands[] = {10, 20, 21, 1001};
+// Further commands that open a window.
+constexpr MenuCommand kWindowCommands[] = {1022, 1062, 1063, -16896};
+constexpr UINT kFirstRecentFile = 9856;
+constexpr UINT kLastRecentFile = 9859;
+constexpr MenuCommand kArrangeCommands[] = {8195, 8196, 8197};
+constexpr MenuCommand kCloseAllWindowsCommand = 8198;
+constexpr MenuCommand kFirstWindowCommand = 1;
+
+// The guided interface locks the menu bar while it leads the user; it is not
+// part of this program yet, so the bar is never locked.
+bool MenuBarLocked() { return false; }
+
+}  // namespace
+
+int GetDocumentWindowCount() {
+  const int count = DocumentWindowCount();
+  return count < 0 ? 0 : count;
+}
+
+bool WindowArrangementAllowed() { return true; }
+
+void ApplyWindowCountRule(int documentWindows) {
+  if (gApplication != nullptr && gApplication->ModalLevel() > 1 && !MenuBarLiveInDialog()) return;
+  HWND frame = GetFrameWindow();
+  HMENU bar = frame != nullptr ? GetMenu(frame) : nullptr;
+  const bool full = documentWindows >= kDocumentWindowLimit;
+  if (full) {
+    if (bar != nullptr)
+      for (UINT command : kOpeningCommands) EnableMenuItem(bar, command, MF_BYCOMMAND | MF_GRAYED);
+    for (MenuCommand command : kWindowCommands) SetCommandEnabled(command, false);
+    HMENU file = bar != nullptr ? GetSubMenu(bar, MenuBarHasSystemItem() ? 1 : 0) : nullptr;
+    if (file != nullptr)
+      for (UINT command = kFirstRecentFile; command <= kLastRecentFile; ++command)
+        EnableMenuItem(file, command, MF_BYCOMMAND | MF_GRAYED);
+  }
+  const bool locked = MenuBarLocked();
+  const bool arrange = (documentWindows >= 1 && WindowArrangementAllowed()) || locked;
+  for (MenuCommand command : kArrangeCommands) SetCommandEnabled(command, arrange);
+  SetCommandEnabled(kCloseAllWindowsCommand, documentWindows >= 1 || locked);
+  SetCommandEnabled(kFirstWindowCommand, !locked);
+}
+
+void UpdateMenusForWindowCount() { ApplyWindowCountRule(GetDocumentWindowCount()); }

@@ -1,0 +1,14 @@
+#pragma once
+// The menu rules that follow the number of document windows: at 30 windows
+// nothing more may open one, and the window arrangement commands need a
+// document window.
+constexpr int kDocumentWindowLimit = 30;
+
+// The number of MDI document windows (never negative).
+int GetDocumentWindowCount();
+// True while the guided interface's current image view allows arranging windows.
+bool WindowArrangementAllowed();
+// Run as the menus are set up.
+void UpdateMenusForWindowCount();
+// The same for a given number of document windows.
+void ApplyWindowCountRule(int documentWindows);
