@@ -86,7 +86,7 @@ const CountedString& AlertParameter(int n) { return gParameters[size_t(std::clam
 std::string SubstituteAlertParameters(const CountedString& text) {
   std::string s = text.ToString();
   for (int n = 0; n < 4; ++n) {
-    const std::string marker = "^" + std::to_string(n);
+    const std::string marker = std::string("^").append(std::to_string(n));
     const std::string with = gParameters[size_t(n)].ToString();
     for (size_t at = s.find(marker); at != std::string::npos; at = s.find(marker, at + with.size()))
       s.replace(at, marker.size(), with);

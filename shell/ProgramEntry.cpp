@@ -183,9 +183,12 @@ struct WindowClassEntry {
   WNDPROC proc;
   UINT style;
   int extra;
+  int background = -1;  // system colour of the background, -1: none
 };
 const WindowClassEntry kShellWindowClasses[] = {
-    {10003, "LumicrafterFrame", FrameWindowProc, 0, 4},
+    // The frame's client area shows the face colour where the guided panels
+    // do not cover it.
+    {10003, "LumicrafterFrame", FrameWindowProc, 0, 4, COLOR_BTNFACE},
     {10061, "LumicrafterDocument", DocumentChildProc, CS_DBLCLKS, 4},
     {10066, "LumicrafterPalette", FloatingPaletteProc, CS_DBLCLKS | CS_SAVEBITS, 4},
     {10062, "LumicrafterContent", ContentWindowProc, CS_DBLCLKS, 4},
@@ -212,6 +215,7 @@ void RegisterWindowClasses() {
     wc.cbWndExtra = entry.extra;
     wc.hInstance = instance;
     wc.lpszClassName = name.c_str();
+    if (entry.background >= 0) wc.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(entry.background + 1));
     RegisterOrStop(wc);
   }
   RegisterCustomControls();

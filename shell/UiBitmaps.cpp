@@ -62,7 +62,8 @@ int DibColorTableBytes(const void* header) {
 }
 
 HBITMAP DibToBitmap(const void* packedDib, size_t size, HPALETTE palette) {
-  if (packedDib == nullptr || size < 40) return nullptr;
+  // Bitmaps of more than 2 GB are no bitmaps of ours.
+  if (packedDib == nullptr || size < 40 || size > 0x7FFFFFFF) return nullptr;
   // An aligned copy: resource data may lie anywhere.
   std::vector<uint32_t> copy((size + 3) / 4);
   std::memcpy(copy.data(), packedDib, size);

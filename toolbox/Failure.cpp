@@ -1,6 +1,7 @@
 #include "toolbox/Failure.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +14,7 @@ thread_local MessageNumber gFailureMessage = 0;
 thread_local int gLinkedFrames = 0;
 thread_local int gLinkedRecords = 0;  // frames, default messages and cleanups
 thread_local int gFreeCleanups = 0;
-thread_local const char* gStackBase = nullptr;
+thread_local uintptr_t gStackBase = 0;
 std::string gFailureContext;
 
 void DefaultUnhandledFailure(ErrorCode error, MessageNumber message) {
@@ -36,16 +37,16 @@ FailureAlertServices& Services() {
 void InitFailureHandling() {
   char base = 0;
   // The base lies a little above this frame so that callers' locals count.
-  gStackBase = &base + 4096;
+  gStackBase = reinterpret_cast<uintptr_t>(&base) + 4096;
   gFreeCleanups = kFailureCleanupPoolSize;
 }
 
 bool IsOnStack(const void* address) {
-  if (gStackBase == nullptr) return false;
+  if (gStackBase == 0) return false;
   char here = 0;
-  const char* a = static_cast<const char*>(address);
-  const char* lo = std::min<const char*>(gStackBase, &here);
-  const char* hi = std::max<const char*>(gStackBase, &here);
+  const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+  const uintptr_t lo = std::min(gStackBase, reinterpret_cast<uintptr_t>(&here));
+  const uintptr_t hi = std::max(gStackBase, reinterpret_cast<uintptr_t>(&here));
   return a >= lo && a <= hi;
 }
 

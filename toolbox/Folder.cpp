@@ -212,7 +212,7 @@ void MakeShortFileName(std::string& path) {
     if (IsLetter1252(static_cast<unsigned char>(name[i]))) shortName += name[i];
   // Eight characters reached before the '.' leave no room for an extension.
   if (shortName.size() < 8 && i < name.size() && name[i] == '.')
-    shortName += "." + name.substr(i + 1, 3);
+    shortName.append(".").append(name, i + 1, 3);
   path = path.substr(0, start) + shortName;
 }
 

@@ -75,7 +75,7 @@ std::string AbbreviatePath(const std::string& path) {
 }
 
 std::string RecentFileMenuLabel(int index, const std::string& path) {
-  std::string label = "&" + std::to_string(index + 1) + " ";
+  std::string label = std::string("&").append(std::to_string(index + 1)).append(" ");
   for (char c : AbbreviatePath(path)) {
     label += c;
     if (c == '&') label += '&';

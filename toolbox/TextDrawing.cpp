@@ -200,9 +200,11 @@ Fixed MeasureDoubleByteChar(const uint8_t* bytes, bool vertical, Fixed fallback)
         BuildPortFont(port);
       }
       GetLogFont(port->font != nullptr ? static_cast<HGDIOBJ>(port->font) : GetCurrentObject(dc, OBJ_FONT), &lf);
-      char face[LF_FACESIZE] = "@";
-      std::strncat(face, lf.lfFaceName, LF_FACESIZE - 2);
-      std::memcpy(lf.lfFaceName, face, LF_FACESIZE);
+      // The vertical face is the face's name with "@" in front, cut to fit.
+      const size_t length = strnlen(lf.lfFaceName, LF_FACESIZE - 2);
+      std::memmove(lf.lfFaceName + 1, lf.lfFaceName, length);
+      lf.lfFaceName[0] = '@';
+      lf.lfFaceName[length + 1] = 0;
       made = CreateFontIndirect(&lf);
       previous = SelectObject(dc, made);
       GetTextMetrics(dc, &tm);

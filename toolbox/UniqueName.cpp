@@ -76,7 +76,7 @@ struct NumberedTemplate {
 
 void MakeUniqueName(CountedString& name, const NameEnumerator& names, int count, int32_t start) {
   CountedString word = ListString(kAppStringList, kCopyWordItem);
-  std::string ending = " " + word.ToString();
+  std::string ending = std::string(" ").append(word.ToString());
   std::string_view view = name.View();
   CountedString prefix = name;
   int32_t carried = 0;
@@ -94,7 +94,7 @@ void MakeUniqueName(CountedString& name, const NameEnumerator& names, int count,
   std::vector<CountedString> existing = ExistingNames(names, count);
   for (int32_t i = start < carried ? carried + 1 : start; i < INT32_MAX; ++i) {
     std::string tail = ending;
-    if (i > 1) tail += " " + std::to_string(i);
+    if (i > 1) tail.append(" ").append(std::to_string(i));
     CountedString candidate = prefix;
     TruncateCountedString(candidate, std::max(0, kMaxUniqueNameLength - int(tail.size())));
     candidate.Append(tail);

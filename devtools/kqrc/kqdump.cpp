@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   std::printf("%zu resources\n", container->Entries().size());
   for (const auto& entry : container->Entries()) {
     auto data = container->Data(entry);
-    std::string type = entry.type.IsId() ? (entry.type.id == 6 ? std::string("string") : "#" + std::to_string(entry.type.id)) : entry.type.text;
+    std::string type = entry.type.IsId() ? (entry.type.id == 6 ? std::string("string") : std::string("#").append(std::to_string(entry.type.id))) : entry.type.text;
     // Four-character types were stored with a '_' before a leading digit.
     if (!entry.type.IsId() && type.size() == 5 && type[0] == '_' && std::isdigit(static_cast<unsigned char>(type[1])))
       type = type.substr(1);

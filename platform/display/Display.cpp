@@ -1,83 +1,19 @@
 #include "platform/display/Display.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "platform/display/X11Display.h"
 #include "platform/user/DisplayDriver.h"
 #include "platform/user/Menu.h"
 #include "platform/user/MenuTracking.h"
-#include "platform/user/Message.h"
 
 namespace {
 
-// Wakes the waiting message queue when the X connection has something to
-// read: a posted WM_NULL ends the wait, and the wait hook takes the events.
-// It reads nothing from the connection itself; it watches again once the
-// events it saw have been taken (Arm).
-class ConnectionWatcher {
- public:
-  explicit ConnectionWatcher(int fd) : fd_(fd) {
-    if (pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~ConnectionWatcher() {
-    {
-      std::lock_guard guard(lock_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    if (stopPipe_[1] >= 0) {
-      const char byte = 0;
-      [[maybe_unused]] ssize_t n = write(stopPipe_[1], &byte, 1);
-    }
-    thread_.join();
-    for (int fd : stopPipe_)
-      if (fd >= 0) close(fd);
-  }
-  void Arm() {
-    {
-      std::lock_guard guard(lock_);
-      armed_ = true;
-    }
-    changed_.notify_all();
-  }
-
- private:
-  void Run() {
-    for (;;) {
-      {
-        std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return armed_ || stop_; });
-        if (stop_) return;
-        armed_ = false;
-      }
-      pollfd fds[2] = {{fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-      if (poll(fds, stopPipe_[0] >= 0 ? 2 : 1, -1) < 0) continue;
-      if (fds[1].revents != 0) return;
-      PostMessage(nullptr, WM_NULL, 0, 0);
-    }
-  }
-
-  int fd_;
-  int stopPipe_[2];
-  std::mutex lock_;
-  std::condition_variable changed_;
-  bool armed_ = false;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
 struct Shown {
   std::unique_ptr<X11Display> display;
-  std::unique_ptr<ConnectionWatcher> watcher;
   std::chrono::steady_clock::time_point lastPresent{};
   std::chrono::steady_clock::time_point lastBusyPoll{};
   std::thread::id owner;
@@ -108,7 +44,6 @@ bool Poll(bool idle) {
     // Presenting may have read events off the connection.
     if (s.display->HasQueuedEvents()) input = s.display->ProcessEvents() || input;
   }
-  if (!s.display->HasQueuedEvents()) s.watcher->Arm();
   s.polling = false;
   return input;
 }
@@ -128,13 +63,18 @@ bool StartDisplay() {
     std::fprintf(stderr, "Lumicrafter: cannot open display \"%s\"; running headless.\n", name);
     return false;
   }
-  s.watcher = std::make_unique<ConnectionWatcher>(s.display->ConnectionFd());
   s.owner = std::this_thread::get_id();
-  SetMessageWaitHook([] { return Poll(true); });
-  SetDisplayDriver({PollDisplay, DisplayIsShown});
+  DisplayDriver driver;
+  driver.poll = PollDisplay;
+  driver.settle = [] { return std::this_thread::get_id() == S().owner && Poll(true); };
+  driver.descriptor = [] { return S().display ? S().display->ConnectionFd() : -1; };
+  driver.isShown = DisplayIsShown;
+  driver.bringToFront = [] {
+    if (S().display) S().display->Raise();
+  };
+  SetDisplayDriver(driver);
   // A person picks from the menus.
   SetMenuChooser(TrackMenuOnScreen);
-  s.watcher->Arm();
   return true;
 }
 
@@ -156,9 +96,7 @@ bool DisplayIsShown() { return S().display != nullptr; }
 void StopDisplay() {
   Shown& s = S();
   if (!s.display) return;
-  SetMessageWaitHook(nullptr);
   SetDisplayDriver({});
   SetMenuChooser(nullptr);
-  s.watcher.reset();
   s.display.reset();
 }

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/ScreenDamage.h"
@@ -27,6 +29,8 @@
 #include "platform/user/WindowObject.h"
 
 namespace {
+
+constexpr int kOpenAttempts = 5;
 
 // X errors while shared memory is attached mean the server cannot share it
 // (a display on another machine); they are caught here instead of ending the
@@ -93,6 +97,11 @@ struct X11Display::State {
 
   HWND frame = nullptr;
   std::string title;  // as set on the X window, Windows-1252
+  // The window is mapped at the first Present, so that a program that ends
+  // before it shows anything never appears. It iconifies with the frame.
+  bool mapped = false;
+  bool iconified = false;
+  Atom netActiveWindow = 0;
   struct Pressed {
     int vk;
     bool extended;
@@ -216,6 +225,33 @@ struct X11Display::State {
     Xutf8SetWMProperties(display, window, utf8.c_str(), utf8.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
   }
 
+  // The frame minimised is the window iconified; restored, the window is
+  // shown again and raised.
+  void FollowFrameState() {
+    const HWND f = Frame();
+    const bool iconic = f != nullptr && IsIconic(f);
+    if (iconic == iconified) return;
+    iconified = iconic;
+    if (iconic)
+      XIconifyWindow(display, window, DefaultScreen(display));
+    else
+      XMapRaised(display, window);
+  }
+
+  void Raise() {
+    XMapRaised(display, window);
+    // A window manager decides who is in front; it is asked.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = netActiveWindow;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // a request from an application
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+  }
+
   void FollowFrameTitle() {
     const HWND f = Frame();
     if (f == nullptr) return;
@@ -337,6 +373,19 @@ struct X11Display::State {
         exposed.push_back({event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                            event.xexpose.y + event.xexpose.height});
         return false;
+      case MapNotify:
+      case UnmapNotify: {
+        // The window manager iconified the window or showed it again: the
+        // frame follows.
+        const HWND f = Frame();
+        if (f == nullptr) return false;
+        const bool iconic = event.type == UnmapNotify;
+        if (iconic == iconified) return false;
+        iconified = iconic;
+        if (iconic != (IsIconic(f) != FALSE))
+          PostMessage(f, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+        return true;
+      }
       case ConfigureNotify:
         resizePending = true;
         resizeWidth = event.xconfigure.width;
@@ -391,7 +440,12 @@ struct X11Display::State {
 
 std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
   auto s = std::make_unique<State>();
-  s->display = XOpenDisplay(displayName);
+  // A server that has just started, or is resetting after its last client
+  // left, refuses connections for a moment.
+  for (int attempt = 0; attempt < kOpenAttempts && s->display == nullptr; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    s->display = XOpenDisplay(displayName);
+  }
   if (s->display == nullptr) return nullptr;
   Display* d = s->display;
   const int screen = DefaultScreen(d);
@@ -411,6 +465,7 @@ std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
   s->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
   s->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
   s->utf8String = XInternAtom(d, "UTF8_STRING", False);
+  s->netActiveWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
   XSetWMProtocols(d, s->window, &s->deleteWindow, 1);
   XClassHint hint{const_cast<char*>("lumicrafter"), const_cast<char*>("Lumicrafter")};
   XSetClassHint(d, s->window, &hint);
@@ -423,8 +478,9 @@ std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
     s->ic = XCreateIC(s->im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, s->window,
                       XNFocusWindow, s->window, nullptr);
   if (!s->MakeImage(width, height)) return nullptr;
-  XMapWindow(d, s->window);
   XFlush(d);
+  // The desktop shows where no window is.
+  ExposeScreenRegion(RegionData(0, 0, width, height));
   return std::unique_ptr<X11Display>(new X11Display(std::move(s)));
 }
 
@@ -433,6 +489,11 @@ X11Display::~X11Display() = default;
 
 int X11Display::Present() {
   State& s = *s_;
+  if (!s.mapped) {
+    s.mapped = true;
+    XMapWindow(s.display, s.window);
+  }
+  s.FollowFrameState();
   const Bitmap& surface = VirtualScreen::Surface();
   if (s.image == nullptr || surface.Width() != s.image->width || surface.Height() != s.image->height) {
     // The program set another screen size: the window follows.
@@ -479,6 +540,9 @@ bool X11Display::ProcessEvents() {
 bool X11Display::HasQueuedEvents() const { return XEventsQueued(s_->display, QueuedAlready) > 0; }
 int X11Display::ConnectionFd() const { return ConnectionNumber(s_->display); }
 void X11Display::SetFrame(HWND frame) { s_->frame = frame; }
+void X11Display::Raise() {
+  if (s_->mapped) s_->Raise();
+}
 bool X11Display::UsesSharedMemory() const { return s_->shared; }
 unsigned long X11Display::WindowId() const { return s_->window; }
 int64_t X11Display::RectanglesSent() const { return s_->rectanglesSent; }

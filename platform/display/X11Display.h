@@ -12,9 +12,9 @@
 
 class X11Display {
  public:
-  // Opens the display (null: the one DISPLAY names) and maps a window the
-  // size of the virtual screen; null when the display cannot be opened or
-  // shows no true colours.
+  // Opens the display (null: the one DISPLAY names) and makes a window the
+  // size of the virtual screen, shown at the first Present; null when the
+  // display cannot be opened or shows no true colours.
   static std::unique_ptr<X11Display> Open(const char* displayName);
   ~X11Display();
   X11Display(const X11Display&) = delete;
@@ -30,7 +30,12 @@ class X11Display {
 
   // The frame window: its title is the X window's title (UTF-8 outside),
   // and closing the X window is its close request.
+  // The frame minimised iconifies the window, restored it shows it again;
+  // the window iconified or shown by the window manager minimises or
+  // restores the frame.
   void SetFrame(HWND frame);
+  // Shows the window in front of the others.
+  void Raise();
   bool UsesSharedMemory() const;
   unsigned long WindowId() const;
   // Rectangles sent since the window opened.

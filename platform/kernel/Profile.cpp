@@ -202,7 +202,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     ini.lines.insert(ini.lines.begin() + long(at), line);
   } else {
     if (value == nullptr) return TRUE;
-    ini.lines.push_back("[" + std::string(section) + "]");
+    ini.lines.push_back(std::string("[").append(section).append("]"));
     ini.lines.push_back(line);
   }
   return Save(fileName, ini) ? TRUE : FALSE;

@@ -1,7 +1,8 @@
 #include "platform/kernel/WindowsVersion.h"
 
 namespace {
-DWORD gVersion = 0x80000004u | (950u << 16);
+// Windows NT 4.0, build 1381.
+DWORD gVersion = 0x00000004u | (1381u << 16);
 }  // namespace
 
 DWORD GetVersion() { return gVersion; }

@@ -3,6 +3,6 @@
 #include "platform/kernel/Win32Types.h"
 
 // Low byte major, next byte minor version; the top bit set outside Windows
-// NT. This platform answers Windows 95 (4.0) unless a test says otherwise.
+// NT. This platform answers Windows NT 4.0 unless a test says otherwise.
 DWORD GetVersion();
 void SetReportedVersion(DWORD version);

@@ -1,11 +1,17 @@
 // The message queue of the user-interface thread.
-#include <chrono>
-#include <condition_variable>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Thread.h"
+#include "platform/user/DescriptorWatch.h"
 #include "platform/user/DisplayDriver.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
@@ -17,14 +23,30 @@
 namespace {
 
 struct Queue {
+  Queue() {
+    if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) wake[0] = wake[1] = -1;
+  }
   std::mutex lock;
-  std::condition_variable changed;
   std::deque<MSG> posted;
   std::deque<MSG> input;
   bool quit = false;
   int quitCode = 0;
   MSG last{};
   MessageWaitHook hook;
+  // While the queue's thread sleeps, whoever adds a message writes to the
+  // pipe to wake it.
+  bool sleeping = false;
+  int wake[2] = {-1, -1};
+  std::map<int, std::function<void()>> watched;
+
+  bool Ready() const { return !posted.empty() || !input.empty() || quit; }
+  // Called with the lock held, after a message was added.
+  void Wake() {
+    if (!sleeping || wake[1] < 0) return;
+    sleeping = false;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = write(wake[1], &byte, 1);
+  }
 };
 
 Queue& Q() {
@@ -32,6 +54,59 @@ Queue& Q() {
   return *queue;
 }
 
+// Sleeps until something may have arrived: a message from another thread, the
+// display's input, a watched descriptor, or the time given (milliseconds, -1:
+// no limit). Callbacks of watched descriptors run here.
+void SleepUntilWoken(Queue& q, int timeout) {
+  // The display sends what changed and takes what came before the sleep.
+  if (SettleDisplayDriver()) return;
+  std::vector<pollfd> fds;
+  std::vector<int> watched;
+  {
+    std::lock_guard guard(q.lock);
+    if (q.Ready()) return;
+    q.sleeping = true;
+    fds.push_back({q.wake[0], POLLIN, 0});
+    for (const auto& [fd, callback] : q.watched) {
+      fds.push_back({fd, POLLIN, 0});
+      watched.push_back(fd);
+    }
+  }
+  const int display = DisplayDriverDescriptor();
+  if (display >= 0) fds.push_back({display, POLLIN, 0});
+  poll(fds.data(), nfds_t(fds.size()), timeout);
+  {
+    std::lock_guard guard(q.lock);
+    q.sleeping = false;
+  }
+  char drained[64];
+  while (q.wake[0] >= 0 && read(q.wake[0], drained, sizeof drained) > 0) {
+  }
+  for (size_t i = 0; i < watched.size(); ++i) {
+    if (fds[i + 1].revents == 0) continue;
+    std::function<void()> callback;
+    {
+      std::lock_guard guard(q.lock);
+      auto it = q.watched.find(watched[i]);
+      if (it != q.watched.end()) callback = it->second;
+    }
+    if (callback) callback();
+  }
+}
+
+// Waits for a message or the next timer of the window (null: any): the
+// virtual clock moves on to the timer, the real one sleeps until it is due.
+void WaitForMessage(Queue& q, HWND window, bool timers) {
+  const std::optional<DWORD> due = timers ? NextTimerDue(window) : std::nullopt;
+  if (due && IsVirtualClock()) {
+    const DWORD now = GetTickCount();
+    if (int32_t(*due - now) > 0) AdvanceVirtualClock(*due - now);
+    return;
+  }
+  int timeout = -1;
+  if (due) timeout = std::max<int32_t>(0, int32_t(*due - GetTickCount()));
+  SleepUntilWoken(q, timeout);
+}
 bool InRange(UINT message, UINT first, UINT last) {
   return (first == 0 && last == 0) || (message >= first && message <= last);
 }
@@ -63,8 +138,8 @@ void QueueInputMessage(const MSG& message) {
   {
     std::lock_guard guard(q.lock);
     q.input.push_back(message);
+    q.Wake();
   }
-  q.changed.notify_all();
 }
 
 void PostMessageFirst(const MSG& message) {
@@ -72,8 +147,8 @@ void PostMessageFirst(const MSG& message) {
   {
     std::lock_guard guard(q.lock);
     q.posted.push_front(message);
+    q.Wake();
   }
-  q.changed.notify_all();
 }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,8 +160,8 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   {
     std::lock_guard guard(q.lock);
     q.posted.push_back(Stamp(window, message, wParam, lParam));
+    q.Wake();
   }
-  q.changed.notify_all();
   return TRUE;
 }
 
@@ -100,8 +175,8 @@ void PostQuitMessage(int exitCode) {
     std::lock_guard guard(q.lock);
     q.quit = true;
     q.quitCode = exitCode;
+    q.Wake();
   }
-  q.changed.notify_all();
 }
 
 BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
@@ -143,20 +218,7 @@ BOOL GetMessage(MSG* message, HWND window, UINT first, UINT last) {
       return message->message == WM_QUIT ? FALSE : TRUE;
     MessageWaitHook hook = q.hook;
     if (hook && hook()) continue;
-    const std::optional<DWORD> due = InRange(WM_TIMER, first, last) ? NextTimerDue(window) : std::nullopt;
-    if (due && IsVirtualClock()) {
-      const DWORD now = GetTickCount();
-      if (int32_t(*due - now) > 0) AdvanceVirtualClock(*due - now);
-      continue;
-    }
-    std::unique_lock guard(q.lock);
-    auto ready = [&] { return !q.posted.empty() || !q.input.empty() || q.quit; };
-    if (due) {
-      const int32_t wait = int32_t(*due - GetTickCount());
-      if (wait > 0) q.changed.wait_for(guard, std::chrono::milliseconds(wait), ready);
-    } else {
-      q.changed.wait(guard, ready);
-    }
+    WaitForMessage(q, window, InRange(WM_TIMER, first, last));
   }
 }
 
@@ -166,18 +228,7 @@ BOOL WaitMessage() {
   for (;;) {
     if (PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
     if (q.hook && q.hook()) continue;
-    const std::optional<DWORD> due = NextTimerDue(nullptr);
-    if (due && IsVirtualClock()) {
-      const DWORD now = GetTickCount();
-      if (int32_t(*due - now) > 0) AdvanceVirtualClock(*due - now);
-      continue;
-    }
-    std::unique_lock guard(q.lock);
-    auto ready = [&] { return !q.posted.empty() || !q.input.empty() || q.quit; };
-    if (due)
-      q.changed.wait_for(guard, std::chrono::milliseconds(std::max<int32_t>(1, int32_t(*due - GetTickCount()))), ready);
-    else
-      q.changed.wait(guard, ready);
+    WaitForMessage(q, nullptr, true);
   }
 }
 
@@ -213,4 +264,18 @@ void ForgetQueuedMessagesOf(HWND window) {
   std::lock_guard guard(q.lock);
   for (auto* list : {&q.posted, &q.input})
     std::erase_if(*list, [&](const MSG& m) { return m.hwnd == window; });
+}
+
+void WatchDescriptor(int descriptor, std::function<void()> ready) {
+  Queue& q = Q();
+  std::lock_guard guard(q.lock);
+  q.watched[descriptor] = std::move(ready);
+  // A thread asleep already looks again.
+  q.Wake();
+}
+
+void UnwatchDescriptor(int descriptor) {
+  Queue& q = Q();
+  std::lock_guard guard(q.lock);
+  q.watched.erase(descriptor);
 }

@@ -684,7 +684,7 @@ LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wPar
 
 static std::string PropertyKey(LPCSTR name) {
   if (reinterpret_cast<uintptr_t>(name) <= 0xFFFF)
-    return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    return std::string("#").append(std::to_string(reinterpret_cast<uintptr_t>(name)));
   return Upper(name);
 }
 

@@ -1,4 +1,5 @@
 // Activation of top-level windows, the keyboard focus and the mouse capture.
+#include "platform/user/DisplayDriver.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowObject.h"
@@ -98,6 +99,8 @@ HWND GetForegroundWindow() { return GetActiveWindow(); }
 BOOL SetForegroundWindow(HWND window) {
   if (!IsWindow(window)) return FALSE;
   SetActiveWindow(window);
+  // The program comes to the front of the display it shows on.
+  BringDisplayToFront();
   return TRUE;
 }
 

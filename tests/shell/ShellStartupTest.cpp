@@ -97,8 +97,8 @@ TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
   // The frame's layout gives the MDI client the rest of the client area.
   EXPECT_EQ(mdi.right - mdi.left, frameClient.right - 138);
   EXPECT_EQ(GetFrameWindow(), nullptr);  // destroyed at shut-down
-  // Windows 95 has no 16-bit thunk library here: the user was asked whether to go on.
-  EXPECT_EQ(boxes.size(), 1u);
+  // Windows NT needs no 16-bit thunk library: nobody was asked anything.
+  EXPECT_TRUE(boxes.empty());
 }
 
 // The whole program as the entry runs it: the menu bar is built from 'MBAR'

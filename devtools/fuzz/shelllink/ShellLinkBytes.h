@@ -31,7 +31,7 @@ inline std::vector<uint8_t> MakeShellLinkBytes(const ShellLinkLayout& layout) {
   PutU32(out, 0x4C);
   const uint8_t classId[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-  out.insert(out.end(), classId, classId + 16);
+  for (uint8_t b : classId) out.push_back(b);
   PutU32(out, (layout.idList ? 0x01u : 0u) | (layout.linkInfo ? 0x02u : 0u));  // link flags
   PutU32(out, 0x20);                        // file attributes: archive
   for (int i = 0; i < 3; ++i) PutU32(out, 0), PutU32(out, 0);  // three file times

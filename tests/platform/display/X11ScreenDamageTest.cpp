@@ -12,8 +12,8 @@ namespace {
 std::string Show(const std::vector<RECT>& rects) {
   std::string s;
   for (const RECT& r : rects)
-    s += "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + "} ";
+    s.append("{").append(std::to_string(r.left)).append(",").append(std::to_string(r.top)).append(",")
+        .append(std::to_string(r.right)).append(",").append(std::to_string(r.bottom)).append("} ");
   return s;
 }
 

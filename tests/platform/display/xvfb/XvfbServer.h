@@ -23,7 +23,7 @@ class XvfbServer {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string command = "exec /usr/bin/Xvfb -displayfd " + std::to_string(fds[1]) +
-                                " -screen 0 1280x1024x24 -nolisten tcp " + extraArguments + " 2>/dev/null";
+                                " -screen 0 1280x1024x24 -nolisten tcp -noreset " + extraArguments + " 2>/dev/null";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
     close(fds[1]);
@@ -32,7 +32,9 @@ class XvfbServer {
     while (pid_ != 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) return;
-    // The server answers on its display before anyone is sent to it.
+    // The server answers on its display before anyone is sent to it. It keeps
+    // running when this probe leaves (-noreset): a server that resets with its
+    // last client refuses the next one for a moment.
     for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
       if (Display* display = XOpenDisplay((":" + number).c_str())) {
         XCloseDisplay(display);
