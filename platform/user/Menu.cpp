@@ -153,7 +153,8 @@ std::vector<RECT> LayoutBar(HDC dc, HMENU menu, const RECT& bar) {
   return rects;
 }
 
-// Draws a text with its mnemonic underlined.
+}  // namespace
+
 void DrawMnemonicText(HDC dc, int x, int y, const std::string& text) {
   std::string plain;
   int underlineFrom = -1, underlineTo = -1;
@@ -184,6 +185,30 @@ void DrawMnemonicText(HDC dc, int x, int y, const std::string& text) {
   }
 }
 
+namespace {
+
+// The title whose popup is open: drawn pressed.
+HWND gOpenBar = nullptr;
+int gOpenTitle = -1;
+
+void SetOpenTitle(HWND window, int index) {
+  if (window == gOpenBar && index == gOpenTitle) return;
+  const HWND before = gOpenBar;
+  gOpenBar = window;
+  gOpenTitle = index;
+  if (before != nullptr && before != window && IsWindow(before)) DrawMenuBar(before);
+  if (window != nullptr && IsWindow(window)) DrawMenuBar(window);
+}
+
+void Line(HDC dc, int x0, int y0, int x1, int y1, int colour) {
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colour));
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveToEx(dc, x0, y0, nullptr);
+  LineTo(dc, x1, y1);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 void PaintBar(HWND window, HDC dc, const RECT& bar) {
   HMENU menu = Valid(GetMenu(window));
   if (menu == nullptr) return;
@@ -196,8 +221,17 @@ void PaintBar(HWND window, HDC dc, const RECT& bar) {
     const MenuItem& item = menu->items[i];
     if (item.flags & MF_SEPARATOR) continue;
     const bool grey = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
-    const int y = rects[i].top + (rects[i].bottom - rects[i].top - int(tm.tmHeight)) / 2;
-    const int x = rects[i].left + kTitlePadding;
+    const bool open = window == gOpenBar && int(i) == gOpenTitle;
+    const RECT& r = rects[i];
+    if (open) {
+      // A sunken title.
+      Line(dc, r.left, r.top, r.right - 1, r.top, COLOR_BTNSHADOW);
+      Line(dc, r.left, r.top, r.left, r.bottom - 1, COLOR_BTNSHADOW);
+      Line(dc, r.right - 1, r.top, r.right - 1, r.bottom, COLOR_BTNHIGHLIGHT);
+      Line(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, COLOR_BTNHIGHLIGHT);
+    }
+    const int y = r.top + (r.bottom - r.top - int(tm.tmHeight)) / 2 + (open ? 1 : 0);
+    const int x = r.left + kTitlePadding + (open ? 1 : 0);
     if (grey) {
       SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
       DrawMnemonicText(dc, x + 1, y + 1, item.text);
@@ -222,6 +256,62 @@ bool BarRect(HWND window, RECT& bar) {
   return true;
 }
 
+// The title of the bar beside `index` in the direction of `step`, passing
+// over separators and greyed titles (-1: none).
+int NeighbourTitle(HMENU bar, int index, int step) {
+  const int n = int(bar->items.size());
+  for (int k = 1; k < n; ++k) {
+    const int i = ((index + step * k) % n + n) % n;
+    const MenuItem& item = bar->items[size_t(i)];
+    if (!(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) return i;
+  }
+  return -1;
+}
+
+// Opens title after title of the bar until a command is picked or the menu is
+// left: Left and Right in a popup move to the title before or after.
+UINT TrackBarTitles(HWND window, int index, bool byKeyboard) {
+  HMENU bar = Valid(GetMenu(window));
+  if (bar == nullptr || index < 0 || size_t(index) >= bar->items.size()) return 0;
+  if (bar->items[size_t(index)].flags & (MF_GRAYED | MF_DISABLED)) return 0;
+  SendMessage(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  UINT picked = 0;
+  for (int opened = 0; opened < 1000 && index >= 0; ++opened) {
+    if ((bar = Valid(GetMenu(window))) == nullptr || size_t(index) >= bar->items.size()) break;
+    const MenuItem& title = bar->items[size_t(index)];
+    HMENU popup = Valid(title.popup);
+    if (popup == nullptr) {
+      if (title.id != 0) SendMessage(window, WM_COMMAND, title.id, 0);
+      return title.id;
+    }
+    SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(index, 0));
+    // The popup drops below its title.
+    RECT barRect{};
+    BarRect(window, barRect);
+    HDC dc = GetDC(nullptr);
+    const std::vector<RECT> titles = LayoutBar(dc, bar, barRect);
+    ReleaseDC(nullptr, dc);
+    const int left = size_t(index) < titles.size() ? int(titles[size_t(index)].left) : int(barRect.left);
+    MenuBarTracking& tracking = CurrentMenuBarTracking();
+    const MenuBarTracking outer = tracking;
+    tracking = {true, byKeyboard, window, index, 0, -1};
+    SetOpenTitle(window, index);
+    picked = Chooser() ? Chooser()(popup, left, int(barRect.bottom)) : 0;
+    const int step = tracking.step, jumpTo = tracking.jumpTo;
+    tracking = outer;
+    if (picked != 0 || (step == 0 && jumpTo < 0) || !IsWindow(window) || Valid(GetMenu(window)) != bar) break;
+    index = jumpTo >= 0 ? jumpTo : NeighbourTitle(bar, index, step);
+    byKeyboard = jumpTo < 0;
+  }
+  SetOpenTitle(nullptr, -1);
+  if (picked != 0 && (bar = Valid(GetMenu(window))) != nullptr) {
+    UINT state = GetMenuState(bar, picked, MF_BYCOMMAND);
+    if (state == UINT(-1) || (state & (MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR))) picked = 0;
+  }
+  if (picked != 0) SendMessage(window, WM_COMMAND, picked, 0);
+  return picked;
+}
+
 void KeyMenu(HWND window, int character) {
   HMENU menu = Valid(GetMenu(window));
   if (menu == nullptr || menu->items.empty()) return;
@@ -238,10 +328,15 @@ void KeyMenu(HWND window, int character) {
     }
     if (index < 0) return;
   }
-  TrackMenuBarTitle(window, index);
+  TrackBarTitles(window, index, true);
 }
 
 }  // namespace
+
+MenuBarTracking& CurrentMenuBarTracking() {
+  static MenuBarTracking tracking;
+  return tracking;
+}
 
 HMENU CreateMenu() { return NewMenu(false); }
 HMENU CreatePopupMenu() { return NewMenu(true); }
@@ -489,34 +584,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   return TRUE;
 }
 
-UINT TrackMenuBarTitle(HWND window, int index) {
-  HMENU bar = Valid(GetMenu(window));
-  if (bar == nullptr || index < 0 || size_t(index) >= bar->items.size()) return 0;
-  const MenuItem& title = bar->items[size_t(index)];
-  if (title.flags & (MF_GRAYED | MF_DISABLED)) return 0;
-  SendMessage(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
-  HMENU popup = Valid(title.popup);
-  if (popup == nullptr) {
-    if (title.id != 0) SendMessage(window, WM_COMMAND, title.id, 0);
-    return title.id;
-  }
-  SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(index, 0));
-  // The popup drops below its title.
-  RECT barRect{};
-  BarRect(window, barRect);
-  HDC dc = GetDC(nullptr);
-  const std::vector<RECT> titles = LayoutBar(dc, bar, barRect);
-  ReleaseDC(nullptr, dc);
-  const int left = size_t(index) < titles.size() ? int(titles[size_t(index)].left) : int(barRect.left);
-  UINT picked = Chooser() ? Chooser()(popup, left, int(barRect.bottom)) : 0;
-  if (picked != 0) {
-    UINT state = GetMenuState(popup, picked, MF_BYCOMMAND);
-    if (state == UINT(-1) || (state & (MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR)))
-      picked = 0;
-  }
-  if (picked != 0) SendMessage(window, WM_COMMAND, picked, 0);
-  return picked;
-}
+UINT TrackMenuBarTitle(HWND window, int index) { return TrackBarTitles(window, index, false); }
 
 int MenuBarTitleAt(HWND window, POINT point) {
   HMENU bar = Valid(GetMenu(window));

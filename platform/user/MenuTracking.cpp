@@ -103,8 +103,7 @@ void PaintPopup(Popup& popup, HDC dc) {
     if (lit) Fill(dc, r, COLOR_HIGHLIGHT);
     SetTextColor(dc, GetSysColor(grey ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     const int y = r.top + (r.bottom - r.top - int(tm.tmHeight)) / 2;
-    const std::string text = WithoutMarkers(e.text);
-    TextOut(dc, r.left + kLeftMargin, y, text.c_str(), int(text.size()));
+    DrawMnemonicText(dc, r.left + kLeftMargin, y, e.text);
     if (!e.keyText.empty()) {
       const int x = r.right - kRightMargin - TextWidth(dc, e.keyText);
       TextOut(dc, x, y, e.keyText.c_str(), int(e.keyText.size()));
@@ -205,7 +204,10 @@ void Highlight(Popup& popup, int index) {
   UpdateWindow(popup.window);
 }
 
+// The next item from `from` in the direction of `step` that is not a
+// separator; from -1 going down the first, going up the last.
 int NextPickable(const Popup& popup, int from, int step) {
+  if (from < 0 && step < 0) from = int(popup.entries.size());
   const int n = int(popup.entries.size());
   for (int k = 1; k <= n; ++k) {
     const int i = ((from + step * k) % n + n) % n;
@@ -220,10 +222,10 @@ bool IsMouseMessage(UINT m) {
 
 bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
-UINT Track(HMENU menu, int x, int y);
+UINT Track(HMENU menu, int x, int y, int depth, bool byKeyboard);
 
 // Opens the item's submenu beside it, or picks the item; 0 keeps the menu open.
-UINT Choose(Popup& popup, int index, bool& done) {
+UINT Choose(Popup& popup, int index, bool& done, int depth, bool byKeyboard) {
   if (index < 0) return 0;
   Entry& e = popup.entries[size_t(index)];
   if (!e.Pickable()) return 0;
@@ -231,8 +233,9 @@ UINT Choose(Popup& popup, int index, bool& done) {
     RECT r = e.rect;
     POINT corner{r.right, r.top};
     ClientToScreen(popup.window, &corner);
-    const UINT picked = Track(e.submenu, corner.x, corner.y);
-    if (picked != 0) done = true;
+    const UINT picked = Track(e.submenu, corner.x, corner.y, depth + 1, byKeyboard);
+    // A pick, or a move to another title of the menu bar, closes every level.
+    if (picked != 0 || CurrentMenuBarTracking().Leaving()) done = true;
     SetCapture(popup.window);
     return picked;
   }
@@ -240,7 +243,7 @@ UINT Choose(Popup& popup, int index, bool& done) {
   return e.id;
 }
 
-UINT Track(HMENU menu, int x, int y) {
+UINT Track(HMENU menu, int x, int y, int depth, bool byKeyboard) {
   if (GetMenuItemCount(menu) <= 0) return 0;
   RegisterPopupClass();
   Popup popup;
@@ -254,6 +257,8 @@ UINT Track(HMENU menu, int x, int y) {
   SetWindowLongPtr(popup.window, 0, reinterpret_cast<LONG_PTR>(&popup));
   SetWindowPos(popup.window, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // Opened from the keyboard, the first item is highlighted.
+  if (byKeyboard) popup.highlighted = NextPickable(popup, -1, 1);
   UpdateWindow(popup.window);
   HWND previousCapture = SetCapture(popup.window);
 
@@ -270,22 +275,32 @@ UINT Track(HMENU menu, int x, int y) {
       POINT point{};
       GetCursorPos(&point);
       const int at = EntryAt(popup, point);
+      // Another title of the menu bar under the pointer.
+      MenuBarTracking& bar = CurrentMenuBarTracking();
+      const int title = bar.active && !Inside(popup.window, point) ? MenuBarTitleAt(bar.window, point) : -1;
       switch (msg.message) {
         case WM_MOUSEMOVE:
         case WM_NCMOUSEMOVE:
           if (at >= 0 || !Inside(popup.window, point)) Highlight(popup, at);
+          if (title >= 0 && title != bar.title) {
+            bar.jumpTo = title;
+            done = true;
+          }
           break;
         case WM_LBUTTONDOWN:
         case WM_NCLBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_NCRBUTTONDOWN:
           pressedInside = Inside(popup.window, point);
-          if (!pressedInside) done = true;  // a click elsewhere closes the menu
+          // A click elsewhere closes the menu; on another title of the bar
+          // it opens that title's menu.
+          if (!pressedInside) done = true;
+          if (title >= 0 && title != bar.title) bar.jumpTo = title;
           break;
         case WM_LBUTTONUP:
         case WM_NCLBUTTONUP:
           // The release of the click that opened the menu keeps it open.
-          if (at >= 0) picked = Choose(popup, at, done);
+          if (at >= 0) picked = Choose(popup, at, done, depth, false);
           else if (pressedInside) done = !Inside(popup.window, point);
           break;
         default: break;
@@ -295,18 +310,33 @@ UINT Track(HMENU menu, int x, int y) {
     if (IsKeyMessage(msg.message)) {
       if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) continue;
       const int key = int(msg.wParam);
-      if (key == VK_ESCAPE || key == VK_LEFT || key == VK_MENU) {
+      MenuBarTracking& bar = CurrentMenuBarTracking();
+      const Entry* lit = popup.highlighted >= 0 ? &popup.entries[size_t(popup.highlighted)] : nullptr;
+      if (key == VK_ESCAPE || key == VK_MENU) {
         done = true;
+      } else if (key == VK_LEFT) {
+        // A submenu closes back to its parent; the popup of a bar title
+        // gives way to the title before.
+        done = true;
+        if (depth == 0 && bar.active) bar.step = -1;
+      } else if (key == VK_RIGHT) {
+        // Right opens a submenu; anywhere else it moves to the next title of
+        // the bar. It never picks a command.
+        if (lit != nullptr && lit->submenu != nullptr && lit->Pickable()) {
+          picked = Choose(popup, popup.highlighted, done, depth, true);
+        } else if (bar.active) {
+          bar.step = 1;
+          done = true;
+        }
       } else if (key == VK_DOWN || key == VK_UP) {
-        Highlight(popup, NextPickable(popup, popup.highlighted < 0 && key == VK_DOWN ? -1 : popup.highlighted,
-                                      key == VK_DOWN ? 1 : -1));
-      } else if (key == VK_RETURN || key == VK_RIGHT) {
-        picked = Choose(popup, popup.highlighted, done);
+        Highlight(popup, NextPickable(popup, popup.highlighted, key == VK_DOWN ? 1 : -1));
+      } else if (key == VK_RETURN) {
+        picked = Choose(popup, popup.highlighted, done, depth, true);
       } else if (std::isalnum(key)) {
         for (size_t i = 0; i < popup.entries.size(); ++i) {
           if (Mnemonic(popup.entries[i].text) != char(std::toupper(key))) continue;
           Highlight(popup, int(i));
-          picked = Choose(popup, int(i), done);
+          picked = Choose(popup, int(i), done, depth, true);
           break;
         }
       }
@@ -324,4 +354,7 @@ UINT Track(HMENU menu, int x, int y) {
 
 }  // namespace
 
-UINT TrackMenuOnScreen(HMENU menu, int x, int y) { return Track(menu, x, y); }
+UINT TrackMenuOnScreen(HMENU menu, int x, int y) {
+  const MenuBarTracking& bar = CurrentMenuBarTracking();
+  return Track(menu, x, y, 0, bar.active && bar.byKeyboard);
+}

@@ -14,3 +14,21 @@ UINT TrackMenuOnScreen(HMENU menu, int x, int y);
 HFONT MenuFont();
 // An item's text as shown: each '&' that marks a mnemonic left out.
 std::string WithoutMarkers(const std::string& text);
+// Draws an item's text at x, y with its mnemonic underlined.
+void DrawMnemonicText(HDC dc, int x, int y, const std::string& text);
+
+// The popup of a menu-bar title being tracked (platform internals): opened
+// from the keyboard its first item is highlighted; Left in it, or Right on an
+// item without a submenu, closes it and asks for the title before or after
+// (step -1 or +1); the pointer on another title of the bar, or a click on
+// it, closes it and asks for that title (jumpTo).
+struct MenuBarTracking {
+  bool active = false;
+  bool byKeyboard = false;
+  HWND window = nullptr;
+  int title = -1;
+  int step = 0;
+  int jumpTo = -1;
+  bool Leaving() const { return step != 0 || jumpTo >= 0; }
+};
+MenuBarTracking& CurrentMenuBarTracking();

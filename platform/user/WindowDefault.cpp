@@ -45,7 +45,8 @@ NcLayout LayoutOf(const WindowObject* w) {
   if (HasCaption(w))
     l.caption = (w->exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION)
                                                 : GetSystemMetrics(SM_CYCAPTION);
-  if (!(w->style & WS_CHILD) && w->menu != nullptr) l.menu = GetSystemMetrics(SM_CYMENU);
+  // A minimised window shows its caption only.
+  if (!(w->style & (WS_CHILD | WS_MINIMIZE)) && w->menu != nullptr) l.menu = GetSystemMetrics(SM_CYMENU);
   if (w->style & WS_VSCROLL) l.vscroll = GetSystemMetrics(SM_CXVSCROLL);
   if (w->style & WS_HSCROLL) l.hscroll = GetSystemMetrics(SM_CYHSCROLL);
   return l;
@@ -141,6 +142,44 @@ void RaisedBox(HDC dc, RECT r) {
   Edge(dc, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, COLOR_3DLIGHT, COLOR_BTNSHADOW);
 }
 
+enum class CaptionSymbol { Minimize, Maximize, Restore, Close };
+
+// The symbol of a caption box, in the button text colour.
+void DrawCaptionSymbol(HDC dc, const RECT& box, CaptionSymbol symbol) {
+  const int w = box.right - box.left, h = box.bottom - box.top;
+  const int size = std::max(4, std::min(w, h) - 6);
+  const int left = box.left + (w - size) / 2, top = box.top + (h - size) / 2;
+  const int right = left + size, bottom = top + size;
+  const int ink = COLOR_BTNTEXT;
+  switch (symbol) {
+    case CaptionSymbol::Minimize:
+      Fill(dc, {left, bottom - 2, left + size * 3 / 4, bottom}, ink);
+      break;
+    case CaptionSymbol::Maximize:
+      Fill(dc, {left, top, right, top + 2}, ink);
+      Edge(dc, {left, top, right, bottom}, ink, ink);
+      break;
+    case CaptionSymbol::Restore: {
+      // Two windows, the front one lower left.
+      const int step = std::max(2, size / 3);
+      Fill(dc, {left + step, top, right, top + 2}, ink);
+      Edge(dc, {left + step, top, right, bottom - step}, ink, ink);
+      const RECT front{left, top + step, right - step, bottom};
+      Fill(dc, front, COLOR_BTNFACE);
+      Fill(dc, {front.left, front.top, front.right, front.top + 2}, ink);
+      Edge(dc, front, ink, ink);
+      break;
+    }
+    case CaptionSymbol::Close:
+      // A cross two pixels thick.
+      for (int i = 0; i < size - 1; ++i) {
+        Fill(dc, {left + i, top + i, left + i + 2, top + i + 1}, ink);
+        Fill(dc, {right - i - 3, top + i, right - i - 1, top + i + 1}, ink);
+      }
+      break;
+  }
+}
+
 bool gAltAlone = false;
 
 }  // namespace
@@ -215,11 +254,18 @@ void DefaultNcPaint(WindowObject* w) {
       InflateRect(&icon, -3, -3);
       Fill(dc, icon, COLOR_BTNFACE);
       Edge(dc, icon, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
-      for (const RECT* box : {&parts.minBox, &parts.maxBox, &parts.closeBox}) {
+      const bool minimized = (w->style & WS_MINIMIZE) != 0, maximized = (w->style & WS_MAXIMIZE) != 0;
+      const std::pair<const RECT*, CaptionSymbol> boxes[] = {
+          {&parts.minBox, minimized ? CaptionSymbol::Restore : CaptionSymbol::Minimize},
+          {&parts.maxBox, maximized ? CaptionSymbol::Restore : CaptionSymbol::Maximize},
+          {&parts.closeBox, CaptionSymbol::Close},
+      };
+      for (const auto& [box, symbol] : boxes) {
         if (box->right <= box->left) continue;
         RECT b = *box;
         InflateRect(&b, -1, -2);
         RaisedBox(dc, b);
+        DrawCaptionSymbol(dc, b, symbol);
       }
     }
   }
@@ -387,7 +433,10 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
           return 0;
         }
         case HTCLOSE: PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, lParam); return 0;
-        case HTMINBUTTON: PostMessage(window, WM_SYSCOMMAND, SC_MINIMIZE, lParam); return 0;
+        case HTMINBUTTON:
+          // On a minimised window the box restores it.
+          PostMessage(window, WM_SYSCOMMAND, (w->style & WS_MINIMIZE) ? SC_RESTORE : SC_MINIMIZE, lParam);
+          return 0;
         case HTMAXBUTTON:
           PostMessage(window, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE,
                       lParam);
@@ -400,7 +449,9 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         default: return 0;
       }
     case WM_NCLBUTTONDBLCLK:
-      if (wParam == WPARAM(HTCAPTION) && (w->style & WS_MAXIMIZEBOX))
+      if (wParam == WPARAM(HTCAPTION) && (w->style & WS_MINIMIZE))
+        SendMessage(window, WM_SYSCOMMAND, SC_RESTORE, lParam);
+      else if (wParam == WPARAM(HTCAPTION) && (w->style & WS_MAXIMIZEBOX))
         SendMessage(window, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       else if (wParam == WPARAM(HTSYSMENU))
         SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, lParam);

@@ -68,12 +68,13 @@ RECT MaximizedRect(WindowObject* w) {
 RECT MinimizedRect(WindowObject* w) {
   const int width = 160;
   const int height = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
-  if (IsTopLevel(w)) return {-32000, -32000, -32000 + width, -32000 + height};
-  // Minimised children line up along the bottom of the parent's client area.
+  // Minimised windows line up along the bottom of the screen (there is no
+  // task bar to take them) or of the parent's client area: the caption left
+  // of them is the way back.
   int slot = 0;
   for (WindowObject* s : w->parent->children)
-    if (s != w && (s->style & WS_MINIMIZE)) ++slot;
-  const int bottom = RectHeight(w->parent->client);
+    if (s != w && (s->style & WS_MINIMIZE) && (s->style & WS_VISIBLE)) ++slot;
+  const int bottom = IsTopLevel(w) ? VirtualScreen::Height() : RectHeight(w->parent->client);
   const int x = slot * width;
   return {x, bottom - height, x + width, bottom};
 }

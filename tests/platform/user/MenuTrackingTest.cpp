@@ -70,6 +70,58 @@ TEST_F(MenuTrackingTest, KeysPickByMnemonicAndByArrowsAndEnter) {
                    [] { InjectKeyStroke(VK_RETURN); }}),
             36u);
   EXPECT_EQ(Track({[] { InjectKeyStroke('C'); }, [] { InjectKeyStroke(VK_ESCAPE); }}), 0u);
+  // Up with nothing highlighted starts at the last item; Right never picks.
+  EXPECT_EQ(Track({[] { InjectKeyStroke(VK_UP); }, [] { InjectKeyStroke(VK_RETURN); }}), 36u);
+  EXPECT_EQ(Track({[] { InjectKeyStroke(VK_DOWN); }, [] { InjectKeyStroke(VK_RIGHT); }}), 0u);
+}
+
+// Left and Right in the popup of a menu-bar title move to the titles beside
+// it, over greyed titles and round the ends; Right opens a submenu first.
+TEST_F(MenuTrackingTest, LeftAndRightMoveAlongTheMenuBar) {
+  SetMenuChooser(TrackMenuOnScreen);
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu(), edit = CreatePopupMenu(), grey = CreatePopupMenu(), help = CreatePopupMenu();
+  HMENU recent = CreatePopupMenu();
+  AppendMenu(recent, MF_STRING, 20, "&One");
+  AppendMenu(file, MF_STRING, 10, "&New");
+  AppendMenu(file, MF_POPUP, UINT_PTR(recent), "&Recent");
+  AppendMenu(edit, MF_STRING, 11, "&Undo");
+  AppendMenu(grey, MF_STRING, 12, "&Grey");
+  AppendMenu(help, MF_STRING, 13, "&About");
+  AppendMenu(bar, MF_POPUP, UINT_PTR(file), "&File");
+  AppendMenu(bar, MF_POPUP, UINT_PTR(edit), "&Edit");
+  AppendMenu(bar, MF_POPUP | MF_GRAYED, UINT_PTR(grey), "&Grey");
+  AppendMenu(bar, MF_POPUP, UINT_PTR(help), "&Help");
+  SetMenu(owner_, bar);
+  struct Case {
+    std::vector<int> keys;
+    UINT picked;
+  };
+  const Case cases[] = {
+      {{VK_RIGHT, VK_RETURN}, 11},                   // File to Edit, whose first item is lit
+      {{VK_RIGHT, VK_RIGHT, VK_RETURN}, 13},         // past the greyed title
+      {{VK_LEFT, VK_RETURN}, 13},                    // round the start to Help
+      {{VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}, 20}, // into the submenu
+      {{VK_DOWN, VK_DOWN, VK_RIGHT, VK_LEFT, VK_UP, VK_RETURN}, 10},  // and back out of it
+      {{VK_DOWN, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RETURN}, 11},        // out of it to Edit
+  };
+  for (const Case& c : cases) {
+    std::vector<std::function<void()>> steps;
+    for (int key : c.keys) steps.push_back([key] { InjectKeyStroke(key); });
+    steps.push_back([] { InjectKeyStroke(VK_ESCAPE); });
+    size_t next = 0;
+    SetMessageWaitHook([&] {
+      if (next >= steps.size()) return false;
+      steps[next++]();
+      return true;
+    });
+    EXPECT_EQ(TrackMenuBarTitle(owner_, 0), c.picked) << "case of " << c.keys.size() << " keys ending in "
+                                                      << c.keys.back();
+    SetMessageWaitHook(nullptr);
+  }
+  SetMenuChooser(nullptr);
+  SetMenu(owner_, nullptr);
+  DestroyMenu(bar);
 }
 
 TEST_F(MenuTrackingTest, AClickPicksTheItemUnderItAndAClickElsewhereCloses) {

@@ -1,0 +1,251 @@
+#pragma once
+// The whole program on a virtual X display, driven as a person drives it:
+// started from a folder of its own, seen through screenshots of the display
+// and worked with xdotool.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Png.h"
+#include "platform/user/SystemMetrics.h"
+#include "tests/platform/display/xvfb/XvfbServer.h"
+
+namespace program_on_display {
+
+inline const std::string kOutput = LUMI_TEST_OUTPUT;
+
+// A screenshot of the whole display through ImageMagick.
+inline bool Screenshot(const XvfbServer& server, const std::string& name, PngImage& image) {
+  const std::string path = kOutput + "/" + name + ".png";
+  if (server.Run("/usr/bin/import -window root PNG24:" + path + " 2>/dev/null") != 0) return false;
+  return ReadPng(path, image);
+}
+
+inline bool Dark(uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x60; }
+
+struct Title {
+  int left, right;
+};
+struct MenuBar {
+  int top = -1, bottom = -1;
+  std::vector<Title> titles;
+};
+
+// The menu bar: the first band of menu colour, as high as a menu bar, with
+// several titles written on it (a caption has one). The frame need not span
+// the display: the band is the longest run of menu colour on its top row.
+inline MenuBar FindMenuBar(const PngImage& shot) {
+  const int height = GetSystemMetrics(SM_CYMENU);
+  const uint32_t menu = PixelFromColorRef(GetSysColor(COLOR_MENU));
+  for (int y = 0; y + height < std::min(shot.height, 200); ++y) {
+    const uint32_t* top = &shot.pixels[size_t(y) * size_t(shot.width)];
+    int left = 0, right = 0;
+    for (int x = 0; x < shot.width;) {
+      int end = x;
+      while (end < shot.width && top[end] == menu) ++end;
+      if (end - x > right - left) left = x, right = end;
+      x = end + 1;
+    }
+    if (right - left < 200) continue;
+    MenuBar bar{y, y + height, {}};
+    int gap = 1000;
+    for (int x = left; x < right; ++x) {
+      bool ink = false;
+      for (int r = y + 2; r < y + height - 2 && !ink; ++r) ink = Dark(shot.pixels[size_t(r) * size_t(shot.width) + size_t(x)]);
+      if (!ink) {
+        ++gap;
+        continue;
+      }
+      if (gap >= 6) bar.titles.push_back({x, x + 1});
+      bar.titles.back().right = x + 1;
+      gap = 0;
+    }
+    if (bar.titles.size() >= 3) return bar;
+  }
+  return {};
+}
+
+// Changed pixels in a rectangle of two screenshots of the same size.
+inline int Changed(const PngImage& a, const PngImage& b, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom && y < a.height; ++y)
+    for (int x = left; x < right && x < a.width; ++x)
+      n += a.pixels[size_t(y) * size_t(a.width) + size_t(x)] != b.pixels[size_t(y) * size_t(b.width) + size_t(x)];
+  return n;
+}
+
+class RunningProgram {
+ public:
+  RunningProgram(const XvfbServer& server, const std::string& program, const std::string& log) {
+    const std::string command = "DISPLAY=" + server.Name() + " exec " + program + " >" + log + " 2>&1";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+  }
+  ~RunningProgram() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  // The exit status once the program has ended, -1 while it runs.
+  int Ended() {
+    if (pid_ == 0) return 127;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return -1;
+    pid_ = 0;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return code_;
+  }
+  int code_ = -1;
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// The program with its resource files in a folder of its own, so that it
+// starts with no settings stored by an earlier run (its settings folder is
+// beside it). Answers the program's path, or "" when it cannot be laid out.
+inline std::string ProgramInFreshFolder(const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path bin = LUMI_BIN_DIR;
+  const fs::path folder = fs::path(kOutput) / name;
+  std::error_code error;
+  fs::remove_all(folder, error);
+  fs::create_directories(folder, error);
+  for (const char* name : {"lumicrafter", "KQ1.DLL", "KQ2.DLL", "Lumicrafter.res"}) {
+    if (!fs::exists(bin / name)) return "";
+    fs::create_hard_link(bin / name, folder / name, error);
+    if (error) fs::copy_file(bin / name, folder / name, fs::copy_options::overwrite_existing, error);
+    if (error) return "";
+  }
+  return (folder / "lumicrafter").string();
+}
+
+// Waits until the program shows its window on the display; false (with the
+// reason) when it ended first or showed nothing.
+inline ::testing::AssertionResult ShowsItsWindow(const XvfbServer& server, RunningProgram& running,
+                                                 const std::string& log);
+
+// Starts the program on the display and waits for its window. A program that
+// could not connect to a server just started is started once more.
+inline std::unique_ptr<RunningProgram> StartOnDisplay(const XvfbServer& server, const std::string& program,
+                                               const std::string& log) {
+  for (int attempt = 0;; ++attempt) {
+    auto running = std::make_unique<RunningProgram>(server, program, log);
+    const ::testing::AssertionResult shown = ShowsItsWindow(server, *running, log);
+    if (shown) return running;
+    std::ifstream said(log);
+    const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    if (attempt == 0 && text.find("cannot open display") != std::string::npos) continue;
+    ADD_FAILURE() << shown.message();
+    return nullptr;
+  }
+}
+
+inline ::testing::AssertionResult ShowsItsWindow(const XvfbServer& server, RunningProgram& running,
+                                          const std::string& log) {
+  int code = -1;
+  const bool shown = WaitFor(
+      [&] {
+        code = running.Ended();
+        return code >= 0 || server.Run("/usr/bin/xdotool search --onlyvisible --classname lumicrafter >/dev/null 2>&1") == 0;
+      },
+      std::chrono::seconds(30));
+  if (code >= 0)
+    return ::testing::AssertionFailure() << "the program ended (exit code " << code
+                                         << ") without showing a window (see " << log << ")";
+  if (!shown) return ::testing::AssertionFailure() << "the program runs but shows no window";
+  return ::testing::AssertionSuccess();
+}
+
+inline uint32_t PixelAt(const PngImage& shot, int x, int y) {
+  return shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
+}
+
+// Pixels of a rectangle of a screenshot that are not the colour given.
+inline int OtherThan(const PngImage& shot, uint32_t colour, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = std::max(top, 0); y < bottom && y < shot.height; ++y)
+    for (int x = std::max(left, 0); x < right && x < shot.width; ++x) n += PixelAt(shot, x, y) != colour;
+  return n;
+}
+
+// One test's program on its own virtual X server, from a folder of its own.
+class PersonAtTheDisplay : public testing::Test {
+ protected:
+  // Starts the program (with the arguments given) and waits until its
+  // picture stays the same; false (test skipped or failed) when it cannot.
+  bool Start(const std::string& name, const std::string& arguments = "") {
+    if (access((std::string(LUMI_BIN_DIR) + "/lumicrafter").c_str(), X_OK) != 0) {
+      skipped_ = "the program is not built";
+      return false;
+    }
+    if (!ToolsPresent()) {
+      skipped_ = "xdotool or ImageMagick is missing (see devtools/packages.txt)";
+      return false;
+    }
+    name_ = name;
+    program_ = ProgramInFreshFolder(name);
+    if (program_.empty()) {
+      ADD_FAILURE() << "the program cannot be laid out in a folder of its own";
+      return false;
+    }
+    server_ = std::make_unique<XvfbServer>();
+    if (!server_->Running()) {
+      skipped_ = "Xvfb did not start";
+      return false;
+    }
+    running_ = StartOnDisplay(*server_, program_ + (arguments.empty() ? "" : " " + arguments), Log());
+    return running_ != nullptr && Settled("start", start_);
+  }
+  std::string Log() const { return kOutput + "/" + name_ + ".log"; }
+  // Takes screenshots until two in a row are the same.
+  bool Settled(const std::string& step, PngImage& shot) {
+    PngImage before;
+    const bool settled = WaitFor(
+        [&] {
+          if (!Screenshot(*server_, name_ + "-" + step, shot)) return false;
+          const bool same = !before.pixels.empty() && shot.pixels == before.pixels;
+          before = shot;
+          return same;
+        },
+        std::chrono::seconds(20));
+    if (!settled) ADD_FAILURE() << "the screen does not settle at " << step << " (see " << name_ << "-" << step << ".png)";
+    return settled;
+  }
+  // Runs xdotool with the arguments given.
+  void Tool(const std::string& arguments) {
+    ASSERT_EQ(server_->Run("/usr/bin/xdotool " + arguments), 0) << arguments;
+  }
+  static std::string At(int x, int y) { return "mousemove " + std::to_string(x) + " " + std::to_string(y); }
+
+  std::string name_;
+  std::string program_;
+  std::string skipped_;
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<RunningProgram> running_;
+  PngImage start_;
+};
+
+// Starts the fixture's program or ends the test.
+#define START_PROGRAM(...)                                      \
+  do {                                                          \
+    if (!Start(__VA_ARGS__)) {                                  \
+      if (!skipped_.empty()) GTEST_SKIP() << skipped_;          \
+      return;                                                   \
+    }                                                           \
+  } while (false)
+
+}  // namespace program_on_display

@@ -1,0 +1,125 @@
+// The program's frame and menus on a virtual X display as a person meets
+// them: menus close without leaving pixels behind, the arrow keys move
+// between the menus of the bar, a dragged frame leaves the desktop clean and
+// a minimised frame comes back from its caption on the desktop.
+#include "tests/platform/display/xvfb/ProgramOnDisplay.h"
+
+namespace {
+
+using namespace program_on_display;
+using std::chrono::seconds;
+
+uint32_t SystemPixel(int colour) { return PixelFromColorRef(GetSysColor(colour)); }
+
+// Waits until a screenshot answers true to the test given; the last
+// screenshot is left in `shot`.
+template <typename Test>
+bool ShotUntil(const XvfbServer& server, const std::string& name, PngImage& shot, Test test,
+               std::chrono::milliseconds limit = seconds(15)) {
+  return WaitFor([&] { return Screenshot(server, name, shot) && test(shot); }, limit);
+}
+
+int WholeDifference(const PngImage& a, const PngImage& b) { return Changed(a, b, 0, 0, a.width, a.height); }
+
+TEST_F(PersonAtTheDisplay, OpeningAndClosingEveryMenuLeavesTheScreenAsItWas) {
+  START_PROGRAM("menus-on-display");
+  const MenuBar bar = FindMenuBar(start_);
+  ASSERT_GE(bar.titles.size(), 3u) << "no menu bar (see menus-on-display-start.png)";
+  for (size_t i = 0; i < bar.titles.size(); ++i) {
+    SCOPED_TRACE("title " + std::to_string(i + 1));
+    const Title title = bar.titles[i];
+    Tool(At((title.left + title.right) / 2, (bar.top + bar.bottom) / 2) + " click 1");
+    PngImage shot;
+    // The menu drops below its title (the last ones may open to the left);
+    // its face is the frame's, its items and edges show.
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-open", shot, [&](const PngImage& s) {
+      return Changed(start_, s, std::max(0, title.left - 200), bar.bottom + 2, title.left + 150, bar.bottom + 80) > 100;
+    })) << "no menu opened (see " << name_ << "-open.png)";
+    Tool("key Escape");
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-closed", shot,
+                          [&](const PngImage& s) { return WholeDifference(start_, s) == 0; }))
+        << WholeDifference(start_, shot) << " pixels differ from the start after the menu closed (see "
+        << name_ << "-closed.png)";
+  }
+}
+
+TEST_F(PersonAtTheDisplay, RightInTheFileMenuOpensEditInsteadOfRunningNew) {
+  START_PROGRAM("menu-keys-on-display");
+  const MenuBar bar = FindMenuBar(start_);
+  ASSERT_GE(bar.titles.size(), 3u) << "no menu bar (see menu-keys-on-display-start.png)";
+  const Title file = bar.titles[0], edit = bar.titles[1];
+  Tool(At((file.left + file.right) / 2, (bar.top + bar.bottom) / 2) + " click 1");
+  PngImage shot;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-file", shot, [&](const PngImage& s) {
+    return Changed(start_, s, file.left, bar.bottom + 2, file.left + 150, bar.bottom + 80) > 100;
+  })) << "the File menu did not open";
+  // Down highlights the first item (New); Right moves on to Edit.
+  Tool("key Down");
+  Tool("key Right");
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-edit", shot, [&](const PngImage& s) {
+    return Changed(start_, s, edit.left + 30, bar.bottom + 2, edit.left + 120, bar.bottom + 30) > 200;
+  })) << "Right did not open the Edit menu (see " << name_ << "-edit.png)";
+  Tool("key Escape");
+  // Nothing ran: no alert comes up once the menu has closed.
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-closed", shot,
+                        [&](const PngImage& s) { return WholeDifference(start_, s) == 0; }));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(Screenshot(*server_, name_ + "-after", shot));
+  EXPECT_EQ(WholeDifference(start_, shot), 0) << "something appeared after the menu closed (see " << name_
+                                                << "-after.png)";
+}
+
+TEST_F(PersonAtTheDisplay, DraggingTheFrameLeavesNothingOfItsOldPlace) {
+  START_PROGRAM("drag-on-display");
+  const MenuBar bar = FindMenuBar(start_);
+  ASSERT_GE(bar.titles.size(), 3u);
+  // The caption lies above the menu bar.
+  const int captionY = bar.top - GetSystemMetrics(SM_CYCAPTION) / 2;
+  const int x = (bar.titles.back().right + 700) / 2;
+  constexpr int dx = 120, dy = 90;
+  Tool(At(x, captionY) + " mousedown 1 " + At(x + 20, captionY + 10) + " sleep 0.2 " + At(x + dx / 2, captionY + dy / 2) +
+       " sleep 0.2 " + At(x + dx, captionY + dy) + " sleep 0.3 mouseup 1");
+  const uint32_t desktop = SystemPixel(COLOR_BACKGROUND);
+  PngImage shot;
+  // The frame started at the top left of the screen: what it left is desktop.
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-moved", shot, [&](const PngImage& s) {
+    return OtherThan(s, desktop, 0, 0, 1024, dy) == 0 && OtherThan(s, desktop, 0, 0, dx, 768) == 0;
+  })) << OtherThan(shot, desktop, 0, 0, 1024, dy) + OtherThan(shot, desktop, 0, 0, dx, 768)
+      << " pixels of the old place are not desktop (see " << name_ << "-moved.png)";
+  // And the frame is whole at its new place: its menu bar moved with it.
+  const MenuBar moved = FindMenuBar(shot);
+  EXPECT_EQ(moved.top, bar.top + dy);
+}
+
+TEST_F(PersonAtTheDisplay, AMinimisedFrameComesBackFromItsCaptionOnTheDesktop) {
+  START_PROGRAM("minimise-on-display");
+  const MenuBar bar = FindMenuBar(start_);
+  ASSERT_GE(bar.titles.size(), 3u);
+  // The caption's boxes: runs of the button face along the caption, the
+  // minimise box third from the right.
+  const int row = bar.top - GetSystemMetrics(SM_CYCAPTION) + 5;
+  const uint32_t face = SystemPixel(COLOR_BTNFACE);
+  std::vector<std::pair<int, int>> boxes;
+  for (int x = 0; x < 1024;) {
+    int end = x;
+    while (end < 1024 && PixelAt(start_, end, row) == face) ++end;
+    if (end - x >= 8) boxes.push_back({x, end});
+    x = end + 1;
+  }
+  ASSERT_GE(boxes.size(), 3u) << "no caption boxes on row " << row;
+  const auto minimise = boxes[boxes.size() - 3];
+  Tool(At((minimise.first + minimise.second) / 2, row + 3) + " click 1");
+  const uint32_t desktop = SystemPixel(COLOR_BACKGROUND);
+  const int screenHeight = 768;
+  PngImage shot;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-minimised", shot, [&](const PngImage& s) {
+    return PixelAt(s, 512, 384) == desktop && OtherThan(s, desktop, 0, screenHeight - 30, 160, screenHeight) > 500;
+  })) << "the frame did not become a caption at the bottom of the desktop (see " << name_ << "-minimised.png)";
+  // A double click on that caption restores the frame as it was.
+  Tool(At(40, screenHeight - 14) + " click --repeat 2 --delay 80 1");
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-restored", shot,
+                        [&](const PngImage& s) { return WholeDifference(start_, s) == 0; }))
+      << WholeDifference(start_, shot) << " pixels differ from the start (see " << name_ << "-restored.png)";
+}
+
+}  // namespace
