@@ -21,6 +21,7 @@
 #include "shell/Alerts.h"
 #include "shell/CustomControls.h"
 #include "shell/FrameworkWindowPeer.h"
+#include "shell/InstanceHandOver.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
 #include "shell/ServerRegistration.h"
@@ -39,6 +40,9 @@ namespace {
 constexpr const char* kCaption = "Velna Lumicrafter";
 constexpr const char* kInstanceMutex = "VXUT 1.0";
 constexpr const char* kGoingDownMutex = "goingDownForeverKQ10";
+// How long a running instance in another process may take to answer: as
+// long as the search for its window may last.
+constexpr int kHandOverWait = 32 * 750;
 
 COLORREF gLightGrey = RGB(192, 192, 192);
 COLORREF gDarkGrey = RGB(128, 128, 128);
@@ -60,9 +64,10 @@ void RegisterOrStop(const WNDCLASS& wc) {
 
 // The settings folder beside the program (string 98 of the first library),
 // made when missing; the program's folder when it cannot be made.
-std::string SettingsFolderForRegistry() {
+std::string SettingsFolderNamedBy(HMODULE library) {
   std::string folder = ProgramFolder();
-  const std::string name = LibraryText(98, 255, "");
+  char text[256] = {};
+  const std::string name = library != nullptr && LoadString(library, 98, text, sizeof text) > 0 ? text : "";
   if (!name.empty() && CreateDirectory((folder + name).c_str(), nullptr) == FALSE) {
     DWORD attributes = GetFileAttributes((folder + name).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return folder + name;
@@ -151,6 +156,9 @@ int SingleInstanceCheckOnce(const std::string& commandLine) {
     if (attempt > 0) Sleep(750);
     running = FindWindow(nullptr, title);
     if (running != nullptr) break;
+    // The instance runs in another process: it restores its frame, takes the
+    // command line and comes to the front itself.
+    if (HandOverToRunningInstance(commandLine, kHandOverWait)) return 2;
   }
   if (running == nullptr) return -1;
   PostMessage(running, WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -261,6 +269,16 @@ std::string ProgramCommandLine(int argc, char** argv) {
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
   std::string text = commandLine != nullptr ? commandLine : "";
   ShellStartupState& state = ShellState();
+  // The guard meets other processes in the settings folder; however the run
+  // ends, they see it gone as they would when the process ends.
+  {
+    HMODULE library = LoadLibrary("KQ1.DLL");
+    ShareInstanceGuard(SettingsFolderNamedBy(library));
+    if (library != nullptr) FreeLibrary(library);
+  }
+  struct EndOfRun {
+    ~EndOfRun() { EndInstanceGuard(); }
+  } endOfRun;
   // 1. One instance only.
   if (CheckSingleInstance(text)) return 1;
   // 2. The system.
@@ -291,7 +309,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
     return 0;
   }
   // 6. The server's registry entries.
-  SetRegistryFile(SettingsFolderForRegistry() + "\\Registry.dat");
+  SetRegistryFile(SettingsFolderNamedBy(state.library1) + "\\Registry.dat");
   if (!IsWin32s()) {
     const std::string upper = Upper(text.substr(0, 511));
     if (upper.find("-REGSERVER") != std::string::npos) {
@@ -350,6 +368,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   frame = new MainFrame(state.embedded ? 0 : show, instance, previous);
   SetMainFrame(frame);
   SetDisplayFrame(GetFrameWindow());
+  // Later starts hand their command lines over to this frame.
+  ListenForLaterStarts();
   // 19. Menu 2000 is not among the program's own resources.
   state.menu2000 = nullptr;
   // 20. The class factory.
@@ -387,7 +407,6 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
       goingDown != nullptr && goingDown != reinterpret_cast<HANDLE>(uintptr_t(1)))
     CloseHandle(goingDown);
   SetGoingDownMutex(nullptr);
-  if (state.singleInstanceMutex != nullptr) CloseHandle(state.singleInstanceMutex);
-  state.singleInstanceMutex = nullptr;
+  EndInstanceGuard();
   return 0;
 }

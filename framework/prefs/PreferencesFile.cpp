@@ -69,6 +69,9 @@ void TerminateUnitNamed(const char* name) {
     if (u->OrderName() == name) TerminatePrefsUnit(u);
 }
 
+// The complete new file of a save, before it takes the old one's place.
+std::string TemporaryPreferencesPath(const std::string& path) { return path + ".new"; }
+
 bool IsDamageError(ErrorCode e) { return e == kEofErr || e == -36 || e == kDamagedSettingsError; }
 
 // The whole file, or nothing when it cannot be read.
@@ -211,6 +214,10 @@ ErrorCode LoadPreferences() {
   bool damaged = false;
   bool haveFile = false;
   std::string path = PreferencesFilePath();
+  // A save that stopped after the old file had gone left the new one
+  // complete under its temporary name: it takes its place.
+  if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    MoveFile(TemporaryPreferencesPath(path).c_str(), path.c_str());
   FailureFrame outer;
   outer.Try([&] {
     std::unique_ptr<TStreamReader, ReaderDeleter> reader;
@@ -358,8 +365,8 @@ void SavePreferencesFile() {
   Call(s.beginUncancellable);
   Call(s.cleanUpVirtualMemory);
   std::string path = PreferencesFilePath();
-  std::string temporary = path + ".new";
-  bool created = false;
+  std::string temporary = TemporaryPreferencesPath(path);
+  bool created = false, oldGone = false;
   FailureFrame frame;
   frame.Try([&] {
     MemoryHandle raw = NewMemoryHandle(0);
@@ -372,12 +379,15 @@ void SavePreferencesFile() {
     writer.reset();
     created = true;
     if (!WriteWholeFile(temporary, HandleData(handle.get()), length)) RaiseFailure(-34, 0);
-    // The old file goes only once the new one is complete.
-    DeleteFile(path.c_str());
+    // The old file goes only once the new one is complete; from then on the
+    // new one is the only copy and stays, whatever happens (the next load
+    // takes it).
+    if (!DeleteFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) RaiseFailure(-36, 0);
+    oldGone = true;
     if (!MoveFile(temporary.c_str(), path.c_str())) RaiseFailure(-36, 0);
     created = false;
   });
-  if (!frame.Armed() && created) DeleteFile(temporary.c_str());
+  if (!frame.Armed() && created && !oldGone) DeleteFile(temporary.c_str());
   frame.Catch();
   frame.Pop();
   Call(s.endUncancellable);

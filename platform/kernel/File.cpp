@@ -476,6 +476,10 @@ BOOL DeleteFile(LPCSTR name) {
 }
 
 BOOL MoveFile(LPCSTR from, LPCSTR to) {
+  if (DWORD fault = TakeInjectedMoveFault()) {
+    SetLastError(fault);
+    return FALSE;
+  }
   std::string hostFrom, hostTo;
   if (!HostOf(from, hostFrom) || !HostOf(to, hostTo)) return FALSE;
   struct stat st;

@@ -1,11 +1,12 @@
 #pragma once
 // Failures on demand in the file calls, for tests of error paths: once set,
-// ReadFile or WriteFile fail with the given error number (after letting the
-// next `after` calls through), on any thread, until cleared.
+// ReadFile, WriteFile or MoveFile fail with the given error number (after
+// letting the next `after` calls through), on any thread, until cleared.
 #include "platform/kernel/Win32Types.h"
 
 void InjectReadFault(DWORD error, int after = 0);
 void InjectWriteFault(DWORD error, int after = 0);
+void InjectMoveFault(DWORD error, int after = 0);
 void ClearFileFaults();
 
 // Called by ReadFile and WriteFile: the error number to fail with, or 0.
@@ -13,3 +14,5 @@ void ClearFileFaults();
 DWORD TakeInjectedFileFault(bool write);
 // ReadFile or WriteFile calls since the program started.
 long FileCallCount(bool write);
+// Called by MoveFile likewise.
+DWORD TakeInjectedMoveFault();

@@ -1,13 +1,19 @@
 #include "platform/kernel/Sync.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
 
 #include "platform/kernel/FileErrors.h"
+#include "platform/kernel/Path.h"
 
 bool KernelObject::WaitSignalled(DWORD) { return false; }
 
@@ -62,6 +68,12 @@ class EventObject : public KernelObject {
 
 class MutexObject : public KernelObject {
  public:
+  MutexObject() = default;
+  // Holds the lock file that shows the mutex to other processes.
+  explicit MutexObject(int lockFile) : lockFile_(lockFile) {}
+  ~MutexObject() override {
+    if (lockFile_ >= 0) close(lockFile_);
+  }
   bool WaitSignalled(DWORD ms) override {
     std::unique_lock guard(lock_);
     auto self = std::this_thread::get_id();
@@ -90,9 +102,28 @@ class MutexObject : public KernelObject {
   std::condition_variable changed_;
   std::thread::id owner_;
   int count_ = 0;
+  int lockFile_ = -1;
 };
 
 std::mutex gNamedLock;
+std::string gNamedObjectFolder;
+
+// The mutex as other processes see it: its lock file in the named-object
+// folder, locked by the process that made the mutex first. Answers the
+// locked file, -1 when another process holds it (the mutex exists there) or
+// when there is no folder (-2: the mutex is this process's alone).
+int LockAcrossProcesses(const std::string& name) {
+  if (gNamedObjectFolder.empty()) return -2;
+  std::string file;
+  for (char c : name) file += (c == '\\' || c == '/' || c == ':') ? '_' : c;
+  const std::optional<std::string> host = ProgramPathToHost(gNamedObjectFolder + "\\" + file + ".lock");
+  if (!host) return -2;
+  const int fd = open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -2;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  close(fd);
+  return -1;
+}
 std::map<std::string, std::weak_ptr<MutexObject>>& NamedMutexes() {
   static auto* names = new std::map<std::string, std::weak_ptr<MutexObject>>;
   return *names;
@@ -213,7 +244,9 @@ HANDLE CreateMutex(void*, BOOL initialOwner, LPCSTR name) {
     mutex = slot.lock();
     existed = mutex != nullptr;
     if (!mutex) {
-      mutex = std::make_shared<MutexObject>();
+      const int lockFile = LockAcrossProcesses(name);
+      existed = lockFile == -1;
+      mutex = std::make_shared<MutexObject>(lockFile >= 0 ? lockFile : -1);
       slot = mutex;
     }
   } else {
@@ -247,6 +280,11 @@ BOOL ReleaseMutex(HANDLE handle) {
     return FALSE;
   }
   return TRUE;
+}
+
+void SetNamedObjectFolder(const std::string& folder) {
+  std::lock_guard guard(gNamedLock);
+  gNamedObjectFolder = folder;
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION* section) {

@@ -3,6 +3,7 @@
 // HANDLE values, the calls that wait on them, and critical sections.
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/kernel/Win32Types.h"
 
@@ -40,10 +41,17 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
 // Named mutexes are shared by every creator in this process; a second creator
-// gets a handle to the same mutex and ERROR_ALREADY_EXISTS.
+// gets a handle to the same mutex and ERROR_ALREADY_EXISTS. With a named-object
+// folder set, other processes using that folder see the mutex too: its first
+// creator locks a file there until its last handle closes (or the process
+// ends), and creating it elsewhere meanwhile answers ERROR_ALREADY_EXISTS.
+// Owning and waiting stay within each process.
 HANDLE CreateMutex(void* attributes, BOOL initialOwner, LPCSTR name);
 HANDLE OpenMutex(DWORD access, BOOL inherit, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
+// The folder (program form) where named mutexes meet other processes';
+// empty: nowhere, each process has its own.
+void SetNamedObjectFolder(const std::string& folder);
 
 struct CRITICAL_SECTION {
   std::recursive_mutex* mutex = nullptr;

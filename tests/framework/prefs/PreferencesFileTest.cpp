@@ -10,6 +10,8 @@
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/FileFaultInjection.h"
 #include "platform/kernel/Path.h"
 #include "tests/support/FailureTesting.h"
 
@@ -217,6 +219,39 @@ TEST_F(PreferencesFileTest, HiddenMainWindowKeepsThePreviousFile) {
   GetPreferencesServices().mainWindowVisible = nullptr;
   EXPECT_EQ(FileBytes(), before);
   EXPECT_EQ(a.finished, 2);
+}
+
+// A save that fails at any step loses nothing: the old file stays until the
+// new one is complete, and once the old one has gone the new one is kept and
+// taken by the next load.
+TEST_F(PreferencesFileTest, AFailedSaveKeepsTheOldFileOrTheNewOne) {
+  NumberUnit a("aaaa", 1, 0);
+  Load();
+  a.value = 1;
+  SavePreferencesFile();
+  const std::vector<uint8_t> first = FileBytes();
+  ASSERT_FALSE(first.empty());
+
+  // Writing the new file fails: the old one is as it was.
+  Reset({&a});
+  a.value = 2;
+  InjectWriteFault(ERROR_DISK_FULL);
+  SavePreferencesFile();
+  ClearFileFaults();
+  EXPECT_EQ(FileBytes(), first);
+
+  // The new file cannot take the old one's place: it is kept and loaded.
+  Reset({&a});
+  a.value = 3;
+  InjectMoveFault(ERROR_ACCESS_DENIED);
+  SavePreferencesFile();
+  ClearFileFaults();
+  EXPECT_TRUE(std::filesystem::exists(hostPath) || std::filesystem::exists(hostPath + ".new"));
+  Reset({&a});
+  a.value = 0;
+  Load();
+  EXPECT_EQ(a.value, 3);
+  EXPECT_FALSE(a.readDefaults);
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "platform/kernel/Atom.h"
 #include "platform/kernel/FileErrors.h"
+#include "platform/kernel/Path.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Thread.h"
+#include "tests/platform/kernel/TempDrive.h"
 
 namespace {
 struct Shared {
@@ -82,4 +88,56 @@ TEST(Atoms, CountReferencesAndIgnoreCase) {
   EXPECT_EQ(GlobalDeleteAtom(a), 0);
   EXPECT_EQ(GlobalFindAtom("-p C:\\photo.kqd"), 0);
   EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
+}
+
+namespace {
+
+constexpr const char* kOtherProcessFolder = "LUMI_NAMED_OBJECT_FOLDER";
+
+// What CreateMutex of the shared name tells another process using the folder.
+std::string MutexInAnotherProcess(const std::string& folder) {
+  const std::string command = std::string(kOtherProcessFolder) + "='" + folder + "' '" +
+                              std::filesystem::read_symlink("/proc/self/exe").string() +
+                              "' --gtest_also_run_disabled_tests "
+                              "--gtest_filter=NamedMutexOtherProcess.DISABLED_CreatesTheSharedMutex 2>&1";
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return "";
+  std::string text;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
+  pclose(out);
+  for (const char* answer : {"mutex: exists", "mutex: new"})
+    if (text.find(answer) != std::string::npos) return answer + 7;
+  return text;
+}
+
+}  // namespace
+
+// Run in a process of its own by the test below.
+TEST(NamedMutexOtherProcess, DISABLED_CreatesTheSharedMutex) {
+  const char* folder = std::getenv(kOtherProcessFolder);
+  ASSERT_NE(folder, nullptr);
+  // The same folder as the parent's, reached through the root drive.
+  SetNamedObjectFolder(HostPathToProgram(folder));
+  HANDLE mutex = CreateMutex(nullptr, TRUE, "Shared Guard 1.0");
+  std::printf("mutex: %s\n", GetLastError() == ERROR_ALREADY_EXISTS ? "exists" : "new");
+  CloseHandle(mutex);
+  SetNamedObjectFolder("");
+}
+
+TEST(Sync, ANamedMutexIsSeenByTheOtherProcessesOfItsFolderWhileAHandleIsOpen) {
+  TempDrive drive('N');
+  const std::string folder = drive.Path("Settings");
+  std::filesystem::create_directories(drive.Host("Settings"));
+  SetNamedObjectFolder(folder);
+  HANDLE mutex = CreateMutex(nullptr, TRUE, "Shared Guard 1.0");
+  EXPECT_NE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(MutexInAnotherProcess(drive.Host("Settings")), "exists");
+  CloseHandle(mutex);
+  EXPECT_EQ(MutexInAnotherProcess(drive.Host("Settings")), "new");
+  // Without the folder the mutex is this process's alone.
+  SetNamedObjectFolder("");
+  mutex = CreateMutex(nullptr, TRUE, "Shared Guard 1.0");
+  EXPECT_EQ(MutexInAnotherProcess(drive.Host("Settings")), "new");
+  CloseHandle(mutex);
 }

@@ -170,6 +170,19 @@ inline ::testing::AssertionResult ShowsItsWindow(const XvfbServer& server, Runni
   return ::testing::AssertionSuccess();
 }
 
+inline uint32_t SystemPixel(int colour) { return PixelFromColorRef(GetSysColor(colour)); }
+
+// Waits until a screenshot answers true to the test given; the last
+// screenshot is left in `shot`. Programs built with sanitizers, several at
+// once, can be slow to answer.
+template <typename Test>
+bool ShotUntil(const XvfbServer& server, const std::string& name, PngImage& shot, Test test,
+               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  return WaitFor([&] { return Screenshot(server, name, shot) && test(shot); }, limit);
+}
+
+inline int WholeDifference(const PngImage& a, const PngImage& b) { return Changed(a, b, 0, 0, a.width, a.height); }
+
 inline uint32_t PixelAt(const PngImage& shot, int x, int y) {
   return shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
 }
@@ -221,7 +234,7 @@ class PersonAtTheDisplay : public testing::Test {
           before = shot;
           return same;
         },
-        std::chrono::seconds(20));
+        std::chrono::seconds(60));
     if (!settled) ADD_FAILURE() << "the screen does not settle at " << step << " (see " << name_ << "-" << step << ".png)";
     return settled;
   }

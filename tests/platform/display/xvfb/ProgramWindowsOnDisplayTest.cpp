@@ -9,18 +9,6 @@ namespace {
 using namespace program_on_display;
 using std::chrono::seconds;
 
-uint32_t SystemPixel(int colour) { return PixelFromColorRef(GetSysColor(colour)); }
-
-// Waits until a screenshot answers true to the test given; the last
-// screenshot is left in `shot`.
-template <typename Test>
-bool ShotUntil(const XvfbServer& server, const std::string& name, PngImage& shot, Test test,
-               std::chrono::milliseconds limit = seconds(15)) {
-  return WaitFor([&] { return Screenshot(server, name, shot) && test(shot); }, limit);
-}
-
-int WholeDifference(const PngImage& a, const PngImage& b) { return Changed(a, b, 0, 0, a.width, a.height); }
-
 TEST_F(PersonAtTheDisplay, OpeningAndClosingEveryMenuLeavesTheScreenAsItWas) {
   START_PROGRAM("menus-on-display");
   const MenuBar bar = FindMenuBar(start_);

@@ -13,6 +13,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
+#include "platform/user/SystemMetrics.h"
 #include "platform/user/Timer.h"
 #include "platform/user/Window.h"
 #include "tests/platform/display/xvfb/XvfbServer.h"
@@ -129,7 +130,9 @@ TEST_P(DisplayUpdates, AChangeOfOneSmallAreaSendsOnlyThatArea) {
   Start(GetParam() ? "" : "-extension MIT-SHM");
   if (IsSkipped() || HasFatalFailure()) return;
   EXPECT_EQ(display_->UsesSharedMemory(), GetParam());
-  EXPECT_EQ(ServerPixel(300, 200), 0xFFFFFFu);
+  // The display opens on the desktop.
+  const uint32_t desktop = PixelFromColorRef(GetSysColor(COLOR_BACKGROUND)) & 0xFFFFFF;
+  EXPECT_EQ(ServerPixel(300, 200), desktop);
 
   const int64_t before = display_->RectanglesSent();
   Paint({100, 50, 110, 60}, 0xC01020);
@@ -137,7 +140,7 @@ TEST_P(DisplayUpdates, AChangeOfOneSmallAreaSendsOnlyThatArea) {
   EXPECT_EQ(display_->RectanglesSent() - before, 1);
   EXPECT_EQ(ServerPixel(100, 50), 0xC01020u);
   EXPECT_EQ(ServerPixel(109, 59), 0xC01020u);
-  EXPECT_EQ(ServerPixel(110, 59), 0xFFFFFFu);
+  EXPECT_EQ(ServerPixel(110, 59), desktop);
 
   Paint({0, 0, 4, 4}, 0x0000FF);
   Paint({600, 400, 640, 480}, 0x00FF00);
