@@ -244,6 +244,33 @@ class PersonAtTheDisplay : public testing::Test {
   }
   static std::string At(int x, int y) { return "mousemove " + std::to_string(x) + " " + std::to_string(y); }
 
+  // Clicks the frame's minimise box and waits until the frame is a caption
+  // at the bottom left of the desktop.
+  ::testing::AssertionResult MinimiseFrame(const MenuBar& bar) {
+    // The caption's boxes are runs of the button face along the caption, the
+    // minimise box third from the right.
+    const int row = bar.top - GetSystemMetrics(SM_CYCAPTION) + 5;
+    const uint32_t face = SystemPixel(COLOR_BTNFACE);
+    std::vector<std::pair<int, int>> boxes;
+    for (int x = 0; x < 1024;) {
+      int end = x;
+      while (end < 1024 && PixelAt(start_, end, row) == face) ++end;
+      if (end - x >= 8) boxes.push_back({x, end});
+      x = end + 1;
+    }
+    if (boxes.size() < 3) return ::testing::AssertionFailure() << "no caption boxes on row " << row;
+    const auto minimise = boxes[boxes.size() - 3];
+    Tool(At((minimise.first + minimise.second) / 2, row + 3) + " click 1");
+    const uint32_t desktop = SystemPixel(COLOR_BACKGROUND);
+    PngImage shot;
+    if (!ShotUntil(*server_, name_ + "-minimised", shot, [&](const PngImage& s) {
+          return PixelAt(s, 512, 384) == desktop && OtherThan(s, desktop, 0, 768 - 30, 160, 768) > 500;
+        }))
+      return ::testing::AssertionFailure() << "the frame did not become a caption at the bottom of the desktop (see "
+                                           << name_ << "-minimised.png)";
+    return ::testing::AssertionSuccess();
+  }
+
   std::string name_;
   std::string program_;
   std::string skipped_;

@@ -83,26 +83,9 @@ TEST_F(PersonAtTheDisplay, AMinimisedFrameComesBackFromItsCaptionOnTheDesktop) {
   START_PROGRAM("minimise-on-display");
   const MenuBar bar = FindMenuBar(start_);
   ASSERT_GE(bar.titles.size(), 3u);
-  // The caption's boxes: runs of the button face along the caption, the
-  // minimise box third from the right.
-  const int row = bar.top - GetSystemMetrics(SM_CYCAPTION) + 5;
-  const uint32_t face = SystemPixel(COLOR_BTNFACE);
-  std::vector<std::pair<int, int>> boxes;
-  for (int x = 0; x < 1024;) {
-    int end = x;
-    while (end < 1024 && PixelAt(start_, end, row) == face) ++end;
-    if (end - x >= 8) boxes.push_back({x, end});
-    x = end + 1;
-  }
-  ASSERT_GE(boxes.size(), 3u) << "no caption boxes on row " << row;
-  const auto minimise = boxes[boxes.size() - 3];
-  Tool(At((minimise.first + minimise.second) / 2, row + 3) + " click 1");
-  const uint32_t desktop = SystemPixel(COLOR_BACKGROUND);
+  ASSERT_TRUE(MinimiseFrame(bar));
   const int screenHeight = 768;
   PngImage shot;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-minimised", shot, [&](const PngImage& s) {
-    return PixelAt(s, 512, 384) == desktop && OtherThan(s, desktop, 0, screenHeight - 30, 160, screenHeight) > 500;
-  })) << "the frame did not become a caption at the bottom of the desktop (see " << name_ << "-minimised.png)";
   // A double click on that caption restores the frame as it was.
   Tool(At(40, screenHeight - 14) + " click --repeat 2 --delay 80 1");
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-restored", shot,
