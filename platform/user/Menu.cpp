@@ -200,15 +200,6 @@ void SetOpenTitle(HWND window, int index) {
   if (window != nullptr && IsWindow(window)) DrawMenuBar(window);
 }
 
-void Line(HDC dc, int x0, int y0, int x1, int y1, int colour) {
-  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colour));
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x0, y0, nullptr);
-  LineTo(dc, x1, y1);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
-
 void PaintBar(HWND window, HDC dc, const RECT& bar) {
   HMENU menu = Valid(GetMenu(window));
   if (menu == nullptr) return;
@@ -225,10 +216,10 @@ void PaintBar(HWND window, HDC dc, const RECT& bar) {
     const RECT& r = rects[i];
     if (open) {
       // A sunken title.
-      Line(dc, r.left, r.top, r.right - 1, r.top, COLOR_BTNSHADOW);
-      Line(dc, r.left, r.top, r.left, r.bottom - 1, COLOR_BTNSHADOW);
-      Line(dc, r.right - 1, r.top, r.right - 1, r.bottom, COLOR_BTNHIGHLIGHT);
-      Line(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, COLOR_BTNHIGHLIGHT);
+      DrawMenuLine(dc, r.left, r.top, r.right - 1, r.top, COLOR_BTNSHADOW);
+      DrawMenuLine(dc, r.left, r.top, r.left, r.bottom - 1, COLOR_BTNSHADOW);
+      DrawMenuLine(dc, r.right - 1, r.top, r.right - 1, r.bottom, COLOR_BTNHIGHLIGHT);
+      DrawMenuLine(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, COLOR_BTNHIGHLIGHT);
     }
     const int y = r.top + (r.bottom - r.top - int(tm.tmHeight)) / 2 + (open ? 1 : 0);
     const int x = r.left + kTitlePadding + (open ? 1 : 0);

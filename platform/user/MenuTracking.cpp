@@ -65,26 +65,17 @@ void Fill(HDC dc, const RECT& r, int colour) {
   DeleteObject(brush);
 }
 
-void Line(HDC dc, int x0, int y0, int x1, int y1, int colour) {
-  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colour));
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x0, y0, nullptr);
-  LineTo(dc, x1, y1);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
-
 void PaintPopup(Popup& popup, HDC dc) {
   RECT client{};
   GetClientRect(popup.window, &client);
   Fill(dc, client, COLOR_MENU);
   // A raised edge.
-  Line(dc, 0, 0, client.right - 1, 0, COLOR_BTNHIGHLIGHT);
-  Line(dc, 0, 0, 0, client.bottom - 1, COLOR_BTNHIGHLIGHT);
-  Line(dc, client.right - 1, 0, client.right - 1, client.bottom, COLOR_3DDKSHADOW);
-  Line(dc, 0, client.bottom - 1, client.right, client.bottom - 1, COLOR_3DDKSHADOW);
-  Line(dc, client.right - 2, 1, client.right - 2, client.bottom - 1, COLOR_BTNSHADOW);
-  Line(dc, 1, client.bottom - 2, client.right - 1, client.bottom - 2, COLOR_BTNSHADOW);
+  DrawMenuLine(dc, 0, 0, client.right - 1, 0, COLOR_BTNHIGHLIGHT);
+  DrawMenuLine(dc, 0, 0, 0, client.bottom - 1, COLOR_BTNHIGHLIGHT);
+  DrawMenuLine(dc, client.right - 1, 0, client.right - 1, client.bottom, COLOR_3DDKSHADOW);
+  DrawMenuLine(dc, 0, client.bottom - 1, client.right, client.bottom - 1, COLOR_3DDKSHADOW);
+  DrawMenuLine(dc, client.right - 2, 1, client.right - 2, client.bottom - 1, COLOR_BTNSHADOW);
+  DrawMenuLine(dc, 1, client.bottom - 2, client.right - 1, client.bottom - 2, COLOR_BTNSHADOW);
   HGDIOBJ oldFont = SelectObject(dc, MenuFont());
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   TEXTMETRIC tm{};
@@ -94,8 +85,8 @@ void PaintPopup(Popup& popup, HDC dc) {
     const RECT& r = e.rect;
     if (e.Separator()) {
       const int y = (r.top + r.bottom) / 2 - 1;
-      Line(dc, r.left, y, r.right, y, COLOR_BTNSHADOW);
-      Line(dc, r.left, y + 1, r.right, y + 1, COLOR_BTNHIGHLIGHT);
+      DrawMenuLine(dc, r.left, y, r.right, y, COLOR_BTNSHADOW);
+      DrawMenuLine(dc, r.left, y + 1, r.right, y + 1, COLOR_BTNHIGHLIGHT);
       continue;
     }
     const bool lit = int(i) == popup.highlighted;
@@ -111,11 +102,11 @@ void PaintPopup(Popup& popup, HDC dc) {
     const int colour = lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
     const int midY = (r.top + r.bottom) / 2;
     if (e.state & MF_CHECKED) {
-      Line(dc, r.left + 6, midY, r.left + 8, midY + 3, colour);
-      Line(dc, r.left + 8, midY + 3, r.left + 13, midY - 3, colour);
+      DrawMenuLine(dc, r.left + 6, midY, r.left + 8, midY + 3, colour);
+      DrawMenuLine(dc, r.left + 8, midY + 3, r.left + 13, midY - 3, colour);
     }
     if (e.submenu != nullptr)
-      for (int k = 0; k < 4; ++k) Line(dc, r.right - 10 + k, midY - 3 + k, r.right - 10 + k, midY + 4 - k, colour);
+      for (int k = 0; k < 4; ++k) DrawMenuLine(dc, r.right - 10 + k, midY - 3 + k, r.right - 10 + k, midY + 4 - k, colour);
   }
   SetBkMode(dc, oldMode);
   SelectObject(dc, oldFont);
@@ -353,6 +344,15 @@ UINT Track(HMENU menu, int x, int y, int depth, bool byKeyboard) {
 }
 
 }  // namespace
+
+void DrawMenuLine(HDC dc, int x0, int y0, int x1, int y1, int colour) {
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colour));
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveToEx(dc, x0, y0, nullptr);
+  LineTo(dc, x1, y1);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
 
 UINT TrackMenuOnScreen(HMENU menu, int x, int y) {
   const MenuBarTracking& bar = CurrentMenuBarTracking();

@@ -14,6 +14,8 @@ UINT TrackMenuOnScreen(HMENU menu, int x, int y);
 HFONT MenuFont();
 // An item's text as shown: each '&' that marks a mnemonic left out.
 std::string WithoutMarkers(const std::string& text);
+// A line of one pixel in a system colour (the edges of menus and titles).
+void DrawMenuLine(HDC dc, int x0, int y0, int x1, int y1, int colour);
 // Draws an item's text at x, y with its mnemonic underlined.
 void DrawMnemonicText(HDC dc, int x, int y, const std::string& text);
 

@@ -47,6 +47,9 @@ class MenuTrackingTest : public testing::Test {
   // Tracks the menu at (100, 50) while the steps run, one each time the
   // tracking loop waits for input; Escape ends a menu still open after them.
   UINT Track(std::vector<std::function<void()>> steps) {
+    return TrackWith(std::move(steps), [&] { return TrackMenuOnScreen(menu_, 100, 50); });
+  }
+  static UINT TrackWith(std::vector<std::function<void()>> steps, const std::function<UINT()>& track) {
     steps.push_back([] { InjectKeyStroke(VK_ESCAPE); });
     size_t next = 0;
     SetMessageWaitHook([&] {
@@ -54,7 +57,7 @@ class MenuTrackingTest : public testing::Test {
       steps[next++]();
       return true;
     });
-    const UINT picked = TrackMenuOnScreen(menu_, 100, 50);
+    const UINT picked = track();
     SetMessageWaitHook(nullptr);
     return picked;
   }
@@ -108,16 +111,8 @@ TEST_F(MenuTrackingTest, LeftAndRightMoveAlongTheMenuBar) {
   for (const Case& c : cases) {
     std::vector<std::function<void()>> steps;
     for (int key : c.keys) steps.push_back([key] { InjectKeyStroke(key); });
-    steps.push_back([] { InjectKeyStroke(VK_ESCAPE); });
-    size_t next = 0;
-    SetMessageWaitHook([&] {
-      if (next >= steps.size()) return false;
-      steps[next++]();
-      return true;
-    });
-    EXPECT_EQ(TrackMenuBarTitle(owner_, 0), c.picked) << "case of " << c.keys.size() << " keys ending in "
-                                                      << c.keys.back();
-    SetMessageWaitHook(nullptr);
+    EXPECT_EQ(TrackWith(steps, [&] { return TrackMenuBarTitle(owner_, 0); }), c.picked)
+        << "case of " << c.keys.size() << " keys ending in " << c.keys.back();
   }
   SetMenuChooser(nullptr);
   SetMenu(owner_, nullptr);
