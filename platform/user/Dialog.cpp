@@ -26,8 +26,9 @@ constexpr int kFontSlot = 3 * kSlotSize;
 constexpr int kDefaultIdSlot = 4 * kSlotSize;
 constexpr int kFocusSlot = 5 * kSlotSize;
 constexpr int kMessageResultSlot = 6 * kSlotSize;
-constexpr int kDialogExtraBytes = 7 * kSlotSize;
-static_assert(kMessageResultSlot == DWLP_MSGRESULT);
+constexpr int kUserSlot = 7 * kSlotSize;
+constexpr int kDialogExtraBytes = 8 * kSlotSize;
+static_assert(kMessageResultSlot == DWLP_MSGRESULT && kUserSlot == DWLP_USER);
 
 DLGPROC ProcedureOf(HWND dialog) {
   return reinterpret_cast<DLGPROC>(GetWindowLongPtr(dialog, kProcedureSlot));

@@ -38,6 +38,8 @@ constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // The answer a dialog procedure leaves for a WM_NOTIFY (SetWindowLongPtr).
 constexpr int DWLP_MSGRESULT = 6 * int(sizeof(LONG_PTR));
+// A value of the dialog procedure's own.
+constexpr int DWLP_USER = 7 * int(sizeof(LONG_PTR));
 
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
