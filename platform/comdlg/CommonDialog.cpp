@@ -5,13 +5,17 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
+#include "platform/kernel/Drive.h"
 #include "platform/kernel/File.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/Resource.h"
 #include "platform/user/Button.h"
+#include "platform/user/Edit.h"
+#include "platform/user/OwnerDraw.h"
 #include "platform/user/DisplayDriver.h"
 #include "platform/user/Hook.h"
 #include "platform/user/Message.h"
@@ -27,176 +31,6 @@ namespace {
 DWORD gExtendedError = 0;
 FileDialogScript gScript;
 
-constexpr const char* kListClassName = "CommonDialogList";
-
-std::string TextOf(HWND window);
-
-// The type list and the file list: texts and a selection, answering the
-// combo-box and list-box messages alike.
-struct ListState {
-  std::vector<std::string> items;
-  int selection = -1;
-};
-std::map<HWND, ListState>& Lists() {
-  static std::map<HWND, ListState> lists;
-  return lists;
-}
-
-// The list and the name field paint alike: a white field with a black frame,
-// text in the dialog face over it.
-HDC BeginFieldPaint(HWND window, PAINTSTRUCT& paint, RECT& client) {
-  HDC dc = BeginPaint(window, &paint);
-  GetClientRect(window, &client);
-  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-  FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWTEXT));
-  SetBkMode(dc, TRANSPARENT);
-  SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
-  return dc;
-}
-
-LRESULT ListWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  ListState& list = Lists()[window];
-  switch (message) {
-    case CB_ADDSTRING:
-    case LB_ADDSTRING:
-    case CB_RESETCONTENT:
-    case LB_RESETCONTENT:
-    case CB_SETCURSEL:
-    case LB_SETCURSEL: InvalidateRect(window, nullptr, TRUE); break;
-    default: break;
-  }
-  switch (message) {
-    case CB_ADDSTRING:
-    case LB_ADDSTRING:
-      list.items.emplace_back(reinterpret_cast<const char*>(lParam));
-      return LRESULT(list.items.size() - 1);
-    case CB_RESETCONTENT:
-    case LB_RESETCONTENT:
-      list.items.clear();
-      list.selection = -1;
-      return 0;
-    case CB_GETCOUNT:
-    case LB_GETCOUNT: return LRESULT(list.items.size());
-    case CB_GETCURSEL:
-    case LB_GETCURSEL: return list.selection;
-    case CB_SETCURSEL:
-    case LB_SETCURSEL:
-      if (int(wParam) < 0 || size_t(wParam) >= list.items.size()) {
-        list.selection = -1;
-        return -1;
-      }
-      list.selection = int(wParam);
-      return list.selection;
-    case CB_GETLBTEXT:
-    case LB_GETTEXT: {
-      if (size_t(wParam) >= list.items.size()) return -1;
-      const std::string& text = list.items[wParam];
-      std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
-      return LRESULT(text.size());
-    }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      // A click picks the row under it (the type list goes on to its next item);
-      // a double click in the file list is OK.
-      SetFocus(window);
-      const bool combo = GetDlgCtrlID(window) == kFileDialogTypeList || GetDlgCtrlID(window) == kFileDialogDriveList;
-      if (list.items.empty()) return 0;
-      const int row = combo ? (list.selection + 1) % int(list.items.size()) : (GET_Y_LPARAM(lParam) - 2) / 14;
-      if (row < 0 || size_t(row) >= list.items.size()) return 0;
-      list.selection = row;
-      InvalidateRect(window, nullptr, TRUE);
-      SendMessage(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CBN_SELCHANGE), LPARAM(window));
-      if (message == WM_LBUTTONDBLCLK && !combo)
-        SendMessage(GetParent(window), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      const int step = wParam == WPARAM(VK_DOWN) ? 1 : wParam == WPARAM(VK_UP) ? -1 : 0;
-      const int next = list.selection + step;
-      if (step == 0 || next < 0 || size_t(next) >= list.items.size()) return 0;
-      list.selection = next;
-      InvalidateRect(window, nullptr, TRUE);
-      // The notification of a user's choice (the same code for both kinds).
-      SendMessage(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CBN_SELCHANGE), LPARAM(window));
-      return 0;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT paint{};
-      RECT client{};
-      HDC dc = BeginFieldPaint(window, paint, client);
-      const bool combo = GetDlgCtrlID(window) == kFileDialogTypeList || GetDlgCtrlID(window) == kFileDialogDriveList;
-      if (combo) {
-        if (list.selection >= 0) TextOut(dc, 3, 2, list.items[list.selection].c_str(), int(list.items[list.selection].size()));
-      } else {
-        int y = 2;
-        for (size_t i = 0; i < list.items.size() && y < client.bottom; ++i, y += 14)
-          TextOut(dc, 3, y, list.items[i].c_str(), int(list.items[i].size()));
-      }
-      EndPaint(window, &paint);
-      return 0;
-    }
-    case WM_NCDESTROY: Lists().erase(window); return 0;
-    default: return DefWindowProc(window, message, wParam, lParam);
-  }
-}
-
-// The name field: a line of text the keyboard types into.
-constexpr const char* kFieldClassName = "CommonDialogField";
-
-LRESULT FieldWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL;
-    case WM_CHAR: {
-      const int length = GetWindowTextLength(window);
-      std::string text(size_t(length) + 1, '\0');
-      GetWindowText(window, text.data(), length + 1);
-      text.resize(size_t(length));
-      if (wParam == WPARAM(VK_BACK)) {
-        if (!text.empty()) text.pop_back();
-      } else if (wParam >= 0x20 && wParam < 0x100 && text.size() < MAX_PATH) {
-        text += char(wParam);
-      } else {
-        return 0;
-      }
-      SetWindowText(window, text.c_str());
-      InvalidateRect(window, nullptr, TRUE);
-      return 0;
-    }
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: InvalidateRect(window, nullptr, TRUE); return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT paint{};
-      RECT client{};
-      HDC dc = BeginFieldPaint(window, paint, client);
-      std::string text = TextOf(window);
-      if (GetFocus() == window) text += "|";
-      TextOut(dc, 3, 2, text.c_str(), int(text.size()));
-      EndPaint(window, &paint);
-      return 0;
-    }
-    default: return DefWindowProc(window, message, wParam, lParam);
-  }
-}
-
-void RegisterListClass() {
-  WNDCLASS field{};
-  if (!GetClassInfo(nullptr, kFieldClassName, &field)) {
-    WNDCLASS c{};
-    c.style = CS_GLOBALCLASS;
-    c.lpfnWndProc = &FieldWindowProc;
-    c.lpszClassName = kFieldClassName;
-    RegisterClass(&c);
-  }
-  WNDCLASS info{};
-  if (GetClassInfo(nullptr, kListClassName, &info)) return;
-  WNDCLASS c{};
-  c.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  c.lpfnWndProc = &ListWindowProc;
-  c.lpszClassName = kListClassName;
-  RegisterClass(&c);
-}
-
 std::string TextOf(HWND window) {
   const int length = GetWindowTextLength(window);
   std::string text(size_t(length) + 1, '\0');
@@ -205,8 +39,19 @@ std::string TextOf(HWND window) {
   return text;
 }
 
+std::string ListText(HWND list, int index) {
+  const LRESULT length = SendMessage(list, LB_GETTEXTLEN, WPARAM(index), 0);
+  if (length < 0) return {};
+  std::string text(size_t(length) + 1, '\0');
+  SendMessage(list, LB_GETTEXT, WPARAM(index), LPARAM(text.data()));
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
 bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributes(path.c_str());
+  // "Q:" alone names the drive's root here.
+  const std::string asked = path.size() == 2 && path[1] == ':' ? path + "\\" : path;
+  const DWORD attributes = GetFileAttributes(asked.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 bool IsFile(const std::string& path) {
@@ -221,16 +66,42 @@ std::string CurrentDirectory() {
 bool IsAbsolute(const std::string& name) {
   return (name.size() >= 2 && name[1] == ':') || (name.size() >= 2 && name[0] == '\\' && name[1] == '\\');
 }
+bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+// A folder as the dialog keeps it: normal, with a final backslash only at a
+// drive's root (Q:\).
+std::string FolderForm(std::string folder) {
+  if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  return folder;
+}
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
 
-// "*" and "?" patterns, without regard to case.
+// "*" and "?" patterns, without regard to case. A star takes as little as it
+// can and gives more on a mismatch, so a long pattern cannot take long.
 bool Matches(const char* pattern, const char* name) {
-  if (*pattern == 0) return *name == 0;
-  if (*pattern == '*') return Matches(pattern + 1, name) || (*name != 0 && Matches(pattern, name + 1));
-  if (*name == 0) return false;
-  if (*pattern != '?' && std::tolower(static_cast<unsigned char>(*pattern)) !=
-                             std::tolower(static_cast<unsigned char>(*name)))
-    return false;
-  return Matches(pattern + 1, name + 1);
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name != 0) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern != 0 && (*pattern == '?' || same(*pattern, *name))) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == 0;
 }
 
 bool MatchesAny(const std::string& patterns, const char* name) {
@@ -243,6 +114,69 @@ bool MatchesAny(const std::string& patterns, const char* name) {
     start = end + 1;
   }
   return false;
+}
+
+// The names in a folder, files or subfolders, in the order of the alphabet
+// without regard to case (at most a few thousand).
+std::vector<std::string> NamesIn(const std::string& folder, bool folders) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATA data;
+  HANDLE find = FindFirstFile(InFolder(folder, "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  int seen = 0;
+  do {
+    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const std::string name = data.cFileName;
+    if (isFolder == folders && name != "." && name != "..") names.push_back(name);
+  } while (++seen < 4000 && FindNextFile(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+  });
+  return names;
+}
+
+// The folder list draws each folder indented by its depth behind a small
+// folder picture, open for the folders of the path and closed for those
+// below the folder shown.
+constexpr int kFolderIndent = 10;
+constexpr int kFolderItemHeight = 16;
+constexpr ULONG_PTR kOpenFolder = 0x100;
+
+// Deep paths are indented less, so that the deepest name still shows.
+void DrawFolderItem(const DRAWITEMSTRUCT& item, const std::string& text, int deepest) {
+  if (item.itemID == UINT(-1)) return;
+  HDC dc = item.hDC;
+  RECT row = item.rcItem;
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  FillRect(dc, &row, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  const int depth = int(item.itemData & 0xFF);
+  const bool open = (item.itemData & kOpenFolder) != 0;
+  const int room = int(row.right - row.left) - 3 - 17 - 60;
+  const int indent = deepest > 0 ? std::clamp(room / deepest, 2, kFolderIndent) : kFolderIndent;
+  const int left = int(row.left) + 3 + depth * indent;
+  const int top = int(row.top) + (kFolderItemHeight - 10) / 2;
+  HBRUSH yellow = CreateSolidBrush(RGB(0xFF, 0xFF, 0x80));
+  HGDIOBJ oldBrush = SelectObject(dc, yellow);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  Rectangle(dc, left, top, left + 5, top + 3);  // the tab
+  if (open) {
+    Rectangle(dc, left, top + 2, left + 13, top + 10);
+    const POINT flap[] = {{left + 2, top + 5}, {left + 14, top + 5}, {left + 12, top + 9}, {left, top + 9}};
+    Polygon(dc, flap, 4);
+  } else {
+    Rectangle(dc, left, top + 2, left + 13, top + 10);
+  }
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(yellow);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  RECT textRect{left + 17, row.top, row.right, row.bottom};
+  DrawText(dc, text.c_str(), int(text.size()), &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &row);
 }
 
 class Session;
@@ -280,14 +214,19 @@ class Session : public FileDialogSession {
       if (record->lpstrInitialDir != nullptr && *record->lpstrInitialDir && IsFolder(record->lpstrInitialDir))
         folder_ = record->lpstrInitialDir;
     }
-    if (folder_.empty()) folder_ = CurrentDirectory();
+    if (folder_.empty() || !IsFolder(folder_)) folder_ = CurrentDirectory();
+    // A full folder is kept as the caller wrote it; any other is made full.
+    if (!IsAbsolute(folder_) || folder_.find("\\.") != std::string::npos) {
+      if (auto normal = NormalizeProgramPath(folder_)) folder_ = FolderForm(*normal);
+    } else if (folder_.size() > 3 && folder_.back() == '\\') {
+      folder_.pop_back();
+    }
   }
   ~Session() override { Sessions().erase(window_); }
 
   // Makes the dialog; false (with the extended error) when it cannot be made.
   bool Create() {
     RegisterDialogClasses();
-    RegisterListClass();
     std::vector<uint8_t> ownTemplate;
     const void* bytes = nullptr;
     size_t size = 0;
@@ -325,7 +264,7 @@ class Session : public FileDialogSession {
       child_ = CreateDialogIndirectParam(record_->hInstance, bytes, size, window_, procedure, LPARAM(record_));
       if (child_ != nullptr) {
         SetParent(child_, window_);
-        SetWindowPos(child_, nullptr, 0, 240, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(child_, HWND_BOTTOM, 0, 240, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
         // The dialog grows to show the child below its own items.
         RECT child{}, frame{};
         GetWindowRect(child_, &child);
@@ -345,7 +284,8 @@ class Session : public FileDialogSession {
     return true;
   }
 
-  // Adds the standard items that the dialog does not have yet and fills them.
+  // Adds the standard items that the dialog does not have yet, first in the
+  // order of the Tab key, and fills them.
   void AddStandardItems(HWND dialog) {
     window_ = dialog;
     Sessions()[dialog] = this;
@@ -356,23 +296,36 @@ class Session : public FileDialogSession {
       int x, y, w, h;
       DWORD style;
     };
+    // The combo boxes' heights include their dropped lists.
     const Item items[] = {
-        {kFileDialogNameLabel, kStaticClassName, "File &name:", 8, 8, 200, 14, 0},
-        {kFileDialogNameField, kFieldClassName, "", 8, 24, 200, 18, WS_TABSTOP},
-        {kFileDialogFileList, kListClassName, "", 8, 48, 200, 120, WS_TABSTOP},
-        {kFileDialogTypeLabel, kStaticClassName, "Files of &type:", 8, 176, 200, 14, 0},
-        {kFileDialogTypeList, kListClassName, "", 8, 192, 200, 18, WS_TABSTOP},
-        {kFileDialogFolderList, kListClassName, "", 216, 48, 100, 120, WS_TABSTOP},
-        {kFileDialogDriveList, kListClassName, "", 216, 192, 100, 18, WS_TABSTOP},
+        {kFileDialogNameLabel, kStaticClassName, "File &name:", 8, 8, 200, 14, SS_LEFT},
+        {kFileDialogNameField, kEditClassName, "", 8, 24, 200, 20, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL},
+        {kFileDialogFileList, kListBoxClassName, "", 8, 48, 200, 120,
+         WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT},
+        {kFileDialogTypeLabel, kStaticClassName, "Files of &type:", 8, 176, 200, 14, SS_LEFT},
+        {kFileDialogTypeList, kComboBoxClassName, "", 8, 192, 200, 120, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
+        {kFileDialogFolderLabel, kStaticClassName, "&Folders:", 216, 8, 110, 14, SS_LEFT},
+        {kFileDialogFolderList, kListBoxClassName, "", 216, 24, 110, 144,
+         WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+             LBS_NOINTEGRALHEIGHT},
+        {kFileDialogDriveLabel, kStaticClassName, "Dri&ves:", 330, 176, 80, 14, SS_LEFT},
+        {kFileDialogDriveList, kComboBoxClassName, "", 330, 192, 80, 120, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
         {IDOK, kButtonClassName, save_ ? "&Save" : "&Open", 330, 24, 80, 23, WS_TABSTOP | BS_DEFPUSHBUTTON},
         {IDCANCEL, kButtonClassName, "Cancel", 330, 54, 80, 23, WS_TABSTOP},
     };
+    HFONT font = reinterpret_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0));
+    HWND previous = HWND_TOP;
     for (const Item& item : items) {
-      if (GetDlgItem(dialog, item.id) != nullptr) continue;
-      HWND control = CreateWindowEx(0, item.className, item.text, WS_CHILD | WS_VISIBLE | item.style, item.x,
-                                    item.y, item.w, item.h, dialog, reinterpret_cast<HMENU>(uintptr_t(item.id)),
-                                    nullptr, nullptr);
-      if (control != nullptr) SendMessage(control, WM_SETFONT, WPARAM(GetStockObject(ANSI_VAR_FONT)), 0);
+      HWND control = GetDlgItem(dialog, item.id);
+      if (control == nullptr) {
+        control = CreateWindowEx(0, item.className, item.text, WS_CHILD | WS_VISIBLE | item.style, item.x, item.y,
+                                 item.w, item.h, dialog, reinterpret_cast<HMENU>(uintptr_t(item.id)), nullptr,
+                                 nullptr);
+        if (control == nullptr) continue;
+        SendMessage(control, WM_SETFONT, WPARAM(font), 0);
+      }
+      SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      previous = control;
     }
     HWND types = GetDlgItem(dialog, kFileDialogTypeList);
     for (const auto& [description, patterns] : filter_)
@@ -382,29 +335,63 @@ class Session : public FileDialogSession {
     SendMessage(types, CB_SETCURSEL, WPARAM(index), 0);
     record_->nFilterIndex = DWORD(index + 1);
     SetDlgItemText(dialog, kFileDialogNameField, initialName_.c_str());
-    SendDlgItemMessage(dialog, kFileDialogDriveList, CB_ADDSTRING, 0, LPARAM(folder_.substr(0, 2).c_str()));
-    SendDlgItemMessage(dialog, kFileDialogDriveList, CB_SETCURSEL, 0, 0);
-    SendDlgItemMessage(dialog, kFileDialogFolderList, LB_ADDSTRING, 0, LPARAM(folder_.c_str()));
+    FillFolderList();
+    FillDriveList();
     FillFileList();
   }
 
-  // The files of the folder that match the chosen type's patterns.
+  // The folders of the path shown, then the subfolders of the last.
+  void FillFolderList() {
+    HWND list = GetDlgItem(window_, kFileDialogFolderList);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    path_.clear();
+    path_.push_back(folder_.substr(0, 2) + "\\");
+    for (size_t start = 3; start < folder_.size();) {
+      size_t end = folder_.find('\\', start);
+      if (end == std::string::npos) end = folder_.size();
+      path_.push_back(folder_.substr(start, end - start));
+      start = end + 1;
+    }
+    ULONG_PTR depth = 0;
+    for (const std::string& part : path_) {
+      const LRESULT at = SendMessage(list, LB_ADDSTRING, 0, LPARAM(part.c_str()));
+      SendMessage(list, LB_SETITEMDATA, WPARAM(at), LPARAM(kOpenFolder | depth++));
+    }
+    for (const std::string& name : NamesIn(folder_, true)) {
+      const LRESULT at = SendMessage(list, LB_ADDSTRING, 0, LPARAM(name.c_str()));
+      SendMessage(list, LB_SETITEMDATA, WPARAM(at), LPARAM(depth));
+    }
+    SendMessage(list, LB_SETCURSEL, WPARAM(path_.size() - 1), 0);
+  }
+
+  // The drives there are, the folder's own chosen.
+  void FillDriveList() {
+    HWND list = GetDlgItem(window_, kFileDialogDriveList);
+    SendMessage(list, CB_RESETCONTENT, 0, 0);
+    const DWORD drives = GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+      if (!(drives & (1u << letter))) continue;
+      const char name[] = {char('a' + letter), ':', 0};
+      const LRESULT at = SendMessage(list, CB_ADDSTRING, 0, LPARAM(name));
+      SendMessage(list, CB_SETITEMDATA, WPARAM(at), LPARAM('A' + letter));
+      if (char('A' + letter) == std::toupper(static_cast<unsigned char>(folder_[0])))
+        SendMessage(list, CB_SETCURSEL, WPARAM(at), 0);
+    }
+  }
+
+  // The files of the folder that match the typed pattern, else the chosen
+  // type's patterns.
   void FillFileList() {
     HWND files = GetDlgItem(window_, kFileDialogFileList);
     SendMessage(files, LB_RESETCONTENT, 0, 0);
-    const int type = TypeIndex();
-    if (type < 0 || type >= int(filter_.size())) return;
-    std::string pattern = folder_;
-    if (!pattern.empty() && pattern.back() != '\\') pattern += '\\';
-    WIN32_FIND_DATA data;
-    HANDLE find = FindFirstFile((pattern + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    int listed = 0;
-    do {
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && MatchesAny(filter_[type].second, data.cFileName))
-        SendMessage(files, LB_ADDSTRING, 0, LPARAM(data.cFileName));
-    } while (++listed < 1000 && FindNextFile(find, &data));
-    FindClose(find);
+    std::string patterns = pattern_;
+    if (patterns.empty()) {
+      const int type = TypeIndex();
+      if (type < 0 || type >= int(filter_.size())) return;
+      patterns = filter_[type].second;
+    }
+    for (const std::string& name : NamesIn(folder_, false))
+      if (MatchesAny(patterns, name.c_str())) SendMessage(files, LB_ADDSTRING, 0, LPARAM(name.c_str()));
   }
 
   // FileDialogSession
@@ -428,21 +415,13 @@ class Session : public FileDialogSession {
   void SelectFile(const std::string& name) override {
     if (Ended()) return;
     HWND files = GetDlgItem(window_, kFileDialogFileList);
-    const int count = int(SendMessage(files, LB_GETCOUNT, 0, 0));
-    int found = -1;
-    for (int i = 0; i < count && found < 0; ++i) {
-      char text[MAX_PATH] = {};
-      if (SendMessage(files, LB_GETTEXT, WPARAM(i), LPARAM(text)) >= 0 && name == text) found = i;
-    }
-    if (found < 0 && name.size() < MAX_PATH) found = int(SendMessage(files, LB_ADDSTRING, 0, LPARAM(name.c_str())));
+    LRESULT found = SendMessage(files, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name.c_str()));
+    if (found < 0 && name.size() < MAX_PATH) found = SendMessage(files, LB_ADDSTRING, 0, LPARAM(name.c_str()));
     SendMessage(files, LB_SETCURSEL, WPARAM(found), 0);
     SendMessage(window_, WM_COMMAND, MAKEWPARAM(kFileDialogFileList, LBN_SELCHANGE), LPARAM(files));
   }
   void ChangeFolder(const std::string& folder) override {
-    if (Ended() || !IsFolder(folder)) return;
-    folder_ = folder;
-    FillFileList();
-    if (explorer_) Notify(CDN_FOLDERCHANGE);
+    if (!Ended()) ShowFolder(folder);
   }
   void PressKey(int virtualKey) override {
     if (Ended()) return;
@@ -459,16 +438,20 @@ class Session : public FileDialogSession {
   }
   bool Ended() const override { return ended_; }
 
-  // Runs the dialog: by the script, by the display's input, or cancelled.
+  // Runs the dialog on the screen: by the script, by the display's input, or
+  // cancelled when there is neither.
   BOOL Run() {
     HWND owner = record_->hwndOwner;
     const bool disableOwner = owner != nullptr && IsWindowEnabled(owner);
     if (disableOwner) EnableWindow(owner, FALSE);
+    if (gScript || DisplayDriverIsShown()) {
+      ShowWindow(window_, SW_SHOW);
+      UpdateWindow(window_);
+    }
     if (gScript) {
       FileDialogScript script = gScript;
       script(*this);
     } else if (DisplayDriverIsShown()) {
-      ShowWindow(window_, SW_SHOW);
       MSG msg{};
       while (!ended_ && IsWindow(window_)) {
         if (!GetMessage(&msg, nullptr, 0, 0)) {
@@ -494,38 +477,30 @@ class Session : public FileDialogSession {
     if (message == WM_INITDIALOG) {
       AddStandardItems(dialog);
       if (!explorer_ && hook_ != nullptr) hook_(dialog, WM_INITDIALOG, wParam, LPARAM(record_));
-      return TRUE;
+      // The name field takes the keys first, its text selected.
+      HWND field = GetDlgItem(dialog, kFileDialogNameField);
+      SetFocus(field);
+      SendMessage(field, EM_SETSEL, 0, -1);
+      return FALSE;
     }
     if (!explorer_ && hook_ != nullptr && message != WM_NCDESTROY) {
       const INT_PTR answer = hook_(dialog, message, wParam, lParam);
       if (answer != 0 && message != WM_DESTROY) return answer;
     }
     switch (message) {
-      case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-          Accept();
-          return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-          End(false);
-          return TRUE;
-        }
-        if (LOWORD(wParam) == kFileDialogTypeList && HIWORD(wParam) == CBN_SELCHANGE) {
-          record_->nFilterIndex = DWORD(TypeIndex() + 1);
-          FillFileList();
-          if (explorer_) Notify(CDN_TYPECHANGE);
-          return TRUE;
-        }
-        if (LOWORD(wParam) == kFileDialogFileList && HIWORD(wParam) == LBN_SELCHANGE) {
-          HWND files = GetDlgItem(window_, kFileDialogFileList);
-          const LRESULT selected = SendMessage(files, LB_GETCURSEL, 0, 0);
-          char text[MAX_PATH] = {};
-          if (selected >= 0 && SendMessage(files, LB_GETTEXT, WPARAM(selected), LPARAM(text)) >= 0)
-            SetDlgItemText(window_, kFileDialogNameField, text);
-          if (explorer_) Notify(CDN_SELCHANGE);
-          return TRUE;
-        }
-        return FALSE;
+      case WM_COMMAND: return Command(LOWORD(wParam), HIWORD(wParam));
+      case WM_MEASUREITEM: {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (measure->CtlID != UINT(kFileDialogFolderList)) return FALSE;
+        measure->itemHeight = kFolderItemHeight;
+        return TRUE;
+      }
+      case WM_DRAWITEM: {
+        const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (draw->CtlID != UINT(kFileDialogFolderList)) return FALSE;
+        DrawFolderItem(*draw, ListText(draw->hwndItem, int(draw->itemID)), int(path_.size()));
+        return TRUE;
+      }
       case CDM_GETSPEC: return CopyOut(Name(), wParam, lParam);
       case CDM_GETFILEPATH: return CopyOut(FullPath(Name()), wParam, lParam);
       case CDM_GETFOLDERPATH: return CopyOut(folder_, wParam, lParam);
@@ -533,8 +508,79 @@ class Session : public FileDialogSession {
     }
   }
 
-
  private:
+  INT_PTR Command(int id, int code) {
+    switch (id) {
+      case IDOK: Accept(); return TRUE;
+      case IDCANCEL: End(false); return TRUE;
+      case kFileDialogTypeList:
+        if (code != CBN_SELCHANGE) return FALSE;
+        record_->nFilterIndex = DWORD(TypeIndex() + 1);
+        pattern_.clear();
+        FillFileList();
+        if (explorer_) Notify(CDN_TYPECHANGE);
+        return TRUE;
+      case kFileDialogFileList: {
+        if (code == LBN_DBLCLK) {
+          PressOK();
+          return TRUE;
+        }
+        if (code != LBN_SELCHANGE) return FALSE;
+        HWND files = GetDlgItem(window_, kFileDialogFileList);
+        const LRESULT selected = SendMessage(files, LB_GETCURSEL, 0, 0);
+        if (selected >= 0) SetDlgItemText(window_, kFileDialogNameField, ListText(files, int(selected)).c_str());
+        if (explorer_) Notify(CDN_SELCHANGE);
+        return TRUE;
+      }
+      case kFileDialogFolderList:
+        if (code != LBN_DBLCLK) return FALSE;
+        EnterChosenFolder();
+        return TRUE;
+      case kFileDialogDriveList: {
+        if (code != CBN_SELCHANGE) return FALSE;
+        HWND drives = GetDlgItem(window_, kFileDialogDriveList);
+        const LRESULT selected = SendMessage(drives, CB_GETCURSEL, 0, 0);
+        const char letter = selected >= 0 ? char(SendMessage(drives, CB_GETITEMDATA, WPARAM(selected), 0)) : 0;
+        if (letter != 0 && !ShowFolder(std::string(1, letter) + ":\\")) {
+          Complain(std::string(1, letter) + ":\\\nThe drive cannot be read.");
+          FillDriveList();
+        }
+        return TRUE;
+      }
+      default: return FALSE;
+    }
+  }
+
+  // Shows another folder; false when it is not a folder.
+  bool ShowFolder(const std::string& folder) {
+    const std::optional<std::string> normal = NormalizeProgramPath(folder);
+    if (!normal || !IsFolder(*normal)) return false;
+    folder_ = FolderForm(*normal);
+    FillFolderList();
+    FillDriveList();
+    FillFileList();
+    if (explorer_) Notify(CDN_FOLDERCHANGE);
+    return true;
+  }
+
+  // The folder chosen in the folder list: one of the path, or a subfolder.
+  void EnterChosenFolder() {
+    HWND list = GetDlgItem(window_, kFileDialogFolderList);
+    const LRESULT chosen = SendMessage(list, LB_GETCURSEL, 0, 0);
+    if (chosen < 0) return;
+    std::string folder;
+    if (size_t(chosen) < path_.size()) {
+      for (size_t i = 0; i <= size_t(chosen); ++i) folder += i <= 1 ? path_[i] : "\\" + path_[i];
+    } else {
+      folder = InFolder(folder_, ListText(list, int(chosen)));
+    }
+    if (!ShowFolder(folder)) Complain(folder + "\nPath does not exist.\nCheck the path and try again.");
+  }
+
+  void Complain(const std::string& text) {
+    MessageBox(window_, text.c_str(), TextOf(window_).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  }
+
   static INT_PTR CopyOut(const std::string& text, WPARAM size, LPARAM buffer) {
     if (buffer != 0 && size > 0) {
       const size_t n = std::min(text.size(), size_t(size) - 1);
@@ -544,12 +590,11 @@ class Session : public FileDialogSession {
     return INT_PTR(text.size() + 1);
   }
 
+  // A typed name as a path: full, from the drive's root, or in the folder shown.
   std::string FullPath(const std::string& name) const {
     if (IsAbsolute(name)) return name;
     if (!name.empty() && name[0] == '\\') return folder_.substr(0, 2) + name;
-    std::string path = folder_;
-    if (!path.empty() && path.back() != '\\') path += '\\';
-    return path + name;
+    return InFolder(folder_, name);
   }
 
   // Sends a notification to the explorer hook; answers its DWLP_MSGRESULT.
@@ -566,27 +611,62 @@ class Session : public FileDialogSession {
     return IsWindow(child_) ? GetWindowLongPtr(child_, DWLP_MSGRESULT) : 0;
   }
 
+  // A typed pattern lists the files it matches, in the folder it names.
+  void ApplyPattern(const std::string& name) {
+    const size_t slash = name.find_last_of('\\');
+    if (slash != std::string::npos) {
+      const std::string folder = slash == 0 || (slash == 2 && name[1] == ':') ? name.substr(0, slash + 1)
+                                                                               : name.substr(0, slash);
+      if (!ShowFolder(FullPath(folder))) {
+        Complain(FullPath(folder) + "\nPath does not exist.\nCheck the path and try again.");
+        return;
+      }
+    }
+    pattern_ = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    FillFileList();
+    SetDlgItemText(window_, kFileDialogNameField, pattern_.c_str());
+    SendDlgItemMessage(window_, kFileDialogNameField, EM_SETSEL, 0, -1);
+  }
+
   void Accept() {
+    // Enter in the folder list opens the folder chosen there.
+    if (GetFocus() == GetDlgItem(window_, kFileDialogFolderList)) {
+      EnterChosenFolder();
+      return;
+    }
     std::string name = Name();
     while (!name.empty() && name.back() == ' ') name.pop_back();
     size_t start = 0;
     while (start < name.size() && name[start] == ' ') ++start;
     name.erase(0, start);
-    if (name.empty() || name.find_first_of("*?") != std::string::npos) return;
-    std::string path = FullPath(name);
+    if (name.empty()) return;
+    if (HasWildcards(name)) {
+      ApplyPattern(name);
+      return;
+    }
+    const std::optional<std::string> normal = NormalizeProgramPath(FullPath(name));
+    if (!normal) {
+      Complain(name + "\nThis file name is not valid.\nCheck the name and try again.");
+      return;
+    }
+    // A folder's name, relative or full, shows that folder.
+    if (IsFolder(*normal)) {
+      ShowFolder(*normal);
+      SetDlgItemText(window_, kFileDialogNameField, "");
+      return;
+    }
+    std::string path = *normal;
     const size_t slash = path.find_last_of('\\');
     const size_t offset = slash == std::string::npos ? 0 : slash + 1;
     if (path.find('.', offset) == std::string::npos && record_->lpstrDefExt != nullptr && *record_->lpstrDefExt)
       path += std::string(".") + record_->lpstrDefExt;
     const std::string folder = offset > 0 ? path.substr(0, offset - 1) : folder_;
-    if ((record_->Flags & OFN_PATHMUSTEXIST) && !IsFolder(folder.size() == 2 ? folder + "\\" : folder)) {
-      MessageBox(window_, (path + "\nPath does not exist.\nCheck the path and try again.").c_str(),
-                 TextOf(window_).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if ((record_->Flags & OFN_PATHMUSTEXIST) && !IsFolder(folder)) {
+      Complain(path + "\nPath does not exist.\nCheck the path and try again.");
       return;
     }
     if ((record_->Flags & OFN_FILEMUSTEXIST) && !IsFile(path)) {
-      MessageBox(window_, (path + "\nFile not found.\nCheck the file name and try again.").c_str(),
-                 TextOf(window_).c_str(), MB_OK | MB_ICONEXCLAMATION);
+      Complain(path + "\nFile not found.\nCheck the file name and try again.");
       return;
     }
     if (save_ && (record_->Flags & OFN_OVERWRITEPROMPT) && IsFile(path) &&
@@ -631,6 +711,8 @@ class Session : public FileDialogSession {
   LPOFNHOOKPROC hook_ = nullptr;
   std::vector<std::pair<std::string, std::string>> filter_;
   std::string folder_;
+  std::vector<std::string> path_;  // the folder's parts, the drive's root first
+  std::string pattern_;            // a typed pattern that lists the files
   std::string initialName_;
   HWND window_ = nullptr;
   HWND child_ = nullptr;

@@ -2,15 +2,20 @@
 // The common file dialogs: GetOpenFileName and GetSaveFileName with their
 // record, flags, hook notifications and extended errors.
 //
-// The dialog is a real dialog window of the virtual screen: the name field
-// 1152, the file list 1120, the type list 1136, the labels 1088 and 1089,
-// OK and Cancel, plus the items of the caller's template (added to the
-// dialog for old-style dialogs, a child dialog run by the hook for explorer
-// dialogs). Nobody sits in front of the virtual screen: the installed script
+// The dialog is a real dialog window of the screen: the name field 1152 (an
+// edit field), the file list 1120, the type list 1136, the folder list 1121
+// (the folders of the path shown and the subfolders of the last; a double
+// click or Enter opens one), the drive list 1137, their labels, OK and
+// Cancel, plus the items of the caller's template (added to the dialog for
+// old-style dialogs, a child dialog run by the hook for explorer dialogs).
+// The name field takes the keys first. OK with a folder's name (relative or
+// full) shows that folder, with a pattern lists the files it matches, and
+// with a file's name chooses it; what is wrong is said in a message box.
+// A person works the dialog at the display; tests install a script that
 // sees the dialog and acts on it as a user would (typing a name, choosing a
-// type or a file, pressing keys, OK or Cancel), and the hooks are called as
-// the real dialog calls them. Without a script the dialog waits for the
-// display's input when the display is shown, and is cancelled otherwise.
+// type, a file or a folder, pressing keys, OK or Cancel), and the hooks are
+// called as the real dialog calls them. With neither, the dialog is
+// cancelled.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,6 +75,8 @@ constexpr int kFileDialogTypeList = 1136;   // cmb1
 constexpr int kFileDialogDriveList = 1137;  // cmb2
 constexpr int kFileDialogNameLabel = 1088;  // stc1
 constexpr int kFileDialogTypeLabel = 1089;  // stc2
+constexpr int kFileDialogFolderLabel = 1090;  // stc3
+constexpr int kFileDialogDriveLabel = 1091;   // stc4
 
 
 // Notifications (WM_NOTIFY) of explorer dialogs to the hook's child dialog.
@@ -137,6 +144,6 @@ class FileDialogSession {
 };
 // Runs for every file dialog opened; a dialog the script leaves open is
 // cancelled. Message boxes of the dialog (replacing a file, missing files)
-// go to the message-box answerer.
+// go to the message-box script.
 using FileDialogScript = std::function<void(FileDialogSession& session)>;
 void SetFileDialogScript(FileDialogScript script);

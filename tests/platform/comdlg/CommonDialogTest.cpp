@@ -2,13 +2,17 @@
 // the checks of the OK button and the extended errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/comdlg/CommonDialog.h"
 #include "platform/gdi/Png.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/kernel/Path.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
@@ -210,46 +214,93 @@ TEST_F(CommonDialogTest, ASmallBufferTellsTheSizeNeeded) {
   EXPECT_EQ(CommDlgExtendedError(), CDERR_FINDRESFAILURE);
 }
 
+// Takes the injected input from the queue as the dialog's own loop would.
+void Pump(HWND dialog) {
+  MSG msg{};
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!IsDialogMessage(dialog, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+}
+
+void Type(HWND dialog, const std::string& text) {
+  for (char c : text) {
+    if (c == '\\') InjectKeyStroke(VK_OEM_5);
+    else if (c == '.') InjectKeyStroke(VK_OEM_PERIOD);
+    else if (c == '*') InjectKeyStroke(VK_MULTIPLY);
+    else InjectKeyStroke(std::toupper(static_cast<unsigned char>(c)));
+  }
+  Pump(dialog);
+}
+
+std::vector<std::string> Items(HWND list, UINT countMessage, UINT textMessage) {
+  std::vector<std::string> items;
+  const int count = int(SendMessage(list, countMessage, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[MAX_PATH] = {};
+    SendMessage(list, textMessage, WPARAM(i), LPARAM(text));
+    items.push_back(text);
+  }
+  return items;
+}
+
+// The centre of a control in screen coordinates.
+POINT CentreOf(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 TEST_F(CommonDialogTest, OnTheScreenTheNameIsTypedAndTheTypeChosenWithTheKeyboard) {
   drive_.WriteHostFile("shown.txt", "x");
   drive_.WriteHostFile("shown.LOG", "x");
   drive_.WriteHostFile("hidden.kqd", "x");
+  std::strcpy(file_, "start");
   record_.lpstrTitle = "Save a Copy";
   record_.Flags = OFN_ENABLEHOOK;
   record_.lpfnHook = &ClassicHook;
   SetFileDialogScript([](FileDialogSession& session) {
-    ShowWindow(session.Window(), SW_SHOW);
-    SetActiveWindow(session.Window());
-    auto pump = [&] {
-      MSG msg{};
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!IsDialogMessage(session.Window(), &msg)) {
-          TranslateMessage(&msg);
-          DispatchMessage(&msg);
-        }
-      }
-    };
-    SetFocus(GetDlgItem(session.Window(), kFileDialogNameField));
-    for (int key : {int('N'), int('I'), int('T'), int('E'), VK_BACK, int('E')}) InjectKeyStroke(key);
-    pump();
-    SetFocus(GetDlgItem(session.Window(), kFileDialogTypeList));
-    InjectKeyStroke(VK_DOWN);
-    InjectKeyStroke(VK_DOWN);
-    pump();
+    HWND dialog = session.Window();
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    SetActiveWindow(dialog);
+    // The name field has the keys, its text selected: typing replaces it,
+    // and the caret moves and deletes where it stands.
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kFileDialogNameField));
+    Type(dialog, "nigte");
+    for (int key : {VK_LEFT, VK_LEFT, VK_BACK, VK_HOME, VK_DELETE}) InjectKeyStroke(key);
+    Pump(dialog);
+    EXPECT_EQ(session.Name(), "ite");
+    Type(dialog, "n");
     EXPECT_EQ(session.Name(), "nite");
+    // Tab goes on to the files, then the types, whose keys choose.
+    InjectKeyStroke(VK_TAB);
+    Pump(dialog);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), kFileDialogFileList);
+    InjectKeyStroke(VK_TAB);
+    Pump(dialog);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), kFileDialogTypeList);
+    InjectKeyStroke(VK_DOWN);
+    InjectKeyStroke(VK_DOWN);
+    Pump(dialog);
     EXPECT_EQ(session.TypeIndex(), 2);
-    HWND files = GetDlgItem(session.Window(), kFileDialogFileList);
-    ASSERT_EQ(SendMessage(files, LB_GETCOUNT, 0, 0), 2);
-    // A click on a file puts its name in the field; one on the type list
-    // goes on to its next type.
-    SendMessage(files, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2 + 14 + 3));
+    HWND files = GetDlgItem(dialog, kFileDialogFileList);
+    EXPECT_EQ(Items(files, LB_GETCOUNT, LB_GETTEXT), (std::vector<std::string>{"shown.LOG", "shown.txt"}));
+    // A click on a file puts its name in the field.
+    RECT row{};
+    SendMessage(files, LB_GETITEMRECT, 1, LPARAM(&row));
+    POINT at{row.left + 5, row.top + 3};
+    ClientToScreen(files, &at);
+    InjectClick(at.x, at.y);
+    Pump(dialog);
     EXPECT_EQ(session.Name(), "shown.txt");
-    HWND types = GetDlgItem(session.Window(), kFileDialogTypeList);
-    SendMessage(types, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    EXPECT_EQ(session.TypeIndex(), 0);
-    SendMessage(types, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    SendMessage(types, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    SetDlgItemText(session.Window(), kFileDialogNameField, "nite");
+    // A click in the name field gives it the keys.
+    const POINT field = CentreOf(GetDlgItem(dialog, kFileDialogNameField));
+    InjectClick(field.x, field.y);
+    Pump(dialog);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kFileDialogNameField));
+    SetDlgItemText(dialog, kFileDialogNameField, "nite");
     PaintAllWindows();
     WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/common-file-dialog.png");
     EXPECT_TRUE(session.PressOK());
@@ -257,7 +308,122 @@ TEST_F(CommonDialogTest, OnTheScreenTheNameIsTypedAndTheTypeChosenWithTheKeyboar
   ASSERT_TRUE(GetSaveFileName(&record_));
   EXPECT_EQ(std::string(file_), "Q:\\nite");
   EXPECT_EQ(record_.nFilterIndex, 3u);
-  EXPECT_EQ(gSeen, (std::vector<std::string>{"init 0", "type 1", "type 2", "type 0", "type 1", "type 2", "ok nite"}));
+  EXPECT_EQ(gSeen, (std::vector<std::string>{"init 0", "type 1", "type 2", "ok nite"}));
+}
+
+// Folders are found as a person finds them: by typing a folder's name
+// (relative or full) and Enter, by a double click in the folder list, by the
+// drive list; a typed pattern lists what it matches.
+TEST_F(CommonDialogTest, TypedFoldersAndTheFolderListShowOtherFolders) {
+  std::filesystem::create_directories(drive_.Host("photos/summer"));
+  std::filesystem::create_directories(drive_.Host("photos/Autumn"));
+  std::filesystem::create_directories(drive_.Host("music"));
+  drive_.WriteHostFile("photos/summer/lake.kqd", "x");
+  drive_.WriteHostFile("photos/summer/notes.txt", "x");
+  drive_.WriteHostFile("photos/top.kqd", "x");
+  TempDrive other{'R'};
+  record_.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  SetFileDialogScript([&](FileDialogSession& session) {
+    HWND dialog = session.Window();
+    SetActiveWindow(dialog);
+    HWND files = GetDlgItem(dialog, kFileDialogFileList);
+    HWND folders = GetDlgItem(dialog, kFileDialogFolderList);
+    auto fileItems = [&] { return Items(files, LB_GETCOUNT, LB_GETTEXT); };
+    auto folderItems = [&] { return Items(folders, LB_GETCOUNT, LB_GETTEXT); };
+    EXPECT_EQ(folderItems(), (std::vector<std::string>{"Q:\\", "music", "photos"}));
+
+    Type(dialog, "photos\\summer");
+    InjectKeyStroke(VK_RETURN);
+    Pump(dialog);
+    EXPECT_FALSE(session.Ended());
+    EXPECT_EQ(session.Folder(), "Q:\\photos\\summer");
+    EXPECT_EQ(session.Name(), "");
+    EXPECT_EQ(fileItems(), (std::vector<std::string>{"lake.kqd"}));
+    // The path's folders, the one shown chosen.
+    EXPECT_EQ(folderItems(), (std::vector<std::string>{"Q:\\", "photos", "summer"}));
+    EXPECT_EQ(SendMessage(folders, LB_GETCURSEL, 0, 0), 2);
+
+    // Up one, by a typed "..": the subfolders in the order of the alphabet.
+    Type(dialog, "..");
+    InjectKeyStroke(VK_RETURN);
+    Pump(dialog);
+    EXPECT_EQ(session.Folder(), "Q:\\photos");
+    EXPECT_EQ(folderItems(), (std::vector<std::string>{"Q:\\", "photos", "Autumn", "summer"}));
+    EXPECT_EQ(fileItems(), (std::vector<std::string>{"top.kqd"}));
+
+    // A double click on a subfolder opens it; one on the root goes back there.
+    RECT row{};
+    SendMessage(folders, LB_GETITEMRECT, 3, LPARAM(&row));
+    POINT at{row.left + 20, row.top + 4};
+    ClientToScreen(folders, &at);
+    InjectClick(at.x, at.y);
+    InjectClick(at.x, at.y);
+    Pump(dialog);
+    EXPECT_EQ(session.Folder(), "Q:\\photos\\summer");
+    // Enter in the folder list opens the folder chosen there.
+    SetFocus(folders);
+    InjectKeyStroke(VK_HOME);
+    InjectKeyStroke(VK_RETURN);
+    Pump(dialog);
+    EXPECT_EQ(session.Folder(), "Q:\\");
+    EXPECT_FALSE(session.Ended());
+
+    // A pattern with a folder lists what it matches there.
+    SetFocus(GetDlgItem(dialog, kFileDialogNameField));
+    Type(dialog, "photos\\summer\\*.txt");
+    InjectKeyStroke(VK_RETURN);
+    Pump(dialog);
+    EXPECT_EQ(session.Folder(), "Q:\\photos\\summer");
+    EXPECT_EQ(session.Name(), "*.txt");
+    EXPECT_EQ(fileItems(), (std::vector<std::string>{"notes.txt"}));
+
+    // The drives are listed; choosing one shows its root.
+    HWND drives = GetDlgItem(dialog, kFileDialogDriveList);
+    const std::vector<std::string> driveItems = Items(drives, CB_GETCOUNT, CB_GETLBTEXT);
+    EXPECT_NE(std::find(driveItems.begin(), driveItems.end(), "q:"), driveItems.end());
+    EXPECT_NE(std::find(driveItems.begin(), driveItems.end(), "r:"), driveItems.end());
+    EXPECT_EQ(driveItems.back(), "z:");
+    SetFocus(drives);
+    InjectKeyStroke(VK_DOWN);
+    Pump(dialog);
+    EXPECT_EQ(session.Folder(), "R:\\");
+
+    // A full path chooses the file.
+    SetFocus(GetDlgItem(dialog, kFileDialogNameField));
+    session.TypeName(drive_.Path("photos\\summer\\lake.kqd"));
+    EXPECT_TRUE(session.PressOK());
+  });
+  ASSERT_TRUE(GetOpenFileName(&record_));
+  EXPECT_STREQ(file_, "Q:\\photos\\summer\\lake.kqd");
+}
+
+// What is wrong with a typed name is said in a message box over the dialog.
+TEST_F(CommonDialogTest, AMissingFolderIsSaidInAMessageBoxOnTheScreen) {
+  record_.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  HWND dialog = nullptr;
+  std::vector<std::string> said;
+  SetMessageBoxScript([&](MessageBoxSession& box) {
+    said.push_back(box.Text());
+    EXPECT_TRUE(IsWindowVisible(box.Window()));
+    EXPECT_EQ(GetWindow(box.Window(), GW_OWNER), dialog);
+    EXPECT_EQ(box.Caption(), "Open");
+    box.Press(IDOK);
+  });
+  SetFileDialogScript([&](FileDialogSession& session) {
+    dialog = session.Window();
+    SetActiveWindow(dialog);
+    Type(dialog, "nowhere\\photo.kqd");
+    InjectKeyStroke(VK_RETURN);
+    Pump(dialog);
+    EXPECT_FALSE(session.Ended());
+    // The dialog goes on, the name as typed.
+    EXPECT_EQ(session.Name(), "nowhere\\photo.kqd");
+    session.PressCancel();
+  });
+  EXPECT_FALSE(GetOpenFileName(&record_));
+  SetMessageBoxScript(nullptr);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "Q:\\nowhere\\photo.kqd\nPath does not exist.\nCheck the path and try again.");
 }
 
 }  // namespace
