@@ -78,39 +78,13 @@ std::string InFolder(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
 }
 
-// "*" and "?" patterns, without regard to case. A star takes as little as it
-// can and gives more on a mismatch, so a long pattern cannot take long.
-bool Matches(const char* pattern, const char* name) {
-  auto same = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  };
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name != 0) {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = name;
-    } else if (*pattern != 0 && (*pattern == '?' || same(*pattern, *name))) {
-      ++pattern;
-      ++name;
-    } else if (star != nullptr) {
-      pattern = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == 0;
-}
-
 bool MatchesAny(const std::string& patterns, const char* name) {
   size_t start = 0;
   while (start <= patterns.size()) {
     size_t end = patterns.find(';', start);
     if (end == std::string::npos) end = patterns.size();
     const std::string one = patterns.substr(start, end - start);
-    if (!one.empty() && Matches(one.c_str(), name)) return true;
+    if (!one.empty() && MatchFileNamePattern(one.c_str(), name)) return true;
     start = end + 1;
   }
   return false;

@@ -139,8 +139,28 @@ std::shared_ptr<FileObject> FileOf(HANDLE file) {
 
 UINT gErrorMode = 0;
 
-bool MatchPattern(const char* pattern, const char* name) {
-  // Case-insensitive '*' and '?' matching; "*.*" matches every name.
+
+bool FillFindData(const std::string& host, const std::string& name, WIN32_FIND_DATA& data) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return false;
+  data = WIN32_FIND_DATA{};
+  data.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if (!(st.st_mode & S_IWUSR)) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  data.ftLastWriteTime = ToFileTime(st.st_mtim);
+  data.ftLastAccessTime = ToFileTime(st.st_atim);
+  data.ftCreationTime = ToFileTime(st.st_ctim);
+  uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+  data.nFileSizeHigh = DWORD(size >> 32);
+  data.nFileSizeLow = DWORD(size & 0xFFFFFFFF);
+  size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
+  std::memcpy(data.cFileName, name.data(), n);
+  data.cFileName[n] = 0;
+  return true;
+}
+
+}  // namespace
+
+bool MatchFileNamePattern(const char* pattern, const char* name) {
   if (std::strcmp(pattern, "*.*") == 0) return true;
   const char* star = nullptr;
   const char* resume = nullptr;
@@ -162,26 +182,6 @@ bool MatchPattern(const char* pattern, const char* name) {
   while (*pattern == '*') ++pattern;
   return *pattern == 0;
 }
-
-bool FillFindData(const std::string& host, const std::string& name, WIN32_FIND_DATA& data) {
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return false;
-  data = WIN32_FIND_DATA{};
-  data.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-  if (!(st.st_mode & S_IWUSR)) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
-  data.ftLastWriteTime = ToFileTime(st.st_mtim);
-  data.ftLastAccessTime = ToFileTime(st.st_atim);
-  data.ftCreationTime = ToFileTime(st.st_ctim);
-  uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
-  data.nFileSizeHigh = DWORD(size >> 32);
-  data.nFileSizeLow = DWORD(size & 0xFFFFFFFF);
-  size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
-  std::memcpy(data.cFileName, name.data(), n);
-  data.cFileName[n] = 0;
-  return true;
-}
-
-}  // namespace
 
 HANDLE CreateFile(LPCSTR name, DWORD access, DWORD share, void*, DWORD disposition, DWORD,
                   HANDLE) {
@@ -565,7 +565,7 @@ HANDLE FindFirstFile(LPCSTR pattern, WIN32_FIND_DATA* data) {
     names.insert(names.begin(), {".", host});
   }
   for (const auto& [name, path] : names) {
-    if (!MatchPattern(mask.c_str(), name.c_str())) continue;
+    if (!MatchFileNamePattern(mask.c_str(), name.c_str())) continue;
     WIN32_FIND_DATA entry;
     if (FillFindData(path, name, entry)) find->entries.push_back(entry);
   }

@@ -73,6 +73,9 @@ BOOL RemoveDirectory(LPCSTR name);
 // Listing of a folder: pattern is a folder and a name with '*' and '?' (case
 // is ignored). Entries come sorted, "." and ".." first outside a drive root.
 HANDLE FindFirstFile(LPCSTR pattern, WIN32_FIND_DATA* data);
+// The name patterns of FindFirstFile: '*' and '?' without regard to case;
+// "*.*" matches every name.
+bool MatchFileNamePattern(const char* pattern, const char* name);
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);
 
