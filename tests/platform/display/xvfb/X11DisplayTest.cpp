@@ -294,6 +294,13 @@ TEST_F(DisplayWindow, ANewWindowSizeIsANewScreenSizeThatMaximizedWindowsFill) {
   EXPECT_EQ(ServerPixel(499, 399), VirtualScreen::Surface().Pixel(499, 399));
 }
 
+// Types "q" into the program's window once the server shows it; a busy
+// machine can take a while to map it.
+void TypeQOnceTheWindowShows(const XvfbServer& server) {
+  server.Run("sh -c '/usr/bin/xdotool search --sync --onlyvisible --classname lumicrafter >/dev/null; sleep 0.2; "
+             "/usr/bin/xdotool mousemove 5 5 type q' &");
+}
+
 TEST_F(DisplayWindow, TheWaitingMessageQueueWakesForTheDisplaysInput) {
   if (!ToolsPresent()) GTEST_SKIP() << "xdotool is missing";
   XvfbServer server;
@@ -316,7 +323,7 @@ TEST_F(DisplayWindow, TheWaitingMessageQueueWakesForTheDisplaysInput) {
   // The keys come while GetMessage waits with nothing else to wake it but a
   // far-off timer that ends the test if they never do.
   SetTimer(w, 1, 10000, nullptr);
-  server.Run("sh -c 'sleep 0.5; /usr/bin/xdotool mousemove 5 5 type q' &");
+  TypeQOnceTheWindowShows(server);
   MSG m;
   bool typed = false;
   while (!typed && GetMessage(&m, nullptr, 0, 0)) {
@@ -350,7 +357,7 @@ TEST(DisplayBusy, AProgramThatOnlyPeeksAtTheQueueStillTakesTheDisplaysInput) {
                         nullptr);
   SetFocus(w);
   // A long operation polls with PeekMessage and never waits.
-  server.Run("sh -c 'sleep 0.5; /usr/bin/xdotool mousemove 5 5 type q' &");
+  TypeQOnceTheWindowShows(server);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   bool typed = false;
   MSG m;
