@@ -96,7 +96,7 @@ constexpr const char* kOtherProcessFolder = "LUMI_NAMED_OBJECT_FOLDER";
 
 // What CreateMutex of the shared name tells another process using the folder.
 std::string MutexInAnotherProcess(const std::string& folder) {
-  const std::string command = std::string(kOtherProcessFolder) + "='" + folder + "' '" +
+  const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(kOtherProcessFolder) + "='" + folder + "' '" +
                               std::filesystem::read_symlink("/proc/self/exe").string() +
                               "' --gtest_also_run_disabled_tests "
                               "--gtest_filter=NamedMutexOtherProcess.DISABLED_CreatesTheSharedMutex 2>&1";
