@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "formats/FileExtension.h"
-#include "formats/StreamHolders.h"
+#include "framework/streams/StreamHolders.h"
 #include "framework/application/Application.h"
 #include "framework/streams/StreamFactories.h"
 #include "platform/kernel/File.h"

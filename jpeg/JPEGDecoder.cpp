@@ -189,6 +189,9 @@ void ReadScanHeader(JPEGDecoderState& d, SegmentReader& in, long& left) {
   int n = in.Byte();
   if (n == 0) CodecFail("No. scan components=0");
   if (n > d.frameCount) CodecFail("No. scan components > no. frame comp.");
+  // Rows are made from one scan: a frame whose components come in scans of
+  // their own would show its first component as the whole image.
+  if (n < d.frameCount) CodecFail("Scan of %ld of the frame's components; non-interleaved scans not supported", long(n));
   left = length - 6 - 2L * n;
   if (left < 0) CodecFail("%ld marker segment length is too short", 0xDAL);
   d.scanCount = n;

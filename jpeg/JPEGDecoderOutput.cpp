@@ -53,12 +53,6 @@ void SetUpDecoderOutput(JPEGDecoderState& d) {
             uint32_t((x / d.hMax) * c.h + SampleInGroup(x % d.hMax, c.h, d.hMax));
     }
   }
-  const ScanComponent* s = d.scan.data();
-  d.tallGroups = false;
-  if (d.vMax >= 4 && d.scanCount >= 3 && d.colourTransform != kTransformNone &&
-      s[0].h == d.hMax && s[0].v == d.vMax && s[1].v == 1 && s[2].v == 1 &&
-      (d.scanCount == 3 || (s[3].h == d.hMax && s[3].v == d.vMax)))
-    d.tallGroups = true;
 }
 
 void MakeOutputRow(JPEGDecoderState& d) {
@@ -73,7 +67,8 @@ void MakeOutputRow(JPEGDecoderState& d) {
   // Scratch rows for the widened components live after the previous row.
   thread_local std::vector<uint8_t> scratch;
   if (scratch.size() < 4 * columns) scratch.resize(4 * columns);
-  const bool halfChroma = d.colourTransform == kTransformYCbCr && !d.tallGroups &&
+  // Every row is converted from its own samples, whatever the sampling.
+  const bool halfChroma = d.colourTransform == kTransformYCbCr &&
                           d.scan[0].h == d.hMax && d.scan[1].h * 2 == d.hMax &&
                           d.scan[2].h * 2 == d.hMax;
   const uint8_t* rows[4] = {};
@@ -83,25 +78,7 @@ void MakeOutputRow(JPEGDecoderState& d) {
                        scratch.data() + size_t(i) * columns);
   }
 
-  if (d.tallGroups && d.rowInGroup > 0) {
-    // Rows after the first of a tall group follow the change of the first
-    // component; the other colour components do not change inside the group.
-    const uint8_t* y = rows[0];
-    std::vector<uint8_t> prevY(columns);
-    const uint8_t* py =
-        WidenRow(d, d.scan[0], ComponentRow(d, d.scan[0], d.rowInGroup - 1), prevY.data());
-    const uint8_t* prev = d.previousRow.data();
-    const int sign = d.colourTransform == kTransformYCCK ? -1 : 1;
-    for (size_t x = 0; x < columns; ++x) {
-      int delta = sign * (int(y[x]) - int(py[x]));
-      uint8_t* o = out + x * size_t(n);
-      const uint8_t* p = prev + x * size_t(n);
-      o[0] = ClampSample(p[0] + delta);
-      o[1] = ClampSample(p[1] + delta);
-      o[2] = ClampSample(p[2] + delta);
-      if (n == 4) o[3] = rows[3][x];
-    }
-  } else if (halfChroma) {
+  if (halfChroma) {
     // The common 2:1 layout straight from the half-width chrominance rows;
     // the next row too when it shares them.
     const ScanComponent *cb = &d.scan[1], *cr = &d.scan[2];
@@ -130,5 +107,4 @@ void MakeOutputRow(JPEGDecoderState& d) {
     for (size_t x = 0; x < columns; ++x)
       for (int i = 0; i < n; ++i) out[x * size_t(n) + size_t(i)] = rows[i][x];
   }
-  if (d.tallGroups) std::memcpy(d.previousRow.data(), out, columns * size_t(n));
 }

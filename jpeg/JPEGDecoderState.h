@@ -90,7 +90,6 @@ struct JPEGDecoderState {
   int lineGroup = 0, rowInGroup = 0;
   int bandIndex = 0;
   long blocksDecoded = 0;
-  bool tallGroups = false;
 
   // Entropy-coded bits, left-aligned: the next bit is bit 63.
   uint64_t bitAccumulator = 0;
@@ -100,8 +99,7 @@ struct JPEGDecoderState {
 
   alignas(64) std::array<uint32_t, 64> coefficients{};  // natural order, zero between blocks
   std::vector<uint8_t> outputRow;
-  // The row before, in tall groups; otherwise the next row when it was made
-  // together with this one (nextRowReady).
+  // The next row when it was made together with this one (nextRowReady).
   std::vector<uint8_t> previousRow;
   bool nextRowReady = false;
   std::unique_ptr<DecoderColourTables> colourTables;

@@ -28,6 +28,9 @@ std::unique_ptr<TJPEGReader> CreateJPEGReader(JPEGByteSource& source) {
 
 TJPEGReader::TJPEGReader(JPEGByteSource& source) : source_(source) {}
 
+TJPEGReader::TJPEGReader(std::unique_ptr<JPEGByteSource> source)
+    : ownedSource_(std::move(source)), source_(*ownedSource_) {}
+
 TJPEGReader::~TJPEGReader() {
   CloseEngines();
   if (gCurrentReader == this) gCurrentReader = nullptr;
@@ -108,6 +111,8 @@ int32_t TJPEGReader::ReadHeader(JPEGHeaderInfo& info, bool ascii85) {
   else if (code == kJPEGColourGrey) info.channels = 1;
   else info.channels = 2;  // no colour code is defined for two components
   rowBytes_ = int32_t(info.channels) * int32_t(width);
+  rows_ = height;
+  rowsRead_ = 0;
   return rowBytes_;
 }
 
@@ -120,12 +125,16 @@ void TJPEGReader::ReadRow(uint8_t* destination) {
   }
   std::memcpy(destination, decoder_->start, size_t(rowBytes_));
   if (CodecFailure()) RaiseFailure(kJPEGReadErr);
+  ++rowsRead_;
 }
 
 void TJPEGReader::Finish() {
   CloseEngines();
   gCurrentReader = nullptr;
   if (CodecFailure()) RaiseFailure(kJPEGReadErr);
+  // A file whose end-of-image marker is missing ends where its last row
+  // does: with every row read, the end of the data is no fault.
+  if (streamError_ == kEofErr && rows_ > 0 && rowsRead_ >= rows_) return;
   if (streamError_ != 0) RaiseFailure(streamError_);
 }
 

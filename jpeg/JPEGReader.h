@@ -23,6 +23,8 @@ struct JPEGHeaderInfo {
 class TJPEGReader {
  public:
   explicit TJPEGReader(JPEGByteSource& source);
+  // Over a source of its own.
+  explicit TJPEGReader(std::unique_ptr<JPEGByteSource> source);
   ~TJPEGReader();
   TJPEGReader(const TJPEGReader&) = delete;
   TJPEGReader& operator=(const TJPEGReader&) = delete;
@@ -47,11 +49,14 @@ class TJPEGReader {
   static int16_t Refill(CodecByteStream* s);
   void CloseEngines();
 
+  std::unique_ptr<JPEGByteSource> ownedSource_;
   JPEGByteSource& source_;
   ErrorCode streamError_ = 0;
   int32_t resolution_ = 0;
   std::optional<std::vector<uint8_t>> resources_;
   int32_t rowBytes_ = 0;
+  int32_t rows_ = 0;
+  int32_t rowsRead_ = 0;
   CodecByteStream byteStream_;
   CodecByteStream* decoder_ = nullptr;
   CodecByteStream* ascii85_ = nullptr;

@@ -16,6 +16,10 @@ int16_t RefuseGet(CodecByteStream* s) {
 }
 }  // namespace
 
+void CheckJPEGWriteSize(int32_t width, int32_t height) {
+  if (width > kJPEGLargestSide || height > kJPEGLargestSide) RaiseFailure(kJPEGSizeLimitErr);
+}
+
 double JPEGQualityScale(int32_t index) { return kQualityScales[std::clamp(index, 0, 6)]; }
 bool JPEGQualitySubsamples(int32_t index) { return index <= 2; }
 
@@ -42,6 +46,9 @@ std::unique_ptr<TJPEGWriter> CreateJPEGWriter(JPEGByteSink& sink) {
 }
 
 TJPEGWriter::TJPEGWriter(JPEGByteSink& sink) : sink_(sink) {}
+
+TJPEGWriter::TJPEGWriter(std::unique_ptr<JPEGByteSink> sink)
+    : ownedSink_(std::move(sink)), sink_(*ownedSink_) {}
 
 TJPEGWriter::~TJPEGWriter() { CloseEngines(); }
 

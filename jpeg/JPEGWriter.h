@@ -11,6 +11,11 @@
 #include "toolbox/ErrorCodes.h"
 
 constexpr ErrorCode kJPEGWriteErr = ErrorCode(65500);
+// Sides longer than this do not fit a write request: such an image is
+// refused with this error before anything is written.
+constexpr int32_t kJPEGLargestSide = 32767;
+constexpr ErrorCode kJPEGSizeLimitErr = ErrorCode(39716);
+void CheckJPEGWriteSize(int32_t width, int32_t height);
 
 struct JPEGWriteRequest {
   int32_t qualityIndex = 3;  // 0 (smallest file) to 6 (best picture)
@@ -33,6 +38,8 @@ std::vector<uint8_t> BuildResourceMarkers(const std::vector<uint8_t>& resources)
 class TJPEGWriter {
  public:
   explicit TJPEGWriter(JPEGByteSink& sink);
+  // Over a sink of its own.
+  explicit TJPEGWriter(std::unique_ptr<JPEGByteSink> sink);
   ~TJPEGWriter();
   TJPEGWriter(const TJPEGWriter&) = delete;
   TJPEGWriter& operator=(const TJPEGWriter&) = delete;
@@ -45,12 +52,15 @@ class TJPEGWriter {
   // Closes the encoder (and the filter) and writes the last bytes.
   void Finish();
   ErrorCode StreamError() const { return streamError_; }
+  // Flushes the sink under the writer (after Finish, before the writer goes).
+  void FlushSink() { sink_.Flush(); }
 
  private:
   static int16_t Put(int16_t byte, CodecByteStream* s);
   void FlushBuffer();
   void CloseEngines();
 
+  std::unique_ptr<JPEGByteSink> ownedSink_;
   JPEGByteSink& sink_;
   ErrorCode streamError_ = 0;
   std::vector<uint8_t> resources_;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,15 @@
 
 namespace {
 
+// The whole file in one read.
 bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(size_t(size));
+  in.seekg(0);
+  return size == 0 || bool(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
 bool WriteFile(const char* path, const std::vector<uint8_t>& bytes) {
@@ -33,6 +36,11 @@ bool WriteFile(const char* path, const std::vector<uint8_t>& bytes) {
 }
 
 int Refused(ErrorCode error) {
+  if (error == kJPEGSizeLimitErr) {
+    std::fprintf(stderr, "kqjpeg: error %u: JPEG files hold at most %d pixels a side\n", unsigned(uint16_t(error)),
+                 int(kJPEGLargestSide));
+    return 2;
+  }
   std::fprintf(stderr, "kqjpeg: error %u: %s\n", unsigned(uint16_t(error)), CodecFailureText());
   return 2;
 }
@@ -52,8 +60,13 @@ int Decode(const char* inPath, const char* outPath) {
   if (!frame.Try([&] {
         int32_t rowBytes = reader.ReadHeader(info, false);
         if (info.channels == 2) RaiseFailure(kJPEGReadErr);
-        pixels.assign(size_t(rowBytes) * info.height, 0);
-        for (int y = 0; y < info.height; ++y) reader.ReadRow(pixels.data() + size_t(y) * size_t(rowBytes));
+        // The output grows as rows arrive: a header that claims more than
+        // the data holds costs no more than the rows that decode.
+        std::vector<uint8_t> row(size_t(rowBytes), 0);
+        for (int y = 0; y < info.height; ++y) {
+          reader.ReadRow(row.data());
+          pixels.insert(pixels.end(), row.begin(), row.end());
+        }
         reader.Finish();
       })) {
     frame.Catch();
@@ -97,6 +110,7 @@ int Encode(const char* inPath, const char* outPath, int index) {
   FailureFrame outer;
   FailureFrame frame;
   if (!frame.Try([&] {
+        CheckJPEGWriteSize(image.width, image.height);
         writer.WriteImage(request, false);
         writer.WritePixels(image.pixels.data(), image.pixels.size());
         writer.Finish();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/FileFormat.h"
-#include "formats/StreamHolders.h"
+#include "framework/streams/StreamHolders.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamReader.h"
 #include "toolbox/Failure.h"

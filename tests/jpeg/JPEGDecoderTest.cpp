@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/jpeg/JPEGAssembler.h"
 #include "tests/jpeg/JPEGTestSupport.h"
 #include "tests/jpeg/MemoryCodecStreams.h"
@@ -418,6 +420,82 @@ TEST(JPEGDecoder, StreamAnswersEveryRowThenTheEnd) {
   EXPECT_EQ(s->get(s), -1);
   EXPECT_EQ(s->get(s), -1);
   JPEGDecodeClose(s);
+}
+
+// Tall sampling groups: luminance sampled four times down against chrominance
+// once. Every row is converted from its own samples, so saturated colours
+// follow the luminance of their own row.
+TEST(JPEGDecoder, RowsOfTallSamplingGroupsAreConvertedFromTheirOwnSamples) {
+  auto luminance = [](JPEGAssembler& a) {
+    a.DC(-28);    // mean 100
+    a.AC(1, 50);  // a vertical cosine: every row differs
+    a.EOB();
+  };
+  JPEGAssembler grey;
+  grey.GreyHeader(8, 8, 8);
+  luminance(grey);
+  grey.Align();
+  grey.EOI();
+  DecodedImage y = DecodeJPEG(grey.out);
+  ASSERT_FALSE(y.failure.raised) << y.text;
+
+  JPEGAssembler a;
+  a.SOI();
+  a.DQT(0, 8);
+  a.SOF(8, 8, {{1, 0x14, 0}, {2, 0x11, 0}, {3, 0x11, 0}});
+  a.DHT(0);
+  a.SOS({{1, 0}, {2, 0}, {3, 0}});
+  luminance(a);
+  for (int i = 0; i < 3; ++i) a.DC(0), a.EOB();
+  a.DC(0), a.EOB();    // Cb 128
+  a.DC(127), a.EOB();  // Cr 255: saturated red, green clamps at 0 on dark rows
+  a.Align();
+  a.EOI();
+  DecodedImage d = DecodeJPEG(a.out);
+  ASSERT_FALSE(d.failure.raised) << d.text;
+  ASSERT_EQ(d.info.channels, 3);
+  auto clamp = [](double v) { return std::clamp(v, 0.0, 255.0); };
+  for (int row = 0; row < 8; ++row) {
+    const double luma = y.pixels[size_t(row) * 8];
+    const uint8_t* pixel = &d.pixels[size_t(row) * 24];
+    EXPECT_NEAR(pixel[0], clamp(luma + 1.402 * 127), 2) << row;
+    EXPECT_NEAR(pixel[1], clamp(luma - 0.714136 * 127), 2) << row;
+    EXPECT_NEAR(pixel[2], clamp(luma), 2) << row;
+  }
+}
+
+// Files seen in the wild: a missing end-of-image marker, and scans of one
+// component each.
+TEST(JPEGDecoder, FilesWithoutTheirEndMarkerOpenButSeparateScansAreRefused) {
+  JPEGAssembler whole;
+  whole.GreyHeader(8, 16, 2);
+  for (int i = 0; i < 2; ++i) whole.DC(i == 0 ? 10 : -20), whole.AC(0, 7), whole.EOB();
+  whole.Align();
+  whole.EOI();
+  DecodedImage complete = DecodeJPEG(whole.out);
+  ASSERT_FALSE(complete.failure.raised) << complete.text;
+  std::vector<uint8_t> cut(whole.out.begin(), whole.out.end() - 2);
+  DecodedImage open = DecodeJPEG(cut);
+  EXPECT_FALSE(open.failure.raised) << open.text;
+  EXPECT_EQ(open.pixels, complete.pixels);
+  // Cut inside the entropy-coded data, the file is still refused.
+  std::vector<uint8_t> shorter(whole.out.begin(), whole.out.end() - 4);
+  EXPECT_TRUE(DecodeJPEG(shorter).failure.raised);
+
+  JPEGAssembler a;
+  a.SOI();
+  a.DQT(0, 8);
+  a.SOF(8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}});
+  a.DHT(0);
+  for (int id = 1; id <= 3; ++id) {
+    a.SOS({{id, 0}});
+    a.DC(id * 10), a.EOB();
+    a.Align();
+  }
+  a.EOI();
+  DecodedImage separate = DecodeJPEG(a.out);
+  EXPECT_TRUE(separate.failure.raised);
+  EXPECT_EQ(separate.failure.error, kJPEGReadErr);
 }
 
 }  // namespace

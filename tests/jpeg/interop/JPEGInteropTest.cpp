@@ -1,12 +1,15 @@
 // The codec against the Debian JPEG tools, ImageMagick and Python.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <sys/wait.h>
 
 #include "tests/jpeg/JPEGTestSupport.h"
 #include "tests/jpeg/MemoryCodecStreams.h"
@@ -260,6 +263,79 @@ TEST(JPEGInterop, KqjpegDecodesAndRefuses) {
   std::vector<uint8_t> e = ReadAll(err);
   EXPECT_EQ(std::string(e.begin(), e.end()),
             "kqjpeg: error 39706: Non-baseline or invalid marker code = 194\n");
+}
+
+// Files from the wild: luminance sampled four rows down against chrominance
+// once, files without their end marker, and scans of one component each.
+TEST(JPEGInterop, TallGroupsMissingEndMarkersAndSeparateScans) {
+  REQUIRE_TOOL("/usr/bin/cjpeg");
+  REQUIRE_TOOL("/usr/bin/djpeg");
+  fs::path dir = WorkDir();
+  // Saturated colours, so that clamped channels show a wrong conversion.
+  std::vector<uint8_t> src(size_t(96) * 64 * 3);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) {
+      uint8_t* p = &src[(size_t(y) * 96 + size_t(x)) * 3];
+      p[0] = uint8_t(x < 48 ? 255 : 20);
+      p[1] = uint8_t((y * 37 + x * 3) & 0xFF);
+      p[2] = uint8_t(y % 8 < 4 ? 0 : 255);
+    }
+  fs::path ppm = dir / "tall-src.ppm", jpg = dir / "tall.jpg", ref = dir / "tall-djpeg.ppm";
+  WriteNetpbm(ppm, src, 96, 64, 3);
+  ASSERT_EQ(Shell("/usr/bin/cjpeg -quality 95 -sample 1x4,1x1,1x1 " + Quote(ppm) + " > " + Quote(jpg)), 0);
+  ASSERT_EQ(Shell("/usr/bin/djpeg -nosmooth -ppm " + Quote(jpg) + " > " + Quote(ref)), 0);
+  std::vector<uint8_t> bytes = ReadAll(jpg);
+  DecodedImage ours = DecodeJPEG(bytes);
+  ASSERT_FALSE(ours.failure.raised) << ours.text;
+  std::vector<uint8_t> theirs = ReadNetpbmPixels(ref);
+  ASSERT_EQ(ours.pixels.size(), theirs.size());
+  int worst = 0;
+  for (size_t i = 0; i < theirs.size(); ++i) worst = std::max(worst, std::abs(int(ours.pixels[i]) - int(theirs[i])));
+  EXPECT_LE(worst, 3);
+
+  // The same file without its end-of-image marker opens with the same rows.
+  ASSERT_GE(bytes.size(), 2u);
+  ASSERT_EQ(bytes[bytes.size() - 1], 0xD9);
+  DecodedImage cut = DecodeJPEG(std::vector<uint8_t>(bytes.begin(), bytes.end() - 2));
+  EXPECT_FALSE(cut.failure.raised) << cut.text;
+  EXPECT_EQ(cut.pixels, ours.pixels);
+
+  // One scan per component: refused, never shown as a grey first component.
+  fs::path script = dir / "separate.scans", separate = dir / "separate.jpg";
+  {
+    std::ofstream out(script);
+    out << "0;\n1;\n2;\n";
+  }
+  ASSERT_EQ(Shell("/usr/bin/cjpeg -scans " + Quote(script) + " " + Quote(ppm) + " > " + Quote(separate)), 0);
+  DecodedImage scans = DecodeJPEG(ReadAll(separate));
+  EXPECT_TRUE(scans.failure.raised);
+  EXPECT_EQ(scans.failure.error, kJPEGReadErr);
+}
+
+// A small file whose frame claims 65535 x 65535 pixels costs kqjpeg no more
+// memory than the rows that decode before it is refused.
+TEST(JPEGInterop, KqjpegDoesNotSizeItsOutputFromTheHeader) {
+  REQUIRE_TOOL("/usr/bin/time");
+  fs::path dir = WorkDir();
+  fs::path kq = fs::path(LUMI_BIN_DIR) / "kqjpeg";
+  std::vector<uint8_t> bytes = EncodeJPEG(std::vector<uint8_t>(64 * 64, 90), 64, 64, 1, 3);
+  for (size_t i = 0; i + 8 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+      for (size_t k = 5; k < 9; ++k) bytes[i + k] = 0xFF;  // rows and columns
+      break;
+    }
+  fs::path jpg = dir / "claims-huge.jpg", out = dir / "claims-huge.pgm", used = dir / "claims-huge.rss";
+  WriteAll(jpg, bytes);
+  int status = Shell("/usr/bin/time -f %M -o " + Quote(used) + " " + Quote(kq) + " decode " + Quote(jpg) + " " +
+                     Quote(out) + " 2> /dev/null");
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::vector<uint8_t> text = ReadAll(used);
+  // time(1) puts the figure on the last line, after a note of the status.
+  std::string report(text.begin(), text.end());
+  while (!report.empty() && report.back() == '\n') report.pop_back();
+  const long kilobytes = std::atol(report.substr(report.find_last_of('\n') + 1).c_str());
+  EXPECT_GT(kilobytes, 0);
+  EXPECT_LT(kilobytes, 1024 * 1024);  // well below the 4 GB the header claims
 }
 
 }  // namespace
