@@ -1,4 +1,5 @@
 // Entropy decoding, dequantisation and the inverse DCT of one band.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -240,7 +241,42 @@ void RestartCheck(JPEGDecoderState& d) {
 
 }  // namespace
 
+void KeepBandInPlanes(JPEGDecoderState& d) {
+  for (int i = 0; i < d.scanCount; ++i) {
+    const ScanComponent& c = d.scan[size_t(i)];
+    const size_t component = size_t(c.frameIndex);
+    std::vector<uint8_t>& plane = d.planes[component];
+    const size_t rows = 8 * size_t(c.v);
+    const size_t first = size_t(d.bandIndex) * rows;
+    // The plane grows as the scan's rows come, never ahead of the data.
+    d.planeStride[component] = c.stride;
+    if (plane.size() < (first + rows) * c.stride) plane.resize((first + rows) * c.stride);
+    std::memcpy(plane.data() + first * c.stride, c.band.data(), rows * c.stride);
+  }
+}
+
+void TakeBandFromPlanes(JPEGDecoderState& d) {
+  for (int i = 0; i < d.scanCount; ++i) {
+    ScanComponent& c = d.scan[size_t(i)];
+    const size_t component = size_t(c.frameIndex);
+    const std::vector<uint8_t>& plane = d.planes[component];
+    const size_t stride = d.planeStride[component];
+    const size_t width = std::min(stride, c.stride);
+    const size_t rows = 8 * size_t(c.v);
+    const size_t first = size_t(d.bandIndex) * rows;
+    for (size_t r = 0; r < rows; ++r) {
+      const size_t at = (first + r) * stride;
+      if (at + width > plane.size()) break;
+      std::memcpy(c.band.data() + r * c.stride, plane.data() + at, width);
+    }
+  }
+}
+
 void DecodeBand(JPEGDecoderState& d) {
+  if (d.separateScans && d.scanCount == d.frameCount) {
+    TakeBandFromPlanes(d);
+    return;
+  }
   if (d.scanCount == 1) {
     ScanComponent& c = d.scan[0];
     for (int b = 0; b < c.v; ++b) {

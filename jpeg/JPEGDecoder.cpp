@@ -189,9 +189,6 @@ void ReadScanHeader(JPEGDecoderState& d, SegmentReader& in, long& left) {
   int n = in.Byte();
   if (n == 0) CodecFail("No. scan components=0");
   if (n > d.frameCount) CodecFail("No. scan components > no. frame comp.");
-  // Rows are made from one scan: a frame whose components come in scans of
-  // their own would show its first component as the whole image.
-  if (n < d.frameCount) CodecFail("Scan of %ld of the frame's components; non-interleaved scans not supported", long(n));
   left = length - 6 - 2L * n;
   if (left < 0) CodecFail("%ld marker segment length is too short", 0xDAL);
   d.scanCount = n;
@@ -215,6 +212,7 @@ void ReadScanHeader(JPEGDecoderState& d, SegmentReader& in, long& left) {
     if (c.acTable > 3 || !d.acTables[size_t(c.acTable)].defined)
       CodecFail("Scan names AC HuffTable %ld, not defined", long(c.acTable));
     from = match + 1;
+    if (d.planeDone[size_t(match)]) CodecFail("Component ID %ld in a second scan", long(id));
   }
   for (int i = 0; i < 3; ++i) in.Byte();  // spectral selection and approximation
   SetUpScan(d);
@@ -240,14 +238,19 @@ void SetUpScan(JPEGDecoderState& d) {
     d.mcusPerRow = (columns + 8 * d.hMax - 1) / (8 * d.hMax);
   }
 
-  int t = d.colourTransform;
-  if (t < 0) t = (d.scanCount == 3 && d.frameCount == 3) ? kTransformYCbCr : kTransformNone;
-  if (t == kTransformYCbCr && d.scanCount == 4) t = kTransformYCCK;
-  else if (t == kTransformYCbCr && d.scanCount < 3) t = kTransformNone;
-  else if (t == kTransformYCCK && d.scanCount == 4) t = kTransformYCCK;
-  else if (t != kTransformNone && t != kTransformYCbCr)
-    CodecFail("Unusable ColorTransform=%ld", long(d.colourTransform));
-  d.colourTransform = t;
+  // A scan of some of the frame's components gives samples only; the
+  // colours are converted when the rows are made from all of them.
+  const bool partial = d.scanCount < d.frameCount;
+  if (!partial) {
+    int t = d.colourTransform;
+    if (t < 0) t = (d.scanCount == 3 && d.frameCount == 3) ? kTransformYCbCr : kTransformNone;
+    if (t == kTransformYCbCr && d.scanCount == 4) t = kTransformYCCK;
+    else if (t == kTransformYCbCr && d.scanCount < 3) t = kTransformNone;
+    else if (t == kTransformYCCK && d.scanCount == 4) t = kTransformYCCK;
+    else if (t != kTransformNone && t != kTransformYCbCr)
+      CodecFail("Unusable ColorTransform=%ld", long(d.colourTransform));
+    d.colourTransform = t;
+  }
 
   size_t total = 0;
   try {
@@ -274,7 +277,7 @@ void SetUpScan(JPEGDecoderState& d) {
   }
 
   for (int q = 0; q < 4; ++q) BuildDequantTable(d.quant[size_t(q)], d.dequant[size_t(q)]);
-  if (d.colourTransform != kTransformNone) {
+  if (!partial && d.colourTransform != kTransformNone) {
     if (!d.colourTables) d.colourTables = std::make_unique<DecoderColourTables>();
     BuildDecoderColourTables(*d.colourTables, d.colourTransform);
   }
@@ -284,6 +287,29 @@ void SetUpScan(JPEGDecoderState& d) {
   d.bitCount = 0;
   d.bitsStopped = false;
   d.stopMarker = -1;
+}
+
+// A scan of some of the frame's components, decoded whole into their
+// planes. Answers true once every component of the frame has come: the
+// output is then set up over all of them.
+bool DecodeSeparateScan(JPEGDecoderState& d) {
+  d.separateScans = true;
+  d.restartCountdown = d.restartInterval + 1;
+  d.restartNumber = 0;
+  const ScanComponent& first = d.scan[0];
+  const int bands = d.scanCount == 1 ? int((first.blockRows + size_t(first.v) - 1) / size_t(first.v))
+                                     : (d.rows + 8 * d.vMax - 1) / (8 * d.vMax);
+  for (d.bandIndex = 0; d.bandIndex < bands; ++d.bandIndex) {
+    DecodeBand(d);
+    KeepBandInPlanes(d);
+  }
+  for (int i = 0; i < d.scanCount; ++i) d.planeDone[size_t(d.scan[size_t(i)].frameIndex)] = true;
+  for (int i = 0; i < d.frameCount; ++i)
+    if (!d.planeDone[size_t(i)]) return false;
+  d.scanCount = d.frameCount;
+  for (int i = 0; i < d.frameCount; ++i) d.scan[size_t(i)].frameIndex = i;
+  SetUpScan(d);
+  return true;
 }
 
 void ParseMarkers(JPEGDecoderState& d) {
@@ -316,6 +342,16 @@ void ParseMarkers(JPEGDecoderState& d) {
           CodecFail("JPEG SOFn, DQT, or DHT marker missing before SOS");
         ReadScanHeader(d, in, left);
         for (; left > 0; --left) in.Byte();
+        if (d.scanCount < d.frameCount || d.separateScans) {
+          if (!DecodeSeparateScan(d)) {
+            // Markers and further scans follow.
+            d.bitAccumulator = 0;
+            d.bitCount = 0;
+            d.bitsStopped = false;
+            d.stopMarker = -1;
+            continue;
+          }
+        }
         d.state = kDecBandDue;
         return;
       case 0xDB:

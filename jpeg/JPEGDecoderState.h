@@ -73,6 +73,14 @@ struct JPEGDecoderState {
   int scanCount = 0;
   std::array<ScanComponent, 4> scan{};
 
+  // A frame whose components come in scans of their own: each scan is
+  // decoded whole into the planes of its components (by frame component),
+  // and the rows are made from the planes once every component has come.
+  bool separateScans = false;
+  std::array<std::vector<uint8_t>, 4> planes{};
+  std::array<size_t, 4> planeStride{};
+  std::array<bool, 4> planeDone{};
+
   int quantCount = 0;
   std::array<std::array<uint16_t, 64>, 4> quant{};
   std::array<std::array<uint32_t, 64>, 4> dequant{};  // natural order, DCT scale folded in
@@ -109,6 +117,10 @@ struct JPEGDecoderState {
 void BuildHuffmanDecodeTable(HuffmanDecodeTable& table, bool ac);
 void BuildDequantTable(const std::array<uint16_t, 64>& quant, std::array<uint32_t, 64>& out);
 void DecodeBand(JPEGDecoderState& d);
+// Separate scans: the band's rows of a scan into the planes, and the bands of
+// the output from the planes.
+void KeepBandInPlanes(JPEGDecoderState& d);
+void TakeBandFromPlanes(JPEGDecoderState& d);
 // The marker reader's source access (JPEGDecoder.cpp).
 int16_t DecoderNextByte(JPEGDecoderState& d);
 int ReadNextMarker(JPEGDecoderState& d);

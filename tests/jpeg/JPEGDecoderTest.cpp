@@ -466,7 +466,7 @@ TEST(JPEGDecoder, RowsOfTallSamplingGroupsAreConvertedFromTheirOwnSamples) {
 
 // Files seen in the wild: a missing end-of-image marker, and scans of one
 // component each.
-TEST(JPEGDecoder, FilesWithoutTheirEndMarkerOpenButSeparateScansAreRefused) {
+TEST(JPEGDecoder, FilesWithoutTheirEndMarkerAndFilesOfSeparateScansOpen) {
   JPEGAssembler whole;
   whole.GreyHeader(8, 16, 2);
   for (int i = 0; i < 2; ++i) whole.DC(i == 0 ? 10 : -20), whole.AC(0, 7), whole.EOB();
@@ -482,20 +482,50 @@ TEST(JPEGDecoder, FilesWithoutTheirEndMarkerOpenButSeparateScansAreRefused) {
   std::vector<uint8_t> shorter(whole.out.begin(), whole.out.end() - 4);
   EXPECT_TRUE(DecodeJPEG(shorter).failure.raised);
 
-  JPEGAssembler a;
-  a.SOI();
-  a.DQT(0, 8);
-  a.SOF(8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}});
-  a.DHT(0);
-  for (int id = 1; id <= 3; ++id) {
-    a.SOS({{id, 0}});
-    a.DC(id * 10), a.EOB();
-    a.Align();
+  // The same samples in one scan and in a scan per component.
+  auto colour = [](bool separate) {
+    JPEGAssembler a;
+    a.SOI();
+    a.DQT(0, 8);
+    a.SOF(8, 16, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}});
+    a.DHT(0);
+    if (separate) {
+      for (int id = 1; id <= 3; ++id) {
+        a.SOS({{id, 0}});
+        for (int block = 0; block < 2; ++block) a.DC(block == 0 ? id * 10 : -id * 5), a.AC(0, id), a.EOB();
+        a.Align();
+        if (id == 1) a.DHT(0);  // tables may come between the scans
+      }
+    } else {
+      a.SOS({{1, 0}, {2, 0}, {3, 0}});
+      for (int block = 0; block < 2; ++block)
+        for (int id = 1; id <= 3; ++id) a.DC(block == 0 ? id * 10 : -id * 5), a.AC(0, id), a.EOB();
+      a.Align();
+    }
+    a.EOI();
+    return a.out;
+  };
+  DecodedImage interleaved = DecodeJPEG(colour(false));
+  ASSERT_FALSE(interleaved.failure.raised) << interleaved.text;
+  DecodedImage separate = DecodeJPEG(colour(true));
+  ASSERT_FALSE(separate.failure.raised) << separate.text;
+  EXPECT_EQ(separate.info.channels, 3);
+  EXPECT_EQ(separate.pixels, interleaved.pixels);
+  // A frame whose last component never comes is refused.
+  JPEGAssembler missing;
+  missing.SOI();
+  missing.DQT(0, 8);
+  missing.SOF(8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}});
+  missing.DHT(0);
+  for (int id = 1; id <= 2; ++id) {
+    missing.SOS({{id, 0}});
+    missing.DC(id), missing.EOB();
+    missing.Align();
   }
-  a.EOI();
-  DecodedImage separate = DecodeJPEG(a.out);
-  EXPECT_TRUE(separate.failure.raised);
-  EXPECT_EQ(separate.failure.error, kJPEGReadErr);
+  missing.EOI();
+  DecodedImage incomplete = DecodeJPEG(missing.out);
+  EXPECT_TRUE(incomplete.failure.raised);
+  EXPECT_EQ(incomplete.failure.error, kJPEGReadErr);
 }
 
 }  // namespace

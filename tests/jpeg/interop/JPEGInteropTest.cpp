@@ -300,16 +300,20 @@ TEST(JPEGInterop, TallGroupsMissingEndMarkersAndSeparateScans) {
   EXPECT_FALSE(cut.failure.raised) << cut.text;
   EXPECT_EQ(cut.pixels, ours.pixels);
 
-  // One scan per component: refused, never shown as a grey first component.
-  fs::path script = dir / "separate.scans", separate = dir / "separate.jpg";
+  // One scan per component opens in colour, as the same file in one scan.
+  fs::path script = dir / "separate.scans", separate = dir / "separate.jpg", single = dir / "single.jpg";
   {
     std::ofstream out(script);
     out << "0;\n1;\n2;\n";
   }
   ASSERT_EQ(Shell("/usr/bin/cjpeg -scans " + Quote(script) + " " + Quote(ppm) + " > " + Quote(separate)), 0);
+  ASSERT_EQ(Shell("/usr/bin/cjpeg " + Quote(ppm) + " > " + Quote(single)), 0);
   DecodedImage scans = DecodeJPEG(ReadAll(separate));
-  EXPECT_TRUE(scans.failure.raised);
-  EXPECT_EQ(scans.failure.error, kJPEGReadErr);
+  ASSERT_FALSE(scans.failure.raised) << scans.text;
+  EXPECT_EQ(scans.info.channels, 3);
+  DecodedImage oneScan = DecodeJPEG(ReadAll(single));
+  ASSERT_FALSE(oneScan.failure.raised) << oneScan.text;
+  EXPECT_EQ(scans.pixels, oneScan.pixels);
 }
 
 // A small file whose frame claims 65535 x 65535 pixels costs kqjpeg no more
