@@ -1,6 +1,7 @@
 #include "formats/FormatsStartup.h"
 
 #include "formats/FileFormatRegistry.h"
+#include "formats/JPEGFormat.h"
 #include "formats/NativeFormat.h"
 #include "formats/SettingsFiles.h"
 #include "framework/documents/FileFormatServices.h"
@@ -72,6 +73,7 @@ void BuildFileFormatRegistry() {
   auto registry = std::make_unique<TFileFormatRegistry>(
       std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProduct),
       std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProfessional));
+  registry->Insert(CreateRegisteredJPEGFormat());
   registry->NumberFormats();
   SetFileFormatRegistry(std::move(registry));
   RegisterFileFormatServices();
@@ -80,4 +82,5 @@ void BuildFileFormatRegistry() {
 void InstallFileFormats() {
   static TFileFormatRegistryUnit registryUnit;
   UtilityPrefsUnit();
+  JPEGPrefsUnit();
 }
