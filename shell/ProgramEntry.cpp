@@ -301,6 +301,16 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
     FreeLibrary(state.library2);
     state.library1 = state.library2 = nullptr;
   };
+  // A start that stops at the memory check leaves no instance behind that a
+  // later start would wait for.
+  auto endWithoutRunning = [&] {
+    if (gThunkLibrary != nullptr) FreeLibrary(gThunkLibrary);
+    gThunkLibrary = nullptr;
+    freeLibraries();
+    if (state.singleInstanceMutex != nullptr) CloseHandle(state.singleInstanceMutex);
+    state.singleInstanceMutex = nullptr;
+    return 0;
+  };
   // 5. A frame of this program already runs here.
   if (HWND running = ActivateRunningFrame()) {
     if (!text.empty()) HandCommandLineToInstance(running, text);
@@ -339,12 +349,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   // 9. 3-D dialog controls are not present here.
   // 10. The memory check.
   GetMemoryCheckServices().showAlert = [](int16_t id) { ShowAlertIgnoreResult(id); };
-  if (!CheckStartupMemory()) {
-    if (gThunkLibrary != nullptr) FreeLibrary(gThunkLibrary);
-    gThunkLibrary = nullptr;
-    freeLibraries();
-    return 0;
-  }
+  if (!CheckStartupMemory()) return endWithoutRunning();
   // 11. OLE.
   ShellServices& services = GetShellServices();
   if (services.oleInitialize) services.oleInitialize();
@@ -358,7 +363,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   // 14. The INI flag word.
   ReadIniFlags(IsWin32s());
   // 15. The system and memory checks once more.
-  if (!CheckSystemRequirements() || !CheckStartupMemory()) return 0;
+  if (!CheckSystemRequirements() || !CheckStartupMemory()) return endWithoutRunning();
   // 16, 17. The command line for the application; test mode.
   state.commandLine = text;
   state.testMode = HasTestModeSwitch(text);

@@ -10,6 +10,7 @@
 #include "imagedata/BlendModeMenuHooks.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/PlaneDrawingHooks.h"
+#include "imagedata/VMStartup.h"
 #include "pixels/DisplayHooks.h"
 #include "pixels/PixelServices.h"
 #include "platform/display/Display.h"
@@ -21,6 +22,7 @@
 #include "shell/ShellServices.h"
 #include "shell/StatusText.h"
 #include "toolbox/Failure.h"
+#include "toolbox/MemorySettings.h"
 
 int main(int argc, char** argv) {
   InitFailureHandling();
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
         InstallDisplayHooks();
         PixelServices().inModalState = InModalState;
         InstallFileFormats();
+        GetVMStartupServices().applicationMemory = [] { return SetUpApplicationMemory(); };
         GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };
         std::string line = ProgramCommandLine(argc, argv);
         result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);

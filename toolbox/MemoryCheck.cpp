@@ -11,9 +11,23 @@
 #include "toolbox/FourCharCode.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/Memory.h"
+#include "toolbox/MemorySettings.h"
+#include "toolbox/MemoryState.h"
 #include "toolbox/ResourceManager.h"
 
 namespace {
+
+constexpr int32_t kPageSize = 4096;
+int32_t gFileBufferSize = kPageSize;
+
+// APPLICATIONMEMORY in bytes (within what a 32-bit figure holds), or 0.
+int64_t ApplicationMemorySetting() {
+  const std::string application = GetIniString("APPLICATIONMEMORY", "", 32);
+  if (application.empty()) return 0;
+  const long long kilobytes = std::strtoll(application.c_str(), nullptr, 10);
+  if (kilobytes <= 0) return 0;
+  return std::min<long long>(kilobytes, 0x7FFFFFFFLL / 1024) * 1024;
+}
 
 // The question's text: resource 'WSTR' 1000 of the program, a format with
 // one number directive; empty when there is none.
@@ -58,7 +72,16 @@ MemoryCheckServices& GetMemoryCheckServices() {
 
 MemorySizes GetMemorySizes() {
   MemoryCheckServices& services = GetMemoryCheckServices();
+  const int buffer = GetIniInt("FILEBUFFERSIZE", kPageSize);
+  gFileBufferSize = (buffer & 0xFFFF) == 0 ? kPageSize : buffer;
   MemorySizes sizes;
+  const int64_t application = ApplicationMemorySetting();
+  if (OnWin32s()) {
+    // The thunk library that would ask the 16-bit memory manager is not
+    // there, so the figures are those of a machine without it.
+    if (application > 0) return {application, kWin32sMemoryFigure};
+    return {kWin32sMemoryFigure, kWin32sMemoryFigure};
+  }
   if (services.measure) {
     sizes = services.measure();
   } else {
@@ -68,15 +91,14 @@ MemorySizes GetMemorySizes() {
     sizes.physical = status.dwTotalPhys;
     sizes.pageFile = status.dwTotalPageFile;
   }
-  const std::string application = GetIniString("APPLICATIONMEMORY", "", 32);
-  if (!application.empty()) {
-    const long long kilobytes = std::strtoll(application.c_str(), nullptr, 10);
-    if (kilobytes > 0) sizes.physical = std::min<long long>(kilobytes, 0x7FFFFFFFLL / 1024) * 1024;
-  }
+  if (application > 0) sizes.physical = application;
   return sizes;
 }
 
+int32_t GetFileBufferSize() { return gFileBufferSize; }
+
 bool CheckStartupMemory() {
+  GetPagingDriveOnce();
   const MemorySizes sizes = GetMemorySizes();
   const int warning = GetIniInt("MEMORYWARNING", 1);
   char number[32];

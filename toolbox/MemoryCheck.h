@@ -10,8 +10,14 @@ struct MemorySizes {
 };
 
 // The measurement: APPLICATIONMEMORY (kilobytes) of the INI file replaces
-// the physical memory when set; else the system's memory status.
+// the physical memory when set; else the system's memory status. On Win32s
+// the paging file then counts as 10 MB, and without the thunk library both
+// figures are 10 MB. Also sets the file buffer size.
 MemorySizes GetMemorySizes();
+
+// The chunk size of file reads on Win32s: FILEBUFFERSIZE, or the page size
+// (4096) when it is missing or its low 16 bits are 0.
+int32_t GetFileBufferSize();
 
 // False when the program must quit: below 6 MB of memory or 20 MB of memory
 // and paging file together (alert 999), or when the user declines to go on
@@ -25,6 +31,9 @@ struct MemoryCheckServices {
   std::function<void(int16_t alertId)> showAlert;
   // Measures the machine (the system's memory status).
   std::function<MemorySizes()> measure;
+  // Asks the system for a minimum working set of this many bytes; false when
+  // it refuses. Empty on systems without the call.
+  std::function<bool(int64_t bytes)> setMinimumWorkingSet;
 };
 MemoryCheckServices& GetMemoryCheckServices();
 
@@ -32,3 +41,4 @@ constexpr int64_t kMemoryFloor = 6291456;         // 6 MB
 constexpr int64_t kMemoryAndPagingFloor = 20971520;  // 20 MB
 constexpr int64_t kSmallPagingFile = 16777216;      // 16 MB
 constexpr int16_t kLowMemoryAlert = 999;
+constexpr int64_t kWin32sMemoryFigure = 10485760;  // 10 MB
