@@ -7,6 +7,7 @@
 #include "framework/prefs/PreferencesFile.h"
 #include "shell/EventRecords.h"
 #include "shell/IdleTick.h"
+#include "shell/MemoryPreferencesDialog.h"
 #include "shell/MenuManager.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StringList.h"
@@ -23,6 +24,9 @@ struct MenuTextItem {
 };
 constexpr MenuTextItem kMenuTexts[] = {{1024, 15}, {1015, 4},  {1002, 1},  {5029, 33}, {1071, 17},
                                        {1070, 23}, {1072, 26}, {1150, 28}, {1099, 34}, {1100, 36}};
+constexpr CommandNumber kMemoryPreferencesCommand = 2304;
+constexpr int16_t kFileMenu = 2;
+constexpr int16_t kPreferencesMenu = 20;
 constexpr CommandNumber kAlwaysEnabled[] = {2300, 2301, 2303, 2304, 2309, 2312};
 
 }  // namespace
@@ -59,6 +63,12 @@ void TEditorApplication::DoSetupMenus() {
   GetCommandText(5007, viewText);
   if (!viewText.IsEmpty()) SetCommandText(1003, viewText);
   for (CommandNumber command : kAlwaysEnabled) SetCommandEnabled(command, true);
+  // The File menu's item that opens the Preferences menu, whose commands are
+  // always available.
+  if (MenuRecord* file = MenuById(kFileMenu)) {
+    for (size_t i = 0; i < file->items.size(); ++i)
+      if (file->items[i].submenuId == kPreferencesMenu) SetCommandEnabled(EncodeMenuCommand(kFileMenu, int32_t(i + 1)), true);
+  }
 }
 
 void TEditorApplication::CommitAllLastCommands() {
@@ -94,4 +104,12 @@ void TEditorApplication::ShowError(ErrorCode error, MessageNumber message) {
     ShowFailureAlert(error, message);
   }
   SetErrorAlertPending(false);
+}
+
+int32_t TEditorApplication::DoMenuCommand(CommandNumber command) {
+  if (command == kMemoryPreferencesCommand) {
+    RunMemoryPreferencesDialog(0);
+    return 0;
+  }
+  return TApplication::DoMenuCommand(command);
 }

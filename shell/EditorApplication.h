@@ -20,6 +20,8 @@ class TEditorApplication : public TApplication {
   void Close() override;
   void SetUndoItemText(bool undo, CommandNumber command) override;
   void ShowError(ErrorCode error, MessageNumber message) override;
+  // The preferences commands that run a dialog of their own.
+  int32_t DoMenuCommand(CommandNumber command) override;
 
   // While raised, the application does not count as modal (a tool's cursor
   // or a floating window's mouse-down takes over).

@@ -32,6 +32,7 @@ IdleTickServices& GetIdleTickServices() {
 void SetErrorAlertPending(bool on) { gErrorAlertPending = on; }
 bool ErrorAlertPending() { return gErrorAlertPending; }
 void SetSystemDialogUp(bool on) { gSystemDialogUp = on; }
+bool SystemDialogUp() { return gSystemDialogUp; }
 bool InsideIdleTick() { return gInsideIdle; }
 
 void IdleTick() {

@@ -12,6 +12,7 @@ void SetErrorAlertPending(bool on);
 bool ErrorAlertPending();
 // Set while a blocking system dialog box is up.
 void SetSystemDialogUp(bool on);
+bool SystemDialogUp();
 bool InsideIdleTick();
 
 struct IdleTickServices {

@@ -4,18 +4,22 @@
 // its start-up is done.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "colour/ColourStartup.h"
 #include "formats/FormatsStartup.h"
+#include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/BlendModeMenuHooks.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/PlaneDrawingHooks.h"
+#include "imagedata/ScratchFileVolumes.h"
 #include "imagedata/VMStartup.h"
 #include "pixels/DisplayHooks.h"
 #include "pixels/PixelServices.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/Module.h"
 #include "platform/user/Message.h"
+#include "shell/MemoryPreferencesDialog.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ProgramMainRoutine.h"
 #include "shell/ShellGlobals.h"
@@ -23,6 +27,31 @@
 #include "shell/StatusText.h"
 #include "toolbox/Failure.h"
 #include "toolbox/MemorySettings.h"
+
+namespace {
+
+// The memory settings and the scratch disks of the preferences, for the
+// virtual memory; the engine's scratch volumes, for the memory dialog.
+void InstallMemorySettings() {
+  VMStartupServices& vm = GetVMStartupServices();
+  vm.applicationMemory = [] { return SetUpApplicationMemory(); };
+  vm.scratchVolumes = [](std::string& primary, std::string& secondary) {
+    primary = CurrentPreferences().firstScratchVolume.ToString();
+    secondary = CurrentPreferences().secondScratchVolume.ToString();
+  };
+  vm.runMemoryPreferencesDialog = [](int kind) { RunMemoryPreferencesDialog(kind); };
+  GetMemoryDialogServices().scratchVolumes = [] {
+    std::vector<ScratchVolumeCandidate> volumes;
+    TScratchVolumeIterator iterator;
+    std::string name;
+    int16_t reference = 0;
+    while (iterator.Next(name, reference))
+      if (reference != 0) volumes.push_back({name, reference});
+    return volumes;
+  };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   InitFailureHandling();
@@ -46,7 +75,7 @@ int main(int argc, char** argv) {
         InstallDisplayHooks();
         PixelServices().inModalState = InModalState;
         InstallFileFormats();
-        GetVMStartupServices().applicationMemory = [] { return SetUpApplicationMemory(); };
+        InstallMemorySettings();
         GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };
         std::string line = ProgramCommandLine(argc, argv);
         result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);

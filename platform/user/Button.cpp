@@ -224,6 +224,10 @@ LRESULT ButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_SETFOCUS: SetState(window, StateOf(window) | BST_FOCUS); return 0;
     case WM_KILLFOCUS: SetState(window, StateOf(window) & ~(BST_FOCUS | BST_PUSHED)); return 0;
+    case WM_NCHITTEST:
+      // A group box frames other controls; clicks go through it to them.
+      if (TypeOf(window) == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProc(window, message, wParam, lParam);
     case WM_LBUTTONDOWN:
       if (TypeOf(window) == BS_GROUPBOX) return 0;
       SetCapture(window);

@@ -8,6 +8,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/user/Button.h"
 #include "platform/user/Edit.h"
+#include "platform/user/Hook.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/RectPainting.h"
@@ -283,6 +284,8 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const void* dialogTemplate, s
         PostQuitMessage(int(msg.wParam));
         break;
       }
+      // The thread's message filter sees the dialog's messages first.
+      if (CallMsgFilter(&msg, MSGF_DIALOGBOX)) continue;
       if (!IsDialogMessage(dialog, &msg)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
