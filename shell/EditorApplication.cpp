@@ -5,6 +5,7 @@
 #include "framework/application/ApplicationMenuText.h"
 #include "framework/application/ApplicationServices.h"
 #include "framework/prefs/PreferencesFile.h"
+#include "shell/AboutWindow.h"
 #include "shell/EventRecords.h"
 #include "shell/IdleTick.h"
 #include "shell/MemoryPreferencesDialog.h"
@@ -42,9 +43,12 @@ void TEditorApplication::InitApplication() {
         SetupMenus();
       })) {
     TerminateAllPrefsUnits();
+    CloseStartupPanel(false);
   }
   frame.Pop();
 }
+
+void TEditorApplication::BeforeMessageLoop() { CloseStartupPanel(true); }
 
 int32_t TEditorApplication::DoEvent(EventCode code, THandlerNode* source, void* data) {
   if (code == kQuitEvent) {

@@ -22,6 +22,8 @@ class TEditorApplication : public TApplication {
   void ShowError(ErrorCode error, MessageNumber message) override;
   // The preferences commands that run a dialog of their own.
   int32_t DoMenuCommand(CommandNumber command) override;
+  // The start-up status panel closes as the message loop starts.
+  void BeforeMessageLoop() override;
 
   // While raised, the application does not count as modal (a tool's cursor
   // or a floating window's mouse-down takes over).

@@ -10,6 +10,7 @@
 #include "framework/dialogs/TGDialog.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/PlaceholderView.h"
+#include "shell/AboutWindow.h"
 #include "shell/EditorApplication.h"
 
 namespace {
@@ -207,6 +208,7 @@ constexpr EngineClass kEngineClasses[] = {
 }  // namespace
 
 void RegisterEngineClasses() {
+  RegisterAboutClasses();
   CObjectMakerMgr& registry = GetObjectMakerMgr();
   for (const EngineClass& engineClass : kEngineClasses) {
     if (engineClass.maker != nullptr)

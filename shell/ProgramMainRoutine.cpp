@@ -10,6 +10,7 @@
 #include "platform/user/Timer.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowTypes.h"
+#include "shell/AboutWindow.h"
 #include "shell/Alerts.h"
 #include "shell/CommandEntry.h"
 #include "shell/EditorApplication.h"
@@ -143,6 +144,7 @@ void ProgramMain() {
   InitFailureHandling();
   const InstalledServices before;
   InstallApplicationShellServices();
+  InstallStartupPanelServices();
   InitFrameworkToolbox();
   if (InitSmallBlockPool() == 0) InstallObjectAllocator(SmallBlockPoolAllocate, SmallBlockPoolRelease, 0);
   InitFrameworkClasses();

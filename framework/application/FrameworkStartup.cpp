@@ -9,11 +9,13 @@
 #include "framework/objects/DependencyRegistry.h"
 #include "framework/streams/FileWorker.h"
 #include "framework/views/Adorner.h"
+#include "framework/views/ViewBuilder.h"
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/WindowsVersion.h"
 #include "platform/user/SystemMetrics.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
+#include "toolbox/MemorySettings.h"
 #include "toolbox/OffscreenPort.h"
 #include "toolbox/PaletteRecord.h"
 #include "toolbox/RecentFiles.h"
@@ -44,6 +46,7 @@ int ScreenHeight() { return gScreenHeight; }
 
 void InitFrameworkToolbox() {
   auto& shell = GetFrameworkShellServices();
+  GetPagingDriveOnce();
   StartFileStreamWorker();
   InitScreenDevice();
   gInternational.decimal = IntlCharacter("sDecimal", ".");
@@ -54,6 +57,7 @@ void InitFrameworkToolbox() {
   gEnvironment.systemVersion = 0x0700;
   gEnvironment.capabilities.fill(true);
   gEnvironment.capabilities[8] = false;
+  if (GetViewBuilder() == nullptr) new TViewBuilder;
   // The display is never palette-based here: the stock palette serves.
   InitDefaultAppPalette();
   if (gFrameworkScratchPort == nullptr) {
@@ -108,6 +112,7 @@ void ShutdownFramework() {
     if (application->Windows().GetSize() == before) application->RemoveWindow(window);
   }
   application->Free();
+  delete GetViewBuilder();
   if (gFrameworkScratchPort != nullptr) {
     if (GetCurrentPort() == gFrameworkScratchPort) SetCurrentPort(nullptr);
     DisposePort(gFrameworkScratchPort);

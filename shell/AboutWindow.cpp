@@ -1,0 +1,272 @@
+#include "shell/AboutWindow.h"
+
+#include <algorithm>
+
+#include "framework/application/Application.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/prefs/PreferencesFile.h"
+#include "framework/views/ClassRegistry.h"
+#include "framework/views/ViewBuilder.h"
+#include "framework/views/WindowServices.h"
+#include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
+#include "shell/CommandEntry.h"
+#include "shell/InputPlumbing.h"
+#include "shell/ModalDialog.h"
+#include "shell/ScrollText.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
+#include "toolbox/Failure.h"
+#include "toolbox/FontNumbers.h"
+#include "toolbox/PortColors.h"
+#include "toolbox/ShapeDrawing.h"
+#include "toolbox/StringList.h"
+
+namespace {
+
+constexpr EventCode kOKEvent = 1;
+constexpr EventCode kCancelEvent = 3;
+constexpr uint32_t kCreditsStepTicks = 2;
+constexpr uint16_t kStartupStatusList = 1002;
+constexpr size_t kLongestVersionText = 31;
+
+TTGAboutDialog* gAboutWindow = nullptr;
+std::function<void(int16_t, const std::string&)> gStatusListener;
+std::string gVersionText;
+
+// Advances the About window's credits at idle for as long as the window is
+// open, then takes itself out of the idle chain.
+class TCreditsRunner : public THandlerNode {
+ public:
+  TCreditsRunner() { SetIdleFrequency(kCreditsStepTicks); }
+  bool DoIdle(int) override {
+    if (gAboutWindow == nullptr) {
+      Uninstall();
+      return false;
+    }
+    AdvanceAboutCredits(gAboutWindow);
+    return false;
+  }
+  void Install() {
+    if (installed_ || gApplication == nullptr) return;
+    gApplication->InstallIdleHandler(this, true);
+    installed_ = true;
+  }
+  void Uninstall() {
+    if (!installed_ || gApplication == nullptr) return;
+    gApplication->InstallIdleHandler(this, false);
+    installed_ = false;
+  }
+
+ private:
+  bool installed_ = false;
+};
+
+// The window as the shell's modal loop sees it, while no dialog view of the
+// framework runs windows modally.
+class WindowModalView : public ModalDialogView {
+ public:
+  explicit WindowModalView(TWindow* window) : window_(window) {}
+  HWND DialogWindow() override {
+    HWND port = window_->PortWindow();
+    HWND frame = port != nullptr ? GetParent(port) : nullptr;
+    return frame != nullptr ? frame : port;
+  }
+  int16_t TemplateId() override { return window_->TemplateId(); }
+
+ private:
+  TWindow* window_;
+};
+
+TCreditsRunner& CreditsRunner() {
+  static TCreditsRunner runner;
+  return runner;
+}
+
+TTGAboutDialog* BuildAboutWindow() {
+  TViewBuilder* builder = GetViewBuilder();
+  if (builder == nullptr) return nullptr;
+  TWindow* window = builder->CreateWindowFromTemplate(kAboutWindowTemplate, nullptr);
+  auto* about = dynamic_cast<TTGAboutDialog*>(window);
+  if (about == nullptr && window != nullptr) window->CloseAndFree();
+  return about;
+}
+
+// Has everything posted so far performed and the window drawn now.
+void DrawNow(TWindow* window) {
+  ProcessPendingCommands();
+  if (HWND port = window->PortWindow()) {
+    if (HWND frame = GetParent(port)) UpdateWindow(frame);
+    UpdateWindow(port);
+  }
+}
+
+void OpenBuiltWindow(TTGAboutDialog* window, bool animate) {
+  gAboutWindow = window;
+  CenterWindowOnFrame(window);
+  SetUpAboutWindow(window, animate);
+  window->Open();
+  DrawNow(window);
+}
+
+}  // namespace
+
+// ---- The window ----
+
+void TTGAboutDialog::FinishBuild(TBaseDocument* document) {
+  TWindow::FinishBuild(document);
+  SetUpItems();
+}
+
+void TTGAboutDialog::SetUpItems() {
+  credits_ = dynamic_cast<TVXScrollText*>(FindSubView(kCreditsViewID));
+}
+
+int32_t TTGAboutDialog::DoEvent(EventCode code, THandlerNode* source, void* data) {
+  if (code == kOKEvent || code == kCancelEvent) DismissModal();
+  return TWindow::DoEvent(code, source, data);
+}
+
+bool TTGAboutDialog::HandleMouseDown(LongPoint, void* event, int32_t) {
+  DoEvent(kOKEvent, this, event);
+  return true;
+}
+
+void TTGAboutDialog::Draw(const LongRect& area) {
+  const ShortRect whole = RectToWindowShortRect(area);
+  ShortRect hole{};
+  if (credits_ != nullptr && credits_->IsShown()) {
+    hole = RectToWindowShortRect(credits_->GetFrame());
+    hole.left -= 1;
+    hole.right -= 1;
+  }
+  SetPortBackIndexed(kWhiteColorNumber);
+  // The area less the credits: the bands above, below, left and right of them.
+  const int16_t top = std::clamp(hole.top, whole.top, whole.bottom);
+  const int16_t bottom = std::clamp(hole.bottom, top, whole.bottom);
+  const ShortRect bands[] = {{whole.top, whole.left, top, whole.right},
+                             {bottom, whole.left, whole.bottom, whole.right},
+                             {top, whole.left, bottom, std::clamp(hole.left, whole.left, whole.right)},
+                             {top, std::clamp(hole.right, whole.left, whole.right), bottom, whole.right}};
+  for (const ShortRect& band : bands)
+    if (band.bottom > band.top && band.right > band.left) FillShortRectWithBackColor(band);
+  TWindow::Draw(area);
+}
+
+int32_t TTGAboutDialog::PoseModally() {
+  if (GetWindowServices().runModalDialog) return RunModalDialog();
+  WindowModalView view(this);
+  return ::RunModalDialog(&view);
+}
+
+// ---- The splash and About forms ----
+
+TTGAboutDialog* CurrentAboutWindow() { return gAboutWindow; }
+
+void SetUpAboutWindow(TWindow* window, bool animate) {
+  if (window == nullptr) return;
+  if (auto* credits = dynamic_cast<TVXScrollText*>(window->FindSubView(kCreditsViewID)))
+    credits->StartScrollText(animate);
+}
+
+void AdvanceAboutCredits(TWindow* window) {
+  if (window == nullptr) return;
+  if (auto* credits = dynamic_cast<TVXScrollText*>(window->FindSubView(kCreditsViewID)))
+    credits->AdvanceScroll();
+}
+
+void OpenSplashWindow() {
+  if (gAboutWindow != nullptr) return;
+  if (TTGAboutDialog* window = BuildAboutWindow()) OpenBuiltWindow(window, false);
+}
+
+void SetSplashStatus(const std::string& text) {
+  if (gAboutWindow == nullptr) return;
+  TView* item = gAboutWindow->FindSubView(kStatusItemID);
+  if (item == nullptr) return;
+  if (HWND label = static_cast<HWND>(item->GetWindowHandle())) {
+    SetWindowText(label, text.c_str());
+    UpdateWindow(label);
+  }
+  DrawNow(gAboutWindow);
+}
+
+void CloseSplashWindow() {
+  if (gAboutWindow == nullptr) return;
+  SetSplashStatus("");
+  TTGAboutDialog* window = gAboutWindow;
+  gAboutWindow = nullptr;
+  window->CloseWindow();
+  ReactivateMainWindow();
+}
+
+TTGAboutDialog* OpenSplashWindowSafely() {
+  if (gAboutWindow != nullptr) return gAboutWindow;
+  TTGAboutDialog* window = BuildAboutWindow();
+  if (window == nullptr) return nullptr;
+  OpenBuiltWindow(window, true);
+  CreditsRunner().Install();
+  FailureFrame frame;
+  if (!frame.Try([&] { window->PoseModally(); })) {
+    // The failure passes on once the window is gone.
+    if (gAboutWindow == window) {
+      gAboutWindow = nullptr;
+      window->CloseWindow();
+    }
+    CreditsRunner().Uninstall();
+  }
+  frame.Pop();
+  // The modal run has ended: the window goes.
+  if (gAboutWindow == window) {
+    gAboutWindow = nullptr;
+    window->CloseWindow();
+  }
+  CreditsRunner().Uninstall();
+  return nullptr;
+}
+
+std::string GetVersionText() {
+  std::string text = "1.0.0";
+  if (!text.empty() && text.back() == '0' && text.size() >= 2) text.resize(text.size() - 2);
+  if (text.size() > kLongestVersionText) text.resize(kLongestVersionText);
+  gVersionText = text;
+  return text;
+}
+
+// ---- The start-up status panel ----
+
+void OpenStartupPanel() {
+  if (!IsEmbedded()) OpenSplashWindow();
+}
+
+void ShowStartupStatusFromList(int16_t item, const std::string& suffix) {
+  std::string text = IndexedString(kStartupStatusList, uint16_t(item)) + suffix;
+  if (IsSystemFontShiftJis()) {
+    if (const size_t group = text.find("(&"); group != std::string::npos && group + 4 <= text.size())
+      text.erase(group, 4);
+  }
+  if (const size_t mark = text.find('&'); mark != std::string::npos) text.erase(mark, 1);
+  SetSplashStatus(text);
+  if (gStatusListener) gStatusListener(item, text);
+}
+
+void SetStartupStatusListener(std::function<void(int16_t item, const std::string& text)> listener) {
+  gStatusListener = std::move(listener);
+}
+
+void CloseStartupPanel(bool) {
+  if (!IsEmbedded()) CloseSplashWindow();
+}
+
+void InstallStartupPanelServices() {
+  PreferencesServices& preferences = GetPreferencesServices();
+  preferences.openStartupStatus = [] { OpenStartupPanel(); };
+  preferences.showStartupStatus = [](int16_t item) { ShowStartupStatusFromList(item); };
+  GetShellServices().showAbout = [] { OpenSplashWindowSafely(); };
+  GetApplicationServices().showAbout = [] { OpenSplashWindowSafely(); };
+}
+
+void RegisterAboutClasses() {
+  RegisterObjectClass<TTGAboutDialog>("TTGAboutDialog");
+  RegisterObjectClass<TVXScrollText>("TVXScrollText");
+}
