@@ -4,10 +4,10 @@
 
 #include "framework/application/Application.h"
 #include "framework/application/ApplicationServices.h"
+#include "framework/controls/StaticText.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/ViewBuilder.h"
-#include "framework/views/WindowServices.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 #include "shell/CommandEntry.h"
@@ -60,22 +60,6 @@ class TCreditsRunner : public THandlerNode {
 
  private:
   bool installed_ = false;
-};
-
-// The window as the shell's modal loop sees it, while no dialog view of the
-// framework runs windows modally.
-class WindowModalView : public ModalDialogView {
- public:
-  explicit WindowModalView(TWindow* window) : window_(window) {}
-  HWND DialogWindow() override {
-    HWND port = window_->PortWindow();
-    HWND frame = port != nullptr ? GetParent(port) : nullptr;
-    return frame != nullptr ? frame : port;
-  }
-  int16_t TemplateId() override { return window_->TemplateId(); }
-
- private:
-  TWindow* window_;
 };
 
 TCreditsRunner& CreditsRunner() {
@@ -153,12 +137,6 @@ void TTGAboutDialog::Draw(const LongRect& area) {
   TWindow::Draw(area);
 }
 
-int32_t TTGAboutDialog::PoseModally() {
-  if (GetWindowServices().runModalDialog) return RunModalDialog();
-  WindowModalView view(this);
-  return ::RunModalDialog(&view);
-}
-
 // ---- The splash and About forms ----
 
 TTGAboutDialog* CurrentAboutWindow() { return gAboutWindow; }
@@ -184,10 +162,7 @@ void SetSplashStatus(const std::string& text) {
   if (gAboutWindow == nullptr) return;
   TView* item = gAboutWindow->FindSubView(kStatusItemID);
   if (item == nullptr) return;
-  if (HWND label = static_cast<HWND>(item->GetWindowHandle())) {
-    SetWindowText(label, text.c_str());
-    UpdateWindow(label);
-  }
+  if (auto* label = dynamic_cast<TStaticText*>(item)) label->SetText(CountedString(text), true);
   DrawNow(gAboutWindow);
 }
 

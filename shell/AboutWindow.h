@@ -29,7 +29,7 @@ class TTGAboutDialog : public TWindow {
 
   virtual void SetUpItems();
   // Runs the window modally; answers how it ended.
-  virtual int32_t PoseModally();
+  virtual int32_t PoseModally() { return RunModalDialog(); }
 
   TVXScrollText* Credits() const { return credits_; }
 

@@ -4,6 +4,7 @@
 
 #include "framework/application/ResourceGetters.h"
 #include "framework/views/Window.h"
+#include "shell/WindowAndDialogServices.h"
 #include "toolbox/DoubleByteText.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/EventPolling.h"
@@ -88,7 +89,7 @@ void TVXScrollText::DrawCredits(const char* text, int32_t length) {
   SetPortTextStyle(0);
   const int16_t width = viewRect_.Extent(1);
   const int16_t viewHeight = viewRect_.Extent(0);
-  int32_t height = MeasureWrappedTextHeight(text, length, width, 0);
+  int32_t height = MeasureWrappedTextHeightLeftAligned(text, length, width);
   MemoryHandle picture = CreditsPicture();
   ShortRect pictureRect;
   if (picture != nullptr) {

@@ -72,13 +72,12 @@ TEST(AboutWindowTest, SplashDuringStartAndAboutFromTheHelpMenu) {
           offsets[2] = credits->ScrollOffset();
           AdvanceVirtualClock(100);
           return true;
-        case 4: {
+        case 4:
           offsets[3] = credits->ScrollOffset();
-          RECT r{};
-          GetWindowRect(CurrentAboutWindow()->PortWindow(), &r);
-          InjectClick(r.left + 40, r.top + 40);
+          // A mouse-down anywhere in the window ends it (event 1).
+          EXPECT_TRUE(CurrentAboutWindow()->HandleMouseDown({40, 40}, nullptr, 0));
+          PostMessage(GetFrameWindow(), WM_NULL, 0, 0);
           return true;
-        }
         case 5:
           closedByClick = CurrentAboutWindow() == nullptr;
           SetMessageWaitHook(nullptr);
