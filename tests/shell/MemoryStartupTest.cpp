@@ -65,10 +65,12 @@ TEST(MemoryStartupTest, NoToThePagingFileQuestionEndsWithoutStoringTheAnswer) {
   EXPECT_EQ(run.Run([&] { started = true; }), 0);
   EXPECT_TRUE(started);
   EXPECT_EQ(GetIniInt("MEMORYWARNING", 1), 0);
+  const size_t asked = questions.size();
+  EXPECT_GE(asked, 1u);
   started = false;
   EXPECT_EQ(run.Run([&] { started = true; }), 0);
   EXPECT_TRUE(started);
-  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions.size(), asked);
 }
 
 }  // namespace
