@@ -68,6 +68,15 @@ class TProgressTask : public TStackObject {
   bool began_ = false;
 };
 
+// One sub-range of the current range for its scope: a fraction of it, or
+// step i of n; a failure passing it closes it too.
+class TProgressRange : public TStackObject {
+ public:
+  explicit TProgressRange(double fraction) { BeginProgressRange(fraction); }
+  TProgressRange(int32_t step, int32_t steps) { BeginProgressStep(step, steps); }
+  ~TProgressRange() override { EndProgressRange(); }
+};
+
 // Suspends progress for its scope; a failure passing it resumes too.
 class TProgressSuspension : public TStackObject {
  public:
