@@ -42,6 +42,19 @@ void BandBufferFor(PixelMapRef& out, const TTiledPlane& p, int32_t rowBytes, int
   }));
 }
 
+// Both buffers of a pair, or neither.
+void NewPair(PixelMapRef& source, const LongRect& sourceBounds, int32_t sourceRowBytes, PixelMapRef& destination,
+             const LongRect& destinationBounds, int32_t destinationRowBytes, int16_t depth) {
+  try {
+    NewPixelMap(source, sourceBounds, sourceRowBytes, depth);
+    NewPixelMap(destination, destinationBounds, destinationRowBytes, depth);
+  } catch (...) {
+    source.Clear();
+    destination.Clear();
+    throw;
+  }
+}
+
 }  // namespace
 
 void NewBandBuffer(PixelMapRef& out, const PlaneRef& plane, int32_t rowBytes, int16_t extra, int16_t& rows) {
@@ -87,14 +100,8 @@ void AllocateBandPairDepth(int32_t sourceWidth, int32_t destinationWidth, int16_
                                                  std::max<int64_t>(int64_t(sourceBytes) + destinationBytes, 1)));
   if (wanted <= 0) RaiseFailure(kMemFullErr);
   rows = int16_t(WithShrinkingCount(wanted, &NinetyPercent, [&](int32_t n) {
-    try {
-      NewPixelMap(source, {0, 0, n, sourceWidth}, sourceBytes, depth);
-      NewPixelMap(destination, {0, 0, n, destinationWidth}, destinationBytes, depth);
-    } catch (...) {
-      source.Clear();
-      destination.Clear();
-      throw;
-    }
+    NewPair(source, {0, 0, n, sourceWidth}, sourceBytes, destination, {0, 0, n, destinationWidth}, destinationBytes,
+            depth);
   }));
 }
 
@@ -108,13 +115,6 @@ void AllocateColumnPair(int32_t sourceHeight, int32_t destinationHeight, int16_t
   if (wanted > MemoryAlignment()) wanted = RoundDownToMemoryAlignment(wanted);
   if (wanted <= 0) RaiseFailure(kMemFullErr);
   columns = int16_t(WithShrinkingCount(wanted, &NinetyPercentAligned, [&](int32_t n) {
-    try {
-      NewPixelMap(source, {0, 0, sourceHeight, n}, n, depth);
-      NewPixelMap(destination, {0, 0, destinationHeight, n}, n, depth);
-    } catch (...) {
-      source.Clear();
-      destination.Clear();
-      throw;
-    }
+    NewPair(source, {0, 0, sourceHeight, n}, n, destination, {0, 0, destinationHeight, n}, n, depth);
   }));
 }
