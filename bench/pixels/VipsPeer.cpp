@@ -23,6 +23,10 @@ struct VipsPeer::Calls {
   int (*median)(void*, void**, int, ...);
   int (*sharpen)(void*, void**, ...);
   int (*resize)(void*, void**, double, ...);
+  int (*composite2)(void*, void*, void**, int, ...);
+  int (*enumFromNick)(const char*, unsigned long, const char*);
+  unsigned long (*interpretationType)();
+  unsigned long (*blendModeType)();
   void* (*writeToMemory)(void*, size_t*);
   const char* (*errorBuffer)();
   void (*errorClear)();
@@ -61,6 +65,10 @@ VipsPeer::VipsPeer() {
   bind(calls.median, "vips_median");
   bind(calls.sharpen, "vips_sharpen");
   bind(calls.resize, "vips_resize");
+  bind(calls.composite2, "vips_composite2");
+  bind(calls.enumFromNick, "vips_enum_from_nick");
+  bind(calls.interpretationType, "vips_interpretation_get_type");
+  bind(calls.blendModeType, "vips_blend_mode_get_type");
   bind(calls.writeToMemory, "vips_image_write_to_memory");
   bind(calls.errorBuffer, "vips_error_buffer");
   bind(calls.errorClear, "vips_error_clear");
@@ -88,6 +96,19 @@ void* VipsPeer::WrapGray(const uint8_t* pixels, int width, int height) {
   }
   calls_->objectUnref(raw);
   return gray;
+}
+
+void* VipsPeer::WrapRGBA(const uint8_t* pixels, int width, int height) {
+  void* raw = calls_->newFromMemory(pixels, size_t(width) * size_t(height) * 4, width, height, 4, kFormatUchar);
+  const int srgb = calls_->enumFromNick("lumicrafter-bench", calls_->interpretationType(), "srgb");
+  void* image = nullptr;
+  if (!raw || srgb < 0 || calls_->copy(raw, &image, "interpretation", srgb, nullptr) != 0) {
+    problem_ = calls_->errorBuffer();
+    if (raw) calls_->objectUnref(raw);
+    return nullptr;
+  }
+  calls_->objectUnref(raw);
+  return image;
 }
 
 void VipsPeer::Release(void* image) {
@@ -133,5 +154,17 @@ bool VipsPeer::Sharpen(void* image) {
 bool VipsPeer::Resize(void* image, double scale) {
   void* out = nullptr;
   const int status = calls_->resize(image, &out, scale, nullptr);
+  return Finish(status, out);
+}
+
+bool VipsPeer::Composite2(void* base, void* overlay, const char* mode) {
+  const int blend = calls_->enumFromNick("lumicrafter-bench", calls_->blendModeType(), mode);
+  if (blend < 0) {
+    problem_ = calls_->errorBuffer();
+    calls_->errorClear();
+    return false;
+  }
+  void* out = nullptr;
+  const int status = calls_->composite2(base, overlay, &out, blend, nullptr);
   return Finish(status, out);
 }

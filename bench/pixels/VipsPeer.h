@@ -17,6 +17,8 @@ class VipsPeer {
   // A one-band 8-bit image over `pixels` (not copied; they must outlive it),
   // marked as gray so that colour operations know what it is.
   void* WrapGray(const uint8_t* pixels, int width, int height);
+  // A four-band 8-bit sRGB image with alpha over interleaved RGBA pixels.
+  void* WrapRGBA(const uint8_t* pixels, int width, int height);
   void Release(void* image);
 
   // Runs one operation on the image and writes its result out to memory,
@@ -25,6 +27,9 @@ class VipsPeer {
   bool Median(void* image, int size);
   bool Sharpen(void* image);
   bool Resize(void* image, double scale);
+  // composite2 of the overlay onto the base with a blend mode by its name
+  // ("over", "multiply").
+  bool Composite2(void* base, void* overlay, const char* mode);
 
  private:
   VipsPeer();

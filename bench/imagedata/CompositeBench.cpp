@@ -1,0 +1,169 @@
+// Compositing a 4096 x 4096 RGB layer with transparency onto another, in
+// Normal and Multiply, single-threaded, in megapixels per second, beside
+// libvips' composite2 ("over" and "multiply", VIPS_CONCURRENCY=1) on the same
+// pixels interleaved as RGBA, timed in the same run; x_vips is how many times
+// faster ours is. Both are timed in this process's processor time, so other
+// work on the machine does not count (libvips computes on a worker thread of
+// its own).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <vector>
+
+#include "bench/pixels/BenchStartup.h"
+#include "bench/pixels/VipsPeer.h"
+#include "framework/objects/RowBuffer.h"
+#include "imagedata/BlockTable.h"
+#include "imagedata/CompositeChannels.h"
+#include "imagedata/MemoryBudget.h"
+#include "imagedata/PlaneRows.h"
+#include "imagedata/ScratchFile.h"
+#include "imagedata/ScratchMemory.h"
+#include "imagedata/SharedBufferPool.h"
+#include "imagedata/VMHousekeeping.h"
+
+namespace {
+
+constexpr int32_t kSide = 4096;
+constexpr size_t kPixels = size_t(kSide) * kSide;
+constexpr LongRect kBounds{0, 0, kSide, kSide};
+
+double ProcessSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Colour noise, and transparency that is mostly opaque with soft patches,
+// as in a photo layer with feathered edges.
+std::vector<uint8_t> Noise(std::mt19937& random, bool coverage) {
+  std::vector<uint8_t> bytes(kPixels);
+  for (size_t i = 0; i < kPixels; ++i) {
+    const uint32_t r = random();
+    bytes[i] = coverage ? ((r & 3) != 0 ? 255 : uint8_t(r >> 8)) : uint8_t(r >> 8);
+  }
+  return bytes;
+}
+
+struct Layers {
+  // Channels 0-2 and the transparency (index 3), of both layers.
+  std::vector<uint8_t> sourceRows[4], destinationRows[4];
+  ChannelPlanes source, destination;
+  PlaneRef sourceT, destinationT;
+  std::vector<uint8_t> sourceRGBA, destinationRGBA;
+  bool ready = false;
+
+  Layers() {
+    if (!StartRoutinesForBenchmarks()) return;
+    static uint8_t rowBuffer[65536];
+    FailureFrame frame;
+    ready = frame.Try([&] {
+      InstallScratchFileRoutines();
+      StartBlockTable();
+      OpenScratchMemory();
+      VMSetUpMemory(int64_t(1) << 30, 65536);
+      SetRowBuffer(rowBuffer, sizeof rowBuffer);
+      InstallVMCleanUpCommands();
+      InitSharedBufferPool();
+      InitCompositing();
+      std::mt19937 random(11);
+      for (int c = 0; c < 4; ++c) {
+        sourceRows[c] = Noise(random, c == 3);
+        destinationRows[c] = Noise(random, c == 3);
+      }
+      for (int16_t c = 0; c < 3; ++c) {
+        NewTiledPlane(source[c], kBounds, 8);
+        NewTiledPlane(destination[c], kBounds, 8);
+        CopyPlaneRowsIn(*source[c], kBounds, sourceRows[c].data(), kSide);
+      }
+      NewTiledPlane(sourceT, kBounds, 8);
+      NewTiledPlane(destinationT, kBounds, 8);
+      CopyPlaneRowsIn(*sourceT, kBounds, sourceRows[3].data(), kSide);
+    });
+    frame.Catch();
+    frame.Pop();
+    sourceRGBA = Interleave(sourceRows);
+    destinationRGBA = Interleave(destinationRows);
+  }
+
+  static std::vector<uint8_t> Interleave(const std::vector<uint8_t> (&rows)[4]) {
+    std::vector<uint8_t> rgba(kPixels * 4);
+    for (size_t i = 0; i < kPixels; ++i)
+      for (int c = 0; c < 4; ++c) rgba[4 * i + size_t(c)] = rows[c][i];
+    return rgba;
+  }
+
+  // The destination as it was before the last composite.
+  void Restore() {
+    for (int16_t c = 0; c < 3; ++c) CopyPlaneRowsIn(*destination[c], kBounds, destinationRows[c].data(), kSide);
+    CopyPlaneRowsIn(*destinationT, kBounds, destinationRows[3].data(), kSide);
+  }
+
+  void Composite(BlendMode mode) {
+    TTileIterator pieces;
+    pieces.InitOnPlane(destination[0].Get(), kBounds, false);
+    TilePiece piece;
+    while (pieces.Next(piece)) {
+      TCompositeState state(piece);
+      CompositeChannels(source, destination, sourceT, destinationT, mode, kModeRGB, 3, state, piece);
+    }
+  }
+};
+
+Layers& TheLayers() {
+  static Layers layers;
+  return layers;
+}
+
+void RunComposite(benchmark::State& state, BlendMode mode, const char* vipsMode) {
+  Layers& layers = TheLayers();
+  if (!layers.ready) return state.SkipWithError("the virtual memory did not start");
+  VipsPeer& vips = VipsPeer::Instance();
+  void* base = vips.available() ? vips.WrapRGBA(layers.destinationRGBA.data(), kSide, kSide) : nullptr;
+  void* overlay = vips.available() ? vips.WrapRGBA(layers.sourceRGBA.data(), kSide, kSide) : nullptr;
+  double ours = 0, theirs = 0;
+  bool failed = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FailureFrame frame;
+    failed = !frame.Try([&] { layers.Restore(); });
+    frame.Catch();
+    frame.Pop();
+    state.ResumeTiming();
+    if (failed) break;
+    double start = ProcessSeconds();
+    FailureFrame run;
+    failed = !run.Try([&] { layers.Composite(mode); });
+    run.Catch();
+    run.Pop();
+    ours += ProcessSeconds() - start;
+    if (failed) break;
+    if (base != nullptr && overlay != nullptr) {
+      start = ProcessSeconds();
+      if (!vips.Composite2(base, overlay, vipsMode)) break;
+      theirs += ProcessSeconds() - start;
+    }
+  }
+  vips.Release(base);
+  vips.Release(overlay);
+  if (failed) return state.SkipWithError("the composite failed");
+  const double iterations = double(state.iterations());
+  state.counters["MP/s"] = double(kPixels) * iterations / ours / 1e6;
+  if (theirs > 0) {
+    state.counters["vips_MP/s"] = double(kPixels) * iterations / theirs / 1e6;
+    state.counters["x_vips"] = theirs / ours;
+  } else {
+    state.SetLabel("libvips not measured: " + vips.problem());
+  }
+}
+
+void CompositeNormal(benchmark::State& state) { RunComposite(state, kBlendNormal, "over"); }
+void CompositeMultiply(benchmark::State& state) { RunComposite(state, kBlendMultiply, "multiply"); }
+
+}  // namespace
+
+BENCHMARK(CompositeNormal)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(CompositeMultiply)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(10)->ReportAggregatesOnly(true);
