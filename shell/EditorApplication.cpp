@@ -1,15 +1,21 @@
 #include "shell/EditorApplication.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "framework/application/ApplicationMenuText.h"
 #include "framework/application/ApplicationServices.h"
+#include "framework/documents/Document.h"
+#include "framework/documents/FileFormatServices.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "shell/AboutWindow.h"
 #include "shell/EventRecords.h"
 #include "shell/IdleTick.h"
 #include "shell/MemoryPreferencesDialog.h"
 #include "shell/MenuManager.h"
+#include "shell/ModifierKeys.h"
+#include "shell/Alerts.h"
+#include "toolbox/FileObject.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StringList.h"
 
@@ -29,6 +35,15 @@ constexpr CommandNumber kMemoryPreferencesCommand = 2304;
 constexpr int16_t kFileMenu = 2;
 constexpr int16_t kPreferencesMenu = 20;
 constexpr CommandNumber kAlwaysEnabled[] = {2300, 2301, 2303, 2304, 2309, 2312};
+constexpr int16_t kNoticeAlert = 201;
+// The application's default point; points within three of it are near.
+constexpr ShortPoint kDefaultPoint{4, 4};
+constexpr CommandNumber kOpenAsCommandNumber = 21;
+
+ImageDocumentMaker& DocumentMaker() {
+  static ImageDocumentMaker maker;
+  return maker;
+}
 
 }  // namespace
 
@@ -54,6 +69,7 @@ int32_t TEditorApplication::DoEvent(EventCode code, THandlerNode* source, void* 
   if (code == kQuitEvent) {
     TerminateAllPrefsUnits();
   } else if (code == kControlKeyEventCode && data != nullptr) {
+    NoteModifierKeys(source);
     auto* record = static_cast<EventRecord*>(data);
     if (record->CharacterCode() == '=') record->keyData = uint16_t((record->keyData & 0xFF00) | '+');
   }
@@ -116,4 +132,45 @@ int32_t TEditorApplication::DoMenuCommand(CommandNumber command) {
     return 0;
   }
   return TApplication::DoMenuCommand(command);
+}
+
+void SetImageDocumentMaker(ImageDocumentMaker maker) { DocumentMaker() = std::move(maker); }
+
+TBaseDocument* TEditorApplication::MakeDocument(CommandNumber command, TFileObject* file) {
+  if (!DocumentMaker()) RaiseFailure(kUnimplemented, 0);
+  int16_t format = -1;
+  if (command == kOpenAsCommandNumber)
+    format = GetFileFormatState().openFormat;
+  else if (file != nullptr)
+    format = IdentifyOpenFileFormat(file->GetSpec());
+  return DocumentMaker()(file, format);
+}
+
+bool TEditorApplication::PointsAreNear(ShortPoint a, ShortPoint b) const {
+  return std::abs(a.v - b.v) <= 3 * kDefaultPoint.v && std::abs(a.h - b.h) <= 3 * kDefaultPoint.h;
+}
+
+void TEditorApplication::ShowNoticeAlert() { ShowAlertIgnoreResult(kNoticeAlert); }
+
+void TEditorApplication::NewDocument(CommandNumber command) {
+  TBaseDocument* document = nullptr;
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        document = MakeDocument(DocumentCommandForFile(command, nullptr), nullptr);
+        if (document == nullptr) RaiseFailure(kMemFullErr, 0);
+        CountedString name;
+        document->MakeUntitledName(name);
+        document->SetName(name);
+        document->ResetToEmpty();
+        document->MakeWindows(0);
+        document->ShowDocument(false);
+      })) {
+    const ErrorCode error = frame.Error();
+    const MessageNumber message = frame.Message();
+    frame.Catch();
+    frame.Pop();
+    if (document != nullptr) document->Free();
+    RaiseFailureWithFallbackMessage(error, message, kNewFailedMessage);
+  }
+  frame.Pop();
 }

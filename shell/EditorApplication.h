@@ -1,7 +1,10 @@
 #pragma once
 // The program's application: its undo texts, failure alert, quit additions,
 // key handling and menu texts on top of the framework's application.
+#include <functional>
+
 #include "framework/application/Application.h"
+#include "toolbox/ShortRect.h"
 
 constexpr ErrorCode kDiskFullCode1 = ErrorCode(uint16_t(40526));
 constexpr ErrorCode kDiskFullCode2 = ErrorCode(uint16_t(40516));
@@ -24,6 +27,18 @@ class TEditorApplication : public TApplication {
   int32_t DoMenuCommand(CommandNumber command) override;
   // The start-up status panel closes as the message loop starts.
   void BeforeMessageLoop() override;
+  // A new image document for the file, initialised with a format index: for
+  // Open As the chosen open format, else the format that reads the file (-1
+  // without a file or format).
+  TBaseDocument* MakeDocument(CommandNumber command, TFileObject* file) override;
+
+  // Within three times the default point (4 by 4) in each direction.
+  bool PointsAreNear(ShortPoint a, ShortPoint b) const;
+  // Alert 201.
+  void ShowNoticeAlert();
+  // Makes, names, empties and shows a new document; a failure frees it and
+  // passes on with the New message as the fallback.
+  void NewDocument(CommandNumber command);
 
   // While raised, the application does not count as modal (a tool's cursor
   // or a floating window's mouse-down takes over).
@@ -35,6 +50,12 @@ class TEditorApplication : public TApplication {
   void CommitAllLastCommands();
   int16_t modalOverride_ = 0;
 };
+
+// What makes the program's documents (the image document), registered by
+// the image engine at start-up: a document initialised for the file and
+// format index. Without it MakeDocument raises 0x8001.
+using ImageDocumentMaker = std::function<TBaseDocument*(TFileObject* file, int16_t formatIndex)>;
+void SetImageDocumentMaker(ImageDocumentMaker maker);
 
 // Registers the engine's 173 view and dialog classes by name, in their fixed
 // order; a class whose subsystem is not part of the program yet is

@@ -21,6 +21,7 @@
 #include "platform/user/Message.h"
 #include "shell/MemoryPreferencesDialog.h"
 #include "shell/ProgramEntry.h"
+#include "shell/ImageDocumentHookup.h"
 #include "shell/ProgramMainRoutine.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
         PixelServices().inModalState = InModalState;
         InstallFileFormats();
         InstallMemorySettings();
+        InstallImageDocumentEngine();
         GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };
         std::string line = ProgramCommandLine(argc, argv);
         result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);

@@ -1,0 +1,222 @@
+#pragma once
+// The editor's one document class: every open picture, the clipboard's
+// picture and every temporary picture. It keeps the image attributes (mode,
+// depth, channel count, bounds, resolution, colour table), the pixels
+// through its layered image, the selection, a record per channel, the quick
+// mask, and the flat and colour-only modes that saving and printing use.
+#include <array>
+#include <cstdint>
+
+#include "colour/ColorValue.h"
+#include "colour/GrayRange.h"
+#include "framework/documents/Document.h"
+#include "imagedata/ChannelPlanes.h"
+#include "imagedata/ImageMode.h"
+#include "imagedata/document/ChannelInfo.h"
+#include "imagedata/document/LayeredImage.h"
+#include "toolbox/LongRect.h"
+
+class TFileObject;
+
+inline constexpr int16_t kMaxStoredChannels = 24;
+inline constexpr int32_t kMaxImageSide = 30000;
+// Resolutions (16.16 pixels per inch) a document keeps: 1.0 to 9999.0.
+inline constexpr int32_t kMinResolution = 0x00010000;
+inline constexpr int32_t kMaxResolution = 0x270F0000;
+inline constexpr int32_t kDefaultResolution = 72 << 16;
+
+class TImageDocument : public TFileBasedDocument {
+ public:
+  TImageDocument();
+  ~TImageDocument() override;
+
+  FourCharCode GetClassID() const override;
+  void Free() override;
+  // File New: the New Image dialog, then the new channels.
+  void ResetToEmpty() override { DoNewDocument(); }
+  void MakeWindows(int16_t flag) override;
+  int16_t AskSaveChanges() override;
+
+  // Set-up.
+  void InitFields();
+  // Back to the initial field state: releases the pixels, the selection and
+  // the channel records (the reset hook; Free runs it first).
+  void ResetContents();
+  // The file-based set-up with creator 'VXUT' and the layered image. The
+  // format index is kept for the file formats to read with (-1: none).
+  void Initialize(TFileObject* file, int16_t formatIndex);
+  void InitializeImage(int32_t height, int32_t width, ImageMode mode, int16_t depth, int32_t resolution,
+                       int16_t channelCount, bool fillWithBackground);
+  void SetImageAttributes(LongPoint size, ImageMode mode, int16_t depth, int16_t channelCount, ErrorCode error);
+  void SetImageSize(LongPoint size, ErrorCode error);
+  bool CheckLimits() const;
+  void AllocateChannels(bool fill, bool withTransparency);
+  void FillChannelsWithBackground(bool useBackgroundColour);
+  void SetLayeredImage(const LayeredImageRef& image);
+  // Runs the New Image dialog (the services' runNewImageDialog) and makes
+  // the new document's channels. A cancelled dialog fails silently.
+  void DoNewDocument();
+  int16_t FormatIndex() const { return formatIndex_; }
+
+  // Attributes.
+  ImageMode Mode() const { return mode_; }
+  int16_t Depth() const { return depth_; }
+  void SetMode(ImageMode mode) { mode_ = mode; }
+  void SetDepth(int16_t depth) { depth_ = depth; }
+  int32_t Resolution() const { return resolution_; }
+  void SetResolution(int32_t resolution) { resolution_ = resolution; }
+  std::array<uint8_t, 768>& ColorTable() { return colourTable_; }
+  // The inks of a duotone document (1 to 4).
+  int16_t DuotoneInkCount() const { return duotoneInks_; }
+  void SetDuotoneInkCount(int16_t inks) { duotoneInks_ = inks; }
+  TGrayRange& GrayRange() { return grayRange_; }
+  LongPoint& RulerOrigin() { return rulerOrigin_; }
+  LongPoint& NudgeStep() { return nudgeStep_; }
+  TLayeredImage* GetLayeredImage() const { return image_.Get(); }
+  bool ModifiedSinceOpen() const { return modifiedSinceOpen_; }
+  void SetModifiedSinceOpen(bool on) { modifiedSinceOpen_ = on; }
+
+  // Counts and indices.
+  int16_t GetStoredChannelCount() const { return channelCount_; }
+  void SetChannelCount(int16_t n) { channelCount_ = n; }
+  int16_t ColorChannelCount() const;
+  bool IsExtraChannel(int16_t i) const { return i >= ColorChannelCount(); }
+  bool IsMaskSlot(int16_t i) const { return i == channelCount_; }
+  int16_t CompositeChannel() const;
+  int16_t LayerChannelCount() const;
+  ChannelMaskBits LayerChannelsMask() const;
+  int16_t CountChannels(int16_t selector) const;
+  bool CanAddChannel() const;
+  int16_t QuickMaskChannelIndex() const;
+
+  // Plane references.
+  const PlaneRef& GetChannelRef(int16_t i) const;
+  void SetChannelRef(int16_t i, const PlaneRef& plane);
+  void GetTargetChannelRefs(ChannelPlanes& planes) const;
+  void SetLayerChannelRefs(const ChannelPlanes& planes);
+  void SwapAllChannelRefs(ChannelPlanes& planes);
+  void GetCompositeChannelRefs(ChannelPlanes& planes) const;
+  const PlaneRef& GetCompositeChannelRef(int16_t i) const;
+  void GetFlattenedChannelRefs(ChannelPlanes& planes, bool force);
+  void GetFlattenedChannelRefsRect(ChannelPlanes& planes, const LongRect& rect, bool force);
+  void EnsureComposite();
+  void EnsureCompositeRect(const LongRect& rect);
+  void PrepareCompositeRect(const LongRect& rect);
+  // Bytes of all planes the document holds (saturates at 2^31 - 1).
+  int32_t PixelMemoryUsed() const;
+  // Bytes of the composite image; 0xFFFFFFFF above 2^31 - 1.
+  uint32_t GetMemorySize() const;
+
+  // Channel records and names.
+  const ChannelInfo* GetChannelInfo(int16_t i) const;
+  void SetChannelInfo(int16_t i, const ChannelInfo& record);
+  void SwapChannelInfos(std::array<ChannelInfo, kChannelSlotCount>& block);
+  void GetMaskSlotColor(TColorValue& colour, int16_t& opacity) const;
+  void SetMaskSlotColor(const TColorValue& colour, int16_t opacity);
+  int32_t ChannelKind(int16_t i) const;
+  void GetChannelName(int16_t i, CountedString& name) const;
+  // Raises -50 when the document holds 24 channels already or the index
+  // lies outside 0..stored count.
+  void InsertChannel(int16_t index, const PlaneRef& plane, const ChannelInfo& record);
+  void DeleteChannel(int16_t index);
+  void EnterQuickMask(const PlaneRef& plane, const ChannelInfo& record, uint8_t kind);
+  void ExitQuickMask();
+  void SetQuickMask(bool on, uint8_t kind);
+  bool QuickMaskOn() const { return quickMaskOn_; }
+  uint8_t QuickMaskKind() const { return quickMaskKind_; }
+
+  // Values.
+  uint8_t NearestTableColor(uint8_t r, uint8_t g, uint8_t b) const;
+  uint8_t ChannelBackgroundValue(int32_t blendMode, int16_t i) const;
+  uint8_t ChannelEmptyValue(bool opaque, int16_t i) const;
+  uint8_t ColorToChannelValue(bool foreground, ChannelMaskBits mask, int16_t i, bool fromColorStore) const;
+  uint8_t ChannelDefaultValue(ChannelMaskBits mask, int16_t i) const;
+
+  // Bounds.
+  const LongRect& BoundsRef() const { return image_->Bounds(); }
+  void GetBounds(LongRect& rect) const { rect = image_->Bounds(); }
+  void SetBounds(const LongRect& rect) { image_->SetBounds(rect); }
+  void ClipToBounds(LongRect& rect) const { rect = rect.Intersect(image_->Bounds()); }
+  void TileBoundsAt(LongPoint point, LongRect& rect) const;
+
+  // Invalidation after pixel changes.
+  void InvalidateChannels(ChannelMaskBits mask, const LongRect& rect, TView* exceptView);
+  void InvalidateChannelsInRect(ChannelMaskBits mask, const LongRect& rect) { InvalidateChannels(mask, rect, nullptr); }
+  void InvalidateChannelsAll(ChannelMaskBits mask) { InvalidateChannels(mask, BoundsRef(), nullptr); }
+  void InvalidateAllChannels(bool retarget);
+  void ChannelsChanged();
+  void RefreshRulers();
+
+  // Selection.
+  void GetSelectionArea(LongRect& rect, PlaneRef& plane, bool& isFull) const;
+  void GetSelectionAreaClipped(LongRect& rect, PlaneRef& plane, bool& isFull) const;
+  bool SelectionIsEmpty() const;
+  bool HasSelection() const;
+  bool SelectionCoversAll() const;
+  void DropSelection();
+  void SetSelection(const PlaneRef& plane);
+  void OffsetSelection(LongPoint offset);
+  void GetOutlinedSelection(PlaneRef& plane, LongRect& rect, LongRect& clipped, bool& isFull) const;
+  bool OutlinedSelectionIsEmpty() const;
+  void UpdateSelectionOutline() { UpdateSelectionOutlineFor(BoundsRef()); }
+  void UpdateSelectionOutlineFor(const LongRect& rect);
+  bool FloatChannelsMatch(ChannelMaskBits mask) const;
+  bool FloatHasChannels(ChannelMaskBits mask) const;
+  // Ticks between idle calls: 6 while an outline shows, else none.
+  int32_t IdleFrequency() const { return idleFrequency_; }
+
+  // Modes.
+  bool IsFlat() const;
+  // Flattens into the document's own planes. Out of memory leaves the
+  // document with its layers, tells the user (the view services'
+  // flattenFellBack) and answers false; a cancel and any other failure pass
+  // on.
+  bool EnterFlatMode();
+  void LeaveFlatMode();
+  bool SetColorOnly();
+  bool ClearColorOnly();
+  bool IsColorOnly() const { return colorOnly_; }
+
+  // The deferred passes (selection outline, edges, float refresh).
+  void SetPendingUpdate();
+  void SetPendingRedraw();
+  bool PendingUpdate() const { return pendingUpdate_; }
+  void RunPendingUpdate();
+  void RefreshFloat();
+
+ private:
+  void ClearForColorOnly(ChannelPlanes& planes) const;
+  void SetQuickMaskPalette();
+
+  int16_t depth_ = 8;
+  ImageMode mode_ = kModeGrayscale;
+  std::array<uint8_t, 768> colourTable_{};
+  int16_t duotoneInks_ = 2;
+  PlaneRef selection_;
+  PlaneRef outlined_;
+  LongRect outlinedRect_;
+  int32_t resolution_ = kDefaultResolution;
+  TGrayRange grayRange_;
+  LongPoint rulerOrigin_;
+  int16_t formatIndex_ = -1;
+  bool modifiedSinceOpen_ = false;
+  LongPoint nudgeStep_{320, 320};
+  bool quickMaskOn_ = false;
+  uint8_t quickMaskKind_ = 0;
+  int16_t channelCount_ = 1;
+  std::array<ChannelInfo, kChannelSlotCount> channels_;
+  LayeredImageRef image_;
+  bool flat_ = false;
+  bool colorOnly_ = false;
+  bool pendingUpdate_ = false;
+  bool pendingRedraw_ = false;
+  ChannelPlanes ownPlanes_;
+  int32_t idleFrequency_ = INT32_MAX;
+};
+
+// Layer channel count of a document: 3 for RGB and Lab, 4 for CMYK, else 1.
+int16_t LayerChannelCountOf(const TImageDocument& document);
+// The name a document is mailed under: its title, with "." and the letters
+// of the native type's extension ("KQD") appended when the title has no
+// extension and the file written is of the native type ('8BTG').
+CountedString MailAttachmentName(const CountedString& title, FourCharCode writtenType);

@@ -1,0 +1,6 @@
+#pragma once
+// What the shell asks of the image document, wired at program start: the
+// application's documents, the channel names and mode for the menus, and the
+// document sizes of the status bar. Built into the program (and the tests
+// that start it), beside the program entry.
+void InstallImageDocumentEngine();
