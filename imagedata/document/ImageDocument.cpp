@@ -163,6 +163,14 @@ void TImageDocument::DoNewDocument() {
   if (contents == 0) RaiseFailure(kNoErr, 0);
   AllocateChannels(false, contents == kTransparentContents);
   FillChannelsWithBackground(contents == kBackgroundContents);
+  if (contents != kTransparentContents) return;
+  // A new document starts as one transparent layer made of the new planes.
+  SheetOptions options;
+  MakeDefaultLayerName(options, 0, false);
+  SheetRef layer;
+  NewSheetFromOptions(layer, *this, options, true, false, false);
+  image_->InsertLayer(0, layer, 0);
+  image_->SetCurrentLayer(0, false);
 }
 
 void TImageDocument::MakeWindows(int16_t flag) {

@@ -1,11 +1,15 @@
 #pragma once
-// A document's image data: the image rectangle and the document's own 26
-// channel planes. Without layers those planes are the pixels and the
-// target of every edit.
+// A document's image data: the image rectangle, the document's own 26
+// channel planes and the layer list with its current layer. Without layers
+// the own planes are the pixels and the target of every edit; with layers
+// their colour slots and slot 25 are a cache of the composite, built tile by
+// tile from the visible layers when someone reads it, and the slots after
+// the layer channels hold the document's extra channels.
 #include <cstdint>
 
 #include "framework/objects/RefCounted.h"
 #include "imagedata/ChannelPlanes.h"
+#include "imagedata/document/Sheet.h"
 #include "toolbox/CountedString.h"
 #include "toolbox/LongRect.h"
 
@@ -31,28 +35,56 @@ class TLayeredImage : public TRefCounted {
   LongRect& BoundsRef() { return bounds_; }
   void SetBounds(const LongRect& rect) { bounds_ = rect; }
 
-  // Layers.
-  bool HasNoLayers() const { return true; }
-  int16_t CountLayers() const { return 1; }
-  int16_t LayerChannelCount() const { return 0; }
-  int16_t GetCurrentLayerIndex() const { return current_; }
-  bool IsPlainLayer(int16_t) const { return true; }
-  int32_t CurrentLayerBlendMode() const { return 0; }
-  bool CurrentLayerHasTransparency(bool) const { return false; }
-  bool CurrentLayerHasMask() const { return false; }
-  bool CurrentLayerTransparencyLocked() const { return true; }
-  bool CurrentLayerMaskInverted() const { return false; }
-  bool CurrentLayerMaskLinked() const { return false; }
+  // Layers (a single-layer image answers as one plain layer).
+  bool HasNoLayers() const { return !sheets_; }
+  int16_t CountLayers() const;
+  int16_t LayerChannelCount() const { return sheets_ ? layerChannelCount_ : 0; }
+  int16_t GetCurrentLayerIndex() const { return sheets_ ? current_ : 0; }
+  const SheetListRef& LayerList() const { return sheets_; }
+  const SheetRef& GetSheet(int16_t index) const;
+  const SheetRef& GetCurrentSheet() const { return GetSheet(GetCurrentLayerIndex()); }
+  bool IsLayerVisible(int16_t index) const;
+  void SetLayerVisible(int16_t index, bool visible);
+  void GetLayerName(int16_t index, CountedString& name) const;
+  void GetLayerOptions(int16_t index, SheetOptions& options) const;
+  void SetLayerOptions(int16_t index, const SheetOptions& options);
+  uint8_t GetLayerListFlag(int16_t index) const;
+  void SetLayerListFlag(int16_t index, uint8_t flag);
+  bool IsPlainLayer(int16_t index) const;
+  bool IsBackgroundPlain() const { return IsPlainLayer(0); }
+  bool LayerHasTransparency(int16_t index) const;
+  bool LayerHasMask(int16_t index) const;
+  bool IsLayerMaskDisabled(int16_t index) const;
+  bool CurrentLayerHasTransparency(bool includeProtected) const;
+  bool CurrentLayerHasMask() const;
+  bool LayerTransparencyLocked(int16_t index) const;
+  bool CurrentLayerTransparencyLocked() const;
+  int32_t CurrentLayerBlendMode() const;
+  bool CurrentLayerMaskInverted() const;
   bool CanUseTransparency(ChannelMaskBits mask, bool includeProtected) const;
   const PlaneRef& GetUsableTransparency(ChannelMaskBits mask) const;
+  bool TargetsCompositeOnly(ChannelMaskBits mask) const;
+  bool IsInGroup(int16_t a, int16_t b) const;
   bool MaskAffectsComposite(ChannelMaskBits mask) const;
-  void GetLayerName(int16_t index, CountedString& name) const;
+  void WhitenLayerTransparentAreas(int16_t index);
+  void AssignLayerTilePages(int16_t index);
+  // With a list: inserts and empties the cache. The first layer of a
+  // single-layer image makes the list, and the own planes become the cache.
+  void InsertLayer(int16_t index, const SheetRef& layer, uint8_t groupFlag);
+  // keepOnly: the index alone; else the old current layer is whitened and
+  // the new one gets its scratch pages.
+  void SetCurrentLayer(int16_t index, bool keepOnly);
+  // Exchanges the list, the current index and the own planes with the
+  // caller's (the layer-structure commands' do and undo).
+  void ExchangeLayerStructure(SheetListRef& list, int16_t& current, ChannelPlanes& planes, bool refresh);
+  void ExchangeLayerList(SheetListRef& list, int16_t& current, bool refresh);
   // The index of the layer-mask slot: the document's stored channel count.
   int16_t MaskSlotIndex() const;
   bool HasFloat() const { return false; }
 
   // Channels.
   const PlaneRef& GetLayerChannelRef(int16_t layer, int16_t channel) const;
+  const PlaneRef& GetLayerMaskRefAt(int16_t index) const;
   const PlaneRef& GetCurrentLayerMaskRef() const;
   const PlaneRef& GetChannelRef(int16_t channel) const;
   void SetChannelRef(int16_t channel, const PlaneRef& plane);
@@ -64,6 +96,7 @@ class TLayeredImage : public TRefCounted {
   ChannelMaskBits TargetChannelsMask() const;
   void GetFirstChannelRef(PlaneRef& plane) const;
   void GetAllChannels(ChannelPlanes& planes) const;
+  void GetLayerChannels(int16_t layer, ChannelPlanes& planes) const;
   const PlaneRef& GetCompositeChannelRef(int16_t channel) const;
   void GetCompositeChannels(ChannelPlanes& planes) const;
   const PlaneRef& GetCompositeTransparency() const { return GetCompositeChannelRef(kTransparencySlot); }
@@ -71,22 +104,32 @@ class TLayeredImage : public TRefCounted {
   void RemoveChannel(int16_t index);
   void GetBackupChannels(ChannelPlanes& planes) const { planes = backup_; }
   // Data bytes of the layers' planes (saved copies where a layer has them).
-  int64_t LayerPlanesDataBytes() const { return 0; }
+  int64_t LayerPlanesDataBytes() const;
 
-  // Composite cache.
-  bool NeedsComposite(bool) const { return false; }
-  bool CompositeMayBeTransparent() const { return false; }
-  void EnsureCompositeRect(const LongRect&) {}
-  void EnsureComposite() {}
+  // Composite cache: built tile by tile from the visible layers when read,
+  // emptied when layers change.
+  bool NeedsComposite(bool ignoreMasks) const;
+  bool CompositeMayBeTransparent() const;
+  void CompositeTile(const LongRect& rect);
+  void EnsureCompositeRect(const LongRect& rect);
+  void EnsureCompositeTile(const LongRect& rect);
+  void EnsureComposite();
   void GetFlattenedChannels(ChannelPlanes& planes, const LongRect& rect, bool forceCopy);
   void GetFlattenedImage(ChannelPlanes& planes, bool forceCopy);
+  // Composite tile pieces built since the image was made (for tests and
+  // measurements).
+  int32_t CompositePiecesBuilt() const { return piecesBuilt_; }
 
  private:
   LongRect bounds_;
   TImageDocument* document_ = nullptr;
   ChannelPlanes own_;
   ChannelPlanes backup_;
+  SheetListRef sheets_;
+  int16_t layerChannelCount_ = 0;
   int16_t current_ = 0;
+  bool compositeHasTiles_ = false;
+  int32_t piecesBuilt_ = 0;
 };
 
 void NewLayeredImage(LayeredImageRef& out, TImageDocument* document);
