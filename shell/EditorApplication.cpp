@@ -142,7 +142,7 @@ TBaseDocument* TEditorApplication::MakeDocument(CommandNumber command, TFileObje
   if (command == kOpenAsCommandNumber)
     format = GetFileFormatState().openFormat;
   else if (file != nullptr)
-    format = IdentifyOpenFileFormat(file->GetSpec());
+    format = IdentifyOpenFileFormat(*file);
   return DocumentMaker()(file, format);
 }
 
