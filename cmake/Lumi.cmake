@@ -20,12 +20,14 @@ function(lumi_layer name)
   endif()
 endfunction()
 
-# lumi_test_binary(NAME DEPS lib ... [SUBDIRS dir ...])
+# lumi_test_binary(NAME DEPS lib ... [SUBDIRS dir ...] [LOCK name])
 # One GoogleTest binary per layer, built from every .cpp in the current folder
 # and in the named sub-folders. Binaries labelled interop register each test
-# with CTest; the others run as four shards.
+# with CTest; the others run as four shards. Binaries with the same LOCK
+# never run at once (tests that start the whole program share its settings
+# folder and INI file).
 function(lumi_test_binary name)
-  cmake_parse_arguments(T "" "" "DEPS;LABELS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(T "" "LOCK" "DEPS;LABELS;SUBDIRS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(sub IN LISTS T_SUBDIRS)
     file(GLOB sub_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
@@ -59,6 +61,9 @@ function(lumi_test_binary name)
     set_tests_properties(${name}.${i} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
       LABELS "${T_LABELS}")
+    if(T_LOCK)
+      set_tests_properties(${name}.${i} PROPERTIES RESOURCE_LOCK ${T_LOCK})
+    endif()
   endforeach()
 endfunction()
 

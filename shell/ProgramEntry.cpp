@@ -347,7 +347,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
     }
   }
   // 9. 3-D dialog controls are not present here.
-  // 10. The memory check.
+  // 10. The memory check. Its paging-file answer is stored in the INI file,
+  // so that file is named first.
+  SetProgramIniFile(state.library1);
   GetMemoryCheckServices().showAlert = [](int16_t id) { ShowAlertIgnoreResult(id); };
   if (!CheckStartupMemory()) return endWithoutRunning();
   // 11. OLE.

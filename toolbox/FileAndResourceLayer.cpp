@@ -23,16 +23,20 @@ bool LoadErrsTable(int16_t id, std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-int16_t InitFileAndResourceLayer(HMODULE firstLibrary, HMODULE secondLibrary, HMODULE program) {
-  int16_t application = InitResourceLayer(firstLibrary, secondLibrary, program);
-  FailureServices().loadErrsTable = LoadErrsTable;
-  FailureServices().listItem = [](uint16_t list, uint16_t item) { return IndexedString(list, item); };
-
+void SetProgramIniFile(HMODULE firstLibrary) {
   char name[15];
   int n = LoadString(firstLibrary, 18, name, sizeof name);
   std::string settings = GetSettingsFolder();
   SetWindowsDirectory(settings.c_str());
   SetIniFilePath(settings + "\\" + std::string(name, size_t(n > 0 ? n : 0)));
+}
+
+int16_t InitFileAndResourceLayer(HMODULE firstLibrary, HMODULE secondLibrary, HMODULE program) {
+  int16_t application = InitResourceLayer(firstLibrary, secondLibrary, program);
+  FailureServices().loadErrsTable = LoadErrsTable;
+  FailureServices().listItem = [](uint16_t list, uint16_t item) { return IndexedString(list, item); };
+
+  SetProgramIniFile(firstLibrary);
 
   LoadRecentFiles();
 

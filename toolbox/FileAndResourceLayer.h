@@ -10,4 +10,7 @@
 // 18 of the first library), loads the recent files and finds the plug-in
 // folder (asking the user when there is none). Also gives the failure alerts
 // their texts. Answers the application's resource module.
+// Names the program's INI file (string 18 of the first library) in the
+// settings folder, which also serves as the Windows folder.
+void SetProgramIniFile(HMODULE firstLibrary);
 int16_t InitFileAndResourceLayer(HMODULE firstLibrary, HMODULE secondLibrary, HMODULE program);
