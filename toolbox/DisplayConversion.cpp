@@ -195,8 +195,10 @@ void DrawPlaneIntoPortPixels(PortPixelRecord* record, const LongRect& rect, cons
   for (int32_t row = 0; row < height; row += stripHeight) {
     const int32_t rows = std::min(stripHeight, height - row);
     std::memset(buffer.Data(), 0, size_t(stride) * size_t(rows + 2));
-    // The strip in view coordinates, and the plane area it shows.
-    const LongRect view{rect.top + row, rect.left, rect.top + row + rows, rect.right};
+    // The strip in view coordinates with its border of one sample, and the
+    // plane area it shows. The border holds the true neighbours, so that the
+    // converter sees no edge at the seams between strips.
+    const LongRect view{rect.top + row - 1, rect.left - 1, rect.top + row + rows + 1, rect.right + 1};
     LongRect document;
     ScaleRectOutward(document, view, int16_t(reducing ? -magnitude : magnitude));
     document = Intersect(document, source);
@@ -216,7 +218,7 @@ void DrawPlaneIntoPortPixels(PortPixelRecord* record, const LongRect& rect, cons
       }
       shown = Intersect(shown, view);
       if (IsEmptyRect(shown)) return;
-      uint8_t* out = buffer.Data() + size_t(shown.top - view.top + 1) * size_t(stride) + size_t(shown.left - view.left + 1);
+      uint8_t* out = buffer.Data() + size_t(shown.top - view.top) * size_t(stride) + size_t(shown.left - view.left);
       const int outRows = shown.bottom - shown.top, outColumns = shown.right - shown.left;
       if (reducing) {
         const uint8_t* in = samples + size_t(shown.top * magnitude - piece.top) * size_t(rowStride) +

@@ -63,8 +63,9 @@ struct PlaneDrawingServices {
   std::function<void(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride, int rows,
                      int columns, int factor)>
       reduceSamples;
-  // Converts the strip buffer (a border of one sample all round) into rows
-  // of the record from recordRow on, by the conversion mode.
+  // Converts the strip buffer (a border of one sample all round: the view's
+  // neighbouring samples) into rows of the record from recordRow on, by the
+  // conversion mode.
   std::function<void(const uint8_t* strip, int stripStride, int rows, int width, PortPixelRecord* record,
                      int recordRow, int16_t mode)>
       convertStrip;
