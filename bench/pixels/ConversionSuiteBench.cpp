@@ -11,11 +11,14 @@
 // `convert in.ppm -colors 256 out.ppm` (MAGICK_THREAD_LIMIT=1), timed in turn
 // in the same run. x_convert is our time over convert's. The median cut alone
 // is reported as medianCut_ms. Each figure is the median of kRepetitions runs.
+//
+// Times are processor time: this thread's for our work, the child's (user and
+// system) for convert, so that a busy machine does not tilt the ratios.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "bench/PhotoLike.h"
+#include "bench/ThreadClock.h"
 #include "bench/pixels/BenchStartup.h"
 #include "pixels/ConversionSuite.h"
 #include "pixels/DisplayPixelRows.h"
@@ -35,9 +39,17 @@ constexpr int kFrameWidth = 1920, kFrameHeight = 1080;
 
 template <typename F>
 double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return ThreadSeconds() - start;
+}
+
+// Processor time of the finished child processes so far.
+double ChildSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double Median(std::vector<double> v) {
@@ -195,7 +207,9 @@ void MedianCutPalette(benchmark::State& state) {
     for (int i = 0; i < kRepetitions && ok; ++i) {
       a.push_back(Seconds([&] { ok = ok && run.Run(photo, ours); }));
       cut.push_back(run.medianCutSeconds);
-      b.push_back(Seconds([&] { ok = ok && std::system(command.c_str()) == 0; }));
+      const double before = ChildSeconds();
+      ok = ok && std::system(command.c_str()) == 0;
+      b.push_back(ChildSeconds() - before);
     }
     if (ok) state.SetIterationTime(Median(a));
   }
