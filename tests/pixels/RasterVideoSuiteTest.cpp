@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -101,6 +102,34 @@ TEST_F(VideoSuite, PaletteDeviceTakesRampsAndGetsItsPaletteBack) {
   vide::RestoreGamma::Call();
   VideoGetSystemPalette(nullptr, after.data());
   EXPECT_EQ(after, before);
+}
+
+// A device with its own gamma table, as an extension module describes one:
+// ramps are composed with the table found, and the table comes back.
+TEST_F(VideoSuite, GammaTableDeviceComposesRampsWithTheTableFound) {
+  ScreenDepth(32);
+  static std::array<uint16_t, 768> deviceTable;
+  for (int i = 0; i < 768; ++i) deviceTable[size_t(i)] = uint16_t(65535 - (i & 255) * 257);  // inverted
+  const auto has = vide::HasGammaTable::Current();
+  const auto get = vide::GetGammaTable::Current();
+  const auto set = vide::SetGammaTable::Current();
+  vide::HasGammaTable::Install([](void*) { return true; });
+  vide::GetGammaTable::Install([](void*, uint16_t* table) { std::copy(deviceTable.begin(), deviceTable.end(), table); });
+  vide::SetGammaTable::Install([](void*, const uint16_t* table) { std::copy(table, table + 768, deviceTable.begin()); });
+  const std::array<uint16_t, 768> found = deviceTable;
+  int16_t kind = 0;
+  EXPECT_EQ(vide::FindGammaDevice::Call(nullptr, &kind), 3);
+  std::array<uint8_t, 768> ramp{};
+  for (int i = 0; i < 768; ++i) ramp[size_t(i)] = uint8_t(i < 256 ? 255 - i : i & 255);  // red reversed
+  EXPECT_TRUE(vide::ApplyRamp8::Call(ramp.data()));
+  EXPECT_EQ(deviceTable[0], 0);                // red 0 -> level 255 of the found table
+  EXPECT_EQ(deviceTable[256 + 10], found[256 + 10]);
+  EXPECT_EQ(deviceTable[512 + 200], 65535 - 200 * 257);
+  vide::RestoreGamma::Call();
+  EXPECT_EQ(deviceTable, found);
+  vide::HasGammaTable::Install(has);
+  vide::GetGammaTable::Install(get);
+  vide::SetGammaTable::Install(set);
 }
 
 }  // namespace
