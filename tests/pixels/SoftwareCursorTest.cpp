@@ -145,6 +145,7 @@ TEST_F(SoftwareCursor, NotDrawnForAnotherViewOrInAModalLoop) {
 // stays shown.
 TEST_F(SoftwareCursor, NoImageWhenItsMemoryCannotBeHad) {
   const std::vector<uint32_t> before = Screen();
+  SetCursorPos(50, 40);
   const AllocationFailureFilter saved = SetAllocationFailureFilter([](SIZE_T bytes) { return bytes == 3 * 2; });
   EXPECT_EQ(curs::SetSoftwareCursor::Call(&image_, nullptr), view_);
   SetAllocationFailureFilter(saved);
