@@ -36,7 +36,7 @@ std::unique_ptr<TFileObject> OpenSettingsFileOfType(FourCharCode type);
 
 // Asks for a file and runs the reader over it, under the default message.
 // Failures are caught; those with a code other than 0 and -128 are shown.
-// True when the reader completed; the chosen file's specification and type
+// True when the reader completed; the chosen file's spec and type
 // come out when asked.
 using SettingsReader = std::function<void(TStreamReader& reader)>;
 bool ReadSettingsFileOfTypes(const FourCharCode* types, int count, const SettingsReader& read,
@@ -81,7 +81,7 @@ using SettingsWriter = std::function<void(TStreamWriter& writer)>;
 bool WriteSettingsFile(uint16_t promptItem, const CountedString& defaultName, FourCharCode type,
                        const SettingsWriter& write, MessageNumber defaultMessage);
 
-// File specifications.
+// File specs.
 FileSpec MakeFileSpecFromName(int16_t volume, int32_t folder, const CountedString& name);
 // The same volume, folder and name, the names compared without regard to case.
 bool SameFileSpec(const FileSpec& a, const FileSpec& b);

@@ -1,5 +1,5 @@
 #pragma once
-// File objects: a file specification whose data opens as a file and, when
+// File objects: a file spec whose data opens as a file and, when
 // asked, as a resource module. Every call answers a file error code (0 =
 // success) unless said otherwise; callers raise them (FailIfErrorCode).
 #include <cstdint>
@@ -121,7 +121,7 @@ std::unique_ptr<TFileObject> NewOpenFileObject(FourCharCode fileType, FourCharCo
 // True when the file exists with fewer than 10 bytes.
 bool DocumentFileTooSmall(const TFileObject* file);
 
-// The file-specification record of the print dialogs: a folder id and a path.
+// The file-spec record of the print dialogs: a folder id and a path.
 class TFileSpec {
  public:
   TFileSpec(int32_t folderId, std::string path) : folderId_(folderId), path_(std::move(path)) {}

@@ -1,5 +1,5 @@
 #pragma once
-// A file specification: folder reference, folder id and name. The name is a
+// A file spec: folder reference, folder id and name. The name is a
 // file name in the folder, or a full path.
 #include <cstdint>
 #include <string>
@@ -19,7 +19,7 @@ struct FileSpec {
   std::string name;  // at most 255 characters
 };
 
-// Full path of a specification, at most size - 1 characters. A name that is
+// Full path of a file spec, at most size - 1 characters. A name that is
 // already a full path ("X:..." or two leading separators) is copied, cut to
 // fit; otherwise the folder's path comes first, and a result that does not fit
 // raises error 1.

@@ -49,7 +49,7 @@ struct FileFormatResult {
   ErrorCode error = 0;
   int16_t formatIndex = -1;
 };
-// The format registry's identification of a file by its specification, its
+// The format registry's identification of a file by its file spec, its
 // last-write time stamp and its size: a format index, or -1 for none.
 using FileFormatIdentifier =
     std::function<int16_t(const FileSpec& spec, uint32_t modified, int64_t size)>;

@@ -58,7 +58,7 @@ TEST(BlendRecord, ModesFromRecords) {
   record.key = FourCC("bhnd");
   EXPECT_EQ(BlendModeFromRecord(record), kBlendBehind);
   EXPECT_TRUE(IsKnownBlendRecord(record));
-  record.signature = FourCC("8BIM");
+  record.signature = FourCC("XYZW");
   EXPECT_EQ(BlendModeFromRecord(record), 0);
   EXPECT_FALSE(IsKnownBlendRecord(record));
 
@@ -166,10 +166,10 @@ TEST(BlendRecord, ReadingClampsAndNormalises) {
   }
 
   // Foreign signature and key are kept as read, and map to Normal.
-  ByteStream foreign = Stored(FourCC("8BIM"), FourCC("    "), 100, 0, 0);
+  ByteStream foreign = Stored(FourCC("XYZW"), FourCC("    "), 100, 0, 0);
   BlendRecord record;
   ReadBlendRecord(record, &foreign);
-  EXPECT_EQ(record.signature, FourCC("8BIM"));
+  EXPECT_EQ(record.signature, FourCC("XYZW"));
   EXPECT_EQ(BlendModeFromRecord(record), kBlendNormal);
 
   record.opacity = 12;

@@ -24,7 +24,7 @@ TEST(CountedStringTest, KeepsLengthByteAndTerminator) {
   EXPECT_EQ(s.Text()[255], 0);
   s.SetFromTerminatedOrEmpty(nullptr);
   EXPECT_TRUE(s.IsEmpty());
-  EXPECT_EQ(CS::FromFourCharCode(FourCC("8BIM")), "8BIM");
+  EXPECT_EQ(CS::FromFourCharCode(FourCC("8RUZ")), "8RUZ");
   const uint8_t bytes[] = {'h', 'e', 'l', 'l', 'o'};
   EXPECT_EQ(CS::FromBytes(bytes, 1, 3), "ell");
   EXPECT_EQ(CS::FromBytes(bytes, 3, 10), "lo");
