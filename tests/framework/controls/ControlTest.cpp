@@ -13,26 +13,14 @@
 #include "framework/views/Scroller.h"
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
+#include "tests/framework/controls/ControlTreeFixture.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
 #include "tests/support/FailureTesting.h"
 
 namespace {
 
-using Record = ViewTemplateWriter::Record;
-
-struct Event {
-  EventCode code;
-  THandlerNode* source;
-};
-
 // A superview that records the events reaching it.
-struct TRecordingView : TView {
-  int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override {
-    events.push_back({code, source});
-    return TView::DoEvent(code, source, data);
-  }
-  std::vector<Event> events;
-};
+using TRecordingView = TEventRoot;
 
 class ControlTest : public ::testing::Test {
  protected:
