@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imagedata/document/ImageDocument.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
@@ -99,6 +100,22 @@ TFileExtension TFileFormat::GetExtension(int16_t) const { return TFileExtension(
 bool TFileFormat::CanWriteDocument(TBaseDocument*, bool) { return false; }
 bool TFileFormat::RequiresSaveAs(TBaseDocument*) { return false; }
 void TFileFormat::AskWriteOptions(TBaseDocument*, TFileObject*) {}
+
+int16_t TFileFormat::CountChannelsToWrite() {
+  const auto* document = dynamic_cast<const TImageDocument*>(document_);
+  return document != nullptr ? document->CountChannels(2) : int16_t(0);
+}
+
+int16_t TFileFormat::CountChannelsToWriteFor(TBaseDocument* document) {
+  TBaseDocument* bound = document_;
+  document_ = document;
+  int16_t count = 0;
+  FailureFrame frame;
+  frame.Try([&] { count = CountChannelsToWrite(); });
+  document_ = bound;
+  frame.Pop();
+  return count;
+}
 
 void TFileFormat::PrepareWrite(TFileObject* file, int16_t, bool&) { RecordFile(file); }
 

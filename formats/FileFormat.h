@@ -105,6 +105,9 @@ class TFileFormat : public TBaseObject {
   virtual void AfterWrite() {}
   // A 16-bit format plug-in opens its files through the 16-bit file layer.
   virtual bool IsSixteenBitModule() const { return false; }
+  // The channels a write takes from the bound document: its stored count,
+  // or only its colour channels while it is colour-only.
+  virtual int16_t CountChannelsToWrite();
   // A new object of the same class; none for the base.
   virtual std::unique_ptr<TFileFormat> NewInstance() const;
   virtual void CopySettingsFrom(const TFileFormat& other);
@@ -141,6 +144,8 @@ class TFileFormat : public TBaseObject {
   void WriteToTarget(TBaseDocument* document, TStreamBase& stream);
   // Fills the four estimates; asks before image resources would be lost.
   void EstimateWriteSize(TBaseDocument* document);
+  // CountChannelsToWrite for another document than the bound one.
+  int16_t CountChannelsToWriteFor(TBaseDocument* document);
   DiskSpace ComputeDiskSpace(const TFileObject& file) const;
   void GetSizeEstimates(int32_t& dataMinimum, int32_t& resourceMinimum) const {
     dataMinimum = dataMinimum_;

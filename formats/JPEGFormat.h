@@ -22,13 +22,18 @@ class TJPEGFormat : public TFileFormat {
   bool AcceptsTypeAndCreator(FourCharCode type, FourCharCode creator) const override;
   TFileExtension GetExtension(int16_t index) const override;
   bool CanWrite() const override { return true; }
+  // Flat 8-bit greyscale, RGB and CMYK documents; with asDocument only those
+  // without extra channels.
   bool CanWriteDocument(TBaseDocument* document, bool asDocument) override;
+  // 4 for CMYK, 3 for RGB, 1 for every other mode.
+  int16_t CountChannelsToWrite() override;
   std::unique_ptr<TFileFormat> NewInstance() const override;
   // The quality, and nothing else.
   void CopySettingsFrom(const TFileFormat& other) override;
   void Read() override;
   // The markers only: the image resources they carry become pending blocks.
   void ReadHeaderAndResources() override;
+  void EstimateSize() override;
   void Write() override;
 
   int16_t Quality() const { return quality_; }

@@ -105,6 +105,8 @@ class TApplication : public TCommandHandler {
   virtual void ForEachUndoHandler(void (*visit)(TCommandHandler* handler));
   // Shows the clue card of a guided step waiting for the files just opened.
   virtual void ShowPendingStepClueCard() {}
+  // After a JPEG save: the clue card of a guided step that asks for it.
+  virtual void ShowSaveClueCardIfWanted() {}
   // Item 10074 of the first resource library, at most 50 characters.
   virtual void GetApplicationName(CountedString& result);
   // A mouse-down at a global point: the window under it gets the click in

@@ -120,3 +120,17 @@ class JPEGAssembler {
   }
   int acc_ = 0, count_ = 0;
 };
+
+// An 8 x 8 baseline frame of two components, both flat grey.
+inline std::vector<uint8_t> TwoComponentJPEG() {
+  JPEGAssembler a;
+  a.SOI();
+  a.DQT(0, 1);
+  a.SOF(8, 8, {{1, 0x11, 0}, {2, 0x11, 0}});
+  a.DHT(0);
+  a.SOS({{1, 0}, {2, 0}});
+  for (int i = 0; i < 2; ++i) a.DC(0), a.EOB();
+  a.Align();
+  a.EOI();
+  return a.out;
+}

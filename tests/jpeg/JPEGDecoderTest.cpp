@@ -382,16 +382,7 @@ TEST(JPEGDecoder, SubsampledComponentsAreReplicated) {
 }
 
 TEST(JPEGDecoder, TwoComponentFramesOpenWithoutAColourCode) {
-  JPEGAssembler a;
-  a.SOI();
-  a.DQT(0, 1);
-  a.SOF(8, 8, {{1, 0x11, 0}, {2, 0x11, 0}});
-  a.DHT(0);
-  a.SOS({{1, 0}, {2, 0}});
-  for (int i = 0; i < 2; ++i) a.DC(0), a.EOB();
-  a.Align();
-  a.EOI();
-  DecodedImage d = DecodeJPEG(a.out);
+  DecodedImage d = DecodeJPEG(TwoComponentJPEG());
   EXPECT_FALSE(d.failure.raised);
   EXPECT_EQ(d.info.channels, 2);
   EXPECT_EQ(d.info.colourCode, -1);
