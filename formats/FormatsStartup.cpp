@@ -2,6 +2,7 @@
 
 #include "formats/FileFormatRegistry.h"
 #include "formats/JPEGFormat.h"
+#include "formats/JPEGOptionsDialog.h"
 #include "formats/NativeFormat.h"
 #include "formats/SettingsFiles.h"
 #include "framework/documents/FileFormatServices.h"
@@ -83,4 +84,5 @@ void InstallFileFormats() {
   static TFileFormatRegistryUnit registryUnit;
   UtilityPrefsUnit();
   JPEGPrefsUnit();
+  JPEGDialogPosition();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/JPEGOptionsDialog.h"
 #include "framework/application/Application.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamHolders.h"
@@ -78,6 +79,12 @@ bool TJPEGFormat::CanWriteDocument(TBaseDocument* document, bool asDocument) {
   if (image->Depth() == 16) return false;
   const ImageMode mode = image->Mode();
   return mode == kModeGrayscale || mode == kModeRGB || mode == kModeCMYK;
+}
+
+void TJPEGFormat::AskWriteOptions(TBaseDocument*, TFileObject*) {
+  if (!AskJPEGOptions(quality_)) return;
+  // The choice becomes the default of later saves.
+  if (gRegistered != nullptr && gRegistered != this) gRegistered->SetQuality(quality_);
 }
 
 int16_t TJPEGFormat::CountChannelsToWrite() {

@@ -25,6 +25,8 @@ class TJPEGFormat : public TFileFormat {
   // Flat 8-bit greyscale, RGB and CMYK documents; with asDocument only those
   // without extra channels.
   bool CanWriteDocument(TBaseDocument* document, bool asDocument) override;
+  // The notice of a JPEG save and the quality dialog.
+  void AskWriteOptions(TBaseDocument* document, TFileObject* file) override;
   // 4 for CMYK, 3 for RGB, 1 for every other mode.
   int16_t CountChannelsToWrite() override;
   std::unique_ptr<TFileFormat> NewInstance() const override;
