@@ -12,57 +12,12 @@
 #include <sys/wait.h>
 
 #include "tests/jpeg/JPEGTestSupport.h"
+#include "tests/jpeg/interop/InteropFiles.h"
 #include "tests/jpeg/MemoryCodecStreams.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool HaveTool(const char* path) { return fs::exists(path); }
-
-#define REQUIRE_TOOL(path) \
-  if (!HaveTool(path)) GTEST_SKIP() << path << " is not installed"
-
-fs::path WorkDir() {
-  fs::path p = fs::path(LUMI_TEST_OUTPUT) / "jpeg-interop";
-  fs::create_directories(p);
-  return p;
-}
-
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-void WriteNetpbm(const fs::path& p, const std::vector<uint8_t>& px, int w, int h, int colours) {
-  std::string head = std::string(colours == 1 ? "P5" : "P6") + "\n" + std::to_string(w) + " " +
-                     std::to_string(h) + "\n255\n";
-  std::vector<uint8_t> bytes(head.begin(), head.end());
-  bytes.insert(bytes.end(), px.begin(), px.end());
-  WriteAll(p, bytes);
-}
-
-// Pixels of a binary PGM or PPM.
-std::vector<uint8_t> ReadNetpbmPixels(const fs::path& p) {
-  std::vector<uint8_t> b = ReadAll(p);
-  int fields = 0;
-  size_t i = 2;
-  while (i < b.size() && fields < 3) {
-    while (i < b.size() && std::isspace(b[i])) ++i;
-    while (i < b.size() && std::isdigit(b[i])) ++i;
-    ++fields;
-  }
-  return {b.begin() + long(i + 1), b.end()};
-}
 
 struct CjpegCase {
   const char* options;
@@ -136,8 +91,6 @@ TEST(JPEGInterop, ProgressiveArithmeticAndTruncatedFilesAreRefused) {
   }
 }
 
-// Calibrated once on the picture of PhotoLikeImage, then frozen.
-constexpr double kIndexFloors[7] = {23.5, 23, 24, 28, 32, 34, 37};
 
 TEST(JPEGInterop, OurFilesDecodeInDjpegAtEveryIndex) {
   REQUIRE_TOOL("/usr/bin/djpeg");
