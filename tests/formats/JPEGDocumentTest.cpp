@@ -1,12 +1,15 @@
 // JPEG files as documents: greyscale and RGB files open with the decoder's
 // pixels, resolution and quality; CMYK and two-component files are refused;
 // greyscale, RGB and CMYK documents save their composite with the quality
-// block, and the size estimate counts what the file will hold.
+// block, a layered document its composite as a copy, and the size estimate
+// counts what the file will hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "imagedata/document/LayeredImage.h"
+#include "imagedata/document/Sheet.h"
 #include "tests/formats/JPEGDocumentFixture.h"
 #include "tests/formats/ResourceBytes.h"
 #include "tests/jpeg/JPEGAssembler.h"
@@ -149,6 +152,42 @@ TEST_F(JPEGDocumentTest, DocumentsSaveTheirCompositeWithQualityAndResolution) {
               decoded.resources->end());
     EXPECT_EQ(format.ResourceBuffer(), nullptr);  // released after the write
   }
+}
+
+TEST_F(JPEGDocumentTest, ALayeredDocumentSavesItsCompositeAsACopy) {
+  const int width = 300, height = 200;  // several tiles each way
+  TImageDocument* document = NewDocument();
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 document->SetImageAttributes({height, width}, kModeRGB, 8, 3, -108);
+                 document->AllocateChannels(false, true);
+               }).raised);
+  // An opaque photo over a layer of noise: the composite is the photo.
+  const auto photo = PhotoLikeImage(width, height, 3, 2);
+  SheetRef layers[2];
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_FALSE(CatchAnyFailure([&] {
+                   NewSheetFromOptions(layers[n], *document, SheetOptions{}, true, false, false);
+                 }).raised);
+    for (int16_t c = 0; c < 3; ++c) {
+      Samples plane(size_t(width) * size_t(height));
+      for (size_t i = 0; i < plane.size(); ++i) plane[i] = n == 1 ? photo[i * 3 + size_t(c)] : uint8_t(i * 7 + c);
+      SetRows(*layers[n]->GetColorRef(c, kLivePlanes), document->BoundsRef(), plane);
+    }
+    layers[n]->GetTransparencyRef(kLivePlanes)->FillAll(255);
+  }
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 document->GetLayeredImage()->InsertLayer(0, layers[0], 0);
+                 document->GetLayeredImage()->InsertLayer(1, layers[1], 0);
+               }).raised);
+  TJPEGFormat format;
+  EXPECT_FALSE(format.CanWriteDocument(document, true));  // the layers would be lost
+  EXPECT_TRUE(format.CanWriteDocument(document, false));
+  format.SetQuality(6);
+  const CaughtFailure caught = Write(document, format, "layered.jpg");
+  ASSERT_FALSE(caught.raised) << caught.error;
+  const DecodedImage decoded = DecodeJPEG(Get("layered.jpg"));
+  ASSERT_FALSE(decoded.failure.raised) << decoded.text;
+  EXPECT_GE(PSNR(photo, decoded.pixels), 37);
 }
 
 TEST_F(JPEGDocumentTest, WhatCanBeWrittenAndHowMuch) {
