@@ -1,5 +1,7 @@
 #include "imagedata/PlaneMasking.h"
 
+#include <utility>
+
 #include "imagedata/TileIterator.h"
 #include "imagedata/TileLock.h"
 #include "pixels/BlendSuite.h"
@@ -101,4 +103,26 @@ void MaskPlaneIntoEx(const PlaneRef& a, const PlaneRef& b, const PlaneRef& desti
                      bool invertA, bool invertB, bool invertResult) {
   if (!invertA && !invertB && !invertResult) return MaskPlaneInto(a, b, destination, rect);
   MaskProduct{a, b, destination, invertA, invertB, invertResult, false}.Run(rect);
+}
+
+void SimplifyMaskPlane(PlaneRef& out, const PlaneRef& mask) {
+  PlaneRef result;
+  if (mask) {
+    LongRect content = mask->Bounds();
+    mask->TrimToContent(content, 0);
+    if (content == mask->Bounds())
+      result = mask;
+    else if (!content.IsEmpty())
+      mask->CopyRectToNew(result, content, false);
+  }
+  out = result;
+}
+
+void GetMaskUniformity(const PlaneRef& mask, const LongRect& rect, bool& allZero, bool& all255, bool invert) {
+  LongRect zero = rect.Intersect(mask->Bounds()), full = zero;
+  mask->TrimToContent(zero, 0);
+  mask->TrimToContent(full, 255);
+  allZero = zero.IsEmpty();
+  all255 = full.IsEmpty();
+  if (invert) std::swap(allZero, all255);
 }

@@ -10,3 +10,10 @@ void MaskPlaneInto(const PlaneRef& a, const PlaneRef& b, const PlaneRef& destina
 // asked; with no flag set it is MaskPlaneInto.
 void MaskPlaneIntoEx(const PlaneRef& a, const PlaneRef& b, const PlaneRef& destination, const LongRect& rect,
                      bool invertA, bool invertB, bool invertResult);
+
+// An empty reference when the mask is 0 everywhere inside its bounds, else
+// the mask itself or a copy trimmed to its non-zero pixels.
+void SimplifyMaskPlane(PlaneRef& out, const PlaneRef& mask);
+// Whether the mask (inverted where asked) is 0, or 255, everywhere inside
+// the rectangle.
+void GetMaskUniformity(const PlaneRef& mask, const LongRect& rect, bool& allZero, bool& all255, bool invert);

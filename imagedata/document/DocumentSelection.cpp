@@ -3,14 +3,17 @@
 // saving and printing use.
 #include "imagedata/document/DocumentUpdatePasses.h"
 #include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
+#include "toolbox/ProgressPolling.h"
 
 namespace {
 
 constexpr uint16_t kGeneralList = 1002;
 constexpr uint16_t kFlattenTitleItem = 116;
+constexpr uint16_t kFloatTitleItem = 148;
 constexpr int32_t kOutlineIdleTicks = 6;
 
 }  // namespace
@@ -27,6 +30,7 @@ void TImageDocument::InvalidateChannels(ChannelMaskBits mask, const LongRect& re
   if (!image_) return;
   const LongRect clipped = rect.Intersect(image_->Bounds());
   if (clipped.IsEmpty()) return;
+  if (image_->HasFloat()) mask |= image_->GetFloat()->TargetChannelsMask();
   const ImageViewServices& services = GetImageViewServices();
   if ((mask & (LayerChannelsMask() | ModeCompositeMask(mode_))) != 0 && services.invalidateLayerThumbnail)
     services.invalidateLayerThumbnail(this, -1, false);
@@ -57,7 +61,11 @@ void TImageDocument::InvalidateAllChannels(bool retarget) {
 // Selection -------------------------------------------------------------------
 
 void TImageDocument::GetSelectionArea(LongRect& rect, PlaneRef& plane, bool& isFull) const {
-  if (selection_) {
+  if (const TFloatImage* floating = image_ ? image_->GetFloat() : nullptr) {
+    plane = floating->ShapePlane();
+    rect = floating->Bounds();
+    if (plane) rect = rect.Intersect(plane->Bounds());
+  } else if (selection_) {
     rect = selection_->Bounds();
     plane = selection_;
   } else {
@@ -102,7 +110,10 @@ void TImageDocument::SetSelection(const PlaneRef& plane) {
 
 void TImageDocument::OffsetSelection(LongPoint offset) {
   if (offset == LongPoint{}) return;
-  if (selection_) selection_->Offset(offset);
+  if (image_->HasFloat())
+    image_->GetFloat()->Offset(offset);
+  else if (selection_)
+    selection_->Offset(offset);
   SetRedrawPending();
 }
 
@@ -152,9 +163,30 @@ void TImageDocument::UpdateSelectionOutlineFor(const LongRect& rect) {
   idleFrequency_ = outlined_ ? kOutlineIdleTicks : INT32_MAX;
 }
 
-bool TImageDocument::FloatChannelsMatch(ChannelMaskBits) const { return image_->HasFloat(); }
+void TImageDocument::GetSelectionPlaneRef(PlaneRef& plane, bool preferFloat) const {
+  if (preferFloat && image_->HasFloat())
+    plane = image_->GetFloat()->ShapePlane();
+  else
+    plane = selection_;
+}
 
-bool TImageDocument::FloatHasChannels(ChannelMaskBits) const { return image_->HasFloat(); }
+TFloatImage* TImageDocument::GetFloat() const { return image_ ? image_->GetFloat() : nullptr; }
+
+bool TImageDocument::FloatChannelsMatch(ChannelMaskBits mask) const {
+  const TFloatImage* floating = GetFloat();
+  if (floating == nullptr) return false;
+  const ChannelMaskBits held = floating->TargetChannelsMask();
+  for (int16_t i = 0; i < kTransparencySlot; ++i)
+    if (ChannelInMask(i, held) != ChannelInMask(i, mask)) return false;
+  return true;
+}
+
+bool TImageDocument::FloatHasChannels(ChannelMaskBits mask) const {
+  const TFloatImage* floating = GetFloat();
+  if (floating == nullptr) return false;
+  const ChannelMaskBits held = floating->TargetChannelsMask();
+  return (mask & FirstChannelsMask(kChannelSlotCount) & ~held) == 0;
+}
 
 // Modes -----------------------------------------------------------------------
 
@@ -223,6 +255,16 @@ void TImageDocument::RunPendingUpdate() {
 }
 
 void TImageDocument::RefreshFloat() {
-  // Floating selections re-blend here once documents hold them.
+  const bool pending = pendingRedraw_;
   pendingRedraw_ = false;
+  if (!pending || !image_ || !image_->HasFloat()) return;
+  {
+    TCancelBlocker noCancel;
+    PollEventsAndCheckCancel(false);
+  }
+  image_->RestoreUnderFloat(image_->Bounds());
+  const LongRect area = image_->GetFloat()->Bounds();
+  image_->SaveUnderFloat(area);
+  TProgressTask task(kGeneralList, kFloatTitleItem);
+  image_->RecompositeFloat(area, false);
 }

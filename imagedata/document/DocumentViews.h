@@ -60,5 +60,22 @@ struct ImageViewServices {
   // Flattening for a save or a print ran out of memory: the document goes
   // on with its layers.
   std::function<void(TImageDocument* document)> flattenFellBack;
+  // After an image command, outside any busy period: the size boxes that
+  // show the efficiency figure are brought up to date.
+  std::function<void()> updateSizeBoxes;
+
+  // Channels a view targets and shows (none registered: the document's
+  // composite channels), and setting both at once (redraw: the view
+  // redraws; refresh: its display set-up is prepared again).
+  std::function<ChannelMaskBits(TView* view)> targetMask;
+  std::function<void(TView* view, ChannelMaskBits target, ChannelMaskBits shown, bool redraw, bool refresh)>
+      setChannels;
+  // The view normalises its target and shown channels against the
+  // document's channels.
+  std::function<void(TView* view)> revalidateChannels;
+  // The Layers palette scrolls to the layer's row when the view is active.
+  std::function<void(TView* view, int16_t layer)> showLayerRow;
+  // The byte that filling the channel with the foreground colour gives.
+  std::function<uint8_t(TView* view, int16_t channel)> foregroundFillValue;
 };
 ImageViewServices& GetImageViewServices();

@@ -160,7 +160,14 @@ class TImageDocument : public TFileBasedDocument {
   bool OutlinedSelectionIsEmpty() const;
   void UpdateSelectionOutline() { UpdateSelectionOutlineFor(BoundsRef()); }
   void UpdateSelectionOutlineFor(const LongRect& rect);
+  // The float's shape when asked and a float exists, else the selection.
+  void GetSelectionPlaneRef(PlaneRef& plane, bool preferFloat) const;
+  // The floating selection (none).
+  TFloatImage* GetFloat() const;
+  const FloatImageRef& FloatRef() const { return image_->FloatRef(); }
+  // A float holds a plane exactly for the channels 0..24 of the mask.
   bool FloatChannelsMatch(ChannelMaskBits mask) const;
+  // A float holds a plane for every channel of the mask.
   bool FloatHasChannels(ChannelMaskBits mask) const;
   // Ticks between idle calls: 6 while an outline shows, else none.
   int32_t IdleFrequency() const { return idleFrequency_; }

@@ -2,6 +2,7 @@
 
 #include "imagedata/document/DocumentUpdatePasses.h"
 #include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/SheetOptions.h"
 #include "toolbox/Failure.h"
@@ -32,6 +33,8 @@ TLayeredImage::~TLayeredImage() { ReleaseAll(); }
 void TLayeredImage::ReleaseAll() {
   ClearChannelPlanes(own_);
   ClearChannelPlanes(backup_);
+  if (float_) float_->SetTarget(nullptr);
+  float_.Clear();
   sheets_.Clear();
   current_ = 0;
 }

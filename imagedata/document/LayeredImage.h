@@ -13,9 +13,11 @@
 #include "toolbox/CountedString.h"
 #include "toolbox/LongRect.h"
 
+class TFloatImage;
 class TImageDocument;
 class TLayeredImage;
 using LayeredImageRef = TRef<TLayeredImage>;
+using FloatImageRef = TRef<TFloatImage>;
 
 class TLayeredImage : public TRefCounted {
  public:
@@ -80,7 +82,24 @@ class TLayeredImage : public TRefCounted {
   void ExchangeLayerList(SheetListRef& list, int16_t& current, bool refresh);
   // The index of the layer-mask slot: the document's stored channel count.
   int16_t MaskSlotIndex() const;
-  bool HasFloat() const { return false; }
+
+  // The floating selection and the target pixels kept under it.
+  bool HasFloat() const;
+  TFloatImage* GetFloat() const;
+  const FloatImageRef& FloatRef() const;
+  // The float becomes this image's, with a copy of the backup planes.
+  void SetFloat(const FloatImageRef& floatImage, const ChannelPlanes& backup);
+  // Hands out the float and the backup planes and empties both here.
+  void TakeFloat(FloatImageRef& floatImage, ChannelPlanes& backup);
+  void SwapFloat(FloatImageRef& floatImage);
+  void SwapFloatState(FloatImageRef& floatImage, ChannelPlanes& backup);
+  // Backup tiles still empty over the rectangle receive the target's blocks.
+  void SaveUnderFloat(const LongRect& rect);
+  // Backup tiles with data over the rectangle are copied back into the target.
+  void RestoreUnderFloat(const LongRect& rect);
+  // Restores (when asked, and unless the float will cover the whole area),
+  // saves and blends the float again over the rectangle.
+  void RecompositeFloat(const LongRect& rect, bool refresh);
 
   // Channels.
   const PlaneRef& GetLayerChannelRef(int16_t layer, int16_t channel) const;
@@ -125,6 +144,7 @@ class TLayeredImage : public TRefCounted {
   TImageDocument* document_ = nullptr;
   ChannelPlanes own_;
   ChannelPlanes backup_;
+  FloatImageRef float_;
   SheetListRef sheets_;
   int16_t layerChannelCount_ = 0;
   int16_t current_ = 0;
