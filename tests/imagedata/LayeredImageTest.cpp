@@ -9,18 +9,12 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "imagedata/document/Sheet.h"
-#include "tests/imagedata/CompositeTestSupport.h"
+#include "tests/imagedata/DocumentDigest.h"
 
 namespace {
 
-class LayeredImageTest : public CompositeTest {
+class LayeredImageTest : public CommandTest {
  protected:
-  void TearDown() override {
-    for (TImageDocument* document : documents_) document->Free();
-    GetImageViewServices() = ImageViewServices{};
-    CompositeTest::TearDown();
-  }
-
   TImageDocument* Document(int32_t height, int32_t width) {
     auto* document = new TImageDocument;
     document->Initialize(nullptr, -1);
@@ -31,22 +25,9 @@ class LayeredImageTest : public CompositeTest {
                  }).raised);
     return document;
   }
-  // A layer over the document with noise colour and the transparency given
-  // (noise when value < 0).
   static SheetRef Layer(TImageDocument* document, uint32_t seed, int transparency, BlendMode mode = 0,
                         uint8_t opacity = 255) {
-    SheetOptions options;
-    options.blendMode = mode;
-    options.opacity = opacity;
-    SheetRef layer;
-    EXPECT_FALSE(CatchAnyFailure([&] { NewSheetFromOptions(layer, *document, options, true, false, false); }).raised);
-    for (int16_t n = 0; n < 3; ++n) FillNoise(*layer->GetColorRef(n, kLivePlanes), seed + uint32_t(n));
-    const PlaneRef& t = layer->GetTransparencyRef(kLivePlanes);
-    if (transparency < 0)
-      FillNoise(*t, seed + 7);
-    else
-      t->FillAll(uint8_t(transparency));
-    return layer;
+    return NoiseLayer(document, seed, transparency, mode, opacity);
   }
   // The composite of the layers by the engine, layer by layer over the
   // whole image onto white with transparency 0.
@@ -77,8 +58,6 @@ class LayeredImageTest : public CompositeTest {
                                  << int(y[first]);
     }
   }
-
-  std::vector<TImageDocument*> documents_;
 };
 
 TEST_F(LayeredImageTest, TheCacheMatchesTheEngineAndAnEditRebuildsOnlyItsTile) {
