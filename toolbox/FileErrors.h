@@ -12,6 +12,7 @@ constexpr ErrorCode kFileMemFullErr = -41;
 constexpr ErrorCode kTooManyFilesErr = -42;
 constexpr ErrorCode kFileNotFoundErr = -43;
 constexpr ErrorCode kWritePermErr = -44;
+constexpr ErrorCode kDuplicateFileErr = -48;  // a file of that name exists
 constexpr ErrorCode kFileLockedErr = -45;
 constexpr ErrorCode kParamErr = -50;
 constexpr ErrorCode kRefNumErr = -51;        // file size unreadable

@@ -204,15 +204,44 @@ ErrorCode TFileObject::Delete() {
 
 ErrorCode TFileObject::Create() { return CreateFileIfMissing(FullPath()); }
 
+ErrorCode TFileObject::CreateNew() {
+  HANDLE file = CreateFile(FullPath().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_FLAG_RANDOM_ACCESS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? kDuplicateFileErr
+                                                                       : MapWin32ErrorToFileError(error);
+  }
+  created_ = true;
+  return CloseHandle(file) ? ErrorCode(0) : MapWin32ErrorToFileError(GetLastError());
+}
+
+namespace {
+
+ErrorCode MoveFileError(DWORD error) {
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return kFileNotFoundErr;
+  if (error == ERROR_ACCESS_DENIED) return kPermissionErr;
+  if (error == ERROR_DISK_FULL || error == ERROR_NOT_READY || error == ERROR_WRITE_PROTECT)
+    return MapWin32ErrorToFileError(error);
+  return -1;
+}
+
+}  // namespace
+
 ErrorCode TFileObject::Rename(const std::string& newName) {
   FileSpec target = spec_;
   target.name = newName.substr(0, 255);
   std::string from = FullPath(), to = FileSpecToPath(target);
   if (MoveFile(from.c_str(), to.c_str())) return 0;
-  DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return kFileNotFoundErr;
-  if (error == ERROR_ACCESS_DENIED) return kPermissionErr;
-  return -1;
+  return MoveFileError(GetLastError());
+}
+
+ErrorCode TFileObject::RenameOver(const std::string& newName) {
+  FileSpec target = spec_;
+  target.name = newName.substr(0, 255);
+  std::string from = FullPath(), to = FileSpecToPath(target);
+  if (MoveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+  return MoveFileError(GetLastError());
 }
 
 ErrorCode TFileObject::GetSize(int32_t& size) const {
@@ -261,6 +290,18 @@ ErrorCode TFileObject::Write(const void* buffer, int32_t& count) {
 }
 
 ErrorCode TFileObject::SetPosition(int32_t offset) { return SeekOpenFile(dataRef_, offset); }
+
+ErrorCode TFileObject::GetPosition(int32_t& offset) const {
+  offset = 0;
+  HANDLE file = FileHandleOf(dataRef_);
+  LONG high = 0;
+  const DWORD low = file != nullptr ? SetFilePointer(file, 0, &high, FILE_CURRENT) : INVALID_SET_FILE_POINTER;
+  if (low == INVALID_SET_FILE_POINTER && (file == nullptr || GetLastError() != ERROR_SUCCESS)) return kPositionErr;
+  const uint64_t position = (uint64_t(uint32_t(high)) << 32) | low;
+  if (position > 0x7FFFFFFF) return kPositionErr;
+  offset = int32_t(position);
+  return 0;
+}
 
 ErrorCode TFileObject::Flush() {
   if (!FlushFileBuffers(FileHandleOf(dataRef_))) return MapWin32ErrorToFileError(GetLastError());

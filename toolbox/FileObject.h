@@ -58,7 +58,11 @@ class TFileObject {
   ErrorCode CloseFileReportingFirstError();
   virtual ErrorCode Delete();
   ErrorCode Create();
+  // Creates the file only when no file of its name exists: -48 otherwise.
+  ErrorCode CreateNew();
   ErrorCode Rename(const std::string& newName);
+  // Renames the file over an existing file of the new name in one step.
+  ErrorCode RenameOver(const std::string& newName);
 
   ErrorCode GetSize(int32_t& size) const;
   ErrorCode GetForkSizes(int32_t& dataSize, int32_t& resourceSize) const;
@@ -67,6 +71,7 @@ class TFileObject {
   ErrorCode Read(void* buffer, int32_t& count);
   ErrorCode Write(const void* buffer, int32_t& count);
   ErrorCode SetPosition(int32_t offset);
+  ErrorCode GetPosition(int32_t& offset) const;
   ErrorCode Flush();
   ErrorCode SetEOF(int32_t size);
   ErrorCode GetFreeSectors(int32_t& sectors) const;

@@ -1,6 +1,7 @@
 #include "framework/documents/DocumentFileHandler.h"
 
 #include <array>
+#include <cstdio>
 
 #include "framework/application/Application.h"
 #include "framework/documents/Document.h"
@@ -8,7 +9,10 @@
 #include "framework/documents/FileFormatServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/File.h"
 #include "toolbox/RecentFiles.h"
+#include "toolbox/CountedStringServices.h"
 
 namespace {
 
@@ -82,11 +86,20 @@ void TDocumentFileHandler::EstimateSize(CommandNumber, int32_t& dataSize, int32_
   if (NeedsExtraRoom()) dataSize += kExtraRoomBytes;
 }
 
-std::string TDocumentFileHandler::MakeTemporaryName(const std::string& target) const {
+std::string TDocumentFileHandler::MakeTemporaryName(const std::string& target, int attempt) const {
+  // A number that differs between saves and between attempts; CreateNew
+  // makes sure the name is not taken.
+  static uint32_t counter = GetTickCount();
+  const uint32_t number = (counter + uint32_t(attempt) * 0x9E37u) & 0xFFFF;
+  if (attempt == 0) ++counter;
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04X", unsigned(number));
   // Names are single-byte text here: no separator can be a trail byte.
   const size_t cut = target.find_last_of('\\');
-  return (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + kTemporarySaveName;
+  return (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + "~KQ" + digits + ".tmp";
 }
+
+void TDocumentFileHandler::PrepareSave(CommandNumber, TFileObject*) {}
 
 void TDocumentFileHandler::ChooseFileForSave(CommandNumber command, bool, TFileObject* f) {
   const int16_t kind = command == kSaveAsCommand ? 5 : command == kSaveCopyCommand ? 8 : 4;
@@ -109,24 +122,36 @@ namespace {
 
 // A save that failed: the file object goes, and the failure passes on with
 // the save message that fits the command when it carries none of its own
-// (the file's name then goes into the failure text).
-[[noreturn]] void RaiseSaveFailure(FailureFrame& frame, TFileObject* f, bool ask, bool copy) {
-  if (f->IsOpen()) f->Flush();
+// (the failure text then names the file, or the copy a failed replace kept).
+[[noreturn]] void RaiseSaveFailure(FailureFrame& frame, TFileObject* f, bool ask, bool copy,
+                                   const std::string& keptCopy) {
+  if (f->IsOpen()) f->CloseFileReportingFirstError();
   const ErrorCode error = frame.Error();
   const MessageNumber message = frame.Message();
   frame.Catch();
   frame.Pop();
-  if (message == 0) SetFailureContextText(f->GetSpec().name);
+  if (!keptCopy.empty()) {
+    std::string text = ListString(kDocumentNameList, kKeptCopyItem).ToString();
+    const size_t mark = text.find("^0");
+    if (mark != std::string::npos) text.replace(mark, 2, keptCopy);
+    else text = keptCopy;
+    SetFailureContextText(text);
+  } else if (message == 0) {
+    SetFailureContextText(f->GetSpec().name);
+  }
   delete f;
   const MessageNumber fallback = !ask ? kSaveFailedMessage : copy ? kSaveCopyFailedMessage : kSaveAsFailedMessage;
   RaiseFailureWithFallbackMessage(error, message, fallback);
 }
+
+bool FileExists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
 
 void TDocumentFileHandler::SaveToFile(CommandNumber command, bool ask, bool replace, bool copy,
                                       const std::string* path, TFileObject* out) {
   TFileObject* f = document_->MakeFileObject(command);
+  keptCopy_.clear();
   FailureFrame frame;
   if (!frame.Try([&] {
         if (!ask) {
@@ -136,6 +161,7 @@ void TDocumentFileHandler::SaveToFile(CommandNumber command, bool ask, bool repl
           ChooseFileForSave(command, copy, f);
         }
         f->SetPermissions(kPermissionExclusive, kPermissionExclusive);
+        PrepareSave(command, f);
         AfterOleStreamWrite();
         SaveWithRoomCheck(command, replace, copy, f);
         if (!copy) {
@@ -148,15 +174,14 @@ void TDocumentFileHandler::SaveToFile(CommandNumber command, bool ask, bool repl
           FailIfErrorCode(file_->OpenKeptParts());
         }
       })) {
-    RaiseSaveFailure(frame, f, ask, copy);
+    RaiseSaveFailure(frame, f, ask, copy, keptCopy_);
   }
   frame.Pop();
-  if (f->IsOpen()) f->Flush();
   if (out != nullptr) out->CopySpecFrom(*f);
   delete f;
 }
 
-void TDocumentFileHandler::SaveWithRoomCheck(CommandNumber command, bool replace, bool copy, TFileObject* f) {
+void TDocumentFileHandler::SaveWithRoomCheck(CommandNumber command, bool, bool copy, TFileObject* f) {
   int32_t freeSectors = 0, sectorSize = 0;
   FailIfErrorCode(f->GetFreeSectors(freeSectors));
   --freeSectors;
@@ -164,94 +189,95 @@ void TDocumentFileHandler::SaveWithRoomCheck(CommandNumber command, bool replace
   int32_t dataSize = 0, resourceSize = 0;
   EstimateSize(command, dataSize, resourceSize);
   const int64_t needed = SectorsFor(dataSize, sectorSize) + SectorsFor(resourceSize, sectorSize);
-  if (freeSectors < needed) {
-    int32_t oldData = 0, oldResource = 0;
-    const ErrorCode error = f->GetForkSizes(oldData, oldResource);
-    RaiseUnlessMissing(error);
-    const int64_t oldSectors = error != 0 ? 0 : SectorsFor(oldData, sectorSize) + SectorsFor(oldResource, sectorSize);
-    if (saveMode_ != kSaveThroughTemporary && oldSectors + freeSectors >= needed) {
-      if (saveMode_ == 1 || saveMode_ == 3) {
-        const std::array<std::string, 4> parameters = {f->GetSpec().name, {}, {}, {}};
-        if (RunDocumentAlert(kReplaceToMakeRoomAlert, parameters) != 1) RaiseFailure(kNoErr, kCancelMessage);
-      }
-      SaveInPlace(copy, f);
-      return;
-    }
-    RaiseFailure(kDiskFullErr, 0);
-  }
-  (void)replace;
-  if (saveMode_ <= 1)
+  if (freeSectors >= needed) {
     SaveThroughTemporaryFile(copy, f);
-  else
-    SaveInPlace(copy, f);
+    return;
+  }
+  // No room for a second file: only writing over the old one makes room,
+  // and only the user may decide that.
+  int32_t oldData = 0, oldResource = 0;
+  const ErrorCode error = f->GetForkSizes(oldData, oldResource);
+  RaiseUnlessMissing(error);
+  const int64_t oldSectors = error != 0 ? 0 : SectorsFor(oldData, sectorSize) + SectorsFor(oldResource, sectorSize);
+  if (saveMode_ == kSaveThroughTemporary || oldSectors + freeSectors < needed) RaiseFailure(kDiskFullErr, 0);
+  const std::array<std::string, 4> parameters = {f->GetSpec().name, {}, {}, {}};
+  if (RunDocumentAlert(kReplaceToMakeRoomAlert, parameters) != 1) RaiseFailure(kNoErr, kCancelMessage);
+  SaveInPlace(copy, f);
+}
+
+void TDocumentFileHandler::CreateTemporaryFile(TFileObject* f, const std::string& target) {
+  FileSpec temporary = f->GetSpec();
+  ErrorCode error = kDuplicateFileErr;
+  for (int attempt = 0; attempt < kTemporarySaveNameTries && error == kDuplicateFileErr; ++attempt) {
+    temporary.name = MakeTemporaryName(target, attempt);
+    f->SetSpec(temporary);
+    error = f->CreateNew();
+  }
+  FailIfErrorCode(error);
 }
 
 void TDocumentFileHandler::SaveThroughTemporaryFile(bool copy, TFileObject* f) {
   const FileSpec target = f->GetSpec();
-  FileSpec temporary = target;
-  temporary.name = MakeTemporaryName(target.name);
-  f->SetSpec(temporary);
   f->SetThunkFile(CurrentFormatUses16BitFile());
-  bool created = false;
+  const bool targetExisted = FileExists(f->FullPath());
+  FailureFrame create;
+  if (!create.Try([&] { CreateTemporaryFile(f, target.name); })) {
+    if (f->WasCreated()) f->Delete();
+    f->SetSpec(target);
+  }
+  create.Pop();
+  const FileSpec temporary = f->GetSpec();
+  // Everything up to the rename happens to this save's own file only; a
+  // failure removes it and leaves the target as it was.
   FailureFrame write;
   if (!write.Try([&] {
-        // A temporary file left by an earlier save would keep its old bytes
-        // past the end of the new ones: it goes first.
-        RaiseUnlessMissing(f->Delete());
-        FailIfErrorCode(f->Create());
-        created = true;
         FailIfErrorCode(f->Open());
         document_->WriteToFile(f, copy);
+        if (f->IsOpen()) FailIfErrorCode(f->Flush());
+        FailIfErrorCode(f->CloseFileReportingFirstError());
       })) {
-    f->CloseAll();
-    if (created) f->Delete();
+    f->CloseFileReportingFirstError();
+    f->Delete();
     f->SetSpec(target);
   }
   write.Pop();
-  if (const ErrorCode error = f->CloseFileReportingFirstError(); error != 0) {
-    f->Delete();
-    f->SetSpec(target);
-    RaiseFailure(error, 0);
-  }
   if (!copy) BeforeWriting();
-  bool targetGone = false;
-  FailureFrame swap;
-  if (!swap.Try([&] {
-        f->SetSpec(target);
-        f->SetThunkFile(false);
-        RaiseUnlessMissing(f->Delete());
-        targetGone = true;
-        f->SetSpec(temporary);
-        FailIfErrorCode(f->Rename(target.name));
-        f->SetSpec(target);
-      })) {
-    // Once the old file is gone the temporary file holds the only copy of
-    // the document: it stays.
-    f->SetSpec(temporary);
-    if (!targetGone) f->Delete();
-    if (hasFile_ && !copy) file_->OpenKeptParts();
-    f->SetSpec(target);
+  const ErrorCode renamed = f->RenameOver(target.name);
+  f->SetSpec(target);
+  if (renamed == 0) return;
+  const std::string targetPath = f->FullPath();
+  f->SetSpec(temporary);
+  if (!targetExisted || FileExists(targetPath) || !FileExists(f->FullPath())) {
+    // The old file is still there: the new one goes.
+    f->Delete();
+  } else {
+    // The old file is gone and the new one is complete: it is the only copy
+    // now, so it stays and the alert says where.
+    keptCopy_ = f->FullPath();
   }
-  swap.Pop();
+  f->SetSpec(target);
+  if (hasFile_ && !copy) file_->OpenKeptParts();
+  RaiseFailure(renamed, 0);
 }
 
 void TDocumentFileHandler::SaveInPlace(bool copy, TFileObject* f) {
   BeforeWriting();
-  const ErrorCode error = f->Delete();
-  RaiseUnlessMissing(error);
-  if (error == 0) saveMode_ = kSaveInPlace;
   f->SetThunkFile(CurrentFormatUses16BitFile());
+  // The user agreed to give up the old file for room: it is written over,
+  // never deleted first.
   FailureFrame frame;
   if (!frame.Try([&] {
         FailIfErrorCode(f->Create());
         FailIfErrorCode(f->Open());
+        if (f->IsOpen()) FailIfErrorCode(f->SetEOF(0));
         document_->WriteToFile(f, copy);
+        if (f->IsOpen()) FailIfErrorCode(f->Flush());
+        FailIfErrorCode(f->CloseFileReportingFirstError());
       })) {
-    f->CloseAll();
-    f->Delete();
+    f->CloseFileReportingFirstError();
+    if (hasFile_ && !copy) file_->OpenKeptParts();
   }
   frame.Pop();
-  FailIfErrorCode(f->CloseFileReportingFirstError());
 }
 
 void TDocumentFileHandler::SaveToOleStream(CommandNumber command, bool ask, bool, bool copy, void* data) {
@@ -263,7 +289,7 @@ void TDocumentFileHandler::SaveToOleStream(CommandNumber command, bool ask, bool
           WriteOleStream(command, copy, f, data);
         }
       })) {
-    RaiseSaveFailure(frame, f, ask, copy);
+    RaiseSaveFailure(frame, f, ask, copy, {});
   }
   frame.Pop();
   delete f;

@@ -2,9 +2,15 @@
 // The file handler of a file-based document: it knows the document's file,
 // opens and closes it around the document's own read and write operations,
 // asks for a name when one is needed, checks the room on the volume, saves
-// through a temporary file beside the target (or in place), notices files
-// changed behind the program's back and turns failures into the file
-// messages of list 130.
+// through a temporary file beside the target, notices files changed behind
+// the program's back and turns failures into the file messages of list 130.
+//
+// A save never loses the user's file: the new file is written under a name
+// of its own beside the target, flushed and closed (close errors count), and
+// only then renamed over the old file in one step. The old file is written
+// over in place only when the volume has no room for both and the user has
+// agreed (alert 134). When the new file survives a failure while the old one
+// is gone, the alert names where it was kept.
 #include <cstdint>
 #include <string>
 
@@ -14,12 +20,16 @@
 class TFileBasedDocument;
 class TFileObject;
 
-// The temporary file a save writes before it replaces the target.
-constexpr const char* kTemporarySaveName = "~tmp123.tmp";
-// Save modes: 0 and 1 save through a temporary file, 2 and 3 in place; 1 and
-// 3 ask before replacing the old file to make room.
+// Save modes: 0 refuses a save without room for the temporary file; 1, 2 and
+// 3 then offer to replace the old file in place (alert 134). Every save with
+// room goes through a temporary file, whatever the mode.
 constexpr int32_t kSaveThroughTemporary = 0;
+constexpr int32_t kSaveAskBeforeInPlace = 1;
 constexpr int32_t kSaveInPlace = 2;
+// Candidates tried for the temporary file's name.
+constexpr int kTemporarySaveNameTries = 100;
+// Item of list 250 that names the kept copy after a failed replace.
+constexpr uint16_t kKeptCopyItem = 14;
 
 class TDocumentFileHandler : public TBaseObject {
  public:
@@ -36,8 +46,12 @@ class TDocumentFileHandler : public TBaseObject {
   // Called before the old file is replaced: the document lets go of it.
   virtual void BeforeWriting() {}
   virtual void AfterOleStreamWrite() {}
-  // The target's folder followed by "~tmp123.tmp".
-  virtual std::string MakeTemporaryName(const std::string& target) const;
+  // The attempt-th candidate for a save's temporary file: the target's
+  // folder, "~KQ", four hexadecimal digits and ".tmp".
+  virtual std::string MakeTemporaryName(const std::string& target, int attempt) const;
+  // Called once the file to save to is known, before the room check and
+  // the write: documents choose their writer and estimates here.
+  virtual void PrepareSave(CommandNumber command, TFileObject* f);
   // Runs the save dialog and names f after the chosen path; a cancel raises
   // the silent failure.
   virtual void ChooseFileForSave(CommandNumber command, bool copy, TFileObject* f);
@@ -66,10 +80,15 @@ class TDocumentFileHandler : public TBaseObject {
  private:
   void RecordModTime();
   void SaveWithRoomCheck(CommandNumber command, bool replace, bool copy, TFileObject* f);
+  // Creates the temporary file beside the target under a fresh name; f is
+  // left naming it.
+  void CreateTemporaryFile(TFileObject* f, const std::string& target);
 
   TFileBasedDocument* document_ = nullptr;
   TFileObject* file_ = nullptr;
   bool hasFile_ = false;
   int32_t saveMode_ = kSaveThroughTemporary;
   uint32_t modTime_ = 0;
+  // Set when a failed replace kept the new file under its temporary name.
+  std::string keptCopy_;
 };

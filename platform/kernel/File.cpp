@@ -73,17 +73,32 @@ class FileObject : public KernelObject {
  public:
   FileObject(int fd, char drive, dev_t dev, ino_t ino, std::list<OpenEntry>::iterator entry)
       : fd_(fd), drive_(drive), key_(dev, ino), entry_(entry) {}
-  ~FileObject() override {
-    ::close(fd_);
+  ~FileObject() override { Close(); }
+  // The host file is closed whatever the outcome; a failed close (or an
+  // injected one) is reported, since data may not have reached the disk.
+  DWORD CloseHandleObject() override {
+    const DWORD injected = TakeInjectedCloseFault();
+    const DWORD error = Close();
+    return injected != 0 ? injected : error;
+  }
+  int fd() const { return fd_; }
+  char drive() const { return drive_; }
+
+ private:
+  DWORD Close() {
+    if (fd_ < 0) return ERROR_SUCCESS;
+    const DWORD error = ::close(fd_) == 0 || errno == EINTR ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+    fd_ = -1;
     std::lock_guard guard(gShareLock);
     auto it = OpenFiles().find(key_);
     if (it != OpenFiles().end()) {
       it->second.erase(entry_);
       if (it->second.empty()) OpenFiles().erase(it);
     }
+    return error;
   }
-  int fd() const { return fd_; }
-  char drive() const { return drive_; }
+
+ public:
 
  private:
   int fd_;
@@ -282,6 +297,14 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, void*) 
     SetLastError(fault);
     return FALSE;
   }
+  const uint64_t fits = ClaimInjectedVolumeBytes(count);
+  if (fits < count) {
+    if (fits == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
+    count = DWORD(fits);
+  }
   DWORD allowed = count;
   if (DriveHasSpaceLimit(object->drive()) && count > 0) {
     struct stat st;
@@ -388,6 +411,10 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
 BOOL FlushFileBuffers(HANDLE file) {
   auto object = FileOf(file);
   if (!object) return FALSE;
+  if (DWORD fault = TakeInjectedFlushFault()) {
+    SetLastError(fault);
+    return FALSE;
+  }
   if (::fsync(object->fd()) != 0 && errno != EINVAL && errno != EROFS) {
     SetLastError(Win32ErrorFromErrno(errno));
     return FALSE;
@@ -454,6 +481,10 @@ DWORD GetFileAttributes(LPCSTR name) {
 }
 
 BOOL DeleteFile(LPCSTR name) {
+  if (DWORD fault = TakeInjectedDeleteFault()) {
+    SetLastError(fault);
+    return FALSE;
+  }
   std::string host;
   if (!HostOf(name, host)) return FALSE;
   struct stat st;
@@ -475,7 +506,9 @@ BOOL DeleteFile(LPCSTR name) {
   return TRUE;
 }
 
-BOOL MoveFile(LPCSTR from, LPCSTR to) {
+BOOL MoveFile(LPCSTR from, LPCSTR to) { return MoveFileEx(from, to, 0); }
+
+BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
   if (DWORD fault = TakeInjectedMoveFault()) {
     SetLastError(fault);
     return FALSE;
@@ -488,8 +521,14 @@ BOOL MoveFile(LPCSTR from, LPCSTR to) {
     SetLastError(e == ENOENT ? MissingError(hostFrom) : Win32ErrorFromErrno(e));
     return FALSE;
   }
-  if (::lstat(hostTo.c_str(), &st) == 0) {
+  struct stat target;
+  const bool targetExists = ::lstat(hostTo.c_str(), &target) == 0;
+  if (targetExists && !(flags & MOVEFILE_REPLACE_EXISTING)) {
     SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (targetExists && S_ISDIR(target.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
@@ -497,6 +536,8 @@ BOOL MoveFile(LPCSTR from, LPCSTR to) {
     SetLastError(e == ENOENT ? MissingError(hostTo) : Win32ErrorFromErrno(e));
     return FALSE;
   }
+  if (targetExists && target.st_nlink <= 1)
+    ReleaseDriveSpace(NormalizeProgramPath(to).value_or("Z:")[0], uint64_t(target.st_size));
   return TRUE;
 }
 

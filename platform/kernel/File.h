@@ -67,6 +67,10 @@ void GetSystemTimeAsFileTime(FILETIME* time);
 DWORD GetFileAttributes(LPCSTR name);
 BOOL DeleteFile(LPCSTR name);
 BOOL MoveFile(LPCSTR from, LPCSTR to);
+// With MOVEFILE_REPLACE_EXISTING an existing file of the new name is replaced
+// in one step: at no moment is neither file there.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL CreateDirectory(LPCSTR name, void* security);
 BOOL RemoveDirectory(LPCSTR name);
 

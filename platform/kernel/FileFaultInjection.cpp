@@ -1,6 +1,8 @@
 #include "platform/kernel/FileFaultInjection.h"
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -11,9 +13,14 @@ struct Fault {
 
 Fault gRead;
 Fault gWrite;
+Fault gFlush;
+Fault gClose;
+Fault gDelete;
+Fault gMove;
 std::atomic<long> gReads{0};
 std::atomic<long> gWrites{0};
-Fault gMove;
+std::mutex gVolumeLock;
+std::optional<uint64_t> gVolumeBytesLeft;
 
 DWORD Take(Fault& fault) {
   const DWORD error = fault.error.load();
@@ -31,12 +38,20 @@ void Set(Fault& fault, DWORD error, int after) {
 
 void InjectReadFault(DWORD error, int after) { Set(gRead, error, after); }
 void InjectWriteFault(DWORD error, int after) { Set(gWrite, error, after); }
+void InjectFlushFault(DWORD error, int after) { Set(gFlush, error, after); }
+void InjectCloseFault(DWORD error, int after) { Set(gClose, error, after); }
+void InjectDeleteFault(DWORD error, int after) { Set(gDelete, error, after); }
 void InjectMoveFault(DWORD error, int after) { Set(gMove, error, after); }
 
+void InjectFullVolumeAfter(uint64_t bytes) {
+  std::lock_guard guard(gVolumeLock);
+  gVolumeBytesLeft = bytes;
+}
+
 void ClearFileFaults() {
-  Set(gRead, 0, 0);
-  Set(gWrite, 0, 0);
-  Set(gMove, 0, 0);
+  for (Fault* fault : {&gRead, &gWrite, &gFlush, &gClose, &gDelete, &gMove}) Set(*fault, 0, 0);
+  std::lock_guard guard(gVolumeLock);
+  gVolumeBytesLeft.reset();
 }
 
 long FileCallCount(bool write) { return write ? gWrites.load() : gReads.load(); }
@@ -45,4 +60,15 @@ DWORD TakeInjectedFileFault(bool write) {
   ++(write ? gWrites : gReads);
   return Take(write ? gWrite : gRead);
 }
+DWORD TakeInjectedFlushFault() { return Take(gFlush); }
+DWORD TakeInjectedCloseFault() { return Take(gClose); }
+DWORD TakeInjectedDeleteFault() { return Take(gDelete); }
 DWORD TakeInjectedMoveFault() { return Take(gMove); }
+
+uint64_t ClaimInjectedVolumeBytes(uint64_t bytes) {
+  std::lock_guard guard(gVolumeLock);
+  if (!gVolumeBytesLeft) return bytes;
+  const uint64_t granted = bytes < *gVolumeBytesLeft ? bytes : *gVolumeBytesLeft;
+  *gVolumeBytesLeft -= granted;
+  return granted;
+}

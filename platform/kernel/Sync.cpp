@@ -160,6 +160,10 @@ BOOL CloseHandle(HANDLE handle) {
     object = std::move(it->second);
     table.objects.erase(it);
   }
+  if (const DWORD error = object->CloseHandleObject(); error != 0) {
+    SetLastError(error);
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -19,6 +19,9 @@ class KernelObject {
   // Waits until the object is signalled; false on time-out. Objects that
   // cannot be waited on answer false at once.
   virtual bool WaitSignalled(DWORD milliseconds);
+  // Called once when the handle is closed: the error number to report, or
+  // ERROR_SUCCESS (files report a failed close of their host file here).
+  virtual DWORD CloseHandleObject() { return 0; }
 };
 
 // Gives the object a new handle value.

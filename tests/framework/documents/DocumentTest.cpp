@@ -2,7 +2,9 @@
 // (safely, through a temporary file), reverting and the file checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "framework/documents/DocumentServices.h"
 #include "framework/documents/FileFormatServices.h"
 #include "platform/kernel/Drive.h"
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/FileFaultInjection.h"
 #include "platform/user/MessageBox.h"
 #include "tests/framework/documents/TinyDocument.h"
 #include "tests/platform/kernel/TempDrive.h"
@@ -66,6 +70,13 @@ class DocumentTest : public testing::Test {
     return document;
   }
   std::string Host(const std::string& name) const { return drive.ReadHostFile("pics/" + name); }
+  std::vector<std::string> FilesInPics() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive.Host("pics")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   bool Exists(const std::string& name) const { return std::filesystem::exists(drive.Host("pics/" + name)); }
   void Touch(const std::string& name, int seconds) {
     const auto path = drive.Host("pics/" + name);
@@ -200,7 +211,7 @@ TEST_F(DocumentTest, AFailingWriteLeavesTheOldFileAndTheDocumentUntouched) {
   EXPECT_EQ(save.error, -36);
   EXPECT_EQ(save.message, kSaveFailedMessage);
   EXPECT_EQ(Host("a.tiny"), "old contents");
-  EXPECT_FALSE(Exists("~tmp123.tmp"));
+  EXPECT_EQ(FilesInPics(), std::vector<std::string>{"a.tiny"});
   EXPECT_EQ(document->GetChangeCount(), 4);
   EXPECT_EQ(document->FullName().ToString(), drive.Path("pics\\a.tiny"));
 
@@ -216,19 +227,33 @@ TEST_F(DocumentTest, AFailingWriteLeavesTheOldFileAndTheDocumentUntouched) {
   EXPECT_FALSE(Exists("c.tiny"));
 }
 
-TEST_F(DocumentTest, ATemporaryFileLeftBehindDoesNotLeakIntoTheSave) {
+// Files that look like temporary files belong to the user: a save neither
+// deletes nor reuses them, and a document may be saved under such a name.
+TEST_F(DocumentTest, ASaveTouchesNoFileButItsOwnAndItsTarget) {
   TTinyDocument* document = SavedDocument("a.tiny", "short");
-  drive.WriteHostFile("pics/~tmp123.tmp", "a much longer leftover from an earlier save");
+  drive.WriteHostFile("pics/~tmp123.tmp", "a leftover from an earlier save");
+  drive.WriteHostFile("pics/~KQ0000.tmp", "the user's own file");
   document->SaveByCommand(kSaveCommand);
   EXPECT_EQ(Host("a.tiny"), "short");
-  EXPECT_FALSE(Exists("~tmp123.tmp"));
+  EXPECT_EQ(Host("~tmp123.tmp"), "a leftover from an earlier save");
+  EXPECT_EQ(Host("~KQ0000.tmp"), "the user's own file");
+  EXPECT_EQ(FilesInPics(), (std::vector<std::string>{"a.tiny", "~KQ0000.tmp", "~tmp123.tmp"}));
+
+  TTinyDocument* named = SavedDocument("~tmp123.tmp", "saved under that name");
+  named->text = "and saved again";
+  named->SaveByCommand(kSaveCommand);
+  EXPECT_EQ(Host("~tmp123.tmp"), "and saved again");
+  EXPECT_EQ(FilesInPics().size(), 3u);
 }
 
-TEST_F(DocumentTest, TemporaryNameSitsInTheTargetsFolder) {
+TEST_F(DocumentTest, TemporaryNamesSitInTheTargetsFolderAndDifferBetweenAttempts) {
   TTinyDocument* document = NewDocument();
   const TDocumentFileHandler* handler = document->GetFileHandler();
-  EXPECT_EQ(handler->MakeTemporaryName("C:\\photos\\2024\\beach.kqd"), "C:\\photos\\2024\\~tmp123.tmp");
-  EXPECT_EQ(handler->MakeTemporaryName("beach.kqd"), "~tmp123.tmp");
+  const std::string first = handler->MakeTemporaryName("C:\\photos\\2024\\beach.kqd", 0);
+  EXPECT_EQ(first.rfind("C:\\photos\\2024\\~KQ", 0), 0u) << first;
+  EXPECT_EQ(first.size(), std::string("C:\\photos\\2024\\~KQ0000.tmp").size());
+  EXPECT_NE(handler->MakeTemporaryName("C:\\photos\\2024\\beach.kqd", 1), first);
+  EXPECT_EQ(handler->MakeTemporaryName("beach.kqd", 0).rfind("~KQ", 0), 0u);
 }
 
 TEST_F(DocumentTest, SaveAsCancelledIsSilentAndAFileOfAnotherDocumentIsRefused) {
@@ -246,7 +271,7 @@ TEST_F(DocumentTest, SaveAsCancelledIsSilentAndAFileOfAnotherDocumentIsRefused) 
   EXPECT_EQ(Host("A.TINY"), "first again");
 }
 
-TEST_F(DocumentTest, TooLittleRoomDependsOnTheSaveMode) {
+TEST_F(DocumentTest, WithoutRoomForANewFileTheOldOneIsReplacedOnlyWithTheUsersWord) {
   SetDriveSectorSize(drive.Letter(), 512);
   TTinyDocument* document = SavedDocument("a.tiny", std::string(1000, 'o'));
   document->text = std::string(1000, 'n');
@@ -256,26 +281,137 @@ TEST_F(DocumentTest, TooLittleRoomDependsOnTheSaveMode) {
   EXPECT_EQ(Host("a.tiny"), std::string(1000, 'o'));
 
   TDocumentFileHandler* handler = document->GetFileHandler();
-  handler->SetSaveMode(1);
-  alertAnswer = 2;
-  const CaughtFailure declined = CatchAnyFailure([&] { document->SaveByCommand(kSaveCommand); });
-  EXPECT_EQ(declined.error, 0);
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0].id, kReplaceToMakeRoomAlert);
-  EXPECT_EQ(Host("a.tiny"), std::string(1000, 'o'));
+  for (int32_t mode : {kSaveAskBeforeInPlace, kSaveInPlace}) {
+    SCOPED_TRACE(mode);
+    handler->SetSaveMode(mode);
+    alerts.clear();
+    alertAnswer = 2;
+    const CaughtFailure declined = CatchAnyFailure([&] { document->SaveByCommand(kSaveCommand); });
+    EXPECT_EQ(declined.error, 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].id, kReplaceToMakeRoomAlert);
+    EXPECT_EQ(alerts[0].first, drive.Path("pics\\a.tiny"));
+    EXPECT_EQ(Host("a.tiny"), std::string(1000, 'o'));
+  }
   alertAnswer = 1;
   document->SaveByCommand(kSaveCommand);
   EXPECT_EQ(Host("a.tiny"), std::string(1000, 'n'));
-  EXPECT_EQ(handler->SaveMode(), kSaveInPlace);
+  EXPECT_EQ(FilesInPics(), std::vector<std::string>{"a.tiny"});
+  EXPECT_EQ(handler->SaveMode(), kSaveInPlace) << "an in-place save gives no standing permission";
 
+  // With room again, even mode 2 saves through a temporary file.
+  SetDriveFreeSpaceLimit(drive.Letter(), std::nullopt);
   alerts.clear();
   document->text = std::string(1000, 'm');
-  document->SaveByCommand(kSaveCommand);  // mode 2 saves in place without asking
+  InjectWriteFault(ERROR_NOT_READY, 0);
+  EXPECT_TRUE(CatchAnyFailure([&] { document->SaveByCommand(kSaveCommand); }).raised);
+  ClearFileFaults();
+  EXPECT_EQ(Host("a.tiny"), std::string(1000, 'n'));
   EXPECT_TRUE(alerts.empty());
-  EXPECT_EQ(Host("a.tiny"), std::string(1000, 'm'));
 
+  SetDriveFreeSpaceLimit(drive.Letter(), 1024);
   document->text = std::string(5000, 'x');  // more than even the old file's room
   EXPECT_FAILURE(kDiskFullErr, document->SaveByCommand(kSaveCommand));
+}
+
+// Faults of every file call a save makes: whatever fails, the old file stays
+// byte for byte, nothing of the save is left behind, and a save reports
+// success only when the target holds the whole new file.
+TEST_F(DocumentTest, FaultsDuringASaveNeverLoseTheOldFileNorPassForSuccess) {
+  const std::string oldBytes(9000, 'o');
+  const std::string newBytes = [] {
+    std::string bytes(18000, 'n');
+    for (size_t i = 0; i < bytes.size(); i += 97) bytes[i] = char('a' + i % 26);
+    return bytes;
+  }();
+  struct Save {
+    const char* name;
+    CommandNumber command;
+    const char* target;  // the file the save writes
+    int32_t mode;
+  };
+  const Save saves[] = {
+      {"Save", kSaveCommand, "a.tiny", kSaveThroughTemporary},
+      {"Save As over an existing file", kSaveAsCommand, "b.tiny", kSaveThroughTemporary},
+      {"Save a Copy", kSaveCopyCommand, "c.tiny", kSaveThroughTemporary},
+      {"Save in mode 2", kSaveCommand, "a.tiny", kSaveInPlace},
+  };
+  struct Fault {
+    std::string name;
+    std::function<void()> inject;
+  };
+  std::vector<Fault> faults;
+  for (int n = 0; n <= 18; ++n)
+    faults.push_back({"write call " + std::to_string(n), [n] { InjectWriteFault(ERROR_NOT_READY, n); }});
+  for (uint64_t offset = 0; offset <= newBytes.size(); offset += 4096)
+    faults.push_back({"full volume at " + std::to_string(offset), [offset] { InjectFullVolumeAfter(offset); }});
+  for (DWORD error : {DWORD(ERROR_NOT_READY), DWORD(ERROR_ACCESS_DENIED)}) {
+    const std::string code = " " + std::to_string(error);
+    for (int n = 0; n <= 2; ++n) {
+      const std::string at = " " + std::to_string(n);
+      faults.push_back({"close" + code + at, [=] { InjectCloseFault(error, n); }});
+      faults.push_back({"flush" + code + at, [=] { InjectFlushFault(error, n); }});
+      faults.push_back({"delete" + code + at, [=] { InjectDeleteFault(error, n); }});
+      faults.push_back({"rename" + code + at, [=] { InjectMoveFault(error, n); }});
+    }
+  }
+  for (const Save& save : saves) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string(save.name) + ", " + fault.name);
+      drive.WriteHostFile("pics/a.tiny", oldBytes);
+      drive.WriteHostFile("pics/b.tiny", oldBytes);
+      std::filesystem::remove(drive.Host("pics/c.tiny"));
+      TTinyDocument* document = NewDocument(oldBytes);
+      chosen = drive.Path("pics\\a.tiny");
+      document->SaveByCommand(kSaveAsCommand);
+      document->GetFileHandler()->SetSaveMode(save.mode);
+      document->text = newBytes;
+      document->chunk = 1000;
+      document->SetChangeCount(1);
+      chosen = drive.Path(std::string("pics\\") + save.target);
+      fault.inject();
+      const CaughtFailure result = CatchAnyFailure([&] { document->SaveByCommand(save.command); });
+      ClearFileFaults();
+      const bool existed = save.command != kSaveCopyCommand;
+      if (result.raised) {
+        EXPECT_NE(result.error, 0);
+        if (existed) EXPECT_EQ(Host(save.target), oldBytes);
+        else EXPECT_FALSE(Exists(save.target));
+        EXPECT_EQ(document->GetChangeCount(), 1);
+      } else {
+        EXPECT_EQ(Host(save.target), newBytes);
+      }
+      EXPECT_EQ(Host("a.tiny"), save.command == kSaveCommand && !result.raised ? newBytes : oldBytes);
+      // A failed clean-up (the delete fault) may leave the save's own file.
+      if (fault.name.rfind("delete", 0) != 0) {
+        std::vector<std::string> expected = {"a.tiny", "b.tiny"};
+        if (save.command == kSaveCopyCommand && !result.raised) expected.push_back("c.tiny");
+        EXPECT_EQ(FilesInPics(), expected);
+      }
+      document->Free();
+      for (const auto& entry : std::filesystem::directory_iterator(drive.Host("pics")))
+        if (entry.path().filename().string().rfind("~KQ", 0) == 0) std::filesystem::remove(entry.path());
+    }
+  }
+}
+
+// When the old file is gone (taken away while the save ran) and the new one
+// cannot be renamed into its place, the complete new file is the only copy:
+// it stays, and the alert says where.
+TEST_F(DocumentTest, ANewFileThatCouldNotTakeTheOldOnesPlaceIsKeptAndNamed) {
+  TTinyDocument* document = SavedDocument("a.tiny", "old");
+  document->text = "the only copy";
+  document->duringWrite = [&] { std::filesystem::remove(drive.Host("pics/a.tiny")); };
+  InjectMoveFault(ERROR_ACCESS_DENIED);
+  const CaughtFailure save = CatchAnyFailure([&] { document->SaveByCommand(kSaveCommand); });
+  ClearFileFaults();
+  EXPECT_TRUE(save.raised);
+  EXPECT_EQ(save.message, kSaveFailedMessage);
+  const std::vector<std::string> files = FilesInPics();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("~KQ", 0), 0u);
+  EXPECT_EQ(Host(files[0]), "the only copy");
+  EXPECT_NE(FailureContextText().find(drive.Path("pics\\" + files[0])), std::string::npos) << FailureContextText();
 }
 
 TEST_F(DocumentTest, AFileChangedOnDiskAsksBeforeRevert) {

@@ -1,7 +1,9 @@
 #pragma once
 // A small file-based document for the document tests: its file holds its
 // text; a file starting with "FAIL" cannot be read, and it can be told to
-// fail while writing (after writing part of its text).
+// fail while writing (after writing part of its text) or write in pieces.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,14 @@ class TTinyDocument : public TFileBasedDocument {
   }
   void WriteToFile(TFileObject* file, bool isCopy) override {
     lastWriteWasCopy = isCopy;
+    if (duringWrite) duringWrite();
+    if (chunk > 0) {
+      for (size_t at = 0; at < text.size(); at += chunk) {
+        int32_t count = int32_t(std::min(chunk, text.size() - at));
+        FailIfErrorCode(file->Write(text.data() + at, count));
+      }
+      return;
+    }
     int32_t half = int32_t(text.size() / 2);
     FailIfErrorCode(file->Write(text.data(), half));
     if (failWrite) RaiseFailure(-36, 0);
@@ -53,6 +63,9 @@ class TTinyDocument : public TFileBasedDocument {
 
   std::string text;
   bool failWrite = false;
+  // Writes in pieces of this many bytes when set.
+  size_t chunk = 0;
+  std::function<void()> duringWrite;
   bool lastWriteWasCopy = false;
   int16_t answer = kSaveChangesNo;
   int questions = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/File.h"
+#include "platform/kernel/FileFaultInjection.h"
 #include "tests/platform/kernel/TempDrive.h"
 
 namespace {
@@ -94,6 +95,61 @@ TEST(FileCalls, AShrunkVolumeTakesWhatFitsThenRefuses) {
   EXPECT_EQ(free, 6u);
   CloseHandle(f);
   EXPECT_EQ(d.ReadHostFile("full.bin"), "ABCd");
+}
+
+TEST(FileCalls, MoveReplacesAnExistingFileOnlyWhenAskedAndGivesItsRoomBack) {
+  TempDrive d('Q');
+  d.WriteHostFile("old.txt", "old bytes");
+  d.WriteHostFile("new.txt", "new");
+  SetDriveFreeSpaceLimit('Q', 100);
+  EXPECT_FALSE(MoveFile(d.Path("new.txt").c_str(), d.Path("old.txt").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(MoveFileEx(d.Path("new.txt").c_str(), d.Path("old.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(d.ReadHostFile("old.txt"), "new");
+  EXPECT_EQ(GetFileAttributes(d.Path("new.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  uint64_t free = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceEx("Q:\\", &free, nullptr, nullptr));
+  EXPECT_EQ(free, 109u);
+  SetDriveFreeSpaceLimit('Q', std::nullopt);
+}
+
+// Each injected failure hits its own call (after the calls let through)
+// until cleared, and leaves the files as a real failure would.
+TEST(FileCalls, InjectedFailuresOfFlushCloseDeleteMoveAndAFullVolume) {
+  TempDrive d('Q');
+  d.WriteHostFile("a.txt", "a");
+  HANDLE f = Open(d.Path("w.bin"), GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  InjectFullVolumeAfter(6);
+  EXPECT_TRUE(WriteFile(f, "0123", 4, &n, nullptr));
+  EXPECT_TRUE(WriteFile(f, "4567", 4, &n, nullptr));
+  EXPECT_EQ(n, 2u);  // what fits
+  EXPECT_FALSE(WriteFile(f, "8", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  InjectFlushFault(ERROR_NOT_READY, 1);
+  EXPECT_TRUE(FlushFileBuffers(f));
+  EXPECT_FALSE(FlushFileBuffers(f));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+  ClearFileFaults();
+  EXPECT_TRUE(FlushFileBuffers(f));
+  InjectCloseFault(ERROR_NOT_READY);
+  EXPECT_FALSE(CloseHandle(f));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+  EXPECT_FALSE(CloseHandle(f)) << "the handle is gone all the same";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  HANDLE again = Open(d.Path("w.bin"), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  EXPECT_NE(again, INVALID_HANDLE_VALUE) << "the closed file is no longer held";
+  CloseHandle(again);
+  EXPECT_EQ(d.ReadHostFile("w.bin"), "012345");
+  InjectDeleteFault(ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteFile(d.Path("a.txt").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  InjectMoveFault(ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(MoveFileEx(d.Path("w.bin").c_str(), d.Path("a.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(d.ReadHostFile("a.txt"), "a");
+  ClearFileFaults();
+  EXPECT_TRUE(DeleteFile(d.Path("a.txt").c_str()));
 }
 
 TEST(FileCalls, OldFreeSpaceCallClampsTo32Bits) {
