@@ -1,5 +1,6 @@
 #include "formats/FormatsStartup.h"
 
+#include "formats/DocumentFormatBridge.h"
 #include "formats/FileFormatRegistry.h"
 #include "formats/JPEGFormat.h"
 #include "formats/JPEGOptionsDialog.h"
@@ -78,6 +79,7 @@ void BuildFileFormatRegistry() {
   registry->NumberFormats();
   SetFileFormatRegistry(std::move(registry));
   RegisterFileFormatServices();
+  RegisterDocumentFormats();
 }
 
 void InstallFileFormats() {

@@ -6,6 +6,7 @@
 #include "imagedata/TiledPlane.h"
 #include "imagedata/VMHousekeeping.h"
 #include "imagedata/MemoryBudget.h"
+#include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/DocumentUpdatePasses.h"
 #include "imagedata/document/DocumentViews.h"
 #include "toolbox/Failure.h"
@@ -64,6 +65,7 @@ void TImageDocument::InitFields() {
   ClearChannelPlanes(ownPlanes_);
   flat_ = false;
   colorOnly_ = false;
+  saveOptions_ = ImageDocPrefs().saveOptions;
 }
 
 void TImageDocument::ResetContents() {

@@ -6,6 +6,8 @@
 // mask, and the flat and colour-only modes that saving and printing use.
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "colour/ColorValue.h"
 #include "colour/GrayRange.h"
@@ -13,10 +15,19 @@
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/ImageMode.h"
 #include "imagedata/document/ChannelInfo.h"
+#include "imagedata/document/ImageDocPrefs.h"
 #include "imagedata/document/LayeredImage.h"
 #include "toolbox/LongRect.h"
 
+class DocumentFormat;
 class TFileObject;
+
+// The preview picture a save makes: rows of red, green and blue bytes.
+struct DocumentPreview {
+  int32_t height = 0;
+  int32_t width = 0;
+  std::vector<uint8_t> rgb;
+};
 
 inline constexpr int16_t kMaxStoredChannels = 24;
 inline constexpr int32_t kMaxImageSide = 30000;
@@ -36,6 +47,23 @@ class TImageDocument : public TFileBasedDocument {
   void ResetToEmpty() override { DoNewDocument(); }
   void MakeWindows(int16_t flag) override;
   int16_t AskSaveChanges() override;
+  int32_t DoMenuCommand(CommandNumber command) override;
+
+  // Files. Reads and saves go through the document's own format object
+  // (made from the format index) and, for a save, the format in use.
+  TDocumentFileHandler* MakeFileHandler(TFileObject* file) override;
+  void SaveByCommand(CommandNumber command) override;
+  void ReadFromFile(TFileObject* file, int16_t mode) override;
+  void WriteToFile(TFileObject* file, bool isCopy) override;
+  DocumentFormat* OwnFormat();
+  void SetOwnFormat(std::unique_ptr<DocumentFormat> format);
+  const SaveOptions& GetSaveOptions() const { return saveOptions_; }
+  void SetSaveOptions(const SaveOptions& options) { saveOptions_ = options; }
+  bool CancelSafe() const { return cancelSafe_; }
+  void SetCancelSafe(bool on) { cancelSafe_ = on; }
+  // The preview picture of h x w pixels, sampled from the composite.
+  void RenderPreview(int32_t height, int32_t width);
+  const DocumentPreview& Preview() const { return preview_; }
 
   // Set-up.
   void InitFields();
@@ -219,6 +247,10 @@ class TImageDocument : public TFileBasedDocument {
   bool pendingRedraw_ = false;
   ChannelPlanes ownPlanes_;
   int32_t idleFrequency_ = INT32_MAX;
+  std::unique_ptr<DocumentFormat> format_;
+  SaveOptions saveOptions_{};
+  bool cancelSafe_ = false;
+  DocumentPreview preview_;
 };
 
 // Layer channel count of a document: 3 for RGB and Lab, 4 for CMYK, else 1.

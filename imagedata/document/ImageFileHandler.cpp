@@ -1,0 +1,135 @@
+#include "imagedata/document/ImageFileHandler.h"
+
+#include <algorithm>
+
+#include "framework/documents/Document.h"
+#include "framework/documents/DocumentServices.h"
+#include "framework/documents/FileFormatServices.h"
+#include "imagedata/VMHousekeeping.h"
+#include "imagedata/document/DocumentFormat.h"
+#include "imagedata/document/ImageDocPrefs.h"
+#include "imagedata/document/ImageDocument.h"
+#include "toolbox/Failure.h"
+#include "toolbox/FileObject.h"
+
+void PreviewSizeFor(int32_t height, int32_t width, int32_t& previewHeight, int32_t& previewWidth) {
+  previewHeight = previewWidth = 0;
+  if (height <= 0 || width <= 0) return;
+  const int32_t longer = std::max(height, width);
+  auto scaled = [longer](int32_t side) {
+    return side == longer ? kPreviewSide : std::max<int32_t>(1, int32_t(int64_t(side) * kPreviewSide / longer));
+  };
+  previewHeight = scaled(height);
+  previewWidth = scaled(width);
+}
+
+TImageDocument* TImageFileHandler::ImageDocument() const { return static_cast<TImageDocument*>(GetDocument()); }
+
+void TImageFileHandler::ReadFromFile(int16_t mode) {
+  TDocumentFileHandler::ReadFromFile(mode);
+  if (DocumentFormat* format = ImageDocument()->OwnFormat()) format->AfterRead();
+}
+
+void TImageFileHandler::ChooseFileForSave(CommandNumber command, bool copy, TFileObject* f) {
+  TDocumentFileHandler::ChooseFileForSave(command, copy, f);
+  const int16_t chosen = GetFileFormatState().currentSaveFormat;
+  if (chosen >= 0) ImageDocPrefs().chosenFormat = chosen;
+}
+
+void TImageFileHandler::SaveToFile(CommandNumber command, bool ask, bool replace, bool copy,
+                                   const std::string* path, TFileObject* out) {
+  TImageDocument* document = ImageDocument();
+  TImageDocPrefsUnit& prefs = ImageDocPrefs();
+  const bool mail = command == kSendMailCommand;
+  if (mail) command = kExportCommand;
+  const DocumentServices& services = GetDocumentServices();
+  // A guided save flattens and keeps the colour channels only; otherwise
+  // the save dialog may ask for either.
+  const bool guided = services.guidedSaveRunning && services.guidedSaveRunning();
+  prefs.flatten = prefs.colorOnly = guided;
+  FailureFrame frame;
+  frame.Try([&] {
+    const bool asDocument = command != kExportCommand;
+    bool askName = ask;
+    DocumentFormat* own = document->OwnFormat();
+    if (own != nullptr && own->CanWriteDocument(document, asDocument)) {
+      prefs.chosenFormat = own->RegistryIndex();
+      askName = ask || own->WarnsBeforeWrite(document);
+    } else {
+      const int16_t proposed = asDocument ? prefs.saveAsFormat : prefs.exportFormat;
+      const std::unique_ptr<DocumentFormat> format = DuplicateRegisteredFormat(proposed);
+      prefs.chosenFormat = format != nullptr && format->CanWriteDocument(document, asDocument) ? proposed : 0;
+      askName = mail ? ask : true;
+    }
+    if (askName && command != kExportCommand) command = kSaveAsCommand;
+    // The framework's save marks the document saved: whether it had changes
+    // is taken before.
+    const bool hadChanges = document->GetChangeCount() != 0;
+    TDocumentFileHandler::SaveToFile(command, askName, replace || (askName && command == kSaveAsCommand), copy,
+                                     path, out);
+    if (prefs.formatInUse != nullptr) prefs.formatInUse->AfterWrite();
+    if (command != kExportCommand) {
+      document->SetModifiedSinceOpen(document->ModifiedSinceOpen() || hadChanges);
+      document->SetChangeCount(0);
+    }
+  });
+  // Whatever happened, no save state outlives the save.
+  prefs.formatInUse.reset();
+  if (prefs.flatten) document->LeaveFlatMode();
+  if (prefs.colorOnly) document->ClearColorOnly();
+  if (prefs.saveACopy) document->SetChangeCount(document->GetChangeCount() + 1);
+  prefs.chosenFormat = 0;
+  prefs.saveACopy = false;
+  prefs.saveAsFormat = 0;
+  prefs.exportVariant = false;
+  frame.Pop();
+}
+
+void TImageFileHandler::PrepareSave(CommandNumber command, TFileObject* f) {
+  TImageDocument* document = ImageDocument();
+  TImageDocPrefsUnit& prefs = ImageDocPrefs();
+  if (prefs.flatten && !document->IsFlat()) document->EnterFlatMode();
+  if (prefs.colorOnly) document->SetColorOnly();
+
+  DocumentFormat* own = document->OwnFormat();
+  prefs.formatInUse = own != nullptr && own->RegistryIndex() == prefs.chosenFormat
+                          ? own->Duplicate()
+                          : DuplicateRegisteredFormat(prefs.chosenFormat);
+  if (prefs.formatInUse == nullptr) RaiseFailure(kParamErr, 0);
+  DocumentFormat& format = *prefs.formatInUse;
+  exportOnly_ = !format.CanRead();
+
+  if (command == kSaveAsCommand || command == kExportCommand) {
+    prefs.saveOptions = document->GetSaveOptions();
+    format.AskWriteOptions(document, f);
+    (command == kExportCommand ? prefs.exportFormat : prefs.saveAsFormat) = prefs.chosenFormat;
+  }
+
+  if (document->GetSaveOptions()[kPreviewSaveOption] != 0 && command != kEmbeddedSaveCommand) {
+    const LongRect& bounds = document->BoundsRef();
+    int32_t height = 0, width = 0;
+    PreviewSizeFor(bounds.bottom - bounds.top, bounds.right - bounds.left, height, width);
+    if (height > 0) document->RenderPreview(height, width);
+  }
+
+  VMCleanUp(true);
+  format.EstimateWriteSize(document);
+  format.PrepareWrite(f, int16_t(command), exportOnly_);
+  const uint8_t resourceUse = format.UsesResourceSide() ? kResourceOptional : kResourceUnused;
+  f->Init(format.FileType(), format.Creator(), format.UsesDataSide() || resourceUse == kResourceUnused,
+          resourceUse, false, false);
+  f->SetPermissions(kPermissionExclusive, kPermissionExclusive);
+
+  // The room check that follows saves through a temporary file, and offers
+  // to write over the old file only when nothing else fits.
+  document->SetCancelSafe(true);
+  SetSaveMode(kSaveAskBeforeInPlace);
+}
+
+void TImageFileHandler::EstimateSize(CommandNumber command, int32_t& dataSize, int32_t& resourceSize) {
+  if (const DocumentFormat* format = ImageDocPrefs().formatInUse.get()) {
+    format->GetSizeEstimates(dataSize, resourceSize);
+    return;
+  }
+  TDocumentFileHandler::EstimateSize(command, dataSize, resourceSize);
+}
