@@ -13,6 +13,7 @@
 #include "framework/documents/FileFormatServices.h"
 #include "shell/Alerts.h"
 #include "shell/DocumentFileDialogs.h"
+#include "shell/EditorApplication.h"
 #include "shell/PeriodicTimer.h"
 #include "shell/ShellServices.h"
 #include "toolbox/Failure.h"
@@ -64,6 +65,23 @@ int RecentIndex(int32_t n) { return n >= kFirstRecentFileCommand ? n - kFirstRec
 
 const CountedString& FailedFileName() { return gFailedFileName; }
 
+TBaseDocument* MakeNewUntitledDocument(CommandNumber makeCommand) {
+  TBaseDocument* document = gApplication != nullptr ? gApplication->MakeDocument(makeCommand, nullptr) : nullptr;
+  if (document == nullptr) RaiseFailure(kMemFullErr, 0);
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        CountedString name;
+        document->MakeUntitledName(name);
+        document->SetName(name);
+        document->ResetToEmpty();
+        document->MakeWindows(0);
+        document->ShowDocument(false);
+      }))
+    document->Free();
+  frame.Pop();
+  return document;
+}
+
 int32_t OpenDocumentFromCommand(int32_t command, int32_t n, const std::string& givenPath) {
   if (command != kNewCommand && command != kOpenCommand && command != kOpenAsCommand &&
       command != kOpenRecentFileCommand && command != kOpenPathCommand)
@@ -76,15 +94,12 @@ int32_t OpenDocumentFromCommand(int32_t command, int32_t n, const std::string& g
   FailureFrame frame;
   if (!frame.Try([&] {
         if (command == kNewCommand) {
-          document = gApplication->MakeDocument(kNewCommand, nullptr);
-          if (document == nullptr) RaiseFailure(kMemFullErr, 0);
-          CountedString name;
-          document->MakeUntitledName(name);
-          document->SetName(name);
-          document->ResetToEmpty();
-          document->MakeWindows(0);
-          document->ShowWindows(true);
-          document = nullptr;
+          // The editor makes its new documents itself (the New Image dialog).
+          if (auto* editor = dynamic_cast<TEditorApplication*>(gApplication)) {
+            editor->NewDocument(kNewCommand);
+            return;
+          }
+          MakeNewUntitledDocument(kNewCommand);
           return;
         }
         std::vector<std::string> paths;

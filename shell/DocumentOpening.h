@@ -6,6 +6,7 @@
 
 #include "toolbox/CountedString.h"
 
+class TBaseDocument;
 class TFileObjectList;
 
 // Command 10 (New), 20 (Open), 21 (Open As), 31567 (recent file n: the
@@ -17,6 +18,10 @@ int32_t OpenDocumentFromCommand(int32_t command, int32_t n, const std::string& p
 // new list of file objects for the chosen files; nothing is opened. A cancel
 // raises the silent failure.
 bool ChooseFilesToOpen(int32_t command, TFileObjectList*& files);
+// A new untitled document made by the application for the command, emptied
+// (image documents ask the New Image dialog here) and shown; a failure frees
+// it and passes on.
+TBaseDocument* MakeNewUntitledDocument(int32_t makeCommand);
 // The path whose opening failed last.
 const CountedString& FailedFileName();
 

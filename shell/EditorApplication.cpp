@@ -9,6 +9,7 @@
 #include "framework/documents/FileFormatServices.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "shell/AboutWindow.h"
+#include "shell/DocumentOpening.h"
 #include "shell/EventRecords.h"
 #include "shell/IdleTick.h"
 #include "shell/MemoryPreferencesDialog.h"
@@ -153,23 +154,12 @@ bool TEditorApplication::PointsAreNear(ShortPoint a, ShortPoint b) const {
 void TEditorApplication::ShowNoticeAlert() { ShowAlertIgnoreResult(kNoticeAlert); }
 
 void TEditorApplication::NewDocument(CommandNumber command) {
-  TBaseDocument* document = nullptr;
   FailureFrame frame;
-  if (!frame.Try([&] {
-        document = MakeDocument(DocumentCommandForFile(command, nullptr), nullptr);
-        if (document == nullptr) RaiseFailure(kMemFullErr, 0);
-        CountedString name;
-        document->MakeUntitledName(name);
-        document->SetName(name);
-        document->ResetToEmpty();
-        document->MakeWindows(0);
-        document->ShowDocument(false);
-      })) {
+  if (!frame.Try([&] { MakeNewUntitledDocument(DocumentCommandForFile(command, nullptr)); })) {
     const ErrorCode error = frame.Error();
     const MessageNumber message = frame.Message();
     frame.Catch();
     frame.Pop();
-    if (document != nullptr) document->Free();
     RaiseFailureWithFallbackMessage(error, message, kNewFailedMessage);
   }
   frame.Pop();
