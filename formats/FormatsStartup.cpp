@@ -6,6 +6,8 @@
 #include "formats/JPEGOptionsDialog.h"
 #include "formats/NativeFormat.h"
 #include "formats/SettingsFiles.h"
+#include "formats/TIFFFormat.h"
+#include "formats/TIFFStripCoding.h"
 #include "framework/documents/FileFormatServices.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/Folder.h"
@@ -75,6 +77,7 @@ void BuildFileFormatRegistry() {
   auto registry = std::make_unique<TFileFormatRegistry>(
       std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProduct),
       std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProfessional));
+  registry->Insert(CreateRegisteredTIFFFormat());
   registry->Insert(CreateRegisteredJPEGFormat());
   registry->NumberFormats();
   SetFileFormatRegistry(std::move(registry));
@@ -87,4 +90,6 @@ void InstallFileFormats() {
   UtilityPrefsUnit();
   JPEGPrefsUnit();
   JPEGDialogPosition();
+  TIFFPrefsUnit();
+  InstallTIFFStripRoutines();
 }

@@ -57,6 +57,7 @@ void TImageDocument::InitFields() {
   selection_.Clear();
   SetRedrawPending();
   resolution_ = kDefaultResolution;
+  resolutionUnit_ = 1;
   grayRange_ = DefaultGrayRange();
   rulerOrigin_ = {};
   modifiedSinceOpen_ = false;

@@ -93,6 +93,9 @@ class TImageDocument : public TFileBasedDocument {
   void SetDepth(int16_t depth) { depth_ = depth; }
   int32_t Resolution() const { return resolution_; }
   void SetResolution(int32_t resolution) { resolution_ = resolution; }
+  // The unit the resolution is shown in: 1 inch, 2 centimetres.
+  int16_t ResolutionUnit() const { return resolutionUnit_; }
+  void SetResolutionUnit(int16_t unit) { resolutionUnit_ = unit; }
   std::array<uint8_t, 768>& ColorTable() { return colourTable_; }
   // The inks of a duotone document (1 to 4).
   int16_t DuotoneInkCount() const { return duotoneInks_; }
@@ -231,6 +234,7 @@ class TImageDocument : public TFileBasedDocument {
   PlaneRef outlined_;
   LongRect outlinedRect_;
   int32_t resolution_ = kDefaultResolution;
+  int16_t resolutionUnit_ = 1;
   TGrayRange grayRange_;
   LongPoint rulerOrigin_;
   int16_t formatIndex_ = -1;

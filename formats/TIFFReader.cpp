@@ -1,0 +1,637 @@
+// The TIFF reader: the header, the tags of the first image file directory,
+// the image mode they give, and the strips or tiles read into the document's
+// channels.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "formats/TIFFFormat.h"
+#include "formats/TIFFPreReadCheck.h"
+#include "formats/TIFFStripCoding.h"
+#include "framework/objects/RowBuffer.h"
+#include "framework/streams/StreamReader.h"
+#include "imagedata/MemoryBudget.h"
+#include "imagedata/PixelMap.h"
+#include "imagedata/PlaneRows.h"
+#include "imagedata/document/ImageDocument.h"
+#include "pixels/FileSuite.h"
+#include "pixels/MemorySuite.h"
+#include "framework/documents/DocumentServices.h"
+#include "toolbox/Failure.h"
+#include "toolbox/FileErrors.h"
+#include "toolbox/Progress.h"
+#include "toolbox/ProgressPolling.h"
+
+namespace {
+
+constexpr int32_t kLargestValue = 2147483647;
+constexpr uint8_t kDosEpsSignature[4] = {0xC5, 0xD0, 0xD3, 0xC6};
+
+enum FieldType : int16_t {
+  kByte = 1,
+  kAscii = 2,
+  kShort = 3,
+  kLong = 4,
+  kRational = 5,
+  kSignedByte = 6,
+  kUndefined = 7,
+  kSignedShort = 8,
+  kSignedLong = 9,
+  kSignedRational = 10,
+  kFloat = 11,
+  kDouble = 12,
+};
+
+int32_t TypeSize(int16_t type) {
+  switch (type) {
+    case kShort:
+    case kSignedShort: return 2;
+    case kLong:
+    case kSignedLong:
+    case kFloat: return 4;
+    case kRational:
+    case kSignedRational:
+    case kDouble: return 8;
+    default: return 1;
+  }
+}
+
+[[noreturn]] void Damaged() { RaiseFailure(kTIFFDamagedError, 0); }
+
+// Working memory from the virtual memory's budget, locked while it lives.
+class TLockedBlock {
+ public:
+  ~TLockedBlock() {
+    if (block_) block_->Unlock();
+  }
+  void Make(int64_t size) {
+    if (size > 0x7FFFFFF0) RaiseFailure(kMemFullErr, 0);
+    block_ = NewVMBlock(int32_t(std::max<int64_t>(size, 4)));
+    block_->Lock();
+    data_ = static_cast<uint8_t*>(block_->Address());
+  }
+  uint8_t* data() const { return data_; }
+
+ private:
+  TRef<TVMBlock> block_;
+  uint8_t* data_ = nullptr;
+};
+
+// The read budget: a quarter of what the virtual memory can still give,
+// 256 KB to 2 MB.
+int32_t ReadBudget() { return std::clamp(VMStoreFreeBytes() / 4, 262144, 2097152); }
+
+class TIFFReader {
+ public:
+  TIFFReader(TImageDocument& document, TStreamReader& stream, TFileFormat* format)
+      : document_(document), stream_(stream), format_(format) {}
+
+  TIFFReadResult Run(bool pixels);
+
+ private:
+  struct Entry {
+    uint16_t tag;
+    int16_t type;
+    uint32_t count;
+    int64_t position;  // of the entry in the file
+  };
+
+  int64_t FileLength() const { return stream_.GetLength(); }
+  void Seek(int64_t position) {
+    if (position < 0 || position > kLargestValue) Damaged();
+    stream_.SetPosition(int32_t(position));
+  }
+  void ReadHeader();
+  void ReadDirectory();
+  void Interpret(const Entry& entry);
+  // Positions the stream at the entry's values; the bytes they take.
+  int64_t SeekValues(const Entry& entry);
+  // As SeekValues, and the values must lie inside the file.
+  void SeekValuesInFile(const Entry& entry);
+  int64_t Value(const Entry& entry);
+  int32_t ValueIn(const Entry& entry, int64_t lowest, int64_t highest);
+  double NumberValue(const Entry& entry);
+  void ReadChunkTable(const Entry& entry, std::vector<uint32_t>& values, bool counts);
+  void ReadColorMap(const Entry& entry);
+  void ReadDotRange(const Entry& entry);
+  void ApplyResolution();
+  void MapMode();
+  void ReadPixels();
+  void ReadChunk(size_t index, int16_t first, int32_t top, int32_t left, int32_t rows);
+  void StorePiece(int16_t first, int32_t top, int32_t left, int32_t rows);
+  void MergeIndexBitPlanes();
+
+  TImageDocument& document_;
+  TStreamReader& stream_;
+  TFileFormat* format_;
+
+  int64_t base_ = 0;
+  bool littleEndian_ = false;
+  int64_t directory_ = 0;
+  uint16_t entryCount_ = 0;
+
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t bits_ = 1;
+  int32_t photometric_ = 0;
+  int32_t planar_ = 1;
+  int64_t extraSamples_ = 0;
+  int32_t resolutionUnit_ = 2;
+  int32_t compression_ = 1;
+  int32_t predictor_ = 1;
+  double xResolution_ = 0;
+  int16_t channels_ = 1;
+  bool cmykInversion_ = true;
+  bool grayInversion_ = false;
+  bool tiled_ = false;
+  bool haveOffsets_ = false;
+  bool haveCounts_ = false;
+  int64_t chunkWidth_ = 0;
+  int64_t chunkHeight_ = 0;
+
+  int16_t samplesPerChunk_ = 1;
+  int32_t chunkRowBytes_ = 0;
+  int32_t rowsPerPiece_ = 0;
+  uint32_t largestCount_ = 0;
+  std::vector<uint32_t> offsets_;
+  std::vector<uint32_t> counts_;
+  TLockedBlock compressed_;
+  TLockedBlock pixels_;
+  TLockedBlock bytes_;  // one sample per byte, when the bits differ from the depth
+};
+
+void TIFFReader::ReadHeader() {
+  base_ = stream_.GetPosition();
+  uint8_t signature[4];
+  stream_.ReadBytes(4, signature);
+  if (std::memcmp(signature, kDosEpsSignature, 4) == 0) {
+    stream_.Skip(16);
+    stream_.SetByteOrder(kLittleEndian);
+    base_ = uint32_t(stream_.ReadLong());
+  }
+  Seek(base_);
+  const uint16_t order = uint16_t(stream_.ReadShort());
+  if (order == 0x4949) {
+    littleEndian_ = true;
+  } else if (order == 0x4D4D) {
+    littleEndian_ = false;
+  } else {
+    RaiseFailure(kTIFFHeaderError, 0);
+  }
+  stream_.SetByteOrder(littleEndian_ ? kLittleEndian : kBigEndian);
+  if (stream_.ReadShort() != 42) RaiseFailure(kTIFFHeaderError, 0);
+  directory_ = uint32_t(stream_.ReadLong());
+  Seek(base_ + directory_);
+}
+
+void TIFFReader::ReadDirectory() {
+  entryCount_ = uint16_t(stream_.ReadShort());
+  std::vector<uint8_t> block(size_t(entryCount_) * 12);
+  stream_.ReadBytes(int32_t(block.size()), block.data());
+  std::vector<Entry> entries(entryCount_);
+  for (uint16_t i = 0; i < entryCount_; ++i) {
+    const uint8_t* p = block.data() + size_t(i) * 12;
+    auto u16 = [&](int at) {
+      return littleEndian_ ? uint16_t(p[at] | (p[at + 1] << 8)) : uint16_t((p[at] << 8) | p[at + 1]);
+    };
+    auto u32 = [&](int at) {
+      return littleEndian_ ? uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16)
+                           : (uint32_t(u16(at)) << 16) | uint32_t(u16(at + 2));
+    };
+    entries[i] = Entry{u16(0), int16_t(u16(2)), u32(4), base_ + directory_ + 2 + 12 * int64_t(i)};
+  }
+  // In tag order; equal tags keep their order in the file.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+  for (const Entry& entry : entries) Interpret(entry);
+}
+
+int64_t TIFFReader::SeekValues(const Entry& entry) {
+  const int64_t size = int64_t(TypeSize(entry.type)) * entry.count;
+  if (size > 4) {
+    Seek(entry.position + 8);
+    Seek(base_ + uint32_t(stream_.ReadLong()));
+  } else {
+    Seek(entry.position + 8);
+  }
+  return size;
+}
+
+void TIFFReader::SeekValuesInFile(const Entry& entry) {
+  const int64_t size = SeekValues(entry);
+  if (int64_t(stream_.GetPosition()) + size > FileLength() && size > 4) Damaged();
+}
+
+int64_t TIFFReader::Value(const Entry& entry) {
+  switch (entry.type) {
+    case kByte: return stream_.ReadByte();
+    case kSignedByte: return int8_t(stream_.ReadByte());
+    case kShort: return uint16_t(stream_.ReadShort());
+    case kSignedShort: return stream_.ReadShort();
+    case kLong: {
+      const uint32_t value = uint32_t(stream_.ReadLong());
+      return value > uint32_t(kLargestValue) ? kLargestValue : int64_t(value);
+    }
+    case kSignedLong: return stream_.ReadLong();
+    default: Damaged();
+  }
+}
+
+int32_t TIFFReader::ValueIn(const Entry& entry, int64_t lowest, int64_t highest) {
+  const int64_t value = Value(entry);
+  if (value < lowest || value > highest) Damaged();
+  return int32_t(value);
+}
+
+double TIFFReader::NumberValue(const Entry& entry) {
+  switch (entry.type) {
+    case kRational:
+    case kSignedRational: {
+      const int32_t a = stream_.ReadLong(), b = stream_.ReadLong();
+      if (b == 0) return 0;
+      return entry.type == kRational ? double(uint32_t(a)) / double(uint32_t(b)) : double(a) / double(b);
+    }
+    case kFloat: {
+      const uint32_t bits = uint32_t(stream_.ReadLong());
+      float value;
+      std::memcpy(&value, &bits, 4);
+      return std::isfinite(value) ? value : 0;
+    }
+    case kDouble: {
+      const uint32_t first = uint32_t(stream_.ReadLong()), second = uint32_t(stream_.ReadLong());
+      const uint64_t bits = littleEndian_ ? (uint64_t(second) << 32 | first) : (uint64_t(first) << 32 | second);
+      double value;
+      std::memcpy(&value, &bits, 8);
+      return std::isfinite(value) ? value : 0;
+    }
+    default: return double(Value(entry));
+  }
+}
+
+void TIFFReader::ReadChunkTable(const Entry& entry, std::vector<uint32_t>& values, bool counts) {
+  SeekValuesInFile(entry);
+  values.resize(entry.count);
+  for (uint32_t& value : values) {
+    value = uint32_t(ValueIn(entry, 0, kLargestValue));
+    if (counts) largestCount_ = std::max(largestCount_, value);
+  }
+}
+
+void TIFFReader::ReadColorMap(const Entry& entry) {
+  auto& table = document_.ColorTable();
+  table.fill(0);
+  SeekValuesInFile(entry);
+  const uint32_t perComponent = entry.count / 3;
+  const uint32_t used = std::min<uint32_t>(perComponent, 256);
+  std::vector<int32_t> values(size_t(perComponent) * 3);
+  for (int32_t& value : values) value = ValueIn(entry, 0, kLargestValue);
+  // A map written with 8-bit values is taken as it stands.
+  bool eightBit = true;
+  for (int c = 0; c < 3; ++c)
+    for (uint32_t i = 0; i < used; ++i) eightBit = eightBit && values[size_t(c) * perComponent + i] < 256;
+  for (int c = 0; c < 3; ++c)
+    for (uint32_t i = 0; i < used; ++i) {
+      const int32_t value = values[size_t(c) * perComponent + i];
+      table[size_t(c) * 256 + i] = uint8_t(eightBit ? value : value / 256);
+    }
+}
+
+void TIFFReader::ReadDotRange(const Entry& entry) {
+  SeekValues(entry);
+  int32_t first = ValueIn(entry, 0, 255);
+  int32_t second = ValueIn(entry, 0, 255);
+  if (second >= first) {
+    first = ~first & 0xFF;
+    second = ~second & 0xFF;
+    cmykInversion_ = true;
+  } else {
+    cmykInversion_ = false;
+  }
+  if (second < 128 && first >= 128) document_.GrayRange() = TGrayRange{uint8_t(second), uint8_t(first)};
+}
+
+void TIFFReader::Interpret(const Entry& entry) {
+  switch (entry.tag) {
+    case 256:
+      SeekValues(entry);
+      width_ = ValueIn(entry, 1, kMaxImageSide);
+      chunkWidth_ = width_;
+      break;
+    case 257:
+      SeekValues(entry);
+      height_ = ValueIn(entry, 1, kMaxImageSide);
+      chunkHeight_ = height_;
+      break;
+    case 258: {
+      SeekValuesInFile(entry);
+      bits_ = ValueIn(entry, 1, 32767);
+      if (!(bits_ == 16 && entry.count == 16))
+        for (uint32_t i = 1; i < entry.count; ++i)
+          if (Value(entry) != bits_) RaiseFailure(kTIFFBitsError, 0);
+      if (bits_ > 8 && bits_ != 16) RaiseFailure(kTIFFBitsError, 0);
+      break;
+    }
+    case 259:
+      SeekValues(entry);
+      compression_ = ValueIn(entry, 0, kLargestValue);
+      if (compression_ == 0) compression_ = 1;
+      break;
+    case 262:
+      SeekValues(entry);
+      photometric_ = ValueIn(entry, 0, 32767);
+      break;
+    case 266:
+      SeekValues(entry);
+      ValueIn(entry, 1, 1);
+      break;
+    case 273:
+    case 324:
+      if (entry.count < 1 || haveOffsets_) Damaged();
+      haveOffsets_ = true;
+      tiled_ = entry.tag == 324;
+      ReadChunkTable(entry, offsets_, false);
+      break;
+    case 277:
+      SeekValues(entry);
+      // Slot 25 of a document is its transparency: 24 channels at most.
+      channels_ = int16_t(ValueIn(entry, 1, kMaxStoredChannels));
+      document_.SetChannelCount(channels_);
+      break;
+    case 278: {
+      SeekValues(entry);
+      const int32_t rows = ValueIn(entry, 0, kLargestValue);
+      chunkHeight_ = rows == 0 ? height_ : std::min(height_, rows);
+      break;
+    }
+    case 279:
+    case 325:
+      if (!haveOffsets_ || tiled_ != (entry.tag == 325) || entry.count != offsets_.size() || haveCounts_)
+        Damaged();
+      haveCounts_ = true;
+      ReadChunkTable(entry, counts_, true);
+      break;
+    case 282:
+      SeekValues(entry);
+      xResolution_ = NumberValue(entry);
+      break;
+    case 284:
+      SeekValues(entry);
+      planar_ = ValueIn(entry, 0, 2);
+      if (planar_ == 0) planar_ = 1;
+      break;
+    case 296:
+      SeekValues(entry);
+      resolutionUnit_ = ValueIn(entry, 0, 32767);
+      break;
+    case 317:
+      SeekValues(entry);
+      predictor_ = ValueIn(entry, 0, kLargestValue);
+      break;
+    case 320: ReadColorMap(entry); break;
+    case 322:
+      SeekValues(entry);
+      chunkWidth_ = ValueIn(entry, 1, kLargestValue);
+      break;
+    case 323:
+      SeekValues(entry);
+      chunkHeight_ = ValueIn(entry, 1, kLargestValue);
+      break;
+    case 332:
+      SeekValues(entry);
+      if (ValueIn(entry, 0, 32767) != 1) RaiseFailure(kTIFFModeError, 0);
+      break;
+    case 336: ReadDotRange(entry); break;
+    case 338: extraSamples_ = entry.count; break;
+    case 34377:
+      if (format_ != nullptr) {
+        FailureFrame frame;
+        frame.Try([&] {
+          SeekValuesInFile(entry);
+          format_->ReadImageResources(stream_, int32_t(std::min<int64_t>(entry.count, kLargestValue)));
+        });
+        if (!frame.Armed()) frame.Catch();
+        frame.Pop();
+      }
+      break;
+    default: break;
+  }
+}
+
+void TIFFReader::ApplyResolution() {
+  double resolution = xResolution_;
+  if (resolutionUnit_ == 3) {
+    resolution *= 2.54;
+  } else if (resolutionUnit_ != 2) {
+    resolution = 0;
+  }
+  if (resolution >= 1 && resolution <= 9999) {
+    document_.SetResolution(int32_t(std::round(resolution * 65536)));
+    if (resolutionUnit_ == 3) document_.SetResolutionUnit(2);
+  }
+}
+
+void TIFFReader::MapMode() {
+  if (compression_ == kTIFFCCITTHuffman) photometric_ = 0;
+  grayInversion_ = false;
+  if (extraSamples_ >= channels_) RaiseFailure(kTIFFExtraSamplesError, 0);
+  const int64_t colours = channels_ - extraSamples_;
+  ImageMode mode = kModeGrayscale;
+  int16_t depth = 8;
+  const bool bilevel = bits_ == 1 && channels_ == 1;
+  switch (photometric_) {
+    case 0:
+      if (bilevel) {
+        mode = kModeBitmap;
+        depth = 1;
+      } else {
+        grayInversion_ = true;
+      }
+      break;
+    case 1:
+      if (bilevel) {
+        mode = kModeBitmap;
+        depth = 1;
+        grayInversion_ = true;
+      }
+      break;
+    case 2:
+      mode = kModeRGB;
+      if (colours < 3) RaiseFailure(kTIFFRGBSamplesError, 0);
+      break;
+    case 3: mode = kModeIndexed; break;
+    case 5:
+      if (colours < 4) RaiseFailure(kTIFFCMYKSamplesError, 0);
+      RunDocumentAlert(kTIFFColourModeAlert, {});
+      RaiseFailure(kNoErr, 0);
+    case 8:
+      if (colours == 1) RaiseFailure(kTIFFModeError, 0);
+      if (colours < 3) RaiseFailure(kTIFFLabSamplesError, 0);
+      RunDocumentAlert(kTIFFColourModeAlert, {});
+      RaiseFailure(kNoErr, 0);
+    default: RaiseFailure(kTIFFModeError, 0);
+  }
+  if ((mode == kModeGrayscale || mode == kModeRGB) && bits_ > 8) depth = 16;
+  if (depth < bits_) RaiseFailure(kTIFFBitsError, 0);
+  // Codings no strip decoder knows are refused before the pixels are made.
+  if (compression_ != kTIFFNoCompression && compression_ != kTIFFCCITTHuffman && compression_ != kTIFFLZW &&
+      compression_ != uint16_t(kTIFFPackBits))
+    RaiseFailure(kTIFFCompressionError, 0);
+  document_.SetImageAttributes({height_, width_}, mode, depth, channels_, kTIFFDamagedError);
+  PollEventsAndCheckCancel(true);
+  document_.AllocateChannels(false, false);
+}
+
+void TIFFReader::ReadPixels() {
+  const int64_t across = (width_ + chunkWidth_ - 1) / chunkWidth_;
+  const int64_t down = (height_ + chunkHeight_ - 1) / chunkHeight_;
+  const int64_t perPlane = across * down;
+  const int64_t expected = planar_ == 2 ? perPlane * channels_ : perPlane;
+  if (int64_t(offsets_.size()) < expected) RaiseFailure(kTIFFMissingChunksError, 0);
+  offsets_.resize(size_t(expected));
+  if (haveCounts_) counts_.resize(size_t(expected));
+
+  samplesPerChunk_ = planar_ == 2 ? 1 : channels_;
+  const int64_t rowBytes = (int64_t(bits_) * samplesPerChunk_ * chunkWidth_ + 7) / 8;
+  if (rowBytes > kLargestValue) Damaged();
+  chunkRowBytes_ = int32_t(rowBytes);
+  const bool uncompressed = compression_ == kTIFFNoCompression && predictor_ == kTIFFNoPredictor;
+  if (uncompressed) {
+    rowsPerPiece_ = int32_t(std::clamp<int64_t>(ReadBudget() / chunkRowBytes_, 1, chunkHeight_));
+  } else {
+    rowsPerPiece_ = int32_t(std::min<int64_t>(chunkHeight_, kLargestValue));
+    // Never more than the file holds, however large the byte counts claim.
+    const int64_t most = haveCounts_ ? std::min<int64_t>(largestCount_, FileLength()) : FileLength();
+    compressed_.Make(most);
+  }
+  const int64_t pieceBytes = int64_t(rowsPerPiece_) * chunkRowBytes_;
+  if (pieceBytes > kLargestValue || (!uncompressed && chunkWidth_ > INT16_MAX)) Damaged();
+  pixels_.Make(pieceBytes);
+  if (bits_ != document_.Depth()) bytes_.Make(int64_t(rowsPerPiece_) * chunkWidth_);
+
+  const int32_t total = int32_t(std::min<int64_t>(expected, kLargestValue));
+  int32_t done = 0;
+  for (int16_t first = 0; first < channels_; first = int16_t(first + samplesPerChunk_)) {
+    for (int64_t k = 0; k < down; ++k)
+      for (int64_t j = 0; j < across; ++j) {
+        const size_t index = size_t((planar_ == 2 ? first * perPlane : 0) + k * across + j);
+        const int32_t top = int32_t(k * chunkHeight_);
+        const int32_t left = int32_t(j * chunkWidth_);
+        const int32_t rows = int32_t(tiled_ ? chunkHeight_ : std::min<int64_t>(chunkHeight_, height_ - top));
+        UpdateProgress(done++, total);
+        ReadChunk(index, first, top, left, rows);
+      }
+  }
+  if (document_.Mode() == kModeIndexed && bits_ == 1 && channels_ >= 2 && channels_ <= 8) MergeIndexBitPlanes();
+}
+
+void TIFFReader::ReadChunk(size_t index, int16_t first, int32_t top, int32_t left, int32_t rows) {
+  const int64_t position = int64_t(offsets_[index]) + base_;
+  if (compression_ == kTIFFNoCompression && predictor_ == kTIFFNoPredictor) {
+    for (int32_t pieceTop = top; pieceTop < top + rows; pieceTop += rowsPerPiece_) {
+      const int32_t n = std::min(rowsPerPiece_, top + rows - pieceTop);
+      Seek(position + int64_t(pieceTop - top) * chunkRowBytes_);
+      stream_.ReadBytes(n * chunkRowBytes_, pixels_.data());
+      StorePiece(first, pieceTop, left, n);
+    }
+    return;
+  }
+  const int64_t count = haveCounts_ ? int64_t(counts_[index]) : FileLength() - position;
+  if (position > FileLength() || count < 0 || position + count > FileLength()) Damaged();
+  Seek(position);
+  stream_.ReadBytes(int32_t(count), compressed_.data());
+  SetTIFFStripByteOrder(littleEndian_ ? 1 : 0);
+  int16_t result = kStripDecoded;
+  {
+    TRowBufferLock work;
+    result = file::DecompressTIFFStrip::Call(compressed_.data(), pixels_.data(), int32_t(count), rows,
+                                             int32_t(chunkWidth_), int16_t(compression_), int16_t(predictor_),
+                                             int16_t(photometric_), int16_t(planar_), int16_t(bits_), channels_,
+                                             work.Buffer());
+  }
+  if (result == kStripDamaged) Damaged();
+  if (result == kStripUnsupported) RaiseFailure(kTIFFCompressionError, 0);
+  StorePiece(first, top, left, rows);
+}
+
+void TIFFReader::StorePiece(int16_t first, int32_t top, int32_t left, int32_t rows) {
+  if (grayInversion_) memo::InvertBytes::Call(pixels_.data(), int32_t(int64_t(rows) * chunkRowBytes_));
+  const int32_t columns = int32_t(chunkWidth_);
+  const LongRect piece{top, left, int32_t(std::min<int64_t>(int64_t(top) + rows, kLargestValue)),
+                       int32_t(std::min<int64_t>(int64_t(left) + columns, kLargestValue))};
+  const LongRect clipped = piece.Intersect(document_.BoundsRef());
+  const int16_t depth = document_.Depth();
+  for (int16_t s = int16_t(samplesPerChunk_ - 1); s >= 0; --s) {
+    const PlaneRef& plane = document_.GetChannelRef(int16_t(first + s));
+    if (!plane || clipped.IsEmpty()) continue;
+    if (bits_ == depth) {
+      PixelBuffer buffer{piece, pixels_.data() + int64_t(s) * (bits_ / 8), chunkRowBytes_, int16_t(bits_),
+                         bits_ == 16 && littleEndian_};
+      CopyBufferToPlane(buffer, *plane, samplesPerChunk_, false, true);
+      continue;
+    }
+    const uint8_t scale = document_.Mode() == kModeIndexed ? 0 : 1;
+    const int16_t clippedRows = int16_t(clipped.bottom - clipped.top);
+    const int16_t clippedColumns = int16_t(clipped.right - clipped.left);
+    switch (bits_) {
+      case 1:
+        file::ExpandBitSamples::Call(pixels_.data(), bytes_.data(), clippedRows, clippedColumns, s, samplesPerChunk_,
+                                     chunkRowBytes_, columns, scale);
+        break;
+      case 2:
+        file::ExpandTwoBitSamples::Call(pixels_.data(), bytes_.data(), clippedRows, clippedColumns, s,
+                                        samplesPerChunk_, chunkRowBytes_, columns, scale);
+        break;
+      case 4:
+        file::ExpandNibbleSamples::Call(pixels_.data(), bytes_.data(), clippedRows, clippedColumns, s,
+                                        samplesPerChunk_, chunkRowBytes_, columns, scale);
+        break;
+      default: RaiseFailure(kTIFFBitsError, 0);
+    }
+    PixelBuffer buffer{piece, bytes_.data(), columns, 8, false};
+    CopyBufferToPlane(buffer, *plane, 1, false, true);
+  }
+}
+
+void TIFFReader::MergeIndexBitPlanes() {
+  TProgressSuspension quiet;
+  const LongRect bounds = document_.BoundsRef();
+  const int32_t width = bounds.right - bounds.left;
+  constexpr int32_t kBand = 256;
+  std::vector<uint8_t> index(size_t(kBand) * size_t(width));
+  std::vector<uint8_t> bit(index.size());
+  for (int32_t top = bounds.top; top < bounds.bottom; top += kBand) {
+    const LongRect band{top, bounds.left, std::min(top + kBand, bounds.bottom), bounds.right};
+    const int16_t rows = int16_t(band.bottom - band.top);
+    CopyPlaneRowsOut(*document_.GetChannelRef(int16_t(channels_ - 1)), band, index.data(), width);
+    for (int16_t n = int16_t(channels_ - 2); n >= 0; --n) {
+      CopyPlaneRowsOut(*document_.GetChannelRef(n), band, bit.data(), width);
+      file::AccumulateBitPlane::Call(bit.data(), index.data(), rows, int16_t(width), width);
+    }
+    CopyPlaneRowsIn(*document_.GetChannelRef(0), band, index.data(), width);
+  }
+  for (int16_t n = 1; n < channels_; ++n) document_.SetChannelRef(n, PlaneRef());
+  document_.SetChannelCount(1);
+}
+
+TIFFReadResult TIFFReader::Run(bool pixels) {
+  ReadHeader();
+  ReadDirectory();
+  const int16_t check = RunTIFFPreReadCheck(stream_, base_, littleEndian_, directory_, entryCount_,
+                                            int16_t(compression_), int16_t(predictor_));
+  if (check == 1) Damaged();
+  if (check != 0) RaiseFailure(ErrorCode(check), 0);
+  if (pixels) {
+    if (width_ == 0 || height_ == 0 || !haveOffsets_) RaiseFailure(kTIFFMissingTagError, 0);
+    ApplyResolution();
+    MapMode();
+    ReadPixels();
+  }
+  return TIFFReadResult{littleEndian_, compression_};
+}
+
+}  // namespace
+
+TIFFReadResult ReadTIFF(TImageDocument& document, TStreamReader& reader, TFileFormat* format, bool pixels) {
+  TIFFReader tiff(document, reader, format);
+  return tiff.Run(pixels);
+}

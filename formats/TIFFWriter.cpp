@@ -1,0 +1,297 @@
+// The TIFF writer: one image file directory in ascending tag order, its
+// out-of-line values, then the pixels as one uncompressed strip or as LZW
+// strips of about 8 KB of raw data each.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "formats/TIFFFormat.h"
+#include "formats/TIFFStripCoding.h"
+#include "framework/objects/RowBuffer.h"
+#include "framework/streams/StreamReader.h"
+#include "framework/streams/StreamWriter.h"
+#include "imagedata/MemoryBudget.h"
+#include "imagedata/PixelMap.h"
+#include "imagedata/document/ImageDocument.h"
+#include "pixels/FileSuite.h"
+#include "pixels/MemorySuite.h"
+#include "toolbox/Failure.h"
+#include "toolbox/FileErrors.h"
+#include "toolbox/Progress.h"
+#include "toolbox/ProgressPolling.h"
+
+namespace {
+
+constexpr int32_t kLZWStripBytes = 8192;
+
+enum : int16_t { kByte = 1, kShort = 3, kLong = 4, kRational = 5 };
+
+
+// One directory entry and its values in the file's byte order.
+struct Entry {
+  uint16_t tag;
+  int16_t type;
+  uint32_t count;
+  std::vector<uint8_t> values;
+};
+
+class EntryBuilder {
+ public:
+  explicit EntryBuilder(bool littleEndian) : littleEndian_(littleEndian) {}
+
+  void Put16(std::vector<uint8_t>& out, uint32_t v) const {
+    if (littleEndian_) {
+      out.push_back(uint8_t(v));
+      out.push_back(uint8_t(v >> 8));
+    } else {
+      out.push_back(uint8_t(v >> 8));
+      out.push_back(uint8_t(v));
+    }
+  }
+  void Put32(std::vector<uint8_t>& out, uint32_t v) const {
+    if (littleEndian_) {
+      Put16(out, v & 0xFFFF);
+      Put16(out, v >> 16);
+    } else {
+      Put16(out, v >> 16);
+      Put16(out, v & 0xFFFF);
+    }
+  }
+  Entry Shorts(uint16_t tag, const std::vector<uint32_t>& values) const {
+    Entry entry{tag, kShort, uint32_t(values.size()), {}};
+    for (uint32_t v : values) Put16(entry.values, v);
+    return entry;
+  }
+  Entry Short(uint16_t tag, uint32_t value) const { return Shorts(tag, {value}); }
+  Entry Longs(uint16_t tag, const std::vector<uint32_t>& values) const {
+    Entry entry{tag, kLong, uint32_t(values.size()), {}};
+    for (uint32_t v : values) Put32(entry.values, v);
+    return entry;
+  }
+  Entry Rational(uint16_t tag, uint32_t numerator, uint32_t denominator) const {
+    Entry entry{tag, kRational, 1, {}};
+    Put32(entry.values, numerator);
+    Put32(entry.values, denominator);
+    return entry;
+  }
+  static Entry Bytes(uint16_t tag, const uint8_t* bytes, size_t count) {
+    return Entry{tag, kByte, uint32_t(count), std::vector<uint8_t>(bytes, bytes + count)};
+  }
+
+ private:
+  bool littleEndian_;
+};
+
+int16_t Photometric(ImageMode mode) {
+  switch (mode) {
+    case kModeBitmap: return 0;
+    case kModeIndexed:
+    case kModeDuotone: return 3;
+    case kModeRGB: return 2;
+    case kModeCMYK: return 5;
+    case kModeLab: return 8;
+    default: return 1;
+  }
+}
+
+// The read budget of the reader: a quarter of what the virtual memory can
+// still give, 256 KB to 2 MB.
+int32_t WriteBudget() { return std::clamp(VMStoreFreeBytes() / 4, 262144, 2097152); }
+
+class TLockedBlock {
+ public:
+  ~TLockedBlock() {
+    if (block_) block_->Unlock();
+  }
+  void Make(int64_t size) {
+    if (size > 0x7FFFFFF0) RaiseFailure(kMemFullErr, 0);
+    block_ = NewVMBlock(int32_t(std::max<int64_t>(size, 4)));
+    block_->Lock();
+    data_ = static_cast<uint8_t*>(block_->Address());
+  }
+  uint8_t* data() const { return data_; }
+
+ private:
+  TRef<TVMBlock> block_;
+  uint8_t* data_ = nullptr;
+};
+
+}  // namespace
+
+void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteParameters& parameters) {
+  const LongRect bounds = document.BoundsRef();
+  const int32_t height = bounds.bottom - bounds.top;
+  const int32_t width = bounds.right - bounds.left;
+  const ImageMode mode = document.Mode();
+  const int16_t depth = document.Depth();
+  const int16_t samples = document.CountChannels(2);
+  const int16_t colours = std::max<int16_t>(1, document.ColorChannelCount());
+  const bool lzw = parameters.useLZW;
+  const int64_t rowBytes64 = (int64_t(depth) * width * samples + 7) / 8;
+  if (height <= 0 || width <= 0 || samples <= 0 || rowBytes64 * height > 0x7FFFFFFF) RaiseFailure(kParamErr, 0);
+  const int32_t rowBytes = int32_t(rowBytes64);
+  const int32_t rowsPerStrip = lzw ? std::clamp(kLZWStripBytes / rowBytes, 1, height) : height;
+  const int32_t strips = (height - 1) / rowsPerStrip + 1;
+  const bool predict = lzw && depth == 8 && mode != kModeIndexed;
+
+  // The directory, in ascending tag order.
+  const EntryBuilder build(parameters.littleEndian);
+  std::vector<Entry> entries;
+  entries.push_back(build.Longs(254, {0}));
+  entries.push_back(build.Short(256, uint32_t(width)));
+  entries.push_back(build.Short(257, uint32_t(height)));
+  entries.push_back(build.Shorts(258, std::vector<uint32_t>(size_t(samples), uint32_t(depth))));
+  entries.push_back(build.Short(259, lzw ? 5 : 1));
+  entries.push_back(build.Short(262, uint32_t(Photometric(mode))));
+  const size_t offsetsEntry = entries.size();
+  entries.push_back(build.Longs(273, std::vector<uint32_t>(size_t(strips), 0)));
+  entries.push_back(build.Short(277, uint32_t(samples)));
+  entries.push_back(build.Short(278, uint32_t(rowsPerStrip)));
+  const size_t countsEntry = entries.size();
+  entries.push_back(build.Longs(279, std::vector<uint32_t>(size_t(strips), 0)));
+  const bool centimetres = document.ResolutionUnit() == 2;
+  const double perInch = double(document.Resolution()) / 65536.0;
+  const double numerator = std::round((centimetres ? perInch / 2.54 : perInch) * 10000.0);
+  entries.push_back(build.Rational(282, uint32_t(numerator), 10000));
+  entries.push_back(build.Rational(283, uint32_t(numerator), 10000));
+  if (samples != 1) entries.push_back(build.Short(284, 1));
+  entries.push_back(build.Short(296, centimetres ? 3 : 2));
+  if (lzw && mode != kModeBitmap) entries.push_back(build.Short(317, predict ? 2 : 1));
+  if (mode == kModeIndexed || mode == kModeDuotone) {
+    std::vector<uint32_t> map(768);
+    const auto& table = document.ColorTable();
+    for (size_t i = 0; i < 768; ++i) map[i] = uint32_t(table[i]) * 257;
+    entries.push_back(build.Shorts(320, map));
+  }
+  if (mode == kModeCMYK) {
+    const TGrayRange& range = document.GrayRange();
+    const uint8_t dots[2] = {uint8_t(~range.high), uint8_t(~range.low)};
+    entries.push_back(EntryBuilder::Bytes(336, dots, 2));
+  }
+  if (samples != colours)
+    entries.push_back(build.Shorts(338, std::vector<uint32_t>(size_t(std::max(0, samples - colours)),
+                                                              uint32_t(uint16_t(parameters.extraSampleCode)))));
+  if (parameters.resources != nullptr && parameters.resourcesSize > 0) {
+    const auto* bytes = static_cast<const uint8_t*>(HandleData(parameters.resources));
+    entries.push_back(EntryBuilder::Bytes(34377, bytes, size_t(parameters.resourcesSize)));
+  }
+
+  // Layout: header, directory, out-of-line values (each even), pixels.
+  const int64_t directoryEnd = 14 + 12 * int64_t(entries.size());
+  int64_t dataSize = directoryEnd;
+  for (const Entry& entry : entries)
+    if (entry.values.size() > 4) dataSize += (int64_t(entry.values.size()) + 1) & ~int64_t(1);
+  if (dataSize > 0x7FFFFFFF) RaiseFailure(kParamErr, 0);
+  if (!lzw) {
+    entries[offsetsEntry] = build.Longs(273, {uint32_t(dataSize)});
+    entries[countsEntry] = build.Longs(279, {uint32_t(int64_t(height) * rowBytes)});
+  }
+
+  writer.SetByteOrder(parameters.littleEndian ? kLittleEndian : kBigEndian);
+  const int64_t base = writer.GetPosition();
+  std::vector<uint8_t> header;
+  header.reserve(size_t(dataSize));
+  header.push_back(parameters.littleEndian ? 'I' : 'M');
+  header.push_back(parameters.littleEndian ? 'I' : 'M');
+  build.Put16(header, 42);
+  build.Put32(header, 8);
+  build.Put16(header, uint32_t(entries.size()));
+  int64_t outOfLine = directoryEnd;
+  std::vector<int64_t> valuePositions(entries.size());
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const Entry& entry = entries[k];
+    build.Put16(header, entry.tag);
+    build.Put16(header, uint16_t(entry.type));
+    build.Put32(header, entry.count);
+    if (entry.values.size() > 4) {
+      valuePositions[k] = outOfLine;
+      build.Put32(header, uint32_t(outOfLine));
+      outOfLine += (int64_t(entry.values.size()) + 1) & ~int64_t(1);
+    } else {
+      valuePositions[k] = int64_t(header.size());
+      std::vector<uint8_t> field = entry.values;
+      field.resize(4, 0);
+      header.insert(header.end(), field.begin(), field.end());
+    }
+  }
+  build.Put32(header, 0);
+  for (const Entry& entry : entries) {
+    if (entry.values.size() <= 4) continue;
+    header.insert(header.end(), entry.values.begin(), entry.values.end());
+    if (entry.values.size() % 2 != 0) header.push_back(0);
+  }
+  writer.WriteBytes(int32_t(header.size()), header.data());
+
+  // The pixels, band by band.
+  int32_t rowsPerBand = lzw ? rowsPerStrip : std::clamp(WriteBudget() / rowBytes, 1, height);
+  TLockedBlock band;
+  for (;;) {
+    FailureFrame frame;
+    if (frame.Try([&] { band.Make(int64_t(rowsPerBand) * rowBytes); })) {
+      frame.Pop();
+      break;
+    }
+    // An uncompressed write tries again with fewer rows.
+    if (lzw || rowsPerBand <= 1 || frame.Error() != kMemFullErr) frame.Pop();
+    frame.Catch();
+    frame.Pop();
+    rowsPerBand = std::max(1, std::min(rowsPerBand - 1, int32_t(rowsPerBand * 0.9)));
+  }
+  TLockedBlock compressed;
+  std::vector<uint32_t> offsets, counts;
+  if (lzw) {
+    compressed.Make(LZWWorstCase(int64_t(rowsPerStrip) * rowBytes));
+    offsets.resize(size_t(strips));
+    counts.resize(size_t(strips));
+  }
+  const int32_t sampleBytes = depth == 16 ? 2 : 1;
+  const int32_t bands = (height - 1) / rowsPerBand + 1;
+  int64_t stripLength = 0;
+  for (int32_t i = 0; i < bands; ++i) {
+    UpdateProgress(i, bands);
+    const int32_t top = i * rowsPerBand;
+    const int32_t rows = std::min(rowsPerBand, height - top);
+    const int64_t start = writer.GetPosition();
+    const LongRect rect{bounds.top + top, bounds.left, bounds.top + top + rows, bounds.right};
+    for (int16_t s = 0; s < samples; ++s) {
+      const PlaneRef& plane = document.GetChannelRef(s);
+      if (!plane) RaiseFailure(kParamErr, 0);
+      const PixelBuffer buffer{rect, band.data() + s * sampleBytes, rowBytes, depth,
+                               depth == 16 && parameters.littleEndian};
+      CopyPlaneToBuffer(*plane, buffer, samples, kMarginLeave, false, true);
+      if (mode == kModeCMYK && s == 3) memo::InvertBytes::Call(band.data(), rows * rowBytes);
+    }
+    if (mode == kModeLab)
+      for (int32_t c = 1; c <= 2; ++c)
+        file::FlipSignBits::Call(band.data() + c, samples, int32_t(int64_t(rows) * width));
+    if (lzw) {
+      if (predict) file::DifferenceRows::Call(band.data(), int16_t(rows), int16_t(width), samples);
+      int32_t length = 0;
+      {
+        TRowBufferLock work;
+        file::LZWEncode::Call(band.data(), compressed.data(), rows * rowBytes, &length, work.Buffer());
+      }
+      writer.WriteBytes(length, compressed.data());
+    } else {
+      writer.WriteBytes(rows * rowBytes, band.data());
+    }
+    const int64_t length = writer.GetPosition() - start;
+    stripLength += length;
+    if (lzw) {
+      offsets[size_t(i)] = uint32_t(start - base);
+      counts[size_t(i)] = uint32_t(length);
+    }
+    if ((lzw && length % 2 != 0) || (!lzw && i == bands - 1 && stripLength % 2 != 0)) writer.WriteByte(0);
+  }
+  UpdateProgress(bands, bands);
+  if (lzw) {
+    const int64_t end = writer.GetPosition();
+    const Entry offsetValues = build.Longs(273, offsets);
+    const Entry countValues = build.Longs(279, counts);
+    writer.SetPosition(int32_t(base + valuePositions[offsetsEntry]));
+    writer.WriteBytes(int32_t(offsetValues.values.size()), offsetValues.values.data());
+    writer.SetPosition(int32_t(base + valuePositions[countsEntry]));
+    writer.WriteBytes(int32_t(countValues.values.size()), countValues.values.data());
+    writer.SetPosition(int32_t(end));
+  }
+}

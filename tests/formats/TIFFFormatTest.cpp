@@ -1,0 +1,286 @@
+// TIFF files: documents written and read back in every mode, byte order and
+// coding; the directory the writer makes; what the reader makes of the tags
+// and which files it refuses.
+#include "tests/formats/TIFFTestSupport.h"
+
+namespace {
+
+using namespace tifftest;
+
+using TIFFFormatTest = TIFFDocumentTest;
+
+TEST_F(TIFFFormatTest, DocumentsRoundTrip) {
+  struct Case {
+    const char* name;
+    ImageMode mode;
+    int16_t channels, depth;
+  };
+  const Case cases[] = {
+      {"bitmap", kModeBitmap, 1, 1},          {"grey", kModeGrayscale, 1, 8},
+      {"grey and a mask", kModeGrayscale, 2, 8}, {"indexed", kModeIndexed, 1, 8},
+      {"RGB", kModeRGB, 3, 8},                {"RGB and two masks", kModeRGB, 5, 8},
+      {"16-bit grey", kModeGrayscale, 1, 16}, {"16-bit RGB", kModeRGB, 3, 16},
+  };
+  uint32_t seed = 1;
+  for (const Case& c : cases)
+    for (bool little : {true, false})
+      for (bool lzw : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (little ? " II" : " MM") + (lzw ? " LZW" : ""));
+        TImageDocument* source = NoiseDocument(c.mode, c.channels, 70, 131, c.depth, seed++);
+        source->SetResolution(150 << 16);
+        TIFFWriteParameters parameters;
+        parameters.littleEndian = little;
+        parameters.useLZW = lzw;
+        const Bytes file = Write(*source, parameters);
+        TImageDocument* copy = nullptr;
+        ASSERT_EQ(Read(file, copy), 1);
+        EXPECT_EQ(copy->Mode(), c.mode);
+        EXPECT_EQ(copy->Depth(), c.depth);
+        EXPECT_EQ(copy->GetStoredChannelCount(), c.channels);
+        EXPECT_EQ(copy->Resolution(), 150 << 16);
+        for (int16_t i = 0; i < c.channels; ++i) EXPECT_EQ(Pixels(*copy, i), Pixels(*source, i)) << "channel " << i;
+        if (c.mode == kModeIndexed) {
+          EXPECT_EQ(copy->ColorTable(), source->ColorTable());
+        }
+      }
+}
+
+TEST_F(TIFFFormatTest, WriterDirectory) {
+  TIFFWriteParameters lzw;
+  lzw.useLZW = true;
+  {
+    // One row of 9000 bytes: a strip per row, and a pad after odd strips
+    // that the byte counts leave out.
+    TImageDocument* wide = NoiseDocument(kModeGrayscale, 1, 3, 9000, 8, 7);
+    const Bytes file = Write(*wide, lzw);
+    auto tags = ParseTIFF(file);
+    EXPECT_EQ(tags[278].values, std::vector<uint32_t>{1});
+    ASSERT_EQ(tags[273].values.size(), 3u);
+    for (size_t i = 0; i + 1 < 3; ++i) {
+      const uint32_t end = tags[273].values[i] + tags[279].values[i];
+      EXPECT_EQ(tags[273].values[i + 1], end + (end % 2));
+    }
+    EXPECT_EQ(tags[317].values, std::vector<uint32_t>{2});
+  }
+  {
+    // Grey and a mask, 300 pixels per inch.
+    TImageDocument* grey = NoiseDocument(kModeGrayscale, 2, 4, 4, 8, 8);
+    grey->SetResolution(300 << 16);
+    auto tags = ParseTIFF(Write(*grey, {}));
+    EXPECT_EQ(tags[277].values, std::vector<uint32_t>{2});
+    EXPECT_EQ(tags[284].values, std::vector<uint32_t>{1});
+    EXPECT_EQ(tags[338].values, std::vector<uint32_t>{0});
+    EXPECT_EQ(tags[282].values, (std::vector<uint32_t>{3000000, 10000}));
+    EXPECT_EQ(tags[296].values, std::vector<uint32_t>{2});
+    EXPECT_EQ(tags.count(317), 0u);
+    // The single uncompressed strip starts where the values end.
+    EXPECT_EQ(tags[279].values, std::vector<uint32_t>{32});
+    grey->SetResolutionUnit(2);
+    tags = ParseTIFF(Write(*grey, {}));
+    EXPECT_EQ(tags[282].values, (std::vector<uint32_t>{1181102, 10000}));
+    EXPECT_EQ(tags[296].values, std::vector<uint32_t>{3});
+  }
+  {
+    // A bitmap writes no predictor even with LZW; one strip keeps its offset
+    // and byte count in the entries.
+    TImageDocument* bitmap = NoiseDocument(kModeBitmap, 1, 10, 10, 1, 9);
+    const Bytes file = Write(*bitmap, lzw);
+    auto tags = ParseTIFF(file);
+    EXPECT_EQ(tags[258].values, std::vector<uint32_t>{1});
+    EXPECT_EQ(tags[262].values, std::vector<uint32_t>{0});
+    EXPECT_EQ(tags.count(317), 0u);
+    EXPECT_EQ(tags[273].count, 1u);
+    EXPECT_EQ(tags[273].field, file.size() - tags[279].field - (tags[279].field % 2));
+  }
+  {
+    TImageDocument* indexed = NoiseDocument(kModeIndexed, 1, 5, 5, 8, 10);
+    auto tags = ParseTIFF(Write(*indexed, lzw));
+    EXPECT_EQ(tags[317].values, std::vector<uint32_t>{1});
+    ASSERT_EQ(tags[320].values.size(), 768u);
+    for (size_t i : {size_t(0), size_t(255), size_t(256), size_t(767)})
+      EXPECT_EQ(tags[320].values[i], indexed->ColorTable()[i] * 257u);
+  }
+  {
+    // CMYK: the ink range complemented, the second byte first; Lab: signed a and b.
+    TImageDocument* cmyk = NoiseDocument(kModeCMYK, 4, 2, 2, 8, 11);
+    cmyk->GrayRange() = TGrayRange{10, 240};
+    const Bytes file = Write(*cmyk, {});
+    auto tags = ParseTIFF(file);
+    EXPECT_EQ(tags[262].values, std::vector<uint32_t>{5});
+    EXPECT_EQ(tags[336].values, (std::vector<uint32_t>{15, 245}));
+    EXPECT_EQ(file[tags[273].values[0]], uint8_t(~Pixels(*cmyk, 0)[0]));
+    TImageDocument* lab = NoiseDocument(kModeLab, 3, 2, 2, 8, 12);
+    const Bytes labFile = Write(*lab, {});
+    EXPECT_EQ(ParseTIFF(labFile)[262].values, std::vector<uint32_t>{8});
+    const uint32_t data = ParseTIFF(labFile)[273].values[0];
+    EXPECT_EQ(labFile[data], Pixels(*lab, 0)[0]);
+    EXPECT_EQ(labFile[data + 1], uint8_t(Pixels(*lab, 1)[0] - 128));
+  }
+}
+
+// A greyscale file of 4 x 3 pixels, one row per strip.
+std::vector<Tag> GreyTags(uint32_t strips = 3) {
+  std::vector<uint32_t> offsets, counts;
+  for (uint32_t i = 0; i < strips; ++i) {
+    offsets.push_back(kDataAt + 4 * i);
+    counts.push_back(4);
+  }
+  // RowsPerStrip comes before ImageLength in the file.
+  return {{278, 3, {1}}, {256, 3, {4}}, {257, 4, {3}}, {258, 3, {8}}, {262, 3, {1}},
+          {273, 4, offsets}, {279, 4, counts}};
+}
+const Bytes kGreyPixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+std::vector<Tag> With(std::vector<Tag> tags, const Tag& tag) {
+  for (Tag& t : tags)
+    if (t.tag == tag.tag) {
+      t = tag;
+      return tags;
+    }
+  tags.push_back(tag);
+  return tags;
+}
+std::vector<Tag> Without(std::vector<Tag> tags, uint16_t tag) {
+  std::erase_if(tags, [&](const Tag& t) { return t.tag == tag; });
+  return tags;
+}
+
+TEST_F(TIFFFormatTest, ReaderTagsAndGeometry) {
+  TImageDocument* document = nullptr;
+  // Entries are taken in tag order; surplus offsets are ignored.
+  for (bool little : {true, false}) {
+    ASSERT_EQ(Read(BuildTIFF(little, GreyTags(4), kGreyPixels), document), 1);
+    EXPECT_EQ(Pixels(*document, 0), kGreyPixels);
+  }
+  // RowsPerStrip 0 and above the height both mean one strip.
+  for (uint32_t rows : {0u, 99u}) {
+    auto tags = With(With(GreyTags(), {278, 3, {rows}}), {273, 4, {kDataAt}});
+    ASSERT_EQ(Read(BuildTIFF(true, With(tags, {279, 4, {12}}), kGreyPixels), document), 1) << rows;
+    EXPECT_EQ(Pixels(*document, 0), kGreyPixels);
+  }
+  // White is zero: greyscale samples are inverted.
+  ASSERT_EQ(Read(BuildTIFF(true, With(GreyTags(), {262, 3, {0}}), kGreyPixels), document), 1);
+  EXPECT_EQ(Pixels(*document, 0)[0], 254);
+  // A TIFF section inside a DOS EPS file.
+  Bytes eps = {0xC5, 0xD0, 0xD3, 0xC6};
+  eps.resize(30, 0);
+  eps[20] = 30;
+  const Bytes inner = BuildTIFF(true, With(With(GreyTags(1), {278, 3, {3}}), {279, 4, {12}}), kGreyPixels);
+  eps.insert(eps.end(), inner.begin(), inner.end());
+  ASSERT_EQ(Read(eps, document), 1);
+  EXPECT_EQ(Pixels(*document, 0), kGreyPixels);
+}
+
+TEST_F(TIFFFormatTest, Resolution) {
+  struct Case {
+    uint32_t unit, numerator, denominator;
+    int32_t resolution;
+    int16_t displayUnit;
+  };
+  const Case cases[] = {
+      {2, 300, 1, 300 << 16, 1},  {3, 300, 1, 762 << 16, 2}, {1, 300, 1, 72 << 16, 1},
+      {2, 1, 2, 72 << 16, 1},     {2, 10000, 1, 72 << 16, 1}, {2, 5, 0, 72 << 16, 1},
+      {2, 1441, 2, 47218688, 1},
+  };
+  for (const Case& c : cases) {
+    auto tags = With(With(GreyTags(), {296, 3, {c.unit}}), {282, 5, {c.numerator, c.denominator}});
+    TImageDocument* document = nullptr;
+    ASSERT_EQ(Read(BuildTIFF(true, tags, kGreyPixels), document), 1);
+    EXPECT_EQ(document->Resolution(), c.resolution) << c.unit << " " << c.numerator << "/" << c.denominator;
+    EXPECT_EQ(document->ResolutionUnit(), c.displayUnit);
+  }
+}
+
+TEST_F(TIFFFormatTest, SmallSamplesAndPalettes) {
+  auto tags = [](uint32_t bits, uint32_t photometric, uint32_t samples, uint32_t bytes) {
+    return std::vector<Tag>{{256, 3, {4}},           {257, 3, {2}}, {258, 3, {bits}}, {262, 3, {photometric}},
+                            {273, 4, {kDataAt}},     {277, 3, {samples}}, {279, 4, {bytes}}};
+  };
+  TImageDocument* document = nullptr;
+  // 4-bit grey is scaled by 17; 4-bit palette indices stay as they are.
+  ASSERT_EQ(Read(BuildTIFF(false, tags(4, 1, 1, 4), {0x0F, 0x5A, 0x12, 0x34}), document), 1);
+  EXPECT_EQ(document->Depth(), 8);
+  EXPECT_EQ(Pixels(*document, 0), (Bytes{0, 255, 85, 170, 17, 34, 51, 68}));
+  std::vector<uint32_t> eightBitMap(48, 0), wideMap(48, 0);
+  for (uint32_t i = 0; i < 16; ++i) {
+    eightBitMap[i] = i * 10;
+    wideMap[i] = i * 10 * 256 + 255;
+  }
+  for (const auto& map : {eightBitMap, wideMap}) {
+    ASSERT_EQ(Read(BuildTIFF(false, With(tags(4, 3, 1, 4), {320, 3, map}), {0x0F, 0x5A, 0x12, 0x34}), document), 1);
+    EXPECT_EQ(document->Mode(), kModeIndexed);
+    EXPECT_EQ(Pixels(*document, 0), (Bytes{0, 15, 5, 10, 1, 2, 3, 4}));
+    EXPECT_EQ(document->ColorTable()[5], 50);
+    EXPECT_EQ(document->ColorTable()[256], 0);
+  }
+  // One bit: white is zero opens as a bitmap as it stands; black is zero is inverted.
+  ASSERT_EQ(Read(BuildTIFF(true, tags(1, 0, 1, 2), {0xA0, 0x50}), document), 1);
+  EXPECT_EQ(document->Mode(), kModeBitmap);
+  EXPECT_EQ(Pixels(*document, 0), (Bytes{0xA0, 0x50}));
+  ASSERT_EQ(Read(BuildTIFF(true, tags(1, 1, 1, 2), {0xA0, 0x50}), document), 1);
+  EXPECT_EQ(Pixels(*document, 0), (Bytes{0x50, 0xA0}));
+  // Two 1-bit palette samples become one index channel, sample 0 the low bit.
+  ASSERT_EQ(Read(BuildTIFF(true, With(tags(1, 3, 2, 2), {320, 3, eightBitMap}), {0x6C, 0x1B}), document), 1);
+  EXPECT_EQ(document->GetStoredChannelCount(), 1);
+  EXPECT_EQ(Pixels(*document, 0), (Bytes{2, 1, 3, 0, 0, 2, 1, 3}));
+}
+
+TEST_F(TIFFFormatTest, Refusals) {
+  auto header = [](Bytes file, size_t at, uint8_t value) {
+    file[at] = value;
+    return file;
+  };
+  const Bytes grey = BuildTIFF(true, GreyTags(), kGreyPixels);
+  struct Case {
+    const char* name;
+    Bytes file;
+    ErrorCode error;
+  };
+  const Case cases[] = {
+      {"byte order", header(grey, 0, 'X'), kTIFFHeaderError},
+      {"version", header(grey, 2, 43), kTIFFHeaderError},
+      {"no width", BuildTIFF(true, Without(GreyTags(), 256), kGreyPixels), kTIFFMissingTagError},
+      {"no offsets", BuildTIFF(true, Without(Without(GreyTags(), 279), 273), kGreyPixels), kTIFFMissingTagError},
+      {"too few offsets", BuildTIFF(true, With(GreyTags(2), {278, 3, {1}}), kGreyPixels), kTIFFMissingChunksError},
+      {"25 samples", BuildTIFF(true, With(GreyTags(), {277, 3, {25}}), kGreyPixels), kTIFFDamagedError},
+      {"12-bit samples", BuildTIFF(true, With(GreyTags(), {258, 3, {12}}), kGreyPixels), kTIFFBitsError},
+      {"unequal bits", BuildTIFF(true, With(With(GreyTags(), {258, 3, {8, 4, 8}}), {277, 3, {3}}), kGreyPixels),
+       kTIFFBitsError},
+      {"fill order 2", BuildTIFF(true, With(GreyTags(), {266, 3, {2}}), kGreyPixels), kTIFFDamagedError},
+      {"photometric 6", BuildTIFF(true, With(GreyTags(), {262, 3, {6}}), kGreyPixels), kTIFFModeError},
+      {"RGB of one sample", BuildTIFF(true, With(GreyTags(), {262, 3, {2}}), kGreyPixels), kTIFFRGBSamplesError},
+      {"extra samples", BuildTIFF(true, With(GreyTags(), {338, 3, {0}}), kGreyPixels), kTIFFExtraSamplesError},
+      {"JPEG coding", BuildTIFF(true, With(GreyTags(), {259, 3, {7}}), kGreyPixels), kTIFFCompressionError},
+      {"Deflate coding", BuildTIFF(true, With(GreyTags(), {259, 3, {8}}), kGreyPixels), kTIFFCompressionError},
+      {"predictor with no coding", BuildTIFF(true, With(GreyTags(), {317, 3, {2}}), kGreyPixels),
+       kTIFFCompressionError},
+      {"damaged PackBits", BuildTIFF(true, With(GreyTags(), {259, 3, {32773}}), kGreyPixels), kTIFFDamagedError},
+      // A byte count that claims more than the file holds.
+      {"strip beyond the end",
+       BuildTIFF(true,
+                 With(With(With(GreyTags(), {259, 3, {32773}}), {273, 4, {kDataAt, kDataAt + 5, kDataAt + 10}}),
+                      {279, 4, {5, 5, 0x7FFFFFF0}}),
+                 {3, 1, 2, 3, 4, 3, 5, 6, 7, 8, 3, 9, 10, 11, 12}),
+       kTIFFDamagedError},
+      {"offset beyond the end",
+       BuildTIFF(true, With(With(GreyTags(), {259, 3, {5}}), {273, 4, {0x70000000, kDataAt, kDataAt}}),
+                 kGreyPixels),
+       kTIFFDamagedError},
+  };
+  for (const Case& c : cases) {
+    TImageDocument* document = nullptr;
+    EXPECT_EQ(Read(c.file, document), c.error) << c.name;
+  }
+  EXPECT_TRUE(alerts_.empty());
+
+  // CMYK and Lab: alert 3150 and a silent failure, however well formed.
+  for (uint32_t photometric : {5u, 8u}) {
+    const uint32_t samples = photometric == 5 ? 4 : 3;
+    auto tags = With(With(GreyTags(), {262, 3, {photometric}}), {277, 3, {samples}});
+    TImageDocument* document = nullptr;
+    EXPECT_EQ(Read(BuildTIFF(true, tags, Bytes(48, 0)), document), kNoErr);
+  }
+  EXPECT_EQ(alerts_, (std::vector<int16_t>{kTIFFColourModeAlert, kTIFFColourModeAlert}));
+}
+
+}  // namespace
