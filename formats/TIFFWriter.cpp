@@ -253,8 +253,9 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
     const int32_t rows = std::min(rowsPerBand, height - top);
     const int64_t start = writer.GetPosition();
     const LongRect rect{bounds.top + top, bounds.left, bounds.top + top + rows, bounds.right};
+    document.EnsureCompositeRect(rect);
     for (int16_t s = 0; s < samples; ++s) {
-      const PlaneRef& plane = document.GetChannelRef(s);
+      const PlaneRef& plane = document.GetCompositeChannelRef(s);
       if (!plane) RaiseFailure(kParamErr, 0);
       const PixelBuffer buffer{rect, band.data() + s * sampleBytes, rowBytes, depth,
                                depth == 16 && parameters.littleEndian};
