@@ -1,0 +1,102 @@
+// TIFF reading and writing with LZW, ours beside libtiff's tiffcp, program
+// against program on the same files: a 12-megapixel photo-like RGB picture
+// (4000 x 3000). Writing: kqtiff copies the uncompressed file into LZW,
+// tiffcp does the same with -c lzw (no predictor) and -c lzw:2 (the
+// differencing our LZW files use). Reading: both copy the LZW file into an
+// uncompressed one (tiffcp -c none). Each figure is the median processor
+// time of the child processes over kRepetitions runs; x_tiffcp is ours over
+// tiffcp's (below 1 is faster).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/PhotoLike.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kRepetitions = 11;
+
+double ChildSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::string Temp(const char* name) { return std::string("/tmp/lumi-tiff-bench-") + name; }
+
+// The uncompressed and the LZW source files, made once.
+bool MakeSources() {
+  static const bool made = [] {
+    const std::vector<uint8_t> photo = PhotoLike(kWidth, kHeight);
+    {
+      std::ofstream out(Temp("photo.ppm"), std::ios::binary);
+      out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+      out.write(reinterpret_cast<const char*>(photo.data()), std::streamsize(photo.size()));
+    }
+    return std::system(("ppm2tiff -c none " + Temp("photo.ppm") + " " + Temp("none.tif")).c_str()) == 0 &&
+           std::system((std::string(LUMI_BIN_DIR) + "/kqtiff copy " + Temp("none.tif") + " " + Temp("lzw.tif") +
+                        " lzw")
+                           .c_str()) == 0;
+  }();
+  return made;
+}
+
+double TimeCommand(const std::string& command, bool& ok) {
+  const double before = ChildSeconds();
+  ok = ok && std::system((command + " > /dev/null 2>&1").c_str()) == 0;
+  return ChildSeconds() - before;
+}
+
+void Compare(benchmark::State& state, const std::string& ours, const std::vector<std::string>& peers,
+             const std::vector<std::string>& labels) {
+  bool ok = MakeSources();
+  for (auto _ : state) {
+    std::vector<double> mine;
+    std::vector<std::vector<double>> theirs(peers.size());
+    for (int i = 0; i < kRepetitions && ok; ++i) {
+      mine.push_back(TimeCommand(ours, ok));
+      for (size_t p = 0; p < peers.size(); ++p) theirs[p].push_back(TimeCommand(peers[p], ok));
+    }
+    if (ok) state.SetIterationTime(Median(mine));
+    if (!ok) break;
+    state.counters["Mpx/s"] = kWidth * double(kHeight) / 1e6 / Median(mine);
+    for (size_t p = 0; p < peers.size(); ++p) {
+      state.counters[labels[p] + "_ms"] = Median(theirs[p]) * 1e3;
+      state.counters["x_" + labels[p]] = Median(mine) / Median(theirs[p]);
+    }
+  }
+  std::remove(Temp("out.tif").c_str());
+  if (!ok) state.SkipWithError("a run failed (are kqtiff and libtiff-tools there?)");
+}
+
+void WriteLZW(benchmark::State& state) {
+  const std::string kqtiff = std::string(LUMI_BIN_DIR) + "/kqtiff copy ";
+  Compare(state, kqtiff + Temp("none.tif") + " " + Temp("out.tif") + " lzw",
+          {"tiffcp -c lzw " + Temp("none.tif") + " " + Temp("out.tif"),
+           "tiffcp -c lzw:2 " + Temp("none.tif") + " " + Temp("out.tif")},
+          {"tiffcp_lzw", "tiffcp_lzw2"});
+}
+BENCHMARK(WriteLZW)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ReadLZW(benchmark::State& state) {
+  const std::string kqtiff = std::string(LUMI_BIN_DIR) + "/kqtiff copy ";
+  Compare(state, kqtiff + Temp("lzw.tif") + " " + Temp("out.tif") + " none",
+          {"tiffcp -c none " + Temp("lzw.tif") + " " + Temp("out.tif")}, {"tiffcp_none"});
+}
+BENCHMARK(ReadLZW)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
