@@ -36,7 +36,8 @@ std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // Runs a command; its exit status and what it wrote (both streams).
 int Shell(const std::string& command, std::string* output = nullptr) {
-  const fs::path log = WorkDir() / "command.log";
+  // One log per test: the tests run side by side in their own processes.
+  const fs::path log = WorkDir() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
   const int status = std::system(("(" + command + ") > " + Quote(log) + " 2>&1").c_str());
   if (output != nullptr) {
     const Bytes bytes = ReadAll(log);
