@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "framework/commands/Command.h"
+#include "toolbox/Failure.h"
 
 class TImageDocument;
 class TView;
@@ -69,6 +70,16 @@ class TImageCommand : public TTargetedCommand {
   bool hasRun_ = false;
   bool resetsEfficiency_ = true;
 };
+
+// Runs the initialiser on a new command; a failure frees the command and
+// passes on.
+template <class Command, class Init>
+Command* InitializedCommand(Command* command, Init&& init) {
+  FailureCleanup freeIt([&] { command->Free(); });
+  init(command);
+  freeIt.Unregister();
+  return command;
+}
 
 // The image document a view shows (none when it shows something else).
 TImageDocument* ImageDocumentOfView(const TView* view);

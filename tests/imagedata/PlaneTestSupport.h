@@ -21,7 +21,7 @@ class PlaneTest : public ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    StartVM(kTwoMiB, false);
+    StartVM(Budget(), false);
     ASSERT_EQ(VMPageSize(), 16384);
     Accessed().clear();
     SetBlockAccessHook([](VMBlockId id, bool) { Accessed().insert(id); });
@@ -30,6 +30,9 @@ class PlaneTest : public ScratchTest {
     SetBlockAccessHook(nullptr);
     ScratchTest::TearDown();
   }
+
+  // The VM's memory budget.
+  virtual int64_t Budget() const { return kTwoMiB; }
 
   // Blocks brought into memory for their pixels since the last clear.
   static std::set<VMBlockId>& Accessed() {

@@ -1,0 +1,264 @@
+#include "imagedata/commands/ImageOpCommand.h"
+
+#include "imagedata/TileIterator.h"
+#include "imagedata/TileSet.h"
+#include "imagedata/commands/ChannelSnapshot.h"
+#include "imagedata/commands/DefloatCommand.h"
+#include "imagedata/commands/FloatCommands.h"
+#include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/ImageDocument.h"
+#include "toolbox/Progress.h"
+#include "toolbox/ProgressPolling.h"
+
+bool& ImageViewInteractionFlag() {
+  static bool flag = false;
+  return flag;
+}
+
+TImageOpCommand::~TImageOpCommand() {
+  if (touched_ != nullptr) {
+    touched_->Free();
+    touched_ = nullptr;
+  }
+  selection_.Clear();
+  floatImage_.Clear();
+}
+
+void TImageOpCommand::Free() {
+  ReleaseBuffers();
+  TImageCommand::Free();
+}
+
+void TImageOpCommand::InitImageOp(CommandNumber number, TView* view, TImageOpCommand* source) {
+  FailureCleanup freeIt([&] { Free(); });
+  InitForView(number, view, true, true);
+  AddSubCommand(NewChannelSnapshotCommand(view));
+  sourceCommand_ = source;
+  PrepareTarget();
+  ValidateTarget();
+  if (!onFloat_ && Document()->GetLayeredImage()->HasFloat()) AddSubCommand(NewDefloatCommand(Document(), true));
+  freeIt.Unregister();
+}
+
+ChannelMaskBits TImageOpCommand::GetTargetChannels() const { return ViewTargetMask(View(), Document()); }
+
+void TImageOpCommand::PrepareTarget() {
+  TImageDocument* document = Document();
+  targetMask_ = GetTargetChannels();
+  onFloat_ = document->FloatHasChannels(targetMask_);
+  documentImage_ = document->GetLayeredImage();
+  if (!onFloat_ || IgnoresSelection()) {
+    floatImage_.Clear();
+    working_ = documentImage_;
+  } else {
+    floatImage_ = document->FloatRef();
+    working_ = floatImage_.Get();
+  }
+  LongRect area;
+  PlaneRef mask;
+  bool isFull = true;
+  masked_ = false;
+  if (IgnoresSelection()) {
+    area = document->BoundsRef();
+  } else if (onFloat_) {
+    document->GetSelectionArea(area, mask, isFull);
+  } else if (document->HasSelection()) {
+    document->GetSelectionAreaClipped(area, mask, isFull);
+    masked_ = mask && !isFull;
+    if (!masked_) mask.Clear();
+  } else {
+    area = document->BoundsRef();
+  }
+  workRect_ = area;
+  selection_ = mask;
+  invalidRect_ = area.Intersect(document->BoundsRef());
+}
+
+void TImageOpCommand::ValidateTarget() {
+  TImageDocument* document = Document();
+  const ChannelMaskBits composite = ChannelMask(document->CompositeChannel());
+  const PlaneRef& transparency = documentImage_->GetChannelRef(kTransparencySlot);
+  if ((targetMask_ & ~composite) != 0 || !transparency) return;
+  LongRect candidate = workRect_;
+  if (!onFloat_) transparency->TrimToContent(candidate, 0);
+  if (document->HasSelection()) {
+    if (candidate.IsEmpty() && refuseEmpty_) RaiseFailure(kNothingToLiftError);
+    return;
+  }
+  if (candidate.IsEmpty()) {
+    if (refuseEmpty_) RaiseFailure(kNoPixelsError);
+    return;
+  }
+  transparency->AlignRectToTiles(candidate);
+  if (workRect_.ContainsRect(candidate)) {
+    workRect_ = candidate;
+    invalidRect_ = invalidRect_.Intersect(candidate);
+  }
+}
+
+void TImageOpCommand::PrepareBuffers() {
+  if (onFloat_) {
+    PlaneRef first;
+    working_->GetFirstChannelRef(first);
+    if (touched_ != nullptr) touched_->Free();
+    touched_ = NewTileSet(first);
+  }
+  NoOpHook();
+  buffersPrepared_ = true;
+}
+
+void TImageOpCommand::ReleaseBuffers() {
+  if (touched_ != nullptr) touched_->Free();
+  touched_ = nullptr;
+  buffersPrepared_ = false;
+  ForgetTouchedTiles();
+}
+
+bool TImageOpCommand::SetDeferRedraw(bool defer) {
+  const bool old = deferRedraw_;
+  deferRedraw_ = defer;
+  return old;
+}
+
+bool TImageOpCommand::SetKeepEngaged(bool keep) {
+  const bool old = keepEngaged_;
+  keepEngaged_ = keep;
+  return old;
+}
+
+void TImageOpCommand::EnsureComputed() {
+  if (computed_) return;
+  Compute();
+  computed_ = true;
+}
+
+void TImageOpCommand::Engage() {
+  if (engaged_) return;
+  EnsureComputed();
+  Apply();
+  engaged_ = true;
+  if (!deferRedraw_ && !keepEngaged_) InvalidateResult(invalidRect_);
+}
+
+void TImageOpCommand::Disengage() {
+  if (!engaged_) return;
+  Unapply();
+  engaged_ = false;
+  if (!deferRedraw_ && !keepEngaged_) InvalidateResult(invalidRect_);
+}
+
+void TImageOpCommand::BeginProgress() { BeginProgressTaskFromStringId(GetCommandNumber()); }
+
+void TImageOpCommand::ProcessVisibleRect(const LongRect& rect) {
+  const LongRect r = rect.Intersect(workRect_);
+  if (r.IsEmpty()) return;
+  const bool engaged = engagedByPreview_ || keepEngaged_;
+  if (engaged && !ImageViewInteractionFlag() && !CanProcessRect(r)) RaiseFailure(kBackgroundInterruptedError);
+  ProcessWithProgress(r, engaged);
+}
+
+void TImageOpCommand::MarkAllTouched() {
+  if (onFloat_ && !deferRedraw_ && touched_ != nullptr) touched_->SetAll();
+}
+
+void TImageOpCommand::InvalidateResult(const LongRect& rect) {
+  TImageDocument* document = Document();
+  if (redrawAllViews_) {
+    const ImageViewServices& services = GetImageViewServices();
+    if (services.updateDisplay) document->EachView([&](TView* view) { services.updateDisplay(view, true); });
+    return;
+  }
+  ChannelMaskBits mask = targetMask_;
+  if (onFloat_ && floatImage_) mask |= floatImage_->TargetChannelsMask();
+  document->InvalidateChannelsInRect(mask, rect.Intersect(document->BoundsRef()));
+}
+
+void TImageOpCommand::ProcessWithProgress(const LongRect& rect, bool engaged) {
+  if (rect.IsEmpty()) return;
+  LongRect r = rect;
+  PlaneRef first;
+  if (working_ != nullptr) working_->GetFirstChannelRef(first);
+  if (onFloat_ && !deferRedraw_ && first) first->AlignRectToTiles(r);
+  r = r.Intersect(workRect_);
+  {
+    const double fraction = onFloat_ ? (weightA_ + weightB_ + 1.0) / (weightA_ + weightB_ + 2.0) : 1.0;
+    TProgressRange range(showsProgress_ ? fraction : 1.0);
+    if (engaged) {
+      Engage();
+      ProcessEngaged(r);
+    } else {
+      ProcessRect(r);
+      Disengage();
+    }
+  }
+  if (!onFloat_ || r.IsEmpty()) return;
+  if (deferRedraw_) {
+    documentImage_->RecompositeFloat(r, true);
+    return;
+  }
+  if (touched_ == nullptr || !first) return;
+  TTileIterator tiles;
+  tiles.InitOnPlane(first.Get(), r, false);
+  TilePiece piece;
+  while (tiles.Next(piece)) {
+    const uint16_t index = first->TileIndexAt(piece.rect.top, piece.rect.left);
+    if (!touched_->IsMarked(index)) continue;
+    touched_->SetMarked(index, false);
+    documentImage_->RecompositeFloat(piece.rect, true);
+  }
+}
+
+void TImageOpCommand::DoImage() {
+  if (showsProgress_) BeginProgress();
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        PollEventsAndCheckCancel(true);
+        if (!showsProgress_) SuspendProgress();
+        FailureFrame inner;
+        inner.Try([&] {
+          if (!buffersPrepared_) {
+            TProgressRange range(0.01);
+            PrepareBuffers();
+          }
+          if (!computed_) {
+            TProgressRange range(0.05);
+            ProcessRect(workRect_);
+            Disengage();
+          }
+        });
+        if (!showsProgress_) ResumeProgress();
+        inner.Pop();
+        ProcessWithProgress(workRect_, true);
+      })) {
+    InvalidateResult(invalidRect_);
+  }
+  if (showsProgress_) EndProgressTask();
+  frame.Pop();
+}
+
+void TImageOpCommand::UndoImage() {
+  engagedByPreview_ = false;
+  if (buffersPrepared_) ProcessWithProgress(workRect_, false);
+}
+
+void TImageOpCommand::Preview(bool engage) {
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        if (engage) {
+          if (!computed_) {
+            ProcessRect(workRect_);
+            Disengage();
+          }
+          Engage();
+          engagedByPreview_ = true;
+        } else {
+          ProcessRect(workRect_);
+          Disengage();
+          engagedByPreview_ = false;
+        }
+      })) {
+    frame.Catch();
+    ShowFailureAlert(frame.Error(), frame.Message());
+  }
+  frame.Pop();
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The base of every command that runs a pixel operation over the target
+// channels of an image (adjustments, filters, layer options, compositing
+// changes). It resolves the target (channels, layer or floating selection,
+// selection mask, work rectangle), runs a fixed protocol of steps that
+// subclasses fill in (prepare buffers, compute, engage and disengage,
+// process a rectangle engaged or not) with progress, and invalidates what
+// changed. Undo processes the work rectangle disengaged, which a subclass
+// makes restore the old pixels, so undo and redo exchange the same data.
+#include <cstdint>
+
+#include "imagedata/ChannelPlanes.h"
+#include "imagedata/commands/ImageCommand.h"
+#include "imagedata/document/FloatImage.h"
+
+class TTileSet;
+
+// A layer without a non-transparent pixel to work on.
+constexpr ErrorCode kNoPixelsError = ErrorCode(uint16_t(39676));
+
+class TImageOpCommand : public TImageCommand {
+ public:
+  TImageOpCommand() = default;
+  ~TImageOpCommand() override;
+  void Free() override;
+
+  // For the view: a channel snapshot, the target resolved and validated,
+  // and Defloat when a float must be merged first. A failure frees the
+  // command and passes on.
+  void InitImageOp(CommandNumber number, TView* view, TImageOpCommand* source);
+
+  // Preview in the dialog: engaged or not. Failures are reported, not
+  // passed on.
+  void Preview(bool engage);
+  ChannelMaskBits GetTargetChannels() const;
+  bool SetDeferRedraw(bool defer);
+  bool SetKeepEngaged(bool keep);
+  void SetRefuseEmpty(bool refuse) { refuseEmpty_ = refuse; }
+  void SetRedrawAllViews(bool all) { redrawAllViews_ = all; }
+  void SetShowsProgress(bool shows) { showsProgress_ = shows; }
+  void EnsureComputed();
+  void Engage();
+  void Disengage();
+  // The rectangle ∩ the work rectangle, engaged as the preview left it;
+  // raises 1000 while engaged when the command refuses the rectangle.
+  void ProcessVisibleRect(const LongRect& rect);
+  void MarkAllTouched();
+  void InvalidateResult(const LongRect& rect);
+  void ProcessWithProgress(const LongRect& rect, bool engaged);
+
+  bool BuffersPrepared() const { return buffersPrepared_; }
+  bool IsComputed() const { return computed_; }
+  bool IsEngaged() const { return engaged_; }
+  bool OnFloat() const { return onFloat_; }
+  bool Masked() const { return masked_; }
+  ChannelMaskBits TargetMask() const { return targetMask_; }
+  const LongRect& WorkRect() const { return workRect_; }
+  const LongRect& InvalidationRect() const { return invalidRect_; }
+  const PlaneRef& SelectionPlane() const { return selection_; }
+  TLayeredImage* WorkingImage() const { return working_; }
+  TLayeredImage* DocumentImage() const { return documentImage_; }
+  TImageOpCommand* SourceCommand() const { return sourceCommand_; }
+  int16_t Scale() const { return scale_; }
+
+  // Steps that subclasses may replace.
+  virtual void NoOpHook() {}
+  virtual void PrepareTarget();
+  virtual bool IgnoresSelection() const { return false; }
+  virtual void ForgetTouchedTiles() { touched_ = nullptr; }
+  virtual void PrepareBuffers();
+  virtual void ReleaseBuffers();
+  virtual void ClearComputed() { computed_ = false; }
+  virtual void BeginProgress();
+  virtual TImageOpCommand* NewReducedScaleCommand() { return nullptr; }
+  virtual bool CanMakeReducedScaleCommand() const { return false; }
+  virtual bool CanProcessRect(const LongRect&) const { return true; }
+
+ protected:
+  // The operation itself.
+  virtual void Compute() {}
+  virtual void Apply() {}
+  virtual void Unapply() {}
+  virtual void ProcessEngaged(const LongRect&) {}
+  virtual void ProcessRect(const LongRect&) {}
+
+  void DoImage() override;
+  void UndoImage() override;
+
+ private:
+  void ValidateTarget();
+
+  bool buffersPrepared_ = false;
+  bool engagedByPreview_ = false;
+  bool deferRedraw_ = false;
+  bool keepEngaged_ = false;
+  bool redrawAllViews_ = false;
+  bool masked_ = false;
+  bool onFloat_ = false;
+  bool refuseEmpty_ = true;
+  ChannelMaskBits targetMask_ = 0;
+  TLayeredImage* working_ = nullptr;
+  FloatImageRef floatImage_;
+  TLayeredImage* documentImage_ = nullptr;
+  PlaneRef selection_;
+  bool computed_ = false;
+  bool engaged_ = false;
+  LongRect workRect_;
+  TTileSet* touched_ = nullptr;
+  LongRect invalidRect_;
+  int16_t scale_ = 1;
+  TImageOpCommand* sourceCommand_ = nullptr;
+  bool showsProgress_ = true;
+  double weightA_ = 0.0;
+  double weightB_ = 0.0;
+};
+
+// While set, a view may process a rectangle the command would refuse.
+bool& ImageViewInteractionFlag();
