@@ -17,6 +17,7 @@
 #include "platform/user/Window.h"
 #include "shell/ModalDialog.h"
 #include "shell/PeriodicTimer.h"
+#include "shell/ShellGlobals.h"
 #include "shell/UiFonts.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FontNumbers.h"
@@ -34,6 +35,31 @@ std::string LibraryString(HMODULE module, uint16_t id) {
   char buffer[256] = {};
   LoadString(module, id, buffer, sizeof buffer);
   return buffer;
+}
+
+// The resource libraries: those the program entry loaded, or, before it did
+// (tests of the parts), those of the resource layer.
+HMODULE Library1() { return GetResourceLibrary1() != nullptr ? GetResourceLibrary1() : FirstResourceLibrary(); }
+HMODULE Library2() { return GetResourceLibrary2() != nullptr ? GetResourceLibrary2() : SecondResourceLibrary(); }
+
+// The alert template 'ALRT' id, read from the second resource library itself,
+// so that alerts work from the first steps of the start-up on: the stored
+// resource without its header (flags, and the name when it has one).
+std::vector<uint8_t> AlertTemplateBytes(int16_t id) {
+  HMODULE library = Library2();
+  if (library == nullptr) return {};
+  HRSRC found = FindResource(library, MAKEINTRESOURCE(uint16_t(id)), "ALRT");
+  if (found == nullptr) return {};
+  const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(library, found)));
+  const size_t size = SizeofResource(library, found);
+  if (bytes == nullptr || size < 2) return {};
+  size_t start = 2;
+  if (bytes[0] & kStoredResourceNamed) {
+    const void* zero = std::memchr(bytes + 2, 0, size - 2);
+    if (zero == nullptr) return {};
+    start = size_t(static_cast<const uint8_t*>(zero) - bytes) + 1;
+  }
+  return std::vector<uint8_t>(bytes + start, bytes + size);
 }
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
@@ -108,8 +134,8 @@ bool BuildAlertItems(HWND alert, const uint8_t* data, size_t size) {
   const int y = (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 3;
   SetWindowPos(alert, nullptr, x, y, outerWidth, outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
-  const std::string plain1 = LibraryString(FirstResourceLibrary(), kNoMnemonicString1);
-  const std::string plain2 = LibraryString(FirstResourceLibrary(), kNoMnemonicString2);
+  const std::string plain1 = LibraryString(Library1(), kNoMnemonicString1);
+  const std::string plain2 = LibraryString(Library1(), kNoMnemonicString2);
   std::array<bool, 256> used{};
   const uint8_t* p = data + 10;
   const uint8_t* end = data + size;
@@ -203,19 +229,17 @@ int RunAlertResource(int16_t id, int16_t value) {
 
   int answer = -1;
   AlertCopy copy;
-  if (MemoryHandle handle = GetResourceByTypeAndId(FourCC("ALRT"), id)) {
-    const int32_t size = GetResourceSizeChecked(handle);
-    if (size >= 2 && HandleData(handle) != nullptr) {
-      copy.bytes.assign(HandleData(handle), HandleData(handle) + size);
-      copy.bytes[0] = uint8_t(value);
-      copy.bytes[1] = uint8_t(uint16_t(value) >> 8);
-      const INT_PTR result = DialogBoxParam(FirstResourceLibrary(), MAKEINTRESOURCE(kAlertDialogTemplate),
-                                            owner, &AlertDialogProc, reinterpret_cast<LPARAM>(&copy));
-      if (result >= 0) answer = int(result);
-    }
+  copy.bytes = AlertTemplateBytes(id);
+  if (copy.bytes.size() >= 2) {
+    copy.bytes[0] = uint8_t(value);
+    copy.bytes[1] = uint8_t(uint16_t(value) >> 8);
+    const INT_PTR result = DialogBoxParam(Library1(), MAKEINTRESOURCE(kAlertDialogTemplate), owner,
+                                          &AlertDialogProc, reinterpret_cast<LPARAM>(&copy));
+    if (result >= 0) answer = int(result);
   }
   if (answer < 0) {
-    std::string text = LibraryString(ProgramResourceModule(), kAlertFailureString);
+    HMODULE program = GetProgramInstance() != nullptr ? GetProgramInstance() : ProgramResourceModule();
+    std::string text = LibraryString(program, kAlertFailureString);
     if (text.empty()) text = "Tessagraf cannot load string resource. Out of memory.";
     MessageBox(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONHAND);
   }

@@ -13,54 +13,33 @@
 namespace {
 
 // Where an item's text comes from: an item of the application's list 1002
-// or a string of the first resource library, with the text used when the
-// resources have none.
+// or a string of the first resource library, and the string that titles the
+// dialog when the current command is the one named.
 struct FileTypeText {
   FourCharCode type;
   uint16_t listItem;  // 0: the string below
   uint16_t string;
-  const char* fallback;
   int32_t titleCommand;  // 0: none
   uint16_t titleString;
-  const char* titleFallback;
 };
 
 const FileTypeText kFileTypeTexts[] = {
-    {FourCC("8BBR"), 73, 0, "Brushes (*.KBR)", 1075, 75, "Load Brushes"},
-    {FourCC("8BCK"), 40, 0, "Custom Filter (*.KCF)", 0, 0, nullptr},
-    {FourCC("8BCO"), 42, 0, "Swatches (*.KCO)", 1076, 76, "Load Swatches"},
-    {FourCC("8BCT"), 61, 0, "Color Table (*.KCT)", 0, 0, nullptr},
-    {FourCC("8BDT"), 48, 0, "Duotone Options (*.KDT)", 0, 0, nullptr},
-    {FourCC("8BFK"), 109, 0, "Separation Tables (*.KST)", 1126, 77, "Load Separation Tables"},
-    {FourCC("8BHA"), 81, 0, "Halftone Screens (*.KHA)", 0, 0, nullptr},
-    {FourCC("8BHS"), 69, 0, "Hue/Saturation (*.KHS)", 0, 0, nullptr},
-    {FourCC("8BIC"), 43, 0, "Ink Colors (*.KIC)", 0, 0, nullptr},
-    {FourCC("8BLS"), 74, 0, "Levels (*.KLV)", 0, 0, nullptr},
-    {FourCC("8BLT"), 85, 0, "Transfer Functions (*.KTF)", 0, 0, nullptr},
-    {FourCC("8BM2"), 0, 71, "Arbitrary Map (*.KMP)", 0, 0, nullptr},
-    {FourCC("8BMS"), 41, 0, "Monitor Setup (*.KMS)", 0, 0, nullptr},
-    {FourCC("8BSC"), 84, 0, "Screens (*.KSC)", 0, 0, nullptr},
-    {FourCC("8BSR"), 108, 0, "Selective Color (*.KSR)", 0, 0, nullptr},
-    {FourCC("8BSS"), 33, 0, "Separation Setup (*.KSS)", 0, 0, nullptr},
-    {FourCC("8BST"), 65, 0, "Curves (*.KCV)", 0, 0, nullptr},
-    {FourCC("8BSV"), 113, 0, "Variations (*.KVR)", 0, 0, nullptr},
-    {FourCC("8BTF"), 49, 0, "Transfer (*.KTR)", 0, 0, nullptr},
-    {FourCC("EPSF"), 0, 49, "EPS Files (*.EPS;*.AI)", 0, 0, nullptr},
-    {FourCC("GAMA"), 0, 51, "Gamma Settings (*.GMA)", 0, 0, nullptr},
-    {FourCC("PAL "), 157, 0, "Palette (*.PAL)", 0, 0, nullptr},
-    {FourCC("TEXT"), 0, 40, "Text (*.TXT)", 0, 0, nullptr},
+    {FourCC("8BBR"), 73, 0, 1075, 75},  {FourCC("8BCK"), 40, 0, 0, 0},  {FourCC("8BCO"), 42, 0, 1076, 76},
+    {FourCC("8BCT"), 61, 0, 0, 0},      {FourCC("8BDT"), 48, 0, 0, 0},  {FourCC("8BFK"), 109, 0, 1126, 77},
+    {FourCC("8BHA"), 81, 0, 0, 0},      {FourCC("8BHS"), 69, 0, 0, 0},  {FourCC("8BIC"), 43, 0, 0, 0},
+    {FourCC("8BLS"), 74, 0, 0, 0},      {FourCC("8BLT"), 85, 0, 0, 0},  {FourCC("8BM2"), 0, 71, 0, 0},
+    {FourCC("8BMS"), 41, 0, 0, 0},      {FourCC("8BSC"), 84, 0, 0, 0},  {FourCC("8BSR"), 108, 0, 0, 0},
+    {FourCC("8BSS"), 33, 0, 0, 0},      {FourCC("8BST"), 65, 0, 0, 0},  {FourCC("8BSV"), 113, 0, 0, 0},
+    {FourCC("8BTF"), 49, 0, 0, 0},      {FourCC("EPSF"), 0, 49, 0, 0},  {FourCC("GAMA"), 0, 51, 0, 0},
+    {FourCC("PAL "), 157, 0, 0, 0},     {FourCC("TEXT"), 0, 40, 0, 0},
 };
 constexpr int32_t kReplaceColorCommand = 1152;
-
-std::string ListOrFallback(uint16_t item, const char* fallback) {
-  std::string text = GetAppString(item);
-  return text.empty() ? std::string(fallback) : text;
-}
+constexpr uint16_t kReplaceColorTypeItem = 104;
+constexpr uint16_t kColorRangeTypeString = 78;
 
 std::string FileTypeItemText(const FileTypeText& entry) {
-  if (entry.type == FourCC("8BXT")) return "";
-  if (entry.listItem != 0) return ListOrFallback(entry.listItem, entry.fallback);
-  return LibraryText(entry.string, 255, entry.fallback);
+  if (entry.listItem != 0) return GetAppString(entry.listItem);
+  return LibraryText(entry.string, 255, "");
 }
 
 bool Enabled(HMENU menu, int position) {
@@ -81,8 +60,8 @@ HMENU MakeFileTypeMenu(int count, const FourCharCode* types, CountedString* titl
   for (int i = 0; i < count; ++i) {
     std::string text;
     if (types[i] == FourCC("8BXT")) {
-      text = command == kReplaceColorCommand ? ListOrFallback(104, "Replace Color (*.KXT)")
-                                             : LibraryText(78, 255, "Color Range (*.KXT)");
+      text = command == kReplaceColorCommand ? GetAppString(kReplaceColorTypeItem)
+                                             : LibraryText(kColorRangeTypeString, 255, "");
     } else {
       const FileTypeText* found = nullptr;
       for (const FileTypeText& entry : kFileTypeTexts)
@@ -93,7 +72,7 @@ HMENU MakeFileTypeMenu(int count, const FourCharCode* types, CountedString* titl
       }
       text = FileTypeItemText(*found);
       if (found->titleCommand != 0 && found->titleCommand == command && title != nullptr)
-        *title = CountedString(LibraryText(found->titleString, 255, found->titleFallback));
+        *title = CountedString(LibraryText(found->titleString, 255, ""));
     }
     AppendMenu(menu, MF_STRING, UINT_PTR(i), text.c_str());
   }

@@ -48,7 +48,7 @@ constexpr int16_t kWindowsMenuId = 2000;
 constexpr MenuCommand kQuitCommand = 36;
 // The word in front of a Control-key shortcut, a plain string of the first
 // resource library.
-constexpr uint16_t kControlKeyWordString = 13;
+constexpr uint16_t kControlKeyWordString = 113;
 
 // The encoded command of a menu position; decoding gives the menu and position.
 constexpr MenuCommand EncodeMenuCommand(int32_t menu, int32_t position) {

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/Resource.h"
 #include "platform/kernel/WindowsVersion.h"
+#include "toolbox/ResourceManager.h"
 
 namespace {
 MainFrame* gMainFrame = nullptr;
@@ -49,7 +50,9 @@ void SetGoingDownMutex(HANDLE mutex) { gGoingDown = mutex; }
 std::string LibraryText(unsigned id, size_t limit, const char* fallback) {
   char buffer[512] = {};
   const int size = int(std::min<size_t>(limit + 1, sizeof buffer));
-  HMODULE library = GetResourceLibrary1();
+  // The library the program entry loaded, or, before it did, the resource
+  // layer's.
+  HMODULE library = GetResourceLibrary1() != nullptr ? GetResourceLibrary1() : FirstResourceLibrary();
   if (library != nullptr && LoadString(library, id, buffer, size) > 0) return buffer;
   std::string text = fallback != nullptr ? fallback : "";
   if (text.size() > limit) text.resize(limit);

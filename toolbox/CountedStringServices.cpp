@@ -1,25 +1,9 @@
 #include "toolbox/CountedStringServices.h"
 
+#include "toolbox/StringList.h"
+
 namespace {
-
 constexpr int kPlainCharacterWidth = 6;
-
-CountedString PlainListString(uint16_t list, uint16_t item) {
-  if (list == kAppStringList) {
-    switch (item) {
-      case kKilobyteUnitItem: return CountedString("K");
-      case kMegabyteUnitItem: return CountedString("M");
-      case kTruncationMarkItem: return CountedString("...");
-      case kDoubleByteTruncationMarkItem: return CountedString("..");
-      case kCopyWordItem: return CountedString("copy");
-      default: break;
-    }
-  }
-  if (list == kDocumentStringList && item == kUntitledTemplateItem)
-    return CountedString("Untitled-<<<1>>>");
-  return CountedString();
-}
-
 }  // namespace
 
 CountedStringServices& StringServices() {
@@ -29,7 +13,7 @@ CountedStringServices& StringServices() {
 
 CountedString ListString(uint16_t list, uint16_t item) {
   auto& lookup = StringServices().listString;
-  return lookup ? lookup(list, item) : PlainListString(list, item);
+  return lookup ? lookup(list, item) : CountedString(IndexedString(list, item));
 }
 
 char DecimalSeparator() {

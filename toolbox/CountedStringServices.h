@@ -3,9 +3,9 @@
 // string lists through the application, the international decimal
 // separator, and double-byte text metrics in the current port's font. Those
 // layers install their answers here at start-up; until they do, the plain
-// answers below hold: single-byte text, a point as decimal separator, every
-// character 6 pixels wide, and built-in texts for the few list items used
-// here.
+// answers below hold: list items straight from the resource layer,
+// single-byte text, a point as decimal separator and every character 6
+// pixels wide.
 #include <cstdint>
 #include <functional>
 
@@ -13,7 +13,8 @@
 #include "toolbox/Fixed.h"
 
 struct CountedStringServices {
-  // Item of a string list (through the application's string-list lookup).
+  // Item of a string list (through the application's string-list lookup,
+  // which makes the application's resource module current).
   std::function<CountedString(uint16_t list, uint16_t item)> listString;
   // The international number format's decimal separator.
   std::function<char()> decimalSeparator;

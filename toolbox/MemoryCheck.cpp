@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/kernel/MemoryStatus.h"
+#include "platform/kernel/Resource.h"
 #include "platform/user/MessageBox.h"
 #include "platform/user/WindowTypes.h"
 #include "toolbox/FourCharCode.h"
@@ -28,6 +29,8 @@ int64_t ApplicationMemorySetting() {
   if (kilobytes <= 0) return 0;
   return std::min<long long>(kilobytes, 0x7FFFFFFFLL / 1024) * 1024;
 }
+
+constexpr UINT kQuestionTitleString = 0;
 
 // The question's text: resource 'WSTR' 1000 of the program, a format with
 // one number directive; empty when there is none.
@@ -113,7 +116,10 @@ bool CheckStartupMemory() {
   if (warning == 1 && sizes.pageFile < kSmallPagingFile) {
     const std::string question = PagingFileQuestion();
     if (question.empty()) return true;
-    if (MessageBox(nullptr, question.c_str(), "Velna Lumicrafter", 0x1064) != IDYES) return false;
+    // The title is string 0 of the program.
+    char title[256] = {};
+    LoadString(ProgramResourceModule(), kQuestionTitleString, title, sizeof title);
+    if (MessageBox(nullptr, question.c_str(), title, 0x1064) != IDYES) return false;
     PutIniInt("MEMORYWARNING", 0);
   }
   return true;

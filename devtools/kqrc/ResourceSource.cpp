@@ -375,6 +375,22 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
+int StringListTable::MaxItems(uint16_t list) const {
+  auto first = bases.find(list), last = lastBases.find(list);
+  if (first == bases.end()) return 0;
+  const int spanned = last == lastBases.end() ? 1 : last->second - first->second + 1;
+  return spanned * 100 - 1;
+}
+
+bool StringListTable::InListBase(uint16_t id) const {
+  for (const auto& [list, base] : bases) {
+    auto last = lastBases.find(list);
+    const int end = last == lastBases.end() ? base : last->second;
+    if (id / 100 >= base && id / 100 <= end) return true;
+  }
+  return false;
+}
+
 StringListTable ReadStringListTable(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw SourceError("cannot read " + path);
@@ -388,23 +404,42 @@ StringListTable ReadStringListTable(const std::string& path) {
     line = Trimmed(line.substr(0, line.find('#')));
     if (line.empty()) continue;
     std::istringstream fields(line);
-    long list = -1, base = -1;
-    std::string owner;
-    fields >> list >> base;
+    long list = -1;
+    std::string bases, owner;
+    fields >> list >> bases;
     if (!fields) throw SourceError(where + "expected a list id and a base");
     std::getline(fields, owner);
+    // A base, or a first and a last base ("60-61").
+    long base = -1, last = -1;
+    {
+      size_t used = 0, dash = bases.find('-');
+      try {
+        base = std::stol(bases.substr(0, dash), &used);
+        if (used != (dash == std::string::npos ? bases.size() : dash)) base = -1;
+        last = base;
+        if (base >= 0 && dash != std::string::npos) {
+          last = std::stol(bases.substr(dash + 1), &used);
+          if (used != bases.size() - dash - 1) base = -1;
+        }
+      } catch (const std::exception&) {
+        base = -1;
+      }
+    }
     if (list < 1 || list > 65535) throw SourceError(where + "list id out of range");
-    if (base < 1 || long(base) * 100 + kMaxStringListItems > 65535)
+    if (base < 1 || last < base || last * 100 + kMaxStringListItems > 65535)
       throw SourceError(where + "base out of range (1 to 654; base 0 holds the plain strings)");
     if (table.bases.count(uint16_t(list)))
       throw SourceError(where + "list " + std::to_string(list) + " is already in the table");
-    auto clash = listOfBase.find(uint16_t(base));
-    if (clash != listOfBase.end())
-      throw SourceError(where + "base " + std::to_string(base) + " is already taken by list " +
-                        std::to_string(clash->second));
+    for (long b = base; b <= last; ++b) {
+      auto clash = listOfBase.find(uint16_t(b));
+      if (clash != listOfBase.end())
+        throw SourceError(where + "base " + std::to_string(b) + " is already taken by list " +
+                          std::to_string(clash->second));
+      listOfBase[uint16_t(b)] = uint16_t(list);
+    }
     table.bases[uint16_t(list)] = uint16_t(base);
+    if (last != base) table.lastBases[uint16_t(list)] = uint16_t(last);
     table.owners[uint16_t(list)] = Trimmed(owner);
-    listOfBase[uint16_t(base)] = uint16_t(list);
   }
   return table;
 }
@@ -489,21 +524,26 @@ void ResourceCompiler::Compile(const std::string& text, const std::string& fileN
       else
         fail("expected a resource type");
       if (type.IsId() && type.id == 6) lexer.Fail(line, "strings are written with 'string'");
-      int64_t id = number(1, 65535);
+      // The resource is named by a number or by a text.
+      ResourceName name;
+      if (tokens[at].kind == TokenKind::String) {
+        name = ResourceName::Named(string());
+        if (name.text.empty() || name.text.size() > 255 || name.text.find('\0') != std::string::npos)
+          lexer.Fail(line, "bad resource name");
+      } else {
+        name = ResourceName::Id(uint16_t(number(1, 65535)));
+      }
       BodyWriter body(tokens, at, lexer, baseFolder);
-      AddUnique(type, ResourceName::Id(uint16_t(id)), body.Block(), where(line));
+      AddUnique(type, name, body.Block(), where(line));
     } else if (word == "string") {
-      // string id "text": a plain string of the string table.
-      int64_t id = number(1, 65535);
+      // string id "text": a plain string of the string table (id 0 too, as
+      // the string table allows).
+      int64_t id = number(0, 65535);
       std::string text = string();
       if (text.size() > 254) lexer.Fail(line, "strings hold at most 254 characters");
-      if (lists_ && id >= 100) {
-        // Ids from 100 are plain strings only where no string list has their base.
-        for (const auto& [list, base] : lists_->bases)
-          if (base == id / 100)
-            lexer.Fail(line, "string " + std::to_string(id) + " lies in the base of string list " +
-                                 std::to_string(list));
-      }
+      // Ids from 100 are plain strings only where no string list has their base.
+      if (lists_ && id >= 100 && lists_->InListBase(uint16_t(id)))
+        lexer.Fail(line, "string " + std::to_string(id) + " lies in the base of a string list");
       auto [it, fresh] = stringOwners_.emplace(uint16_t(id), where(line));
       if (!fresh) lexer.Fail(line, "string " + std::to_string(id) + " already defined at " + it->second);
       AddUnique(ResourceName::Id(6), ResourceName::Id(uint16_t(id)),
@@ -521,7 +561,10 @@ void ResourceCompiler::Compile(const std::string& text, const std::string& fileN
       while (tokens[at].kind == TokenKind::String) {
         int itemLine = tokens[at].line;
         std::string text = string();
-        if (++item > kMaxStringListItems) lexer.Fail(itemLine, "a string list holds at most 99 items");
+        if (++item > lists_->MaxItems(uint16_t(list)))
+          lexer.Fail(itemLine, "list " + std::to_string(list) + " holds at most " +
+                                   std::to_string(lists_->MaxItems(uint16_t(list))) +
+                                   " items (give it the next base as well)");
         if (text.size() > 254) lexer.Fail(itemLine, "strings hold at most 254 characters");
         uint16_t id = uint16_t(base->second * 100 + item);
         auto [it, fresh] = stringOwners_.emplace(id, where(itemLine));

@@ -16,10 +16,16 @@ class SourceError : public std::runtime_error {
 };
 
 // The global table of string lists: list id -> base. Item n of list L is the
-// string base x 100 + n.
+// string base x 100 + n. A list may hold the bases after its own as well
+// ("60-61"), so that its items run on past 99 into them.
 struct StringListTable {
   std::map<uint16_t, uint16_t> bases;
+  std::map<uint16_t, uint16_t> lastBases;  // the last base a list holds
   std::map<uint16_t, std::string> owners;
+  // The most items a list can hold: 99 with one base, 199 with two ...
+  int MaxItems(uint16_t list) const;
+  // Whether a string id lies in a base that some list holds.
+  bool InListBase(uint16_t id) const;
 };
 constexpr int kMaxStringListItems = 99;
 

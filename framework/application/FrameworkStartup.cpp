@@ -4,6 +4,7 @@
 
 #include "framework/application/Application.h"
 #include "framework/application/ApplicationServices.h"
+#include "framework/application/ResourceGetters.h"
 #include "framework/commands/ClipboardHandler.h"
 #include "framework/controls/ControlSignatures.h"
 #include "framework/objects/DependencyRegistry.h"
@@ -13,6 +14,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/WindowsVersion.h"
 #include "platform/user/SystemMetrics.h"
+#include "toolbox/CountedStringServices.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
 #include "toolbox/MemorySettings.h"
@@ -52,6 +54,13 @@ void InitFrameworkToolbox() {
   gInternational.decimal = IntlCharacter("sDecimal", ".");
   gInternational.list = IntlCharacter("sList", ",");
   gInternational.thousands = IntlCharacter("sThousand", ",");
+  // Counted strings take their list items and decimal separator from here.
+  StringServices().listString = [](uint16_t list, uint16_t item) {
+    std::string text;
+    LoadListString(text, list, item);
+    return CountedString(text);
+  };
+  StringServices().decimalSeparator = [] { return gInternational.decimal; };
   gSharedMousePoint = {};
   if (shell.buildMenuBar) shell.buildMenuBar();
   gEnvironment.systemVersion = 0x0700;

@@ -26,6 +26,8 @@ const char* const kInitOrder[] = {
     "eps", "histogram", "layr", "hand-zoom-tools", "sele", "resz", "rota", "tools-extra-1",
     "tools-extra-2", "colour-table-editor"};
 
+constexpr uint16_t kFileNamesList = 1005;
+constexpr uint16_t kPreferencesFileNameItem = 1;
 constexpr const char* kOffsetRegionUnit = "offset-region";
 constexpr const char* kPlugInModulesUnit = "plugin-modules";
 constexpr const char* kColourConversionUnit = "colour-conversion";
@@ -136,8 +138,9 @@ const char* const* PrefsUnitInitOrder(int* count) {
 
 std::string PreferencesFilePath() {
   if (!gPathOverride.empty()) return gPathOverride;
-  std::string name = IndexedString(1005, 1);
-  if (name.empty()) name = "Lumicrafter Prefs";
+  // The name: item 1 of list 1005; without it there is no file to name.
+  const std::string name = IndexedString(kFileNamesList, kPreferencesFileNameItem);
+  if (name.empty()) RaiseFailure(kResNotFound, 0);
   SpecialFolder folder = FindSpecialFolder(0, FourCC("pref"), true);
   FileSpec location;
   location.folderRef = folder.folderRef;
@@ -213,13 +216,14 @@ ErrorCode LoadPreferences() {
 
   bool damaged = false;
   bool haveFile = false;
-  std::string path = PreferencesFilePath();
-  // A save that stopped after the old file had gone left the new one
-  // complete under its temporary name: it takes its place.
-  if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-    MoveFile(TemporaryPreferencesPath(path).c_str(), path.c_str());
+  std::string path;
   FailureFrame outer;
   outer.Try([&] {
+    path = PreferencesFilePath();
+    // A save that stopped after the old file had gone left the new one
+    // complete under its temporary name: it takes its place.
+    if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+      MoveFile(TemporaryPreferencesPath(path).c_str(), path.c_str());
     std::unique_ptr<TStreamReader, ReaderDeleter> reader;
     HandleHolder whole;
     {
@@ -364,11 +368,12 @@ void SavePreferencesFile() {
   }
   Call(s.beginUncancellable);
   Call(s.cleanUpVirtualMemory);
-  std::string path = PreferencesFilePath();
-  std::string temporary = TemporaryPreferencesPath(path);
+  std::string path, temporary;
   bool created = false, oldGone = false;
   FailureFrame frame;
   frame.Try([&] {
+    path = PreferencesFilePath();
+    temporary = TemporaryPreferencesPath(path);
     MemoryHandle raw = NewMemoryHandle(0);
     FailOnMemoryError();
     HandleHolder handle(raw);

@@ -76,8 +76,12 @@ BOOL EnumResourceNames(HMODULE module, LPCSTR type, ENUMRESNAMEPROC procedure,
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = 0;
-  if (id == 0 || id > 0xFFFF) return 0;
-  HRSRC entry = FindResource(instance, MAKEINTRESOURCE(uint16_t(id)), RT_STRING);
+  if (id > 0xFFFF) return 0;
+  // String 0 has no name that FindResource could take (it would be null).
+  const ResourceContainer* resources = ModuleResources(instance ? instance : GetModuleHandle(nullptr));
+  HRSRC entry = resources != nullptr
+                    ? resources->Find(ResourceName::Id(kStringResourceType), ResourceName::Id(uint16_t(id)))
+                    : nullptr;
   if (entry == nullptr) return 0;
   auto* data = static_cast<const char*>(LoadResource(instance, entry));
   size_t n = std::min<size_t>(entry->size, size_t(size - 1));

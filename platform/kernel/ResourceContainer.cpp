@@ -70,9 +70,10 @@ std::optional<ResourceContainer> ResourceContainer::Parse(std::vector<uint8_t> b
   uint64_t tableEnd = kResourceContainerHeaderSize + count * kResourceContainerEntrySize;
   if (tableEnd > bytes.size()) return fail("entry table runs past the end");
 
-  auto readName = [&](uint32_t word, ResourceName& out) -> bool {
+  // Id 0 names only a string: the string table has a string 0.
+  auto readName = [&](uint32_t word, ResourceName& out, bool zeroAllowed) -> bool {
     if ((word & 0x80000000u) == 0) {
-      if (word == 0 || word > 0xFFFF) return false;
+      if ((word == 0 && !zeroAllowed) || word > 0xFFFF) return false;
       out = ResourceName::Id(uint16_t(word));
       return true;
     }
@@ -93,7 +94,8 @@ std::optional<ResourceContainer> ResourceContainer::Parse(std::vector<uint8_t> b
   for (uint64_t i = 0; i < count; ++i) {
     size_t at = size_t(kResourceContainerHeaderSize + i * kResourceContainerEntrySize);
     ResourceEntry entry;
-    if (!readName(Read32(bytes, at), entry.type) || !readName(Read32(bytes, at + 4), entry.name))
+    if (!readName(Read32(bytes, at), entry.type, false) ||
+        !readName(Read32(bytes, at + 4), entry.name, entry.type == ResourceName::Id(kStringResourceType)))
       return fail("entry " + std::to_string(i) + " has a bad type or name");
     entry.offset = Read32(bytes, at + 8);
     entry.size = Read32(bytes, at + 12);

@@ -9,7 +9,8 @@
 //   8  uint32   entry count n
 //  12  uint32   file size
 //  16  n entries of 16 bytes: type word, name word, data offset, data size
-//      A word with bit 31 clear is an integer id 1..65535; with bit 31 set its
+//      A word with bit 31 clear is an integer id 1..65535 (0 too for the name
+//      of a string, type 6); with bit 31 set its
 //      low 31 bits are the file offset of a zero-terminated name of 1..255
 //      characters. Entries are sorted by type, then name (names before ids,
 //      names by byte order, ids by value), with no two alike.
@@ -40,6 +41,7 @@ struct ResourceEntry {
   uint32_t size = 0;
 };
 
+constexpr uint16_t kStringResourceType = 6;
 constexpr char kResourceContainerSignature[4] = {'L', 'R', 'S', 'C'};
 constexpr size_t kResourceContainerHeaderSize = 16;
 constexpr size_t kResourceContainerEntrySize = 16;

@@ -10,6 +10,7 @@
 #include "platform/user/Menu.h"
 #include "shell/FileTypeMenus.h"
 #include "shell/StandardFileDialog.h"
+#include "tests/support/BuiltResources.h"
 #include "tests/support/FailureTesting.h"
 
 namespace {
@@ -177,12 +178,18 @@ TEST_F(FileTypeMenusTest, SmallTextOperations) {
 }
 
 TEST_F(FileTypeMenusTest, FileTypeMenusAndSizeTexts) {
+  BuiltResources resources;
+  ASSERT_TRUE(resources.Loaded());
   const FourCharCode types[] = {FourCC("8BCT"), FourCC("PAL ")};
   HMENU menu = MakeFileTypeMenu(2, types, nullptr);
   menus_.push_back(menu);
   ASSERT_EQ(GetMenuItemCount(menu), 2);
   EXPECT_EQ(GetMenuItemID(menu, 1), 1u);
-  EXPECT_NE(ItemPatterns(MenuItemText(menu, 1)), "");
+  // Item 157 of list 1002 lies in the list's second base.
+  EXPECT_EQ(MenuItemText(menu, 1), "Palette (*.PAL)");
+  const FourCharCode eps[] = {FourCC("EPSF")};
+  menus_.push_back(MakeFileTypeMenu(1, eps, nullptr));
+  EXPECT_EQ(MenuItemText(menus_.back(), 0), "EPS Files (*.EPS)");
   EXPECT_EQ(MakeFileTypeMenu(0, types, nullptr), nullptr);
   const FourCharCode unknown[] = {FourCC("8BCT"), FourCC("ZZZZ")};
   EXPECT_FAILURE(kUnimplemented, MakeFileTypeMenu(2, unknown, nullptr));

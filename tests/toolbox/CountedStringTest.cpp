@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "toolbox/CountedString.h"
+#include "tests/support/BuiltResources.h"
 #include "toolbox/CountedStringServices.h"
 #include "toolbox/CountedStringTruncation.h"
 #include "toolbox/SizeText.h"
@@ -166,6 +167,7 @@ class DoubleByteTest : public testing::Test {
     };
   }
   void TearDown() override { StringServices() = {}; }
+  BuiltResources resources_;  // the marks of list 1002
 };
 
 TEST_F(DoubleByteTest, TruncationNeverSplitsACharacter) {
@@ -186,6 +188,8 @@ TEST_F(DoubleByteTest, TruncationNeverSplitsACharacter) {
 }
 
 TEST(CountedStringTruncationTest, FitsTextsWithThePlainMark) {
+  BuiltResources resources;
+  ASSERT_TRUE(resources.Loaded());
   CS s("abcdefghij");  // 60 pixels at the plain width
   TruncateStringToWidth(s, 60);
   EXPECT_EQ(s, "abcdefghij");
@@ -202,10 +206,13 @@ TEST(SizeTextTest, KilobytesThenMegabytes) {
     uint64_t bytes;
     const char* expected;
   } cases[] = {
+      // The units are items 1 and 2 of list 1002.
       {0, "0K"},         {1, "1K"},           {1024, "1K"},          {1025, "2K"},
       {1047552, "1023K"}, {1048575, "1.00M"}, {15728640, "15.0M"},   {10433331, "9.95M"},
       {uint64_t(5) << 30, "5120.0M"},
   };
+  BuiltResources resources;
+  ASSERT_TRUE(resources.Loaded());
   for (const Case& c : cases) EXPECT_EQ(FormatByteSize(c.bytes), c.expected) << c.bytes;
   StringServices().decimalSeparator = [] { return ','; };
   EXPECT_EQ(FormatByteSize(15728640), "15,0M");

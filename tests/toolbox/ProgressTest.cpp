@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BuiltResources.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ProgressServices.h"
@@ -35,6 +36,7 @@ class ProgressTest : public ::testing::Test {
     shown.clear();
   }
 
+  BuiltResources resources_;  // the truncation marks that titles lose
   std::vector<int16_t> shown;
   std::vector<int16_t> set;
   std::vector<std::string> titles;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BuiltResources.h"
 #include "toolbox/CountedStringServices.h"
 #include "toolbox/UniqueName.h"
 
@@ -31,6 +32,8 @@ CS CopyOf(const char* base, const Names& existing, int32_t start = 1) {
 }
 
 TEST(UniqueNameTest, NamesForCopies) {
+  BuiltResources resources;  // the copy word, item 115 of list 1002
+  ASSERT_TRUE(resources.Loaded());
   Names layers{"Background", "Layer 2", "Layer 2 copy", "Layer 2 copy 3"};
   EXPECT_EQ(CopyOf("Layer 2", Names{"Layer 2"}), "Layer 2 copy");
   EXPECT_EQ(CopyOf("Layer 2", layers), "Layer 2 copy 2");
@@ -89,6 +92,8 @@ TEST(UniqueNameTest, NumberedTemplates) {
 }
 
 TEST(UniqueNameTest, UntitledNamesGoAboveTheOpenDocuments) {
+  BuiltResources resources;  // the untitled template, item 8 of list 250
+  ASSERT_TRUE(resources.Loaded());
   UniqueNames().openDocumentNames = [] {
     return std::vector<CS>{CS("Untitled-1"), CS("beach.jpg"), CS("Untitled-3")};
   };

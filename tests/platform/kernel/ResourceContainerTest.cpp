@@ -19,6 +19,7 @@ std::vector<uint8_t> SampleContainer() {
   writer.Add(ResourceName::Named("STR#"), ResourceName::Id(501), Bytes("bases"));
   writer.Add(ResourceName::Named("_8BTG"), ResourceName::Id(50), Bytes("eight"));
   writer.Add(ResourceName::Id(6), ResourceName::Id(703), Bytes("item three"));
+  writer.Add(ResourceName::Id(6), ResourceName::Id(0), Bytes("string zero"));
   writer.Add(ResourceName::Named("VIEW"), ResourceName::Id(20), Bytes("b"));
   writer.Add(ResourceName::Named("VIEW"), ResourceName::Id(3), Bytes("a"));
   writer.Add(ResourceName::Named("VIEW"), ResourceName::Named("Main"), Bytes("named"));
@@ -35,7 +36,7 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 TEST(ResourceContainer, RoundTripsAndFinds) {
   auto container = ResourceContainer::Parse(SampleContainer(), nullptr);
   ASSERT_TRUE(container);
-  EXPECT_EQ(container->Entries().size(), 6u);
+  EXPECT_EQ(container->Entries().size(), 7u);
   const ResourceEntry* e = container->Find(ResourceName::Named("_8BTG"), ResourceName::Id(50));
   ASSERT_NE(e, nullptr);
   auto data = container->Data(*e);
@@ -60,6 +61,8 @@ TEST(ResourceContainer, RefusesDamagedFiles) {
       {"name offset", [](auto& b) { Put32(b, 16, 0x80000000u | uint32_t(b.size())); }},
       {"order", [](auto& b) { std::swap_ranges(b.begin() + 16, b.begin() + 32, b.begin() + 32); }},
       {"cut short", [](auto& b) { b.resize(20); }},
+      // Only a string may have the id 0 (the first entry is 'STR#' 501).
+      {"id 0 of no string", [](auto& b) { Put32(b, 20, 0); }},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes = good;
@@ -88,6 +91,8 @@ TEST(ResourceContainer, LoadsAsAModule) {
   EXPECT_EQ(LoadString(module, 703, text, sizeof text), 7);
   EXPECT_STREQ(text, "item th");
   EXPECT_EQ(LoadString(module, 704, text, sizeof text), 0);
+  EXPECT_EQ(LoadString(module, 0, text, sizeof text), 7);
+  EXPECT_STREQ(text, "string ");
 
   HRSRC found = FindResource(module, MAKEINTRESOURCE(501), "STR#");
   ASSERT_NE(found, nullptr);
