@@ -4,6 +4,8 @@
 
 #include "platform/kernel/Resource.h"
 #include "platform/user/Input.h"
+#include "platform/user/Menu.h"
+#include "platform/user/Window.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageInput.h"
 
@@ -43,6 +45,41 @@ struct Accelerator {
   WORD key;
   WORD command;
 };
+
+// The popup that holds an item of the command, searched from a menu down,
+// with the position of the menu bar's title above it; null when none does.
+HMENU PopupHolding(HMENU menu, UINT command, int depth = 0) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      if (depth < 8)
+        if (HMENU found = PopupHolding(sub, command, depth + 1)) return found;
+      continue;
+    }
+    if (depth > 0 && GetMenuItemID(menu, i) == command) return menu;
+  }
+  return nullptr;
+}
+
+// Sets the menus up as before one opens, when an item of the window's menu
+// bar carries the command; false when that item is greyed or disabled.
+bool MenuItemAllowsCommand(HWND window, UINT command) {
+  HMENU bar = GetMenu(window);
+  if (bar == nullptr || GetCapture() != nullptr) return true;
+  const int titles = GetMenuItemCount(bar);
+  for (int title = 0; title < titles; ++title) {
+    HMENU popup = GetSubMenu(bar, title);
+    if (popup == nullptr) continue;
+    HMENU holder = GetMenuState(popup, command, MF_BYCOMMAND) != UINT(-1) ? PopupHolding(popup, command, 1) : nullptr;
+    if (holder == nullptr) continue;
+    SendMessage(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(title, 0));
+    if (holder != popup) SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(holder), 0);
+    const UINT state = GetMenuState(holder, command, MF_BYCOMMAND);
+    return state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -105,7 +142,9 @@ int TranslateAccelerator(HWND window, HACCEL table, MSG* message) {
     } else {
       if (!character || a.key != message->wParam || bool(a.flags & FALT) != alt) continue;
     }
-    SendMessage(window, WM_COMMAND, MAKEWPARAM(a.command, 1), 0);
+    // An accelerator of a greyed menu item is taken but gives no command.
+    if (IsWindowEnabled(window) && MenuItemAllowsCommand(window, a.command))
+      SendMessage(window, WM_COMMAND, MAKEWPARAM(a.command, 1), 0);
     return 1;
   }
   return 0;

@@ -397,17 +397,23 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         default: return 0;
       }
     }
-    case WM_SYSKEYDOWN:
+    case WM_SYSKEYDOWN: {
+      // Alt is held when the key data says so, or when the key state does
+      // (a message loop may have cleared the Alt bit of the key data).
+      const bool alt = (lParam & KF_ALTDOWN_BIT) || (GetKeyState(VK_MENU) & 0x8000);
       gAltAlone = wParam == WPARAM(VK_MENU);
-      if (wParam == WPARAM(VK_F4) && (lParam & KF_ALTDOWN_BIT))
-        PostMessage(GetAncestorTopLevel(window), WM_SYSCOMMAND, SC_CLOSE, 0);
-      if (wParam == WPARAM(VK_F10)) gAltAlone = true;
+      if (wParam == WPARAM(VK_F4) && alt) PostMessage(GetAncestorTopLevel(window), WM_SYSCOMMAND, SC_CLOSE, 0);
+      // F10 takes the keyboard to the menu bar as it goes down.
+      if (wParam == WPARAM(VK_F10) && !alt && !(GetKeyState(VK_SHIFT) & 0x8000))
+        SendMessage(GetAncestorTopLevel(window), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
+    }
     case WM_KEYDOWN:
       gAltAlone = false;
       return 0;
     case WM_SYSKEYUP:
-      if ((wParam == WPARAM(VK_MENU) || wParam == WPARAM(VK_F10)) && gAltAlone)
+      // Alt pressed and released alone takes the keyboard to the menu bar.
+      if (wParam == WPARAM(VK_MENU) && gAltAlone)
         SendMessage(GetAncestorTopLevel(window), WM_SYSCOMMAND, SC_KEYMENU, 0);
       gAltAlone = false;
       return 0;

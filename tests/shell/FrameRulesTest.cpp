@@ -2,6 +2,8 @@
 // target chain and the peers' scroll ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "framework/application/Application.h"
@@ -50,7 +52,7 @@ std::vector<WPARAM> gSystemCommands;
 
 LRESULT FrameLikeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SYSCOMMAND) gSystemCommands.push_back(wParam & 0xFFF0);
-  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) return 0;
+  if (message == WM_SYSCOMMAND && ((wParam & 0xFFF0) == SC_KEYMENU || (wParam & 0xFFF0) == SC_CLOSE)) return 0;
   return DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -66,13 +68,10 @@ void RunLoopWith(void (*inject)()) {
   RunMessageLoop();
 }
 
-bool SawKeyMenu() {
-  for (WPARAM c : gSystemCommands)
-    if (c == SC_KEYMENU) return true;
-  return false;
-}
+int SystemCommands(WPARAM command) { return int(std::count(gSystemCommands.begin(), gSystemCommands.end(), command)); }
+bool SawKeyMenu() { return SystemCommands(SC_KEYMENU) > 0; }
 
-TEST(FrameRulesTest, AltAloneOpensNoMenuOutsideTestModeAndAltSpaceNever) {
+TEST(FrameRulesTest, KeysOfTheMenuBarAndOfClosing) {
   WNDCLASS wc{};
   wc.lpfnWndProc = FrameLikeProc;
   wc.lpszClassName = "FrameLike";
@@ -85,7 +84,12 @@ TEST(FrameRulesTest, AltAloneOpensNoMenuOutsideTestModeAndAltSpaceNever) {
   EXPECT_FALSE(SawKeyMenu());
   RunLoopWith([] { InjectKeyStroke(VK_SPACE, {VK_MENU}); });
   EXPECT_FALSE(SawKeyMenu());
+  // F10 goes to the menu bar as it goes down; its release does nothing more.
   RunLoopWith([] { InjectKeyStroke(VK_F10); });
+  EXPECT_EQ(SystemCommands(SC_KEYMENU), 1);
+  // Alt+F4 closes, though the loop clears the Alt bit of the key data.
+  RunLoopWith([] { InjectKeyStroke(VK_F4, {VK_MENU}); });
+  EXPECT_EQ(SystemCommands(SC_CLOSE), 1);
   EXPECT_FALSE(SawKeyMenu());
   ShellState().testMode = true;
   RunLoopWith([] { InjectKeyStroke(VK_MENU); });

@@ -170,6 +170,21 @@ inline ::testing::AssertionResult ShowsItsWindow(const XvfbServer& server, Runni
   return ::testing::AssertionSuccess();
 }
 
+// Takes screenshots until two in a row are the same; false when the picture
+// keeps changing for the time given.
+inline bool ScreenSettles(const XvfbServer& server, const std::string& name, PngImage& shot,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  PngImage before;
+  return WaitFor(
+      [&] {
+        if (!Screenshot(server, name, shot)) return false;
+        const bool same = shot.pixels == before.pixels;
+        before = shot;
+        return same;
+      },
+      limit);
+}
+
 inline uint32_t SystemPixel(int colour) { return PixelFromColorRef(GetSysColor(colour)); }
 
 // Waits until a screenshot answers true to the test given; the last
