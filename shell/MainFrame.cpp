@@ -95,6 +95,11 @@ MainFrame::MainFrame(int show, HINSTANCE instance, HINSTANCE previous) : instanc
   UpdateWindow(window);
 }
 
+MainFrame::~MainFrame() {
+  if (gAccelerators != nullptr) DestroyAcceleratorTable(gAccelerators);
+  gAccelerators = nullptr;
+}
+
 void MainFrame::Paint() {
   PAINTSTRUCT ps;
   BeginPaint(window_, &ps);

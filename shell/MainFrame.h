@@ -10,6 +10,8 @@ class MainFrame : public WindowPeer {
   // Registers the window classes when there is no previous instance, then
   // creates and shows the frame (hidden when the show flag is 0).
   MainFrame(int show, HINSTANCE instance, HINSTANCE previous);
+  // Gives back the accelerator table.
+  ~MainFrame() override;
 
   void Paint() override;
   LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -70,7 +70,12 @@ class AcceleratorTest : public ::testing::Test {
   }
   void TearDown() override {
     gGreyOnSetup = nullptr;
-    if (frame_ != nullptr) DestroyWindow(frame_);
+    if (frame_ != nullptr) {
+      HMENU bar = GetMenu(frame_);
+      SetMenu(frame_, nullptr);
+      DestroyMenu(bar);
+      DestroyWindow(frame_);
+    }
     if (module_ != nullptr) FreeLibrary(module_);
   }
 

@@ -84,13 +84,13 @@ TEST_F(ProgramKeysTest, ControlOOpensTheOpenDialogAndControlQQuits) {
   Keys("ctrl+o");
   PngImage open;
   EXPECT_TRUE(WaitFor([&] { return Screenshot(*server_, Shot("open"), open) && DialogCaptionPixels(open) > 2000; },
-                      std::chrono::seconds(10)))
+                      std::chrono::seconds(30)))
       << "Ctrl+O showed no dialog (see " << Shot("open") << ".png)";
   Keys("Escape");
   PngImage closed;
   EXPECT_TRUE(WaitFor(
       [&] { return Screenshot(*server_, Shot("closed"), closed) && DialogCaptionPixels(closed) < 100; },
-      std::chrono::seconds(10)))
+      std::chrono::seconds(30)))
       << "Escape left the dialog open";
   Keys("ctrl+q");
   EXPECT_EQ(EndsWithin(std::chrono::seconds(20)), 0) << "Ctrl+Q did not end the program";
@@ -111,7 +111,7 @@ TEST_F(ProgramKeysTest, F10ThenEnterOpensTheFileMenu) {
         return Screenshot(*server_, Shot("file-menu"), open) &&
                Changed(start_, open, file.left, bar_.bottom + 2, file.left + 100, bar_.bottom + 102) > 2000;
       },
-      std::chrono::seconds(10)))
+      std::chrono::seconds(30)))
       << "F10 and Enter opened no menu under File (see " << Shot("file-menu") << ".png)";
   Keys("Escape Escape");
   Keys("ctrl+q");
@@ -131,7 +131,7 @@ TEST_F(ProgramKeysTest, TheViewMenuShowsShowRulersWithItsShortcut) {
         return Screenshot(*server_, Shot("view-menu"), open) &&
                Changed(start_, open, view.left, bar_.bottom + 2, view.left + 60, bar_.bottom + 30) > 300;
       },
-      std::chrono::seconds(10)))
+      std::chrono::seconds(30)))
       << "no menu opened under View";
   ASSERT_TRUE(ScreenSettles(*server_, Shot("view-menu"), open));
   // The menu: the changed pixels below the bar, from the title on.

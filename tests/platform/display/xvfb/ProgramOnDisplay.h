@@ -171,9 +171,10 @@ inline ::testing::AssertionResult ShowsItsWindow(const XvfbServer& server, Runni
 }
 
 // Takes screenshots until two in a row are the same; false when the picture
-// keeps changing for the time given.
+// keeps changing for the time given (generous: on a busy machine the program's
+// start and every screenshot take long).
 inline bool ScreenSettles(const XvfbServer& server, const std::string& name, PngImage& shot,
-                          std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                          std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   PngImage before;
   return WaitFor(
       [&] {
