@@ -7,6 +7,8 @@
 #include "framework/application/ApplicationServices.h"
 #include "framework/documents/Document.h"
 #include "framework/documents/FileFormatServices.h"
+#include "framework/application/ResourceGetters.h"
+#include "framework/views/Window.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "shell/AboutWindow.h"
 #include "shell/DocumentOpening.h"
@@ -48,7 +50,28 @@ ImageDocumentMaker& DocumentMaker() {
 
 }  // namespace
 
-std::string GetAppString(uint16_t item) { return IndexedString(kGeneralStringList, item); }
+std::string GetAppString(uint16_t item) {
+  std::string text;
+  LoadListString(text, kGeneralStringList, item);
+  return text;
+}
+
+THandlerNode* TEditorApplication::GetTarget() const {
+  THandlerNode* target = TApplication::GetTarget();
+  if (target != this) return target;
+  if (TWindow* front = FrontDocumentWindow()) {
+    TView* view = front->GetTargetView();
+    if (view != nullptr && !(front->IsFloating() && view == front)) return view;
+  }
+  return target;
+}
+
+void TEditorApplication::PrepareClipboardForQuit(bool flag) {
+  preparingToQuit_ = true;
+  FailureFrame frame;
+  if (!frame.Try([&] { TApplication::PrepareClipboardForQuit(flag); })) preparingToQuit_ = false;
+  frame.Pop();
+}
 
 void TEditorApplication::InitApplication() {
   RegisterEngineClasses();

@@ -39,6 +39,13 @@ class TEditorApplication : public TApplication {
   // Makes, names, empties and shows a new document; a failure frees it and
   // passes on with the New message as the fallback.
   void NewDocument(CommandNumber command);
+  // The target set, unless it is the application itself; else the target
+  // view of the front document window.
+  THandlerNode* GetTarget() const override;
+  // Marks the quit as begun for the clipboard's and the progress layer's
+  // sake, then the application's own preparation; a failure clears the mark.
+  void PrepareClipboardForQuit(bool flag) override;
+  bool PreparingToQuit() const { return preparingToQuit_; }
 
   // While raised, the application does not count as modal (a tool's cursor
   // or a floating window's mouse-down takes over).
@@ -49,6 +56,7 @@ class TEditorApplication : public TApplication {
   // Commits the last commands of the application, every document and view.
   void CommitAllLastCommands();
   int16_t modalOverride_ = 0;
+  bool preparingToQuit_ = false;
 };
 
 // What makes the program's documents (the image document), registered by

@@ -4,9 +4,11 @@
 
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Mdi.h"
+#include "platform/user/Menu.h"
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/WindowPaint.h"
+#include "shell/PaletteCaption.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Win32Services.h"
 
@@ -69,10 +71,53 @@ constexpr int kFullScreenWithMenu = 21;
 
 bool HasCaption(HWND window) { return (GetWindowLong(window, GWL_STYLE) & WS_CAPTION) == LONG(WS_CAPTION); }
 
+HWND gPaletteWindow = nullptr;
+constexpr int kFullScreen = 22;
+// The caption bar's style bit for a menu bar in its menu box.
+constexpr LONG kCaptionHoldsMenuBar = 0x0002;
+
+// The palette's menu box: its old menu emptied (the titles' submenus are the
+// bar's and stay) and destroyed; in full screen without the menu bar, a copy
+// of the bar.
+void GiveMenuBarToPalette(HWND frame, int code) {
+  HWND palette = gPaletteWindow;
+  if (palette == nullptr || !IsWindow(palette)) return;
+  const LONG style = GetWindowLong(palette, GWL_STYLE);
+  SetWindowLongPtr(palette, GWL_STYLE, code == kFullScreen ? style | kCaptionHoldsMenuBar : style & ~kCaptionHoldsMenuBar);
+  if (HMENU old = reinterpret_cast<HMENU>(SendMessage(palette, kGetPaletteMenuMessage, 0, 0))) {
+    while (GetMenuItemCount(old) > 0) RemoveMenu(old, 0, MF_BYPOSITION);
+    DestroyMenu(old);
+  }
+  SendMessage(palette, kSetPaletteMenuMessage, 0, 1);
+  if (code == kFullScreen) {
+    HMENU bar = GetMenu(frame);
+    HMENU copy = CreatePopupMenu();
+    for (int title = 0; title < GetMenuItemCount(bar); ++title) {
+      char text[33] = {};
+      GetMenuString(bar, UINT(title), text, sizeof text, MF_BYPOSITION);
+      if (HMENU submenu = GetSubMenu(bar, title)) AppendMenu(copy, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu), text);
+    }
+    SendMessage(palette, kSetPaletteMenuMessage, reinterpret_cast<WPARAM>(copy), 1);
+  }
+  SendMessage(palette, WM_NCPAINT, 1, 0);
+}
+
+// The frame and its document windows for a screen mode.
+void PlaceFrameForScreenMode(HWND frame, int code);
+
 }  // namespace
+
+void SetScreenModePaletteWindow(HWND window) { gPaletteWindow = window; }
 
 void LayoutFrameForScreenMode(HWND frame, int code) {
   if (frame == nullptr) return;
+  PlaceFrameForScreenMode(frame, code);
+  GiveMenuBarToPalette(frame, code);
+}
+
+namespace {
+
+void PlaceFrameForScreenMode(HWND frame, int code) {
   std::map<HWND, RECT>& saved = SavedRects();
   HWND client = GetMdiClientWindow();
   HWND active = client != nullptr ? reinterpret_cast<HWND>(SendMessage(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
@@ -131,3 +176,5 @@ void LayoutFrameForScreenMode(HWND frame, int code) {
   }
   ShowWindow(client, SW_SHOW);
 }
+
+}  // namespace

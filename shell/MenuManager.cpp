@@ -367,6 +367,30 @@ void SetCommandText(MenuCommand command, const CountedString& text) {
   if (record != nullptr) ReplaceItemText(record, position, text.ToString());
 }
 
+bool SetFileMenuItem(int16_t position, MenuCommand command, const CountedString& text) {
+  HMENU bar = gBarWindow != nullptr ? GetMenu(gBarWindow) : nullptr;
+  // The first menu of the bar: past the system box of a maximised document.
+  HMENU first = nullptr;
+  for (int title = 0; title < GetMenuItemCount(bar) && first == nullptr; ++title) {
+    char name[4] = {};
+    GetMenuString(bar, UINT(title), name, sizeof name, MF_BYPOSITION);
+    if (std::strlen(name) >= 2) first = GetSubMenu(bar, title);
+  }
+  MenuRecord* record = MenuOfWin32Handle(first);
+  if (record == nullptr || position < 1 || position > MenuItemCount(record) ||
+      GetSubMenu(record->menu, position - 1) != nullptr)
+    return false;
+  FailureFrame frame;
+  const bool changed = frame.Try([&] {
+    if (size_t(position) <= record->items.size()) record->items[size_t(position - 1)].command = command;
+    ReplaceItemText(record, position, text.ToString());
+    CheckItemResult(EnableMenuItem(record->menu, UINT(position - 1), MF_BYPOSITION | MF_ENABLED));
+  });
+  if (!changed) frame.Catch();
+  frame.Pop();
+  return changed;
+}
+
 void SetCommandTextFromList(MenuCommand command, uint16_t list, uint16_t item) {
   SetCommandText(command, CountedString(IndexedString(list, item)));
 }

@@ -102,6 +102,10 @@ void SetCommandText(MenuCommand command, const CountedString& text);
 void SetCommandTextFromList(MenuCommand command, uint16_t list, uint16_t item);
 void SetCommandTextFromListChoice(MenuCommand command, uint16_t list, uint16_t itemA,
                                   uint16_t itemB, bool useB);
+// The item at a position (from 1) of the menu bar's first menu takes a new
+// command and text (the key text stays) and is enabled; false when there is
+// no such menu or item, or the change fails.
+bool SetFileMenuItem(int16_t position, MenuCommand command, const CountedString& text);
 void SetCommandEnabled(MenuCommand command, bool enabled);
 void SetCommandEnabledAndChecked(MenuCommand command, bool enabled, bool checked);
 bool IsCommandEnabled(MenuCommand command);

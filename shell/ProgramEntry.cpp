@@ -82,6 +82,12 @@ COLORREF LightGreyColor() { return gLightGrey; }
 COLORREF DarkGreyColor() { return gDarkGrey; }
 HBRUSH GreyBackgroundBrush() { return gGreyBrush; }
 
+HBRUSH MakeUiBackgroundBrush() {
+  if (gGreyBrush != nullptr) DeleteObject(gGreyBrush);
+  gGreyBrush = CreateSolidBrush(gLightGrey);
+  return gGreyBrush;
+}
+
 bool HasTestModeSwitch(const std::string& commandLine) {
   for (size_t at = commandLine.find("-t"); at != std::string::npos; at = commandLine.find("-t", at + 1)) {
     const bool startsArgument = at == 0 || commandLine[at - 1] == ' ' || commandLine[at - 1] == '\t';
@@ -244,8 +250,7 @@ void UpdateSystemColors() {
   gLightGrey = GetNearestColor(screen, RGB(192, 192, 192));
   gDarkGrey = GetNearestColor(screen, RGB(128, 128, 128));
   ReleaseDC(nullptr, screen);
-  if (gGreyBrush != nullptr) DeleteObject(gGreyBrush);
-  gGreyBrush = CreateSolidBrush(gLightGrey);
+  MakeUiBackgroundBrush();
   RepaintStatusBar();
 }
 

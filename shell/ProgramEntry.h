@@ -33,3 +33,6 @@ void FreeSharedGdiObjects();
 COLORREF LightGreyColor();
 COLORREF DarkGreyColor();
 HBRUSH GreyBackgroundBrush();
+// A new solid brush of the UI grey becomes the program's background brush
+// (the one before it is deleted); answers it.
+HBRUSH MakeUiBackgroundBrush();

@@ -25,6 +25,7 @@
 #include "shell/StandardFileDialog.h"
 #include "shell/WindowCountMenus.h"
 #include "shell/WindowPartHooks.h"
+#include "toolbox/CountedStringServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/OffscreenPort.h"
 
@@ -97,6 +98,10 @@ void InstallApplicationShellServices() {
     if (HWND frame = GetFrameWindow()) PostMessage(frame, WM_COMMAND, WPARAM(uint16_t(command)), 0);
   };
   services.processPendingCommands = [] { return int32_t(ProcessPendingCommands()); };
+  services.setFileMenuItem = [](int16_t position, int32_t command, const std::string& text) {
+    return SetFileMenuItem(position, command, CountedString(text));
+  };
+  services.frameWindow = [] { return GetFrameWindow(); };
 
   auto& shell = GetFrameworkShellServices();
   shell.buildMenuBar = [] {
@@ -128,7 +133,9 @@ struct InstalledServices {
   FailureAlertServices failureAlerts = FailureServices();
   ModalDialogServices modalDialog = GetModalDialogServices();
   WindowServices windows = GetWindowServices();
+  CountedStringServices strings = StringServices();
   ~InstalledServices() {
+    StringServices() = strings;
     GetApplicationServices() = application;
     GetFrameworkShellServices() = frameworkShell;
     GetMenuServices() = menu;

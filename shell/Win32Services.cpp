@@ -20,11 +20,16 @@
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/Profile.h"
 #include "shell/FrameLayout.h"
+#include "shell/FrameworkWindowPeer.h"
+#include "shell/ProgramEntry.h"
 #include "shell/InfoBoxControl.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/IniFlags.h"
+#include "toolbox/PaletteRecord.h"
 
 namespace {
 
@@ -279,6 +284,27 @@ void ChangeWindowStyle(HWND window, DWORD bits, bool set, bool refresh) {
   if (visible) ShowWindow(window, SW_SHOWNA);
 }
 
+bool UsesContentWindowProc(HWND window) {
+  return window != nullptr &&
+         GetWindowLongPtr(window, GWL_WNDPROC) == reinterpret_cast<LONG_PTR>(&ContentWindowProc);
+}
+
+void SetCurrentDriveToWindows(bool changeFolder) {
+  char folder[260] = {};
+  const UINT length = GetWindowsDirectory(folder, sizeof folder);
+  if (length < 2 || folder[1] != ':') return;
+  if (changeFolder) {
+    SetCurrentDirectory(folder);
+  } else {
+    const char root[] = {folder[0], ':', '\\', 0};
+    // No folder is remembered per drive here: another drive is entered at
+    // its root.
+    char current[260] = {};
+    GetCurrentDirectory(sizeof current, current);
+    if (current[0] != folder[0]) SetCurrentDirectory(root);
+  }
+}
+
 void GetWindowFrameInsets(HWND window, RECT& out) {
   RECT r{};
   GetWindowRect(window, &r);
@@ -438,9 +464,15 @@ size_t GlobalSizeOfPointer(const void* pointer) {
 
 // ---- 3-D frames, backgrounds and plain bitmaps ----
 
+HPALETTE SelectProgramPalette(HDC dc) {
+  HPALETTE palette = AppPalette();
+  return palette != nullptr ? SelectPalette(dc, palette, FALSE) : nullptr;
+}
+
 void DrawButtonFrame(HDC dc, const RECT& rect, bool pressed, int thickness, bool fill, bool uiGrey) {
-  const COLORREF face = uiGrey ? kUiGrey : GetSysColor(COLOR_BTNFACE);
-  const COLORREF shadow = uiGrey ? kUiShadowGrey : GetSysColor(COLOR_BTNFACE);
+  SelectProgramPalette(dc);
+  const COLORREF face = uiGrey ? LightGreyColor() : GetSysColor(COLOR_BTNFACE);
+  const COLORREF shadow = uiGrey ? DarkGreyColor() : GetSysColor(COLOR_BTNFACE);
   SetBkColor(dc, face);
   RECT inner{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
   if (fill) {
@@ -459,7 +491,8 @@ void DrawButtonFrame(HDC dc, const RECT& rect, bool pressed, int thickness, bool
 void FillWindowBackground(HWND window, HDC dc, COLORREF colour) {
   RECT client{};
   GetClientRect(window, &client);
-  SetBkColor(dc, colour == COLORREF(-1) ? kUiGrey : colour);
+  SelectProgramPalette(dc);
+  SetBkColor(dc, colour == COLORREF(-1) ? LightGreyColor() : colour);
   ExtTextOut(dc, 0, 0, ETO_OPAQUE, &client, "", 0, nullptr);
 }
 

@@ -53,6 +53,8 @@ void GrowWindowBy(HWND window, int dw, int dh);
 // A negative width or height keeps the current one.
 void SizeWindow(HWND window, int width, int height);
 void ChangeWindowStyle(HWND window, DWORD bits, bool set, bool refresh);
+// Whether the window's procedure is the content windows' (framework views).
+bool UsesContentWindowProc(HWND window);
 void GetWindowFrameInsets(HWND window, RECT& out);
 void MapRectBetweenWindows(RECT& rect, HWND from, HWND to);
 void KeepRectInArea(const RECT& area, RECT& rect, int w, int h);
@@ -74,6 +76,10 @@ int ColorsForDepth(int bits);
 int ScreenColorCount();
 int ScreenDepth();
 
+// Makes the Windows folder's drive current and, with the flag, the Windows
+// folder itself.
+void SetCurrentDriveToWindows(bool changeFolder);
+
 // Memory, messages and keys.
 void* AllocLockedGlobalMemory(uint32_t bytes);
 void FreeLockedGlobalMemory(void* pointer);
@@ -87,11 +93,16 @@ bool IsKeyToggled(int key);
 constexpr COLORREF kUiGrey = RGB(192, 192, 192);
 constexpr COLORREF kUiShadowGrey = RGB(128, 128, 128);
 
+// Selects the program's palette into the device context; answers the one it
+// replaced (none without a program palette).
+HPALETTE SelectProgramPalette(HDC dc);
+
 // A 3-D button frame: the rectangle inset by 1, filled when asked, bevelled
 // (pressed: dark upper-left, light lower-right) and framed in black. With
 // uiGrey false the system's button face replaces the UI greys.
 void DrawButtonFrame(HDC dc, const RECT& rect, bool pressed, int thickness, bool fill, bool uiGrey);
-// Paints the window's client area in a colour (-1: the UI grey).
+// Paints the window's client area in a colour (-1: the UI grey), the
+// program's palette selected.
 void FillWindowBackground(HWND window, HDC dc, COLORREF colour);
 // A bitmap, or a resource id of the library loaded for the call.
 int32_t GetBitmapSize(HBITMAP bitmapOrId, bool load, HMODULE library);

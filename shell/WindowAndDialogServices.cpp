@@ -19,7 +19,9 @@
 #include "platform/user/Window.h"
 #include "shell/DialogControlEvents.h"
 #include "shell/DialogServiceHooks.h"
+#include "shell/Alerts.h"
 #include "shell/FloatingWindowEnabling.h"
+#include "shell/FrameLayout.h"
 #include "shell/InputPlumbing.h"
 #include "shell/MenuManager.h"
 #include "shell/ModalDialog.h"
@@ -219,6 +221,13 @@ void InstallWindowAndDialogServices() {
   if (!shell.showOrHideFloatingWindows) shell.showOrHideFloatingWindows = ShowOrHideFloatingWindows;
   ApplicationServices& application = GetApplicationServices();
   if (!application.showOrHideFloatingWindows) application.showOrHideFloatingWindows = ShowOrHideFloatingWindows;
+  application.redrawFloatingWindowFrames = RedrawFloatingWindowFrames;
+  // An alert disables the palettes while it is up and gives their state back.
+  AlertServices& alerts = GetAlertServices();
+  alerts.disableFloatingWindows = [] { return int32_t(EnableFloatingWindows(false) ? 1 : 0); };
+  alerts.restoreFloatingWindows = [](int32_t wasDisabled) { EnableFloatingWindows(wasDisabled == 0); };
+  // The shared palette window's caption takes the menu bar in full screen.
+  windows.paletteWindowBuilt = [](TWindow* window) { SetScreenModePaletteWindow(FloatingFrameWindow(window)); };
   ModalDialogServices& modal = GetModalDialogServices();
   modal.enablePaletteControls = [](bool enable) { EnablePaletteControls(enable); };
   modal.toolCapturesClicks = ToolCapturesClicks;

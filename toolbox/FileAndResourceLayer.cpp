@@ -23,6 +23,11 @@ bool LoadErrsTable(int16_t id, std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+void GiveFailureAlertsTheirTexts() {
+  FailureServices().loadErrsTable = LoadErrsTable;
+  FailureServices().listItem = [](uint16_t list, uint16_t item) { return IndexedString(list, item); };
+}
+
 void SetProgramIniFile(HMODULE firstLibrary) {
   char name[15];
   int n = LoadString(firstLibrary, 18, name, sizeof name);
@@ -33,8 +38,7 @@ void SetProgramIniFile(HMODULE firstLibrary) {
 
 int16_t InitFileAndResourceLayer(HMODULE firstLibrary, HMODULE secondLibrary, HMODULE program) {
   int16_t application = InitResourceLayer(firstLibrary, secondLibrary, program);
-  FailureServices().loadErrsTable = LoadErrsTable;
-  FailureServices().listItem = [](uint16_t list, uint16_t item) { return IndexedString(list, item); };
+  GiveFailureAlertsTheirTexts();
 
   SetProgramIniFile(firstLibrary);
 

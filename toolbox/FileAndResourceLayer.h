@@ -14,3 +14,6 @@
 // settings folder, which also serves as the Windows folder.
 void SetProgramIniFile(HMODULE firstLibrary);
 int16_t InitFileAndResourceLayer(HMODULE firstLibrary, HMODULE secondLibrary, HMODULE program);
+// The failure alerts' texts from the resource layer: the 'errs' tables and
+// the string-list items.
+void GiveFailureAlertsTheirTexts();

@@ -8,6 +8,7 @@
 #include "framework/application/ApplicationServices.h"
 #include "framework/application/BusyCursorSource.h"
 #include "framework/application/FrameworkStartup.h"
+#include "framework/commands/ClipboardHandler.h"
 #include "framework/commands/TrackingCommand.h"
 #include "framework/documents/Document.h"
 #include "framework/documents/DocumentFileList.h"
@@ -111,6 +112,13 @@ void TApplication::Init(FourCharCode) {
   GetWindowServices().trackMouse = [](TTrackingCommand* command) -> TUndoableCommand* {
     return gApplication != nullptr ? gApplication->TrackMouse(command) : nullptr;
   };
+  // Windows without a document (palettes, dialogs) are the application's.
+  GetWindowServices().addApplicationWindow = [](TWindow* window) {
+    if (gApplication != nullptr) gApplication->AddWindow(window);
+  };
+  GetWindowServices().removeApplicationWindow = [](TWindow* window) {
+    if (gApplication != nullptr) gApplication->RemoveWindow(window);
+  };
 }
 
 int32_t TApplication::DoEvent(EventCode code, THandlerNode* source, void* data) {
@@ -149,6 +157,8 @@ int32_t TApplication::DoMenuCommand(CommandNumber command) {
       return TCommandHandler::DoMenuCommand(command);
     case kQuitAppCommand: {
       endFreeTransform();
+      PrepareClipboardForQuit(true);
+      // A failure here (a cancel) ends the quit and passes outward.
       if (services.handOverClipboardAtExit) services.handOverClipboardAtExit();
       Close();
       return 0;
@@ -391,6 +401,26 @@ void TApplication::ProcessCommand(TCommandBase* command) {
   if (command != nullptr) command->Process();
 }
 
+void TApplication::SetQuitItemText(const CountedString& text) {
+  auto& services = GetApplicationServices();
+  if (services.setCommandText) services.setCommandText(kQuitAppCommand, text.ToString());
+}
+
+bool TApplication::SetFileMenuItem(int16_t position, CommandNumber command, const CountedString& text) {
+  auto& services = GetApplicationServices();
+  return services.setFileMenuItem && services.setFileMenuItem(position, command, text.ToString());
+}
+
+void TApplication::PrepareClipboardForQuit(bool flag) {
+  if (!flag || clipboardClaimed_) return;
+  auto& services = GetApplicationServices();
+  if (services.claimClipboardForPrivateData)
+    services.claimClipboardForPrivateData(GetClipboardHandler().GetClipboardView());
+  clipboardClaimed_ = true;
+}
+
+void TApplication::ForgetFocusView() { ClearFocusView(); }
+
 void TApplication::Beep() { MessageBeep(MB_OK); }
 
 void TApplication::ShowError(ErrorCode error, MessageNumber message) {
@@ -473,11 +503,10 @@ PortRegion* TApplication::CursorRegion() {
 }
 
 namespace {
-int WindowPartAt(POINT where, TWindow** window) {
+int WindowPartAt(const TApplication& application, POINT where, TWindow** window) {
   DrawingPort* port = nullptr;
   const int16_t part = ClassifyWindowPartAt(PackScreenPoint(int16_t(where.x), int16_t(where.y)), &port);
-  // A port's owner is the framework window that made it.
-  *window = part != kPartDesktop ? static_cast<TWindow*>(GetWindowRecordOwner(port)) : nullptr;
+  *window = part != kPartDesktop ? application.GetPortWindowObject(port) : nullptr;
   return part;
 }
 
@@ -490,7 +519,7 @@ LongPoint GlobalToWindow(TWindow* window, POINT where) {
 
 void TApplication::HandleMouseDown(POINT where, void* event) {
   TWindow* window = nullptr;
-  if (WindowPartAt(where, &window) != kPartContent) return;
+  if (WindowPartAt(*this, where, &window) != kPartContent) return;
   const WindowServices& services = GetWindowServices();
   if (IsModal()) {
     TWindow* active = services.activeWindowObject ? services.activeWindowObject() : nullptr;
@@ -574,7 +603,7 @@ void TApplication::AdjustCursor(POINT where) {
 
 void TApplication::SetCursorAtPoint(POINT where, PortRegion* region) {
   TWindow* window = nullptr;
-  const int part = WindowPartAt(where, &window);
+  const int part = WindowPartAt(*this, where, &window);
   if (window == nullptr) return;
   if (part == kPartContent && (window->IsInActiveWindow() || window->TracksCursorWhenInactive()))
     window->TrackCursorAt(GlobalToWindow(window, where), region);

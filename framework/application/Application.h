@@ -5,6 +5,7 @@
 // pass, the menu set-up pass, the application's own menu commands and the
 // quit sequence.
 #include <cstdint>
+#include <functional>
 
 #include "framework/commands/CommandHandler.h"
 #include "framework/commands/CommandQueue.h"
@@ -19,6 +20,7 @@ class TFileObjectList;
 class TTrackingCommand;
 class TUndoableCommand;
 class TWindow;
+struct DrawingPort;
 struct PortRegion;
 
 // Command numbers the application itself answers.
@@ -86,6 +88,13 @@ class TApplication : public TCommandHandler {
   void RemoveWindow(TBaseObject* window) { windows_.Delete(window); }
   const TObjectList& Documents() const { return documents_; }
   const TObjectList& Windows() const { return windows_; }
+  // Calls the procedure for every open document, first to last.
+  virtual void ForEachDocument(const std::function<void(TBaseDocument*)>& procedure);
+  // For every open document, its own walk over its windows.
+  virtual void ForEachDocumentElement(const std::function<void(TWindow*)>& procedure);
+  // The framework window that owns a port: the one its peer records; none
+  // for a port without one.
+  virtual TWindow* GetPortWindowObject(const DrawingPort* port) const;
   // The idle pass: the idle chain from its head, then the target chain.
   virtual void RunIdlePass(int phase);
   virtual void TargetChanged() {}
@@ -93,7 +102,16 @@ class TApplication : public TCommandHandler {
   virtual void SetUndoItemText(bool undo, CommandNumber command);
   // The menu set-up pass.
   virtual void SetupMenus();
+  // The text of the Quit item (command 36).
+  virtual void SetQuitItemText(const CountedString& text);
+  // The item at a position (from 1) of the first menu of the menu bar takes
+  // a new command and text and is enabled; false when there is no such menu
+  // or item.
+  virtual bool SetFileMenuItem(int16_t position, CommandNumber command, const CountedString& text);
   virtual void ProcessCommand(TCommandBase* command);
+  // Before the quit (and when the program goes inactive): with the flag, the
+  // clipboard's document is claimed for the program's private data, once.
+  virtual void PrepareClipboardForQuit(bool flag);
   virtual void Beep();
   // The application's failure alert.
   virtual void ShowError(ErrorCode error, MessageNumber message);
@@ -107,6 +125,8 @@ class TApplication : public TCommandHandler {
   virtual void ShowPendingStepClueCard() {}
   // After a JPEG save: the clue card of a guided step that asks for it.
   virtual void ShowSaveClueCardIfWanted() {}
+  // The view last focused for drawing is forgotten.
+  virtual void ForgetFocusView();
   // Item 10074 of the first resource library, at most 50 characters.
   virtual void GetApplicationName(CountedString& result);
   // A mouse-down at a global point: the window under it gets the click in
@@ -168,6 +188,7 @@ class TApplication : public TCommandHandler {
   int16_t menuBarId_ = 128;
   uint16_t statusWord_ = 0;
   PortRegion* cursorRegion_ = nullptr;
+  bool clipboardClaimed_ = false;
 };
 
 extern TApplication* gApplication;
@@ -180,3 +201,10 @@ bool QuitInProgress();
 void RestoreApplicationKeyboardSpeed();
 // Set once the run method has started.
 bool ApplicationRunning();
+// The first shown document window that does not float, front to back; none
+// when there is none.
+TWindow* FrontDocumentWindow();
+// After the display's settings changed: the floating windows' frames are
+// redrawn and, with INI flag REDRAWBKDOCS, the frame and every window in it;
+// without, the active document window when an image view is active.
+void RedrawAllAfterSettingChange();

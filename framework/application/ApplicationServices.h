@@ -8,7 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/user/WindowTypes.h"
 #include "toolbox/ErrorCodes.h"
+
+class TBaseObject;
 
 struct ApplicationServices {
   // Menu manager.
@@ -19,6 +22,9 @@ struct ApplicationServices {
   std::function<void(int32_t command, bool enabled)> setCommandEnabled;
   std::function<void(int32_t command, const std::string& text)> setCommandText;
   std::function<std::string(int32_t command)> commandText;  // "" when none
+  // The item at a position (from 1) of the bar's first menu: new command,
+  // text, enabled; false when there is none.
+  std::function<bool(int16_t position, int32_t command, const std::string& text)> setFileMenuItem;
   // Installs the requested menu bar; answers the id installed (the request when empty).
   std::function<int16_t(int16_t requested)> applyMenuBar;
   std::function<bool()> menuBarLiveInDialog;  // false when empty
@@ -42,6 +48,8 @@ struct ApplicationServices {
   std::function<void()> toggleStatusBar;
   std::function<bool()> frameMinimised;
   std::function<void(bool show)> showOrHideFloatingWindows;
+  std::function<void()> redrawFloatingWindowFrames;
+  std::function<HWND()> frameWindow;
   std::function<void(void* mutex)> setGoingDownMutex;
   std::function<void(int32_t command)> postFrameCommand;
   std::function<int32_t()> processPendingCommands;  // the shell's pass with its cursor update
@@ -50,6 +58,9 @@ struct ApplicationServices {
   std::function<void()> showAbout;
   std::function<void()> endFreeTransformMode;
   std::function<void()> handOverClipboardAtExit;  // may raise (a cancel ends the quit)
+  // Claims the system clipboard for the document that holds the program's
+  // clipboard (only where the system asks for it).
+  std::function<void(TBaseObject* clipboardView)> claimClipboardForPrivateData;
   std::function<int32_t(int32_t command, int32_t n, const std::string& path)> openDocumentFromCommand;
   std::function<bool()> hasActiveImageView;  // false when empty
   // Asks for an open document of the path and waits for the commands of the

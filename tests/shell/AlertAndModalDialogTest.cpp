@@ -124,6 +124,43 @@ TEST_F(AlertTest, AMissingAlertSaysSoInAMessageBoxAndAnswersMinusOne) {
   EXPECT_EQ(ShowAlertIgnoreResult(4242), -1);
 }
 
+// The alerts of the start-up checks, the scratch disks and the files, each
+// with its own text (none falls back to the message box).
+TEST_F(AlertTest, EachAlertShowsItsOwnText) {
+  SetMessageBoxAnswerer([](const std::string& text, const std::string&, UINT) {
+    ADD_FAILURE() << "a message box instead of an alert: " << text;
+    return IDOK;
+  });
+  const struct {
+    int16_t id;
+    const char* words;
+  } cases[] = {
+      {997, "beach.kqd\" already exists"}, {998, "next part of the file"}, {999, "not enough memory"},
+      {1001, "Windows 3.1"},       {1002, "256 colours"},           {10004, "one file at a time"},
+      {10032, "scratch disks are full"},
+  };
+  const CountedString file("C:\\Photos\\beach.kqd");
+  SetAlertParameters(&file, nullptr, nullptr, nullptr);
+  for (const auto& c : cases) {
+    std::string texts;
+    bool answered = false;
+    SetMessageWaitHook([&] {
+      if (answered) return false;
+      answered = true;
+      for (HWND item = GetWindow(GetModalDialogWindow(), GW_CHILD); item != nullptr;
+           item = GetWindow(item, GW_HWNDNEXT)) {
+        char text[256] = {};
+        GetWindowText(item, text, sizeof text);
+        texts += std::string(text) + "|";
+      }
+      InjectKeyStroke(VK_RETURN);
+      return true;
+    });
+    EXPECT_EQ(RunAlertResource(c.id, 0), 1) << c.id;
+    EXPECT_NE(texts.find(c.words), std::string::npos) << "alert " << c.id << " shows: " << texts;
+  }
+}
+
 // A dialog window run through the modal loop.
 class TestDialog : public ModalDialogView {
  public:

@@ -118,6 +118,23 @@ TEST_F(MenuManagerTest, RenamingKeepsTheKeyPart) {
   EXPECT_EQ(CommandText(4321), "");
 }
 
+// The OLE server renames File items: the item takes the new command and text,
+// keeps its key and is enabled.
+TEST_F(MenuManagerTest, AFileMenuItemTakesANewCommandAndText) {
+  SetCommandEnabled(30, false);
+  ASSERT_TRUE(SetFileMenuItem(7, 98, CountedString("&Update")));
+  EXPECT_EQ(CommandText(98), "&Update\tCtrl+S");
+  EXPECT_EQ(CommandText(30), "");
+  EXPECT_TRUE(IsCommandEnabled(98));
+  EXPECT_EQ(CommandOfMenuItem(2, 7), 98);
+  EXPECT_EQ(GetMenuItemID(MenuWin32Handle(MenuById(2)), 6), 98u);
+  // No such item, or one that opens a submenu (Open Special), changes nothing.
+  EXPECT_FALSE(SetFileMenuItem(0, 99, CountedString("x")));
+  EXPECT_FALSE(SetFileMenuItem(99, 99, CountedString("x")));
+  EXPECT_FALSE(SetFileMenuItem(3, 99, CountedString("x")));
+  EXPECT_EQ(CommandText(99), "");
+}
+
 TEST_F(MenuManagerTest, EnablingItemsAndWholeMenus) {
   SetCommandEnabled(1017, false);
   EXPECT_FALSE(IsCommandEnabled(1017));

@@ -1,11 +1,14 @@
 #pragma once
 // The program's own resource libraries, as the build made them, loaded and
 // made the resource layer's for the life of the object: tests of texts that
-// come from string lists see the program's texts.
+// come from string lists, and of the failure alerts' texts, see the
+// program's texts.
 #include <string>
 
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"
+#include "toolbox/FileAndResourceLayer.h"
+#include "toolbox/Failure.h"
 #include "toolbox/ResourceManager.h"
 #include "toolbox/StringList.h"
 
@@ -16,9 +19,13 @@ class BuiltResources {
     kq1_ = LoadLibrary(HostPathToProgram(bin + "/KQ1.DLL").c_str());
     kq2_ = LoadLibrary(HostPathToProgram(bin + "/KQ2.DLL").c_str());
     program_ = LoadLibrary(HostPathToProgram(bin + "/Lumicrafter.res").c_str());
-    if (Loaded()) InitResourceLayer(kq1_, kq2_, program_);
+    if (!Loaded()) return;
+    InitResourceLayer(kq1_, kq2_, program_);
+    GiveFailureAlertsTheirTexts();
   }
   ~BuiltResources() {
+    FailureServices().loadErrsTable = saved_.loadErrsTable;
+    FailureServices().listItem = saved_.listItem;
     if (Loaded()) ShutDownResourceLayer();
     ForgetStringListBases();
     for (HMODULE m : {kq1_, kq2_, program_})
@@ -31,5 +38,6 @@ class BuiltResources {
   HMODULE First() const { return kq1_; }
 
  private:
+  FailureAlertServices saved_ = FailureServices();
   HMODULE kq1_ = nullptr, kq2_ = nullptr, program_ = nullptr;
 };

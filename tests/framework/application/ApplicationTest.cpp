@@ -126,6 +126,28 @@ TEST_F(ApplicationTest, QuitClosesDocumentWindowsThenPostsQuit) {
   app->SetTarget(nullptr);
 }
 
+// Quit claims the clipboard once, before the clipboard is handed over; a
+// cancel there ends the quit before any window closes.
+TEST_F(ApplicationTest, QuitPreparesTheClipboardOnceBeforeHandingItOver) {
+  auto& services = GetApplicationServices();
+  std::vector<std::string> steps;
+  services.claimClipboardForPrivateData = [&](TBaseObject*) { steps.push_back("claim"); };
+  services.handOverClipboardAtExit = [&] {
+    steps.push_back("hand over");
+    RaiseFailure(kUserCancelled, 0);
+  };
+  services.documentWindowCount = [&] {
+    steps.push_back("close");
+    return 0;
+  };
+  app->PrepareClipboardForQuit(false);
+  EXPECT_TRUE(steps.empty());
+  EXPECT_FAILURE(kUserCancelled, app->DoMenuCommand(kQuitAppCommand));
+  EXPECT_FAILURE(kUserCancelled, app->DoMenuCommand(kQuitAppCommand));
+  EXPECT_EQ(steps, (std::vector<std::string>{"claim", "hand over", "hand over"}));
+  EXPECT_FALSE(app->Quitting());
+}
+
 TEST_F(ApplicationTest, CancelledSaveQuestionLeavesTheProgramRunning) {
   auto& services = GetApplicationServices();
   services.documentWindowCount = [] { return 1; };

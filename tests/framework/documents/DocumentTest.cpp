@@ -21,6 +21,7 @@
 #include "platform/user/MessageBox.h"
 #include "tests/framework/documents/TinyDocument.h"
 #include "tests/platform/kernel/TempDrive.h"
+#include "tests/support/BuiltResources.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/RecentFiles.h"
 #include "toolbox/UniqueName.h"
@@ -444,6 +445,49 @@ TEST_F(DocumentTest, RevertOfAMissingFileClosesTheDocumentWithItsOwnError) {
   EXPECT_EQ(revert.message, kRevertFailedMessage);
   EXPECT_EQ(FailureContextText(), drive.Path("pics\\a.tiny"));
   EXPECT_EQ(app->Documents().GetSize(), 0);
+}
+
+TEST_F(DocumentTest, TheApplicationWalksItsDocumentsAndTheirWindows) {
+  TTinyDocument* a = NewDocument("a");
+  TTinyDocument* b = NewDocument("b");
+  TWindow* first = a->AddTestWindow();
+  b->AddTestWindow();
+  b->AddTestWindow();
+  std::vector<TBaseDocument*> seen;
+  app->ForEachDocument([&](TBaseDocument* document) { seen.push_back(document); });
+  EXPECT_EQ(seen, (std::vector<TBaseDocument*>{a, b}));
+  std::vector<TWindow*> windows;
+  app->ForEachDocumentElement([&](TWindow* window) { windows.push_back(window); });
+  ASSERT_EQ(windows.size(), 3u);
+  EXPECT_EQ(windows[0], first);
+  EXPECT_EQ(app->GetPortWindowObject(first->GetDrawingPort()), first);
+  EXPECT_EQ(app->GetPortWindowObject(nullptr), nullptr);
+  // A procedure that closes the document it is given does not skip the next.
+  seen.clear();
+  app->ForEachDocument([&](TBaseDocument* document) {
+    seen.push_back(document);
+    if (document == a) a->Free();
+  });
+  EXPECT_EQ(seen, (std::vector<TBaseDocument*>{a, b}));
+}
+
+// The failure reaches the alert with the program's own error text.
+TEST_F(DocumentTest, RevertingADeletedFileSaysTheFileIsMissing) {
+  BuiltResources resources;
+  ASSERT_TRUE(resources.Loaded());
+  TTinyDocument* document = SavedDocument("gone.tiny", "saved");
+  document->AddTestWindow();
+  std::filesystem::remove(drive.Host("pics/gone.tiny"));
+  RecordedFailureAlerts().clear();
+  FailureFrame outermost;
+  if (!outermost.Try([&] { document->Revert(); })) outermost.Catch();
+  outermost.Pop();
+  ASSERT_EQ(RecordedFailureAlerts().size(), 1u);
+  const RecordedAlert& alert = RecordedFailureAlerts().back();
+  EXPECT_EQ(alert.id, 128);
+  EXPECT_EQ(alert.params[0], "the file is missing.");
+  EXPECT_EQ(alert.params[2], "revert to the saved document");
+  EXPECT_EQ(alert.params[3], drive.Path("pics\\gone.tiny"));
 }
 
 TEST_F(DocumentTest, SaveCommandsGoThroughTheQueueAndTheMenusFollowTheChangeCount) {
