@@ -13,6 +13,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/Resource.h"
 #include "platform/kernel/Sync.h"
+#include "platform/user/Clipboard.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
@@ -48,6 +49,7 @@ COLORREF gLightGrey = RGB(192, 192, 192);
 COLORREF gDarkGrey = RGB(128, 128, 128);
 HBRUSH gGreyBrush = nullptr;
 bool gClassFactoryRegistered = false;
+UINT gPrivateClipboardFormat = 0;
 HMODULE gThunkLibrary = nullptr;
 
 std::string Upper(std::string s) {
@@ -240,10 +242,17 @@ void RegisterWindowClasses() {
 bool RegisterClassFactory() {
   if (gClassFactoryRegistered) return true;
   ShellServices& services = GetShellServices();
-  if (!services.registerClassFactory || !services.registerClassFactory(GetFrameWindow())) return false;
-  gClassFactoryRegistered = true;
+  // Without an object server on this system there is nothing to register,
+  // but the program's own clipboard format is still wanted.
+  if (services.registerClassFactory) {
+    if (!services.registerClassFactory(GetFrameWindow())) return false;
+    gClassFactoryRegistered = true;
+  }
+  gPrivateClipboardFormat = RegisterClipboardFormat(kPrivateClipboardFormatName);
   return true;
 }
+
+UINT PrivateClipboardFormat() { return gPrivateClipboardFormat; }
 
 void UpdateSystemColors() {
   HDC screen = GetDC(nullptr);

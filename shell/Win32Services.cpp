@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "platform/gdi/Bitmap.h"
@@ -13,6 +14,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/Version.h"
+#include "platform/user/ComboBox.h"
 #include "platform/user/Input.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
@@ -282,6 +284,15 @@ void ChangeWindowStyle(HWND window, DWORD bits, bool set, bool refresh) {
   GrowWindowBy(window, 1, 1);
   GrowWindowBy(window, -1, -1);
   if (visible) ShowWindow(window, SW_SHOWNA);
+}
+
+void CloseOpenComboDropDown() {
+  HWND focus = GetFocus();
+  if (focus == nullptr) return;
+  char name[16] = {};
+  GetClassName(focus, name, sizeof name);
+  if (strcasecmp(name, "combobox") == 0 && SendMessage(focus, CB_GETDROPPEDSTATE, 0, 0) != 0)
+    SendMessage(focus, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
 bool UsesContentWindowProc(HWND window) {

@@ -53,6 +53,9 @@ void GrowWindowBy(HWND window, int dw, int dh);
 // A negative width or height keeps the current one.
 void SizeWindow(HWND window, int width, int height);
 void ChangeWindowStyle(HWND window, DWORD bits, bool set, bool refresh);
+// When the focused window is a combo box with its list dropped, the list
+// closes.
+void CloseOpenComboDropDown();
 // Whether the window's procedure is the content windows' (framework views).
 bool UsesContentWindowProc(HWND window);
 void GetWindowFrameInsets(HWND window, RECT& out);

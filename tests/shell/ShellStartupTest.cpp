@@ -25,6 +25,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Resource.h"
 #include "platform/kernel/Sync.h"
+#include "platform/user/Clipboard.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
@@ -69,7 +70,7 @@ TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
   });
   bool ran = false;
   RECT mdi{}, frameClient{};
-  UINT interval = 0;
+  UINT interval = 0, privateFormat = 0;
   POINT mdiCorner{};
   EXPECT_EQ(run.Run([&] {
     SetMessageWaitHook([&] {
@@ -77,6 +78,7 @@ TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
       HWND frame = GetFrameWindow();
       HWND client = GetMdiClientWindow();
       interval = GetTimerInterval(frame, 0);
+      privateFormat = PrivateClipboardFormat();
       GetWindowRect(client, &mdi);
       GetClientRect(frame, &frameClient);
       mdiCorner = {mdi.left, mdi.top};
@@ -92,6 +94,9 @@ TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
             0);
   ASSERT_TRUE(ran);
   EXPECT_EQ(interval, 50u);
+  // The program's own clipboard format is registered at start-up.
+  EXPECT_NE(privateFormat, 0u);
+  EXPECT_EQ(privateFormat, RegisterClipboardFormat("Velna Lumicrafter Image"));
   EXPECT_EQ(mdiCorner.x, 138);
   EXPECT_EQ(mdiCorner.y, 112);
   // The frame's layout gives the MDI client the rest of the client area.

@@ -9,6 +9,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/Version.h"
+#include "platform/user/ComboBox.h"
 #include "platform/user/RectPainting.h"
 #include "platform/user/SystemMetrics.h"
 #include "shell/UiBitmaps.h"
@@ -228,6 +229,27 @@ TEST_F(Win32ServicesTest, BitmapsBecomeDibsWithTheirRows) {
   GlobalUnlock(dib);
   GlobalFree(dib);
   DeleteObject(bitmap);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Win32ServicesTest, AnOpenComboListIsClosedOnlyWhenTheComboHasTheFocus) {
+  HWND combo = CreateWindowEx(0, kComboBoxClassName, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 100,
+                              120, frame_, nullptr, nullptr, nullptr);
+  ASSERT_NE(combo, nullptr);
+  SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+  SetFocus(frame_);
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  CloseOpenComboDropDown();
+  EXPECT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  SetFocus(combo);
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  CloseOpenComboDropDown();
+  EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  DestroyWindow(combo);
 }
 
 }  // namespace
