@@ -367,7 +367,7 @@ TEST_F(StandardFileDialogTest, ColourTableFileIsCreatedOrTheCancelRaisesZero) {
   });
   std::unique_ptr<TFileObject> file = ChooseColorTableFile(CountedString("C:\\old\\My Table.act"), &type);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(offered, "MyTable.KCT");
+  EXPECT_EQ(offered, "MyTable.VCT");
   EXPECT_EQ(type, FourCC("PAL "));
   EXPECT_EQ(file->GetFileType(), FourCC("PAL "));
   EXPECT_EQ(file->GetCreator(), FourCC("8RUZ"));
@@ -376,20 +376,20 @@ TEST_F(StandardFileDialogTest, ColourTableFileIsCreatedOrTheCancelRaisesZero) {
 }
 
 TEST_F(StandardFileDialogTest, SettingsOpenAndSaveFillTheReply) {
-  drive_.WriteHostFile("levels.KLV", "x");
+  drive_.WriteHostFile("levels.VLV", "x");
   const FourCharCode types[] = {FourCC("8BCT"), FourCC("8BLS")};
   std::string title;
   SetFileDialogScript([&](FileDialogSession& session) {
     title = session.Record().lpstrTitle;
     session.ChooseType(1);
-    session.TypeName("levels.KLV");
+    session.TypeName("levels.VLV");
     session.PressOK();
   });
   FileReply reply;
   RunOpenFileDialog(nullptr, 2, types, &reply);
   EXPECT_TRUE(reply.chosen);
   EXPECT_EQ(reply.fileType, FourCC("8BLS"));
-  EXPECT_STREQ(reply.name, "Q:\\levels.KLV");
+  EXPECT_STREQ(reply.name, "Q:\\levels.VLV");
   EXPECT_EQ(reply.nameLength, 13);
   EXPECT_EQ(title, "Load");
 
