@@ -46,5 +46,15 @@ constexpr BYTE FALT = 0x10;
 using MessageWaitHook = std::function<bool()>;
 void SetMessageWaitHook(MessageWaitHook hook);
 
+// Called when GetMessage has waited the time given (milliseconds) for a
+// message that only another thread could send: no timer, display or watched
+// descriptor. Tests use it to fail where a dialog waits for an answer nobody
+// gives; null removes it. Answers the handler it replaces.
+struct StuckWaitHandler {
+  std::function<void()> handler;
+  int milliseconds = 0;
+};
+StuckWaitHandler SetStuckWaitHandler(StuckWaitHandler handler);
+
 // Forgets every queued message (tests).
 void ClearMessageQueue();

@@ -38,6 +38,10 @@ struct Queue {
   bool sleeping = false;
   int wake[2] = {-1, -1};
   std::map<int, std::function<void()>> watched;
+  // Told when a wait that nothing outside the thread can end has lasted
+  // stuckAfter milliseconds (tests: an alert nobody answers).
+  std::function<void()> stuck;
+  int stuckAfter = 0;
 
   bool Ready() const { return !posted.empty() || !input.empty() || quit; }
   // Called with the lock held, after a message was added.
@@ -74,7 +78,14 @@ void SleepUntilWoken(Queue& q, int timeout) {
   }
   const int display = DisplayDriverDescriptor();
   if (display >= 0) fds.push_back({display, POLLIN, 0});
-  poll(fds.data(), nfds_t(fds.size()), timeout);
+  // Only another thread could end a wait without timer, display or watched
+  // descriptor; one that lasts is reported.
+  std::function<void()> stuck;
+  if (timeout < 0 && display < 0 && watched.empty() && q.stuck) {
+    stuck = q.stuck;
+    timeout = q.stuckAfter;
+  }
+  if (poll(fds.data(), nfds_t(fds.size()), timeout) == 0 && stuck) stuck();
   {
     std::lock_guard guard(q.lock);
     q.sleeping = false;
@@ -250,6 +261,15 @@ DWORD GetMessagePos() {
 }
 
 void SetMessageWaitHook(MessageWaitHook hook) { Q().hook = std::move(hook); }
+
+StuckWaitHandler SetStuckWaitHandler(StuckWaitHandler handler) {
+  Queue& q = Q();
+  std::lock_guard guard(q.lock);
+  StuckWaitHandler previous{std::move(q.stuck), q.stuckAfter};
+  q.stuck = std::move(handler.handler);
+  q.stuckAfter = handler.milliseconds;
+  return previous;
+}
 
 void ClearMessageQueue() {
   Queue& q = Q();

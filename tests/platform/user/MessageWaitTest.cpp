@@ -100,4 +100,28 @@ TEST_F(MessageWait, AMessageFromAnotherThreadOrAWatchedDescriptorWakesTheSleepin
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
+// A wait that only another thread could end is reported after the time set,
+// and the wait goes on with whatever the report did; a thread's message still
+// ends it before then.
+TEST_F(MessageWait, AWaitNothingCanEndIsReported) {
+  int reports = 0;
+  const StuckWaitHandler previous = SetStuckWaitHandler({[&] {
+                                                           ++reports;
+                                                           PostMessage(window_, WM_USER + 3, 0, 0);
+                                                         },
+                                                         50});
+  MSG m{};
+  ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, WM_USER + 3u);
+  EXPECT_EQ(reports, 1);
+
+  std::thread poster([&] { PostMessage(window_, WM_USER + 4, 0, 0); });
+  SetStuckWaitHandler({[&] { ++reports; }, 10000});
+  ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+  poster.join();
+  EXPECT_EQ(m.message, WM_USER + 4u);
+  EXPECT_EQ(reports, 1);
+  SetStuckWaitHandler(previous);
+}
+
 }  // namespace
