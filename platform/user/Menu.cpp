@@ -303,23 +303,88 @@ UINT TrackBarTitles(HWND window, int index, bool byKeyboard) {
   return picked;
 }
 
+// The title whose mnemonic is the character (-1: none).
+int MnemonicTitle(HMENU menu, int character) {
+  for (size_t i = 0; i < menu->items.size(); ++i) {
+    const std::string& text = menu->items[i].text;
+    size_t amp = text.find('&');
+    if (amp != std::string::npos && amp + 1 < text.size() &&
+        std::toupper(static_cast<unsigned char>(text[amp + 1])) == std::toupper(static_cast<unsigned char>(character)))
+      return int(i);
+  }
+  return -1;
+}
+
+bool IsMouseButtonDown(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN: return true;
+    default: return false;
+  }
+}
+
+// F10 or a lone Alt: the bar's first title is selected without opening. Left
+// and Right move the selection; Enter, Down or Up open the selected title and
+// a mnemonic its own; Escape, F10, Alt or a click leave the bar (the click
+// then goes where it was made).
+void SelectBarByKeyboard(HWND window) {
+  HMENU bar = Valid(GetMenu(window));
+  int index = (bar->items[0].flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) ? NeighbourTitle(bar, 0, 1) : 0;
+  if (index < 0) return;
+  SetOpenTitle(window, index);
+  int open = -1;
+  MSG m{};
+  for (;;) {
+    if (!GetMessage(&m, nullptr, 0, 0)) {
+      PostQuitMessage(int(m.wParam));
+      break;
+    }
+    if (!IsWindow(window) || Valid(GetMenu(window)) != bar) {
+      DispatchMessage(&m);
+      break;
+    }
+    if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+      const WPARAM key = m.wParam;
+      if (key == VK_LEFT || key == VK_RIGHT) {
+        const int next = NeighbourTitle(bar, index, key == VK_LEFT ? -1 : 1);
+        if (next >= 0) SetOpenTitle(window, index = next);
+        continue;
+      }
+      if (key == VK_RETURN || key == VK_DOWN || key == VK_UP) {
+        open = index;
+        break;
+      }
+      if (key == VK_ESCAPE || key == VK_F10 || key == VK_MENU) break;
+      TranslateMessage(&m);
+      continue;
+    }
+    if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+      if ((open = MnemonicTitle(bar, int(m.wParam))) >= 0) break;
+      continue;
+    }
+    if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) continue;
+    if (IsMouseButtonDown(m.message)) {
+      SetOpenTitle(nullptr, -1);
+      DispatchMessage(&m);
+      return;
+    }
+    DispatchMessage(&m);
+  }
+  SetOpenTitle(nullptr, -1);
+  if (open >= 0) TrackBarTitles(window, open, true);
+}
+
 void KeyMenu(HWND window, int character) {
   HMENU menu = Valid(GetMenu(window));
   if (menu == nullptr || menu->items.empty()) return;
-  int index = 0;
-  if (character != 0) {
-    index = -1;
-    for (size_t i = 0; i < menu->items.size() && index < 0; ++i) {
-      const std::string& text = menu->items[i].text;
-      size_t amp = text.find('&');
-      if (amp != std::string::npos && amp + 1 < text.size() &&
-          std::toupper(static_cast<unsigned char>(text[amp + 1])) ==
-              std::toupper(static_cast<unsigned char>(character)))
-        index = int(i);
-    }
-    if (index < 0) return;
+  if (character == 0) {
+    SelectBarByKeyboard(window);
+    return;
   }
-  TrackBarTitles(window, index, true);
+  const int index = MnemonicTitle(menu, character);
+  if (index >= 0) TrackBarTitles(window, index, true);
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/Input.h"
+#include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
+#include "platform/user/Window.h"
+#include "shell/ModalDialog.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/MemoryCheck.h"
 
@@ -29,8 +33,23 @@ TEST(MemoryStartupTest, BelowTheFloorTheProgramEndsWithTheLowMemoryAlert) {
   MachineMemory machine({6291455, 64 * kMB});
   std::vector<int16_t> alerts;
   bool started = false;
+  // The alert is answered with Enter; its texts are kept.
+  std::string shown;
+  SetMessageWaitHook([&] {
+    HWND alert = GetModalDialogWindow();
+    if (alert == nullptr) return false;
+    for (HWND item = GetWindow(alert, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT)) {
+      char text[256] = {};
+      GetWindowText(item, text, sizeof text);
+      shown += std::string(text) + "|";
+    }
+    InjectKeyStroke(VK_RETURN);
+    return true;
+  });
   EXPECT_EQ(run.Run([&] { started = true; }), 0);
+  SetMessageWaitHook(nullptr);
   EXPECT_FALSE(started);
+  EXPECT_NE(shown.find("not enough memory"), std::string::npos) << shown;
   // The program's own alert hook is the one that was asked.
   GetMemoryCheckServices().showAlert = [&](int16_t id) { alerts.push_back(id); };
   EXPECT_FALSE(CheckStartupMemory());

@@ -119,6 +119,53 @@ TEST_F(MenuTrackingTest, LeftAndRightMoveAlongTheMenuBar) {
   DestroyMenu(bar);
 }
 
+// F10 (the keyboard's menu command) selects the bar's first title without
+// opening it: Left and Right move along the bar, Enter or a mnemonic opens a
+// title, Escape leaves the bar with nothing opened.
+TEST_F(MenuTrackingTest, TheKeyboardMenuCommandSelectsTheBarBeforeOpeningATitle) {
+  InstallMenuBarDrawing();
+  int opened = 0;
+  UINT picked = 0;
+  SetMenuChooser([&](HMENU menu, int x, int y) {
+    ++opened;
+    return picked = TrackMenuOnScreen(menu, x, y);
+  });
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu(), edit = CreatePopupMenu(), help = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 10, "&New");
+  AppendMenu(edit, MF_STRING, 11, "&Undo");
+  AppendMenu(help, MF_STRING, 13, "&About");
+  AppendMenu(bar, MF_POPUP, UINT_PTR(file), "&File");
+  AppendMenu(bar, MF_POPUP, UINT_PTR(edit), "&Edit");
+  AppendMenu(bar, MF_POPUP, UINT_PTR(help), "&Help");
+  SetMenu(owner_, bar);
+  struct Case {
+    std::vector<int> keys;
+    int opened;
+    UINT picked;
+  };
+  const Case cases[] = {
+      {{VK_RETURN, VK_RETURN}, 1, 10},         // Enter opens File with its first item lit
+      {{VK_RIGHT, VK_DOWN, VK_RETURN}, 1, 11}, // Right selects Edit, Down opens it
+      {{VK_LEFT, VK_RETURN, VK_RETURN}, 1, 13},
+      {{'H', VK_RETURN}, 1, 13},               // a mnemonic opens its title
+      {{VK_RIGHT, VK_ESCAPE}, 0, 0},           // Escape leaves the bar
+  };
+  for (const Case& c : cases) {
+    ClearMessageQueue();
+    opened = 0;
+    picked = 0;
+    std::vector<std::function<void()>> steps;
+    for (int key : c.keys) steps.push_back([key] { InjectKeyStroke(key); });
+    TrackWith(steps, [&] { return UINT(SendMessage(owner_, WM_SYSCOMMAND, SC_KEYMENU, 0)); });
+    EXPECT_EQ(opened, c.opened) << "case of " << c.keys.size() << " keys ending in " << c.keys.back();
+    EXPECT_EQ(picked, c.picked) << "case of " << c.keys.size() << " keys ending in " << c.keys.back();
+  }
+  SetMenuChooser(nullptr);
+  SetMenu(owner_, nullptr);
+  DestroyMenu(bar);
+}
+
 TEST_F(MenuTrackingTest, AClickPicksTheItemUnderItAndAClickElsewhereCloses) {
   // The first item lies just inside the popup's top-left corner.
   EXPECT_EQ(Track({[] { InjectClick(130, 58); }}), 10u);

@@ -126,10 +126,11 @@ TEST_F(ProgramKeysTest, TheViewMenuShowsShowRulersWithItsShortcut) {
                          std::to_string((bar_.top + bar_.bottom) / 2) + " click 1"),
             0);
   PngImage open;
+  // The menu's border and its items' texts (greyed without a document).
   ASSERT_TRUE(WaitFor(
       [&] {
         return Screenshot(*server_, Shot("view-menu"), open) &&
-               Changed(start_, open, view.left, bar_.bottom + 2, view.left + 60, bar_.bottom + 30) > 300;
+               Changed(start_, open, view.left, bar_.bottom + 2, view.left + 60, bar_.bottom + 30) > 40;
       },
       std::chrono::seconds(30)))
       << "no menu opened under View";
