@@ -42,6 +42,18 @@ int32_t Blocks(int32_t bytes, int32_t sectorSize) {
 
 int32_t RoundHalfAwayFromZero(double value) { return int32_t(std::lround(value)); }
 
+// After a read the current layer's saved planes go when its pixels all lie
+// on the canvas.
+void NormalizeCurrentLayerBounds(TBaseDocument* document) {
+  auto* image = dynamic_cast<TImageDocument*>(document);
+  if (image == nullptr || image->IsFlat()) return;
+  image->GetLayeredImage()->GetCurrentSheet()->PruneSavedPlanes();
+}
+
+void MakeCompositeComplete(TBaseDocument* document) {
+  if (auto* image = dynamic_cast<TImageDocument*>(document)) image->EnsureComposite();
+}
+
 }  // namespace
 
 PreviewSize ComputePreviewSize(int32_t rows, int32_t columns, Fixed resolution) {
@@ -177,6 +189,7 @@ void TFileFormat::ReadFile(TBaseDocument* document, TFileObject* file) {
   }
   ApplyImageResourcesOnce();
   ReleaseWorkData();
+  NormalizeCurrentLayerBounds(document);
 }
 
 void TFileFormat::ReadFromSource(TBaseDocument* document, TStreamBase& stream) {
@@ -188,6 +201,7 @@ void TFileFormat::ReadFromSource(TBaseDocument* document, TStreamBase& stream) {
   fileRefNum_ = 1;
   fileHandle_ = 2;
   ReadFromStream(stream);
+  NormalizeCurrentLayerBounds(document);
 }
 
 void TFileFormat::ReadResourcesOnly(TBaseDocument* document, TFileObject* file) {
@@ -200,6 +214,7 @@ void TFileFormat::ReadResourcesOnly(TBaseDocument* document, TFileObject* file) 
 }
 
 void TFileFormat::WriteFile(TBaseDocument* document, TFileObject* file) {
+  MakeCompositeComplete(document);
   Bind(document, file);
   PollEventsAndCheckCancel(true);
   WorkDataRelease release(*this);
@@ -209,6 +224,7 @@ void TFileFormat::WriteFile(TBaseDocument* document, TFileObject* file) {
 }
 
 void TFileFormat::WriteToTarget(TBaseDocument* document, TStreamBase& stream) {
+  MakeCompositeComplete(document);
   Bind(document, nullptr);
   PollEventsAndCheckCancel(true);
   WorkDataRelease release(*this);

@@ -175,6 +175,8 @@ class TFileFormat : public TBaseObject {
   void ApplyImageResourcesOnce();
   void PrepareImageResources();
   void EstimateImageResources();
+  // The size of the channel-names block.
+  int32_t CountChannelNameBytes(bool withMergedTransparency);
   // The blocks prepared for the current write, in file order.
   MemoryHandle ResourceBuffer() const { return resourceBuffer_; }
   int32_t ResourceBufferSize() const;

@@ -44,7 +44,7 @@ ResolutionSetting ReadResolutionBlock(TStreamReader& reader) {
   ResolutionSetting setting;
   const Fixed resolution = reader.ReadLong();
   const int16_t unit = reader.ReadShort();
-  setting.resolution = resolution < 1 ? kDefaultResolution : resolution;
+  setting.resolution = resolution < 1 ? kUnknownResolutionDefault : resolution;
   setting.unit = unit == kPixelsPerInch || unit == kPixelsPerCentimetre ? unit : kPixelsPerInch;
   return setting;
 }

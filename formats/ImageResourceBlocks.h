@@ -47,12 +47,13 @@ constexpr int kStoredNameLimit = 31;
 // Units of resolution: 1 pixels per inch, 2 pixels per centimetre.
 constexpr int16_t kPixelsPerInch = 1;
 constexpr int16_t kPixelsPerCentimetre = 2;
-constexpr Fixed kDefaultResolution = 72 << 16;
+// What a resolution below 1 reads as: 72 pixels per inch.
+constexpr Fixed kUnknownResolutionDefault = 72 << 16;
 
 // 1005: one resolution for both directions and its unit; the block also
 // holds the unit widths and heights are shown in (2 centimetres, 1 inches).
 struct ResolutionSetting {
-  Fixed resolution = kDefaultResolution;
+  Fixed resolution = kUnknownResolutionDefault;
   int16_t unit = kPixelsPerInch;
 };
 constexpr int32_t kResolutionBlockSize = 16;

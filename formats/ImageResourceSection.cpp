@@ -182,24 +182,3 @@ void TFileFormat::AddBlockEstimate(FourCharCode type, int32_t size, int32_t name
   const int64_t total = int64_t(inlineResourceSize_) + ImageResourceBlockSize(nameLength, size);
   inlineResourceSize_ = int32_t(std::min<int64_t>(total, INT32_MAX));
 }
-
-void TFileFormat::ApplyImageResources() {
-  for (TFormatResourceLink* link = TFormatResourceLink::First(); link != nullptr; link = link->Next())
-    link->Apply(document_, *this);
-}
-
-void TFileFormat::ApplyImageResourcesOnce() {
-  if (resourcesApplied_) return;
-  ApplyImageResources();
-  resourcesApplied_ = true;
-}
-
-void TFileFormat::PrepareImageResources() {
-  for (TFormatResourceLink* link = TFormatResourceLink::First(); link != nullptr; link = link->Next())
-    link->Write(document_, *this);
-}
-
-void TFileFormat::EstimateImageResources() {
-  for (TFormatResourceLink* link = TFormatResourceLink::First(); link != nullptr; link = link->Next())
-    link->Estimate(document_, *this);
-}

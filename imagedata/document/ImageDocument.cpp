@@ -59,6 +59,7 @@ void TImageDocument::InitFields() {
   resolution_ = kDefaultResolution;
   resolutionUnit_ = 1;
   grayRange_ = DefaultGrayRange();
+  printSettings_ = DocumentPrintSettings{};
   rulerOrigin_ = {};
   modifiedSinceOpen_ = false;
   quickMaskOn_ = false;

@@ -15,6 +15,7 @@
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/ImageMode.h"
 #include "imagedata/document/ChannelInfo.h"
+#include "imagedata/document/DocumentPrintSettings.h"
 #include "imagedata/document/ImageDocPrefs.h"
 #include "imagedata/document/LayeredImage.h"
 #include "toolbox/LongRect.h"
@@ -103,6 +104,8 @@ class TImageDocument : public TFileBasedDocument {
   TGrayRange& GrayRange() { return grayRange_; }
   LongPoint& RulerOrigin() { return rulerOrigin_; }
   LongPoint& NudgeStep() { return nudgeStep_; }
+  DocumentPrintSettings& PrintSettings() { return printSettings_; }
+  const DocumentPrintSettings& PrintSettings() const { return printSettings_; }
   TLayeredImage* GetLayeredImage() const { return image_.Get(); }
   bool ModifiedSinceOpen() const { return modifiedSinceOpen_; }
   void SetModifiedSinceOpen(bool on) { modifiedSinceOpen_ = on; }
@@ -240,6 +243,7 @@ class TImageDocument : public TFileBasedDocument {
   int16_t formatIndex_ = -1;
   bool modifiedSinceOpen_ = false;
   LongPoint nudgeStep_{320, 320};
+  DocumentPrintSettings printSettings_;
   bool quickMaskOn_ = false;
   uint8_t quickMaskKind_ = 0;
   int16_t channelCount_ = 1;

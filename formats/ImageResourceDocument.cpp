@@ -1,0 +1,312 @@
+// The image-resource blocks of an image document: what a read applies to the
+// document, and what a write prepares and estimates from it.
+#include <algorithm>
+#include <cstring>
+
+#include "formats/FileFormat.h"
+#include "formats/ImageResourceBlocks.h"
+#include "formats/ImageResourceSection.h"
+#include "framework/streams/StreamFactories.h"
+#include "framework/streams/StreamHolders.h"
+#include "imagedata/document/ImageDocument.h"
+#include "toolbox/DateAndMeasure.h"
+#include "toolbox/DoubleByteText.h"
+#include "toolbox/Failure.h"
+#include "toolbox/StringList.h"
+
+namespace {
+
+// The name written for the merged transparency channel.
+constexpr uint16_t kMergedTransparencyNameItem = 124;
+
+TImageDocument* ImageDocumentOf(TBaseDocument* document) { return dynamic_cast<TImageDocument*>(document); }
+
+// Runs the body on a reader over the block's data when the block is there.
+template <class Body>
+void WithBlock(TFileFormat& format, int16_t id, Body&& body) {
+  ResourceData data = format.TakeResource(kImageResourceSignature, id);
+  if (data == nullptr) return;
+  const int32_t length = int32_t(ResourceBytes(data).size());
+  StreamReaderHolder reader(NewHandleReadStream(data.get()));
+  body(*reader, length);
+}
+
+// The same, with failures inside the body caught and ignored.
+template <class Body>
+void WithBlockCaught(TFileFormat& format, int16_t id, Body&& body) {
+  FailureFrame frame;
+  if (!frame.Try([&] { WithBlock(format, id, body); })) frame.Catch();
+  frame.Pop();
+}
+
+// Builds a block's data with the body and hands it to the format.
+template <class Body>
+void WriteBlock(TFileFormat& format, int16_t id, Body&& body) {
+  ResourceData data = NewResourceData(0);
+  {
+    StreamWriterHolder writer(NewHandleWriteStream(data.get()));
+    body(*writer);
+    writer->Flush();
+    const int32_t length = writer->GetLength();
+    writer.Close();
+    SetMemoryHandleSize(data.get(), length);
+  }
+  format.WriteResourceBlock(std::move(data), kImageResourceSignature, id, CountedString());
+}
+
+CountedString MergedTransparencyName() {
+  return CountedString(IndexedString(kApplicationStringList, kMergedTransparencyNameItem));
+}
+
+// The names block 1006 carries: with the merged transparency its name
+// first, then the extra channels' names when any is not empty.
+std::vector<CountedString> ChannelNamesToWrite(const TImageDocument& document, int16_t channels, bool merged) {
+  std::vector<CountedString> names;
+  if (merged) names.push_back(MergedTransparencyName());
+  int32_t sum = 0;
+  for (int16_t i = document.ColorChannelCount(); i < channels; ++i) sum += document.GetChannelInfo(i)->name.Length();
+  if (sum != 0)
+    for (int16_t i = document.ColorChannelCount(); i < channels; ++i) names.push_back(document.GetChannelInfo(i)->name);
+  return names;
+}
+
+// Bytes of block 1007.
+int32_t ChannelDisplayBytes(const TImageDocument& document, int16_t channels, bool merged) {
+  const int32_t product = (channels - document.ColorChannelCount()) * kChannelDisplayRecordSize;
+  if (merged) return std::max(product, 0) + kChannelDisplayRecordSize;
+  return product;
+}
+
+bool WritesGrayRangeOf(const TFileFormat& format, TImageDocument& document) {
+  return format.WritesGrayRange() && document.Mode() == kModeCMYK && !(document.GrayRange() == DefaultGrayRange());
+}
+
+bool BackgroundIsWhite(const DocumentPrintSettings& settings) {
+  const Levels8 rgb = settings.background.GetRGB8();
+  return rgb.r == 255 && rgb.g == 255 && rgb.b == 255;
+}
+
+int16_t DisplayUnit() { return IsMetricMeasure() || IsDoubleByteScript() ? 2 : 1; }
+
+bool HasLayers(const TImageDocument& document) {
+  return document.GetLayeredImage() != nullptr && !document.GetLayeredImage()->HasNoLayers();
+}
+
+PrintFlags FlagsOf(const DocumentPrintSettings& settings) {
+  PrintFlags flags{};
+  std::copy(settings.flags.begin(), settings.flags.end(), flags.begin());
+  return flags;
+}
+
+}  // namespace
+
+int32_t TFileFormat::CountChannelNameBytes(bool withMergedTransparency) {
+  TImageDocument* document = ImageDocumentOf(document_);
+  if (document == nullptr) return 0;
+  const int16_t channels = CountChannelsToWrite();
+  int32_t sum = 0;
+  for (int16_t i = document->ColorChannelCount(); i < channels; ++i) sum += document->GetChannelInfo(i)->name.Length();
+  if (sum != 0) sum += std::max(channels - document->ColorChannelCount(), 0);
+  if (withMergedTransparency) sum += 1 + MergedTransparencyName().Length();
+  return sum;
+}
+
+void TFileFormat::ApplyImageResources() {
+  if (TImageDocument* document = ImageDocumentOf(document_)) {
+    DocumentPrintSettings& print = document->PrintSettings();
+    // The print record.
+    if (ResourceData data = TakeResource(kImageResourceSignature, kPrintRecordResource)) {
+      if (MemoryHandle record = document->PrintRecord()) {
+        const std::span<const uint8_t> bytes = ResourceBytes(data);
+        SetMemoryHandleSize(record, int32_t(bytes.size()));
+        FailOnMemoryError();
+        if (!bytes.empty()) std::memcpy(HandleData(record), bytes.data(), bytes.size());
+      } else {
+        document->SetPrintRecord(data.release());
+      }
+    }
+    WithBlockCaught(*this, kResolutionResource, [&](TStreamReader& reader, int32_t) {
+      const ResolutionSetting setting = ReadResolutionBlock(reader);
+      document->SetResolution(setting.resolution);
+      print.resolutionUnit = setting.unit;
+    });
+    const int16_t first = document->ColorChannelCount();
+    const int16_t stored = document->GetStoredChannelCount();
+    const size_t extra = size_t(std::max(stored - first, 0));
+    WithBlock(*this, kChannelNamesResource, [&](TStreamReader& reader, int32_t length) {
+      const std::vector<CountedString> names = ReadChannelNamesBlock(reader, length, MergedHasTransparency(), extra);
+      for (size_t k = 0; k < names.size(); ++k) {
+        ChannelInfo record = *document->GetChannelInfo(int16_t(first + k));
+        record.SetName(names[k]);
+        document->SetChannelInfo(int16_t(first + k), record);
+      }
+    });
+    WithBlock(*this, kChannelDisplayResource, [&](TStreamReader& reader, int32_t length) {
+      const std::vector<ChannelDisplay> records =
+          ReadChannelDisplayBlock(reader, length, MergedHasTransparency(), extra);
+      for (size_t k = 0; k < records.size(); ++k) {
+        ChannelInfo record = *document->GetChannelInfo(int16_t(first + k));
+        record.colour = records[k].color;
+        record.opacity = records[k].opacity;
+        record.kind = records[k].kind;
+        document->SetChannelInfo(int16_t(first + k), record);
+      }
+    });
+    WithBlock(*this, kGrayRangeResource, [&](TStreamReader& reader, int32_t) {
+      if (const std::optional<TGrayRange> range = ReadGrayRangeBlock(reader)) document->GrayRange() = *range;
+    });
+    WithBlock(*this, kBorderResource, [&](TStreamReader& reader, int32_t) {
+      WidthSetting border{print.borderWidth, print.borderUnit};
+      ReadBorderBlock(reader, border);
+      print.borderWidth = border.width;
+      print.borderUnit = border.unit;
+    });
+    WithBlockCaught(*this, kBackgroundColorResource, [&](TStreamReader& reader, int32_t) {
+      TColorValue colour;
+      colour.Read(reader);
+      print.background = colour;
+    });
+    PrintFlags flags = FlagsOf(print);
+    WithBlock(*this, kPrintFlagsResource,
+              [&](TStreamReader& reader, int32_t length) { ReadPrintFlagsBlock(reader, length, flags); });
+    WithBlock(*this, kPrintFlagsAndBleedResource, [&](TStreamReader& reader, int32_t length) {
+      WidthSetting bleed{print.bleedWidth, print.bleedUnit};
+      ReadPrintFlagsAndBleedBlock(reader, length, flags, bleed);
+      print.bleedWidth = bleed.width;
+      print.bleedUnit = bleed.unit;
+    });
+    std::copy(flags.begin(), flags.end(), print.flags.begin());
+    WithBlockCaught(*this, kQuickMaskResource, [&](TStreamReader& reader, int32_t length) {
+      const QuickMaskSetting setting = ReadQuickMaskBlock(reader, length);
+      if (stored - setting.channel == 1 && setting.channel >= first) document->SetQuickMask(true, setting.kind);
+    });
+    if (HasLayers(*document)) {
+      TLayeredImage& image = *document->GetLayeredImage();
+      const int16_t layers = image.CountLayers();
+      WithBlock(*this, kLayerNamesResource, [&](TStreamReader& reader, int32_t) {
+        const std::vector<CountedString> names = ReadLayerNamesBlock(reader, size_t(layers));
+        for (int16_t n = 0; n < layers; ++n) {
+          if (image.IsPlainLayer(n)) continue;
+          SheetOptions options;
+          image.GetLayerOptions(n, options);
+          options.SetName(names[size_t(n)]);
+          image.SetLayerOptions(n, options);
+        }
+      });
+      WithBlock(*this, kCurrentLayerResource, [&](TStreamReader& reader, int32_t length) {
+        const CurrentLayerSetting setting = ReadCurrentLayerBlock(reader, length, size_t(layers));
+        if (setting.index >= 0 && setting.index < layers) image.SetCurrentLayer(setting.index, true);
+        for (size_t n = 0; n < setting.visible.size(); ++n) image.SetLayerVisible(int16_t(n), setting.visible[n]);
+      });
+      WithBlock(*this, kLayerGroupsResource, [&](TStreamReader& reader, int32_t) {
+        const std::vector<int16_t> groups = ReadLayerGroupsBlock(reader, size_t(layers));
+        for (int16_t n = 0; n < layers; ++n) image.GetSheet(n)->groupNumber = groups[size_t(n)];
+      });
+      WithBlock(*this, kLayerClippingResource, [&](TStreamReader& reader, int32_t) {
+        const std::vector<bool> clipped = ReadLayerClippingBlock(reader, size_t(layers));
+        for (int16_t n = 0; n < layers; ++n) image.SetLayerListFlag(n, clipped[size_t(n)] ? 1 : 0);
+      });
+    }
+  }
+  for (TFormatResourceLink* link = TFormatResourceLink::First(); link != nullptr; link = link->Next())
+    link->Apply(document_, *this);
+}
+
+void TFileFormat::ApplyImageResourcesOnce() {
+  if (resourcesApplied_) return;
+  ApplyImageResources();
+  resourcesApplied_ = true;
+}
+
+void TFileFormat::PrepareImageResources() {
+  if (TImageDocument* document = ImageDocumentOf(document_)) {
+    const DocumentPrintSettings& print = document->PrintSettings();
+    const bool merged = WritesMergedTransparency();
+    const int16_t channels = CountChannelsToWrite();
+    if (MemoryHandle record = document->PrintRecord()) {
+      const int32_t size = GetHandleLogicalSize(record);
+      WriteResourceBlock(ResourceDataFromBytes({HandleData(record), size_t(size)}), kImageResourceSignature,
+                         kPrintRecordResource, CountedString());
+    }
+    WriteBlock(*this, kResolutionResource, [&](TStreamWriter& writer) {
+      WriteResolutionBlock(writer, {document->Resolution(), print.resolutionUnit}, DisplayUnit());
+    });
+    if (CountChannelNameBytes(merged) > 0) {
+      const std::vector<CountedString> names = ChannelNamesToWrite(*document, channels, merged);
+      WriteBlock(*this, kChannelNamesResource, [&](TStreamWriter& writer) { WriteChannelNamesBlock(writer, names); });
+    }
+    if (ChannelDisplayBytes(*document, channels, merged) > 0) {
+      std::vector<ChannelDisplay> records;
+      if (merged) {
+        ChannelDisplay red;
+        red.color.space = kRGBSpace;
+        red.color.k1 = 65535;
+        red.opacity = 100;
+        red.kind = 1;
+        records.push_back(red);
+      }
+      for (int16_t i = document->ColorChannelCount(); i < channels; ++i) {
+        const ChannelInfo& info = *document->GetChannelInfo(i);
+        records.push_back({info.colour, info.opacity, uint8_t(info.kind)});
+      }
+      WriteBlock(*this, kChannelDisplayResource,
+                 [&](TStreamWriter& writer) { WriteChannelDisplayBlock(writer, records); });
+    }
+    if (WritesGrayRangeOf(*this, *document))
+      WriteBlock(*this, kGrayRangeResource,
+                 [&](TStreamWriter& writer) { WriteGrayRangeBlock(writer, document->GrayRange()); });
+    if (print.borderWidth != 0)
+      WriteBlock(*this, kBorderResource,
+                 [&](TStreamWriter& writer) { WriteBorderBlock(writer, {print.borderWidth, print.borderUnit}); });
+    if (!BackgroundIsWhite(print))
+      WriteBlock(*this, kBackgroundColorResource, [&](TStreamWriter& writer) { print.background.Write(writer); });
+    const PrintFlags flags = FlagsOf(print);
+    WriteBlock(*this, kPrintFlagsResource, [&](TStreamWriter& writer) { WritePrintFlagsBlock(writer, flags); });
+    WriteBlock(*this, kPrintFlagsAndBleedResource, [&](TStreamWriter& writer) {
+      WritePrintFlagsAndBleedBlock(writer, flags, {print.bleedWidth, print.bleedUnit});
+    });
+    if (document->QuickMaskOn() && document->QuickMaskChannelIndex() < channels)
+      WriteBlock(*this, kQuickMaskResource, [&](TStreamWriter& writer) {
+        WriteQuickMaskBlock(writer, {document->QuickMaskChannelIndex(), document->QuickMaskKind() != 0});
+      });
+    if (HasLayers(*document)) {
+      TLayeredImage& image = *document->GetLayeredImage();
+      WriteBlock(*this, kCurrentLayerResource,
+                 [&](TStreamWriter& writer) { WriteCurrentLayerBlock(writer, image.GetCurrentLayerIndex()); });
+      std::vector<int16_t> groups;
+      for (int16_t n = 0; n < image.CountLayers(); ++n) groups.push_back(image.GetSheet(n)->groupNumber);
+      WriteBlock(*this, kLayerGroupsResource, [&](TStreamWriter& writer) { WriteLayerGroupsBlock(writer, groups); });
+    }
+  }
+  for (TFormatResourceLink* link = TFormatResourceLink::First(); link != nullptr; link = link->Next())
+    link->Write(document_, *this);
+}
+
+void TFileFormat::EstimateImageResources() {
+  if (TImageDocument* document = ImageDocumentOf(document_)) {
+    const DocumentPrintSettings& print = document->PrintSettings();
+    const bool merged = WritesMergedTransparency();
+    const int16_t channels = CountChannelsToWrite();
+    if (MemoryHandle record = document->PrintRecord())
+      AddBlockEstimate(kImageResourceSignature, GetHandleLogicalSize(record), 0);
+    AddBlockEstimate(kImageResourceSignature, kResolutionBlockSize, 0);
+    if (const int32_t names = CountChannelNameBytes(merged); names > 0)
+      AddBlockEstimate(kImageResourceSignature, names, 0);
+    if (const int32_t display = ChannelDisplayBytes(*document, channels, merged); display > 0)
+      AddBlockEstimate(kImageResourceSignature, display, 0);
+    if (WritesGrayRangeOf(*this, *document)) AddBlockEstimate(kImageResourceSignature, 2, 0);
+    if (print.borderWidth != 0) AddBlockEstimate(kImageResourceSignature, kBorderBlockSize, 0);
+    if (!BackgroundIsWhite(print)) AddBlockEstimate(kImageResourceSignature, TColorValue::kStoredSize, 0);
+    AddBlockEstimate(kImageResourceSignature, kPrintFlagsBlockSize, 0);
+    AddBlockEstimate(kImageResourceSignature, kPrintFlagsAndBleedBlockSize, 0);
+    // The quick-mask block too, so that the estimate is the size written.
+    if (document->QuickMaskOn() && document->QuickMaskChannelIndex() < channels)
+      AddBlockEstimate(kImageResourceSignature, 3, 0);
+    if (HasLayers(*document)) {
+      AddBlockEstimate(kImageResourceSignature, 2, 0);
+      AddBlockEstimate(kImageResourceSignature, 2 * document->GetLayeredImage()->CountLayers(), 0);
+    }
+  }
+  for (TFormatResourceLink* link = TFormatResourceLink::First(); link != nullptr; link = link->Next())
+    link->Estimate(document_, *this);
+}

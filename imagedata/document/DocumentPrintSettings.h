@@ -1,0 +1,40 @@
+#pragma once
+// The print settings every image document carries: the nine print flags, the
+// colour around the image on the page, the border and the bleed with the
+// units they are shown in, and the unit of the document's resolution. The
+// file formats store them among the image resources.
+#include <array>
+#include <cstdint>
+
+#include "colour/ColorValue.h"
+#include "toolbox/Fixed.h"
+
+// Print flags by index.
+enum PrintFlag : int16_t {
+  kPrintCaption = 0,
+  kPrintLabels = 1,
+  kPrintCropMarks = 2,
+  kPrintCalibrationBars = 3,
+  kPrintRegistrationMarks = 4,
+  kPrintNegative = 5,
+  kPrintEmulsionDown = 6,
+  kPrintInterpolation = 7,
+  kPrintCentreCropMarks = 8,
+  kPrintFlagCount = 9,
+};
+
+// Units of a border or bleed width: 1 inches, 2 millimetres, 3 points.
+inline constexpr int16_t kWidthUnitInches = 1;
+inline constexpr int16_t kWidthUnitMillimetres = 2;
+inline constexpr int16_t kWidthUnitPoints = 3;
+
+struct DocumentPrintSettings {
+  std::array<bool, kPrintFlagCount> flags{true};  // the caption on, the rest off
+  TColorValue background = TColorValue::RGB8(255, 255, 255);
+  Fixed borderWidth = 0;  // inches; 0 is no border
+  int16_t borderUnit = kWidthUnitPoints;
+  Fixed bleedWidth = 0;
+  int16_t bleedUnit = kWidthUnitMillimetres;
+  // The unit of the document's resolution: 1 pixels per inch, 2 per centimetre.
+  int16_t resolutionUnit = 1;
+};
