@@ -203,4 +203,316 @@ TEST_F(NativeFormatTest, ALayeredDocumentComesBackAsItWasSaved) {
   EXPECT_EQ(back.GetSheet(1)->GetColorRef(0, kSavedPlanes)->Bounds(), beyond);
 }
 
+// ---------------------------------------------------------------- layout
+
+// The offset of the layer section: after the header, the colour table and
+// the resource section.
+size_t LayerSectionAt(const std::string& bytes) {
+  const size_t table = BigAt(bytes, 26, 4);
+  const size_t resources = BigAt(bytes, 30 + table, 4);
+  return 34 + table + resources;
+}
+
+TEST_F(NativeFormatTest, AFlatRGBFileHasThreePlanesNoLayerSectionAndRawRowsUnlessPackingPays) {
+  TImageDocument* noise = Document(100, 100, kModeRGB, 3, false);
+  for (int16_t c = 0; c < 3; ++c) FillNoise(*noise->GetChannelRef(c), 90 + uint32_t(c));
+  const std::string bytes = Save(noise, "flat.kqd");
+  EXPECT_EQ(BigAt(bytes, 0, 4), 0x38425447u);  // 8BTG
+  EXPECT_EQ(BigAt(bytes, 4, 2), 1u);
+  EXPECT_EQ(BigAt(bytes, 12, 2), 3u);
+  EXPECT_EQ(BigAt(bytes, 14, 4), 100u);
+  EXPECT_EQ(BigAt(bytes, 18, 4), 100u);
+  EXPECT_EQ(BigAt(bytes, 22, 2), 8u);
+  EXPECT_EQ(BigAt(bytes, 24, 2), 3u);
+  EXPECT_EQ(BigAt(bytes, 26, 4), 0u);
+  const size_t layers = LayerSectionAt(bytes);
+  EXPECT_EQ(BigAt(bytes, layers, 4), 0u);
+  EXPECT_EQ(BigAt(bytes, layers + 4, 2), 0u) << "noise does not pack";
+  EXPECT_EQ(bytes.size(), layers + 6 + 30000);
+
+  // A white image packs: the 600-byte table and two bytes a row.
+  TImageDocument* white = Document(100, 100, kModeRGB, 3, false);
+  const std::string packed = Save(white, "white.kqd");
+  const size_t at = LayerSectionAt(packed) + 4;
+  EXPECT_EQ(BigAt(packed, at, 2), 1u);
+  EXPECT_EQ(BigAt(packed, at + 2, 2), 2u);
+  EXPECT_EQ(packed.size(), at + 2 + 600 + 300 * 2);
+  TImageDocument* read = nullptr;
+  ASSERT_FALSE(Open(packed, read).raised);
+  EXPECT_EQ(PlaneRows(read->GetChannelRef(1)), PlaneRows(white->GetChannelRef(1)));
+}
+
+TEST_F(NativeFormatTest, AnIndexedFileCarriesItsColourTable) {
+  TImageDocument* document = Document(4, 6, kModeIndexed, 1, false);
+  for (size_t i = 0; i < 768; ++i) document->ColorTable()[i] = uint8_t(i * 7);
+  const std::string bytes = Save(document, "indexed.kqd");
+  EXPECT_EQ(BigAt(bytes, 24, 2), 2u);
+  EXPECT_EQ(BigAt(bytes, 26, 4), 768u);
+  EXPECT_EQ(std::string(bytes, 30, 768),
+            std::string(document->ColorTable().begin(), document->ColorTable().end()));
+  TImageDocument* read = nullptr;
+  ASSERT_FALSE(Open(bytes, read).raised);
+  EXPECT_EQ(read->ColorTable(), document->ColorTable());
+}
+
+TEST_F(NativeFormatTest, LayerRecordsPadNamesToFourBytesAndCountTheirExtraData) {
+  TImageDocument* document = Document(8, 8, kModeRGB, 3, true);
+  TLayeredImage& image = *document->GetLayeredImage();
+  const SheetRef a = Layer(document, 1, kBlendNormal);
+  a->options.name = CountedString("abc");
+  const SheetRef b = Layer(document, 2, kBlendMultiply, true);
+  b->options.name = CountedString("abcd");
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 image.InsertLayer(0, a, 0);
+                 image.InsertLayer(1, b, 0);
+               }).raised);
+  const std::string bytes = Save(document, "names.kqd");
+  size_t at = LayerSectionAt(bytes);
+  const uint32_t section = BigAt(bytes, at, 4), information = BigAt(bytes, at + 4, 4);
+  EXPECT_EQ(section, information + 14 + 8) << "a layer mask brings the 14-byte mask information";
+  EXPECT_EQ(information % 2, 0u);
+  // No visible layer is plain and opaque: the merged transparency is written
+  // and the count is negative.
+  EXPECT_EQ(int16_t(BigAt(bytes, at + 8, 2)), -2);
+  EXPECT_EQ(BigAt(bytes, 12, 2), 4u);
+  at += 10;
+  struct Expected {
+    uint32_t channels, extra, maskLength, nameField, nameLength;
+  };
+  for (const Expected& e : {Expected{4, 48 + 4, 0, 4, 3}, Expected{5, 68 + 8, 20, 8, 4}}) {
+    SCOPED_TRACE(e.nameField);
+    const size_t start = at;
+    EXPECT_EQ(BigAt(bytes, at + 16, 2), e.channels);
+    at += 18 + 6 * e.channels;
+    EXPECT_EQ(BigAt(bytes, at, 4), 0x3852555Au);  // 8RUZ
+    at += 12;
+    EXPECT_EQ(BigAt(bytes, at, 4), e.extra);
+    EXPECT_EQ(BigAt(bytes, at + 4, 4), e.maskLength);
+    at += 4 + e.extra;
+    // The record's length: 102 + 6 per channel + the name field, less 20
+    // without a mask.
+    EXPECT_EQ(at - start, 102 + 6 * e.channels + e.nameField - (e.maskLength == 0 ? 20 : 0));
+    EXPECT_EQ(BigAt(bytes, at - e.nameField, 1), e.nameLength);
+  }
+  TImageDocument* read = nullptr;
+  ASSERT_FALSE(Open(bytes, read).raised);
+  EXPECT_EQ(read->GetStoredChannelCount(), 3) << "the merged transparency is no channel of the document";
+  EXPECT_EQ(read->GetLayeredImage()->CountLayers(), 2);
+}
+
+// ---------------------------------------------------------------- damage
+
+TEST_F(NativeFormatTest, DamagedFilesAreRefusedWithTheirCodes) {
+  auto with = [](auto change) {
+    NativeFileBytes file;
+    file.Filled(200);
+    change(file);
+    return file.Bytes();
+  };
+  const std::string good = with([](NativeFileBytes&) {});
+  std::string truncated = good;
+  truncated.resize(truncated.size() - 1);
+  std::string unpackable = with([](NativeFileBytes& f) {
+    f.compression = 1;
+    f.data = {};
+    for (int r = 0; r < 6; ++r) PutBig(f.data, 0x7FFF, 2);
+  });
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ErrorCode error;
+  };
+  const Case cases[] = {
+      {"empty", "", kEmptyFileError},
+      {"wrong signature", with([](NativeFileBytes& f) { f.signature = 0x58585858; }), kUnknownSignatureError},
+      {"continuation part", with([](NativeFileBytes& f) { f.signature = 0x38424D32; }), kContinuationFileError},
+      {"version 3", with([](NativeFileBytes& f) { f.version = 3; }), kDamagedFileError},
+      {"multi-part version 2", with([](NativeFileBytes& f) { f.signature = 0x38424D31, f.version = 2; }),
+       kDamagedFileError},
+      {"no channels", with([](NativeFileBytes& f) { f.channels = 0; }), kDamagedFileError},
+      {"no rows", with([](NativeFileBytes& f) { f.rows = 0; }), kDamagedFileError},
+      {"too wide", with([](NativeFileBytes& f) { f.columns = 30001; }), kDamagedFileError},
+      {"mode 10", with([](NativeFileBytes& f) { f.mode = 10; }), kDamagedFileError},
+      {"depth 16 in bitmap mode", with([](NativeFileBytes& f) { f.mode = 0, f.channels = 1, f.depth = 16; }),
+       kDamagedFileError},
+      {"compression 2", with([](NativeFileBytes& f) { f.compression = 2; }), kDamagedFileError},
+      {"packed 16-bit", with([](NativeFileBytes& f) { f.depth = 16, f.compression = 1; }), kDamagedFileError},
+      {"indexed table of 767", with([](NativeFileBytes& f) { f.mode = 2, f.channels = 1, f.colourTable.resize(767); }),
+       kDamagedFileError},
+      {"data cut short", truncated, kDamagedFileError},
+      {"row counts past the end", unpackable, kDamagedFileError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TImageDocument* read = nullptr;
+    const CaughtFailure caught = Open(c.bytes, read);
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.error, c.error);
+  }
+  TImageDocument* read = nullptr;
+  EXPECT_FALSE(Open(good, read).raised);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(NativeFormatTest, LengthsFromTheFileAreUnsignedAndCheckedAgainstItsEnd) {
+  // A colour-table length of a non-indexed file, a resource-section length
+  // and a layer-section length near 2^32 or 2^31: refused before anything is
+  // skipped or allocated.
+  for (uint32_t length : {0x80000000u, 0xFFFFFFF0u, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(length);
+    for (int field = 0; field < 3; ++field) {
+      NativeFileBytes file;
+      file.Filled(1);
+      std::string bytes = file.Bytes();
+      const size_t at = 26 + 4 * size_t(field);
+      for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(length >> (24 - 8 * i));
+      TImageDocument* read = nullptr;
+      const CaughtFailure caught = Open(bytes, read);
+      EXPECT_TRUE(caught.raised);
+      EXPECT_EQ(caught.error, kDamagedFileError) << "field " << field;
+    }
+  }
+}
+
+// A version-1 layer section of one layer with the rectangle, key and name.
+std::vector<uint8_t> OneLayerSection(const LongRect& rect, uint32_t key, uint8_t fill) {
+  // An unordered rectangle gets no data.
+  const uint32_t rows = uint32_t(std::max(rect.bottom - rect.top, 0));
+  const uint32_t columns = uint32_t(std::max(rect.right - rect.left, 0));
+  const uint32_t channelLength = 2 + rows * columns;
+  std::vector<uint8_t> info;
+  PutBig(info, 1, 2);
+  for (int32_t v : {rect.top, rect.left, rect.bottom, rect.right}) PutBig(info, uint32_t(v), 4);
+  PutBig(info, 3, 2);
+  for (uint16_t id = 0; id < 3; ++id) {
+    PutBig(info, id, 2);
+    PutBig(info, channelLength, 4);
+  }
+  PutBig(info, 0x3852555A, 4);
+  PutBig(info, key, 4);
+  info.insert(info.end(), {255, 0, 0, 0});
+  PutBig(info, 48 + 4, 4);
+  PutBig(info, 0, 4);
+  PutBig(info, 40, 4);
+  for (int i = 0; i < 10; ++i) info.insert(info.end(), {0, 0, 255, 255});
+  info.insert(info.end(), {3, 'T', 'o', 'p'});
+  for (int c = 0; c < 3; ++c) {
+    PutBig(info, 0, 2);
+    info.insert(info.end(), rows * columns, fill);
+  }
+  if (info.size() % 2) info.push_back(0);
+  std::vector<uint8_t> section;
+  PutBig(section, uint32_t(info.size()), 4);
+  section.insert(section.end(), info.begin(), info.end());
+  PutBig(section, 0, 4);
+  return section;
+}
+
+TEST_F(NativeFormatTest, LayerRectanglesAreBoundedAndUnknownKeysOpenAsNormal) {
+  auto file = [](const LongRect& rect, uint32_t key) {
+    NativeFileBytes f;
+    f.layers = OneLayerSection(rect, key, 9);
+    f.Filled(7);
+    return f.Bytes();
+  };
+  // Unordered, or a side above 30,000: refused.
+  for (const LongRect& rect : {LongRect{2, 0, 1, 2}, LongRect{0, 0, 2, 30001}, LongRect{-30001, 0, 1, 1}}) {
+    TImageDocument* read = nullptr;
+    const CaughtFailure caught = Open(file(rect, 0x6E6F726D), read);
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.error, kDamagedFileError);
+  }
+  // Hard light is no layer mode here: normal, after one alert 3070.
+  TImageDocument* read = nullptr;
+  ASSERT_FALSE(Open(file({0, 0, 2, 2}, 0x684C6974 /* hLit */), read).raised);
+  EXPECT_EQ(alerts_, std::vector<int16_t>{kUnknownBlendModeAlert});
+  ASSERT_EQ(read->GetLayeredImage()->CountLayers(), 1);
+  EXPECT_EQ(read->GetLayeredImage()->GetSheet(0)->options.blendMode, kBlendNormal);
+  EXPECT_EQ(Rows(*read->GetLayeredImage()->GetSheet(0)->GetColorRef(2, kLivePlanes)), Samples(4, 9));
+  // Any other answer stops the read silently.
+  alerts_.clear();
+  answer_ = 2;
+  const CaughtFailure stopped = Open(file({0, 0, 2, 2}, 0x684C6974), read);
+  EXPECT_TRUE(stopped.raised);
+  EXPECT_EQ(stopped.error, 0);
+}
+
+TEST_F(NativeFormatTest, ThirtyChannelsOpenAsTwentyFourAfterOneAlert) {
+  NativeFileBytes file;
+  file.channels = 30;
+  file.Filled(5);
+  TImageDocument* read = nullptr;
+  ASSERT_FALSE(Open(file.Bytes(), read).raised);
+  EXPECT_EQ(read->GetStoredChannelCount(), 24);
+  EXPECT_EQ(alerts_, std::vector<int16_t>{kTooManyChannelsAlert});
+  EXPECT_EQ(Rows(*read->GetChannelRef(23)), Samples(4, 5));
+}
+
+TEST_F(NativeFormatTest, ModesTheProgramDoesNotKeepStopAfterTheAlert) {
+  for (uint16_t mode : {4, 7, 8, 9}) {
+    alerts_.clear();
+    NativeFileBytes file;
+    file.mode = mode;
+    file.channels = 4;
+    file.Filled(0);
+    TImageDocument* read = nullptr;
+    const CaughtFailure caught = Open(file.Bytes(), read);
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.error, 0) << "mode " << mode;
+    EXPECT_EQ(alerts_, std::vector<int16_t>{kModeNotSupportedAlert});
+  }
+}
+
+TEST_F(NativeFormatTest, DamagedPackedRowsOpenAfterTheAlert) {
+  NativeFileBytes file;
+  file.channels = 1;
+  file.mode = 1;
+  file.compression = 1;
+  // Row 0 is fine (two repeated bytes); row 1 asks for more than its count.
+  PutBig(file.data, 2, 2);
+  PutBig(file.data, 1, 2);
+  file.data.insert(file.data.end(), {0xFF, 0x40, 0x05});
+  TImageDocument* read = nullptr;
+  ASSERT_FALSE(Open(file.Bytes(), read).raised);
+  EXPECT_EQ(alerts_, std::vector<int16_t>{kDamagedDataAlert});
+  EXPECT_EQ(Rows(*read->GetChannelRef(0), {0, 0, 1, 2}), Samples(2, 0x40));
+}
+
+TEST_F(NativeFormatTest, VersionTwoKindsSevenAndNineAreMultiplyWithTransparency) {
+  NativeFileBytes file;
+  file.version = 2;
+  file.channels = 4;  // the first layer's planes: colour and transparency
+  std::vector<uint8_t> info;
+  PutBig(info, 2, 2);
+  for (uint16_t kind : {7, 9}) {
+    PutBig(info, kind, 2);
+    PutBig(info, 255, 2);
+    PutBig(info, 7, 4);
+    for (uint32_t v : {0u, 0u, 2u, 2u}) PutBig(info, v, 4);
+    PutBig(info, 0, 4);
+  }
+  PutBig(file.layers, uint32_t(info.size()), 4);
+  file.layers.insert(file.layers.end(), info.begin(), info.end());
+  // Per layer: compression word, then the planes in slot order (colour,
+  // transparency), 2 x 2 each. The compression word of the first layer is
+  // the header's.
+  for (int layer = 0; layer < 2; ++layer) {
+    if (layer == 1) PutBig(file.data, 0, 2);
+    for (uint8_t value : {10, 20, 30, 200}) file.data.insert(file.data.end(), 4, uint8_t(value + layer));
+  }
+  TImageDocument* read = nullptr;
+  const CaughtFailure caught = Open(file.Bytes(), read);
+  ASSERT_FALSE(caught.raised) << caught.error;
+  EXPECT_EQ(read->GetStoredChannelCount(), 3);
+  const TLayeredImage& image = *read->GetLayeredImage();
+  ASSERT_EQ(image.CountLayers(), 2);
+  for (int16_t n = 0; n < 2; ++n) {
+    const TSheet& layer = *image.GetSheet(n);
+    EXPECT_EQ(layer.options.blendMode, kBlendMultiply);
+    ASSERT_TRUE(layer.HasTransparency());
+    EXPECT_EQ(Rows(*layer.GetTransparencyRef(kLivePlanes)), Samples(4, uint8_t(200 + n)));
+    EXPECT_EQ(Rows(*layer.GetColorRef(1, kLivePlanes)), Samples(4, uint8_t(20 + n)));
+  }
+}
+
 }  // namespace
