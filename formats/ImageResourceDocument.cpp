@@ -88,9 +88,8 @@ bool BackgroundIsWhite(const DocumentPrintSettings& settings) {
 
 int16_t DisplayUnit() { return IsMetricMeasure() || IsDoubleByteScript() ? 2 : 1; }
 
-bool HasLayers(const TImageDocument& document) {
-  return document.GetLayeredImage() != nullptr && !document.GetLayeredImage()->HasNoLayers();
-}
+// A document flattened for a save is written without its layers.
+bool HasLayers(const TImageDocument& document) { return !document.IsFlat(); }
 
 PrintFlags FlagsOf(const DocumentPrintSettings& settings) {
   PrintFlags flags{};

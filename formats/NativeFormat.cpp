@@ -40,9 +40,8 @@ class ScopeExit {
   Release release_;
 };
 
-bool DocumentHasLayers(const TImageDocument& document) {
-  return document.GetLayeredImage() != nullptr && !document.GetLayeredImage()->HasNoLayers();
-}
+// A document flattened for a save is written as it shows: without layers.
+bool DocumentHasLayers(const TImageDocument& document) { return !document.IsFlat(); }
 
 // The placeholder's pixels: the picture's bitmap, centred on the image, dark
 // colours as 0 and light ones as 255 over white.

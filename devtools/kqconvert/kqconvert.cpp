@@ -1,0 +1,285 @@
+// kqconvert IN OUT [quality=N]
+//
+// Opens IN through the program's format layer as an image document (the
+// registry identifies the file, the format reads it) and saves the document
+// to OUT through the format its extension names (.kqd, .tgd, .jpg ...; a
+// JPEG's quality index 0 to 6 may follow). An OUT ending in .ppm, .pgm or
+// .pam receives the document's merged pixels as Netpbm instead.
+//
+// Status: 0 done; 1 a usage error or an OUT the document cannot take; 2 the
+// program refused IN or the save, with the alert's text on standard error.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/FileFormatRegistry.h"
+#include "formats/FormatsStartup.h"
+#include "formats/JPEGFormat.h"
+#include "imagedata/BlendIfTables.h"
+#include "imagedata/PlaneRows.h"
+#include "imagedata/SharedBufferPool.h"
+#include "imagedata/VMHousekeeping.h"
+#include "imagedata/VMStartup.h"
+#include "imagedata/document/ImageDocument.h"
+#include "pixels/NoiseBuffer.h"
+#include "platform/kernel/Drive.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Path.h"
+#include "toolbox/EngineServices.h"
+#include "toolbox/Failure.h"
+#include "toolbox/FileObject.h"
+#include "toolbox/RecentFiles.h"
+#include "toolbox/ResourceManager.h"
+#include "toolbox/StringList.h"
+
+namespace {
+
+constexpr FourCharCode kOpenedFileType = 0x00202020;
+constexpr FourCharCode kProgramCreator = FourCC("VXUT");
+constexpr int64_t kMemoryBudget = int64_t(256) << 20;
+
+int Usage() {
+  std::fprintf(stderr, "usage: kqconvert IN OUT [quality=0..6]\n");
+  return 1;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+std::string ExtensionOf(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
+}
+
+// The program's surroundings: failures, the resource libraries when they lie
+// beside the tool, a scratch folder for the virtual memory, the compositing
+// tables and the format registry.
+class Environment {
+ public:
+  bool Start() {
+    InitFailureHandling();
+    GetEngineServiceHooks().showAlertChecked = [](int16_t alert) {
+      std::fprintf(stderr, "kqconvert: alert %d\n", int(alert));
+      return 1;
+    };
+    first_ = LoadLibrary("KQ1.DLL");
+    second_ = LoadLibrary("KQ2.DLL");
+    if (first_ != nullptr && second_ != nullptr) {
+      InitResourceLayer(first_, second_, nullptr);
+      LoadStringListBases();
+      // The failure alert's texts.
+      FailureServices().loadErrsTable = [](int16_t id, std::vector<uint8_t>& bytes) {
+        MemoryHandle table = GetResourceByTypeAndId(FourCC("errs"), id);
+        if (table == nullptr || table->data == nullptr) return false;
+        bytes.assign(HandleData(table), HandleData(table) + GetHandleLogicalSize(table));
+        return true;
+      };
+      FailureServices().listItem = [](uint16_t list, uint16_t item) { return IndexedString(list, item); };
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "kqconvert-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return false;
+    scratch_ = pattern;
+    MapDriveToFolder('S', scratch_);
+    GetVMStartupServices().applicationMemory = [] { return kMemoryBudget; };
+    FailureFrame frame;
+    const bool started = frame.Try([] {
+      VMSetUp("S:\\", "");
+      InstallVMCleanUpCommands();
+      InitSharedBufferPool();
+      InstallNoiseBuffer();
+      InitCompositing();
+      BuildFileFormatRegistry();
+    });
+    if (!started) frame.Catch();
+    frame.Pop();
+    vm_ = started;
+    return started;
+  }
+  ~Environment() {
+    if (vm_) {
+      DisposeSharedBufferPool();
+      RemoveVMCleanUpCommands();
+      VMShutDown();
+    }
+    UnmapDrive('S');
+    std::error_code ec;
+    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ec);
+  }
+
+ private:
+  HMODULE first_ = nullptr;
+  HMODULE second_ = nullptr;
+  std::string scratch_;
+  bool vm_ = false;
+};
+
+// Runs the body in the outermost frame: a failure shows its alert (on
+// standard error, the program's alerts not being there) and answers false.
+template <class Body>
+bool Run(Body&& body) {
+  FailureFrame frame;
+  const bool ended = frame.Try(body);
+  if (!ended) frame.Catch();
+  frame.Pop();
+  return ended;
+}
+
+struct DocumentDeleter {
+  void operator()(TImageDocument* document) const { document->Free(); }
+};
+using DocumentHolder = std::unique_ptr<TImageDocument, DocumentDeleter>;
+
+DocumentHolder Open(const std::string& hostPath) {
+  DocumentHolder document(new TImageDocument);
+  document->Initialize(nullptr, -1);
+  auto file = NewOpenFileObject(kOpenedFileType, 0, true, kResourceUnused, false, false);
+  file->SetName(HostPathToProgram(std::filesystem::absolute(hostPath).string()));
+  FailIfErrorCode(file->Open());
+  const int16_t index = GetFileFormatRegistry()->IdentifyOpenFile(*file);
+  if (index < 0) RaiseFailure(kNoFileFormatErr, 0);
+  std::unique_ptr<TFileFormat> format = GetFileFormat(index)->Duplicate();
+  format->ReadFile(document.get(), file.get());
+  format->AfterRead();
+  file->CloseAll();
+  return document;
+}
+
+void Save(TImageDocument& document, const std::string& hostPath, int quality) {
+  const std::string extension = ExtensionOf(hostPath);
+  TFileFormatRegistry& registry = *GetFileFormatRegistry();
+  TFileFormat* chosen = nullptr;
+  for (int16_t i = 0; i < registry.Count() && chosen == nullptr; ++i) {
+    TFileFormat* format = registry.Get(i);
+    if (format != nullptr && format->CanWrite() && format->HasExtension(TFileExtension(extension))) chosen = format;
+  }
+  if (chosen == nullptr || !chosen->CanWriteDocument(&document, false)) RaiseFailure(kNoFileFormatErr, 0);
+  std::unique_ptr<TFileFormat> format = chosen->Duplicate();
+  if (auto* jpeg = dynamic_cast<TJPEGFormat*>(format.get()); jpeg != nullptr && quality >= 0)
+    jpeg->SetQuality(int16_t(quality));
+  std::error_code ec;
+  std::filesystem::remove(hostPath, ec);
+  auto file = NewOpenFileObject(format->GetFileType(), kProgramCreator, true, kResourceUnused, false, false);
+  file->SetName(HostPathToProgram(std::filesystem::absolute(hostPath).string()));
+  file->SetPermissions(kPermissionExclusive, kPermissionExclusive);
+  FailureFrame frame;
+  const bool written = frame.Try([&] {
+    FailIfErrorCode(file->Create());
+    FailIfErrorCode(file->Open());
+    format->EstimateWriteSize(&document);
+    bool flag = false;
+    format->PrepareWrite(file.get(), 0, flag);
+    format->WriteFile(&document, file.get());
+    FailIfErrorCode(file->CloseFileReportingFirstError());
+  });
+  if (!written) {
+    file->CloseAll();
+    std::filesystem::remove(hostPath, ec);
+  }
+  frame.Pop();
+}
+
+// The merged pixels as Netpbm: PGM for one colour channel, PPM for RGB and
+// indexed documents (through the colour table), PAM for the colour channels
+// of any mode. 16-bit documents give 16-bit samples.
+bool WriteNetpbm(TImageDocument& document, const std::string& hostPath) {
+  const std::string extension = ExtensionOf(hostPath);
+  const ImageMode mode = document.Mode();
+  const int16_t colours = std::max<int16_t>(document.ColorChannelCount(), 1);
+  const bool indexed = mode == kModeIndexed;
+  int samples = colours;
+  if (extension == "ppm") {
+    if (mode != kModeRGB && !indexed) return false;
+    samples = 3;
+  } else if (extension == "pgm") {
+    if (colours != 1 || indexed) return false;
+  } else if (indexed) {
+    samples = 3;
+  }
+  ChannelPlanes planes;
+  document.GetFlattenedChannelRefs(planes, false);
+  const LongRect bounds = document.BoundsRef();
+  const int32_t width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  const int16_t depth = document.Depth();
+  const int bytes = depth == 16 ? 2 : 1;
+  std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(colours));
+  for (int16_t c = 0; c < colours; ++c) {
+    const int32_t rowBytes = (width * depth + 7) / 8;
+    std::vector<uint8_t> packed(size_t(rowBytes) * size_t(height));
+    CopyPlaneRowsOut(*planes[c], bounds, packed.data(), rowBytes);
+    if (depth == 1) {
+      rows[size_t(c)].resize(size_t(width) * size_t(height));
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+          rows[size_t(c)][size_t(y) * size_t(width) + size_t(x)] =
+              (packed[size_t(y) * size_t(rowBytes) + size_t(x / 8)] >> (7 - x % 8)) & 1 ? 0 : 255;
+    } else {
+      rows[size_t(c)] = std::move(packed);
+    }
+  }
+  std::ofstream out(hostPath, std::ios::binary);
+  const int maxValue = depth == 16 ? 65535 : 255;
+  if (extension == "pam") {
+    const char* tuple = samples == 1 ? "GRAYSCALE" : samples == 3 ? "RGB" : samples == 4 ? "CMYK" : "CHANNELS";
+    out << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH " << samples << "\nMAXVAL " << maxValue
+        << "\nTUPLTYPE " << tuple << "\nENDHDR\n";
+  } else {
+    out << (samples == 1 ? "P5" : "P6") << "\n" << width << " " << height << "\n" << maxValue << "\n";
+  }
+  std::vector<uint8_t> line(size_t(width) * size_t(samples) * size_t(bytes));
+  for (int32_t y = 0; y < height; ++y) {
+    size_t at = 0;
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t pixel = size_t(y) * size_t(width) + size_t(x);
+      if (indexed) {
+        const uint8_t index = rows[0][pixel];
+        for (int k = 0; k < 3; ++k) line[at++] = document.ColorTable()[size_t(k) * 256 + index];
+        continue;
+      }
+      for (int c = 0; c < samples; ++c)
+        for (int b = 0; b < bytes; ++b) line[at++] = rows[size_t(c)][pixel * size_t(bytes) + size_t(b)];
+    }
+    out.write(reinterpret_cast<const char*>(line.data()), std::streamsize(line.size()));
+  }
+  return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) return Usage();
+  const std::string in = argv[1], out = argv[2];
+  int quality = -1;
+  if (argc == 4) {
+    if (std::strncmp(argv[3], "quality=", 8) != 0) return Usage();
+    quality = std::atoi(argv[3] + 8);
+    if (quality < 0 || quality > 6) return Usage();
+  }
+  Environment environment;
+  if (!environment.Start()) {
+    std::fprintf(stderr, "kqconvert: the program's memory could not be set up\n");
+    return 2;
+  }
+  DocumentHolder document;
+  if (!Run([&] { document = Open(in); })) return 2;
+  const std::string extension = ExtensionOf(out);
+  if (extension == "ppm" || extension == "pgm" || extension == "pam") {
+    bool written = false;
+    if (!Run([&] { written = WriteNetpbm(*document, out); })) return 2;
+    if (!written) {
+      std::fprintf(stderr, "kqconvert: %s cannot hold this document's pixels\n", out.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  return Run([&] { Save(*document, out, quality); }) ? 0 : 2;
+}
