@@ -6,8 +6,11 @@
 #include "framework/application/ApplicationServices.h"
 #include "framework/controls/StaticText.h"
 #include "framework/prefs/PreferencesFile.h"
+#include "framework/prefs/PrefsUnit.h"
+#include "framework/views/DialogView.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/ViewBuilder.h"
+#include "platform/user/Cursor.h"
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 #include "shell/CommandEntry.h"
@@ -29,6 +32,9 @@ constexpr EventCode kCancelEvent = 3;
 constexpr uint32_t kCreditsStepTicks = 2;
 constexpr uint16_t kStartupStatusList = 1002;
 constexpr size_t kLongestVersionText = 31;
+constexpr CommandNumber kAboutCommandNumber = 1;
+constexpr FourCharCode kDialogViewID = FourCC("dlog");
+constexpr FourCharCode kNoDefaultItemID = FourCC("sta0");
 
 TTGAboutDialog* gAboutWindow = nullptr;
 std::function<void(int16_t, const std::string&)> gStatusListener;
@@ -97,18 +103,15 @@ void OpenBuiltWindow(TTGAboutDialog* window, bool animate) {
 
 // ---- The window ----
 
-void TTGAboutDialog::FinishBuild(TBaseDocument* document) {
-  TWindow::FinishBuild(document);
-  SetUpItems();
-}
-
 void TTGAboutDialog::SetUpItems() {
+  TTGDialog::SetUpItems();
   credits_ = dynamic_cast<TVXScrollText*>(FindSubView(kCreditsViewID));
+  if (auto* dialog = dynamic_cast<TDialogView*>(FindSubView(kDialogViewID))) dialog->SetDefaultItem(kNoDefaultItemID);
 }
 
 int32_t TTGAboutDialog::DoEvent(EventCode code, THandlerNode* source, void* data) {
   if (code == kOKEvent || code == kCancelEvent) DismissModal();
-  return TWindow::DoEvent(code, source, data);
+  return TTGDialog::DoEvent(code, source, data);
 }
 
 bool TTGAboutDialog::HandleMouseDown(LongPoint, void* event, int32_t) {
@@ -134,7 +137,7 @@ void TTGAboutDialog::Draw(const LongRect& area) {
                              {top, std::clamp(hole.right, whole.left, whole.right), bottom, whole.right}};
   for (const ShortRect& band : bands)
     if (band.bottom > band.top && band.right > band.left) FillShortRectWithBackColor(band);
-  TWindow::Draw(area);
+  TTGDialog::Draw(area);
 }
 
 // ---- The splash and About forms ----
@@ -240,6 +243,44 @@ void InstallStartupPanelServices() {
   GetShellServices().showAbout = [] { OpenSplashWindowSafely(); };
   GetApplicationServices().showAbout = [] { OpenSplashWindowSafely(); };
 }
+
+// ---- The About command ----
+
+int32_t TAboutBehaviour::HandleMenuCommand(CommandNumber command) {
+  if (command != kAboutCommandNumber) return TAttachedHandler::HandleMenuCommand(command);
+  // A clean-up pass of the virtual memory (the hook the image engine fills).
+  if (const auto& cleanUp = GetPreferencesServices().cleanUpVirtualMemory) cleanUp();
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  if (GetShellServices().showAbout) GetShellServices().showAbout();
+  return 0;
+}
+
+namespace {
+
+// Attaches the About behaviour to the application as the units start, and
+// takes it away again as they end.
+class TAboutBehaviourUnit final : public TInitTermPrefsUnit {
+ public:
+  TAboutBehaviourUnit() : TInitTermPrefsUnit(kNoFourCC, 1, "program-main") {}
+  void Init() override {
+    if (gApplication == nullptr || behaviour_ != nullptr) return;
+    behaviour_ = new TAboutBehaviour;
+    gApplication->AttachHandler(behaviour_);
+  }
+  void Terminate() override {
+    if (behaviour_ == nullptr) return;
+    if (gApplication != nullptr) gApplication->DetachHandler(behaviour_);
+    behaviour_->Free();
+    behaviour_ = nullptr;
+  }
+
+ private:
+  TAboutBehaviour* behaviour_ = nullptr;
+};
+
+TAboutBehaviourUnit gAboutBehaviourUnit;
+
+}  // namespace
 
 void RegisterAboutClasses() {
   RegisterObjectClass<TTGAboutDialog>("TTGAboutDialog");

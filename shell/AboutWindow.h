@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/views/Window.h"
+#include "framework/dialogs/TGDialog.h"
 
 class TVXScrollText;
 
@@ -16,10 +16,9 @@ constexpr FourCharCode kAboutClassID = FourCC("tgab");
 constexpr FourCharCode kCreditsViewID = FourCC("scrl");
 constexpr FourCharCode kStatusItemID = FourCC("sta3");
 
-class TTGAboutDialog : public TWindow {
+class TTGAboutDialog : public TTGDialog {
  public:
   FourCharCode GetClassID() const override { return kAboutClassID; }
-  void FinishBuild(TBaseDocument* document) override;
   // Events 1 and 3 (OK and Cancel) end the modal run first.
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   // A click anywhere closes the window.
@@ -27,7 +26,8 @@ class TTGAboutDialog : public TWindow {
   // The window's background around the credits, then the views.
   void Draw(const LongRect& area) override;
 
-  virtual void SetUpItems();
+  // The dialog's items, the credits, and no default button.
+  void SetUpItems() override;
   // Runs the window modally; answers how it ended.
   virtual int32_t PoseModally() { return RunModalDialog(); }
 
@@ -68,6 +68,15 @@ void CloseStartupPanel(bool succeeded);
 void SetStartupStatusListener(std::function<void(int16_t item, const std::string& text)> listener);
 // Fills the preferences loader's status hooks and the About command.
 void InstallStartupPanelServices();
+
+// The About command's behaviour on the application (attached by its
+// preference unit at start-up): before the About window opens, a
+// virtual-memory clean-up pass and the arrow cursor.
+class TAboutBehaviour : public TAttachedHandler {
+ public:
+  TAboutBehaviour() { SetIdentifier(FourCC("abot")); }
+  int32_t HandleMenuCommand(CommandNumber command) override;
+};
 
 // Registers the window's and the credits' classes with the class registry.
 void RegisterAboutClasses();

@@ -78,7 +78,8 @@ WindowPeerRef NewPeer(const WindowPeerRecord& record, TWindow*) {
 }
 
 TWindow* ActiveWindowObject() {
-  if (InModalState()) {
+  // A modal dialog or a framework window run modally is the active window.
+  if (InModalState() || InModalLoop()) {
     HWND dialog = GetActiveWindow();
     if (dialog != nullptr && dialog != GetFrameWindow())
       if (TWindow* window = WindowObjectOf(dialog)) return window;

@@ -12,6 +12,7 @@ class TDialogView : public TView {
   void OpenSubviews() override;
 
   FourCharCode DefaultItem() const { return defaultItem_; }
+  void SetDefaultItem(FourCharCode item) { defaultItem_ = item; }
   FourCharCode SecondItem() const { return secondItem_; }
 
  private:

@@ -1,6 +1,7 @@
 // The splash window while the program starts and the About window from the
 // Help menu: its credits stand still, then scroll a row at a time on the
-// virtual clock, and a click closes it.
+// virtual clock, and a click closes it. The About command through the
+// application cleans the virtual memory up before the window opens.
 #include <gtest/gtest.h>
 
 #include "tests/shell/FreshProgramSettings.h"
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "framework/application/Application.h"
+#include "framework/prefs/PreferencesFile.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
 #include "platform/user/Input.h"
@@ -16,6 +18,7 @@
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 #include "shell/AboutWindow.h"
+#include "shell/CommandEntry.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
 #include "shell/ProgramMainRoutine.h"
@@ -44,7 +47,8 @@ TEST(AboutWindowTest, SplashDuringStartAndAboutFromTheHelpMenu) {
   int step = 0;
   TVXScrollText* credits = nullptr;
   int16_t offsets[4] = {-1, -1, -1, -1};
-  bool animated = false, closedByClick = false;
+  bool animated = false, closedByClick = false, openedByCommand = false, closedAgain = false;
+  int cleanUps = 0;
   EXPECT_EQ(run.Run([&] {
     SetMessageWaitHook([&] {
       switch (step++) {
@@ -74,12 +78,34 @@ TEST(AboutWindowTest, SplashDuringStartAndAboutFromTheHelpMenu) {
           return true;
         case 4:
           offsets[3] = credits->ScrollOffset();
-          // A mouse-down anywhere in the window ends it (event 1).
-          EXPECT_TRUE(CurrentAboutWindow()->HandleMouseDown({40, 40}, nullptr, 0));
-          PostMessage(GetFrameWindow(), WM_NULL, 0, 0);
+          // A click anywhere in the window ends it (event 1).
+          {
+            RECT rect{};
+            GetWindowRect(CurrentAboutWindow()->PortWindow(), &rect);
+            InjectClick(rect.left + 40, rect.top + 40);
+          }
           return true;
-        case 5:
+        case 5: {
           closedByClick = CurrentAboutWindow() == nullptr;
+          // The About command through the application: its behaviour cleans
+          // the virtual memory up first, then the window runs until a click.
+          auto& preferences = GetPreferencesServices();
+          const auto saved = preferences.cleanUpVirtualMemory;
+          preferences.cleanUpVirtualMemory = [&] { ++cleanUps; };
+          MenuCommandEntry(1);
+          preferences.cleanUpVirtualMemory = saved;
+          closedAgain = CurrentAboutWindow() == nullptr;
+          return true;
+        }
+        case 6: {
+          openedByCommand = CurrentAboutWindow() != nullptr;
+          if (!openedByCommand) return false;
+          RECT rect{};
+          GetWindowRect(CurrentAboutWindow()->PortWindow(), &rect);
+          InjectClick(rect.left + 40, rect.top + 40);
+          return true;
+        }
+        case 7:
           SetMessageWaitHook(nullptr);
           PostMessage(GetFrameWindow(), WM_COMMAND, kQuitAppCommand, 0);
           return true;
@@ -99,6 +125,9 @@ TEST(AboutWindowTest, SplashDuringStartAndAboutFromTheHelpMenu) {
   EXPECT_GT(offsets[2], 0);
   EXPECT_GT(offsets[3], offsets[2]);
   EXPECT_TRUE(closedByClick);
+  EXPECT_TRUE(openedByCommand);
+  EXPECT_EQ(cleanUps, 1);
+  EXPECT_TRUE(closedAgain);
 }
 
 }  // namespace
