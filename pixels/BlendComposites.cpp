@@ -209,7 +209,14 @@ LUMI_PAIR(Overlay, OverlayTarget)
 LUMI_MASKED(MaskedHardLight,
             [](int s, int d, int k) { return MoveToward(d, HardLightTarget(s, d), k); })
 LUMI_PAIR(HardLight, HardLightTarget)
-LUMI_MASKED(MaskedSoftLight, SoftLightStep)
+void MaskedSoftLight(const uint8_t* src, uint8_t* dst, const uint8_t* mask, BlendCount rows,
+                     BlendCount cols, BlendRowBytes srcRB, BlendRowBytes dstRB,
+                     BlendRowBytes maskRB) {
+  CallEntryHook();
+  // The soft light step itself, with the mask as m.
+  BlendStepRows(BlendStep::SoftLight,
+                RowsParams(src, dst, mask, rows, cols, srcRB, dstRB, maskRB, 255));
+}
 LUMI_PAIR(SoftLight, [](int s, int d) { return SoftLightStep(s, d, 255); })
 LUMI_PAIR(ExclusiveOr, [](int s, int d) { return s ^ d; })
 LUMI_PAIR(DivideInPlace, [](int s, int d) { return Div1(d, s); })
@@ -376,36 +383,36 @@ LUMI_MASKED(InterpolateByDestWeight, [](int s, int d, int w) {
 
 // ---- Toning ----
 
+namespace {
+
+// The toning routines are their general steps with the mask as m (a mask of
+// 0 leaves the sample as it is in both).
+void Tone(BlendStep step, uint8_t* dst, const uint8_t* mask, int rows, int cols, int dstRB,
+          int maskRB) {
+  CallEntryHook();
+  BlendStepRows(step, RowsParams(nullptr, dst, mask, rows, cols, 0, dstRB, maskRB, 255));
+}
+
+}  // namespace
+
 void DodgeHighlights(uint8_t* dst, const uint8_t* mask, BlendCount rows, BlendCount cols,
                      BlendRowBytes dstRB, BlendRowBytes maskRB) {
-  CallEntryHook();
-  ForEach2(mask, dst, rows, cols, maskRB, dstRB, [](int k, int d) {
-    return k > 0 ? std::min(255, (int(DodgeScaleTable[k]) * d) >> 15) : d;
-  });
+  Tone(BlendStep::DodgeHighlights, dst, mask, rows, cols, dstRB, maskRB);
 }
 
 void BurnShadows(uint8_t* dst, const uint8_t* mask, BlendCount rows, BlendCount cols,
                  BlendRowBytes dstRB, BlendRowBytes maskRB) {
-  CallEntryHook();
-  ForEach2(mask, dst, rows, cols, maskRB, dstRB, [](int k, int d) {
-    if (k == 0) return d;
-    const int x = (int(DodgeScaleTable[k]) * (255 - d)) >> 15;
-    return x > 255 ? 0 : 255 - x;
-  });
+  Tone(BlendStep::BurnShadows, dst, mask, rows, cols, dstRB, maskRB);
 }
 
 void DodgeMidtones(uint8_t* dst, const uint8_t* mask, BlendCount rows, BlendCount cols,
                    BlendRowBytes dstRB, BlendRowBytes maskRB) {
-  CallEntryHook();
-  ForEach2(mask, dst, rows, cols, maskRB, dstRB,
-           [](int k, int d) { return d + Mul1(SoftLightLiftTable[d], k); });
+  Tone(BlendStep::DodgeMidtones, dst, mask, rows, cols, dstRB, maskRB);
 }
 
 void BurnMidtones(uint8_t* dst, const uint8_t* mask, BlendCount rows, BlendCount cols,
                   BlendRowBytes dstRB, BlendRowBytes maskRB) {
-  CallEntryHook();
-  ForEach2(mask, dst, rows, cols, maskRB, dstRB,
-           [](int k, int d) { return d - Mul1(SoftLightDropTable[d], k); });
+  Tone(BlendStep::BurnMidtones, dst, mask, rows, cols, dstRB, maskRB);
 }
 
 void MaskedDesaturate(uint8_t* dst, const uint8_t* mask, BlendCount rows, BlendCount cols,

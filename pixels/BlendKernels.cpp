@@ -220,6 +220,8 @@ void BlendStepRowsReference(BlendStep step, const BlendParams& p) {
     case BlendStep::Desaturate: return run(DesaturateStep, false);
     case BlendStep::DodgeMidtones: return run(DodgeMidtonesStep, false);
     case BlendStep::BurnMidtones: return run(BurnMidtonesStep, false);
+    case BlendStep::DodgeHighlights: return run(DodgeHighlightsStep, false);
+    case BlendStep::BurnShadows: return run(BurnShadowsStep, false);
   }
 }
 
@@ -428,7 +430,7 @@ void DissolveKernel(const BlendParams* params) {
 }
 
 void DodgeHighlightsKernel(const BlendParams* params) {
-  ToneKernel<43>(params, &DodgeHighlights, DodgeHighlightsStep);
+  ToneKernel<43>(params, &DodgeHighlights, DodgeHighlightsStep, BlendStep::DodgeHighlights);
 }
 
 void DodgeMidtonesKernel(const BlendParams* params) {
@@ -454,7 +456,7 @@ void BurnMidtonesKernel(const BlendParams* params) {
 }
 
 void BurnShadowsKernel(const BlendParams* params) {
-  ToneKernel<44>(params, &BurnShadows, BurnShadowsStep);
+  ToneKernel<44>(params, &BurnShadows, BurnShadowsStep, BlendStep::BurnShadows);
 }
 
 void SaturateKernel(const BlendParams* params) {

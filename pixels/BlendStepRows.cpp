@@ -1,7 +1,5 @@
 #include "pixels/BlendStepRows.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "pixels/BlendTables.h"
@@ -10,15 +8,26 @@
 #define HWY_TARGET_INCLUDE "pixels/BlendStepRows.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
+#include "pixels/ByteLookup-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace lumi_blend_rows {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-using D16 = hn::ScalableTag<uint16_t>;
-using D8 = hn::Rebind<uint8_t, D16>;
+#if HWY_TARGET == HWY_SCALAR
+void BlendRows(BlendStep step, const BlendParams& p) { BlendStepRowsReference(step, p); }
+#else
+namespace lookup = lumi_byte_lookup::HWY_NAMESPACE;
+
+// Whole vectors of bytes; the arithmetic works on each half in u16 lanes.
+using D8 = hn::ScalableTag<uint8_t>;
+using DH = hn::Half<D8>;
+using D16 = hn::Repartition<uint16_t, D8>;
+using V8 = hn::Vec<D8>;
+using VH = hn::Vec<DH>;
 using V = hn::Vec<D16>;
+using Parts = lookup::ByteTableParts<D8>;
 
 // round(a x b / 255) of bytes, as the mul1 table has it.
 HWY_INLINE V Mul1(V a, V b) {
@@ -33,37 +42,53 @@ HWY_INLINE V MoveToward(V d, V t, V m) {
   return hn::IfThenElse(hn::Lt(t, d), hn::Sub(d, step), hn::Add(d, step));
 }
 
-// The steps that read a table entry of each pixel (looked up beforehand).
+// The dodge scale factor of each m: 255 x 65536 / (510 - m) rounded down,
+// at most 65535, with the table's own entries for m = 3, 128 and 254. The
+// quotient in single precision rounds down to the exact integer for every m.
+HWY_INLINE V DodgeScale(V m) {
+  const D16 d16;
+  const hn::Half<D16> dh;
+  const hn::Repartition<int32_t, D16> d32;
+  const hn::Rebind<float, decltype(d32)> df;
+  auto half = [&](hn::Vec<decltype(dh)> mh) {
+    const auto mi = hn::PromoteTo(d32, mh);
+    auto q = hn::ConvertTo(d32, hn::Div(hn::Set(df, 16711680.0f),
+                                        hn::ConvertTo(df, hn::Sub(hn::Set(d32, 510), mi))));
+    const auto up = hn::Or(hn::Eq(mi, hn::Set(d32, 3)), hn::Eq(mi, hn::Set(d32, 128)));
+    q = hn::Add(q, hn::IfThenElseZero(up, hn::Set(d32, 1)));
+    q = hn::Sub(q, hn::IfThenElseZero(hn::Eq(mi, hn::Set(d32, 254)), hn::Set(d32, 1)));
+    return hn::DemoteTo(dh, q);  // 65536 (m = 255) saturates to 65535
+  };
+  return hn::Combine(d16, half(hn::UpperHalf(dh, m)), half(hn::LowerHalf(dh, m)));
+}
+
+// The steps that read a byte table entry of each pixel.
 constexpr bool ReadsTable(BlendStep step) {
   return step == BlendStep::SoftLight || step == BlendStep::DodgeMidtones ||
          step == BlendStep::BurnMidtones;
 }
 constexpr bool ReadsSource(BlendStep step) {
   return step != BlendStep::Desaturate && step != BlendStep::DodgeMidtones &&
-         step != BlendStep::BurnMidtones;
+         step != BlendStep::BurnMidtones && step != BlendStep::DodgeHighlights &&
+         step != BlendStep::BurnShadows;
 }
 
-// Soft light's drop table (dark sources) then its lift table (light ones),
-// so that the source's top bit picks the half without a branch.
-inline const std::array<uint8_t, 512> kSoftLightBoth = [] {
-  std::array<uint8_t, 512> both{};
-  for (size_t i = 0; i < 256; ++i) {
-    both[i] = ::SoftLightDropTable[i];
-    both[256 + i] = ::SoftLightLiftTable[i];
-  }
-  return both;
-}();
-
-// The table entry of one pixel: soft light lifts under a light source and
-// drops under a dark one.
+// The table entries of a vector of destination bytes: soft light lifts under
+// a light source and drops under a dark one.
 template <BlendStep kStep>
-HWY_INLINE uint8_t TableEntry(int s, int d) {
-  if constexpr (kStep == BlendStep::SoftLight)
-    return kSoftLightBoth[size_t(((s & 0x80) << 1) | d)];
-  else if constexpr (kStep == BlendStep::DodgeMidtones)
-    return ::SoftLightLiftTable[size_t(d)];
-  else
-    return ::SoftLightDropTable[size_t(d)];
+HWY_INLINE V8 TableEntries(V8 s, V8 d, const Parts& lift, const Parts& drop) {
+  const D8 d8;
+  if constexpr (kStep == BlendStep::SoftLight) {
+    V8 lifted, dropped;
+    lookup::LookUpTables(d8, lift, drop, d, lifted, dropped);
+    const hn::RebindToSigned<D8> di8;
+    const auto light = hn::RebindMask(d8, hn::Lt(hn::BitCast(di8, s), hn::Zero(di8)));
+    return hn::IfThenElse(light, lifted, dropped);
+  } else if constexpr (kStep == BlendStep::DodgeMidtones) {
+    return lookup::LookUpTable(d8, lift, d);
+  } else {
+    return lookup::LookUpTable(d8, drop, d);
+  }
 }
 
 template <BlendStep kStep>
@@ -95,13 +120,22 @@ HWY_INLINE V Step(V s, V d, V m, V table) {
   } else if constexpr (kStep == BlendStep::Dissolve) {
     return hn::IfThenElse(hn::Lt(m, k128), d, s);
   } else if constexpr (kStep == BlendStep::SoftLight) {
-    const V up = hn::Add(d, Mul1(Mul1(hn::And(hn::ShiftLeft<1>(hn::Sub(s, k128)), k255m), table), m));
-    const V down = hn::Sub(d, Mul1(Mul1(hn::And(hn::Sub(k255, hn::Add(s, s)), k255m), table), m));
-    return hn::IfThenElse(hn::Lt(s, k128), down, up);
+    // A light source lifts by mul1(2s & 255, table), a dark one drops by
+    // mul1(255 - 2s, table); 255 - 2s is 2s with every bit flipped.
+    const auto light = hn::Lt(hn::Set(dd, 127), s);
+    const V f = hn::Xor(hn::And(hn::Add(s, s), k255m), hn::IfThenZeroElse(light, k255m));
+    const V x = Mul1(Mul1(f, table), m);
+    return hn::IfThenElse(light, hn::Add(d, x), hn::Sub(d, x));
   } else if constexpr (kStep == BlendStep::DodgeMidtones) {
     return hn::Add(d, Mul1(table, m));
   } else if constexpr (kStep == BlendStep::BurnMidtones) {
     return hn::Sub(d, Mul1(table, m));
+  } else if constexpr (kStep == BlendStep::DodgeHighlights) {
+    // (scale x d) >> 15, at most 255.
+    return hn::Min(hn::MulHigh(DodgeScale(m), hn::Add(d, d)), k255);
+  } else if constexpr (kStep == BlendStep::BurnShadows) {
+    const V id = hn::Sub(k255, d);
+    return hn::Sub(k255, hn::Min(hn::MulHigh(DodgeScale(m), hn::Add(id, id)), k255));
   } else {  // Desaturate
     const V down = hn::Sub(d, Mul1(hn::Sub(hn::ShiftRight<1>(hn::Max(d, k128)), hn::Set(dd, 64)), m));
     const V up = hn::Add(d, Mul1(hn::ShiftRight<1>(hn::Sub(k128, hn::Min(d, k128))), m));
@@ -109,45 +143,59 @@ HWY_INLINE V Step(V s, V d, V m, V table) {
   }
 }
 
-// One row of n samples (n a multiple of the vector length, or a padded tail;
-// at most 32767 + one vector).
+// One half vector of samples.
 template <BlendStep kStep, bool kSource, bool kMask>
-HWY_INLINE void Row(const uint8_t* s, uint8_t* dst, const uint8_t* k, size_t n, V colour, V opacity) {
+HWY_INLINE VH HalfStep(VH s, VH dst, VH k, VH entries, V colour, V opacity) {
   const D16 d16;
-  const D8 d8;
+  const DH dh;
   const hn::RebindToSigned<D16> di;
-  const size_t lanes = hn::Lanes(d16);
-  // The table entries of the whole row first (plain loads, no branch).
-  thread_local uint8_t entries[32768 + 64];
-  if constexpr (ReadsTable(kStep)) {
-    const int constant = int(hn::GetLane(colour));
-    for (size_t i = 0; i < n; ++i) entries[i] = TableEntry<kStep>(kSource ? s[i] : constant, dst[i]);
-  }
-  V table = hn::Zero(d16);
+  const V sv = kSource ? hn::PromoteTo(d16, s) : colour;
+  const V m = kMask ? Mul1(opacity, hn::PromoteTo(d16, k)) : opacity;
+  const V dv = hn::PromoteTo(d16, dst);
+  const V table = ReadsTable(kStep) ? hn::PromoteTo(d16, entries) : hn::Zero(d16);
+  // Every step leaves d as it is where m is 0, as the scalar loop does.
+  return hn::DemoteTo(dh, hn::BitCast(di, Step<kStep>(sv, dv, m, table)));
+}
+
+// One row of n samples (n a multiple of the vector length, or a padded tail).
+template <BlendStep kStep, bool kSource, bool kMask>
+HWY_INLINE void Row(const uint8_t* s, uint8_t* dst, const uint8_t* k, size_t n, V colour,
+                    V opacity, const Parts& lift, const Parts& drop) {
+  const D8 d8;
+  const DH dh;
+  const size_t lanes = hn::Lanes(d8);
+  const V8 colour8 = hn::Set(d8, uint8_t(hn::GetLane(colour)));
   for (size_t x = 0; x < n; x += lanes) {
-    const V sv = kSource ? hn::PromoteTo(d16, hn::LoadU(d8, s + x)) : colour;
-    const V m = kMask ? Mul1(opacity, hn::PromoteTo(d16, hn::LoadU(d8, k + x))) : opacity;
-    const V dv = hn::PromoteTo(d16, hn::LoadU(d8, dst + x));
-    if constexpr (ReadsTable(kStep)) table = hn::PromoteTo(d16, hn::LoadU(d8, entries + x));
-    const V nv = hn::IfThenElse(hn::Eq(m, hn::Zero(d16)), dv, Step<kStep>(sv, dv, m, table));
-    hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, nv)), d8, dst + x);
+    const V8 sv = kSource ? hn::LoadU(d8, s + x) : colour8;
+    const V8 kv = kMask ? hn::LoadU(d8, k + x) : hn::Zero(d8);
+    const V8 dv = hn::LoadU(d8, dst + x);
+    const V8 entries = ReadsTable(kStep) ? TableEntries<kStep>(sv, dv, lift, drop) : hn::Zero(d8);
+    const VH lower = HalfStep<kStep, kSource, kMask>(hn::LowerHalf(dh, sv), hn::LowerHalf(dh, dv),
+                                                 hn::LowerHalf(dh, kv),
+                                                 hn::LowerHalf(dh, entries), colour, opacity);
+    const VH upper = HalfStep<kStep, kSource, kMask>(hn::UpperHalf(dh, sv), hn::UpperHalf(dh, dv),
+                                                 hn::UpperHalf(dh, kv),
+                                                 hn::UpperHalf(dh, entries), colour, opacity);
+    hn::StoreU(hn::Combine(d8, upper, lower), d8, dst + x);
   }
 }
 
 template <BlendStep kStep, bool kSource, bool kMask>
 void Rows(const BlendParams& p) {
+  const D8 d8;
   const D16 d16;
-  const size_t lanes = hn::Lanes(d16);
+  const size_t lanes = hn::Lanes(d8);
   const size_t cols = size_t(p.columns);
   const size_t whole = cols / lanes * lanes, rest = cols - whole;
   const V colour = hn::Set(d16, p.constantColour), opacity = hn::Set(d16, p.opacity);
+  const Parts lift(d8, ::SoftLightLiftTable.data()), drop(d8, ::SoftLightDropTable.data());
   const uint8_t* s = p.source;
   uint8_t* d = p.destination;
   const uint8_t* k = p.mask;
   // The tail of each row goes through a padded copy.
-  uint8_t ts[hn::MaxLanes(D16())], td[hn::MaxLanes(D16())], tk[hn::MaxLanes(D16())];
+  HWY_ALIGN uint8_t ts[hn::MaxLanes(D8())], td[hn::MaxLanes(D8())], tk[hn::MaxLanes(D8())];
   for (int r = 0; r < p.rows; ++r) {
-    Row<kStep, kSource, kMask>(s, d, k, whole, colour, opacity);
+    Row<kStep, kSource, kMask>(s, d, k, whole, colour, opacity, lift, drop);
     if (rest != 0) {
       std::memset(ts, 0, sizeof ts);
       std::memset(tk, 0, sizeof tk);
@@ -155,7 +203,7 @@ void Rows(const BlendParams& p) {
       if (kSource) std::memcpy(ts, s + whole, rest);
       if (kMask) std::memcpy(tk, k + whole, rest);
       std::memcpy(td, d + whole, rest);
-      Row<kStep, kSource, kMask>(ts, td, tk, lanes, colour, opacity);
+      Row<kStep, kSource, kMask>(ts, td, tk, lanes, colour, opacity, lift, drop);
       std::memcpy(d + whole, td, rest);
     }
     if (kSource) s += p.sourceRowBytes;
@@ -188,8 +236,11 @@ void BlendRows(BlendStep step, const BlendParams& p) {
     case BlendStep::Desaturate: return RowsOf<BlendStep::Desaturate>(p);
     case BlendStep::DodgeMidtones: return RowsOf<BlendStep::DodgeMidtones>(p);
     case BlendStep::BurnMidtones: return RowsOf<BlendStep::BurnMidtones>(p);
+    case BlendStep::DodgeHighlights: return RowsOf<BlendStep::DodgeHighlights>(p);
+    case BlendStep::BurnShadows: return RowsOf<BlendStep::BurnShadows>(p);
   }
 }
+#endif
 
 }  // namespace HWY_NAMESPACE
 }  // namespace lumi_blend_rows

@@ -16,9 +16,11 @@ enum class BlendStep : uint8_t {
   Lighten,
   Dissolve,
   SoftLight,
-  Desaturate,     // these three read no source
+  Desaturate,     // these read no source
   DodgeMidtones,
   BurnMidtones,
+  DodgeHighlights,
+  BurnShadows,
 };
 
 // The rows of p with step; a null source reads the constant colour.
