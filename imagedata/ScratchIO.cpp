@@ -1,6 +1,9 @@
 #include "imagedata/ScratchIO.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "platform/kernel/File.h"
 #include "platform/kernel/Thread.h"
@@ -35,6 +38,40 @@ HANDLE gEvent = nullptr;
 HANDLE gThread = nullptr;
 std::atomic<bool> gQuit = false;
 std::atomic<bool> gRunning = false;
+
+// Threads waiting for queued transfers perform the listed requests
+// themselves; meanwhile the worker takes none and sleeps on the resume event
+// (parked), which the last waiter to leave sets.
+std::atomic<int32_t> gWaiters = 0;
+std::atomic<bool> gParked = false;
+HANDLE gResume = nullptr;
+
+// The worker leaves a request listed on an empty list to the thread that
+// listed it for a moment: that thread often waits for it at once and then
+// performs it itself.
+constexpr std::chrono::microseconds kGrace{500};
+
+// Held by whoever performs a listed request, from taking it off the list to
+// the end of its completion, so that the requests are performed one at a
+// time and in list order, whichever thread performs them.
+HANDLE PerformLock() {
+  static HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  return mutex;
+}
+
+class PerformScope {
+ public:
+  explicit PerformScope(DWORD ms) : held_(WaitForSingleObject(PerformLock(), ms) == WAIT_OBJECT_0) {}
+  ~PerformScope() {
+    if (held_) ReleaseMutex(PerformLock());
+  }
+  PerformScope(const PerformScope&) = delete;
+  PerformScope& operator=(const PerformScope&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  bool held_;
+};
 
 bool IsWindowsNT() { return (GetVersion() & 0x80000000u) == 0; }
 bool IsWin32s() { return !IsWindowsNT() && (GetVersion() & 0xFF) < 4; }
@@ -72,16 +109,6 @@ WorkerRequest* TakeHead() {
   request->next = nullptr;
   if (gList == nullptr && gEvent != nullptr) SignalListEmpty();
   return request;
-}
-
-// Waits for the next request; none means stop.
-WorkerRequest* NextRequest() {
-  for (;;) {
-    WaitForSingleObject(gEvent, INFINITE);
-    LockScope lock;
-    if (gQuit) return nullptr;
-    if (WorkerRequest* request = TakeHead()) return request;
-  }
 }
 
 ErrorCode FileError() { return MapWin32ErrorToFileError(GetLastError()); }
@@ -123,9 +150,47 @@ void Perform(WorkerRequest& request) {
   if (request.completion != nullptr) request.completion(request);
 }
 
+// Takes the head of the list and performs it, under the perform lock.
+// Answers false when the list was empty.
+bool PerformHead() {
+  WorkerRequest* request;
+  {
+    LockScope lock;
+    request = TakeHead();
+  }
+  if (request == nullptr) return false;
+  Perform(*request);
+  return true;
+}
+
+// Sleeps while a thread waits for transfers.
+void Park() {
+  gParked = true;
+  if (gWaiters == 0 && gParked.exchange(false)) return;
+  WaitForSingleObject(gResume, INFINITE);
+}
+
 DWORD WorkerBody(LPVOID) {
-  while (WorkerRequest* request = NextRequest()) Perform(*request);
-  return 0;
+  for (;;) {
+    if (WaitForSingleObject(gEvent, 0) != WAIT_OBJECT_0) {
+      WaitForSingleObject(gEvent, INFINITE);
+      std::this_thread::sleep_for(kGrace);
+      continue;
+    }
+    if (gQuit) return 0;
+    if (gWaiters > 0) {
+      Park();
+      continue;
+    }
+    PerformScope perform(INFINITE);
+    WorkerRequest* request;
+    {
+      LockScope lock;
+      if (gQuit) return 0;
+      request = gWaiters == 0 ? TakeHead() : nullptr;
+    }
+    if (request != nullptr) Perform(*request);
+  }
 }
 
 ErrorCode QueueRequest(WorkerRequest& request, uint16_t direction) {
@@ -210,19 +275,24 @@ void StartAsyncIO() {
   }
   if (GetIniFlag(kIniFlagVMAsyncIO) == 0 || gRunning) return;
   gQuit = false;
+  gParked = false;
   gEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  gResume = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   if (gEvent != nullptr) {
     LockScope lock;
     if (gList != nullptr) SignalListNotEmpty();
   }
-  gThread = gEvent != nullptr ? CreateThread(nullptr, 0, &WorkerBody, nullptr, 0, nullptr) : nullptr;
+  gThread = gEvent != nullptr && gResume != nullptr
+                ? CreateThread(nullptr, 0, &WorkerBody, nullptr, 0, nullptr)
+                : nullptr;
   if (gThread != nullptr) {
     gRunning = true;
     SetIniFlag(kIniFlagVMAsyncIO, 1);
     return;
   }
   if (gEvent != nullptr) CloseHandle(gEvent);
-  gEvent = nullptr;
+  if (gResume != nullptr) CloseHandle(gResume);
+  gEvent = gResume = nullptr;
   SetIniFlag(kIniFlagVMAsyncIO, 0);
 }
 
@@ -232,11 +302,13 @@ void StopAsyncIO() {
     LockScope lock;
     gQuit = true;
     SetEvent(gEvent);
+    SetEvent(gResume);
   }
   WaitForSingleObject(gThread, INFINITE);
   CloseHandle(gThread);
   CloseHandle(gEvent);
-  gThread = gEvent = nullptr;
+  CloseHandle(gResume);
+  gThread = gEvent = gResume = nullptr;
   gRunning = false;
 }
 
@@ -247,15 +319,23 @@ ErrorCode QueueAsyncWrite(WorkerRequest& request) { return QueueRequest(request,
 
 void DrainStoppedWorker() {
   if (gRunning) return;
-  for (;;) {
-    WorkerRequest* request;
-    {
-      LockScope lock;
-      request = TakeHead();
-    }
-    if (request == nullptr) return;
-    Perform(*request);
+  PerformScope perform(INFINITE);
+  while (PerformHead()) {
   }
+}
+
+TransferWaitScope::TransferWaitScope() { ++gWaiters; }
+
+TransferWaitScope::~TransferWaitScope() {
+  if (--gWaiters == 0 && gParked.exchange(false)) SetEvent(gResume);
+}
+
+bool PerformListedRequests(DWORD milliseconds, const std::function<bool()>& done) {
+  PerformScope perform(milliseconds);
+  if (!perform.Held()) return false;
+  bool any = false;
+  while (!done() && PerformHead()) any = true;
+  return any;
 }
 
 ErrorCode PerformReadRequest(WorkerRequest& request) { return PerformNow(request, 0); }

@@ -6,6 +6,9 @@
 // request's result code and on to its completion routine.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+
+#include "platform/kernel/Win32Types.h"
 
 #include "toolbox/ErrorCodes.h"
 
@@ -68,6 +71,22 @@ ErrorCode QueueAsyncWrite(WorkerRequest& request);
 // With no worker running, performs the requests still listed on the calling
 // thread, so that nobody waits for them for ever.
 void DrainStoppedWorker();
+
+// A thread that waits for queued transfers holds one of these: while any is
+// held, the worker takes no request, and the waiting thread performs them
+// with PerformListedRequests instead of waiting for the worker to reach them.
+class TransferWaitScope {
+ public:
+  TransferWaitScope();
+  ~TransferWaitScope();
+  TransferWaitScope(const TransferWaitScope&) = delete;
+  TransferWaitScope& operator=(const TransferWaitScope&) = delete;
+};
+// Performs listed requests on the calling thread, in list order, until
+// done() answers true or the list is empty; a request the worker has under
+// way is waited for first, at most milliseconds. Answers whether any was
+// performed.
+bool PerformListedRequests(DWORD milliseconds, const std::function<bool()>& done);
 
 // Immediate transfers on the calling thread, at the file's current position
 // (seeking first when mode bit 0 is set). A transfer of fewer bytes than asked

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "imagedata/PageCompression.h"
@@ -80,7 +81,8 @@ void Finish(TransferSlot& slot) {
   if (Queues().finished != nullptr) SetEvent(Queues().finished);
 }
 
-// On the worker thread (or the UI thread when no worker runs).
+// On whichever thread performs the request: the worker, or a thread waiting
+// for transfers.
 void Completion(WorkerRequest& worker) {
   IORequest& request = RequestOf(worker);
   TransferSlot& slot = *request.slot;
@@ -142,17 +144,33 @@ void ReportPendingError() {
 constexpr DWORD kLongestTurnMs = 100;
 
 // One turn of a waiting loop: the finished slots are finished; when there
-// were none and the worker runs, the turn sleeps until it finishes another
-// transfer.
-void WaitTurn() {
+// were none, this thread performs the requests listed for the worker itself,
+// in their order, until enough() answers true, rather than wait for the
+// worker to reach them; with none listed it sleeps until the worker finishes
+// the transfer it has under way. The caller holds a TransferWaitScope, so the
+// worker takes no new request meanwhile.
+void WaitTurn(const std::function<bool()>& enough) {
   const bool progress = FinishSlots();
   ReportPendingError();
   DrainStoppedWorker();
   if (progress) return;
+  if (PerformListedRequests(kLongestTurnMs, enough)) return;
   if (AsyncIORunning() && Queues().finished != nullptr)
     WaitForSingleObject(Queues().finished, kLongestTurnMs);
   else
     std::this_thread::yield();
+}
+
+// Runs waiting turns until done() answers true; each turn performs listed
+// requests until enough() does.
+void WaitUntil(const std::function<bool()>& done, const std::function<bool()>& enough) {
+  TransferWaitScope waiting;
+  while (!done()) WaitTurn(enough);
+}
+
+// The slot's transfer has ended (it may still wait to be finished).
+bool Ended(const TransferSlot& slot) {
+  return slot.state == kSlotFinished || slot.state == kSlotFree;
 }
 
 TransferSlot& CheckedSlot(int16_t slot) {
@@ -167,7 +185,8 @@ TransferSlot& CheckedSlot(int16_t slot) {
 void QueueTransfer(const ScratchBatchEntry& entry, bool write) {
   TransferQueues& q = Queues();
   QueueLink* link;
-  while ((link = q.freeSlots.PopHead()) == nullptr) WaitTurn();
+  while ((link = q.freeSlots.PopHead()) == nullptr)
+    WaitUntil([&] { return !q.freeSlots.Empty(); }, [&] { return !q.done.Empty(); });
   auto& slot = static_cast<TransferSlot&>(*link);
   ++q.outstanding;
   slot.isWrite = write;
@@ -254,7 +273,7 @@ void CancelTransfer(int16_t number) {
     q.freeSlots.Append(&slot);
     return;
   }
-  while (slot.state != kSlotFree) WaitTurn();
+  WaitUntil([&] { return slot.state == kSlotFree; }, [&] { return Ended(slot); });
   ReportPendingError();
 }
 
@@ -265,13 +284,13 @@ void WaitTransfer(int16_t number) {
     q.urgent.Append(&slot);
     StartTransfers();
   }
-  while (slot.state != kSlotFree) WaitTurn();
+  WaitUntil([&] { return slot.state == kSlotFree; }, [&] { return Ended(slot); });
   ReportPendingError();
 }
 
 void WaitAllTransfers() {
   ReportPendingError();
-  while (Queues().outstanding > 0) WaitTurn();
+  WaitUntil([] { return Queues().outstanding == 0; }, [] { return false; });
 }
 
 void SetTransferBuffers(uint8_t* first, uint8_t* second) {

@@ -4,7 +4,8 @@
 // I/O requests with their own buffers, and five locked queues (free slots,
 // normal, urgent, done, free requests). The UI thread fills slots and
 // finishes them; the worker performs the transfers and runs the completion,
-// which also compresses and expands page data.
+// which also compresses and expands page data, unless the UI thread waits
+// for transfers: it then performs the listed ones itself, in their order.
 //
 // A failed transfer is finished like any other: its block goes back to what
 // it was before (a write's page stays changed in memory, a read's page stays

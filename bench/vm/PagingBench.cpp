@@ -1,11 +1,16 @@
 // Paging throughput of the virtual memory over real scratch files, in MB/s
 // of page data: writing pages out (every page of a table four times the
 // budget is changed, so each one is evicted and written) and reading them
-// back in, with page compression on and off, with immediate and queued I/O.
-// The scratch files live in the temporary folder.
+// back in, with page compression on and off. Each repetition times one round
+// with immediate I/O and one with queued I/O, back to back; the figures are
+// medians of the wall time (waiting for the worker is part of the cost), and
+// x_immediate is the queued round's time over the immediate one's. The
+// scratch files live in the temporary folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,32 +98,54 @@ class PagingVM {
   TRef<TTileTable> table_;
 };
 
+// One pass over every page: changed when writing, only read otherwise.
+void Round(PagingVM& vm, bool write, uint32_t round) {
+  for (uint16_t i = 0; i < vm.Pages(); ++i) {
+    TBlockMemory page(vm.Id(i), write);
+    uint8_t* p = page.Address();
+    if (write) p[i % 1024] = uint8_t(round);  // the whole page goes out again
+    benchmark::DoNotOptimize(p[0]);
+  }
+  WaitAllTransfers();
+}
+
+// Seconds of one round in steady state (after a first, untimed one).
+double TimeRound(bool compress, bool queued, bool write) {
+  PagingVM vm(compress, queued);
+  for (uint16_t i = 0; i < vm.Pages(); ++i) {
+    TBlockMemory page(vm.Id(i), true);
+    FillPage(page.Address(), i);
+  }
+  Round(vm, write, 1);
+  const auto start = std::chrono::steady_clock::now();
+  Round(vm, write, 2);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+constexpr int kRepetitions = 11;
+
 void Run(benchmark::State& state, bool write) {
   const bool compress = state.range(0) != 0;
-  const bool queued = state.range(1) != 0;
   FailureFrame frame;
   if (!frame.Try([&] {
-        PagingVM vm(compress, queued);
-        for (uint16_t i = 0; i < vm.Pages(); ++i) {
-          TBlockMemory page(vm.Id(i), true);
-          FillPage(page.Address(), i);
-        }
-        int64_t bytes = 0;
-        uint32_t round = 0;
+        std::vector<double> immediate, queued;
         for (auto _ : state) {
-          ++round;
-          for (uint16_t i = 0; i < vm.Pages(); ++i) {
-            TBlockMemory page(vm.Id(i), write);
-            uint8_t* p = page.Address();
-            if (write) p[i % 1024] = uint8_t(round);  // the whole page goes out again
-            benchmark::DoNotOptimize(p[0]);
+          for (int i = 0; i < kRepetitions; ++i) {
+            immediate.push_back(TimeRound(compress, false, write));
+            queued.push_back(TimeRound(compress, true, write));
           }
-          WaitAllTransfers();
-          bytes += int64_t(vm.Pages()) * VMPageSize();
+          state.SetIterationTime(Median(queued));
         }
-        state.SetBytesProcessed(bytes);
-        state.SetLabel(std::string(compress ? "compressed" : "raw") +
-                       (queued ? ", queued I/O" : ", immediate I/O"));
+        const double bytes = double(4 * kBudget);
+        state.counters["immediate_MB/s"] = bytes / 1048576.0 / Median(immediate);
+        state.counters["queued_MB/s"] = bytes / 1048576.0 / Median(queued);
+        state.counters["x_immediate"] = Median(queued) / Median(immediate);
+        state.SetLabel(compress ? "compressed" : "raw");
       })) {
     state.SkipWithError("the virtual memory failed");
     frame.Catch();
@@ -129,8 +156,8 @@ void Run(benchmark::State& state, bool write) {
 void BM_PageWrite(benchmark::State& state) { Run(state, true); }
 void BM_PageRead(benchmark::State& state) { Run(state, false); }
 
-BENCHMARK(BM_PageWrite)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PageRead)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_PageRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 struct FailureSetUp {
   FailureSetUp() { InitFailureHandling(); }

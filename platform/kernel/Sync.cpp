@@ -36,7 +36,10 @@ class EventObject : public KernelObject {
   bool WaitSignalled(DWORD ms) override {
     std::unique_lock guard(lock_);
     auto ready = [&] { return signalled_; };
-    if (ms == INFINITE) {
+    if (ms == 0) {
+      // A zero-time wait only looks.
+      if (!signalled_) return false;
+    } else if (ms == INFINITE) {
       changed_.wait(guard, ready);
     } else if (!changed_.wait_for(guard, std::chrono::milliseconds(ms), ready)) {
       return false;

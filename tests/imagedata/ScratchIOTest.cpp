@@ -74,6 +74,7 @@ class ScratchIOTest : public ::testing::Test {
   static void Completed(WorkerRequest& request) {
     std::lock_guard guard(lock_);
     finished_.push_back(&request);
+    threads_.push_back(std::this_thread::get_id());
   }
   static std::vector<WorkerRequest*> Finished() {
     std::lock_guard guard(lock_);
@@ -89,6 +90,7 @@ class ScratchIOTest : public ::testing::Test {
   int16_t reference_ = 0;
   static inline std::mutex lock_;
   static inline std::vector<WorkerRequest*> finished_;
+  static inline std::vector<std::thread::id> threads_;  // where each completion ran
 };
 
 TEST_F(ScratchIOTest, RequestsRunInOrderAndReportShortReads) {
@@ -113,6 +115,35 @@ TEST_F(ScratchIOTest, RequestsRunInOrderAndReportShortReads) {
   EXPECT_EQ(atEnd.result, kEofErr);
   EXPECT_EQ(atEnd.transferred, 0);
   EXPECT_EQ(none.result, 0);
+}
+
+TEST_F(ScratchIOTest, AWaitingThreadPerformsTheListedRequestsItselfInOrder) {
+  finished_.clear();
+  threads_.clear();
+  StartAsyncIO();
+  ASSERT_TRUE(AsyncIORunning());
+  std::vector<uint8_t> data(1024, 0x33), in(512, 0), more(512, 0x44);
+  WorkerRequest write = Request(kQueuedTransferMode, 0, data.data(), 1024);
+  WorkerRequest read = Request(kQueuedTransferMode, 512, in.data(), 512);
+  WorkerRequest last = Request(kQueuedTransferMode, 1024, more.data(), 512);
+  {
+    TransferWaitScope waiting;
+    QueueAsyncWrite(write);
+    QueueAsyncRead(read);
+    QueueAsyncWrite(last);
+    // It stops as soon as what it waits for is done; the worker takes none
+    // meanwhile.
+    EXPECT_TRUE(PerformListedRequests(1000, [] { return Finished().size() >= 2; }));
+    ASSERT_EQ(Finished(), (std::vector<WorkerRequest*>{&write, &read}));
+    EXPECT_EQ(threads_[0], std::this_thread::get_id());
+    EXPECT_EQ(threads_[1], std::this_thread::get_id());
+    EXPECT_EQ(in, std::vector<uint8_t>(512, 0x33));
+  }
+  // Nobody waits any more: the worker performs the rest.
+  WaitFor(3);
+  ASSERT_EQ(Finished(), (std::vector<WorkerRequest*>{&write, &read, &last}));
+  EXPECT_NE(threads_[2], std::this_thread::get_id());
+  EXPECT_EQ(last.result, 0);
 }
 
 TEST_F(ScratchIOTest, FailedSeeksAndShortTransfersAreErrors) {
