@@ -16,8 +16,12 @@ using namespace tifftest;
 #define REQUIRE_TOOL(path) \
   if (!fs::exists(path)) GTEST_SKIP() << path << " is not installed"
 
+// Each test's own folder: interop tests run side by side in processes of
+// their own.
 fs::path WorkDir() {
   fs::path p = fs::path(LUMI_TEST_OUTPUT) / "tiff-interop";
+  if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+    p /= std::string(test->test_suite_name()) + "." + test->name();
   fs::create_directories(p);
   return p;
 }

@@ -19,9 +19,12 @@ inline bool HaveTool(const char* path) { return fs::exists(path); }
 #define REQUIRE_TOOL(path) \
   if (!HaveTool(path)) GTEST_SKIP() << path << " is not installed"
 
-// A folder of the test output for the files of a run.
+// A folder of the test output for the files of one test: interop tests run
+// side by side in processes of their own, so each gets its own folder.
 inline fs::path WorkDir(const char* name = "jpeg-interop") {
   fs::path p = fs::path(LUMI_TEST_OUTPUT) / name;
+  if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+    p /= std::string(test->test_suite_name()) + "." + test->name();
   fs::create_directories(p);
   return p;
 }
