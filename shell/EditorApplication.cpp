@@ -50,6 +50,11 @@ ImageDocumentMaker& DocumentMaker() {
 
 }  // namespace
 
+EditorViewHooks& GetEditorViewHooks() {
+  static EditorViewHooks hooks;
+  return hooks;
+}
+
 std::string GetAppString(uint16_t item) {
   std::string text;
   LoadListString(text, kGeneralStringList, item);
@@ -100,8 +105,15 @@ int32_t TEditorApplication::DoEvent(EventCode code, THandlerNode* source, void* 
   return TApplication::DoEvent(code, source, data);
 }
 
+bool TEditorApplication::DoIdle(int phase) {
+  const EditorViewHooks& hooks = GetEditorViewHooks();
+  if (hooks.incrementalRedraw) hooks.incrementalRedraw();
+  return TApplication::DoIdle(phase);
+}
+
 void TEditorApplication::DoSetupMenus() {
   TApplication::DoSetupMenus();
+  if (const EditorViewHooks& hooks = GetEditorViewHooks(); hooks.buildWindowList) hooks.buildWindowList();
   for (const MenuTextItem& text : kMenuTexts) SetCommandTextFromList(text.command, kMenuTextList, text.item);
   CountedString viewText;
   GetCommandText(5007, viewText);
@@ -151,6 +163,10 @@ void TEditorApplication::ShowError(ErrorCode error, MessageNumber message) {
 }
 
 int32_t TEditorApplication::DoMenuCommand(CommandNumber command) {
+  if (command < 0) {
+    const EditorViewHooks& hooks = GetEditorViewHooks();
+    if (hooks.selectWindowByCommand && hooks.selectWindowByCommand(command)) return 0;
+  }
   if (command == kMemoryPreferencesCommand) {
     RunMemoryPreferencesDialog(0);
     return 0;

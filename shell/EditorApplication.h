@@ -18,6 +18,8 @@ class TEditorApplication : public TApplication {
 
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void DoSetupMenus() override;
+  // The incremental drawing of the image views.
+  bool DoIdle(int phase) override;
   void CommitLastCommand() override;
   bool IsModal() const override { return modalOverride_ == 0 && TApplication::IsModal(); }
   void Close() override;
@@ -64,6 +66,16 @@ class TEditorApplication : public TApplication {
 // format index. Without it MakeDocument raises 0x8001.
 using ImageDocumentMaker = std::function<TBaseDocument*(TFileObject* file, int16_t formatIndex)>;
 void SetImageDocumentMaker(ImageDocumentMaker maker);
+
+// What the application asks of the image views, registered by them at start:
+// the incremental drawing at idle, the window list of the View menu and the
+// choice of a listed window.
+struct EditorViewHooks {
+  std::function<void()> incrementalRedraw;
+  std::function<void()> buildWindowList;
+  std::function<bool(CommandNumber command)> selectWindowByCommand;
+};
+EditorViewHooks& GetEditorViewHooks();
 
 // Registers the engine's 173 view and dialog classes by name, in their fixed
 // order; a class whose subsystem is not part of the program yet is

@@ -1,0 +1,14 @@
+#pragma once
+// The incremental drawing of the image views at idle, and the walk over
+// every image view of the open documents.
+#include <functional>
+
+class TRasterView;
+
+// Draws dirty tile pieces, front window first, for at most 10 ticks while the
+// program is in front (one piece in the background). With nothing left to
+// draw the application gets no more idle time until a view is invalidated.
+void RunIncrementalRedraw();
+bool ImageDrawingPending();
+// Every image view of every open document, document by document.
+void ForEachImageView(const std::function<void(TRasterView* view)>& visit);

@@ -1,0 +1,114 @@
+#include "views/ImageViewsStartup.h"
+
+#include "framework/prefs/PrefsUnit.h"
+#include "framework/views/ClassRegistry.h"
+#include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/ImageDocument.h"
+#include "shell/EditorApplication.h"
+#include "shell/StatusText.h"
+#include "shell/WindowCountMenus.h"
+#include "toolbox/Failure.h"
+#include "views/DisplaySetup.h"
+#include "views/ImageViewIdle.h"
+#include "views/ImageWindow.h"
+#include "views/ImageWindowMenu.h"
+#include "views/RasterView.h"
+
+namespace {
+
+constexpr ErrorCode kTooManyWindowsError = -42;
+
+TRasterView* AsRasterView(TView* view) { return IsRasterView(view) ? static_cast<TRasterView*>(view) : nullptr; }
+
+// The 'imgv' unit stores nothing; it carries the views' start and end.
+class TImageViewPrefsUnit : public TPrefsUnit {
+ public:
+  TImageViewPrefsUnit() : TPrefsUnit(FourCC("imgv"), 2) {}
+  void ReadBlock(TStreamReader*) override {}
+  void WriteBlock(TStreamWriter&) override {}
+  void Init() override {
+    SetActiveImageView(nullptr);
+    ReleaseDisplayTransferRecord();
+  }
+  void Terminate() override { ReleaseDisplayTransferRecord(); }
+};
+
+void MakeViews(TImageDocument* document, bool forPrintingOnly) {
+  auto* view = new TRasterView;
+  view->SetDocument(document);
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        if (forPrintingOnly) return;
+        if (GetDocumentWindowCount() >= kDocumentWindowLimit) RaiseFailure(kTooManyWindowsError, 0);
+        if (NewImageWindow(document, view) == nullptr) RaiseFailure(kMemFullErr, 0);
+      })) {
+    view->Free();
+  }
+  frame.Pop();
+}
+
+void InstallDocumentServices() {
+  ImageViewServices& services = GetImageViewServices();
+  services.showsAnyOf = [](TView* view, ChannelMaskBits mask) {
+    TRasterView* v = AsRasterView(view);
+    return v != nullptr && v->ShowsAnyOf(mask);
+  };
+  services.invalidateRect = [](TView* view, const LongRect& rect) {
+    if (TRasterView* v = AsRasterView(view)) v->InvalidateImageRect(rect);
+  };
+  services.channelInserted = [](TView* view, int16_t index) {
+    if (TRasterView* v = AsRasterView(view)) v->ChannelInserted(index);
+  };
+  services.channelDeleted = [](TView* view, int16_t index) {
+    if (TRasterView* v = AsRasterView(view)) v->ChannelDeleted(index);
+  };
+  services.visibleMask = [](TView* view) -> ChannelMaskBits {
+    TRasterView* v = AsRasterView(view);
+    return v != nullptr ? v->VisibleMask() : 0;
+  };
+  services.setVisibleMask = [](TView* view, ChannelMaskBits mask) {
+    if (TRasterView* v = AsRasterView(view)) v->SetShownChannels(mask, true);
+  };
+  services.updateDisplay = [](TView* view, bool retarget) {
+    TRasterView* v = AsRasterView(view);
+    if (v == nullptr) return;
+    if (retarget)
+      v->ResetChannels();
+    else
+      v->UpdateDisplay(true);
+  };
+  services.refreshDisplay = [](TView* view) {
+    if (TRasterView* v = AsRasterView(view)) v->RevalidateChannels();
+  };
+  services.refreshRulers = [](TView* view) {
+    if (TRasterView* v = AsRasterView(view)) v->RefreshRulers();
+  };
+  services.windowAtIdealSize = [](TView* view) {
+    TRasterView* v = AsRasterView(view);
+    return v != nullptr && v->WindowAtIdealSize();
+  };
+  services.relayoutAfterZoom = [](TView* view, bool idealSize) {
+    if (TRasterView* v = AsRasterView(view)) v->RelayoutAfterZoom(idealSize);
+  };
+  services.activeImageView = []() -> TView* { return ActiveImageView(); };
+  services.makeViews = MakeViews;
+}
+
+}  // namespace
+
+void InstallImageViews() {
+  RegisterObjectClass<TImageWindow>("TImageWindow");
+  RegisterObjectClass<TImageScroller>("TImageScroller");
+  RegisterObjectClass<TNoEraseScroller>("TNoEraseScroller");
+  static TImageViewPrefsUnit imageViewUnit;
+  InstallImageWindowPrefsUnit();
+  InstallDocumentServices();
+  GetStatusSources().currentImageWindow = []() -> TWindow* {
+    TRasterView* view = ActiveImageView();
+    return view != nullptr ? view->ImageWindow() : nullptr;
+  };
+  EditorViewHooks& hooks = GetEditorViewHooks();
+  hooks.incrementalRedraw = RunIncrementalRedraw;
+  hooks.buildWindowList = BuildImageWindowList;
+  hooks.selectWindowByCommand = SelectImageWindowByCommand;
+}

@@ -1,0 +1,175 @@
+#pragma once
+// The image view: one document's pixels at a signed zoom factor (n >= 1: n
+// screen pixels per image pixel; n <= -2: one screen pixel per -n image
+// pixels). It holds which channels edits act on and which are shown, maps
+// view and image coordinates, decides how the shown channels become screen
+// pixels, and draws incrementally: invalidation only grows its dirty region,
+// which the idle pass draws tile piece by tile piece.
+//
+// View coordinates are screen pixels whose origin is the image's top-left.
+#include <array>
+#include <cstdint>
+
+#include "framework/views/View.h"
+#include "imagedata/ChannelMasks.h"
+#include "imagedata/TiledPlane.h"
+#include "toolbox/LongRect.h"
+
+class TImageDocument;
+class TImageWindow;
+class TLayeredImage;
+class TOffsetRegion;
+class ChannelPlanes;
+struct PortPixelRecord;
+struct PortRegion;
+
+constexpr FourCharCode kRasterViewClassID = FourCC("tgiv");
+constexpr int16_t kNoAlphaChannel = -4;
+constexpr int16_t kMaxZoom = 16;
+constexpr int16_t kMinZoom = -16;
+
+class TRasterView : public TView {
+ public:
+  TRasterView();
+  ~TRasterView() override;
+
+  FourCharCode GetClassID() const override { return kRasterViewClassID; }
+  // Attaches the document (once, right after construction): fitted zoom,
+  // the view's frame, registration with the document, channels, display.
+  // A failure frees the view and passes on.
+  void SetDocument(TImageDocument* document);
+  TImageDocument* Document() const { return document_; }
+  TImageWindow* ImageWindow() const { return window_; }
+  void SetImageWindow(TImageWindow* window) { window_ = window; }
+
+  // ---- Channels ----
+  ChannelMaskBits TargetMask() const { return target_; }
+  ChannelMaskBits VisibleMask() const { return visible_; }
+  int16_t AlphaDisplayChannel() const { return alphaChannel_; }
+  ChannelMaskBits GetShownChannels() const;
+  void SetTargetChannels(ChannelMaskBits mask);
+  void SetShownChannels(ChannelMaskBits mask, bool redraw);
+  void SetChannels(ChannelMaskBits target, ChannelMaskBits visible, int16_t alphaChannel, bool redraw, bool notify);
+  void ResetChannels();
+  void ShowMaskChannel(bool redraw);
+  void NormalizeChannelMasks(ChannelMaskBits& target, ChannelMaskBits& visible, int16_t& alphaChannel) const;
+  void RevalidateChannels();
+  void ChannelInserted(int16_t index);
+  void ChannelDeleted(int16_t index);
+  bool IsChannelTargeted(int16_t channel) const { return ChannelInMask(channel, target_); }
+  bool IsChannelShown(int16_t channel) const { return ChannelInMask(channel, GetShownChannels()); }
+  bool HasSingleTarget() const { return CountBits(target_) == 1; }
+  bool TargetsComposite() const;
+  bool ShowsAnyOf(ChannelMaskBits mask) const;
+
+  // ---- Zoom ----
+  int16_t Zoom() const { return zoom_; }
+  virtual int16_t GetMinZoom() const { return kMinZoom; }
+  int16_t GetMaxZoom() const { return kMaxZoom; }
+  void SetZoom(int16_t factor, bool force);
+  // Fitted to the free document area of the screen (the remembered one).
+  virtual int16_t FitZoom();
+  // The image's (height, width) scaled to the view, rounded up.
+  LongPoint GetImageExtent() const;
+  void RelayoutAfterZoom(bool fitWindow);
+  bool WindowAtIdealSize() const;
+  bool WindowWasFitted() const { return windowWasFitted_; }
+  void SetWindowWasFitted(bool on) { windowWasFitted_ = on; }
+
+  // ---- Coordinates ----
+  LongPoint ViewToImagePoint(LongPoint p) const;
+  LongRect ViewToImageRect(const LongRect& r) const;
+  LongPoint ImageToViewPoint(LongPoint p) const;
+  LongRect ImageToViewRect(const LongRect& r) const;
+  LongPoint GetVisibleCenter();
+  void CenterOnViewPoint(LongPoint p);
+
+  // ---- Fill values ----
+  uint8_t BackgroundFillValue(int16_t channel) const;
+  uint8_t ForegroundFillValue(int16_t channel) const;
+  uint8_t BaseFillValue(int16_t channel) const;
+
+  // ---- Display (the set-up is shared by all views; see the drawing file) ----
+  bool PrepareDisplay(bool force, bool redraw);
+  void UpdateDisplay(bool force);
+  bool DisplayValid() const { return displayValid_; }
+  int16_t ScreenDepth() const { return screenDepth_; }
+  void GetDisplayPlanes(TLayeredImage* image, ChannelPlanes& planes, PlaneRef& layerMask, bool& maskFlag,
+                        const LongRect& rect);
+
+  // ---- Drawing ----
+  // `origin` turns port coordinates into view coordinates (view = port +
+  // origin); the record is the destination's pixels.
+  void DrawImageRect(const LongRect& imageRect, PortPixelRecord* port, LongPoint origin);
+  void DrawRectSplit(const LongRect& viewRect, PortPixelRecord* port, LongPoint origin);
+  void RenderImageRect(const LongRect& viewRect, PortPixelRecord* port, LongPoint origin);
+  void RenderUpdateRegion(const LongRect& viewRect);
+  void RenderRect(const ShortRect& portRect);
+  void DrawRegionNow(TOffsetRegion& region);
+  void EraseViewRect(const LongRect& viewRect);
+  void AddDirtyRect(const LongRect& viewRect);
+  void InvalidateImageRect(const LongRect& imageRect);
+  void InvalidateImage();
+  void NextDirtyTilePiece(TOffsetRegion& region, PortRegion* piece) const;
+  bool DrawDirtyPiece(const ShortRect& portRect);
+  TOffsetRegion* DirtyRegion() const { return dirty_; }
+  // Hooks around the drawing of an image rectangle.
+  virtual void BeforeDrawImage(const LongRect&) {}
+  virtual void AfterDrawImage(const LongRect&) {}
+
+  // ---- Flags ----
+  bool MayBecomeActive() const { return mayBecomeActive_; }
+  void SetMayBecomeActive(bool on) { mayBecomeActive_ = on; }
+  bool ShowsTargetsOnly() const { return showsTargetsOnly_; }
+  void SetShowsTargetsOnly(bool on) { showsTargetsOnly_ = on; }
+  bool EdgesHidden() const { return edgesHidden_; }
+  // The window-menu command of the item that lists this view's window.
+  int32_t WindowMenuCommand() const { return windowMenuCommand_; }
+  void SetWindowMenuCommand(int32_t command) { windowMenuCommand_ = command; }
+
+  // ---- View operations ----
+  int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
+  void Redraw(int16_t kind) override;
+  void AdjustAndRedrawTree() override;
+  void FitFrameToSizing() override;
+  void FrameFromSizing(LongRect& rect) const override;
+  void Draw(const LongRect& rect) override;
+  void RefreshRulers();
+  void SetScreenMode(int32_t mode);
+
+  // The view's own operations.
+  virtual void UpdateTitle();
+  // Bits per pixel of the screen the view's window draws on.
+  virtual int16_t GetDeviceDepth() const;
+  virtual void DrawSelectionOutline(bool) {}
+
+ protected:
+  void DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& imageRect, PortPixelRecord* port,
+                 LongPoint origin);
+
+ private:
+  int16_t zoom_ = 1;
+  TImageDocument* document_ = nullptr;
+  TImageWindow* window_ = nullptr;
+  TOffsetRegion* dirty_ = nullptr;
+  int16_t screenDepth_ = 0;
+  bool screenMonochrome_ = true;
+  bool displayValid_ = false;
+  bool paletteMapped_ = false;
+  std::array<uint8_t, 256> indexMap_{};
+  bool edgesHidden_ = false;
+  bool mayBecomeActive_ = true;
+  bool windowWasFitted_ = false;
+  bool showsTargetsOnly_ = false;
+  bool usesShared8BitPalette_ = false;
+  ChannelMaskBits target_ = 0;
+  ChannelMaskBits visible_ = 0;
+  int16_t alphaChannel_ = kNoAlphaChannel;
+  int32_t windowMenuCommand_ = 0;
+};
+
+// True when the view exists and is an image view.
+bool IsRasterView(const TView* view);
+// The image view that tools, menus and palettes act on (null).
+TRasterView* ActiveImageView();
+void SetActiveImageView(TRasterView* view);

@@ -1,0 +1,677 @@
+// How an image view turns its document's planes into screen pixels: the
+// display set-up shared by all views, the rendering of image rectangles
+// through the 'disp' routines into the shared row buffer, and the banding
+// that keeps each rendering inside that buffer.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "colour/ColorValue.h"
+#include "framework/objects/RowBuffer.h"
+#include "framework/prefs/GeneralPreferences.h"
+#include "imagedata/ChannelPlanes.h"
+#include "imagedata/TileIterator.h"
+#include "imagedata/TileLock.h"
+#include "imagedata/TilePieces.h"
+#include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/LayeredImage.h"
+#include "pixels/DisplaySuite.h"
+#include "pixels/OffsetRegion.h"
+#include "toolbox/DisplayConversion.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/Failure.h"
+#include "toolbox/PixelTransfer.h"
+#include "toolbox/PortColors.h"
+#include "toolbox/ProgressPolling.h"
+#include "toolbox/ShapeDrawing.h"
+#include "views/DisplaySetup.h"
+#include "views/RasterView.h"
+#include "views/ZoomArithmetic.h"
+
+namespace {
+
+struct DisplaySetup {
+  const TRasterView* prepared = nullptr;
+  int32_t state = kDisplayState32Bit;
+  int16_t primary = kNoAlphaChannel;
+  std::array<bool, kChannelSlotCount> overlay{};
+  bool anyOverlay = false;
+  bool layerComposite = false;
+  bool colorTableDisplay = false;
+  int16_t alpha = kNoAlphaChannel;
+  std::array<uint8_t, kChannelSlotCount> red{}, green{}, blue{};
+  int16_t transferMode = 0;
+};
+DisplaySetup gSetup;
+
+// The record the rendered pixels are transferred from; its device context is
+// kept between transfers.
+PortPixelRecord gTransferRecord;
+
+constexpr PortPattern kInvalidDisplayPattern{0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77};
+constexpr uint32_t kWhitePixel = 0xFFFFFF00u;  // bytes 0, 255, 255, 255 in memory
+
+uint32_t PixelOf(const uint8_t bytes[4]) {
+  uint32_t p;
+  std::memcpy(&p, bytes, 4);
+  return p;
+}
+
+// Walks the samples of a plane that a rendering reads: at reductions every
+// step-th sample of every step-th row. `samples` is the rectangle of sample
+// coordinates (image coordinates divided by the step) the output covers. The
+// visitor gets the first sample, the stride to the next sampled row, the
+// rows and columns, and where they go in the output.
+template <class Visit>
+void ForEachSamplePiece(const PlaneRef& plane, const LongRect& imageRect, int32_t step, const LongRect& samples,
+                        Visit&& visit) {
+  TTileIterator tiles;
+  tiles.InitOnPlane(plane.Get(), imageRect, false);
+  TilePiece piece;
+  while (tiles.Next(piece)) {
+    const int32_t firstRow = CeilDivide(piece.rect.top, step), endRow = CeilDivide(piece.rect.bottom, step);
+    const int32_t firstColumn = CeilDivide(piece.rect.left, step), endColumn = CeilDivide(piece.rect.right, step);
+    const int32_t rows = std::min(endRow, samples.bottom) - std::max(firstRow, samples.top);
+    const int32_t columns = std::min(endColumn, samples.right) - std::max(firstColumn, samples.left);
+    if (rows <= 0 || columns <= 0) continue;
+    const int32_t row = std::max(firstRow, samples.top), column = std::max(firstColumn, samples.left);
+    TTileReadLock lock(plane, row * step, column * step);
+    visit(lock.Pixels(), int32_t(lock.RowStride()) * step, rows, columns, row - samples.top, column - samples.left,
+          row * step, column * step);
+  }
+  tiles.Finish();
+}
+
+// A routine writing rows one after another, called for an output that may be
+// wider than the piece: once for the whole piece when it spans the output,
+// else row by row.
+template <class Call>
+void PerOutputRows(uint8_t* output, int32_t outputWidth, int32_t rows, int32_t columns, int32_t outRow,
+                   int32_t outColumn, int32_t sourceStride, const uint8_t* source, Call&& call) {
+  uint8_t* at = output + (size_t(outRow) * size_t(outputWidth) + size_t(outColumn)) * 4;
+  if (columns == outputWidth) {
+    call(source, at, rows, sourceStride);
+    return;
+  }
+  for (int32_t r = 0; r < rows; ++r)
+    call(source + size_t(r) * size_t(sourceStride), at + size_t(r) * size_t(outputWidth) * 4, 1, sourceStride);
+}
+
+// One plane's samples into one byte of each output pixel.
+void PlaneIntoByte(const PlaneRef& plane, const LongRect& imageRect, int32_t step, const LongRect& samples,
+                   uint8_t* output, int byte, bool greyMap) {
+  const int32_t width = samples.right - samples.left;
+  ForEachSamplePiece(plane, imageRect, step, samples,
+                     [&](const uint8_t* source, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
+                         int32_t outColumn, int32_t, int32_t) {
+                       PerOutputRows(output + byte, width, rows, columns, outRow, outColumn, stride, source,
+                                     [&](const uint8_t* s, uint8_t* d, int32_t n, int32_t st) {
+                                       if (greyMap)
+                                         disp::GrayToPixelByte::Call(s, d, int16_t(n), int16_t(columns), st,
+                                                                     int16_t(step));
+                                       else
+                                         disp::SamplesToPixelByte::Call(s, d, int16_t(n), int16_t(columns), st,
+                                                                        int16_t(step));
+                                     });
+                     });
+}
+
+// A 1-bit plane (set bits black) as grey pixels.
+void BitPlaneIntoPixels(const PlaneRef& plane, const LongRect& imageRect, int32_t step, const LongRect& samples,
+                        uint8_t* output) {
+  const int32_t width = samples.right - samples.left;
+  const TTiledPlane* p = plane.Get();
+  ForEachSamplePiece(plane, imageRect, step, samples,
+                     [&](const uint8_t* source, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
+                         int32_t outColumn, int32_t, int32_t imageColumn) {
+                       const int32_t firstBit = p->BitOffset(imageColumn);
+                       for (int32_t r = 0; r < rows; ++r) {
+                         const uint8_t* row = source + size_t(r) * size_t(stride);
+                         uint32_t* out = reinterpret_cast<uint32_t*>(output) +
+                                         size_t(outRow + r) * size_t(width) + size_t(outColumn);
+                         for (int32_t c = 0; c < columns; ++c) {
+                           const int32_t bit = firstBit + c * step;
+                           const bool set = (row[bit >> 3] >> (7 - (bit & 7))) & 1;
+                           out[c] = set ? 0u : kWhitePixel;
+                         }
+                       }
+                     });
+}
+
+// The three colour planes interleaved (0, P1, P2, P3).
+void PlanesIntoPixels(const ChannelPlanes& planes, const LongRect& imageRect, int32_t step, const LongRect& samples,
+                      uint8_t* output) {
+  const int32_t width = samples.right - samples.left;
+  ForEachSamplePiece(planes[0], imageRect, step, samples,
+                     [&](const uint8_t* first, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
+                         int32_t outColumn, int32_t imageRow, int32_t imageColumn) {
+                       TTileReadLock second(planes[1], imageRow, imageColumn);
+                       TTileReadLock third(planes[2], imageRow, imageColumn);
+                       const uint8_t* p2 = second.Pixels();
+                       const uint8_t* p3 = third.Pixels();
+                       if (second.RowStride() * step != stride || third.RowStride() * step != stride) {
+                         RaiseFailure(kPlaneMismatchError, 0);
+                       }
+                       uint8_t* at = output + (size_t(outRow) * size_t(width) + size_t(outColumn)) * 4;
+                       if (columns == width) {
+                         disp::PlanesToPixels::Call(first, p2, p3, at, int16_t(rows), int16_t(columns), stride,
+                                                    int16_t(step));
+                         return;
+                       }
+                       for (int32_t r = 0; r < rows; ++r) {
+                         const size_t o = size_t(r) * size_t(stride);
+                         disp::PlanesToPixels::Call(first + o, p2 + o, p3 + o, at + size_t(r) * size_t(width) * 4, 1,
+                                                    int16_t(columns), stride, int16_t(step));
+                       }
+                     });
+}
+
+// Whether a plane holds one value over the rectangle, and that value.
+bool UniformOver(const PlaneRef& plane, const LongRect& rect, uint8_t& value) {
+  TTileIterator tiles;
+  tiles.InitOnPlane(plane.Get(), rect, false);
+  TilePiece piece;
+  bool first = true;
+  bool uniform = true;
+  while (uniform && tiles.Next(piece)) {
+    if (!plane->TileIsUniformAt(piece.rect.top, piece.rect.left)) {
+      uniform = false;
+      break;
+    }
+    const uint8_t v = plane->TileValueAt(piece.rect.top, piece.rect.left);
+    if (!first && v != value) uniform = false;
+    value = v;
+    first = false;
+  }
+  tiles.Finish();
+  return uniform;
+}
+
+uint8_t Multiply255(uint32_t a, uint32_t b) {
+  const uint32_t t = a * b + 128;
+  return uint8_t((t + (t >> 8)) >> 8);
+}
+
+// CMYK (255: no ink) or Lab pixels, gathered into the four bytes, as RGB.
+void CmykPixelsToRgb(uint8_t* pixels, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, pixels += 4) {
+    const uint8_t c = pixels[0], m = pixels[1], y = pixels[2], k = pixels[3];
+    pixels[0] = 0;
+    pixels[1] = Multiply255(c, k);
+    pixels[2] = Multiply255(m, k);
+    pixels[3] = Multiply255(y, k);
+  }
+}
+
+// L* x 2.55 and a*, b* + 128, D65 white, to sRGB.
+uint8_t LinearToSrgb(double v) {
+  v = std::clamp(v, 0.0, 1.0);
+  v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+  return uint8_t(std::lround(v * 255.0));
+}
+
+void LabPixelsToRgb(uint8_t* pixels, int32_t count) {
+  auto inverse = [](double t) { return t > 6.0 / 29.0 ? t * t * t : 3.0 * (6.0 / 29.0) * (6.0 / 29.0) * (t - 4.0 / 29.0); };
+  for (int32_t i = 0; i < count; ++i, pixels += 4) {
+    const double l = pixels[1] / 2.55, a = pixels[2] - 128.0, b = pixels[3] - 128.0;
+    const double fy = (l + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - b / 200.0;
+    const double x = 0.95047 * inverse(fx), y = inverse(fy), z = 1.08883 * inverse(fz);
+    pixels[0] = 0;
+    pixels[1] = LinearToSrgb(3.2406 * x - 1.5372 * y - 0.4986 * z);
+    pixels[2] = LinearToSrgb(-0.9689 * x + 1.8758 * y + 0.0415 * z);
+    pixels[3] = LinearToSrgb(0.0557 * x - 0.2040 * y + 1.0570 * z);
+  }
+}
+
+int32_t DisplayStateFor(int16_t depth, bool plain, bool oneBitDocument, bool paletteMapped) {
+  if (oneBitDocument) return 0;
+  if (paletteMapped) return 16;
+  if (depth > 8) return kDisplayState32Bit;
+  if (depth == 1) return plain ? 1 : 7;
+  if (depth == 2) return plain ? 2 : 8;
+  if (depth == 4) return plain ? 3 : 13;
+  const bool keepSystem = CurrentPreferences().systemPalette != 0;
+  if (plain) return keepSystem ? 5 : 4;
+  return CurrentPreferences().diffusionDither != 0 ? 15 : 14;
+}
+
+}  // namespace
+
+void ForgetPreparedView(const TRasterView* view) {
+  if (gSetup.prepared == view) gSetup.prepared = nullptr;
+}
+
+int32_t CurrentDisplayState() { return gSetup.state; }
+int16_t CurrentPrimaryChannel() { return gSetup.primary; }
+bool ChannelIsOverlay(int16_t channel) { return gSetup.overlay[size_t(channel)]; }
+
+void ReleaseDisplayTransferRecord() {
+  ReleasePortPixelsGdiObjects(&gTransferRecord);
+  gTransferRecord = PortPixelRecord{};
+}
+
+int32_t DisplayBandRows(int32_t viewWidth, bool oneBitDocument, int32_t state, int16_t zoom, int32_t bufferSize) {
+  int32_t bytesPerRow = oneBitDocument ? ((viewWidth + 31) / 32) * 4 : 4 * viewWidth;
+  bytesPerRow = std::max(bytesPerRow, 8);
+  const bool whole = (state == 0 || state == 4 || state == kDisplayState32Bit || state == 16) && zoom <= 1;
+  const int32_t budget = whole ? bufferSize : bufferSize / 2;
+  if (bytesPerRow >= 16384) return 0;
+  return budget / bytesPerRow / std::max<int32_t>(zoom, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The display set-up
+
+bool TRasterView::PrepareDisplay(bool force, bool) {
+  const int16_t depth = GetDeviceDepth();
+  const bool monochrome = depth == 1;
+  if (depth != screenDepth_ || monochrome != screenMonochrome_) {
+    screenDepth_ = depth;
+    screenMonochrome_ = monochrome;
+    force = true;
+  }
+  if (gSetup.prepared == this && !force) return false;
+  gSetup.prepared = this;
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        if (force) displayValid_ = true;
+        DisplaySetup setup;
+        setup.prepared = this;
+        const ChannelMaskBits shown = GetShownChannels();
+        const ImageMode mode = document_->Mode();
+        TLayeredImage* image = document_->GetLayeredImage();
+        if (image != nullptr && (shown & document_->LayerChannelsMask()) != 0) {
+          ChannelPlanes planes;
+          PlaneRef layerMask;
+          bool maskFlag = false;
+          GetDisplayPlanes(image, planes, layerMask, maskFlag, {});
+          setup.layerComposite = planes.Holds(kTransparencySlot) || bool(layerMask);
+        }
+        auto shownCount = [&](int16_t first, int16_t end) {
+          int16_t n = 0;
+          for (int16_t i = first; i < end; ++i) n += ChannelInMask(i, shown) ? 1 : 0;
+          return n;
+        };
+        int16_t primary = kNoAlphaChannel;
+        if (mode == kModeRGB && shownCount(0, 3) >= 2) primary = kRGBCompositeChannel;
+        if (mode == kModeLab && shownCount(0, 3) >= 2) primary = kLabCompositeChannel;
+        if (mode == kModeCMYK && shownCount(0, 4) >= 2) primary = kCMYKCompositeChannel;
+        const int16_t count = document_->CountChannels(1);
+        for (int16_t i = 0; i < count && i < kChannelSlotCount; ++i) {
+          if (!ChannelInMask(i, shown) || (ChannelMask(primary) & ChannelMask(i)) != 0) continue;
+          if (primary == kNoAlphaChannel) {
+            primary = i;
+          } else {
+            setup.overlay[size_t(i)] = true;
+            setup.anyOverlay = true;
+          }
+        }
+        if (setup.anyOverlay && primary >= document_->ColorChannelCount()) {
+          setup.overlay[size_t(primary)] = true;
+          primary = kNoAlphaChannel;
+        }
+        setup.primary = primary;
+        for (int16_t i = 0; i < kChannelSlotCount; ++i) {
+          if (!setup.overlay[size_t(i)]) continue;
+          TColorValue colour;
+          int16_t opacity = 50;
+          if (document_->IsMaskSlot(i)) {
+            document_->GetMaskSlotColor(colour, opacity);
+          } else if (const ChannelInfo* info = document_->GetChannelInfo(i)) {
+            colour = info->colour;
+            opacity = info->opacity;
+          }
+          const Levels8 rgb = colour.GetRGB8();
+          setup.red[size_t(i)] = rgb.r;
+          setup.green[size_t(i)] = rgb.g;
+          setup.blue[size_t(i)] = rgb.b;
+          const int32_t base = (100 - std::clamp<int32_t>(opacity, 0, 100)) * 255 / 100;
+          std::array<uint8_t, 256> table;
+          for (int32_t v = 0; v < 256; ++v) table[size_t(v)] = uint8_t(base + (255 - base) * v / 255);
+          disp::SetOverlayMap::Call(i, table.data());
+        }
+        std::array<uint8_t, 768> colourTable{};
+        if (CurrentPreferences().channelsDisplay != 0 && mode == kModeRGB && primary >= 0 && primary <= 2) {
+          for (int v = 0; v < 256; ++v) colourTable[size_t(primary) * 256 + size_t(v)] = uint8_t(v);
+          setup.colorTableDisplay = true;
+        } else if (primary == 0 && (mode == kModeIndexed || mode == kModeDuotone)) {
+          colourTable = document_->ColorTable();
+          setup.colorTableDisplay = true;
+        }
+        if (setup.colorTableDisplay) disp::SetPaletteMaps::Call(colourTable.data());
+        setup.alpha = alphaChannel_ != kNoAlphaChannel && depth == 32 ? alphaChannel_ : kNoAlphaChannel;
+        const bool plain = CountBits(shown) == 1 && !setup.anyOverlay && setup.alpha == kNoAlphaChannel &&
+                           !setup.layerComposite;
+        // Every state renders 32-bit pixels here; screens of 8 bits or fewer
+        // take them through the dithered transfer.
+        paletteMapped_ = false;
+        setup.state = DisplayStateFor(depth, plain, document_->Depth() == 1, paletteMapped_);
+        setup.transferMode = kTransferDitherCopy;
+        gSetup = setup;
+      })) {
+    frame.Catch();
+    displayValid_ = false;
+  }
+  frame.Pop();
+  return force;
+}
+
+void TRasterView::UpdateDisplay(bool force) {
+  gSetup.prepared = nullptr;
+  PrepareDisplay(true, force);
+  if (force) InvalidateImage();
+}
+
+void TRasterView::GetDisplayPlanes(TLayeredImage* image, ChannelPlanes& planes, PlaneRef& layerMask, bool& maskFlag,
+                                   const LongRect& rect) {
+  maskFlag = false;
+  if (!showsTargetsOnly_ && image->NeedsComposite(false)) {
+    layerMask = PlaneRef();
+    if (!rect.IsEmpty()) image->EnsureCompositeTile(rect);
+    image->GetCompositeChannels(planes);
+    return;
+  }
+  image->GetTargetChannels(planes);
+  if (image->HasNoLayers()) return;
+  int16_t shownLayer = image->GetCurrentLayerIndex();
+  if (!image->IsLayerVisible(shownLayer)) {
+    for (int16_t i = 0; i < image->CountLayers(); ++i)
+      if (image->IsLayerVisible(i)) {
+        shownLayer = i;
+        break;
+      }
+  }
+  const int16_t colours = document_->LayerChannelCount();
+  for (int16_t c = 0; c < colours; ++c) planes[c] = image->GetLayerChannelRef(shownLayer, c);
+  planes[document_->GetStoredChannelCount()] = image->GetCurrentLayerMaskRef();
+  planes[kTransparencySlot] = image->GetLayerChannelRef(shownLayer, kTransparencySlot);
+  if (!image->IsLayerMaskDisabled(shownLayer)) {
+    layerMask = image->GetLayerMaskRefAt(shownLayer);
+    maskFlag = image->CurrentLayerMaskInverted();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& imageRect, PortPixelRecord* port,
+                            LongPoint origin) {
+  const LongRect viewRect = ImageToViewRectAt(imageRect, zoom);
+  if (viewRect.IsEmpty()) return;
+  const LongRect portRect = viewRect.OffsetBackCopy(origin);
+  if (!displayValid_) {
+    DrawingPort* current = GetCurrentPort();
+    if (current != nullptr && current->pixels == port) FillShortRectWithPatternFast(portRect.ToShortRect(), kInvalidDisplayPattern);
+    return;
+  }
+  const int32_t step = zoom < 0 ? -zoom : 1;
+  const int32_t magnify = zoom > 1 ? zoom : 1;
+  const LongRect samples = zoom < 0 ? viewRect : imageRect;
+  const int32_t width = samples.right - samples.left, height = samples.bottom - samples.top;
+  const size_t size = RowBufferSize();
+  const size_t outputBytes = size_t(viewRect.right - viewRect.left) * size_t(viewRect.bottom - viewRect.top) * 4;
+  const size_t workBytes = size_t(width) * size_t(height) * 4;
+  const size_t capacity = magnify > 1 ? size / 2 : size;
+  if (outputBytes > capacity || workBytes > capacity) {
+    // Too large for the shared buffer: in two halves along the longer side.
+    LongRect first = imageRect, second = imageRect;
+    if (imageRect.bottom - imageRect.top >= imageRect.right - imageRect.left && imageRect.bottom - imageRect.top > 1) {
+      first.bottom = second.top = imageRect.top + (imageRect.bottom - imageRect.top) / 2;
+    } else if (imageRect.right - imageRect.left > 1) {
+      first.right = second.left = imageRect.left + (imageRect.right - imageRect.left) / 2;
+    } else {
+      RaiseFailure(kMemFullErr, 0);
+    }
+    DrawImage(image, zoom, first, port, origin);
+    DrawImage(image, zoom, second, port, origin);
+    return;
+  }
+
+  ChannelPlanes planes;
+  PlaneRef layerMask;
+  bool maskFlag = false;
+  GetDisplayPlanes(image, planes, layerMask, maskFlag, imageRect);
+
+  TRowBufferLock lock;
+  uint8_t* buffer = lock.Buffer();
+  if (buffer == nullptr) RaiseFailure(kMemFullErr, 0);
+  uint8_t* work = magnify > 1 ? buffer + size / 2 : buffer;
+  const int32_t count = width * height;
+  uint32_t* pixels = reinterpret_cast<uint32_t*>(work);
+  const BackgroundSettings& background = CurrentBackground();
+  const bool checker = background.gridOn != 0;
+
+  // Transparency of the layer shown: uniform planes become constants.
+  PlaneRef transparency = gSetup.layerComposite ? planes[kTransparencySlot] : PlaneRef();
+  PlaneRef mask = gSetup.layerComposite ? layerMask : PlaneRef();
+  int32_t constant = 255;
+  uint8_t value = 0;
+  if (transparency && UniformOver(transparency, imageRect, value)) {
+    constant = value;
+    transparency = PlaneRef();
+  }
+  if (mask && UniformOver(mask, imageRect, value)) {
+    constant = Multiply255(uint32_t(constant), maskFlag ? 255u - value : value);
+    mask = PlaneRef();
+  }
+
+  // Base.
+  if (constant != 0) {
+    const int16_t primary = gSetup.primary;
+    const ChannelMaskBits shown = GetShownChannels();
+    if (document_->Depth() == 1 && planes.Holds(0)) {
+      BitPlaneIntoPixels(planes[0], imageRect, step, samples, work);
+    } else if (primary == kNoAlphaChannel) {
+      std::fill(pixels, pixels + count, kWhitePixel);
+    } else if (primary == kRGBCompositeChannel) {
+      if ((shown & 7u) == 7u) {
+        PlanesIntoPixels(planes, imageRect, step, samples, work);
+      } else {
+        std::fill(pixels, pixels + count, 0u);
+        for (int16_t c = 0; c < 3; ++c)
+          if (ChannelInMask(c, shown)) PlaneIntoByte(planes[c], imageRect, step, samples, work, 1 + c, false);
+      }
+    } else if (primary == kCMYKCompositeChannel || primary == kLabCompositeChannel) {
+      const int16_t channels = primary == kCMYKCompositeChannel ? 4 : 3;
+      std::fill(pixels, pixels + count, primary == kCMYKCompositeChannel ? 0xFFFFFFFFu : 0x80808000u);
+      for (int16_t c = 0; c < channels; ++c)
+        if (ChannelInMask(c, shown))
+          PlaneIntoByte(planes[c], imageRect, step, samples, work, primary == kCMYKCompositeChannel ? c : c + 1,
+                        false);
+      if (primary == kCMYKCompositeChannel)
+        CmykPixelsToRgb(work, count);
+      else
+        LabPixelsToRgb(work, count);
+    } else if (planes.Holds(primary)) {
+      ForEachSamplePiece(planes[primary], imageRect, step, samples,
+                         [&](const uint8_t* source, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
+                             int32_t outColumn, int32_t, int32_t) {
+                           PerOutputRows(work, width, rows, columns, outRow, outColumn, stride, source,
+                                         [&](const uint8_t* s, uint8_t* d, int32_t n, int32_t st) {
+                                           if (gSetup.colorTableDisplay)
+                                             disp::IndexToPixels::Call(s, d, int16_t(n), int16_t(columns), st,
+                                                                       int16_t(step));
+                                           else
+                                             disp::GrayToPixels::Call(s, d, int16_t(n), int16_t(columns), st,
+                                                                      int16_t(step));
+                                         });
+                         });
+    } else {
+      std::fill(pixels, pixels + count, kWhitePixel);
+    }
+  }
+
+  // The pixels at view resolution: replicated now when the checkerboard must
+  // keep its squares on the screen, else as the last step.
+  uint8_t* final = work;
+  int32_t finalWidth = width, finalHeight = height;
+  auto replicate = [&] {
+    if (magnify <= 1 || final != work) return;
+    disp::ZoomPixels::Call(work, buffer, int16_t(height), int16_t(width), int16_t(magnify));
+    final = buffer;
+    finalWidth = width * magnify;
+    finalHeight = height * magnify;
+  };
+
+  const bool transparent = constant < 255 || transparency || mask;
+  if (transparent) {
+    const uint32_t first = PixelOf(background.first), second = PixelOf(background.second);
+    const bool flat = !checker;
+    if (constant == 0) {
+      replicate();
+      const int32_t n = finalWidth * finalHeight;
+      if (flat)
+        std::fill(reinterpret_cast<uint32_t*>(final), reinterpret_cast<uint32_t*>(final) + n, first);
+      else
+        disp::FillChecker::Call(final, int16_t(finalHeight), int16_t(finalWidth), int16_t(viewRect.top),
+                                int16_t(viewRect.left), background.gridSize, first, second);
+    } else {
+      // Byte 0 of each pixel takes the opacity.
+      if (transparency) {
+        PlaneIntoByte(transparency, imageRect, step, samples, work, 0, false);
+      } else {
+        for (int32_t i = 0; i < count; ++i) work[size_t(i) * 4] = 255;
+      }
+      if (mask) {
+        std::vector<uint8_t> maskPixels(size_t(count) * 4);
+        PlaneIntoByte(mask, imageRect, step, samples, maskPixels.data(), 0, false);
+        for (int32_t i = 0; i < count; ++i) {
+          const uint8_t m = maskFlag ? uint8_t(255 - maskPixels[size_t(i) * 4]) : maskPixels[size_t(i) * 4];
+          work[size_t(i) * 4] = Multiply255(work[size_t(i) * 4], m);
+        }
+      }
+      if (constant < 255)
+        for (int32_t i = 0; i < count; ++i) work[size_t(i) * 4] = Multiply255(work[size_t(i) * 4], uint32_t(constant));
+      if (flat) {
+        disp::CompositeOverColor::Call(work, count, first);
+      } else {
+        replicate();
+        disp::CompositeOverChecker::Call(final, int16_t(finalHeight), int16_t(finalWidth), int16_t(viewRect.top),
+                                         int16_t(viewRect.left), background.gridSize, first, second);
+      }
+    }
+  }
+
+  // Overlays and the alpha channel work on the pixels at sample resolution
+  // unless the checkerboard replicated them already.
+  const bool atSamples = final == work;
+  if (gSetup.anyOverlay || gSetup.alpha != kNoAlphaChannel) {
+    const LongRect& at = atSamples ? samples : viewRect;
+    const int32_t atStep = atSamples ? step : 1;
+    const LongRect atImage = imageRect;
+    const int32_t n = finalWidth * finalHeight;
+    if (atSamples) {
+      for (int16_t i = 0; i < kChannelSlotCount; ++i) {
+        if (!gSetup.overlay[size_t(i)] || !planes.Holds(i)) continue;
+        PlaneIntoByte(planes[i], atImage, atStep, at, final, 0, true);
+        disp::OverlayColorByMap::Call(final, n, i, gSetup.red[size_t(i)], gSetup.green[size_t(i)],
+                                      gSetup.blue[size_t(i)]);
+      }
+      if (gSetup.alpha != kNoAlphaChannel && planes.Holds(gSetup.alpha))
+        PlaneIntoByte(planes[gSetup.alpha], atImage, atStep, at, final, 0, false);
+    }
+  }
+  const DisplayRoutines& routines = TheDisplayRoutines();
+  if (routines.displayAdjustmentOn && routines.displayAdjustmentOn() && routines.displayAdjustment)
+    routines.displayAdjustment(final, finalWidth * finalHeight);
+  replicate();
+
+  // Transfer.
+  gTransferRecord.baseAddress = final;
+  gTransferRecord.rowBytes = uint16_t(kPixelRecordFlag | uint16_t(finalWidth * 4));
+  gTransferRecord.bounds = portRect.ToShortRect();
+  gTransferRecord.pixelType = 16;
+  gTransferRecord.pixelSize = 32;
+  gTransferRecord.componentCount = gSetup.alpha != kNoAlphaChannel ? 4 : 3;
+  gTransferRecord.componentSize = 8;
+  gTransferRecord.colorTable = nullptr;
+  const ShortRect rect = portRect.ToShortRect();
+  disp::TransferPixels::Call(&gTransferRecord, port, &rect, &rect, gSetup.transferMode, nullptr);
+  gTransferRecord.baseAddress = nullptr;
+}
+
+void TRasterView::DrawImageRect(const LongRect& imageRect, PortPixelRecord* port, LongPoint origin) {
+  const LongRect viewRect = ImageToViewRect(imageRect);
+  if (viewRect.IsEmpty()) return;
+  BeforeDrawImage(imageRect);
+  FailureFrame frame;
+  if (!frame.Try([&] { DrawImage(document_->GetLayeredImage(), zoom_, imageRect, port, origin); }))
+    AfterDrawImage(imageRect);
+  else
+    AfterDrawImage(imageRect);
+  frame.Pop();
+}
+
+void TRasterView::DrawRectSplit(const LongRect& portRect, PortPixelRecord* port, LongPoint origin) {
+  const LongRect viewRect = portRect.OffsetCopy(origin);
+  const LongRect imageRect = ViewToImageRect(viewRect).Intersect(document_->BoundsRef());
+  if (imageRect.IsEmpty()) return;
+  const LongRect back = ImageToViewRect(imageRect);
+  const int32_t rows = DisplayBandRows(back.right - back.left, document_->Depth() == 1, gSetup.state, zoom_,
+                                       int32_t(RowBufferSize()));
+  if (rows >= 1) {
+    for (int32_t top = imageRect.top; top < imageRect.bottom; top += rows) {
+      LongRect band = imageRect;
+      band.top = top;
+      band.bottom = std::min(imageRect.bottom, top + rows);
+      DrawImageRect(band, port, origin);
+    }
+    return;
+  }
+  const int32_t middle = portRect.left + (portRect.right - portRect.left) / 2;
+  if (middle <= portRect.left) return;
+  LongRect left = portRect, right = portRect;
+  left.right = right.left = middle;
+  DrawRectSplit(left, port, origin);
+  DrawRectSplit(right, port, origin);
+}
+
+void TRasterView::RenderImageRect(const LongRect& portRect, PortPixelRecord* port, LongPoint origin) {
+  const LongRect viewRect = portRect.OffsetCopy(origin);
+  const LongRect imageRect = ViewToImageRect(viewRect).Intersect(document_->BoundsRef());
+  if (imageRect.IsEmpty()) return;
+  ChannelPlanes planes;
+  document_->GetTargetChannelRefs(planes);
+  int16_t index = 0;
+  const PlaneRef& first = FirstChannelPlaneSlot(planes, index);
+  if (!first) {
+    DrawRectSplit(portRect, port, origin);
+    return;
+  }
+  TTileIterator tiles;
+  tiles.InitOnPlane(first.Get(), imageRect, false);
+  TilePiece piece;
+  while (tiles.Next(piece)) {
+    FailUnlessMouseStillInRect();
+    const LongRect pieceView = ImageToViewRect(piece.rect).Intersect(viewRect);
+    if (!pieceView.IsEmpty()) DrawRectSplit(pieceView.OffsetBackCopy(origin), port, origin);
+  }
+  tiles.Finish();
+}
+
+void TRasterView::RenderUpdateRegion(const LongRect& viewRect) {
+  LongRect visible;
+  if (!viewRect.IntersectChecked(GetVisibleRect(), visible)) return;
+  DrawingPort* port = GetCurrentPort();
+  if (port == nullptr || port->pixels == nullptr) return;
+  const LongPoint origin = GetLongOffset();
+  RenderImageRect(visible.OffsetBackCopy(origin), port->pixels, origin);
+}
+
+void TRasterView::RenderRect(const ShortRect& portRect) {
+  DrawingPort* port = GetCurrentPort();
+  if (port == nullptr || port->pixels == nullptr) return;
+  DrawRectSplit(LongRect::FromShortRect(portRect), port->pixels, GetLongOffset());
+}
+
+void TRasterView::EraseViewRect(const LongRect& viewRect) {
+  if (!FocusDrawing()) return;
+  const LongRect portRect = viewRect.OffsetBackCopy(GetLongOffset());
+  Rgb48Color saved;
+  GetPortForeRGB(saved);
+  SetPortForeRGB(kSurroundGrey);
+  PaintRectWithForeColor(portRect.ToShortRect());
+  SetPortForeRGB(saved);
+}

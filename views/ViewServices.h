@@ -1,0 +1,30 @@
+#pragma once
+// What the image views ask of the palettes, tools and guided interface built
+// later (each registers its entry; an empty entry does nothing), and the
+// scroll state of the image scrollers.
+#include <cstdint>
+#include <functional>
+
+class TRasterView;
+
+struct ImageViewHooks {
+  // The active image view changed (the status bar is told directly): tool
+  // options, brushes, picker, layers palettes, mask-mode cluster.
+  std::function<void(TRasterView* view)> activeViewChanged;
+  // The active view's target or shown channels changed.
+  std::function<void(TRasterView* view)> channelsChanged;
+  // The frame takes the screen mode of the active view's window (-1: none).
+  std::function<void(int32_t mode)> setFrameScreenMode;
+  std::function<void()> updateZoomCaption;
+  // The guided interface's window-fitting switch (on when none).
+  std::function<bool()> windowFittingOn;
+  // The guided interface's placement offset of the MDI client ((2, 2)).
+  std::function<void(int16_t& v, int16_t& h)> placementOffset;
+};
+ImageViewHooks& GetImageViewHooks();
+
+// The scroll state of the image scrollers: 0 areas uncovered by scrolling are
+// drawn at once; 1 (settled) and 2 (a scroll to a point is under way) leave
+// them to the idle drawing.
+int32_t ImageScrollState();
+void SetImageScrollState(int32_t state);
