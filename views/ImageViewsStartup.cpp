@@ -13,6 +13,7 @@
 #include "views/ImageWindow.h"
 #include "views/ImageWindowMenu.h"
 #include "views/RasterView.h"
+#include "views/ViewServices.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ constexpr ErrorCode kTooManyWindowsError = -42;
 TRasterView* AsRasterView(TView* view) { return IsRasterView(view) ? static_cast<TRasterView*>(view) : nullptr; }
 
 // The 'imgv' unit stores nothing; it carries the views' start and end.
-class TImageViewPrefsUnit : public TPrefsUnit {
+class TImageViewPrefsUnit : public TInitTermPrefsUnit {
  public:
-  TImageViewPrefsUnit() : TPrefsUnit(FourCC("imgv"), 2) {}
+  TImageViewPrefsUnit() : TInitTermPrefsUnit(FourCC("imgv"), 2, "imgv") {}
   void ReadBlock(TStreamReader*) override {}
   void WriteBlock(TStreamWriter&) override {}
   void Init() override {
@@ -31,6 +32,13 @@ class TImageViewPrefsUnit : public TPrefsUnit {
     ReleaseDisplayTransferRecord();
   }
   void Terminate() override { ReleaseDisplayTransferRecord(); }
+};
+
+// The image scrollers' scroll state starts settled.
+class TImageScrollerUnit : public TInitTermPrefsUnit {
+ public:
+  TImageScrollerUnit() : TInitTermPrefsUnit(kNoFourCC, 1, "image-scroller") {}
+  void Init() override { SetImageScrollState(1); }
 };
 
 void MakeViews(TImageDocument* document, bool forPrintingOnly) {
@@ -100,6 +108,7 @@ void InstallImageViews() {
   RegisterObjectClass<TImageWindow>("TImageWindow");
   RegisterObjectClass<TImageScroller>("TImageScroller");
   RegisterObjectClass<TNoEraseScroller>("TNoEraseScroller");
+  static TImageScrollerUnit scrollerUnit;
   static TImageViewPrefsUnit imageViewUnit;
   InstallImageWindowPrefsUnit();
   InstallDocumentServices();

@@ -67,9 +67,9 @@ LongRect KeptInside(LongRect r, const RECT& area) {
   return r;
 }
 
-class TWindowPrefsUnit : public TPrefsUnit {
+class TWindowPrefsUnit : public TInitTermPrefsUnit {
  public:
-  TWindowPrefsUnit() : TPrefsUnit(FourCC("wind"), 2) {}
+  TWindowPrefsUnit() : TInitTermPrefsUnit(FourCC("wind"), 2, "wind") {}
   void ReadBlock(TStreamReader* reader) override {
     gPlacement.screenRemembered = false;
     gPlacement.rulersDefault = false;

@@ -27,6 +27,8 @@ constexpr FourCharCode kRasterViewClassID = FourCC("tgiv");
 constexpr int16_t kNoAlphaChannel = -4;
 constexpr int16_t kMaxZoom = 16;
 constexpr int16_t kMinZoom = -16;
+constexpr CommandNumber kZoomInCommand = 10057;
+constexpr CommandNumber kZoomOutCommand = 10058;
 
 class TRasterView : public TView {
  public:
@@ -129,6 +131,10 @@ class TRasterView : public TView {
 
   // ---- View operations ----
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
+  // Zoom In and Zoom Out of the View menu (one step, keeping the centre).
+  int32_t DoMenuCommand(CommandNumber command) override;
+  void DoSetupMenus() override;
+  void ZoomKeepingCenter(int16_t factor);
   void Redraw(int16_t kind) override;
   void AdjustAndRedrawTree() override;
   void FitFrameToSizing() override;

@@ -1,0 +1,214 @@
+// Documents in their windows on the 32-bit virtual screen: the pixels shown,
+// the grey surround and frame, zoom, incremental drawing at idle and the
+// window geometry.
+#include <climits>
+
+#include "framework/commands/EventRecord.h"
+#include "pixels/DisplaySuite.h"
+#include "tests/shell/program/ProgramScript.h"
+#include "views/ImageViewIdle.h"
+#include "views/SizeBox.h"
+
+namespace {
+
+using namespace program_script;
+
+Step NewDocument() {
+  return [] { PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0); };
+}
+
+uint32_t PatternPixel(int32_t v, int32_t h) {
+  return Rgb(PatternSample(0, v, h), PatternSample(1, v, h), PatternSample(2, v, h));
+}
+
+// View pixels (rows x columns from the view's corner) that differ from what
+// the function expects.
+template <class Expected>
+int WrongPixels(TRasterView* view, int32_t rows, int32_t columns, Expected expected) {
+  const POINT at = ViewOnScreen(view);
+  int wrong = 0;
+  for (int32_t y = 0; y < rows; ++y)
+    for (int32_t x = 0; x < columns; ++x) wrong += ScreenPixel(at.x + x, at.y + y) != expected(y, x);
+  return wrong;
+}
+
+TEST(ImageWindowTest, AnRgbDocumentShowsItsPixelsExactly) {
+  AnswerNewImage(200, 300);
+  int wrong = -1;
+  uint32_t idleFrequency = 0;
+  EXPECT_EQ(RunScript("image-window", {NewDocument(), [] { FillPattern(FirstDocument()); },
+                                       [&] {
+                                         DrawAtIdle();
+                                         SaveScreen("image-window-rgb");
+                                         ASSERT_NE(FirstView(), nullptr);
+                                         wrong = WrongPixels(FirstView(), 200, 300, PatternPixel);
+                                         // Nothing is left to draw: no more idle time until something is.
+                                         idleFrequency = gApplication->IdleFrequency();
+                                       }}),
+            0);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(idleFrequency, uint32_t(INT_MAX));
+}
+
+TEST(ImageWindowTest, ASmallImageSitsInAGreySurroundWithAOnePixelFrame) {
+  AnswerNewImage(10, 10);
+  LongPoint size;
+  uint32_t inside = 0, frame = 0, frameAbove = 0, surround = 0, surroundAbove = 0;
+  EXPECT_EQ(RunScript("image-window-small", {NewDocument(), [] { FillPattern(FirstDocument()); },
+                                             [&] {
+                                               DrawAtIdle();
+                                               SaveScreen("image-window-small");
+                                               TRasterView* view = FirstView();
+                                               ASSERT_NE(view, nullptr);
+                                               size = view->ImageWindow()->GetFrame().Size();
+                                               const POINT at = ViewOnScreen(view);
+                                               inside = ScreenPixel(at.x + 4, at.y + 5);
+                                               frame = ScreenPixel(at.x - 1, at.y + 5);
+                                               frameAbove = ScreenPixel(at.x + 4, at.y - 1);
+                                               surround = ScreenPixel(at.x - 6, at.y + 5);
+                                               surroundAbove = ScreenPixel(at.x + 4, at.y - 6);
+                                             }}),
+            0);
+  EXPECT_EQ(size, (LongPoint{79, 79}));
+  EXPECT_EQ(inside, PatternPixel(5, 4));
+  EXPECT_EQ(frame, 0u);
+  EXPECT_EQ(frameAbove, 0u);
+  EXPECT_EQ(surround, 0x808080u);
+  EXPECT_EQ(surroundAbove, 0x808080u);
+}
+
+TEST(ImageWindowTest, ZoomedOutEverySecondSampleZoomedInBlocksOfFour) {
+  AnswerNewImage(40, 60);
+  int reduced = -1, enlarged = -1;
+  EXPECT_EQ(RunScript("image-window-zoom",
+                      {NewDocument(), [] { FillPattern(FirstDocument()); },
+                       [&] {
+                         DrawAtIdle();
+                         FirstView()->SetZoom(-2, true);
+                         DrawAtIdle();
+                         SaveScreen("image-window-zoom-half");
+                         reduced = WrongPixels(FirstView(), 20, 30,
+                                               [](int32_t y, int32_t x) { return PatternPixel(2 * y, 2 * x); });
+                         FirstView()->SetZoom(4, true);
+                         DrawAtIdle();
+                         SaveScreen("image-window-zoom-four");
+                         enlarged = WrongPixels(FirstView(), 160, 240,
+                                                [](int32_t y, int32_t x) { return PatternPixel(y / 4, x / 4); });
+                       }}),
+            0);
+  EXPECT_EQ(reduced, 0);
+  EXPECT_EQ(enlarged, 0);
+}
+
+int gTransfers = 0;
+disp::TransferPixels::Routine gRealTransfer = nullptr;
+// Every transfer takes one tick of the virtual clock.
+int16_t SlowTransfer(PortPixelRecord* s, PortPixelRecord* d, const ShortRect* sr, const ShortRect* dr, int16_t mode,
+                     const PortRegion* mask) {
+  ++gTransfers;
+  AdvanceVirtualClock(16);
+  return gRealTransfer(s, d, sr, dr, mode, mask);
+}
+
+TEST(ImageWindowTest, IdleDrawingRedrawsOnlyTheInvalidatedAreaAndStopsAfterTenTicks) {
+  AnswerNewImage(400, 600);
+  int wrong = -1, firstPass = 0, secondPass = 0;
+  bool dirtyAfterFirst = false, dirtyAfterSecond = true;
+  const LongRect changed{10, 20, 30, 50};
+  EXPECT_EQ(
+      RunScript("image-window-idle",
+                {NewDocument(), [] { FillPattern(FirstDocument()); },
+                 [&] {
+                   DrawAtIdle(200);
+                   // Red becomes 0 everywhere, but only one rectangle is invalidated.
+                   ChannelPlanes planes;
+                   FirstDocument()->GetTargetChannelRefs(planes);
+                   planes[0]->FillAll(0);
+                   FirstDocument()->InvalidateChannelsInRect(ChannelMask(0), changed);
+                   DrawAtIdle();
+                   const LongRect shown = FirstView()->GetVisibleRect();
+                   wrong = WrongPixels(FirstView(), shown.bottom, shown.right, [&](int32_t y, int32_t x) {
+                     const bool in = y >= changed.top && y < changed.bottom && x >= changed.left && x < changed.right;
+                     return in ? PatternPixel(y, x) & 0xFFFF : PatternPixel(y, x);
+                   });
+                   // The whole image again, drawn by passes of ten ticks.
+                   gRealTransfer = disp::TransferPixels::Current();
+                   disp::TransferPixels::Install(&SlowTransfer);
+                   FirstView()->InvalidateImage();
+                   gTransfers = 0;
+                   RunIncrementalRedraw();
+                   firstPass = gTransfers;
+                   dirtyAfterFirst = ImageDrawingPending();
+                   gTransfers = 0;
+                   RunIncrementalRedraw();
+                   secondPass = gTransfers;
+                   dirtyAfterSecond = ImageDrawingPending();
+                   disp::TransferPixels::Install(gRealTransfer);
+                 }}),
+      0);
+  EXPECT_EQ(wrong, 0);
+  // A pass ends with the piece during which ten ticks passed (a piece is a
+  // tile, drawn in at most five bands here).
+  EXPECT_GE(firstPass, 10);
+  EXPECT_LT(firstPass, 15);
+  EXPECT_TRUE(dirtyAfterFirst);
+  // The next pass goes on where it stopped and finishes the image.
+  EXPECT_GT(secondPass, 0);
+  EXPECT_FALSE(dirtyAfterSecond);
+}
+
+TEST(ImageWindowTest, WindowsAreStaggeredAndHideTheirSizeBoxWhenNarrow) {
+  AnswerNewImage(10, 10);
+  std::vector<Step> steps;
+  for (int i = 0; i < 10; ++i) steps.push_back(NewDocument());
+  LongPoint offset;
+  bool narrowShows = true, wideShows = false;
+  steps.push_back([&] {
+    std::vector<TImageWindow*> windows;
+    const TObjectList& open = gApplication->Documents();
+    for (int32_t i = 1; i <= open.GetSize(); ++i)
+      static_cast<TImageDocument*>(open.At(i))->EachView([&](TView* view) {
+        if (IsRasterView(view)) windows.push_back(static_cast<TRasterView*>(view)->ImageWindow());
+      });
+    ASSERT_EQ(windows.size(), 10u);
+    offset = windows[9]->GetLocation().Subtract(windows[0]->GetLocation());
+    TImageWindow* window = windows[0];
+    const LongPoint at = window->GetLocation();
+    window->SetFrame({at.v, at.h, at.v + 150, at.h + 192}, true);
+    narrowShows = window->SizeBox()->IsShown();
+    window->SetFrame({at.v, at.h, at.v + 150, at.h + 193}, true);
+    wideShows = window->SizeBox()->IsShown();
+  });
+  EXPECT_EQ(RunScript("image-window-stagger", steps), 0);
+  EXPECT_EQ(offset, (LongPoint{72, 72}));
+  EXPECT_FALSE(narrowShows);
+  EXPECT_TRUE(wideShows);
+}
+
+TEST(ImageWindowTest, ShiftPageDownScrollsTenImagePixelsAtOneToOneAndTwentyScreenPixelsAtTwo) {
+  AnswerNewImage(400, 300);
+  int32_t atOne = -1, atTwo = -1;
+  auto pageDown = [] {
+    EventRecord event;
+    event.kind = kKeyDownEvent;
+    event.keyData = 12;
+    event.modifiers = kShiftModifier;
+    TImageScroller* scroller = FirstView()->ImageWindow()->ImageScroller();
+    scroller->ScrollToPoint({0, 0}, true);
+    scroller->HandleEvent(kKeyDownEventCode, nullptr, &event);
+    return scroller->GetScrollOffset().v;
+  };
+  EXPECT_EQ(RunScript("image-window-keys", {NewDocument(), [&] {
+                                              TImageWindow* window = FirstView()->ImageWindow();
+                                              const LongPoint at = window->GetLocation();
+                                              window->SetFrame({at.v, at.h, at.v + 120, at.h + 150}, true);
+                                              atOne = pageDown();
+                                              FirstView()->SetZoom(2, false);
+                                              atTwo = pageDown();
+                                            }}),
+            0);
+  EXPECT_EQ(atOne, 10);
+  EXPECT_EQ(atTwo, 20);
+}
+
+}  // namespace

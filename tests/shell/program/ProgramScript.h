@@ -1,0 +1,157 @@
+#pragma once
+// The whole program run with its image engine through a script: each step
+// runs when the message loop has nothing left to do, File New makes an RGB
+// document of the size the test asks for (a scripted New Image answer), and
+// the run ends after the last step. Helpers read the virtual screen.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/application/Application.h"
+#include "imagedata/PlaneRows.h"
+#include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/ImageDocumentHooks.h"
+#include "platform/gdi/Png.h"
+#include "platform/gdi/VirtualScreen.h"
+#include "platform/kernel/Clock.h"
+#include "platform/user/Message.h"
+#include "platform/user/Window.h"
+#include "shell/IdleTick.h"
+#include "shell/ImageDocumentHookup.h"
+#include "shell/ProgramMainRoutine.h"
+#include "shell/ShellGlobals.h"
+#include "tests/shell/FreshProgramSettings.h"
+#include "toolbox/EngineServices.h"
+#include "views/ImageWindow.h"
+#include "views/RasterView.h"
+#include "pixels/OffsetRegion.h"
+
+namespace program_script {
+
+constexpr WPARAM kNewCommandId = 10;
+constexpr WPARAM kQuitCommandId = 36;
+
+using Step = std::function<void()>;
+
+// Runs the program; the steps run one per pass of the message loop once it is
+// idle. Answers the exit code.
+inline int RunScript(const char* folder, std::vector<Step> steps) {
+  TestProgramRun run(folder);
+  InstallImageDocumentEngine();
+  SetMessageBoxAnswerer([](const std::string& text, const std::string& caption, UINT) {
+    ADD_FAILURE() << "the program showed \"" << caption << "\": " << text;
+    return IDYES;
+  });
+  size_t next = 0;
+  int idle = 0;
+  const int result = run.Run([&] {
+    SetMessageWaitHook([&] {
+      if (next < steps.size()) {
+        steps[next++]();
+        return true;
+      }
+      // After the last step: quit without the save question, then end the
+      // run even if a window stays open.
+      if (idle++ == 0) {
+        if (gApplication != nullptr) {
+          const TObjectList& open = gApplication->Documents();
+          for (int32_t i = 1; i <= open.GetSize(); ++i)
+            if (auto* d = dynamic_cast<TBaseDocument*>(open.At(i))) d->SetChangeCount(0);
+        }
+        PostMessage(GetFrameWindow(), WM_COMMAND, kQuitCommandId, 0);
+        return true;
+      }
+      SetMessageWaitHook(nullptr);
+      PostQuitMessage(0);
+      return true;
+    });
+    ProgramMain();
+  });
+  GetImageViewServices() = ImageViewServices{};
+  GetImageDocumentHooks() = ImageDocumentHooks{};
+  return result;
+}
+
+// The New Image answer: an RGB document of the size given, white.
+inline void AnswerNewImage(int32_t height, int32_t width, ImageMode mode = kModeRGB, int16_t channels = 3) {
+  GetImageViewServices().runNewImageDialog = [=](TImageDocument* document) -> int16_t {
+    document->SetImageAttributes({height, width}, mode, 8, channels, -108);
+    return 1;
+  };
+}
+
+inline TImageDocument* FirstDocument() {
+  if (gApplication == nullptr || gApplication->Documents().GetSize() < 1) return nullptr;
+  return dynamic_cast<TImageDocument*>(gApplication->Documents().At(1));
+}
+
+inline TRasterView* FirstView() {
+  TImageDocument* document = FirstDocument();
+  TRasterView* found = nullptr;
+  if (document != nullptr)
+    document->EachView([&](TView* view) {
+      if (found == nullptr && IsRasterView(view)) found = static_cast<TRasterView*>(view);
+    });
+  return found;
+}
+
+// The test pattern of channel c at (v, h).
+inline uint8_t PatternSample(int c, int32_t v, int32_t h) {
+  switch (c) {
+    case 0: return uint8_t(h);
+    case 1: return uint8_t(v);
+    default: return uint8_t((h * 7) ^ (v * 3));
+  }
+}
+
+inline void FillPattern(TImageDocument* document) {
+  const LongRect bounds = document->BoundsRef();
+  const int32_t width = bounds.right - bounds.left;
+  std::vector<uint8_t> rows(size_t(width) * size_t(bounds.bottom - bounds.top));
+  for (int16_t c = 0; c < document->GetStoredChannelCount(); ++c) {
+    for (int32_t v = bounds.top; v < bounds.bottom; ++v)
+      for (int32_t h = bounds.left; h < bounds.right; ++h)
+        rows[size_t(v - bounds.top) * size_t(width) + size_t(h - bounds.left)] = PatternSample(c, v, h);
+    ChannelPlanes planes;
+    document->GetTargetChannelRefs(planes);
+    CopyPlaneRowsIn(*planes[c], bounds, rows.data(), width);
+  }
+  document->InvalidateAllChannels(false);
+}
+
+// Idle ticks until nothing is left to draw (at most the count given).
+inline void PumpMessages() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+inline void DrawAtIdle(int passes = 50) {
+  for (int i = 0; i < passes; ++i) {
+    PumpMessages();
+    AdvanceVirtualClock(32);
+    IdleTick();
+  }
+}
+
+// Where the view's (0, 0) lies on the virtual screen.
+inline POINT ViewOnScreen(TRasterView* view) {
+  const LongPoint at = view->LocalToRootPoint({0, 0});
+  POINT p{at.h, at.v};
+  ClientToScreen(view->ImageWindow()->PortWindow(), &p);
+  return p;
+}
+
+inline uint32_t ScreenPixel(int x, int y) { return VirtualScreen::Surface().Pixel(x, y) & 0xFFFFFF; }
+inline uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | b; }
+
+inline void SaveScreen(const std::string& name) {
+  WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/" + name + ".png");
+}
+
+}  // namespace program_script
