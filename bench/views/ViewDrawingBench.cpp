@@ -1,0 +1,117 @@
+// Drawing a 12-megapixel RGB document (4000 x 3000) into a 1920 x 1080
+// window of 32-bit pixels, as the image view redraws its whole visible area:
+// at the zoom that fits the window (1:3), at 1:1 and at 4:1. Reported in
+// milliseconds per full redraw (the benchmark's time) and in megapixels of
+// the window per second. Processor time of this thread.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "bench/ThreadClock.h"
+#include "bench/pixels/BenchStartup.h"
+#include "framework/objects/RowBuffer.h"
+#include "imagedata/BlockTable.h"
+#include "imagedata/ChannelPlanes.h"
+#include "imagedata/MemoryBudget.h"
+#include "imagedata/PlaneRows.h"
+#include "imagedata/ScratchFile.h"
+#include "imagedata/ScratchMemory.h"
+#include "imagedata/SharedBufferPool.h"
+#include "imagedata/VMHousekeeping.h"
+#include "imagedata/document/ImageDocument.h"
+#include "pixels/DisplayHooks.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/OffscreenPort.h"
+#include "toolbox/StandardColorTables.h"
+#include "views/RasterView.h"
+
+namespace {
+
+constexpr int32_t kWidth = 4000, kHeight = 3000;
+constexpr int16_t kWindowWidth = 1920, kWindowHeight = 1080;
+
+struct Scene {
+  TImageDocument* document = nullptr;
+  TRasterView* view = nullptr;
+  DrawingPort* window = nullptr;
+  bool ready = false;
+
+  Scene() {
+    if (!StartRoutinesForBenchmarks()) return;
+    static uint8_t rowBuffer[65536];
+    FailureFrame frame;
+    ready = frame.Try([&] {
+      InstallScratchFileRoutines();
+      StartBlockTable();
+      OpenScratchMemory();
+      VMSetUpMemory(int64_t(1) << 30, 65536);
+      SetRowBuffer(rowBuffer, sizeof rowBuffer);
+      InstallVMCleanUpCommands();
+      InitSharedBufferPool();
+      InstallDisplayHooks();
+      InitScreenDevice();
+      InitStandardColorTables();
+      document = new TImageDocument;
+      document->Initialize(nullptr, -1);
+      document->InitializeImage(kHeight, kWidth, kModeRGB, 8, 72 << 16, 3, false);
+      // A photo-like picture: smooth gradients with some noise.
+      std::mt19937 random(5);
+      std::vector<uint8_t> rows(size_t(kWidth) * kHeight);
+      ChannelPlanes planes;
+      document->GetTargetChannelRefs(planes);
+      for (int16_t c = 0; c < 3; ++c) {
+        for (int32_t y = 0; y < kHeight; ++y)
+          for (int32_t x = 0; x < kWidth; ++x)
+            rows[size_t(y) * kWidth + size_t(x)] = uint8_t((x * (c + 1) / 16 + y / 12 + (random() & 15)) & 0xFF);
+        CopyPlaneRowsIn(*planes[c], document->BoundsRef(), rows.data(), kWidth);
+      }
+      view = new TRasterView;
+      view->SetDocument(document);
+      NewOffscreenPort(window, 32, {0, 0, kWindowHeight, kWindowWidth}, nullptr);
+      SetCurrentPort(window);
+    });
+    frame.Catch();
+    frame.Pop();
+  }
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+// One full redraw of the window at the zoom given.
+void Redraw(benchmark::State& state, int16_t zoom) {
+  Scene& scene = TheScene();
+  if (!scene.ready || scene.window == nullptr) {
+    state.SkipWithError("the scene could not be set up");
+    return;
+  }
+  scene.view->SetZoom(zoom, false);
+  scene.view->PrepareDisplay(true, false);
+  const LongRect window{0, 0, kWindowHeight, kWindowWidth};
+  bool failed = false;
+  for (auto _ : state) {
+    const double start = ThreadSeconds();
+    FailureFrame frame;
+    failed = !frame.Try([&] { scene.view->RenderImageRect(window, scene.window->pixels, {0, 0}); });
+    frame.Catch();
+    frame.Pop();
+    state.SetIterationTime(ThreadSeconds() - start);
+  }
+  if (failed) state.SkipWithError("drawing failed");
+  const LongPoint extent = scene.view->GetImageExtent();
+  const double shown = double(std::min<int32_t>(extent.v, kWindowHeight)) * std::min<int32_t>(extent.h, kWindowWidth);
+  state.counters["MP/s"] = benchmark::Counter(shown * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RedrawAtFit(benchmark::State& state) { Redraw(state, -3); }
+void BM_RedrawAtOneToOne(benchmark::State& state) { Redraw(state, 1); }
+void BM_RedrawAtFourToOne(benchmark::State& state) { Redraw(state, 4); }
+
+BENCHMARK(BM_RedrawAtFit)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedrawAtOneToOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedrawAtFourToOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
+
+}  // namespace
