@@ -113,7 +113,7 @@ bool TEditorApplication::DoIdle(int phase) {
 
 void TEditorApplication::DoSetupMenus() {
   TApplication::DoSetupMenus();
-  if (const EditorViewHooks& hooks = GetEditorViewHooks(); hooks.buildWindowList) hooks.buildWindowList();
+  if (const EditorViewHooks& hooks = GetEditorViewHooks(); hooks.setupViewMenu) hooks.setupViewMenu();
   for (const MenuTextItem& text : kMenuTexts) SetCommandTextFromList(text.command, kMenuTextList, text.item);
   CountedString viewText;
   GetCommandText(5007, viewText);
@@ -163,10 +163,8 @@ void TEditorApplication::ShowError(ErrorCode error, MessageNumber message) {
 }
 
 int32_t TEditorApplication::DoMenuCommand(CommandNumber command) {
-  if (command < 0) {
-    const EditorViewHooks& hooks = GetEditorViewHooks();
-    if (hooks.selectWindowByCommand && hooks.selectWindowByCommand(command)) return 0;
-  }
+  if (const EditorViewHooks& hooks = GetEditorViewHooks(); hooks.viewMenuCommand && hooks.viewMenuCommand(command))
+    return 0;
   if (command == kMemoryPreferencesCommand) {
     RunMemoryPreferencesDialog(0);
     return 0;

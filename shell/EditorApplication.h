@@ -68,12 +68,13 @@ using ImageDocumentMaker = std::function<TBaseDocument*(TFileObject* file, int16
 void SetImageDocumentMaker(ImageDocumentMaker maker);
 
 // What the application asks of the image views, registered by them at start:
-// the incremental drawing at idle, the window list of the View menu and the
-// choice of a listed window.
+// the incremental drawing at idle, and the View menu's commands that act on
+// the active image view (the window list, zoom): their set-up, and a command
+// (answers whether it was one of them).
 struct EditorViewHooks {
   std::function<void()> incrementalRedraw;
-  std::function<void()> buildWindowList;
-  std::function<bool(CommandNumber command)> selectWindowByCommand;
+  std::function<void()> setupViewMenu;
+  std::function<bool(CommandNumber command)> viewMenuCommand;
 };
 EditorViewHooks& GetEditorViewHooks();
 

@@ -118,6 +118,6 @@ void InstallImageViews() {
   };
   EditorViewHooks& hooks = GetEditorViewHooks();
   hooks.incrementalRedraw = RunIncrementalRedraw;
-  hooks.buildWindowList = BuildImageWindowList;
-  hooks.selectWindowByCommand = SelectImageWindowByCommand;
+  hooks.setupViewMenu = SetupViewMenu;
+  hooks.viewMenuCommand = DoViewMenuCommand;
 }

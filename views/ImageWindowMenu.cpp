@@ -124,3 +124,22 @@ TImageDocument* FindDocumentByWindowId(int32_t command) {
   }
   return nullptr;
 }
+
+void SetupViewMenu() {
+  BuildImageWindowList();
+  TRasterView* view = ActiveImageView();
+  SetCommandEnabled(kZoomInCommand, view != nullptr && view->Zoom() < view->GetMaxZoom());
+  SetCommandEnabled(kZoomOutCommand, view != nullptr && view->Zoom() > view->GetMinZoom());
+}
+
+bool DoViewMenuCommand(int32_t command) {
+  if (command < 0) return SelectImageWindowByCommand(command);
+  if (command != kZoomInCommand && command != kZoomOutCommand) return false;
+  TRasterView* view = ActiveImageView();
+  if (view == nullptr) return true;
+  const int16_t zoom = view->Zoom();
+  if (command == kZoomInCommand && zoom < view->GetMaxZoom()) view->ZoomKeepingCenter(int16_t(zoom + 1));
+  if (command == kZoomOutCommand && zoom > view->GetMinZoom())
+    view->ZoomKeepingCenter(zoom == 1 ? int16_t(-2) : int16_t(zoom - 1));
+  return true;
+}

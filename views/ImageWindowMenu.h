@@ -6,6 +6,15 @@
 class TImageDocument;
 
 constexpr int16_t kViewMenuId = 8;
+constexpr int32_t kZoomInCommand = 10057;
+constexpr int32_t kZoomOutCommand = 10058;
+
+// The application's set-up of the View menu: the window list, and Zoom In
+// and Zoom Out enabled while the active image view can zoom further.
+void SetupViewMenu();
+// The View menu's commands for the active image view: a listed window comes
+// forward, zoom in and out go one step keeping the centre. False for others.
+bool DoViewMenuCommand(int32_t command);
 
 // The application's menu set-up: "&1 title", "&2 title" ... after a
 // separator, the active view's item checked; with no window listed the

@@ -7,7 +7,6 @@
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "pixels/OffsetRegion.h"
-#include "shell/MenuManager.h"
 #include "shell/StatusText.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
@@ -286,24 +285,6 @@ uint8_t TRasterView::BaseFillValue(int16_t channel) const { return document_->Ch
 
 int32_t TRasterView::DoEvent(EventCode code, THandlerNode* source, void* data) {
   return TView::DoEvent(code, source, data);
-}
-
-int32_t TRasterView::DoMenuCommand(CommandNumber command) {
-  if (command == kZoomInCommand) {
-    if (zoom_ < GetMaxZoom()) ZoomKeepingCenter(int16_t(zoom_ + 1));
-    return 1;
-  }
-  if (command == kZoomOutCommand) {
-    if (zoom_ > GetMinZoom()) ZoomKeepingCenter(zoom_ == 1 ? int16_t(-2) : int16_t(zoom_ - 1));
-    return 1;
-  }
-  return TView::DoMenuCommand(command);
-}
-
-void TRasterView::DoSetupMenus() {
-  TView::DoSetupMenus();
-  SetCommandEnabled(kZoomInCommand, zoom_ < GetMaxZoom());
-  SetCommandEnabled(kZoomOutCommand, zoom_ > GetMinZoom());
 }
 
 void TRasterView::ZoomKeepingCenter(int16_t factor) {

@@ -27,8 +27,6 @@ constexpr FourCharCode kRasterViewClassID = FourCC("tgiv");
 constexpr int16_t kNoAlphaChannel = -4;
 constexpr int16_t kMaxZoom = 16;
 constexpr int16_t kMinZoom = -16;
-constexpr CommandNumber kZoomInCommand = 10057;
-constexpr CommandNumber kZoomOutCommand = 10058;
 
 class TRasterView : public TView {
  public:
@@ -131,9 +129,7 @@ class TRasterView : public TView {
 
   // ---- View operations ----
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
-  // Zoom In and Zoom Out of the View menu (one step, keeping the centre).
-  int32_t DoMenuCommand(CommandNumber command) override;
-  void DoSetupMenus() override;
+  // A new factor with the image point at the visible centre kept there.
   void ZoomKeepingCenter(int16_t factor);
   void Redraw(int16_t kind) override;
   void AdjustAndRedrawTree() override;
