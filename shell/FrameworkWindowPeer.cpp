@@ -92,6 +92,10 @@ int DocumentWindowCount() { return gDocumentWindows; }
 bool IsDocumentChildWindow(HWND window) { return ProcedureIs(window, DocumentChildProc); }
 bool IsFloatingWindow(HWND window) { return ProcedureIs(window, FloatingPaletteProc); }
 bool IsContentWindow(HWND window) { return ProcedureIs(window, ContentWindowProc); }
+bool IsFrameworkPeerWindow(HWND window) {
+  return IsContentWindow(window) || IsFloatingWindow(window) || IsDocumentChildWindow(window) ||
+         ProcedureIs(window, PopupWindowProc);
+}
 
 void PassPeerZoom(FrameworkWindowPeer* peer, bool maximize) {
   PeerViewServices& services = GetPeerViewServices();

@@ -134,6 +134,9 @@ void SubclassMdiClient(HWND client);
 bool IsDocumentChildWindow(HWND window);
 bool IsFloatingWindow(HWND window);
 bool IsContentWindow(HWND window);
+// A window of a framework peer (document, floating, popup or content window):
+// only these keep a peer in their window data.
+bool IsFrameworkPeerWindow(HWND window);
 void PassPeerZoom(FrameworkWindowPeer* peer, bool maximize);
 int DocumentWindowCount();
 void PaintDialogFrame(HWND window);

@@ -31,6 +31,10 @@ FrameworkWindowPeer* PeerOf(WindowPeerRef peer) { return static_cast<FrameworkWi
 
 TWindow* WindowObjectOf(HWND window) {
   for (HWND w = window; w != nullptr; w = GetParent(w)) {
+    if (!IsFrameworkPeerWindow(w)) {
+      if (!(GetWindowLongPtr(w, GWL_STYLE) & WS_CHILD)) break;
+      continue;
+    }
     if (auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(w)))
       return dynamic_cast<TWindow*>(peer->View());
     if (!(GetWindowLongPtr(w, GWL_STYLE) & WS_CHILD)) break;
