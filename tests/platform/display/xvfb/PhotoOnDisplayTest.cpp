@@ -1,6 +1,7 @@
 // A photo given on the command line, as a person meets it on the display: it
-// opens in a document window whose pixels are the photo's colours, and
-// zooming in from the keyboard changes what the window shows.
+// opens in a document window whose pixels are the photo's colours, zooming
+// in from the keyboard changes what the window shows, and closing the
+// program leaves no scratch file behind.
 #include <cstdlib>
 #include <filesystem>
 
@@ -33,6 +34,14 @@ std::string MakePhoto(const std::filesystem::path& folder) {
   return jpeg.string();
 }
 
+bool FilesUnder(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    if (it->is_regular_file()) return true;
+  return false;
+}
+
 bool Near(uint32_t pixel, const Colour& c) {
   auto close = [](int a, int b) { return std::abs(a - b) <= 12; };
   return close(int((pixel >> 16) & 0xFF), c.r) && close(int((pixel >> 8) & 0xFF), c.g) && close(int(pixel & 0xFF), c.b);
@@ -46,7 +55,7 @@ std::vector<int> ColourCounts(const PngImage& shot) {
   return counts;
 }
 
-TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensInAWindowAndZoomsFromTheKeyboard) {
+TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensInAWindowZoomsFromTheKeyboardAndLeavesNoScratchFile) {
   if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "cjpeg is missing (see devtools/packages.txt)";
   const std::filesystem::path folder = std::filesystem::path(kOutput) / "photo-on-display-files";
   std::filesystem::remove_all(folder);
@@ -76,6 +85,32 @@ TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensInAWindowAndZoomsFromTheKe
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-zoomed", zoomed, [&](const PngImage& s) {
     return WholeDifference(shown, s) > 2000 && ColourCounts(s)[3] > before[3];
   })) << "zooming in changed nothing (see " << name_ << "-zoomed.png)";
+
+  // The window manager's close request quits the program; the document is
+  // unchanged, so nothing is asked, and the scratch space is given back.
+  unsigned long window = 0;
+  FILE* found = popen(("DISPLAY=" + server_->Name() + " /usr/bin/xdotool search --classname lumicrafter").c_str(), "r");
+  ASSERT_NE(found, nullptr);
+  ASSERT_EQ(std::fscanf(found, "%lu", &window), 1);
+  pclose(found);
+  Display* peer = XOpenDisplay(server_->Name().c_str());
+  ASSERT_NE(peer, nullptr);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(peer, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(peer, "WM_DELETE_WINDOW", False));
+  XSendEvent(peer, window, False, NoEventMask, &e);
+  XFlush(peer);
+  int code = -1;
+  const bool ended = WaitFor([&] { return (code = running_->Ended()) >= 0; }, std::chrono::seconds(30));
+  XCloseDisplay(peer);
+  PngImage closing;
+  if (!ended) Screenshot(*server_, name_ + "-closing", closing);
+  ASSERT_TRUE(ended) << "the program did not end when its window was closed (see " << name_ << "-closing.png)";
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(FilesUnder(folder / "scratch")) << "a scratch file was left in " << (folder / "scratch");
 }
 
 }  // namespace
