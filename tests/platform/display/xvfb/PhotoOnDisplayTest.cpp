@@ -1,9 +1,11 @@
 // A photo given on the command line, as a person meets it on the display: it
 // opens in a document window whose pixels are the photo's colours, zooming
-// in from the keyboard changes what the window shows, and closing the
-// program leaves no scratch file behind.
+// in from the keyboard changes what the window shows, Save As writes a TIFF
+// file that libtiff's tools read with the photo's decoded pixels, and closing
+// the program leaves no scratch file behind.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
@@ -42,6 +44,19 @@ bool FilesUnder(const std::filesystem::path& folder) {
   return false;
 }
 
+// The samples of a binary PPM file (empty when it cannot be read).
+std::vector<uint8_t> PpmSamples(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255) return {};
+  in.get();
+  std::vector<uint8_t> samples(size_t(width) * size_t(height) * 3);
+  in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size()));
+  return in ? samples : std::vector<uint8_t>{};
+}
+
 bool Near(uint32_t pixel, const Colour& c) {
   auto close = [](int a, int b) { return std::abs(a - b) <= 12; };
   return close(int((pixel >> 16) & 0xFF), c.r) && close(int((pixel >> 8) & 0xFF), c.g) && close(int(pixel & 0xFF), c.b);
@@ -55,8 +70,9 @@ std::vector<int> ColourCounts(const PngImage& shot) {
   return counts;
 }
 
-TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensInAWindowZoomsFromTheKeyboardAndLeavesNoScratchFile) {
-  if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "cjpeg is missing (see devtools/packages.txt)";
+TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensZoomsSavesAsTiffAndLeavesNoScratchFile) {
+  for (const char* tool : {"/usr/bin/cjpeg", "/usr/bin/djpeg", "/usr/bin/tiffinfo", "/usr/bin/tifftopnm"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
   const std::filesystem::path folder = std::filesystem::path(kOutput) / "photo-on-display-files";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "scratch");
@@ -85,6 +101,50 @@ TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensInAWindowZoomsFromTheKeybo
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-zoomed", zoomed, [&](const PngImage& s) {
     return WholeDifference(shown, s) > 2000 && ColourCounts(s)[3] > before[3];
   })) << "zooming in changed nothing (see " << name_ << "-zoomed.png)";
+
+  // File > Save As, the TIFF type and a name, all from the keyboard.
+  Tool("key alt+f");
+  Tool("key v");
+  PngImage dialog;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-save-dialog", dialog,
+                        [&](const PngImage& s) { return WholeDifference(zoomed, s) > 20000; }))
+      << "no save dialog came up (see " << name_ << "-save-dialog.png)";
+  Tool("key alt+t");
+  Tool("key t");
+  Tool("key alt+n");
+  Tool("type --delay 30 saved");
+  Tool("key Return");
+  std::filesystem::path saved;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+          std::string name = entry.path().filename().string();
+          for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+          if (name == "saved.tif") saved = entry.path();
+        }
+        return !saved.empty();
+      },
+      std::chrono::seconds(30)))
+      << "no TIFF file was written in " << folder;
+  // The program finishes writing before the file is read.
+  PngImage after;
+  ASSERT_TRUE(Settled("saved", after));
+  EXPECT_EQ(std::system(("/usr/bin/tiffinfo " + saved.string() + " >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system(("/usr/bin/tifftopnm " + saved.string() + " > " + (folder / "saved.ppm").string() +
+                         " 2>/dev/null").c_str()),
+            0);
+  ASSERT_EQ(std::system(("/usr/bin/djpeg -dct int -nosmooth -pnm " + photo + " > " + (folder / "djpeg.ppm").string())
+                            .c_str()),
+            0);
+  const std::vector<uint8_t> written = PpmSamples(folder / "saved.ppm"), decoded = PpmSamples(folder / "djpeg.ppm");
+  ASSERT_EQ(written.size(), size_t(kPhotoWidth) * kPhotoHeight * 3);
+  ASSERT_EQ(written.size(), decoded.size());
+  // The program's own decoder and djpeg's integer IDCT round a few samples
+  // apart; the file holds the decoded photo, not the zoomed screen.
+  int largest = 0;
+  for (size_t i = 0; i < written.size(); ++i) largest = std::max(largest, std::abs(int(written[i]) - int(decoded[i])));
+  EXPECT_LE(largest, 2);
 
   // The window manager's close request quits the program; the document is
   // unchanged, so nothing is asked, and the scratch space is given back.
