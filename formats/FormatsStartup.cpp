@@ -7,6 +7,7 @@
 #include "formats/NativeFormat.h"
 #include "formats/SettingsFiles.h"
 #include "formats/TIFFFormat.h"
+#include "formats/TIFFOptionsDialog.h"
 #include "formats/TIFFStripCoding.h"
 #include "framework/documents/FileFormatServices.h"
 #include "toolbox/FileObject.h"
@@ -91,5 +92,6 @@ void InstallFileFormats() {
   JPEGPrefsUnit();
   JPEGDialogPosition();
   TIFFPrefsUnit();
+  TIFFDialogPosition();
   InstallTIFFStripRoutines();
 }

@@ -1,7 +1,7 @@
 #include "formats/JPEGOptionsDialog.h"
 
+#include "formats/TemplateWindow.h"
 #include "framework/dialogs/TGDialog.h"
-#include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FourCharCode.h"
@@ -11,32 +11,6 @@ namespace {
 constexpr FourCharCode kOptionsItem = FourCC("optn");
 constexpr FourCharCode kCancelItem = FourCC("cncl");
 constexpr FourCharCode kQualityCluster = FourCC("qual");
-
-// The window of a template for the length of a scope: closed and freed when
-// the scope ends, however it ends.
-class TTemplateWindow {
- public:
-  explicit TTemplateWindow(int16_t templateId) {
-    TViewBuilder* builder = GetViewBuilder();
-    window_ = FailIfNull(builder != nullptr ? builder->CreateWindowFromTemplate(templateId, nullptr) : nullptr);
-    // The default button and the current dialog are set here; the modal
-    // run shows the window once it is placed.
-    window_->OpenSubviews();
-  }
-  ~TTemplateWindow() {
-    try {
-      window_->CloseWindow();
-    } catch (...) {
-      // Closing a dialog that is going away anyway: nothing is left to undo.
-    }
-  }
-  TTemplateWindow(const TTemplateWindow&) = delete;
-  TTemplateWindow& operator=(const TTemplateWindow&) = delete;
-  TWindow* Get() const { return window_; }
-
- private:
-  TWindow* window_ = nullptr;
-};
 
 }  // namespace
 

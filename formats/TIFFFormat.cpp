@@ -1,5 +1,6 @@
 #include "formats/TIFFFormat.h"
 
+#include "formats/TIFFOptionsDialog.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamHolders.h"
 #include "imagedata/document/ImageDocument.h"
@@ -51,7 +52,13 @@ bool TTIFFFormat::CanWriteDocument(TBaseDocument* document, bool asDocument) {
   }
 }
 
-void TTIFFFormat::AskWriteOptions(TBaseDocument*, TFileObject*) {}
+void TTIFFFormat::AskWriteOptions(TBaseDocument*, TFileObject*) {
+  bool littleEndian = littleEndian_, useLZW = useLZW_;
+  AskTIFFOptions(littleEndian, useLZW);
+  SetOptions(littleEndian, useLZW);
+  // The choice becomes the default of later saves.
+  if (gRegistered != nullptr && gRegistered != this) gRegistered->SetOptions(littleEndian, useLZW);
+}
 
 std::unique_ptr<TFileFormat> TTIFFFormat::NewInstance() const { return std::make_unique<TTIFFFormat>(); }
 

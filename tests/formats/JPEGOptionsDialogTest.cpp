@@ -4,7 +4,7 @@
 // registered format's and so the preference unit's.
 #include <gtest/gtest.h>
 
-#include "tests/shell/DocumentWindowFixture.h"
+#include "tests/formats/OptionsDialogFixture.h"
 
 #include <filesystem>
 #include <functional>
@@ -25,75 +25,11 @@
 
 namespace {
 
-HMODULE LoadLibraryFile(const char* name) {
-  std::string path = "Z:" + std::string(LUMI_BIN_DIR) + "/" + name;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return LoadLibrary(path.c_str());
-}
-
-class JPEGOptionsDialogTest : public DocumentWindowFixture {
+class JPEGOptionsDialogTest : public OptionsDialogFixture {
  protected:
   void SetUp() override {
-    DocumentWindowFixture::SetUp();
-    if (!std::filesystem::exists(std::string(LUMI_BIN_DIR) + "/KQ2.DLL")) GTEST_SKIP() << "resources not built";
-    kq1_ = LoadLibraryFile("KQ1.DLL");
-    kq2_ = LoadLibraryFile("KQ2.DLL");
-    ASSERT_NE(kq1_, nullptr);
-    ASSERT_NE(kq2_, nullptr);
-    InitResourceLayer(kq1_, kq2_, kq1_);
-    RegisterEngineClasses();
+    OptionsDialogFixture::SetUp();
     JPEGDialogPosition().ReadBlock(nullptr);
-    // Dialogs centre over the frame, as in the program.
-    GetModalLoopWindows().frame = frame_->Window();
-  }
-  void TearDown() override {
-    SetMessageWaitHook(nullptr);
-    GetModalLoopWindows().frame = nullptr;
-    if (kq1_ != nullptr) {
-      ShutDownResourceLayer();
-      FreeLibrary(kq2_);
-      FreeLibrary(kq1_);
-    }
-    DocumentWindowFixture::TearDown();
-  }
-
-  static HWND Item(FourCharCode id) {
-    TTGDialog* dialog = CurrentDialog();
-    TView* view = dialog != nullptr ? dialog->FindSubView(id) : nullptr;
-    return view != nullptr ? static_cast<HWND>(view->GetWindowHandle()) : nullptr;
-  }
-  static void Click(HWND control) {
-    ASSERT_NE(control, nullptr);
-    RECT r{};
-    GetWindowRect(control, &r);
-    AdvanceVirtualClock(1000);
-    InjectClick((r.left + 8), (r.top + r.bottom) / 2);
-  }
-  // Answers the dialogs as they come up: each action runs once the dialog
-  // of its template is the current one.
-  struct Action {
-    int16_t templateId;
-    std::function<void(TTGDialog*)> act;
-  };
-  void Answer(std::vector<Action> actions) {
-    actions_ = std::move(actions);
-    next_ = 0;
-    waits_ = 0;
-    SetMessageWaitHook([this] {
-      TTGDialog* dialog = CurrentDialog();
-      if (next_ < actions_.size() && dialog != nullptr && dialog->TemplateId() == actions_[next_].templateId &&
-          IsWindowVisible(GetParent(dialog->PortWindow()))) {
-        actions_[next_++].act(dialog);
-      } else if (++waits_ > 200) {
-        ADD_FAILURE() << "no dialog answered at step " << next_;
-        EndModalLoop(-1);
-      }
-      return true;
-    });
-  }
-  static Action Press(int16_t templateId, FourCharCode item) {
-    return {templateId, [item](TTGDialog*) { Click(Item(item)); }};
   }
   // What the quality dialog shows, then a click on its n-th button and OK.
   Action ChooseQuality(int16_t button, int16_t* shown = nullptr) {
@@ -106,22 +42,6 @@ class JPEGOptionsDialogTest : public DocumentWindowFixture {
               Click(Item(FourCC("ok  ")));
             }};
   }
-  static void SavePicture(TTGDialog* dialog, const std::string& name) {
-    PaintAllWindows();
-    RECT r{};
-    GetWindowRect(GetParent(dialog->PortWindow()), &r);
-    const Bitmap& screen = VirtualScreen::Surface();
-    ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= screen.Width() && r.bottom <= screen.Height())
-        << r.left << "," << r.top << " " << r.right << "," << r.bottom;
-    WritePng(std::string(LUMI_TEST_OUTPUT) + "/" + name, screen.Row(r.top) + r.left, r.right - r.left,
-             r.bottom - r.top, size_t(screen.Width()));
-  }
-
-  HMODULE kq1_ = nullptr;
-  HMODULE kq2_ = nullptr;
-  std::vector<Action> actions_;
-  size_t next_ = 0;
-  int waits_ = 0;
 };
 
 TEST_F(JPEGOptionsDialogTest, TheNoticeGoesOnCancelsOrOpensTheQualityDialog) {
