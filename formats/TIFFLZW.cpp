@@ -98,9 +98,20 @@ void DefaultLZWEncode(const uint8_t* data, uint8_t* output, int32_t byteCount, i
     int prefix = data[0];
     for (int32_t i = 1; i < byteCount; ++i) {
       const int16_t byte = data[i];
+      int before = -1;
       int child = table[prefix].a;
-      while (child >= 0 && table[child].value != byte) child = table[child].b;
+      while (child >= 0 && table[child].value != byte) {
+        before = child;
+        child = table[child].b;
+      }
       if (child >= 0) {
+        // The child found moves to the head of its list: strings that come
+        // often are found first. The order of a list never changes a code.
+        if (before >= 0) {
+          table[before].b = table[child].b;
+          table[child].b = table[prefix].a;
+          table[prefix].a = int16_t(child);
+        }
         prefix = child;
         continue;
       }

@@ -98,8 +98,10 @@ class TIFFReader {
   };
 
   int64_t FileLength() const { return stream_.GetLength(); }
+  // Nothing of a file lies past its end: a position there is damage (and a
+  // stream over memory would grow to reach it).
   void Seek(int64_t position) {
-    if (position < 0 || position > kLargestValue) Damaged();
+    if (position < 0 || position > FileLength()) Damaged();
     stream_.SetPosition(int32_t(position));
   }
   void ReadHeader();

@@ -4,17 +4,15 @@
 // uncompressed (the default) or with LZW, in Intel (the default) or Motorola
 // byte order. A file the reader refuses ends the program with status 2 and
 // the error code on standard error.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFStripCoding.h"
 #include "framework/objects/RowBuffer.h"
-#include "framework/streams/StreamFactories.h"
+#include "framework/streams/Stream.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/BlockTable.h"
@@ -24,9 +22,39 @@
 #include "imagedata/VMHousekeeping.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/Failure.h"
-#include "toolbox/Memory.h"
+#include "toolbox/ErrorCodes.h"
+#include "toolbox/FileErrors.h"
 
 namespace {
+
+// A stream over a C file, as the program's file streams read and write.
+class TStdioStream : public TStreamBase {
+ public:
+  explicit TStdioStream(FILE* file) : file_(file) {
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    std::fseek(file_, 0, SEEK_END);
+    size_ = std::ftell(file_);
+    std::fseek(file_, 0, SEEK_SET);
+  }
+  ~TStdioStream() override { std::fclose(file_); }
+  int32_t GetPosition() override { return int32_t(std::ftell(file_)); }
+  void SetPosition(int32_t position) override {
+    if (std::fseek(file_, position, SEEK_SET) != 0) RaiseFailure(kParamErr, 0);
+  }
+  int32_t GetSize() override { return int32_t(std::max<long>(size_, std::ftell(file_))); }
+  void Read(void* buffer, int32_t count) override {
+    if (count > 0 && std::fread(buffer, 1, size_t(count), file_) != size_t(count)) RaiseFailure(kEofErr, 0);
+  }
+  void Write(const void* buffer, int32_t count) override {
+    if (count > 0 && std::fwrite(buffer, 1, size_t(count), file_) != size_t(count)) RaiseFailure(kIOErr, 0);
+    size_ = std::max<long>(size_, std::ftell(file_));
+  }
+  void Flush() override { std::fflush(file_); }
+
+ private:
+  FILE* file_;
+  long size_ = 0;
+};
 
 int Usage() {
   std::fprintf(stderr, "usage: kqtiff copy IN.tif OUT.tif [none|lzw] [ii|mm]\n");
@@ -60,33 +88,40 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  std::ifstream in(argv[2], std::ios::binary);
-  if (!in) {
+  FILE* in = std::fopen(argv[2], "rb");
+  if (in == nullptr) {
     std::fprintf(stderr, "kqtiff: cannot read %s\n", argv[2]);
     return 1;
   }
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (bytes.size() > 0x7FFFFFFF) return Usage();
   StartEngine();
 
   int status = 0;
   auto* document = new TImageDocument;
-  MemoryHandle input = NewMemoryHandle(int32_t(bytes.size()));
-  MemoryHandle output = NewMemoryHandle(0);
   // The outer frame would show an alert; the inner one reports instead.
   FailureFrame outer;
   FailureFrame frame;
   if (!frame.Try([&] {
-        FailIfNull(input);
-        FailIfNull(output);
-        std::memcpy(HandleData(input), bytes.data(), bytes.size());
         document->Initialize(nullptr, -1);
-        TStreamReader* reader = NewHandleReadStream(input);
-        ReadTIFF(*document, *reader, nullptr, true);
+        auto* reader = new TStreamReader;
+        reader->Attach(new TStdioStream(in));
+        in = nullptr;
+        FailureFrame reading;
+        const bool read = reading.Try([&] { ReadTIFF(*document, *reader, nullptr, true); });
         reader->Free();
-        TStreamWriter* writer = NewHandleWriteStream(output);
-        WriteTIFF(*document, *writer, parameters);
-        writer->Free();
+        reading.Pop();
+        (void)read;
+        FILE* out = std::fopen(argv[3], "w+b");
+        if (out == nullptr) RaiseFailure(kIOErr, 0);
+        auto* writer = new TStreamWriter;
+        writer->Attach(new TStdioStream(out));
+        FailureFrame writing;
+        const bool written = writing.Try([&] {
+          WriteTIFF(*document, *writer, parameters);
+          writer->Flush();
+        });
+        delete writer;
+        writing.Pop();
+        (void)written;
       })) {
     std::fprintf(stderr, "kqtiff: error %d\n", int(frame.Error()));
     status = 2;
@@ -94,11 +129,7 @@ int main(int argc, char** argv) {
   }
   frame.Pop();
   outer.Pop();
-  if (status == 0) {
-    std::ofstream out(argv[3], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(HandleData(output)), GetHandleLogicalSize(output));
-    if (!out) status = 1;
-  }
+  if (in != nullptr) std::fclose(in);
   document->Free();
   return status;
 }
