@@ -9,9 +9,9 @@
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFPreReadCheck.h"
 #include "formats/TIFFStripCoding.h"
+#include "formats/TIFFWorkMemory.h"
 #include "framework/objects/RowBuffer.h"
 #include "framework/streams/StreamReader.h"
-#include "imagedata/MemoryBudget.h"
 #include "imagedata/PixelMap.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
@@ -59,28 +59,6 @@ int32_t TypeSize(int16_t type) {
 
 [[noreturn]] void Damaged() { RaiseFailure(kTIFFDamagedError, 0); }
 
-// Working memory from the virtual memory's budget, locked while it lives.
-class TLockedBlock {
- public:
-  ~TLockedBlock() {
-    if (block_) block_->Unlock();
-  }
-  void Make(int64_t size) {
-    if (size > 0x7FFFFFF0) RaiseFailure(kMemFullErr, 0);
-    block_ = NewVMBlock(int32_t(std::max<int64_t>(size, 4)));
-    block_->Lock();
-    data_ = static_cast<uint8_t*>(block_->Address());
-  }
-  uint8_t* data() const { return data_; }
-
- private:
-  TRef<TVMBlock> block_;
-  uint8_t* data_ = nullptr;
-};
-
-// The read budget: a quarter of what the virtual memory can still give,
-// 256 KB to 2 MB.
-int32_t ReadBudget() { return std::clamp(VMStoreFreeBytes() / 4, 262144, 2097152); }
 
 class TIFFReader {
  public:
@@ -158,9 +136,9 @@ class TIFFReader {
   uint32_t largestCount_ = 0;
   std::vector<uint32_t> offsets_;
   std::vector<uint32_t> counts_;
-  TLockedBlock compressed_;
-  TLockedBlock pixels_;
-  TLockedBlock bytes_;  // one sample per byte, when the bits differ from the depth
+  TLockedVMBlock compressed_;
+  TLockedVMBlock pixels_;
+  TLockedVMBlock bytes_;  // one sample per byte, when the bits differ from the depth
 };
 
 void TIFFReader::ReadHeader() {
@@ -498,7 +476,7 @@ void TIFFReader::ReadPixels() {
   chunkRowBytes_ = int32_t(rowBytes);
   const bool uncompressed = compression_ == kTIFFNoCompression && predictor_ == kTIFFNoPredictor;
   if (uncompressed) {
-    rowsPerPiece_ = int32_t(std::clamp<int64_t>(ReadBudget() / chunkRowBytes_, 1, chunkHeight_));
+    rowsPerPiece_ = int32_t(std::clamp<int64_t>(TIFFReadBudget() / chunkRowBytes_, 1, chunkHeight_));
   } else {
     rowsPerPiece_ = int32_t(std::min<int64_t>(chunkHeight_, kLargestValue));
     // Never more than the file holds, however large the byte counts claim.

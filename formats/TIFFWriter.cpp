@@ -7,10 +7,10 @@
 
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFStripCoding.h"
+#include "formats/TIFFWorkMemory.h"
 #include "framework/objects/RowBuffer.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
-#include "imagedata/MemoryBudget.h"
 #include "imagedata/PixelMap.h"
 #include "imagedata/document/ImageDocument.h"
 #include "pixels/FileSuite.h"
@@ -94,27 +94,6 @@ int16_t Photometric(ImageMode mode) {
   }
 }
 
-// The read budget of the reader: a quarter of what the virtual memory can
-// still give, 256 KB to 2 MB.
-int32_t WriteBudget() { return std::clamp(VMStoreFreeBytes() / 4, 262144, 2097152); }
-
-class TLockedBlock {
- public:
-  ~TLockedBlock() {
-    if (block_) block_->Unlock();
-  }
-  void Make(int64_t size) {
-    if (size > 0x7FFFFFF0) RaiseFailure(kMemFullErr, 0);
-    block_ = NewVMBlock(int32_t(std::max<int64_t>(size, 4)));
-    block_->Lock();
-    data_ = static_cast<uint8_t*>(block_->Address());
-  }
-  uint8_t* data() const { return data_; }
-
- private:
-  TRef<TVMBlock> block_;
-  uint8_t* data_ = nullptr;
-};
 
 }  // namespace
 
@@ -223,8 +202,8 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
   writer.WriteBytes(int32_t(header.size()), header.data());
 
   // The pixels, band by band.
-  int32_t rowsPerBand = lzw ? rowsPerStrip : std::clamp(WriteBudget() / rowBytes, 1, height);
-  TLockedBlock band;
+  int32_t rowsPerBand = lzw ? rowsPerStrip : std::clamp(TIFFReadBudget() / rowBytes, 1, height);
+  TLockedVMBlock band;
   for (;;) {
     FailureFrame frame;
     if (frame.Try([&] { band.Make(int64_t(rowsPerBand) * rowBytes); })) {
@@ -237,7 +216,7 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
     frame.Pop();
     rowsPerBand = std::max(1, std::min(rowsPerBand - 1, int32_t(rowsPerBand * 0.9)));
   }
-  TLockedBlock compressed;
+  TLockedVMBlock compressed;
   std::vector<uint32_t> offsets, counts;
   if (lzw) {
     compressed.Make(LZWWorstCase(int64_t(rowsPerStrip) * rowBytes));
