@@ -27,11 +27,9 @@ void TChannelSnapshotCommand::DoImage() {
 
 TChannelSnapshotCommand* NewChannelSnapshot(CommandNumber number, TImageDocument* document,
                                             const ChannelPlanes& planes, const PlaneRef& mask, bool refresh) {
-  auto* command = new TChannelSnapshotCommand;
-  FailureCleanup freeIt([&] { command->Free(); });
-  command->InitSnapshot(number, document, planes, mask, refresh);
-  freeIt.Unregister();
-  return command;
+  return InitializedCommand(new TChannelSnapshotCommand, [&](TChannelSnapshotCommand* c) {
+    c->InitSnapshot(number, document, planes, mask, refresh);
+  });
 }
 
 TChannelSnapshotCommand* NewEmptyChannelSnapshot(TImageDocument* document) {

@@ -18,11 +18,7 @@ void TDefloatCommand::InitDefloat(TImageDocument* document, bool mayGrow) {
 }
 
 TDefloatCommand* NewDefloatCommand(TImageDocument* document, bool mayGrow) {
-  auto* command = new TDefloatCommand;
-  FailureCleanup freeIt([&] { command->Free(); });
-  command->InitDefloat(document, mayGrow);
-  freeIt.Unregister();
-  return command;
+  return InitializedCommand(new TDefloatCommand, [&](TDefloatCommand* c) { c->InitDefloat(document, mayGrow); });
 }
 
 void TDefloatCommand::DoImage() {

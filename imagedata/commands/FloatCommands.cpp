@@ -291,11 +291,8 @@ void TMaskFillLayerCommand::InitMaskFill(CommandNumber number, TView* view, cons
 
 TMaskFillLayerCommand* NewSourcedLayerCommand(CommandNumber number, TView* view, const MaskSourceRef& source,
                                               const BlendState& state) {
-  auto* command = new TMaskFillLayerCommand;
-  FailureCleanup freeIt([&] { command->Free(); });
-  command->InitMaskFill(number, view, source, state);
-  freeIt.Unregister();
-  return command;
+  return InitializedCommand(new TMaskFillLayerCommand,
+                            [&](TMaskFillLayerCommand* c) { c->InitMaskFill(number, view, source, state); });
 }
 
 void TMaskFillLayerCommand::Prepare() {

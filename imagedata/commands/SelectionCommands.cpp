@@ -7,24 +7,33 @@
 
 TDeselectCommand::~TDeselectCommand() { kept_.Clear(); }
 
-void TDeselectCommand::DoImage() {
-  TImageDocument* document = Document();
+namespace {
+
+// The document's selection and the one kept change places.
+void SwapDocumentSelection(TImageDocument& document, PlaneRef& kept) {
   PlaneRef current;
-  document->GetSelectionPlaneRef(current, false);
-  document->SetSelection(kept_);
-  kept_ = current;
-  document->SetPendingUpdate();
+  document.GetSelectionPlaneRef(current, false);
+  document.SetSelection(kept);
+  kept = current;
+  document.SetPendingUpdate();
 }
+
+}  // namespace
+
+void TDeselectCommand::DoImage() { SwapDocumentSelection(*Document(), kept_); }
 
 TDeselectCommand* NewDeselectCommand(TImageDocument* document, bool mayGrow) {
-  auto* command = new TDeselectCommand;
-  FailureCleanup freeIt([&] { command->Free(); });
-  command->InitForDocumentWithSub(kDeselectCommand, document, true, true, NewDefloatCommand(document, mayGrow));
-  freeIt.Unregister();
-  return command;
+  return InitializedCommand(new TDeselectCommand, [&](TDeselectCommand* c) {
+    c->InitForDocumentWithSub(kDeselectCommand, document, true, true, NewDefloatCommand(document, mayGrow));
+  });
 }
 
-TDeleteCommand::~TDeleteCommand() { ClearChannelPlanes(cleared_); }
+TDeleteCommand::~TDeleteCommand() {
+  kept_.Clear();
+  ClearChannelPlanes(backup_);
+  float_.Clear();
+  ClearChannelPlanes(cleared_);
+}
 
 void TDeleteCommand::InitDelete(TView* view, const LongRect* area) {
   InitForView(kDeleteCommand, view, true, true);
@@ -33,19 +42,18 @@ void TDeleteCommand::InitDelete(TView* view, const LongRect* area) {
     area_ = *area;
     hasArea_ = true;
   }
-  AddSubCommand(NewDeselectCommand(Document(), false));
 }
 
 TDeleteCommand* NewDeleteAndDeselectCommand(TView* view, const LongRect* area) {
-  auto* command = new TDeleteCommand;
-  FailureCleanup freeIt([&] { command->Free(); });
-  command->InitDelete(view, area);
-  freeIt.Unregister();
-  return command;
+  return InitializedCommand(new TDeleteCommand, [&](TDeleteCommand* c) { c->InitDelete(view, area); });
 }
 
 void TDeleteCommand::Prepare() {
   TImageDocument* document = Document();
+  if (document->GetLayeredImage()->HasFloat()) {
+    removesFloat_ = true;
+    return;
+  }
   LongRect rect;
   PlaneRef selection;
   bool isFull = false;
@@ -55,7 +63,7 @@ void TDeleteCommand::Prepare() {
   ClearLayerArea(*document, mask_, cleared_, erase, hasArea_ ? &area_ : nullptr);
 }
 
-void TDeleteCommand::DoImage() {
+void TDeleteCommand::SwapCleared() {
   if (FirstChannelIndex(cleared_) >= kChannelSlotCount) return;
   TImageDocument* document = Document();
   ChannelPlanes target;
@@ -63,6 +71,37 @@ void TDeleteCommand::DoImage() {
   const LongRect bounds = ChannelPlanesBounds(cleared_);
   SwapChannelPlanesRect(cleared_, target, bounds);
   document->InvalidateChannelsInRect(ChannelPlanesMask(cleared_), bounds);
+}
+
+void TDeleteCommand::DoImage() {
+  TImageDocument* document = Document();
+  TLayeredImage* image = document->GetLayeredImage();
+  if (removesFloat_) {
+    if (const TFloatImage* floating = image->GetFloat()) {
+      const LongRect bounds = floating->Bounds();
+      image->RestoreUnderFloat(bounds);
+      document->InvalidateChannelsInRect(floating->TargetChannelsMask(), bounds);
+      ClearChannelPlanes(backup_);
+      image->SwapFloatState(float_, backup_);
+    }
+  } else {
+    SwapCleared();
+  }
+  SwapDocumentSelection(*document, kept_);
+  document->ChannelsChanged();
+}
+
+void TDeleteCommand::UndoImage() {
+  TImageDocument* document = Document();
+  SwapDocumentSelection(*document, kept_);
+  if (removesFloat_) {
+    if (float_) {
+      document->GetLayeredImage()->SwapFloatState(float_, backup_);
+      document->SetPendingRedraw();
+    }
+  } else {
+    SwapCleared();
+  }
   document->ChannelsChanged();
 }
 

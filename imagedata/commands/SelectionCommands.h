@@ -6,6 +6,7 @@
 // lifting a selection into a float exchange with the target.
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/commands/ImageCommand.h"
+#include "imagedata/document/FloatImage.h"
 
 inline constexpr CommandNumber kDeselectCommand = 5001;
 inline constexpr CommandNumber kDeleteCommand = 106;
@@ -25,6 +26,9 @@ class TDeselectCommand : public TImageCommand {
 // Deselect with the Defloat command (growth allowed as given) first.
 TDeselectCommand* NewDeselectCommand(TImageDocument* document, bool mayGrow);
 
+// Delete: a floating selection is taken away (the pixels under it come
+// back); otherwise the selected pixels of the target are cleared. Then the
+// selection is kept and cleared.
 class TDeleteCommand : public TImageCommand {
  public:
   ~TDeleteCommand() override;
@@ -32,18 +36,24 @@ class TDeleteCommand : public TImageCommand {
 
  protected:
   void Prepare() override;
-  // Exchanges the cleared area with the target.
   void DoImage() override;
+  void UndoImage() override;
+  void RedoImage() override { DoImage(); }
 
  private:
+  void SwapCleared();
+
   ChannelPlanes cleared_;
   ChannelMaskBits mask_ = 0;
   LongRect area_;
   bool hasArea_ = false;
+  bool removesFloat_ = false;
+  FloatImageRef float_;
+  ChannelPlanes backup_;
+  PlaneRef kept_;
 };
 
-// Delete over the area (none: the selection), its chain ending with
-// Deselect.
+// Delete over the area (none: the selection), deselecting after it.
 TDeleteCommand* NewDeleteAndDeselectCommand(TView* view, const LongRect* area);
 
 // New planes over the document bounds ∩ area ∩ the erase mask's bounds for

@@ -36,6 +36,7 @@ inline constexpr int32_t kMaxImageSide = 30000;
 inline constexpr int32_t kMinResolution = 0x00010000;
 inline constexpr int32_t kMaxResolution = 0x270F0000;
 inline constexpr int32_t kDefaultResolution = 72 << 16;
+enum : int16_t { kDuplicateLayers = 0, kDuplicateMerged = 1, kDuplicateFlattened = 2 };
 
 class TImageDocument : public TFileBasedDocument {
  public:
@@ -86,6 +87,11 @@ class TImageDocument : public TFileBasedDocument {
   // the new document's channels. A cancelled dialog fails silently.
   void DoNewDocument();
   int16_t FormatIndex() const { return formatIndex_; }
+  // A new document with the same attributes, channel records and extra
+  // channels: the layers copied (0), merged into one layer (1; a merge
+  // that cannot be transparent gives 2) or the image flattened (2). Any
+  // other mode raises -1.
+  TImageDocument* DuplicateDocument(int16_t layerMode) const;
 
   // Attributes.
   ImageMode Mode() const { return mode_; }

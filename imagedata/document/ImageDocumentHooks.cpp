@@ -1,5 +1,6 @@
 #include "imagedata/document/ImageDocumentHooks.h"
 
+#include "imagedata/document/ChannelOptions.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/EngineServices.h"
 
@@ -8,6 +9,7 @@ TImageDocument* ImageDocumentOf(TBaseDocument* document) { return dynamic_cast<T
 }  // namespace
 
 void InstallImageDocumentHooks() {
+  ChannelOptionsPrefsUnit();
   ImageDocumentHooks& hooks = GetImageDocumentHooks();
   hooks.imageMode = [](TBaseDocument* document) -> int16_t {
     const TImageDocument* image = ImageDocumentOf(document);

@@ -1,0 +1,56 @@
+#include "imagedata/commands/LayerCommandPosting.h"
+
+#include "framework/application/Application.h"
+#include "imagedata/commands/FloatLayerCommands.h"
+#include "imagedata/commands/LayerMaskCommands.h"
+#include "imagedata/commands/LayerStructureCommands.h"
+#include "imagedata/document/ImageDocument.h"
+
+void PostImageCommand(TImageCommand* command) {
+  if (command == nullptr) return;
+  if (gApplication == nullptr) {
+    command->Free();
+    return;
+  }
+  FailureCleanup freeIt([&] { command->Free(); });
+  gApplication->PostCommand(command);
+  freeIt.Unregister();
+}
+
+void DoFlattenImage(TView* view) {
+  WarnAboutHiddenLayers(*ImageDocumentOfView(view), false);
+  PostImageCommand(NewLayerStructureCommand(kFlattenImageCommand, view, false));
+}
+
+void PostMergeLayersCommand(TView* view, bool newLayer) { PostImageCommand(NewMergeLayersCommand(view, newLayer)); }
+
+bool PostMakeLayerCommand(TView* view) {
+  TMakeLayerCommand* command = NewMakeLayerCommand(view);
+  PostImageCommand(command);
+  return command != nullptr;
+}
+
+void PostLayerOrderCommand(TView* view, int16_t from, int16_t to) {
+  PostImageCommand(NewLayerOrderCommand(view, from, to));
+}
+
+void PostDeleteLayerCommand(TView* view, int16_t layer) { PostImageCommand(NewDeleteLayerCommand(view, layer)); }
+
+void PostSelectLayerCommand(TView* view, int16_t layer, bool solo) {
+  PostImageCommand(NewSelectLayerCommand(view, layer, solo));
+}
+
+void PostSelectLayerAndTargetCommand(TView* view, int16_t layer, ChannelMaskBits target, ChannelMaskBits shown) {
+  PostImageCommand(NewSelectLayerAndTargetCommand(view, layer, target, shown));
+}
+
+void PostRemoveLayerMaskCommand(TImageDocument* document, int16_t layer) {
+  const bool apply = AskApplyLayerMask();
+  PostImageCommand(NewRemoveLayerMaskCommand(document, layer, apply));
+}
+
+void PostLayerFromFloatCommand(TView* view) { PostImageCommand(NewLayerFromFloatCommand(view)); }
+
+void PostMoveFloatToLayerCommand(TView* view, int16_t layer) {
+  PostImageCommand(NewMoveFloatToLayerCommand(view, layer));
+}
