@@ -8,6 +8,8 @@
 #include <random>
 
 #include "imagedata/ScratchFile.h"
+#include "imagedata/commands/FloatCommands.h"
+#include "imagedata/commands/FloatLayerCommands.h"
 #include "imagedata/commands/ImageOpCommand.h"
 #include "imagedata/commands/LayerMaskCommands.h"
 #include "imagedata/commands/LayerStructureCommands.h"
@@ -344,50 +346,84 @@ TEST_F(LayerCommandsTest, RemovingAMaskAppliesOrDiscardsIt) {
 }
 
 TEST_F(LayerCommandsTest, EveryFactoryCommandUndoesAndRedoesOverARandomDocument) {
-  std::mt19937 random(29);
-  TImageDocument* document = Layers({-1, -1, -1, -1}, 70);
-  TLayeredImage* image = document->GetLayeredImage();
-  for (int16_t i = 0; i < 4; ++i) {
-    SheetOptions options = image->GetSheet(i)->options;
-    options.blendMode = BlendMode(random() % 9);
-    options.opacity = uint8_t(100 + random() % 156);
-    image->SetLayerOptions(i, options);
-  }
-  image->SetLayerListFlag(2, 1);
-  image->GetSheet(1)->groupNumber = 3;
-  image->GetSheet(3)->groupNumber = 3;
-  TView* view = ViewOf(document);
+  // Four noise layers in random modes and opacities, two of them grouped,
+  // one with a mask; with a float lifted from the top layer when asked.
+  auto randomDocument = [&](bool withFloat, TView*& view) {
+    std::mt19937 random(29);
+    TImageDocument* document = Layers({-1, -1, -1, -1}, 70);
+    TLayeredImage* image = document->GetLayeredImage();
+    for (int16_t i = 0; i < 4; ++i) {
+      SheetOptions options = image->GetSheet(i)->options;
+      options.blendMode = BlendMode(random() % 9);
+      options.opacity = uint8_t(100 + random() % 156);
+      image->SetLayerOptions(i, options);
+    }
+    image->SetLayerListFlag(2, 1);
+    image->GetSheet(1)->groupNumber = 3;
+    image->GetSheet(2)->groupNumber = 3;
+    PlaneRef mask = Plane(document->BoundsRef());
+    FillNoise(*mask, 3);
+    image->GetSheet(1)->SetLayerMaskRef(mask);
+    view = ViewOf(document);
+    if (withFloat) {
+      PlaneRef selection = Plane({10, 12, 40, 50});
+      selection->FillAll(255);
+      document->SetSelection(selection);
+      FloatImageRef floating;
+      TFloatSelectionCommand* lift = NewFloatSelectionCommand(1, view, false, floating);
+      EXPECT_EQ(Perform(lift), 1);
+      lift->Commit();
+      lift->Free();
+    }
+    return document;
+  };
   SheetOptions multiply;
   multiply.blendMode = kBlendMultiply;
+  using Make = std::function<TImageCommand*(TImageDocument*, TView*)>;
   struct Factory {
     const char* what;
-    std::function<TImageCommand*()> make;
+    bool withFloat;
+    Make make;
   };
   const Factory factories[] = {
-      {"new layer", [&] { return NewAddLayerCommand(view, &multiply, 0, 2, true); }},
-      {"new layer for a layer", [&] { return NewAddLayerCommandForSheet(view, NoiseLayer(document, 77, -1), 1, 0, -1); }},
-      {"delete", [&] { return NewDeleteLayerCommand(view, 2); }},
-      {"order", [&] { return NewLayerOrderCommand(view, 1, 3); }},
-      {"merge", [&] { return NewMergeLayersCommand(view, false); }},
-      {"merge new", [&] { return NewMergeLayersCommand(view, true); }},
-      {"flatten", [&] { return NewLayerStructureCommand(0, view, false); }},
-      {"select", [&] { return NewSelectLayerCommand(view, image->GetCurrentLayerIndex() == 0 ? 1 : 0, false); }},
-      {"select with target", [&] { return NewSelectLayerAndTargetCommand(view, 1, 1, 1); }},
-      {"add mask", [&] { return NewAddLayerMaskCommand(document, true); }},
-      {"mask flag", [&] { return NewLayerFlagCommand(document, 1, true, true); }},
-      {"invert", [&] {
+      {"new layer", false, [&](TImageDocument*, TView* v) { return NewAddLayerCommand(v, &multiply, 0, 2, true); }},
+      {"new layer for a layer", false,
+       [&](TImageDocument* d, TView* v) { return NewAddLayerCommandForSheet(v, NoiseLayer(d, 77, -1), 1, 0, -1); }},
+      {"delete", false, [](TImageDocument*, TView* v) { return NewDeleteLayerCommand(v, 2); }},
+      {"delete the current layer", false, [](TImageDocument*, TView* v) { return NewDeleteLayerCommand(v, 3); }},
+      {"order", false, [](TImageDocument*, TView* v) { return NewLayerOrderCommand(v, 1, 3); }},
+      {"merge", false, [](TImageDocument*, TView* v) { return NewMergeLayersCommand(v, false); }},
+      {"merge new", false, [](TImageDocument*, TView* v) { return NewMergeLayersCommand(v, true); }},
+      {"flatten", false, [](TImageDocument*, TView* v) { return NewLayerStructureCommand(0, v, false); }},
+      {"flatten with a float", true, [](TImageDocument*, TView* v) { return NewLayerStructureCommand(0, v, true); }},
+      {"make layer", false, [](TImageDocument*, TView* v) { return NewMakeLayerCommand(v); }},
+      {"select", false, [](TImageDocument*, TView* v) { return NewSelectLayerCommand(v, 0, false); }},
+      // (A solo layer change keeps its visibility on undo: tested on its own.)
+      {"select with target", false,
+       [](TImageDocument*, TView* v) { return NewSelectLayerAndTargetCommand(v, 1, 1, 1); }},
+      {"add mask", false, [](TImageDocument* d, TView*) { return NewAddLayerMaskCommand(d, true); }},
+      {"mask flag", false, [](TImageDocument* d, TView*) { return NewLayerFlagCommand(d, 1, true, true); }},
+      {"remove mask, applied", false, [](TImageDocument* d, TView*) { return NewRemoveLayerMaskCommand(d, 1, true); }},
+      {"remove mask, discarded", false,
+       [](TImageDocument* d, TView*) { return NewRemoveLayerMaskCommand(d, 1, false); }},
+      {"move the float", true, [](TImageDocument*, TView* v) { return NewMoveFloatToLayerCommand(v, 0); }},
+      {"float to layer", true, [](TImageDocument*, TView* v) { return NewLayerFromFloatCommand(v); }},
+      {"invert", false, [](TImageDocument*, TView* v) {
          auto* invert = new InvertCommand;
-         invert->InitImageOp(2000, view, nullptr);
+         invert->InitImageOp(2000, v, nullptr);
+         return invert;
+       }},
+      {"invert the float", true, [](TImageDocument*, TView* v) {
+         auto* invert = new InvertCommand;
+         invert->InitImageOp(2000, v, nullptr);
          return invert;
        }},
   };
-  // Give layer 1 a mask for the flag command.
-  PlaneRef mask = Plane(document->BoundsRef());
-  FillNoise(*mask, 3);
-  image->GetSheet(1)->SetLayerMaskRef(mask);
   for (const Factory& f : factories) {
+    TView* view = nullptr;
+    TImageDocument* document = randomDocument(f.withFloat, view);
     TImageCommand* command = nullptr;
-    const CaughtFailure caught = CatchAnyFailure([&] { command = f.make(); });
+    const CaughtFailure caught = CatchAnyFailure([&] { command = f.make(document, view); });
     ASSERT_FALSE(caught.raised) << f.what << " " << caught.error;
     ASSERT_NE(command, nullptr) << f.what;
     ExpectDigestProperty(document, command, f.what);
