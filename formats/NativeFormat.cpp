@@ -131,6 +131,7 @@ void TNativeFormat::WarnOnce(bool& shown, int16_t alert) {
 }
 
 void TNativeFormat::AfterRead() {
+  if (multiPart_) FinishMultiPartRead();
   if (!damaged_) return;
   damaged_ = false;
   ConfirmWithAlertOrFail(kDamagedDataAlert);
@@ -141,6 +142,7 @@ void TNativeFormat::AfterRead() {
 void TNativeFormat::Read() {
   PollEventsAndCheckCancel(true);
   damaged_ = warnedChannels_ = warnedBlendMode_ = warnedChannelId_ = false;
+  multiPart_ = false;
   ScopeExit release([this] { layers_.clear(); });
   StreamReaderHolder reader(NewFileReadStream(File()));
   ReadDocument(*reader, false);
@@ -192,12 +194,7 @@ void TNativeFormat::ReadDocument(TStreamReader& reader, bool headerOnly) {
   ReadTableAndResources(reader);
   if (headerOnly) return;
   if (signature == kMultiPartFileType) {
-    // The first file of a set: its layer section is skipped, its rows are
-    // the first of the image.
-    const int64_t length = uint32_t(reader.ReadLong());
-    RequireBytes(reader, length);
-    reader.SetPosition(int32_t(reader.GetPosition() + length));
-    ReadMergedImage(reader);
+    StartMultiPartRead(reader);
   } else if (version_ == 1) {
     ReadLayerSection(reader);
     ReadMergedImage(reader);

@@ -12,7 +12,9 @@
 //   16-bit byte count per row of every plane, then the planes' rows.
 // Older multi-part files ("8BM1") carry the first rows in this file and the
 // rest in continuation files ("8BM2") of the same set.
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formats/FileFormat.h"
@@ -38,6 +40,12 @@ constexpr int16_t kBadChannelIdAlert = 3072;
 // without its composite.
 constexpr int16_t kPlaceholderPicture = 1002;
 
+// Asks for the next part of a multi-part file (its part number, the first
+// file's name): the path chosen, or empty when the user cancels. The shell's
+// open dialog for files of type "8BM2" unless replaced.
+using NextPartChooser = std::function<std::string(int16_t part, const CountedString& firstName)>;
+NextPartChooser& NextPartChooserRoutine();
+
 class TNativeFormat : public TFileFormat {
  public:
   enum class Kind { kProduct, kProfessional };
@@ -49,7 +57,8 @@ class TNativeFormat : public TFileFormat {
   // Claims "8BTG" and "8BM1" whatever the creator.
   bool AcceptsTypeAndCreator(FourCharCode type, FourCharCode creator) const override;
   TFileExtension GetExtension(int16_t index) const override;
-  // Reports damaged packed data of the read.
+  // Reads the further parts of a multi-part file, then reports damaged
+  // packed data of the read.
   void AfterRead() override;
   bool CanWrite() const override { return true; }
   bool CanWriteDocument(TBaseDocument* document, bool asDocument) override;
@@ -92,6 +101,11 @@ class TNativeFormat : public TFileFormat {
   void ReadMaskInformation(TStreamReader& reader);
   void ReadMergedImage(TStreamReader& reader);
   void ReadVersion2Section(TStreamReader& reader);
+  // Multi-part files (NativeMultiPart.cpp).
+  void StartMultiPartRead(TStreamReader& reader);
+  void ReadPartRows(TStreamReader& reader);
+  void ReadNextPart();
+  void FinishMultiPartRead();
   // Sets the document's channel count from the file's (cut to 24 with the
   // alert), checks the limits and allocates the channels.
   void SetUpChannels(int32_t count, bool withTransparency);
@@ -122,6 +136,13 @@ class TNativeFormat : public TFileFormat {
   bool warnedChannelId_ = false;
   bool channelsReady_ = false;
   std::vector<LayerRecord> layers_;
+  // A multi-part read: the channel and row the next part continues at.
+  bool multiPart_ = false;
+  int32_t partChannel_ = 0;
+  int32_t partRow_ = 0;
+  int16_t expectedPart_ = 0;
+  CountedString firstFileName_;
+  std::vector<uint16_t> partCounts_;  // packed: one per row of every plane
   // The write, prepared by EstimateSize.
   bool prepared_ = false;
   ChannelPlanes mergedPlanes_;

@@ -515,4 +515,50 @@ TEST_F(NativeFormatTest, VersionTwoKindsSevenAndNineAreMultiplyWithTransparency)
   }
 }
 
+TEST_F(NativeFormatTest, AMultiPartFileContinuesInItsNextPart) {
+  // 3 x 2 RGB, raw: four rows in the first file, the last two in part 1.
+  NativeFileBytes first;
+  first.signature = 0x38424D31;  // 8BM1
+  first.columns = 3;
+  first.data = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
+  std::vector<uint8_t> second;
+  PutBig(second, 0x38424D32, 4);  // 8BM2
+  PutBig(second, 1, 2);
+  PutBig(second, 0, 4);
+  PutBig(second, 1, 2);
+  second.insert(second.end(), {5, 5, 5, 6, 6, 6});
+  drive_.WriteHostFile("part1.kqd", std::string(second.begin(), second.end()));
+  std::vector<int16_t> asked;
+  const NextPartChooser chooser = NextPartChooserRoutine();
+  const auto runAlert = FailureServices().runAlert;
+  NextPartChooserRoutine() = [&](int16_t part, const CountedString&) {
+    asked.push_back(part);
+    return drive_.Path("part1.kqd");
+  };
+  FailureServices().runAlert = [this](int16_t id) {
+    alerts_.push_back(id);
+    return 1;
+  };
+  TImageDocument* read = nullptr;
+  const CaughtFailure caught = Open(first.Bytes(), read);
+  ASSERT_FALSE(caught.raised) << caught.error;
+  EXPECT_EQ(asked, std::vector<int16_t>{1});
+  EXPECT_EQ(alerts_, std::vector<int16_t>{998});
+  EXPECT_EQ(Rows(*read->GetChannelRef(1)), (Samples{3, 3, 3, 4, 4, 4}));
+  EXPECT_EQ(Rows(*read->GetChannelRef(2)), (Samples{5, 5, 5, 6, 6, 6}));
+
+  // A part that does not end on a row, or a cancelled choice.
+  first.data.push_back(9);
+  const CaughtFailure ragged = Open(first.Bytes(), read);
+  EXPECT_TRUE(ragged.raised);
+  EXPECT_EQ(ragged.error, kUnknownSignatureError);
+  NextPartChooserRoutine() = [](int16_t, const CountedString&) { return std::string(); };
+  first.data.pop_back();
+  const CaughtFailure cancelled = Open(first.Bytes(), read);
+  EXPECT_TRUE(cancelled.raised);
+  EXPECT_EQ(cancelled.error, 0);
+  NextPartChooserRoutine() = chooser;
+  FailureServices().runAlert = runAlert;
+}
+
 }  // namespace
