@@ -34,6 +34,7 @@
 #include "platform/kernel/Path.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
+#include "toolbox/FileAndResourceLayer.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/RecentFiles.h"
 #include "toolbox/ResourceManager.h"
@@ -77,14 +78,7 @@ class Environment {
     if (first_ != nullptr && second_ != nullptr) {
       InitResourceLayer(first_, second_, nullptr);
       LoadStringListBases();
-      // The failure alert's texts.
-      FailureServices().loadErrsTable = [](int16_t id, std::vector<uint8_t>& bytes) {
-        MemoryHandle table = GetResourceByTypeAndId(FourCC("errs"), id);
-        if (table == nullptr || table->data == nullptr) return false;
-        bytes.assign(HandleData(table), HandleData(table) + GetHandleLogicalSize(table));
-        return true;
-      };
-      FailureServices().listItem = [](uint16_t list, uint16_t item) { return IndexedString(list, item); };
+      GiveFailureAlertsTheirTexts();
     }
     std::string pattern = (std::filesystem::temp_directory_path() / "kqconvert-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return false;

@@ -11,6 +11,7 @@
 #include "tests/formats/ResourceBytes.h"
 #include "tests/imagedata/CompositeTestSupport.h"
 #include "tests/platform/kernel/TempDrive.h"
+#include "tests/support/BuiltResources.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/FileObject.h"
 
@@ -559,6 +560,53 @@ TEST_F(NativeFormatTest, AMultiPartFileContinuesInItsNextPart) {
   EXPECT_EQ(cancelled.error, 0);
   NextPartChooserRoutine() = chooser;
   FailureServices().runAlert = runAlert;
+}
+
+// The rows of the merged image's first plane, raw or packed.
+Samples FirstMergedPlane(const std::string& bytes, size_t at, uint32_t planes, uint32_t rows, uint32_t columns) {
+  Samples out;
+  const bool packed = BigAt(bytes, at, 2) == 1;
+  at += 2;
+  if (!packed) return Samples(bytes.begin() + long(at), bytes.begin() + long(at + rows * columns));
+  std::vector<uint32_t> counts;
+  for (uint32_t r = 0; r < planes * rows; ++r) counts.push_back(BigAt(bytes, at + 2 * r, 2));
+  at += 2 * planes * rows;
+  for (uint32_t r = 0; r < rows; ++r) {
+    const size_t end = at + counts[r];
+    while (at < end) {
+      const int8_t header = int8_t(bytes[at++]);
+      if (header >= 0) {
+        out.insert(out.end(), bytes.begin() + long(at), bytes.begin() + long(at + size_t(header) + 1));
+        at += size_t(header) + 1;
+      } else if (header != -128) {
+        out.insert(out.end(), size_t(1 - header), uint8_t(bytes[at++]));
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(NativeFormatTest, WithoutTheCompositeALayeredFileShowsThePlaceholderCentredOnWhite) {
+  BuiltResources resources;
+  if (!resources.Loaded()) GTEST_SKIP() << "resources not built";
+  CurrentPreferences().compositeOption = 0;
+  TImageDocument* document = Document(60, 100, kModeRGB, 3, true);
+  ASSERT_FALSE(CatchAnyFailure([&] { document->GetLayeredImage()->InsertLayer(0, Layer(document, 3, 0), 0); }).raised);
+  const std::string bytes = Save(document, "placeholder.kqd");
+  EXPECT_EQ(BigAt(bytes, 12, 2), 3u) << "no merged transparency without the composite";
+  const size_t layers = LayerSectionAt(bytes);
+  const Samples plane = FirstMergedPlane(bytes, layers + 4 + BigAt(bytes, layers, 4), 3, 60, 100);
+  ASSERT_EQ(plane.size(), 6000u);
+  auto at = [&](int v, int h) { return plane[size_t(v) * 100 + size_t(h)]; };
+  // The 48 x 48 picture, a framed cross, from (6, 26) to (54, 74).
+  EXPECT_EQ(at(0, 0), 255);
+  EXPECT_EQ(at(5, 26), 255);
+  EXPECT_EQ(at(6, 26), 0);
+  EXPECT_EQ(at(53, 73), 0);
+  EXPECT_EQ(at(54, 74), 255);
+  EXPECT_EQ(at(30, 50), 0) << "the cross passes the centre";
+  EXPECT_EQ(at(10, 40), 255);
+  EXPECT_EQ(std::count(plane.begin(), plane.end(), 0) + std::count(plane.begin(), plane.end(), 255), 6000);
 }
 
 }  // namespace
