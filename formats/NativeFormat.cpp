@@ -6,10 +6,10 @@
 
 #include "formats/FormatErrors.h"
 #include "formats/NativeRows.h"
-#include "imagedata/PlaneRows.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamHolders.h"
+#include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
@@ -41,6 +41,24 @@ class ScopeExit {
 };
 
 // A document flattened for a save is written as it shows: without layers.
+// An embedded object's stream, which its owner keeps.
+class BorrowedStreamGlue final : public IStreamGlue {
+ public:
+  explicit BorrowedStreamGlue(TStreamBase& stream) : stream_(stream) {}
+  int64_t Seek(int64_t offset, int origin) override {
+    stream_.SetPosition(int32_t(origin == 0 ? offset : stream_.GetPosition() + offset));
+    return stream_.GetPosition();
+  }
+  int64_t StatSize() override { return stream_.GetSize(); }
+  void Read(void* buffer, uint32_t count) override { stream_.Read(buffer, int32_t(count)); }
+  void Write(const void* buffer, uint32_t count) override { stream_.Write(buffer, int32_t(count)); }
+  void Commit() override { stream_.Flush(); }
+  void SetSize(int64_t size) override { stream_.SetSize(int32_t(size)); }
+
+ private:
+  TStreamBase& stream_;
+};
+
 bool DocumentHasLayers(const TImageDocument& document) { return !document.IsFlat(); }
 
 // The placeholder's pixels: the picture's bitmap, centred on the image, dark
@@ -155,8 +173,14 @@ void TNativeFormat::ReadHeaderAndResources() {
   ReadDocument(*reader, true);
 }
 
-// The program keeps no embedded objects: there is no stream to read from.
-void TNativeFormat::ReadFromStream(TStreamBase&) { FailUnimplemented(); }
+void TNativeFormat::ReadFromStream(TStreamBase& stream) {
+  PollEventsAndCheckCancel(true);
+  damaged_ = warnedChannels_ = warnedBlendMode_ = warnedChannelId_ = false;
+  multiPart_ = false;
+  ScopeExit release([this] { layers_.clear(); });
+  StreamReaderHolder reader(NewOleReadStream(std::make_unique<BorrowedStreamGlue>(stream)));
+  ReadDocument(*reader, false);
+}
 
 void TNativeFormat::ReadDocument(TStreamReader& reader, bool headerOnly) {
   TImageDocument* document = ImageDocument();
@@ -362,8 +386,14 @@ void TNativeFormat::Write() {
   writer.Close();
 }
 
-// The program keeps no embedded objects: there is no stream to write to.
-void TNativeFormat::WriteToStream(TStreamBase&) { FailUnimplemented(); }
+void TNativeFormat::WriteToStream(TStreamBase& stream) {
+  ScopeExit release([this] { ReleaseWriteData(); });
+  if (!prepared_) EstimateSize();
+  StreamWriterHolder writer(NewOleWriteStream(std::make_unique<BorrowedStreamGlue>(stream)));
+  WriteDocument(*writer);
+  writer->Flush();
+  writer.Close();
+}
 
 void TNativeFormat::WriteDocument(TStreamWriter& writer) {
   TImageDocument* document = ImageDocument();

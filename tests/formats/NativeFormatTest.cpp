@@ -5,6 +5,7 @@
 #include "formats/FormatErrors.h"
 #include "formats/NativeFormat.h"
 #include "framework/prefs/GeneralPreferences.h"
+#include "framework/streams/StreamHandle.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "tests/formats/NativeFileBytes.h"
@@ -607,6 +608,26 @@ TEST_F(NativeFormatTest, WithoutTheCompositeALayeredFileShowsThePlaceholderCentr
   EXPECT_EQ(at(30, 50), 0) << "the cross passes the centre";
   EXPECT_EQ(at(10, 40), 255);
   EXPECT_EQ(std::count(plane.begin(), plane.end(), 0) + std::count(plane.begin(), plane.end(), 255), 6000);
+}
+
+TEST_F(NativeFormatTest, AnEmbeddedObjectsStreamHoldsANativeFile) {
+  TImageDocument* document = Document(9, 7, kModeRGB, 3, true);
+  ASSERT_FALSE(CatchAnyFailure([&] { document->GetLayeredImage()->InsertLayer(0, Layer(document, 8, 0), 0); }).raised);
+  MemoryHandle handle = NewMemoryHandle(0);
+  THandleStreamObject stream;
+  stream.OpenOn(handle, 0);
+  TNativeFormat writer(TNativeFormat::Kind::kProduct);
+  ASSERT_FALSE(CatchAnyFailure([&] { writer.WriteToTarget(document, stream); }).raised);
+  const std::string written(HandleData<const char>(handle), size_t(GetHandleLogicalSize(handle)));
+  EXPECT_EQ(written, Save(document, "embedded.kqd")) << "the stream holds what a file would";
+  stream.SetPosition(0);
+  TImageDocument* read = NewDocument();
+  TNativeFormat reader(TNativeFormat::Kind::kProduct);
+  ASSERT_FALSE(CatchAnyFailure([&] { reader.ReadFromSource(read, stream); }).raised);
+  ASSERT_EQ(read->GetLayeredImage()->CountLayers(), 1);
+  EXPECT_EQ(PlaneRows(read->GetLayeredImage()->GetSheet(0)->GetColorRef(2, kLivePlanes)),
+            PlaneRows(document->GetLayeredImage()->GetSheet(0)->GetColorRef(2, kLivePlanes)));
+  DisposeMemoryHandle(handle);
 }
 
 }  // namespace
