@@ -440,14 +440,25 @@ TEST_F(NativeFormatTest, LayerRectanglesAreBoundedAndUnknownKeysOpenAsNormal) {
 }
 
 TEST_F(NativeFormatTest, ThirtyChannelsOpenAsTwentyFourAfterOneAlert) {
-  NativeFileBytes file;
-  file.channels = 30;
-  file.Filled(5);
-  TImageDocument* read = nullptr;
-  ASSERT_FALSE(Open(file.Bytes(), read).raised);
-  EXPECT_EQ(read->GetStoredChannelCount(), 24);
-  EXPECT_EQ(alerts_, std::vector<int16_t>{kTooManyChannelsAlert});
-  EXPECT_EQ(Rows(*read->GetChannelRef(23)), Samples(4, 5));
+  for (uint16_t compression : {0, 1}) {
+    SCOPED_TRACE(compression);
+    alerts_.clear();
+    NativeFileBytes file;
+    file.channels = 30;
+    file.compression = compression;
+    if (compression == 0) {
+      file.Filled(5);
+    } else {
+      // The table counts the rows of all 30 planes, not only of those kept.
+      for (int r = 0; r < 60; ++r) PutBig(file.data, 2, 2);
+      for (int r = 0; r < 60; ++r) file.data.insert(file.data.end(), {0xFF, 5});
+    }
+    TImageDocument* read = nullptr;
+    ASSERT_FALSE(Open(file.Bytes(), read).raised);
+    EXPECT_EQ(read->GetStoredChannelCount(), 24);
+    EXPECT_EQ(alerts_, std::vector<int16_t>{kTooManyChannelsAlert});
+    EXPECT_EQ(Rows(*read->GetChannelRef(23)), Samples(4, 5));
+  }
 }
 
 TEST_F(NativeFormatTest, ModesTheProgramDoesNotKeepStopAfterTheAlert) {
