@@ -36,7 +36,6 @@ constexpr int32_t kMaskDataBytes = 20;
 constexpr int32_t kBlendRangeBytes = 40;
 constexpr int32_t kMaskInformationBytes = 14;
 constexpr uint8_t kMaskInformationKind = 128;
-constexpr uint8_t kDefaultMaskColour = 255;
 constexpr int16_t kMaxVersion2Layers = 6;
 // The blend-if ranges in the order they are stored.
 constexpr int16_t kStoredRangeOrder[kBlendIfSlotCount] = {8, 9, 0, 1, 2, 3, 4, 5, 6, 7};
