@@ -246,7 +246,7 @@ void TNativeFormat::ReadTableAndResources(TStreamReader& reader) {
   if (resources > 0) ReadImageResources(reader, int32_t(resources));
 }
 
-void TNativeFormat::ReadMergedImage(TStreamReader& reader) {
+std::vector<uint16_t> TNativeFormat::ReadMergedRowTable(TStreamReader& reader) {
   TImageDocument* document = ImageDocument();
   if (!channelsReady_) {
     if (fileChannels_ > kMaxStoredChannels) WarnOnce(warnedChannels_, kTooManyChannelsAlert);
@@ -260,8 +260,13 @@ void TNativeFormat::ReadMergedImage(TStreamReader& reader) {
   if (compression == 1 && document->Depth() == 16) RaiseFailure(kDamagedFileError, 0);
   // The table holds a count for every row of the K planes written, whatever
   // number of them the document keeps.
-  std::vector<uint16_t> counts;
-  if (compression == 1) counts = ReadRowCounts(reader, int64_t(fileChannels_) * rows_);
+  if (compression == 0) return {};
+  return ReadRowCounts(reader, int64_t(fileChannels_) * rows_);
+}
+
+void TNativeFormat::ReadMergedImage(TStreamReader& reader) {
+  TImageDocument* document = ImageDocument();
+  const std::vector<uint16_t> counts = ReadMergedRowTable(reader);
   const LongRect bounds{0, 0, rows_, columns_};
   const int16_t depth = document->Depth();
   int32_t plane = 0;

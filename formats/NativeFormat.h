@@ -99,6 +99,9 @@ class TNativeFormat : public TFileFormat {
   void ReadLayerRecord(TStreamReader& reader, int16_t index, int64_t end);
   void ReadLayerChannels(TStreamReader& reader, int64_t end);
   void ReadMaskInformation(TStreamReader& reader);
+  // Sets up the channels when no layer section did, then reads the merged
+  // image's compression word and, for packed data, its row table.
+  std::vector<uint16_t> ReadMergedRowTable(TStreamReader& reader);
   void ReadMergedImage(TStreamReader& reader);
   void ReadVersion2Section(TStreamReader& reader);
   // Multi-part files (NativeMultiPart.cpp).

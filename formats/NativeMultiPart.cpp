@@ -38,20 +38,11 @@ NextPartChooser& NextPartChooserRoutine() {
 }
 
 void TNativeFormat::StartMultiPartRead(TStreamReader& reader) {
-  TImageDocument* document = ImageDocument();
+  RequireBytes(reader, 4);
   const int64_t layers = uint32_t(reader.ReadLong());
   RequireBytes(reader, layers);
   reader.SetPosition(int32_t(reader.GetPosition() + layers));
-  if (fileChannels_ > kMaxStoredChannels) WarnOnce(warnedChannels_, kTooManyChannelsAlert);
-  if (!document->CheckLimits()) RaiseFailure(kDamagedFileError, 0);
-  document->AllocateChannels(false, false);
-  channelsReady_ = true;
-  RequireBytes(reader, 2);
-  const int16_t compression = reader.ReadShort();
-  if (compression != 0 && compression != 1) RaiseFailure(kDamagedFileError, 0);
-  if (compression == 1 && document->Depth() == 16) RaiseFailure(kDamagedFileError, 0);
-  partCounts_.clear();
-  if (compression == 1) partCounts_ = ReadRowCounts(reader, int64_t(fileChannels_) * rows_);
+  partCounts_ = ReadMergedRowTable(reader);
   multiPart_ = true;
   partChannel_ = 0;
   partRow_ = 0;
