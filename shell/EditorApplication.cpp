@@ -9,6 +9,7 @@
 #include "framework/documents/FileFormatServices.h"
 #include "framework/application/ResourceGetters.h"
 #include "framework/views/Window.h"
+#include "framework/dialogs/PreferencesDialogs.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "shell/AboutWindow.h"
 #include "shell/DocumentOpening.h"
@@ -35,6 +36,7 @@ struct MenuTextItem {
 constexpr MenuTextItem kMenuTexts[] = {{1024, 15}, {1015, 4},  {1002, 1},  {5029, 33}, {1071, 17},
                                        {1070, 23}, {1072, 26}, {1150, 28}, {1099, 34}, {1100, 36}};
 constexpr CommandNumber kMemoryPreferencesCommand = 2304;
+constexpr CommandNumber kGeneralPreferencesCommand = 2301;
 constexpr int16_t kFileMenu = 2;
 constexpr int16_t kPreferencesMenu = 20;
 constexpr CommandNumber kAlwaysEnabled[] = {2300, 2301, 2303, 2304, 2309, 2312};
@@ -167,6 +169,10 @@ int32_t TEditorApplication::DoMenuCommand(CommandNumber command) {
     return 0;
   if (command == kMemoryPreferencesCommand) {
     RunMemoryPreferencesDialog(0);
+    return 0;
+  }
+  if (command == kGeneralPreferencesCommand) {
+    RunPreferencesDialog();
     return 0;
   }
   return TApplication::DoMenuCommand(command);

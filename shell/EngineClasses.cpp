@@ -7,6 +7,7 @@
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/ToolReadouts.h"
 #include "framework/controls/UnitEditText.h"
+#include "framework/dialogs/PreferencesDialogs.h"
 #include "framework/dialogs/TGDialog.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/PlaceholderView.h"
@@ -104,12 +105,12 @@ constexpr EngineClass kEngineClasses[] = {
     {"TPickedColor", nullptr},                        // 10
     {"TCubeDialog", nullptr},                         // 10
     {"TPICTFileDialog", nullptr},                     // 11
-    {"TMorePrefsDialog", nullptr},                    // 2
+    {"TMorePrefsDialog", &Make<TMorePrefsDialog>},                    // 2
     {"TColumnWidUnit", nullptr},                      // 2
     {"TColumnGutUnit", nullptr},                      // 2
     {"TVolumePopup", nullptr},                        // 2
-    {"TCursorCluster", nullptr},                      // 2
-    {"TPreferencesDialog", nullptr},                  // 2
+    {"TCursorCluster", &Make<TCursorCluster>},                      // 2
+    {"TPreferencesDialog", &Make<TPreferencesDialog>},                  // 2
     {"TPatternPreview", nullptr},                     // 2
     {"TCheckerOptionsDialog", nullptr},               // 2
     {"TProxyCluster", nullptr},                       // 9

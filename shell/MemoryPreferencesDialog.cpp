@@ -215,7 +215,7 @@ void Accept(HWND dialog, const DialogState& state) {
   PreferencesRecord preferences = CurrentPreferences();
   preferences.firstScratchVolume = SelectedDisk(dialog, kFirstScratchItem);
   preferences.secondScratchVolume = SelectedDisk(dialog, kSecondScratchItem);
-  CurrentPreferences() = preferences;
+  ApplyPreferences(preferences);
   EndDialog(dialog, IDOK);
 }
 

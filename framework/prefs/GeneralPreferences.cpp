@@ -149,6 +149,26 @@ PreferencesRecord& CurrentPreferences() {
   return record;
 }
 
+PreferencesApplyServices& GetPreferencesApplyServices() {
+  static PreferencesApplyServices services;
+  return services;
+}
+
+void ApplyPreferences(const PreferencesRecord& record) {
+  const PreferencesRecord before = CurrentPreferences();
+  CurrentPreferences() = record;
+  const PreferencesApplyServices& services = GetPreferencesApplyServices();
+  if ((before.channelsDisplay != record.channelsDisplay || before.fastCmyk != record.fastCmyk ||
+       before.systemPalette != record.systemPalette || before.diffusionDither != record.diffusionDither) &&
+      services.prepareImageViewsAgain)
+    services.prepareImageViewsAgain();
+  if ((before.rulerUnits != record.rulerUnits || before.traditionalPoints != record.traditionalPoints) &&
+      services.invalidateAllDocumentViews)
+    services.invalidateAllDocumentViews();
+  if (before.pickerPanelOption != record.pickerPanelOption && services.switchPickerRepresentation)
+    services.switchPickerRepresentation();
+}
+
 BackgroundSettings& CurrentBackground() {
   static BackgroundSettings settings;
   return settings;

@@ -2,6 +2,7 @@
 // The general preferences record: one record for the whole run, kept by the
 // "pref" preference unit and edited by the preferences dialogs.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "toolbox/CountedString.h"
@@ -44,6 +45,21 @@ struct PreferencesRecord {
 
 // The record in force.
 PreferencesRecord& CurrentPreferences();
+
+// What the rest of the program does when the preferences change.
+struct PreferencesApplyServices {
+  // The channels display, fast CMYK, system palette or dither changed: every
+  // image view of every open document prepares its display again.
+  std::function<void()> prepareImageViewsAgain;
+  // The ruler units or the points per inch changed: every open document
+  // redraws all its views.
+  std::function<void()> invalidateAllDocumentViews;
+  // The colour picker panel option changed.
+  std::function<void()> switchPickerRepresentation;
+};
+PreferencesApplyServices& GetPreferencesApplyServices();
+// Makes the record current and tells the program what changed.
+void ApplyPreferences(const PreferencesRecord& record);
 // 72.27 with traditional points, else 72.
 double PointsPerInch();
 
