@@ -9,33 +9,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <random>
 #include <vector>
 
-#include "bench/pixels/BenchStartup.h"
-#include "bench/pixels/VipsPeer.h"
-#include "framework/objects/RowBuffer.h"
-#include "imagedata/BlockTable.h"
-#include "imagedata/CompositeChannels.h"
-#include "imagedata/MemoryBudget.h"
+#include "bench/imagedata/BenchMemory.h"
+#include "bench/pixels/VipsCounters.h"
 #include "imagedata/PlaneRows.h"
-#include "imagedata/ScratchFile.h"
-#include "imagedata/ScratchMemory.h"
-#include "imagedata/SharedBufferPool.h"
-#include "imagedata/VMHousekeeping.h"
 
 namespace {
 
 constexpr int32_t kSide = 4096;
 constexpr size_t kPixels = size_t(kSide) * kSide;
 constexpr LongRect kBounds{0, 0, kSide, kSide};
-
-double ProcessSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // Colour noise, and transparency that is mostly opaque with soft patches,
 // as in a photo layer with feathered edges.
@@ -57,18 +42,9 @@ struct Layers {
   bool ready = false;
 
   Layers() {
-    if (!StartRoutinesForBenchmarks()) return;
-    static uint8_t rowBuffer[65536];
+    if (!StartMemoryForBenchmarks()) return;
     FailureFrame frame;
     ready = frame.Try([&] {
-      InstallScratchFileRoutines();
-      StartBlockTable();
-      OpenScratchMemory();
-      VMSetUpMemory(int64_t(1) << 30, 65536);
-      SetRowBuffer(rowBuffer, sizeof rowBuffer);
-      InstallVMCleanUpCommands();
-      InitSharedBufferPool();
-      InitCompositing();
       std::mt19937 random(11);
       for (int c = 0; c < 4; ++c) {
         sourceRows[c] = Noise(random, c == 3);
@@ -150,14 +126,7 @@ void RunComposite(benchmark::State& state, BlendMode mode, const char* vipsMode)
   vips.Release(base);
   vips.Release(overlay);
   if (failed) return state.SkipWithError("the composite failed");
-  const double iterations = double(state.iterations());
-  state.counters["MP/s"] = double(kPixels) * iterations / ours / 1e6;
-  if (theirs > 0) {
-    state.counters["vips_MP/s"] = double(kPixels) * iterations / theirs / 1e6;
-    state.counters["x_vips"] = theirs / ours;
-  } else {
-    state.SetLabel("libvips not measured: " + vips.problem());
-  }
+  ReportBesideVips(state, double(kPixels) * double(state.iterations()) / 1e6, ours, theirs);
 }
 
 void CompositeNormal(benchmark::State& state) { RunComposite(state, kBlendNormal, "over"); }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,7 @@ struct VipsPeer::Calls {
   int (*sharpen)(void*, void**, ...);
   int (*resize)(void*, void**, double, ...);
   int (*composite2)(void*, void*, void**, int, ...);
+  int (*composite)(void* const*, void**, int, int*, ...);
   int (*enumFromNick)(const char*, unsigned long, const char*);
   unsigned long (*interpretationType)();
   unsigned long (*blendModeType)();
@@ -66,6 +68,7 @@ VipsPeer::VipsPeer() {
   bind(calls.sharpen, "vips_sharpen");
   bind(calls.resize, "vips_resize");
   bind(calls.composite2, "vips_composite2");
+  bind(calls.composite, "vips_composite");
   bind(calls.enumFromNick, "vips_enum_from_nick");
   bind(calls.interpretationType, "vips_interpretation_get_type");
   bind(calls.blendModeType, "vips_blend_mode_get_type");
@@ -154,6 +157,21 @@ bool VipsPeer::Sharpen(void* image) {
 bool VipsPeer::Resize(void* image, double scale) {
   void* out = nullptr;
   const int status = calls_->resize(image, &out, scale, nullptr);
+  return Finish(status, out);
+}
+
+bool VipsPeer::Composite(void* const* images, int count, const char* const* modes) {
+  std::vector<int> blends;
+  for (int i = 0; i + 1 < count; ++i) {
+    blends.push_back(calls_->enumFromNick("lumicrafter-bench", calls_->blendModeType(), modes[i]));
+    if (blends.back() < 0) {
+      problem_ = calls_->errorBuffer();
+      calls_->errorClear();
+      return false;
+    }
+  }
+  void* out = nullptr;
+  const int status = calls_->composite(images, &out, count, blends.data(), nullptr);
   return Finish(status, out);
 }
 

@@ -30,6 +30,9 @@ class VipsPeer {
   // composite2 of the overlay onto the base with a blend mode by its name
   // ("over", "multiply").
   bool Composite2(void* base, void* overlay, const char* mode);
+  // composite of images[1..count-1] onto images[0] in turn, image i with
+  // modes[i - 1].
+  bool Composite(void* const* images, int count, const char* const* modes);
 
  private:
   VipsPeer();
