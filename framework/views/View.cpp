@@ -732,8 +732,10 @@ void TView::ShowChildWindows(bool flag) {
   const bool f = flag && shown_;
   if (HWND own = static_cast<HWND>(GetWindowHandle())) {
     const WindowServices& services = GetWindowServices();
+    // A document window's own scroll bars (children of its frame) show and
+    // hide with their scroll range, by the window peer.
     const bool skip = GetClassID() == kScrollBarClass && services.peerKindOfWindow &&
-                      services.peerKindOfWindow(own) == 1;
+                      (services.peerKindOfWindow(own) == 1 || services.peerKindOfWindow(GetParent(own)) == 1);
     if (!skip) {
       ShowWindow(own, f ? SW_SHOWNOACTIVATE : SW_HIDE);
       UpdateWindow(own);

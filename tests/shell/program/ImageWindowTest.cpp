@@ -211,4 +211,35 @@ TEST(ImageWindowTest, ShiftPageDownScrollsTenImagePixelsAtOneToOneAndTwentyScree
   EXPECT_EQ(atTwo, 20);
 }
 
+TEST(ImageWindowTest, AnImageZoomedPastItsWindowGetsScrollBarsInsideTheWindow) {
+  AnswerNewImage(100, 100);
+  bool hiddenAtFirst = false, shownAfter = false, inside = false;
+  EXPECT_EQ(RunScript("image-window-bars",
+                      {NewDocument(), [&] {
+                         DrawAtIdle();
+                         TImageWindow* window = FirstView()->ImageWindow();
+                         const WindowServices& services = GetWindowServices();
+                         HWND bars[2] = {services.peerScrollBar(window->Peer(), 0),
+                                         services.peerScrollBar(window->Peer(), 1)};
+                         hiddenAtFirst = !IsWindowVisible(bars[0]) && !IsWindowVisible(bars[1]);
+                         FirstView()->SetZoom(4, false);
+                         DrawAtIdle();
+                         SaveScreen("image-window-bars");
+                         shownAfter = IsWindowVisible(bars[0]) && IsWindowVisible(bars[1]);
+                         RECT child{};
+                         GetWindowRect(GetParent(window->PortWindow()), &child);
+                         inside = true;
+                         for (HWND bar : bars) {
+                           RECT r{};
+                           GetWindowRect(bar, &r);
+                           inside = inside && r.left >= child.left && r.right <= child.right && r.top >= child.top &&
+                                    r.bottom <= child.bottom;
+                         }
+                       }}),
+            0);
+  EXPECT_TRUE(hiddenAtFirst);
+  EXPECT_TRUE(shownAfter);
+  EXPECT_TRUE(inside);
+}
+
 }  // namespace
