@@ -109,10 +109,21 @@ TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensZoomsSavesAsTiffAndLeavesN
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-save-dialog", dialog,
                         [&](const PngImage& s) { return WholeDifference(zoomed, s) > 20000; }))
       << "no save dialog came up (see " << name_ << "-save-dialog.png)";
+  // Each step waits for the screen to settle, so that no key arrives before
+  // the dialog can take it (a loaded machine runs the program slowly).
+  PngImage step;
+  ASSERT_TRUE(Settled("save-dialog-ready", step));
   Tool("key alt+t");
+  ASSERT_TRUE(Settled("save-type-list", step));
   Tool("key t");
+  ASSERT_TRUE(Settled("save-type-chosen", step));
   Tool("key alt+n");
+  ASSERT_TRUE(Settled("save-name-field", step));
   Tool("type --delay 30 saved");
+  ASSERT_TRUE(Settled("save-name-typed", step));
+  Tool("key Return");
+  // The TIFF options (byte order, compression) as they are offered.
+  ASSERT_TRUE(Settled("save-tiff-options", step));
   Tool("key Return");
   std::filesystem::path saved;
   ASSERT_TRUE(WaitFor(
@@ -125,7 +136,7 @@ TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensZoomsSavesAsTiffAndLeavesN
         }
         return !saved.empty();
       },
-      std::chrono::seconds(30)))
+      std::chrono::seconds(60)))
       << "no TIFF file was written in " << folder;
   // The program finishes writing before the file is read.
   PngImage after;
