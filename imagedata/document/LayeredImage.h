@@ -13,6 +13,7 @@
 #include "toolbox/CountedString.h"
 #include "toolbox/LongRect.h"
 
+class TColorValue;
 class TFloatImage;
 class TImageDocument;
 class TLayeredImage;
@@ -135,6 +136,10 @@ class TLayeredImage : public TRefCounted {
   void EnsureComposite();
   void GetFlattenedChannels(ChannelPlanes& planes, const LongRect& rect, bool forceCopy);
   void GetFlattenedImage(ChannelPlanes& planes, bool forceCopy);
+  // The average colour of the composite over the rectangle for the channels
+  // of the mask; alpha is the average transparency (-1 without one). A
+  // fully transparent area answers false with alpha 0.
+  bool AverageColor(const LongRect& rect, ChannelMaskBits mask, TColorValue& colour, int16_t& alpha);
   // Composite tile pieces built since the image was made (for tests and
   // measurements).
   int32_t CompositePiecesBuilt() const { return piecesBuilt_; }
@@ -154,5 +159,9 @@ class TLayeredImage : public TRefCounted {
 
 void NewLayeredImage(LayeredImageRef& out, TImageDocument* document);
 void NewLayeredImageFromPlanes(LayeredImageRef& out, TImageDocument* document, const ChannelPlanes& planes);
+// A working copy of an area of the document for an image operation: its
+// channels (and transparency when layered) and a twin of every layer over the
+// rectangle, all with contents still to be filled.
+void NewLayeredImageForArea(LayeredImageRef& out, TImageDocument* document, const LongRect& rect);
 // The shared reference standing for a plane that does not exist.
 const PlaneRef& EmptyPlaneRef();

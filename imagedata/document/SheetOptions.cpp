@@ -46,3 +46,7 @@ bool SheetOptionsEqual(const SheetOptions& a, const SheetOptions& b) {
   return CompareCountedStrings(a.name, b.name, true) == 0 && a.blendMode == b.blendMode && a.opacity == b.opacity &&
          a.ranges == b.ranges;
 }
+
+bool IsBlendModeAllowedWithTransparency(ImageMode imageMode, BlendMode blendMode) {
+  return IsBlendModeAllowed(blendMode, imageMode, 1);
+}

@@ -9,6 +9,7 @@
 
 #include "imagedata/BlendIfTables.h"
 #include "imagedata/BlendMode.h"
+#include "imagedata/ImageMode.h"
 #include "toolbox/CountedString.h"
 
 inline constexpr int kLayerNameLimit = 31;
@@ -31,3 +32,6 @@ void MakeDefaultLayerName(SheetOptions& options, int16_t index, bool backgroundP
 void DefaultLayerName(int16_t index, bool backgroundPlain, CountedString& name);
 void BaseLayerName(CountedString& name);
 bool SheetOptionsEqual(const SheetOptions& a, const SheetOptions& b);
+// Whether a layer in the image mode may take the blend mode (a layer's
+// blend targets every colour channel).
+bool IsBlendModeAllowedWithTransparency(ImageMode imageMode, BlendMode blendMode);
