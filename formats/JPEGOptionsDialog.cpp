@@ -1,7 +1,7 @@
 #include "formats/JPEGOptionsDialog.h"
 
-#include "formats/TemplateWindow.h"
 #include "framework/dialogs/TGDialog.h"
+#include "framework/dialogs/TemplateWindow.h"
 #include "framework/views/Window.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FourCharCode.h"

@@ -1,8 +1,8 @@
 #include "formats/TIFFOptionsDialog.h"
 
-#include "formats/TemplateWindow.h"
 #include "framework/controls/Button.h"
 #include "framework/dialogs/TGDialog.h"
+#include "framework/dialogs/TemplateWindow.h"
 #include "framework/views/Window.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FourCharCode.h"

@@ -70,7 +70,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TPictRadioCluster", nullptr},                   // 6
     {"THistogramView", nullptr},                      // 9
     {"THistogramDialog", nullptr},                    // 9
-    {"TNewImageDialog", nullptr},                     // 5
+    // TNewImageDialog (5) is registered by the image document engine.
     {"TNoEraseScroller", nullptr},                    // 6
     {"TImageScroller", nullptr},                      // 6
     {"TInfoView", nullptr},                           // 6

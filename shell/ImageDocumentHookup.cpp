@@ -1,6 +1,7 @@
 #include "shell/ImageDocumentHookup.h"
 
 #include "imagedata/document/ImageDocumentHooks.h"
+#include "imagedata/document/NewImageDialog.h"
 #include "shell/EditorApplication.h"
 #include "shell/StatusText.h"
 #include "views/ImageViewsStartup.h"
@@ -9,6 +10,7 @@ void InstallImageDocumentEngine() {
   InstallImageDocumentHooks();
   InstallImageViews();
   SetImageDocumentMaker(NewImageDocument);
+  InstallNewImageDialog();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
 }

@@ -167,10 +167,11 @@ MenuRecord* NewMenuRecord(int16_t id, const CountedString* title) {
 }
 
 void DisposeMenuRecord(MenuRecord* record) {
-  if (record == nullptr || record->permanent) return;
+  // Popups that show the same menu share its record: the first to go takes
+  // it, and the others find it gone.
   auto it = std::find_if(gMenus.begin(), gMenus.end(),
                          [&](const std::unique_ptr<MenuRecord>& r) { return r.get() == record; });
-  if (it == gMenus.end()) return;
+  if (record == nullptr || it == gMenus.end() || record->permanent) return;
   FreeRecord(record);
   gMenus.erase(it);
 }

@@ -4,9 +4,8 @@
 // answers the dialogs as they come up.
 #include <gtest/gtest.h>
 
-#include "tests/shell/DocumentWindowFixture.h"
+#include "tests/shell/ResourceDialogFixture.h"
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,45 +13,12 @@
 #include "framework/controls/Button.h"
 #include "framework/dialogs/TGDialog.h"
 #include "platform/gdi/Png.h"
-#include "platform/kernel/Module.h"
 #include "platform/user/WindowPaint.h"
-#include "shell/EditorApplication.h"
 #include "shell/ModalDialog.h"
 #include "tests/support/FailureTesting.h"
-#include "toolbox/ResourceManager.h"
 
-inline HMODULE LoadLibraryFile(const char* name) {
-  std::string path = "Z:" + std::string(LUMI_BIN_DIR) + "/" + name;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return LoadLibrary(path.c_str());
-}
-
-class OptionsDialogFixture : public DocumentWindowFixture {
+class OptionsDialogFixture : public ResourceDialogFixture {
  protected:
-  void SetUp() override {
-    DocumentWindowFixture::SetUp();
-    if (!std::filesystem::exists(std::string(LUMI_BIN_DIR) + "/KQ2.DLL")) GTEST_SKIP() << "resources not built";
-    kq1_ = LoadLibraryFile("KQ1.DLL");
-    kq2_ = LoadLibraryFile("KQ2.DLL");
-    ASSERT_NE(kq1_, nullptr);
-    ASSERT_NE(kq2_, nullptr);
-    InitResourceLayer(kq1_, kq2_, kq1_);
-    RegisterEngineClasses();
-    // Dialogs centre over the frame, as in the program.
-    GetModalLoopWindows().frame = frame_->Window();
-  }
-  void TearDown() override {
-    SetMessageWaitHook(nullptr);
-    GetModalLoopWindows().frame = nullptr;
-    if (kq1_ != nullptr) {
-      ShutDownResourceLayer();
-      FreeLibrary(kq2_);
-      FreeLibrary(kq1_);
-    }
-    DocumentWindowFixture::TearDown();
-  }
-
   static HWND Item(FourCharCode id) {
     TTGDialog* dialog = CurrentDialog();
     TView* view = dialog != nullptr ? dialog->FindSubView(id) : nullptr;
@@ -101,8 +67,6 @@ class OptionsDialogFixture : public DocumentWindowFixture {
              r.bottom - r.top, size_t(screen.Width()));
   }
 
-  HMODULE kq1_ = nullptr;
-  HMODULE kq2_ = nullptr;
   std::vector<Action> actions_;
   size_t next_ = 0;
   int waits_ = 0;

@@ -1,4 +1,4 @@
-#include "formats/TemplateWindow.h"
+#include "framework/dialogs/TemplateWindow.h"
 
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
@@ -7,8 +7,7 @@
 TTemplateWindow::TTemplateWindow(int16_t templateId) {
   TViewBuilder* builder = GetViewBuilder();
   window_ = FailIfNull(builder != nullptr ? builder->CreateWindowFromTemplate(templateId, nullptr) : nullptr);
-  // The default button and the current dialog are set here; the modal run
-  // shows the window once it is placed.
+  // The default button and the current dialog are set here.
   window_->OpenSubviews();
 }
 
