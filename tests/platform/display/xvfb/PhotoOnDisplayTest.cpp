@@ -125,6 +125,12 @@ TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensZoomsSavesAsTiffAndLeavesN
   // The TIFF options (byte order, compression) as they are offered.
   ASSERT_TRUE(Settled("save-tiff-options", step));
   Tool("key Return");
+  // Then the TIFF options (byte order, compression): Enter takes them.
+  PngImage options;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-tiff-options", options,
+                        [&](const PngImage& s) { return WholeDifference(dialog, s) > 20000; }))
+      << "no TIFF options came up (see " << name_ << "-tiff-options.png)";
+  Tool("key Return");
   std::filesystem::path saved;
   ASSERT_TRUE(WaitFor(
       [&] {
