@@ -6,6 +6,7 @@
 #include "pixels/ByteLookup.h"
 #include "pixels/CoreSuite.h"
 #include "pixels/MathRoutines.h"
+#include "pixels/StridedCopy.h"
 
 void InstallMemoryBitRoutines();
 void InstallMemoryGradientRoutines();
@@ -138,11 +139,8 @@ void CopyStrided(const uint8_t* source, uint8_t* destination, int16_t rows, int1
                  int32_t destinationStep) {
   RoutineEntry();
   if (Empty(rows, columns)) return;
-  for (int r = 0; r < rows; ++r, source += sourceRowStride, destination += destinationRowStride) {
-    const uint8_t* s = source;
-    uint8_t* d = destination;
-    for (int c = 0; c < columns; ++c, s += sourceStep, d += destinationStep) *d = *s;
-  }
+  for (int r = 0; r < rows; ++r, source += sourceRowStride, destination += destinationRowStride)
+    CopyStridedRow(source, destination, size_t(columns), sourceStep, destinationStep);
 }
 
 void SetLookupTable(const uint8_t* table) { gLookupTable = table; }
