@@ -80,14 +80,41 @@ class CodeWriter {
   int32_t written_ = 0;
 };
 
+// The encoder's index of the trie: every child entry of the current table
+// under the hash of its prefix code and last byte (open addressing, linear
+// probing), so a string is looked up without walking its prefix's sibling
+// list. The lists stay as the table's own record of the trie.
+class ChildIndex {
+ public:
+  void Clear() { std::memset(slots_, 0, sizeof slots_); }
+
+  // The slot holding the child of prefix ending in byte, or the empty slot
+  // (0) where it goes.
+  int16_t* Find(const Entry* table, int prefix, int16_t byte) {
+    uint32_t h = (uint32_t(prefix << 8 | byte) * 2654435761u) >> (32 - kBits);
+    for (;;) {
+      int16_t& slot = slots_[h];
+      if (slot == 0 || (table[slot].prefix == prefix && table[slot].value == byte)) return &slot;
+      h = (h + 1) & (kSlots - 1);
+    }
+  }
+
+ private:
+  static constexpr int kBits = 13;
+  static constexpr uint32_t kSlots = 1u << kBits;  // twice the table: probes stay short
+  int16_t slots_[kSlots];
+};
+
 }  // namespace
 
 void DefaultLZWEncode(const uint8_t* data, uint8_t* output, int32_t byteCount, int32_t* length, uint8_t* work) {
   Entry* table = TableIn(work);
+  ChildIndex children;
   int width = kFirstWidth;
   int next = kFirstFree;
   auto reset = [&] {
     for (int i = 0; i < 256; ++i) table[i] = Entry{-1, int16_t(i), -1, -1};
+    children.Clear();
     width = kFirstWidth;
     next = kFirstFree;
   };
@@ -98,21 +125,9 @@ void DefaultLZWEncode(const uint8_t* data, uint8_t* output, int32_t byteCount, i
     int prefix = data[0];
     for (int32_t i = 1; i < byteCount; ++i) {
       const int16_t byte = data[i];
-      int before = -1;
-      int child = table[prefix].a;
-      while (child >= 0 && table[child].value != byte) {
-        before = child;
-        child = table[child].b;
-      }
-      if (child >= 0) {
-        // The child found moves to the head of its list: strings that come
-        // often are found first. The order of a list never changes a code.
-        if (before >= 0) {
-          table[before].b = table[child].b;
-          table[child].b = table[prefix].a;
-          table[prefix].a = int16_t(child);
-        }
-        prefix = child;
+      int16_t* slot = children.Find(table, prefix, byte);
+      if (*slot != 0) {
+        prefix = *slot;
         continue;
       }
       writer.Put(prefix, width);
@@ -122,6 +137,7 @@ void DefaultLZWEncode(const uint8_t* data, uint8_t* output, int32_t byteCount, i
       } else {
         table[next] = Entry{int16_t(prefix), byte, -1, table[prefix].a};
         table[prefix].a = int16_t(next);
+        *slot = int16_t(next);
         ++next;
         if (next == (1 << width) && width < kWidestCode) ++width;
       }

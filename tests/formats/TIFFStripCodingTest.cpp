@@ -2,6 +2,7 @@
 // strip decompression with the differencing predictor.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <vector>
 
@@ -104,6 +105,49 @@ TEST_F(TIFFStripCodingTest, LZWRoundTripsThroughFullTables) {
   int code = 0;
   for (int i = 0; i < 12; ++i, ++bit) code = code * 2 + ((encoded[size_t(bit / 8)] >> (7 - bit % 8)) & 1);
   EXPECT_EQ(code, 256);
+}
+
+// Greedy LZW over a plain map from (prefix code, byte) to code: every string
+// is coded as its longest entry, and no entry is made twice.
+Bytes MapEncode(const Bytes& in) {
+  std::vector<std::pair<int, int>> codes;
+  std::map<std::pair<int, int>, int> table;
+  int width = 9, next = 258;
+  codes.push_back({256, width});
+  if (!in.empty()) {
+    int prefix = in[0];
+    for (size_t i = 1; i < in.size(); ++i) {
+      const auto found = table.find({prefix, in[i]});
+      if (found != table.end()) {
+        prefix = found->second;
+        continue;
+      }
+      codes.push_back({prefix, width});
+      if (next >= 4093) {
+        codes.push_back({256, width});
+        table.clear();
+        width = 9;
+        next = 258;
+      } else {
+        table[{prefix, in[i]}] = next++;
+        if (next == (1 << width) && width < 12) ++width;
+      }
+      prefix = in[i];
+    }
+    codes.push_back({prefix, width});
+    if (++next == (1 << width) && width < 12) ++width;
+  }
+  codes.push_back({257, width});
+  return PackCodes(codes);
+}
+
+TEST_F(TIFFStripCodingTest, LZWFindsEveryStringOnce) {
+  std::mt19937 random(7);
+  Bytes noise(30000), ramp, text;
+  for (uint8_t& b : noise) b = uint8_t(random());
+  for (int i = 0; i < 60000; ++i) ramp.push_back(uint8_t(i / 7 + random() % 3));
+  for (int i = 0; i < 60000; ++i) text.push_back(uint8_t("abcabdabeabf"[random() % 12]));
+  for (const Bytes* input : {&noise, &ramp, &text}) EXPECT_EQ(Encode(*input), MapEncode(*input));
 }
 
 TEST_F(TIFFStripCodingTest, CCITTRows) {
