@@ -5,23 +5,17 @@
 #include "imagedata/document/ImageDocumentHooks.h"
 #include "toolbox/Progress.h"
 
-namespace {
-
-constexpr ErrorCode kUnknownDuplicateMode = -1;
-
-}  // namespace
-
 TImageDocument* TImageDocument::DuplicateDocument(int16_t layerMode) const {
   const TLayeredImage* source = image_.Get();
   if (source->HasNoLayers() || (layerMode == kDuplicateMerged && !source->CompositeMayBeTransparent()))
     layerMode = kDuplicateFlattened;
   if (layerMode != kDuplicateLayers && layerMode != kDuplicateMerged && layerMode != kDuplicateFlattened)
-    RaiseFailure(kUnknownDuplicateMode);
+    RaiseFailure(kUnimplemented);
   auto* copy = static_cast<TImageDocument*>(NewImageDocument(nullptr, -1));
   FailureCleanup freeCopy([&] { copy->Free(); });
   const LongRect& bounds = BoundsRef();
   copy->SetImageAttributes({bounds.bottom - bounds.top, bounds.right - bounds.left}, mode_, depth_, channelCount_,
-                           kUnknownDuplicateMode);
+                           kMemFullErr);
   copy->SetChangeCount(1);
   if (mode_ == kModeIndexed || mode_ == kModeDuotone) copy->colourTable_ = colourTable_;
   if (mode_ == kModeCMYK) copy->grayRange_ = grayRange_;
