@@ -28,10 +28,18 @@ std::vector<WindowObject*> ChildrenOf(WindowObject* client) {
   return list;
 }
 
+// Puts a child in front of its siblings; a child that was behind another
+// repaints, since what covered it now lies under it.
+void BringForward(WindowObject* c) {
+  const bool wasFront = c->parent->children.front() == c;
+  MoveToFront(c);
+  if (!wasFront && IsReallyVisible(c)) InvalidateScreenRegion(c, RegionData(WindowScreenRect(c)), true, true);
+}
+
 void Activate(WindowObject* client, HWND child) {
   const HWND old = client->mdiActive;
   if (old == child) {
-    if (WindowObject* c = WindowOf(child)) MoveToFront(c);
+    if (WindowObject* c = WindowOf(child)) BringForward(c);
     return;
   }
   const bool wasMaximized = old != nullptr && IsZoomed(old);
@@ -42,7 +50,7 @@ void Activate(WindowObject* client, HWND child) {
     CallProcedure(o, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
   }
   if (WindowObject* c = WindowOf(child)) {
-    MoveToFront(c);
+    BringForward(c);
     c->frameDirty = true;
     if (wasMaximized && !IsZoomed(child)) {
       ShowWindow(old, SW_RESTORE);

@@ -361,8 +361,12 @@ TEST_F(WindowSystemTest, MdiClientMakesActivatesAndDestroysChildren) {
   HWND second = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&two)));
   EXPECT_EQ(GetDlgCtrlID(second), 8449);
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(client, WM_MDIGETACTIVE, 0, 0)), second);
+  ValidateRect(first, nullptr);
   SendMessage(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(client, WM_MDIGETACTIVE, 0, 0)), first);
+  // Brought forward, the child paints what the other one had covered.
+  EXPECT_EQ(WindowFromPoint({10 + 30, 10 + 30}), first);
+  EXPECT_TRUE(GetUpdateRect(first, nullptr, FALSE));
   SendMessage(first, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   BOOL maximized = FALSE;
   SendMessage(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized));
