@@ -33,6 +33,10 @@ void RemoveFromDeque(TObjectDeque* deque, const TBaseObject* value) {
 
 void ResetUntitledCounter() { gUntitledCounter = 0; }
 
+void ReleaseUntitledNumber() {
+  if (gUntitledCounter > 0) --gUntitledCounter;
+}
+
 std::string StripPathToFileName(const std::string& path) {
   const size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? path : path.substr(cut + 1);

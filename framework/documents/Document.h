@@ -188,5 +188,8 @@ void InstallDocumentWindowServices();
 std::string DefaultDocumentName();
 // The untitled counter of the whole program (tests start it again).
 void ResetUntitledCounter();
+// Gives back the number the last untitled name took (a new document that
+// was not made after all).
+void ReleaseUntitledNumber();
 // The name after the last path separator.
 std::string StripPathToFileName(const std::string& path);

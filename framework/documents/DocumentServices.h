@@ -6,13 +6,23 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "toolbox/CountedString.h"
 #include "toolbox/Memory.h"
 
 class TAttachedHandler;
 class TBaseDocument;
 class TFileObjectList;
+
+// A mail message whose recipients were chosen: it sends one file as its
+// attachment under a title. Failures raise (0 for a cancel).
+class DocumentMailMessage {
+ public:
+  virtual ~DocumentMailMessage() = default;
+  virtual void Send(const std::string& path, const CountedString& title) = 0;
+};
 
 struct DocumentServices {
   // Runs an alert with its four parameters; the item picked (1).
@@ -34,6 +44,14 @@ struct DocumentServices {
   std::function<std::string()> defaultDocumentName;
   // A guided save runs (false).
   std::function<bool()> guidedSaveRunning;
+  // After a revert or an open: a document of too many layers is merged
+  // (with a notice unless forced) and, while makeUntitled is set, made
+  // untitled (the flag is then cleared). Nothing when empty.
+  std::function<void(TBaseDocument* document, bool forced, uint8_t& makeUntitled)> flattenWhenTooManyLayers;
+  // Whether mail can be sent (false), and a new message with its
+  // recipients chosen (null: out of memory; a cancelled choice raises 0).
+  std::function<bool()> mailAvailable;
+  std::function<std::unique_ptr<DocumentMailMessage>()> newMailMessage;
   // The print-menu behaviour for a print record (none).
   std::function<TAttachedHandler*(MemoryHandle record)> makePrintMenuHandler;
 };

@@ -19,20 +19,11 @@ TDocumentFileHandler* TImageDocument::MakeFileHandler(TFileObject* file) {
   return handler;
 }
 
-int32_t TImageDocument::DoMenuCommand(CommandNumber command) {
-  switch (command) {
-    case kSaveACopyCommand:
-      ImageDocPrefs().saveACopy = true;
-      return TFileBasedDocument::DoMenuCommand(kSaveAsCommand);
-    case kExportVariantCommand:
-      ImageDocPrefs().exportVariant = true;
-      return TFileBasedDocument::DoMenuCommand(kExportCommand);
-    default:
-      return TFileBasedDocument::DoMenuCommand(command);
-  }
-}
-
 void TImageDocument::SaveByCommand(CommandNumber command) {
+  if (command == kSendMailCommand) {
+    SendMail();
+    return;
+  }
   TDocumentFileHandler* handler = GetFileHandler();
   const bool askName = !handler->HasFile() || (command != kSaveCommand && command != kCloseDocumentCommand);
   handler->SaveToFile(command, askName, !askName, command == kExportCommand);
@@ -60,6 +51,12 @@ void TImageDocument::WriteToFile(TFileObject* file, bool) {
   DocumentFormat* format = ImageDocPrefs().formatInUse.get();
   if (format == nullptr) RaiseFailure(kParamErr, 0);
   format->WriteFile(this, file);
+}
+
+bool TImageDocument::RenderRGB(int32_t width, int32_t height) {
+  if (width == 0 || height == 0) return false;
+  RenderPreview(height, width);
+  return true;
 }
 
 void TImageDocument::RenderPreview(int32_t height, int32_t width) {

@@ -164,7 +164,11 @@ void TImageDocument::DoNewDocument() {
   const ImageViewServices& services = GetImageViewServices();
   if (!services.runNewImageDialog) RaiseFailure(kMemFullErr, 0);
   const int16_t contents = services.runNewImageDialog(this);
-  if (contents == 0) RaiseFailure(kNoErr, 0);
+  if (contents == 0) {
+    // The untitled number this document took is free again.
+    ReleaseUntitledNumber();
+    RaiseFailure(kNoErr, 0);
+  }
   AllocateChannels(false, contents == kTransparentContents);
   FillChannelsWithBackground(contents == kBackgroundContents);
   if (contents != kTransparentContents) return;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "colour/ColorValue.h"
@@ -50,6 +51,26 @@ class TImageDocument : public TFileBasedDocument {
   void MakeWindows(int16_t flag) override;
   int16_t AskSaveChanges() override;
   int32_t DoMenuCommand(CommandNumber command) override;
+  void DoSetupMenus() override;
+  // A document whose format cannot keep everything it holds counts as
+  // changed while it closes, so that the close asks to save it.
+  void CloseDocument() override;
+
+  // Revert to Last Saved: alert 3008, then the revert command is posted.
+  void ConfirmRevert();
+  // Reads the saved file again (the views keep their zoom and fit); a
+  // failure closes the document.
+  void Revert() override;
+  void BeforeRevert() override;
+  // New Window (1001): another window onto the document. Ends silently.
+  void OpenNewWindow(CommandNumber command);
+  // Send Mail: the document saved into a temporary file and mailed as the
+  // attachment (nothing when mail is not available).
+  void SendMail();
+  // Whether each view's window is at its ideal size, kept across a change
+  // of the image, and given back with the views redrawn.
+  void SaveViewSettings();
+  void RestoreViewSettings();
 
   // Files. Reads and saves go through the document's own format object
   // (made from the format index) and, for a save, the format in use.
@@ -65,6 +86,8 @@ class TImageDocument : public TFileBasedDocument {
   void SetCancelSafe(bool on) { cancelSafe_ = on; }
   // The preview picture of h x w pixels, sampled from the composite.
   void RenderPreview(int32_t height, int32_t width);
+  // The same, false when either side is 0.
+  bool RenderRGB(int32_t width, int32_t height);
   const DocumentPreview& Preview() const { return preview_; }
 
   // Set-up.
@@ -265,6 +288,7 @@ class TImageDocument : public TFileBasedDocument {
   SaveOptions saveOptions_{};
   bool cancelSafe_ = false;
   DocumentPreview preview_;
+  std::vector<std::pair<TView*, bool>> viewSettings_;
 };
 
 // Layer channel count of a document: 3 for RGB and Lab, 4 for CMYK, else 1.

@@ -71,6 +71,9 @@ void TImageFileHandler::SaveToFile(CommandNumber command, bool ask, bool replace
     if (command != kExportCommand) {
       document->SetModifiedSinceOpen(document->ModifiedSinceOpen() || hadChanges);
       document->SetChangeCount(0);
+      // The file is now of the format that wrote it: a revert reads it back
+      // with that format.
+      if (prefs.formatInUse != nullptr) document->SetOwnFormat(prefs.formatInUse->Duplicate());
     }
   });
   // Whatever happened, no save state outlives the save.
@@ -98,6 +101,7 @@ void TImageFileHandler::PrepareSave(CommandNumber command, TFileObject* f) {
   if (prefs.formatInUse == nullptr) RaiseFailure(kParamErr, 0);
   DocumentFormat& format = *prefs.formatInUse;
   exportOnly_ = !format.CanRead();
+  writtenType_ = format.FileType();
 
   if (command == kSaveAsCommand || command == kExportCommand) {
     prefs.saveOptions = document->GetSaveOptions();
@@ -109,7 +113,7 @@ void TImageFileHandler::PrepareSave(CommandNumber command, TFileObject* f) {
     const LongRect& bounds = document->BoundsRef();
     int32_t height = 0, width = 0;
     PreviewSizeFor(bounds.bottom - bounds.top, bounds.right - bounds.left, height, width);
-    if (height > 0) document->RenderPreview(height, width);
+    document->RenderRGB(width, height);
   }
 
   VMCleanUp(true);

@@ -33,9 +33,12 @@ class TImageFileHandler : public TDocumentFileHandler {
 
   // Set by PrepareSave when the format cannot read what it writes.
   bool ExportOnly() const { return exportOnly_; }
+  // The file type of the last file a save wrote.
+  FourCharCode WrittenFileType() const { return writtenType_; }
 
  private:
   TImageDocument* ImageDocument() const;
 
   bool exportOnly_ = false;
+  FourCharCode writtenType_ = 0;
 };
