@@ -252,7 +252,8 @@ LRESULT DefMDIChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) 
   WindowObject* client = ClientOf(child);
   switch (message) {
     case WM_CHILDACTIVATE:
-      if (client != nullptr && client->mdiActive != child) Activate(client, child);
+      // The active child too comes in front of a sibling that covers it.
+      if (client != nullptr) Activate(client, child);
       return 0;
     case WM_SETFOCUS:
       if (client != nullptr && client->mdiActive != child) Activate(client, child);

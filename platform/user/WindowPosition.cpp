@@ -227,6 +227,7 @@ BOOL ShowWindow(HWND window, int command) {
     CallProcedure(w, WM_SHOWWINDOW, TRUE, 0);
     if ((w = WindowOf(window)) == nullptr) return wasVisible;
   }
+  const DWORD oldState = w->style;
   RECT target = w->rect;
   UINT flags = SWP_SHOWWINDOW | activate | SWP_FRAMECHANGED;
   switch (command) {
@@ -252,7 +253,13 @@ BOOL ShowWindow(HWND window, int command) {
       break;
     default: break;
   }
-  if (activate == SWP_NOACTIVATE || child) flags |= SWP_NOZORDER;
+  // Showing a document child of an MDI client that was hidden, minimised or
+  // maximised puts it in front of its siblings (without activating it);
+  // other children keep their place.
+  const bool mdiChild = child && (w->exStyle & WS_EX_MDICHILD) != 0;
+  const bool stateChange = !wasVisible || (oldState & (WS_MINIMIZE | WS_MAXIMIZE)) != 0;
+  const bool quiet = command == SW_SHOWNOACTIVATE || command == SW_SHOWNA || command == SW_SHOWMINNOACTIVE;
+  if (child ? quiet || !(mdiChild && stateChange) : activate == SWP_NOACTIVATE) flags |= SWP_NOZORDER;
   SetWindowPos(window, HWND_TOP, target.left, target.top, RectWidth(target), RectHeight(target),
                flags);
   if ((w = WindowOf(window)) != nullptr && (w->style & WS_MINIMIZE)) DeactivateIfActive(w);

@@ -378,6 +378,49 @@ TEST_F(WindowSystemTest, MdiClientMakesActivatesAndDestroysChildren) {
   EXPECT_EQ(DefFrameProc(frame, client, WM_COMMAND, 8449, 0), 0);
 }
 
+// A document child shown after being hidden comes in front of its siblings
+// (as a new document window does once the program shows it), and a click on
+// the active child that a sibling covers brings it forward; other children
+// keep their place when shown.
+TEST_F(WindowSystemTest, MdiChildrenComeInFrontWhenShownAndWhenClicked) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefMDIChildProc(window, message, wParam, lParam);
+  };
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(COLOR_WINDOW + 1));
+  wc.lpszClassName = "Document";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND frame = CreateWindowEx(0, "Recorder", "mdi", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                              nullptr, nullptr, nullptr, nullptr);
+  CLIENTCREATESTRUCT ccs{nullptr, 8448};
+  HWND client = CreateWindowEx(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10,
+                               300, 200, frame, nullptr, nullptr, &ccs);
+  MDICREATESTRUCT one{"Document", "one", nullptr, 0, 0, 100, 80, 0, 42};
+  HWND first = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&one)));
+  MDICREATESTRUCT two{"Document", "two", nullptr, 20, 20, 100, 80, 0, 43};
+  HWND second = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&two)));
+  ShowWindow(second, SW_HIDE);
+  SetWindowPos(second, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ShowWindow(second, SW_SHOWNORMAL);
+  EXPECT_EQ(GetWindow(client, GW_CHILD), second);
+  // Shown again while visible, a child keeps its place.
+  SetWindowPos(first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ShowWindow(second, SW_SHOWNORMAL);
+  EXPECT_EQ(GetWindow(client, GW_CHILD), first);
+  // The active child, covered, comes forward when clicked.
+  ASSERT_EQ(reinterpret_cast<HWND>(SendMessage(client, WM_MDIGETACTIVE, 0, 0)), second);
+  RECT r{};
+  GetWindowRect(second, &r);
+  InjectClick(r.right - 10, r.bottom - 10);
+  Pump();
+  EXPECT_EQ(GetWindow(client, GW_CHILD), second);
+  // A plain child shown after being hidden stays where it was.
+  HWND behind = GetWindow(client, GW_HWNDNEXT);
+  ShowWindow(client, SW_HIDE);
+  ShowWindow(client, SW_SHOWNORMAL);
+  EXPECT_EQ(GetWindow(client, GW_HWNDNEXT), behind);
+}
+
 TEST_F(WindowSystemTest, ScrollBarControlsKeepRangeAndPositionAndReportClicks) {
   HWND w = CreateWindowEx(0, "Recorder", "s", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
                           nullptr, nullptr);

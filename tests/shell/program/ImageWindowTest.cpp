@@ -5,6 +5,7 @@
 
 #include "framework/commands/EventRecord.h"
 #include "pixels/DisplaySuite.h"
+#include "platform/user/Input.h"
 #include "tests/shell/program/ProgramScript.h"
 #include "views/ImageViewIdle.h"
 #include "views/SizeBox.h"
@@ -240,6 +241,84 @@ TEST(ImageWindowTest, AnImageZoomedPastItsWindowGetsScrollBarsInsideTheWindow) {
   EXPECT_TRUE(hiddenAtFirst);
   EXPECT_TRUE(shownAfter);
   EXPECT_TRUE(inside);
+}
+
+// A newer document window comes in front of the one it overlaps, on the
+// screen as in the window order; a click on the older one's visible part
+// brings that one forward again, and a click on the newer one back.
+TEST(ImageWindowTest, ANewDocumentWindowIsDrawnInFrontOfAnOlderOne) {
+  AnswerNewImage(200, 300);
+  HWND older = nullptr, newer = nullptr;
+  HWND frontAfterNew = nullptr, frontAfterOlderClick = nullptr, frontAfterNewerClick = nullptr;
+  int olderPixelsInNewer = -1, newerPixelsInOlder = -1, olderPixelsAfterClick = -1;
+  RECT newerRect{}, olderRect{};
+  auto frontChild = [] { return GetWindow(GetMdiClientWindow(), GW_CHILD); };
+  auto documentWindow = [](int32_t i) {
+    auto* document = static_cast<TImageDocument*>(gApplication->Documents().At(i));
+    HWND found = nullptr;
+    document->EachView([&](TView* view) {
+      if (found == nullptr && IsRasterView(view))
+        found = GetParent(static_cast<TRasterView*>(view)->ImageWindow()->PortWindow());
+    });
+    return found;
+  };
+  // Pattern pixels of the older document inside a screen rectangle (the
+  // newer document is white).
+  auto patternPixels = [](const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const uint32_t p = ScreenPixel(x, y);
+        n += p != 0xFFFFFF && p != 0x808080 && p != 0 && p != 0xC0C0C0 && p != 0xFF;
+      }
+    return n;
+  };
+  EXPECT_EQ(RunScript("image-window-front",
+                      {NewDocument(), [] { FillPattern(FirstDocument()); },
+                       [] {
+                         DrawAtIdle();
+                         AnswerNewImage(300, 400);
+                         PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0);
+                       },
+                       [&] {
+                         DrawAtIdle();
+                         SaveScreen("image-window-front");
+                         older = documentWindow(1);
+                         newer = documentWindow(2);
+                         frontAfterNew = frontChild();
+                         GetWindowRect(newer, &newerRect);
+                         GetWindowRect(older, &olderRect);
+                         // The newer window's inside, below its caption.
+                         RECT inside = newerRect;
+                         inside.left += 8, inside.top += 30, inside.right -= 8, inside.bottom -= 8;
+                         olderPixelsInNewer = patternPixels(inside);
+                         // Click on the older window's visible left edge.
+                         InjectClick(olderRect.left + 4, olderRect.top + 100);
+                       },
+                       [&] {
+                         DrawAtIdle();
+                         SaveScreen("image-window-front-older-clicked");
+                         frontAfterOlderClick = frontChild();
+                         RECT overlap{newerRect.left + 8, newerRect.top + 30, olderRect.right - 8,
+                                      olderRect.bottom - 8};
+                         olderPixelsAfterClick = patternPixels(overlap);
+                         InjectClick(newerRect.right - 20, newerRect.bottom - 40);
+                       },
+                       [&] {
+                         DrawAtIdle();
+                         frontAfterNewerClick = frontChild();
+                         RECT overlap{newerRect.left + 8, newerRect.top + 30, olderRect.right - 8,
+                                      olderRect.bottom - 8};
+                         newerPixelsInOlder = patternPixels(overlap);
+                       }}),
+            0);
+  ASSERT_NE(newer, nullptr);
+  EXPECT_EQ(frontAfterNew, newer);
+  EXPECT_EQ(olderPixelsInNewer, 0) << "the older window is drawn over the newer one";
+  EXPECT_EQ(frontAfterOlderClick, older);
+  EXPECT_GT(olderPixelsAfterClick, 10000);
+  EXPECT_EQ(frontAfterNewerClick, newer);
+  EXPECT_EQ(newerPixelsInOlder, 0);
 }
 
 }  // namespace
