@@ -321,4 +321,23 @@ TEST(ImageWindowTest, ANewDocumentWindowIsDrawnInFrontOfAnOlderOne) {
   EXPECT_EQ(newerPixelsInOlder, 0);
 }
 
+// The Control-key shortcut of View > Zoom In, in its three forms (Ctrl and
+// the "+" with Shift, Ctrl+= and Ctrl with the keypad's +), zooms the
+// active window in through the frame's accelerator table.
+TEST(ImageWindowTest, ControlPlusZoomsTheActiveWindowIn) {
+  AnswerNewImage(60, 80);
+  std::vector<int16_t> zooms;
+  auto press = [&](int key, std::initializer_list<int> modifiers) {
+    return [&zooms, key, modifiers] {
+      zooms.push_back(FirstView()->Zoom());
+      InjectKeyStroke(key, modifiers);
+    };
+  };
+  EXPECT_EQ(RunScript("image-window-zoom-keys", {NewDocument(), press(VK_OEM_PLUS, {VK_CONTROL, VK_SHIFT}),
+                                                 press(VK_OEM_PLUS, {VK_CONTROL}), press(VK_ADD, {VK_CONTROL}),
+                                                 [&] { zooms.push_back(FirstView()->Zoom()); }}),
+            0);
+  EXPECT_EQ(zooms, (std::vector<int16_t>{1, 2, 3, 4}));
+}
+
 }  // namespace
