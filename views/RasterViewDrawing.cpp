@@ -59,6 +59,12 @@ uint32_t PixelOf(const uint8_t bytes[4]) {
   return p;
 }
 
+// The distance in bytes from one sampled column to the next: 16-bit samples
+// are read by their high-order byte, which comes first.
+int16_t ColumnStep(const PlaneRef& plane, int32_t step) {
+  return int16_t(plane->Depth() == 16 ? 2 * step : step);
+}
+
 // Walks the samples of a plane that a rendering reads: at reductions every
 // step-th sample of every step-th row. `samples` is the rectangle of sample
 // coordinates (image coordinates divided by the step) the output covers. The
@@ -103,6 +109,7 @@ void PerOutputRows(uint8_t* output, int32_t outputWidth, int32_t rows, int32_t c
 void PlaneIntoByte(const PlaneRef& plane, const LongRect& imageRect, int32_t step, const LongRect& samples,
                    uint8_t* output, int byte, bool greyMap) {
   const int32_t width = samples.right - samples.left;
+  const int16_t columnStep = ColumnStep(plane, step);
   ForEachSamplePiece(plane, imageRect, step, samples,
                      [&](const uint8_t* source, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
                          int32_t outColumn, int32_t, int32_t) {
@@ -110,10 +117,10 @@ void PlaneIntoByte(const PlaneRef& plane, const LongRect& imageRect, int32_t ste
                                      [&](const uint8_t* s, uint8_t* d, int32_t n, int32_t st) {
                                        if (greyMap)
                                          disp::GrayToPixelByte::Call(s, d, int16_t(n), int16_t(columns), st,
-                                                                     int16_t(step));
+                                                                     columnStep);
                                        else
                                          disp::SamplesToPixelByte::Call(s, d, int16_t(n), int16_t(columns), st,
-                                                                        int16_t(step));
+                                                                        columnStep);
                                      });
                      });
 }
@@ -144,6 +151,7 @@ void BitPlaneIntoPixels(const PlaneRef& plane, const LongRect& imageRect, int32_
 void PlanesIntoPixels(const ChannelPlanes& planes, const LongRect& imageRect, int32_t step, const LongRect& samples,
                       uint8_t* output) {
   const int32_t width = samples.right - samples.left;
+  const int16_t columnStep = ColumnStep(planes[0], step);
   ForEachSamplePiece(planes[0], imageRect, step, samples,
                      [&](const uint8_t* first, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
                          int32_t outColumn, int32_t imageRow, int32_t imageColumn) {
@@ -157,13 +165,13 @@ void PlanesIntoPixels(const ChannelPlanes& planes, const LongRect& imageRect, in
                        uint8_t* at = output + (size_t(outRow) * size_t(width) + size_t(outColumn)) * 4;
                        if (columns == width) {
                          disp::PlanesToPixels::Call(first, p2, p3, at, int16_t(rows), int16_t(columns), stride,
-                                                    int16_t(step));
+                                                    columnStep);
                          return;
                        }
                        for (int32_t r = 0; r < rows; ++r) {
                          const size_t o = size_t(r) * size_t(stride);
                          disp::PlanesToPixels::Call(first + o, p2 + o, p3 + o, at + size_t(r) * size_t(width) * 4, 1,
-                                                    int16_t(columns), stride, int16_t(step));
+                                                    int16_t(columns), stride, columnStep);
                        }
                      });
 }
@@ -485,6 +493,7 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
       else
         LabPixelsToRgb(work, count);
     } else if (planes.Holds(primary)) {
+      const int16_t columnStep = ColumnStep(planes[primary], step);
       ForEachSamplePiece(planes[primary], imageRect, step, samples,
                          [&](const uint8_t* source, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
                              int32_t outColumn, int32_t, int32_t) {
@@ -492,10 +501,10 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
                                          [&](const uint8_t* s, uint8_t* d, int32_t n, int32_t st) {
                                            if (gSetup.colorTableDisplay)
                                              disp::IndexToPixels::Call(s, d, int16_t(n), int16_t(columns), st,
-                                                                       int16_t(step));
+                                                                       columnStep);
                                            else
                                              disp::GrayToPixels::Call(s, d, int16_t(n), int16_t(columns), st,
-                                                                      int16_t(step));
+                                                                      columnStep);
                                          });
                          });
     } else {

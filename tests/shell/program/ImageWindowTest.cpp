@@ -101,6 +101,61 @@ TEST(ImageWindowTest, ZoomedOutEverySecondSampleZoomedInBlocksOfFour) {
   EXPECT_EQ(enlarged, 0);
 }
 
+// A 16-bit document shows the high-order byte of each sample (the first of
+// its two bytes); the low-order byte differs, so reading it or stepping by
+// bytes instead of samples shows other colours.
+TEST(ImageWindowTest, SixteenBitDocumentsShowTheHighByteOfEachSample) {
+  struct Case {
+    const char* name;
+    ImageMode mode;
+    int16_t channels;
+  };
+  for (const Case& c : {Case{"rgb", kModeRGB, 3}, Case{"grey", kModeGrayscale, 1}}) {
+    SCOPED_TRACE(c.name);
+    GetImageViewServices().runNewImageDialog = [&](TImageDocument* document) -> int16_t {
+      document->SetImageAttributes({40, 60}, c.mode, 16, c.channels, -108);
+      return 1;
+    };
+    auto expected = [&](int32_t v, int32_t h) {
+      return c.channels == 3 ? PatternPixel(v, h)
+                             : Rgb(PatternSample(0, v, h), PatternSample(0, v, h), PatternSample(0, v, h));
+    };
+    int atOne = -1, atHalf = -1;
+    EXPECT_EQ(RunScript("image-window-16-bit",
+                        {NewDocument(),
+                         [&] {
+                           TImageDocument* document = FirstDocument();
+                           ASSERT_EQ(document->Depth(), 16);
+                           const LongRect bounds = document->BoundsRef();
+                           std::vector<uint8_t> rows(size_t(60) * 2 * 40);
+                           ChannelPlanes planes;
+                           document->GetTargetChannelRefs(planes);
+                           for (int16_t ch = 0; ch < c.channels; ++ch) {
+                             for (int32_t v = 0; v < 40; ++v)
+                               for (int32_t h = 0; h < 60; ++h) {
+                                 const uint8_t high = PatternSample(ch, v, h);
+                                 rows[size_t(v * 120 + 2 * h)] = high;
+                                 rows[size_t(v * 120 + 2 * h + 1)] = uint8_t(~high);
+                               }
+                             CopyPlaneRowsIn(*planes[ch], bounds, rows.data(), 120);
+                           }
+                           document->InvalidateAllChannels(false);
+                         },
+                         [&] {
+                           DrawAtIdle();
+                           SaveScreen(std::string("image-window-16-bit-") + c.name);
+                           atOne = WrongPixels(FirstView(), 40, 60, expected);
+                           FirstView()->SetZoom(-2, true);
+                           DrawAtIdle();
+                           atHalf = WrongPixels(FirstView(), 20, 30,
+                                                [&](int32_t y, int32_t x) { return expected(2 * y, 2 * x); });
+                         }}),
+              0);
+    EXPECT_EQ(atOne, 0);
+    EXPECT_EQ(atHalf, 0);
+  }
+}
+
 int gTransfers = 0;
 disp::TransferPixels::Routine gRealTransfer = nullptr;
 // Every transfer takes one tick of the virtual clock.

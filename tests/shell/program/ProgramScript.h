@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/ColourStartup.h"
 #include "framework/application/Application.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/DocumentViews.h"
@@ -40,6 +41,8 @@ using Step = std::function<void()>;
 // idle. Answers the exit code.
 inline int RunScript(const char* folder, std::vector<Step> steps) {
   TestProgramRun run(folder);
+  // The colour set-up gives the display its grey map, as at program start.
+  InstallColourSetup();
   InstallImageDocumentEngine();
   SetMessageBoxAnswerer([](const std::string& text, const std::string& caption, UINT) {
     ADD_FAILURE() << "the program showed \"" << caption << "\": " << text;
