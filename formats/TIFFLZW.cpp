@@ -1,7 +1,9 @@
-// The LZW coder of TIFF strips. The dictionary is a trie in a fixed table of
-// 4096 entries inside the caller's work buffer: the encoder links the
-// children of an entry through their next-sibling fields, the decoder keeps
-// each string's length and first byte in the same two fields.
+// The LZW coder of TIFF strips. The dictionary is a fixed table of 4096
+// entries inside the caller's work buffer: for the encoder a trie whose
+// entries link their children through next-sibling fields, for the decoder
+// where each code's string already stands in the output and its length.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "formats/TIFFCodecDefaults.h"
@@ -21,53 +23,128 @@ constexpr int kEncoderClearAt = 4093;
 struct Entry {
   int16_t prefix;  // -1 for the single bytes
   int16_t value;   // the last byte of the string
-  int16_t a;       // encoder: first child; decoder: string length
-  int16_t b;       // encoder: next sibling; decoder: first byte
+  int16_t child;   // the first child, -1 for none
+  int16_t sibling; // the next sibling, -1 for none
 };
 static_assert(sizeof(Entry) * kTableSize == kLZWWorkBufferSize);
 
 Entry* TableIn(uint8_t* work) { return reinterpret_cast<Entry*>(work); }
 
-// Codes most significant bit first.
+// Codes most significant bit first, taken from the top of a 64-bit window
+// that is refilled eight bytes at a time while the data lasts.
 class CodeReader {
  public:
-  CodeReader(const uint8_t* data, int32_t bytes) : data_(data), bytes_(bytes), bits_(int64_t(bytes) * 8) {}
+  CodeReader(const uint8_t* data, int32_t bytes) : next_(data), end_(data + bytes) {}
 
   // False when the code's last bit would lie beyond the data.
   bool Read(int width, int& code) {
-    if (position_ + width > bits_) return false;
-    const int64_t at = position_ >> 3;
-    uint32_t window = uint32_t(data_[at]) << 16;
-    if (at + 2 < bytes_) {
-      window |= uint32_t(data_[at + 1]) << 8 | data_[at + 2];
-    } else if (at + 1 < bytes_) {
-      window |= uint32_t(data_[at + 1]) << 8;
+    if (count_ < width) {
+      Refill();
+      if (count_ < width) return false;
     }
-    code = int((window >> (24 - width - int(position_ & 7))) & ((1u << width) - 1));
-    position_ += width;
+    code = int(window_ >> (64 - width));
+    window_ <<= width;
+    count_ -= width;
     return true;
   }
 
  private:
-  const uint8_t* data_;
-  int64_t bytes_;
-  int64_t bits_;
-  int64_t position_ = 0;
+  // The bits below the count are the data's own next bits or zero, so a
+  // later refill may OR the same bytes in again.
+  void Refill() {
+    if (end_ - next_ >= 8) {
+      uint64_t bytes;
+      std::memcpy(&bytes, next_, 8);
+      if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+      window_ |= bytes >> count_;
+      const int taken = (63 - count_) >> 3;
+      next_ += taken;
+      count_ += taken * 8;
+      return;
+    }
+    while (count_ <= 56 && next_ < end_) {
+      window_ |= uint64_t(*next_++) << (56 - count_);
+      count_ += 8;
+    }
+  }
+
+  const uint8_t* next_;
+  const uint8_t* end_;
+  uint64_t window_ = 0;
+  int count_ = 0;
 };
 
+// The decoder's table: where the string of each code stands in the output
+// already written, and its length. A string is copied forward from there.
+class StringTable {
+ public:
+  explicit StringTable(uint8_t* work) : work_(work) {}
+  int32_t Start(int code) const { return Field(code, 0); }
+  int32_t Length(int code) const { return Field(code, 4); }
+  void Set(int code, int32_t start, int32_t length) {
+    std::memcpy(work_ + size_t(code) * 8, &start, 4);
+    std::memcpy(work_ + size_t(code) * 8 + 4, &length, 4);
+  }
+
+ private:
+  int32_t Field(int code, int offset) const {
+    int32_t value;
+    std::memcpy(&value, work_ + size_t(code) * 8 + offset, 4);
+    return value;
+  }
+  uint8_t* work_;
+};
+static_assert(8 * kTableSize == kLZWWorkBufferSize);
+
+// Copies count bytes between places that do not overlap, exactly: nothing
+// past dst + count is written.
+inline void CopyString(uint8_t* dst, const uint8_t* src, int32_t count) {
+  if (count >= 8) {
+    if (count > 16) {
+      std::memcpy(dst, src, size_t(count));
+      return;
+    }
+    uint64_t head, tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + count - 8, 8);
+    std::memcpy(dst, &head, 8);
+    std::memcpy(dst + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + count - 4, 4);
+    std::memcpy(dst, &head, 4);
+    std::memcpy(dst + count - 4, &tail, 4);
+  } else if (count > 0) {
+    const uint8_t first = src[0], middle = src[count / 2], last = src[count - 1];
+    dst[0] = first;
+    dst[count / 2] = middle;
+    dst[count - 1] = last;
+  }
+}
+
+// Codes most significant bit first, gathered in a 64-bit word and stored
+// four bytes at a time.
 class CodeWriter {
  public:
   explicit CodeWriter(uint8_t* output) : output_(output) {}
   void Put(int code, int width) {
     pending_ = (pending_ << width) | uint32_t(code);
     count_ += width;
-    while (count_ >= 8) {
-      count_ -= 8;
-      output_[written_++] = uint8_t(pending_ >> count_);
+    if (count_ >= 32) {
+      count_ -= 32;
+      uint32_t word = uint32_t(pending_ >> count_);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+      std::memcpy(output_ + written_, &word, 4);
+      written_ += 4;
     }
   }
   // Pads the last byte with zero bits; answers the bytes written.
   int32_t Finish() {
+    while (count_ >= 8) {
+      count_ -= 8;
+      output_[written_++] = uint8_t(pending_ >> count_);
+    }
     if (count_ > 0) output_[written_++] = uint8_t(pending_ << (8 - count_));
     count_ = 0;
     return written_;
@@ -75,7 +152,7 @@ class CodeWriter {
 
  private:
   uint8_t* output_;
-  uint32_t pending_ = 0;
+  uint64_t pending_ = 0;
   int count_ = 0;
   int32_t written_ = 0;
 };
@@ -83,26 +160,31 @@ class CodeWriter {
 // The encoder's index of the trie: every child entry of the current table
 // under the hash of its prefix code and last byte (open addressing, linear
 // probing), so a string is looked up without walking its prefix's sibling
-// list. The lists stay as the table's own record of the trie.
+// list. A slot holds the key (prefix code and byte, 20 bits) above the
+// child's code (12 bits); 0 is empty, as no child has code 0. The lists stay
+// as the table's own record of the trie.
 class ChildIndex {
  public:
   void Clear() { std::memset(slots_, 0, sizeof slots_); }
 
   // The slot holding the child of prefix ending in byte, or the empty slot
-  // (0) where it goes.
-  int16_t* Find(const Entry* table, int prefix, int16_t byte) {
-    uint32_t h = (uint32_t(prefix << 8 | byte) * 2654435761u) >> (32 - kBits);
+  // where it goes.
+  uint32_t* Find(uint32_t prefix, uint32_t byte) {
+    const uint32_t key = prefix << 8 | byte;
+    uint32_t h = (key * 2654435761u) >> (32 - kBits);
     for (;;) {
-      int16_t& slot = slots_[h];
-      if (slot == 0 || (table[slot].prefix == prefix && table[slot].value == byte)) return &slot;
+      uint32_t& slot = slots_[h];
+      if (slot == 0 || slot >> 12 == key) return &slot;
       h = (h + 1) & (kSlots - 1);
     }
   }
+  static int Code(uint32_t slot) { return int(slot & 0xFFF); }
+  static uint32_t Slot(uint32_t prefix, uint32_t byte, int code) { return (prefix << 8 | byte) << 12 | uint32_t(code); }
 
  private:
   static constexpr int kBits = 13;
   static constexpr uint32_t kSlots = 1u << kBits;  // twice the table: probes stay short
-  int16_t slots_[kSlots];
+  uint32_t slots_[kSlots];
 };
 
 }  // namespace
@@ -112,38 +194,44 @@ void DefaultLZWEncode(const uint8_t* data, uint8_t* output, int32_t byteCount, i
   ChildIndex children;
   int width = kFirstWidth;
   int next = kFirstFree;
+  // The code at which the width grows next.
+  int widen = 1 << kFirstWidth;
   auto reset = [&] {
     for (int i = 0; i < 256; ++i) table[i] = Entry{-1, int16_t(i), -1, -1};
     children.Clear();
     width = kFirstWidth;
     next = kFirstFree;
+    widen = 1 << kFirstWidth;
   };
   CodeWriter writer(output);
   reset();
   writer.Put(kClear, width);
   if (byteCount > 0) {
-    int prefix = data[0];
+    uint32_t prefix = data[0];
     for (int32_t i = 1; i < byteCount; ++i) {
-      const int16_t byte = data[i];
-      int16_t* slot = children.Find(table, prefix, byte);
+      const uint32_t byte = data[i];
+      uint32_t* slot = children.Find(prefix, byte);
       if (*slot != 0) {
-        prefix = *slot;
+        prefix = uint32_t(ChildIndex::Code(*slot));
         continue;
       }
-      writer.Put(prefix, width);
+      writer.Put(int(prefix), width);
       if (next >= kEncoderClearAt) {
         writer.Put(kClear, width);
         reset();
       } else {
-        table[next] = Entry{int16_t(prefix), byte, -1, table[prefix].a};
-        table[prefix].a = int16_t(next);
-        *slot = int16_t(next);
+        table[next] = Entry{int16_t(prefix), int16_t(byte), -1, table[prefix].child};
+        table[prefix].child = int16_t(next);
+        *slot = ChildIndex::Slot(prefix, byte, next);
         ++next;
-        if (next == (1 << width) && width < kWidestCode) ++width;
+        if (next == widen && width < kWidestCode) {
+          ++width;
+          widen <<= 1;
+        }
       }
       prefix = byte;
     }
-    writer.Put(prefix, width);
+    writer.Put(int(prefix), width);
     // The decoder adds an entry for this last code too; follow its width.
     ++next;
     if (next == (1 << width) && width < kWidestCode) ++width;
@@ -154,38 +242,15 @@ void DefaultLZWEncode(const uint8_t* data, uint8_t* output, int32_t byteCount, i
 
 bool DefaultLZWDecode(const uint8_t* data, uint8_t* output, int32_t byteCount, int32_t outputSize, uint8_t* work) {
   if (byteCount < 0 || outputSize < 0) return false;
-  Entry* table = TableIn(work);
-  for (int i = 0; i < 256; ++i) table[i] = Entry{-1, int16_t(i), 1, int16_t(i)};
+  if (outputSize == 0) return true;
+  StringTable strings(work);
   int width = kFirstWidth;
   int next = kFirstFree;
-  int previous = -1;
-  int64_t written = 0;
+  int previous = -1;             // the last code read, -1 after a Clear
+  int32_t previousAt = 0;        // where its string starts in the output
+  int32_t previousLength = 0;    // and its length
+  int32_t written = 0;
   CodeReader reader(data, byteCount);
-
-  // Writes the string of a code; true once the output is full.
-  auto emit = [&](int code) {
-    const int64_t room = outputSize - written;
-    int64_t count = table[code].a;
-    int k = code;
-    if (count > room) {
-      for (int64_t skip = count - room; skip > 0; --skip) k = table[k].prefix;
-      count = room;
-    }
-    uint8_t* at = output + written + count - 1;
-    for (int64_t n = count; n > 0; --n) {
-      *at-- = uint8_t(table[k].value);
-      k = table[k].prefix;
-    }
-    written += count;
-    return written == outputSize;
-  };
-  auto add = [&](int prefix, int16_t byte) {
-    table[next] = Entry{int16_t(prefix), byte, int16_t(table[prefix].a + 1), table[prefix].b};
-    ++next;
-    if (next + 1 == (1 << width) && width < kWidestCode) ++width;
-  };
-
-  if (outputSize == 0) return true;
   for (;;) {
     int code = 0;
     if (!reader.Read(width, code)) return false;
@@ -196,23 +261,38 @@ bool DefaultLZWDecode(const uint8_t* data, uint8_t* output, int32_t byteCount, i
       continue;
     }
     if (code == kEnd) return true;
-    if (previous < 0) {
-      if (code > 255) return false;
+    const int32_t at = written;
+    const int32_t room = outputSize - written;
+    int32_t length = 1;
+    if (code < 256) {
       output[written++] = uint8_t(code);
-      if (written == outputSize) return true;
-      previous = code;
-      continue;
-    }
-    if (code > next) return false;
-    if (code == next) {
+    } else if (previous < 0) {
+      return false;
+    } else if (code < next) {
+      length = strings.Length(code);
+      const int32_t count = std::min(length, room);
+      CopyString(output + written, output + strings.Start(code), count);
+      written += count;
+    } else if (code == next && next < kTableSize) {
       // The string of the previous code followed by its own first byte.
-      if (next >= kTableSize) return false;
-      add(previous, table[previous].b);
-      if (emit(code)) return true;
+      length = previousLength + 1;
+      const int32_t count = std::min(previousLength, room);
+      CopyString(output + written, output + previousAt, count);
+      written += count;
+      if (room > previousLength) output[written++] = output[previousAt];
     } else {
-      if (emit(code)) return true;
-      if (next < kTableSize) add(previous, table[code].b);
+      return false;
+    }
+    if (written == outputSize) return true;
+    // The new entry is the previous string and this one's first byte, which
+    // stand together in the output.
+    if (previous >= 0 && next < kTableSize) {
+      strings.Set(next, previousAt, previousLength + 1);
+      ++next;
+      if (next + 1 == (1 << width) && width < kWidestCode) ++width;
     }
     previous = code;
+    previousAt = at;
+    previousLength = length;
   }
 }

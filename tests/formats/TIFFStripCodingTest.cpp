@@ -150,6 +150,104 @@ TEST_F(TIFFStripCodingTest, LZWFindsEveryStringOnce) {
   for (const Bytes* input : {&noise, &ramp, &text}) EXPECT_EQ(Encode(*input), MapEncode(*input));
 }
 
+// A plain decoder over a table of whole strings: the output is filled up to
+// its size or End of Information, and bytes past that are left alone.
+bool ReferenceDecode(const Bytes& data, Bytes& out) {
+  std::vector<Bytes> strings(4096);
+  for (int i = 0; i < 256; ++i) strings[size_t(i)] = {uint8_t(i)};
+  int width = 9, next = 258, previous = -1;
+  size_t written = 0, bit = 0;
+  if (out.empty()) return true;
+  for (;;) {
+    if (bit + size_t(width) > data.size() * 8) return false;
+    int code = 0;
+    for (int i = 0; i < width; ++i, ++bit) code = code * 2 + ((data[bit / 8] >> (7 - bit % 8)) & 1);
+    if (code == 256) {
+      width = 9;
+      next = 258;
+      previous = -1;
+      continue;
+    }
+    if (code == 257) return true;
+    if (previous < 0 && code > 255) return false;
+    if (code > next || (code == next && next >= 4096)) return false;
+    Bytes string = strings[size_t(code)];
+    if (previous >= 0 && code == next) {
+      string = strings[size_t(previous)];
+      string.push_back(string[0]);
+    }
+    for (size_t i = 0; i < string.size() && written < out.size(); ++i) out[written++] = string[i];
+    if (written == out.size()) return true;
+    if (previous >= 0 && next < 4096) {
+      strings[size_t(next)] = strings[size_t(previous)];
+      strings[size_t(next)].push_back(string[0]);
+      ++next;
+      if (next + 1 == (1 << width) && width < 12) ++width;
+    }
+    previous = code;
+  }
+}
+
+TEST_F(TIFFStripCodingTest, LZWDecoderMatchesPlainDecoder) {
+  // Random code streams that follow the decoder's widths: mostly codes that
+  // exist, runs of the entry being made (growing strings), Clears, full
+  // tables, and now and then a code beyond the table, a missing End or cut
+  // data. Outputs shorter than the strings and longer than them.
+  std::mt19937 random(2026);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::pair<int, int>> codes{{256, 9}};
+    int width = 9, next = 258, previous = -1;
+    const int count = int(random() % (round % 10 == 0 ? 9000 : 600)) + 1;
+    const int kwkRun = int(random() % 4);
+    size_t total = 0;
+    std::vector<size_t> lengths(4096, 1);
+    for (int i = 0; i < count; ++i) {
+      int code;
+      const uint32_t pick = random() % 1000;
+      if (previous < 0) {
+        code = int(random() % 256);
+      } else if (pick < 3) {
+        code = 256;
+      } else if (pick < 5) {
+        code = next + 1 + int(random() % 3);
+      } else if (pick < 5 + 100 * uint32_t(kwkRun)) {
+        code = next;
+      } else {
+        code = int(random() % uint32_t(next));
+        if (code == 256 || code == 257) code = 65;
+      }
+      codes.push_back({std::min(code, (1 << width) - 1), width});
+      if (code == 256) {
+        width = 9;
+        next = 258;
+        previous = -1;
+        continue;
+      }
+      if (code > next) break;
+      const size_t length = code == next ? lengths[size_t(previous)] + 1 : lengths[size_t(code)];
+      total += length;
+      if (previous >= 0 && next < 4096) {
+        lengths[size_t(next)] = lengths[size_t(previous)] + 1;
+        ++next;
+        if (next + 1 == (1 << width) && width < 12) ++width;
+      }
+      previous = code;
+    }
+    if (round % 7 != 3) codes.push_back({257, width});
+    Bytes data = PackCodes(codes);
+    if (round % 11 == 5) data.resize(data.size() * 2 / 3);
+    const size_t sizes[] = {total, total / 2 + 1, total + 37, 1};
+    for (size_t size : sizes) {
+      Bytes expected(size, 0xEE), output(size, 0xEE);
+      const bool ok = ReferenceDecode(data, expected);
+      ASSERT_EQ(Decode(data, output), ok) << "round " << round << " size " << size;
+      if (ok) {
+        ASSERT_EQ(output, expected) << "round " << round << " size " << size;
+      }
+    }
+  }
+}
+
 TEST_F(TIFFStripCodingTest, CCITTRows) {
   struct Case {
     const char* name;
