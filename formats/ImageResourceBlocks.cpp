@@ -4,6 +4,10 @@
 #include <string_view>
 
 #include "formats/FormatErrors.h"
+#include "formats/ImageResourceSection.h"
+#include "framework/streams/StreamFactories.h"
+#include "framework/streams/StreamHolders.h"
+#include "imagedata/document/FileInfo.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "toolbox/Failure.h"
@@ -183,6 +187,33 @@ std::vector<bool> ReadLayerClippingBlock(TStreamReader& reader, size_t layers) {
     clipped.push_back(value == 1);
   }
   return clipped;
+}
+
+std::vector<uint8_t> ReadCaptionBlock(TStreamReader& reader) {
+  uint8_t text[257];
+  reader.ReadPString(text, 0);
+  return std::vector<uint8_t>(text + 1, text + 1 + text[0]);
+}
+
+std::optional<std::vector<uint8_t>> ReadCaptionTextBlock(TStreamReader& reader, int32_t length) {
+  if (length < 1 || length > kLongestCaptionText) return std::nullopt;
+  std::vector<uint8_t> caption(size_t(std::min(length, kCaptionTextKept)));
+  reader.ReadBytes(int32_t(caption.size()), caption.data());
+  return caption;
+}
+
+std::vector<uint8_t> FileInfoBytes(const TFileInfo& record) {
+  ResourceData data = NewResourceData(0);
+  {
+    StreamWriterHolder writer(NewHandleWriteStream(data.get()));
+    record.WriteIPTC(*writer);
+    writer->Flush();
+    const int32_t length = writer->GetLength();
+    writer.Close();
+    SetMemoryHandleSize(data.get(), length);
+  }
+  const std::span<const uint8_t> bytes = ResourceBytes(data);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 int32_t ThumbnailRowBytes(int32_t width) {

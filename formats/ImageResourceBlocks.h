@@ -14,6 +14,7 @@
 #include "toolbox/CountedString.h"
 #include "toolbox/Fixed.h"
 
+class TFileInfo;
 class TStreamReader;
 class TStreamWriter;
 
@@ -138,6 +139,17 @@ std::vector<int16_t> ReadLayerGroupsBlock(TStreamReader& reader, size_t layers);
 // One value per layer, 1 clipped to the layer below, 0 not; others fail
 // with 40486.
 std::vector<bool> ReadLayerClippingBlock(TStreamReader& reader, size_t layers);
+
+// 1008 and 1020: a caption as one counted string, or as raw characters.
+// 1020 is taken when it holds 1 to 32767 bytes, and cut to 2000.
+constexpr int32_t kLongestCaptionText = 32767;
+constexpr int32_t kCaptionTextKept = 2000;
+std::vector<uint8_t> ReadCaptionBlock(TStreamReader& reader);
+std::optional<std::vector<uint8_t>> ReadCaptionTextBlock(TStreamReader& reader, int32_t length);
+
+// 1028 (and the TIFF IPTC tag): the file information as IPTC record 2
+// datasets.
+std::vector<uint8_t> FileInfoBytes(const TFileInfo& record);
 
 // 1031: the document's thumbnail, 24-bit rows padded to 4 bytes.
 struct ThumbnailPixels {

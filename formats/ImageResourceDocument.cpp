@@ -91,6 +91,43 @@ int16_t DisplayUnit() { return IsMetricMeasure() || IsDoubleByteScript() ? 2 : 1
 // A document flattened for a save is written without its layers.
 bool HasLayers(const TImageDocument& document) { return !document.IsFlat(); }
 
+// The thumbnail block holds the preview picture as a 24-bit DIB does: rows
+// top-down, blue, green and red, each row padded to 4 bytes.
+ThumbnailPixels ThumbnailOf(const DocumentPreview& preview) {
+  ThumbnailPixels thumbnail;
+  thumbnail.width = preview.width;
+  thumbnail.height = preview.height;
+  thumbnail.rowBytes = ThumbnailRowBytes(preview.width);
+  thumbnail.pixels.assign(size_t(thumbnail.rowBytes) * size_t(preview.height), 0);
+  for (int32_t y = 0; y < preview.height; ++y)
+    for (int32_t x = 0; x < preview.width; ++x) {
+      const uint8_t* from = &preview.rgb[(size_t(y) * size_t(preview.width) + size_t(x)) * 3];
+      uint8_t* to = &thumbnail.pixels[size_t(y) * size_t(thumbnail.rowBytes) + size_t(x) * 3];
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+    }
+  return thumbnail;
+}
+
+DocumentPreview PreviewOf(const ThumbnailPixels& thumbnail) {
+  DocumentPreview preview{thumbnail.height, thumbnail.width, {}};
+  preview.rgb.resize(size_t(thumbnail.width) * size_t(thumbnail.height) * 3);
+  for (int32_t y = 0; y < thumbnail.height; ++y)
+    for (int32_t x = 0; x < thumbnail.width; ++x) {
+      const uint8_t* from = &thumbnail.pixels[size_t(y) * size_t(thumbnail.rowBytes) + size_t(x) * 3];
+      uint8_t* to = &preview.rgb[(size_t(y) * size_t(thumbnail.width) + size_t(x)) * 3];
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+    }
+  return preview;
+}
+
+bool WritesThumbnail(const TImageDocument& document) {
+  return document.GetSaveOptions()[kPreviewSaveOption] != 0 && !document.Preview().rgb.empty();
+}
+
 PrintFlags FlagsOf(const DocumentPrintSettings& settings) {
   PrintFlags flags{};
   std::copy(settings.flags.begin(), settings.flags.end(), flags.begin());
@@ -113,6 +150,13 @@ int32_t TFileFormat::CountChannelNameBytes(bool withMergedTransparency) {
 void TFileFormat::ApplyImageResources() {
   if (TImageDocument* document = ImageDocumentOf(document_)) {
     DocumentPrintSettings& print = document->PrintSettings();
+    // The file information, unless the document has one already (a TIFF
+    // file's own tags come first). What was read before a failure stays.
+    if (document->FileInfo() == nullptr)
+      WithBlockCaught(*this, kFileInfoResource, [&](TStreamReader& reader, int32_t) {
+        document->ExchangeFileInfo(std::make_unique<TFileInfo>());
+        document->FileInfo()->ReadIPTC(reader);
+      });
     // The print record.
     if (ResourceData data = TakeResource(kImageResourceSignature, kPrintRecordResource)) {
       if (MemoryHandle record = document->PrintRecord()) {
@@ -154,6 +198,22 @@ void TFileFormat::ApplyImageResources() {
     WithBlock(*this, kGrayRangeResource, [&](TStreamReader& reader, int32_t) {
       if (const std::optional<TGrayRange> range = ReadGrayRangeBlock(reader)) document->GrayRange() = *range;
     });
+    // Captions of older files.
+    if (document->FileInfo() == nullptr) {
+      WithBlock(*this, kCaptionResource, [&](TStreamReader& reader, int32_t) {
+        auto record = std::make_unique<TFileInfo>();
+        std::vector<uint8_t> caption = ReadCaptionBlock(reader);
+        if (!caption.empty()) record->caption = std::move(caption);
+        document->ExchangeFileInfo(std::move(record));
+      });
+      WithBlock(*this, kCaptionTextResource, [&](TStreamReader& reader, int32_t length) {
+        if (std::optional<std::vector<uint8_t>> caption = ReadCaptionTextBlock(reader, length)) {
+          auto record = std::make_unique<TFileInfo>();
+          record->caption = std::move(caption);
+          document->ExchangeFileInfo(std::move(record));
+        }
+      });
+    }
     WithBlock(*this, kBorderResource, [&](TStreamReader& reader, int32_t) {
       WidthSetting border{print.borderWidth, print.borderUnit};
       ReadBorderBlock(reader, border);
@@ -206,6 +266,10 @@ void TFileFormat::ApplyImageResources() {
         for (int16_t n = 0; n < layers; ++n) image.SetLayerListFlag(n, clipped[size_t(n)] ? 1 : 0);
       });
     }
+    WithBlock(*this, kThumbnailResource, [&](TStreamReader& reader, int32_t length) {
+      if (const std::optional<ThumbnailPixels> thumbnail = ReadThumbnailBlock(reader, length))
+        document->SetPreview(PreviewOf(*thumbnail));
+    });
   }
   for (TFormatResourceLink* link = TFormatResourceLink::First(); link != nullptr; link = link->Next())
     link->Apply(document_, *this);
@@ -222,6 +286,9 @@ void TFileFormat::PrepareImageResources() {
     const DocumentPrintSettings& print = document->PrintSettings();
     const bool merged = WritesMergedTransparency();
     const int16_t channels = CountChannelsToWrite();
+    if (const TFileInfo* info = document->FileInfo())
+      WriteResourceBlock(ResourceDataFromBytes(FileInfoBytes(*info)), kImageResourceSignature, kFileInfoResource,
+                         CountedString());
     if (MemoryHandle record = document->PrintRecord()) {
       const int32_t size = GetHandleLogicalSize(record);
       WriteResourceBlock(ResourceDataFromBytes({HandleData(record), size_t(size)}), kImageResourceSignature,
@@ -276,6 +343,10 @@ void TFileFormat::PrepareImageResources() {
       for (int16_t n = 0; n < image.CountLayers(); ++n) groups.push_back(image.GetSheet(n)->groupNumber);
       WriteBlock(*this, kLayerGroupsResource, [&](TStreamWriter& writer) { WriteLayerGroupsBlock(writer, groups); });
     }
+    if (WritesThumbnail(*document)) {
+      const ThumbnailPixels thumbnail = ThumbnailOf(document->Preview());
+      WriteBlock(*this, kThumbnailResource, [&](TStreamWriter& writer) { WriteThumbnailBlock(writer, thumbnail); });
+    }
   }
   for (TFormatResourceLink* link = TFormatResourceLink::First(); link != nullptr; link = link->Next())
     link->Write(document_, *this);
@@ -286,6 +357,10 @@ void TFileFormat::EstimateImageResources() {
     const DocumentPrintSettings& print = document->PrintSettings();
     const bool merged = WritesMergedTransparency();
     const int16_t channels = CountChannelsToWrite();
+    // The file information is counted with the rest, so that the estimate is
+    // the size written.
+    if (const TFileInfo* info = document->FileInfo())
+      AddBlockEstimate(kImageResourceSignature, int32_t(FileInfoBytes(*info).size()), 0);
     if (MemoryHandle record = document->PrintRecord())
       AddBlockEstimate(kImageResourceSignature, GetHandleLogicalSize(record), 0);
     AddBlockEstimate(kImageResourceSignature, kResolutionBlockSize, 0);
@@ -304,6 +379,11 @@ void TFileFormat::EstimateImageResources() {
     if (HasLayers(*document)) {
       AddBlockEstimate(kImageResourceSignature, 2, 0);
       AddBlockEstimate(kImageResourceSignature, 2 * document->GetLayeredImage()->CountLayers(), 0);
+    }
+    if (WritesThumbnail(*document)) {
+      const DocumentPreview& preview = document->Preview();
+      AddBlockEstimate(kImageResourceSignature,
+                       ThumbnailRowBytes(preview.width) * preview.height + kThumbnailHeaderSize, 0);
     }
   }
   for (TFormatResourceLink* link = TFormatResourceLink::First(); link != nullptr; link = link->Next())

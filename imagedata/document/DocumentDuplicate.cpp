@@ -25,6 +25,7 @@ TImageDocument* TImageDocument::DuplicateDocument(int16_t layerMode) const {
   copy->nudgeStep_ = nudgeStep_;
   copy->quickMaskOn_ = quickMaskOn_;
   copy->quickMaskKind_ = quickMaskKind_;
+  if (fileInfo_) copy->fileInfo_ = fileInfo_->Clone();
   copy->channels_ = channels_;
   copy->AllocateChannels(false, layerMode != kDuplicateFlattened);
   TLayeredImage* target = copy->GetLayeredImage();

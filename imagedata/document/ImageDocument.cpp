@@ -60,6 +60,7 @@ void TImageDocument::InitFields() {
   resolutionUnit_ = 1;
   grayRange_ = DefaultGrayRange();
   printSettings_ = DocumentPrintSettings{};
+  fileInfo_.reset();
   rulerOrigin_ = {};
   modifiedSinceOpen_ = false;
   quickMaskOn_ = false;

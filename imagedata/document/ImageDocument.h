@@ -17,6 +17,7 @@
 #include "imagedata/ImageMode.h"
 #include "imagedata/document/ChannelInfo.h"
 #include "imagedata/document/DocumentPrintSettings.h"
+#include "imagedata/document/FileInfo.h"
 #include "imagedata/document/ImageDocPrefs.h"
 #include "imagedata/document/LayeredImage.h"
 #include "toolbox/LongRect.h"
@@ -89,6 +90,7 @@ class TImageDocument : public TFileBasedDocument {
   // The same, false when either side is 0.
   bool RenderRGB(int32_t width, int32_t height);
   const DocumentPreview& Preview() const { return preview_; }
+  void SetPreview(DocumentPreview preview) { preview_ = std::move(preview); }
 
   // Set-up.
   void InitFields();
@@ -135,6 +137,14 @@ class TImageDocument : public TFileBasedDocument {
   LongPoint& NudgeStep() { return nudgeStep_; }
   DocumentPrintSettings& PrintSettings() { return printSettings_; }
   const DocumentPrintSettings& PrintSettings() const { return printSettings_; }
+  // The file information (caption, keywords, credits ...); none when the
+  // document has no record.
+  TFileInfo* FileInfo() const { return fileInfo_.get(); }
+  // The record becomes the document's; the one it replaces is answered.
+  std::unique_ptr<TFileInfo> ExchangeFileInfo(std::unique_ptr<TFileInfo> record) {
+    fileInfo_.swap(record);
+    return record;
+  }
   TLayeredImage* GetLayeredImage() const { return image_.Get(); }
   bool ModifiedSinceOpen() const { return modifiedSinceOpen_; }
   void SetModifiedSinceOpen(bool on) { modifiedSinceOpen_ = on; }
@@ -273,6 +283,7 @@ class TImageDocument : public TFileBasedDocument {
   bool modifiedSinceOpen_ = false;
   LongPoint nudgeStep_{320, 320};
   DocumentPrintSettings printSettings_;
+  std::unique_ptr<TFileInfo> fileInfo_;
   bool quickMaskOn_ = false;
   uint8_t quickMaskKind_ = 0;
   int16_t channelCount_ = 1;

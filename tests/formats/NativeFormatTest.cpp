@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/FormatErrors.h"
+#include "formats/ImageResourceBlocks.h"
 #include "formats/NativeFormat.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "framework/streams/StreamHandle.h"
@@ -639,6 +640,114 @@ TEST_F(NativeFormatTest, AnEmbeddedObjectsStreamHoldsANativeFile) {
   EXPECT_EQ(PlaneRows(read->GetLayeredImage()->GetSheet(0)->GetColorRef(2, kLivePlanes)),
             PlaneRows(document->GetLayeredImage()->GetSheet(0)->GetColorRef(2, kLivePlanes)));
   DisposeMemoryHandle(handle);
+}
+
+// ---------------------------------------------------------------- file information and thumbnail
+
+// The data of the first block with the id in a file's resource section;
+// none when there is no such block.
+std::optional<std::string> ResourceIn(const std::string& bytes, int16_t id) {
+  const size_t table = BigAt(bytes, 26, 4);
+  size_t at = 34 + table;
+  const size_t end = at + BigAt(bytes, 30 + table, 4);
+  while (at < end) {
+    const size_t name = uint8_t(bytes[at + 6]);
+    const size_t length_at = at + 7 + name + (name % 2 == 0 ? 1 : 0);
+    const size_t length = BigAt(bytes, length_at, 4);
+    if (int16_t(BigAt(bytes, at + 4, 2)) == id) return bytes.substr(length_at + 4, length);
+    at = length_at + 4 + length + length % 2;
+  }
+  return std::nullopt;
+}
+
+TEST_F(NativeFormatTest, FileInformationAndThumbnailTravelWithTheDocument) {
+  TImageDocument* document = Document(6, 4, kModeRGB, 3, false);
+  auto info = std::make_unique<TFileInfo>();
+  info->caption = std::vector<uint8_t>{'S', 'u', 'n', 's', 'e', 't'};
+  info->objectName = CountedString("Beach");
+  info->keywords = TFileInfo::TextList{CountedString("sea"), CountedString("sand")};
+  info->urgency = 2;
+  info->otherDatasets = {0x1C, 2, 116, 0, 1, 'c'};
+  document->ExchangeFileInfo(std::move(info));
+  // A 2 x 3 preview picture: rows of red, green, blue.
+  DocumentPreview preview;
+  preview.height = 2;
+  preview.width = 3;
+  for (int i = 0; i < 18; ++i) preview.rgb.push_back(uint8_t(10 * i + 1));
+  document->SetPreview(preview);
+
+  const std::string bytes = Save(document, "info.kqd");
+  const std::optional<std::string> iptc = ResourceIn(bytes, 1028);
+  ASSERT_TRUE(iptc.has_value());
+  const std::vector<uint8_t> expected = FileInfoBytes(*document->FileInfo());
+  EXPECT_EQ(*iptc, std::string(expected.begin(), expected.end()));
+  const std::optional<std::string> thumbnail = ResourceIn(bytes, 1031);
+  ASSERT_TRUE(thumbnail.has_value());
+  // Width, height, row bytes, byte count, 24 bits, 1 plane, then rows of
+  // blue, green, red padded to 4 bytes.
+  ASSERT_EQ(thumbnail->size(), 20u + 24u);
+  EXPECT_EQ(BigAt(*thumbnail, 0, 4), 3u);
+  EXPECT_EQ(BigAt(*thumbnail, 4, 4), 2u);
+  EXPECT_EQ(BigAt(*thumbnail, 8, 4), 12u);
+  EXPECT_EQ(BigAt(*thumbnail, 12, 4), 24u);
+  EXPECT_EQ(BigAt(*thumbnail, 16, 2), 24u);
+  EXPECT_EQ(BigAt(*thumbnail, 18, 2), 1u);
+  EXPECT_EQ(BigAt(*thumbnail, 20, 3), 0x150B01u) << "the first pixel, blue first";
+  EXPECT_EQ(BigAt(*thumbnail, 29, 3), 0u) << "row padding";
+
+  TImageDocument* read = nullptr;
+  ASSERT_FALSE(Open(bytes, read).raised);
+  EXPECT_TRUE(RecordsEqual(read->FileInfo(), document->FileInfo()));
+  EXPECT_EQ(read->Preview().width, 3);
+  EXPECT_EQ(read->Preview().height, 2);
+  EXPECT_EQ(read->Preview().rgb, preview.rgb);
+
+  // Without the preview option no thumbnail is written.
+  SaveOptions options = document->GetSaveOptions();
+  options[kPreviewSaveOption] = 0;
+  document->SetSaveOptions(options);
+  EXPECT_FALSE(ResourceIn(Save(document, "nothumb.kqd"), 1031).has_value());
+}
+
+TEST_F(NativeFormatTest, CaptionsOfOlderBlocksAndDamagedFileInformation) {
+  auto block = [](int16_t id, const std::string& data) {
+    return ResourceBlock(id, std::vector<uint8_t>(data.begin(), data.end()));
+  };
+  const std::string long_text(2500, 'x');
+  const std::vector<uint8_t> iptc = {0x1C, 2, 105, 0, 3, 'a', 'b', 'c', 0x1C, 2, 90, 0, 20, 'c', 'u', 't'};
+  const std::vector<uint8_t> badThumbnail = {0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 12, 0, 0, 0, 99, 0, 24, 0, 1};
+  const struct {
+    const char* what;
+    std::vector<uint8_t> section;
+    bool record;
+    std::string caption;  // "-" for none
+    std::string headline;
+  } cases[] = {
+      {"a counted caption", block(1008, "\x05" "hello"), true, "hello", ""},
+      {"an empty counted caption makes a record without caption", block(1008, std::string(1, '\0')), true, "-", ""},
+      {"raw characters replace the counted caption", Joined({block(1008, "\x02" "ab"), block(1020, "raw")}), true,
+       "raw", ""},
+      {"raw characters are cut to 2000", block(1020, long_text), true, std::string(2000, 'x'), ""},
+      {"no raw characters, no record", block(1020, ""), false, "-", ""},
+      {"the file information comes first", Joined({ResourceBlock(1028, iptc), block(1020, "raw")}), true, "-",
+       "abc"},
+      {"a bad thumbnail is passed over", ResourceBlock(1031, badThumbnail), false, "-", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NativeFileBytes file;
+    file.resources = c.section;
+    TImageDocument* read = nullptr;
+    const CaughtFailure caught = Open(file.Filled(9).Bytes(), read);
+    ASSERT_FALSE(caught.raised) << caught.error;
+    ASSERT_EQ(read->FileInfo() != nullptr, c.record);
+    EXPECT_TRUE(read->Preview().rgb.empty());
+    if (!c.record) continue;
+    const TFileInfo& info = *read->FileInfo();
+    EXPECT_EQ(info.caption.has_value() ? std::string(info.caption->begin(), info.caption->end()) : "-", c.caption);
+    EXPECT_EQ(info.headline, c.headline);
+    EXPECT_TRUE(info.city.IsEmpty()) << "a dataset cut short is not read";
+  }
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ TEST_F(FloatLayerTest, DuplicatingADocument) {
                  image->SetCurrentLayer(1, true);
                  document->EnsureComposite();
                }).raised);
+  auto info = std::make_unique<TFileInfo>();
+  info->caption = std::vector<uint8_t>{'c'};
+  info->keywords = TFileInfo::TextList{CountedString("k")};
+  document->ExchangeFileInfo(std::move(info));
   struct Case {
     int16_t mode;
     bool layered;
@@ -105,6 +109,10 @@ TEST_F(FloatLayerTest, DuplicatingADocument) {
     EXPECT_EQ(!copied->HasNoLayers(), c.layered) << c.mode;
     EXPECT_EQ(copied->CountLayers(), c.layers) << c.mode;
     EXPECT_EQ(copy->GetChangeCount(), 1);
+    // The file information is the copy's own.
+    ASSERT_NE(copy->FileInfo(), nullptr);
+    EXPECT_NE(copy->FileInfo(), document->FileInfo());
+    EXPECT_TRUE(RecordsEqual(copy->FileInfo(), document->FileInfo()));
     if (c.mode == kDuplicateLayers) {
       EXPECT_EQ(copied->GetCurrentLayerIndex(), 1);
       EXPECT_EQ(copied->GetLayerListFlag(1), 1);
