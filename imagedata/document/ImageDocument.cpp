@@ -164,12 +164,12 @@ void TImageDocument::SetLayeredImage(const LayeredImageRef& image) {
 void TImageDocument::DoNewDocument() {
   const ImageViewServices& services = GetImageViewServices();
   if (!services.runNewImageDialog) RaiseFailure(kMemFullErr, 0);
+  // A dialog that was not confirmed gives the untitled number this document
+  // took back.
+  FailureCleanup giveBack([] { ReleaseUntitledNumber(); });
   const int16_t contents = services.runNewImageDialog(this);
-  if (contents == 0) {
-    // The untitled number this document took is free again.
-    ReleaseUntitledNumber();
-    RaiseFailure(kNoErr, 0);
-  }
+  if (contents == 0) RaiseFailure(kNoErr, 0);
+  giveBack.Unregister();
   AllocateChannels(false, contents == kTransparentContents);
   FillChannelsWithBackground(contents == kBackgroundContents);
   if (contents != kTransparentContents) return;

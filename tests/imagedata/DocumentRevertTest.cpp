@@ -15,7 +15,6 @@
 #include "framework/application/MenuServices.h"
 #include "framework/documents/DocumentFileHandler.h"
 #include "framework/documents/DocumentServices.h"
-#include "framework/views/View.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/TiledPlane.h"
 #include "imagedata/commands/FlattenWhenTooManyLayers.h"
@@ -28,7 +27,7 @@
 #include "imagedata/document/RevertCommand.h"
 #include "imagedata/document/SheetOptions.h"
 #include "platform/kernel/Profile.h"
-#include "tests/imagedata/PlaneTestSupport.h"
+#include "tests/imagedata/DocumentDigest.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/FileObject.h"
 
@@ -116,10 +115,10 @@ class TPaintCommand final : public TImageCommand {
   std::vector<uint8_t> old_;
 };
 
-class DocumentRevertTest : public PlaneTest {
+class DocumentRevertTest : public CommandTest {
  protected:
   void SetUp() override {
-    PlaneTest::SetUp();
+    CommandTest::SetUp();
     std::filesystem::create_directories(drive.Host("pics"));
     SetWindowsDirectory(drive.Path().c_str());
     app = new TApplication;
@@ -143,35 +142,24 @@ class DocumentRevertTest : public PlaneTest {
     SetImageDocDefaults(ImageDocPrefs());
   }
   void TearDown() override {
+    // The documents go before the application that lists them.
     for (TImageDocument* document : documents_) document->Free();
+    documents_.clear();
     app->Free();
     GetDocumentFormatRegistry() = DocumentFormatRegistry{};
     GetDocumentServices() = DocumentServices{};
     GetMenuServices() = MenuServices{};
-    GetImageViewServices() = ImageViewServices{};
     SetWindowsDirectory(nullptr);
-    PlaneTest::TearDown();
+    CommandTest::TearDown();
   }
 
   // A flat RGB document with a pattern in every channel.
   TImageDocument* Flat(int32_t height = 20, int32_t width = 30) {
-    auto* document = new TImageDocument;
-    document->Initialize(nullptr, -1);
-    documents_.push_back(document);
-    EXPECT_FALSE(CatchAnyFailure([&] {
-                   document->SetImageAttributes({height, width}, kModeRGB, 8, 3, kMemFullErr);
-                   document->AllocateChannels(true, false);
-                   for (int16_t c = 0; c < 3; ++c)
-                     for (int32_t y = 0; y < height; ++y)
-                       document->GetChannelRef(c)->FillRect({y, 0, y + 1, width}, uint8_t(y * 10 + c));
-                 }).raised);
+    TImageDocument* document = Document(height, width, false);
+    for (int16_t c = 0; c < 3; ++c)
+      for (int32_t y = 0; y < height; ++y)
+        document->GetChannelRef(c)->FillRect({y, 0, y + 1, width}, uint8_t(y * 10 + c));
     return document;
-  }
-  // A view onto the document (the document frees it).
-  static TView* ViewOf(TImageDocument* document) {
-    auto* view = new TView;
-    view->InitView(document, nullptr, {0, 0}, {10, 10}, 0, 0);
-    return view;
   }
   CaughtFailure SaveAs(TImageDocument* document, const std::string& name, int16_t format = 0) {
     chosen = drive.Path("pics\\" + name);
@@ -203,7 +191,6 @@ class DocumentRevertTest : public PlaneTest {
   std::vector<std::string> firstParameters;
   int alertAnswer = 1;
   std::map<int32_t, bool> enabledItems;
-  std::vector<TImageDocument*> documents_;
 };
 
 TEST_F(DocumentRevertTest, RevertGivesTheSavedPixelsBackAndTheEditsCannotBeUndone) {
@@ -464,14 +451,22 @@ TEST_F(DocumentRevertTest, ACancelledNewImageGivesItsUntitledNumberBack) {
   auto* document = new TImageDocument;
   document->Initialize(nullptr, -1);
   documents_.push_back(document);
-  CountedString first, again;
+  CountedString first;
   document->MakeUntitledName(first);
-  GetImageViewServices().runNewImageDialog = [](TImageDocument*) -> int16_t { return 0; };
-  const CaughtFailure caught = CatchAnyFailure([&] { document->DoNewDocument(); });
-  EXPECT_TRUE(caught.raised);
-  EXPECT_EQ(caught.error, 0);
-  document->MakeUntitledName(again);
-  EXPECT_EQ(again.ToString(), first.ToString());
+  // Cancel ends the dialog with the silent failure; an answer of no
+  // contents counts the same.
+  for (bool raises : {true, false}) {
+    GetImageViewServices().runNewImageDialog = [raises](TImageDocument*) -> int16_t {
+      if (raises) RaiseFailure(kNoErr, 0);
+      return 0;
+    };
+    const CaughtFailure caught = CatchAnyFailure([&] { document->DoNewDocument(); });
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.error, 0);
+    CountedString again;
+    document->MakeUntitledName(again);
+    EXPECT_EQ(again.ToString(), first.ToString()) << (raises ? "cancelled" : "no contents");
+  }
 }
 
 }  // namespace

@@ -138,6 +138,8 @@ TEST_F(AlertTest, EachAlertShowsItsOwnText) {
       {997, "beach.kqd\" already exists"}, {998, "next part of the file"}, {999, "not enough memory"},
       {1001, "Windows 3.1"},       {1002, "256 colours"},           {10004, "one file at a time"},
       {10032, "scratch disks are full"}, {201, "not available in this version"},
+      {3001, "another window"},    {3003, "Save changes to"},       {3008, "previously saved version"},
+      {10014, "merged into one"},
   };
   const CountedString file("C:\\Photos\\beach.kqd");
   SetAlertParameters(&file, nullptr, nullptr, nullptr);
