@@ -1,10 +1,13 @@
 #include "platform/kernel/GlobalMemory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "platform/kernel/BulkBlocks.h"
 #include "platform/kernel/Heap.h"
 
 namespace {
@@ -21,7 +24,50 @@ struct GlobalBlock {
   SIZE_T size = 0;
   DWORD locks = 0;
   DataPrefix* data = nullptr;
+  bool bulk = false;  // the data lies in a bulk cell, not in a malloc block
 };
+
+// A size takes bulk cells once more blocks of it than this are alive.
+constexpr int kBulkAfter = 16;
+
+BulkBlocks& Bulk() {
+  static auto* bulk = new BulkBlocks;
+  return *bulk;
+}
+
+// How many blocks are alive at each size (prefix included).
+std::unordered_map<SIZE_T, int>& LiveSizes() {
+  static auto* sizes = new std::unordered_map<SIZE_T, int>;
+  return *sizes;
+}
+
+void CountSize(SIZE_T total, int change) {
+  auto& sizes = LiveSizes();
+  if ((sizes[total] += change) <= 0) sizes.erase(total);
+}
+
+// Room for a block's prefix and bytes: a bulk cell when many blocks of the
+// size are alive, else malloc's. Null when there is no memory.
+DataPrefix* NewData(SIZE_T total, bool& bulk) {
+  auto& sizes = LiveSizes();
+  auto found = sizes.find(total);
+  bulk = false;
+  if (found != sizes.end() && found->second >= kBulkAfter && BulkBlocks::Serves(total)) {
+    if (void* cell = Bulk().Allocate(total)) {
+      bulk = true;
+      return static_cast<DataPrefix*>(cell);
+    }
+  }
+  return static_cast<DataPrefix*>(std::malloc(total));
+}
+
+void FreeData(DataPrefix* data, bool bulk) {
+  if (bulk) {
+    Bulk().Free(data);
+  } else {
+    std::free(data);
+  }
+}
 
 // Kept for the whole run (never destroyed), like the blocks it lists.
 std::unordered_set<const GlobalBlock*>& LiveBlocks() {
@@ -60,18 +106,20 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     return nullptr;
   }
   auto* block = new (std::nothrow) GlobalBlock;
-  auto* data = static_cast<DataPrefix*>(std::malloc(sizeof(DataPrefix) + bytes));
+  bool bulk = false;
+  DataPrefix* data = block != nullptr ? NewData(sizeof(DataPrefix) + bytes, bulk) : nullptr;
   if (block == nullptr || data == nullptr) {
     delete block;
-    std::free(data);
     SetLastError(8);
     return nullptr;
   }
   LiveBlocks().insert(block);
+  CountSize(sizeof(DataPrefix) + bytes, 1);
   data->block = block;
   block->flags = flags;
   block->size = bytes;
   block->data = data;
+  block->bulk = bulk;
   if (flags & GMEM_ZEROINIT) std::memset(data + 1, 0, bytes);
   return HandleOf(block);
 }
@@ -89,11 +137,34 @@ HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
     SetLastError(8);
     return nullptr;
   }
-  auto* data = static_cast<DataPrefix*>(std::realloc(block->data, sizeof(DataPrefix) + bytes));
-  if (data == nullptr) {
-    SetLastError(8);
-    return nullptr;
+  const SIZE_T total = sizeof(DataPrefix) + bytes;
+  DataPrefix* data = block->data;
+  if (block->bulk) {
+    // A bulk cell keeps a block that still fits it and is not much smaller,
+    // and one that may not move; otherwise the block moves.
+    const SIZE_T capacity = Bulk().Capacity(data);
+    if (total <= capacity && (!mayMove || total > capacity / 2)) {
+      Bulk().Resize(data, total);
+    } else {
+      bool bulk = false;
+      data = NewData(total, bulk);
+      if (data == nullptr) {
+        SetLastError(8);
+        return nullptr;
+      }
+      std::memcpy(data, block->data, sizeof(DataPrefix) + std::min(block->size, bytes));
+      Bulk().Free(block->data);
+      block->bulk = bulk;
+    }
+  } else {
+    data = static_cast<DataPrefix*>(std::realloc(block->data, total));
+    if (data == nullptr) {
+      SetLastError(8);
+      return nullptr;
+    }
   }
+  CountSize(sizeof(DataPrefix) + block->size, -1);
+  CountSize(total, 1);
   if ((flags & GMEM_ZEROINIT) && bytes > block->size)
     std::memset(reinterpret_cast<char*>(data + 1) + block->size, 0, bytes - block->size);
   block->data = data;
@@ -104,7 +175,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
 HGLOBAL GlobalFree(HGLOBAL memory) {
   GlobalBlock* block = BlockOf(memory);
   if (block == nullptr) return memory;
-  std::free(block->data);
+  FreeData(block->data, block->bulk);
+  CountSize(sizeof(DataPrefix) + block->size, -1);
   LiveBlocks().erase(block);
   delete block;
   return nullptr;
