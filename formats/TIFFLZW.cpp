@@ -187,6 +187,46 @@ class ChildIndex {
   uint32_t slots_[kSlots];
 };
 
+// Strings of up to 16 bytes are copied as 16 whole bytes: what lands past
+// such a string is written over by the strings after it. The guard keeps the
+// bytes that stood there before the first whole copy reached them, so that a
+// stop before the output is full leaves everything past the last string as
+// it was. Each copy starts at least one byte after the one before it, so a
+// byte past the last string was first reached by one of the last 16 copies.
+class TailGuard {
+ public:
+  explicit TailGuard(uint8_t* output) : output_(output) {}
+
+  // Before bytes [at, at + 16) are written; the 32 bytes from `at` lie
+  // inside the output.
+  void Keep(int32_t at) {
+    const int32_t from = std::max(end_, at);
+    std::memcpy(kept_[copies_ & 15], output_ + from, 16);
+    starts_[copies_ & 15] = from;
+    ++copies_;
+    end_ = at + 16;
+  }
+  // Puts back what stood from `written` to the end of the last whole copy.
+  void Restore(int32_t written) {
+    for (int32_t at = written; at < end_; ++at) {
+      for (uint32_t n = 0; n < 16 && n < copies_; ++n) {
+        const uint32_t k = (copies_ - 1 - n) & 15;
+        if (starts_[k] <= at) {
+          output_[at] = kept_[k][at - starts_[k]];
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  uint8_t* output_;
+  int32_t end_ = 0;        // the end of the last whole copy
+  uint32_t copies_ = 0;
+  int32_t starts_[16];     // where the bytes kept by each of the last copies start
+  uint8_t kept_[16][16];
+};
+
 }  // namespace
 
 void DefaultLZWEncode(const uint8_t* data, uint8_t* output, int32_t byteCount, int32_t* length, uint8_t* work) {
@@ -251,28 +291,42 @@ bool DefaultLZWDecode(const uint8_t* data, uint8_t* output, int32_t byteCount, i
   int32_t previousLength = 0;    // and its length
   int32_t written = 0;
   CodeReader reader(data, byteCount);
+  TailGuard guard(output);
+  auto stop = [&](bool result) {
+    guard.Restore(written);
+    return result;
+  };
   for (;;) {
     int code = 0;
-    if (!reader.Read(width, code)) return false;
+    if (!reader.Read(width, code)) return stop(false);
     if (code == kClear) {
       width = kFirstWidth;
       next = kFirstFree;
       previous = -1;
       continue;
     }
-    if (code == kEnd) return true;
+    if (code == kEnd) return stop(true);
     const int32_t at = written;
     const int32_t room = outputSize - written;
     int32_t length = 1;
     if (code < 256) {
       output[written++] = uint8_t(code);
     } else if (previous < 0) {
-      return false;
+      return stop(false);
     } else if (code < next) {
       length = strings.Length(code);
-      const int32_t count = std::min(length, room);
-      CopyString(output + written, output + strings.Start(code), count);
-      written += count;
+      const uint8_t* string = output + strings.Start(code);
+      if (length <= 16 && room >= 32) {
+        guard.Keep(written);
+        uint8_t whole[16];
+        std::memcpy(whole, string, 16);
+        std::memcpy(output + written, whole, 16);
+        written += length;
+      } else {
+        const int32_t count = std::min(length, room);
+        CopyString(output + written, string, count);
+        written += count;
+      }
     } else if (code == next && next < kTableSize) {
       // The string of the previous code followed by its own first byte.
       length = previousLength + 1;
@@ -281,7 +335,7 @@ bool DefaultLZWDecode(const uint8_t* data, uint8_t* output, int32_t byteCount, i
       written += count;
       if (room > previousLength) output[written++] = output[previousAt];
     } else {
-      return false;
+      return stop(false);
     }
     if (written == outputSize) return true;
     // The new entry is the previous string and this one's first byte, which
