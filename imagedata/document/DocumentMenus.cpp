@@ -82,7 +82,9 @@ int32_t TImageDocument::DoMenuCommand(CommandNumber command) {
 }
 
 void TImageDocument::ConfirmRevert() {
-  const std::array<std::string, 4> parameters = {FullName().ToString(), {}, {}, {}};
+  CountedString title;
+  GetName(title);
+  const std::array<std::string, 4> parameters = {title.ToString(), {}, {}, {}};
   if (RunDocumentAlert(kConfirmRevertAlert, parameters) != 1) return;
   auto* revert = new TRevertCommand;
   FailureCleanup freeIt([&] { revert->Free(); });

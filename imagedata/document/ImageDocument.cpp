@@ -190,7 +190,9 @@ void TImageDocument::MakeWindows(int16_t flag) {
 int16_t TImageDocument::AskSaveChanges() {
   if (GetChangeCount() == 0) return kSaveChangesNo;
   std::array<std::string, 4> parameters;
-  parameters[0] = FullName().ToString();
+  CountedString title;
+  GetName(title);
+  parameters[0] = title.ToString();
   const bool quitting = gApplication != nullptr && gApplication->Quitting();
   parameters[1] = IndexedString(kDocumentTexts, quitting ? 10 : 9);
   return int16_t(RunDocumentAlert(kSaveChangesAlert, parameters));

@@ -210,7 +210,7 @@ TEST_F(DocumentRevertTest, RevertGivesTheSavedPixelsBackAndTheEditsCannotBeUndon
   document->DoMenuCommand(kRevertCommand);
   EXPECT_EQ(app->ProcessPendingCommands(), 0);
   EXPECT_EQ(alerts, std::vector<int16_t>{3008});
-  EXPECT_EQ(firstParameters.back(), document->FullName().ToString());
+  EXPECT_EQ(firstParameters.back(), "saved.raw") << "the title";
   EXPECT_NE(Pixels(document), saved);
 
   alertAnswer = 1;

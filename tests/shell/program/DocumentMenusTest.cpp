@@ -1,7 +1,8 @@
 // The document's File menu in the running program: a document saved in the
 // native format and changed afterwards offers Revert to Last Saved, which
 // asks (alert 3008) and brings the saved pixels back; closing a changed
-// document asks to save it (alert 3003) and Cancel keeps it open.
+// document asks to save it (alert 3003) and Cancel keeps it open; New
+// Window opens a second window onto the document.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,7 @@ using namespace program_script;
 constexpr WPARAM kCloseCommandId = 31;
 constexpr WPARAM kSaveAsCommandId = 32;
 constexpr WPARAM kRevertCommandId = 34;
+constexpr WPARAM kNewWindowCommandId = 1001;
 
 std::vector<uint8_t> FirstChannel(TImageDocument* document) {
   const LongRect bounds = document->BoundsRef();
@@ -106,6 +108,11 @@ TEST(DocumentMenusTest, RevertBringsTheSavedPixelsBackAndClosingAChangedDocument
        },
        [&] {
          EXPECT_EQ(FirstDocument(), document) << "Cancel keeps the document open";
+         PostMessage(GetFrameWindow(), WM_COMMAND, kNewWindowCommandId, 0);
+       },
+       [&] { DrawAtIdle(5); },
+       [&] {
+         EXPECT_EQ(document->WindowCount(), 2) << "New Window opens a second window onto the document";
          SaveScreen("document-menus");
        }});
   EXPECT_EQ(result, 0);
@@ -114,11 +121,10 @@ TEST(DocumentMenusTest, RevertBringsTheSavedPixelsBackAndClosingAChangedDocument
   EXPECT_TRUE(offeredChanged);
   EXPECT_FALSE(offeredAfter);
   EXPECT_TRUE(modalForRevert);
-  EXPECT_NE(revertAlert.find("Revert to the previously saved version of \"" + drive.Path("menus.KQD")),
-            std::string::npos)
+  EXPECT_NE(revertAlert.find("Revert to the previously saved version of \"menus.KQD\"?"), std::string::npos)
       << revertAlert;
   EXPECT_TRUE(modalForClose);
-  EXPECT_NE(closeAlert.find("Save changes to"), std::string::npos) << closeAlert;
+  EXPECT_NE(closeAlert.find("Save changes to \"menus.KQD\""), std::string::npos) << closeAlert;
   EXPECT_NE(closeAlert.find("before closing?"), std::string::npos) << closeAlert;
 }
 
