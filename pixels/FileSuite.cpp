@@ -97,21 +97,58 @@ void PackTwoBitSamples(const uint8_t* source, uint8_t* destination, int16_t coun
 
 int16_t QueryExtraCodec() { return 0; }
 
+// One row of the horizontal predictor with the samples of the pixel before
+// held in registers: each sample minus the one before (undo: plus the result
+// before). The row holds whole pixels.
+template <int Samples, bool Undo>
+void PredictRow(uint8_t* row, int32_t stride) {
+  uint8_t previous[Samples];
+  for (int k = 0; k < Samples; ++k) previous[k] = row[k];
+  for (int32_t i = Samples; i < stride; i += Samples)
+    for (int k = 0; k < Samples; ++k) {
+      const uint8_t input = row[i + k];
+      if constexpr (Undo) {
+        previous[k] = uint8_t(input + previous[k]);
+        row[i + k] = previous[k];
+      } else {
+        row[i + k] = uint8_t(input - previous[k]);
+        previous[k] = input;
+      }
+    }
+}
+
+template <bool Undo>
+void PredictRows(uint8_t* buffer, int16_t rows, int32_t stride, int16_t samples) {
+  for (int16_t y = 0; y < rows; ++y, buffer += stride) {
+    switch (samples) {
+      case 1: PredictRow<1, Undo>(buffer, stride); break;
+      case 2: PredictRow<2, Undo>(buffer, stride); break;
+      case 3: PredictRow<3, Undo>(buffer, stride); break;
+      case 4: PredictRow<4, Undo>(buffer, stride); break;
+      default:
+        for (int16_t k = 0; k < samples; ++k) {
+          uint8_t previous = 0;
+          for (int32_t i = k; i < stride; i += samples) {
+            const uint8_t input = buffer[i];
+            buffer[i] = Undo ? uint8_t(input + previous) : uint8_t(input - previous);
+            previous = Undo ? buffer[i] : input;
+          }
+        }
+    }
+  }
+}
+
 // The horizontal predictor over rows of `columns` pixels of interleaved
 // samples: each sample minus the one before (undo: plus the result before).
 void Predict(uint8_t* buffer, int16_t rows, int16_t columns, int16_t samples, bool undo) {
   RoutineEntry();
-  if (samples <= 0) return;
+  if (samples <= 0 || columns <= 0) return;
   const int32_t stride = int32_t(columns) * samples;
-  for (int16_t y = 0; y < rows; ++y, buffer += stride)
-    for (int16_t k = 0; k < samples; ++k) {
-      uint8_t previous = 0;
-      for (int32_t i = k; i < stride; i += samples) {
-        const uint8_t input = buffer[i];
-        buffer[i] = undo ? uint8_t(input + previous) : uint8_t(input - previous);
-        previous = undo ? buffer[i] : input;
-      }
-    }
+  if (undo) {
+    PredictRows<true>(buffer, rows, stride, samples);
+  } else {
+    PredictRows<false>(buffer, rows, stride, samples);
+  }
 }
 
 void DifferenceRows(uint8_t* buffer, int16_t rows, int16_t columns, int16_t samples) {

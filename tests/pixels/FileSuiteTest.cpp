@@ -237,4 +237,24 @@ TEST_F(FileSuite, SamplesWordsAndPredictors) {
   EXPECT_EQ(rows, original);
 }
 
+TEST_F(FileSuite, DifferencingMatchesThePlainSumForEverySampleCount) {
+  std::mt19937 random(317);
+  for (int16_t samples = 1; samples <= 6; ++samples) {
+    const int16_t rows = 3, columns = 37;
+    const int32_t stride = columns * samples;
+    Bytes input(size_t(rows) * size_t(stride));
+    for (uint8_t& b : input) b = uint8_t(random());
+    Bytes expected = input;
+    for (int y = 0; y < rows; ++y) {
+      const uint8_t* row = input.data() + y * stride;
+      for (int32_t i = samples; i < stride; ++i) expected[size_t(y * stride + i)] = uint8_t(row[i] - row[i - samples]);
+    }
+    Bytes work = input;
+    file::DifferenceRows::Call(work.data(), rows, columns, samples);
+    EXPECT_EQ(work, expected) << samples;
+    file::UndifferenceRows::Call(work.data(), rows, columns, samples);
+    EXPECT_EQ(work, input) << samples;
+  }
+}
+
 }  // namespace
