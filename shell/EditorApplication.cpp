@@ -9,7 +9,9 @@
 #include "framework/documents/FileFormatServices.h"
 #include "framework/application/ResourceGetters.h"
 #include "framework/views/Window.h"
+#include "framework/dialogs/CheckerOptionsCommand.h"
 #include "framework/dialogs/PreferencesDialogs.h"
+#include "framework/dialogs/UnitsDialog.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "shell/AboutWindow.h"
 #include "shell/DocumentOpening.h"
@@ -37,6 +39,8 @@ constexpr MenuTextItem kMenuTexts[] = {{1024, 15}, {1015, 4},  {1002, 1},  {5029
                                        {1070, 23}, {1072, 26}, {1150, 28}, {1099, 34}, {1100, 36}};
 constexpr CommandNumber kMemoryPreferencesCommand = 2304;
 constexpr CommandNumber kGeneralPreferencesCommand = 2301;
+constexpr CommandNumber kUnitsCommand = 2303;
+constexpr CommandNumber kBackgroundCommand = 2312;
 constexpr int16_t kFileMenu = 2;
 constexpr int16_t kPreferencesMenu = 20;
 constexpr CommandNumber kAlwaysEnabled[] = {2300, 2301, 2303, 2304, 2309, 2312};
@@ -175,6 +179,12 @@ int32_t TEditorApplication::DoMenuCommand(CommandNumber command) {
     RunPreferencesDialog();
     return 0;
   }
+  if (command == kUnitsCommand) {
+    RunUnitsDialog();
+    return 0;
+  }
+  // The background dialog runs once the menu has gone.
+  if (command == kBackgroundCommand) PostCheckerOptionsCommand();
   return TApplication::DoMenuCommand(command);
 }
 

@@ -5,10 +5,12 @@
 #include "framework/controls/EditSlider.h"
 #include "framework/controls/EngineTextControls.h"
 #include "framework/controls/FixedPoint.h"
+#include "framework/controls/PatternPreview.h"
 #include "framework/controls/ToolReadouts.h"
 #include "framework/controls/UnitEditText.h"
 #include "framework/dialogs/PreferencesDialogs.h"
 #include "framework/dialogs/TGDialog.h"
+#include "framework/dialogs/UnitsDialog.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/PlaceholderView.h"
 #include "shell/AboutWindow.h"
@@ -106,13 +108,13 @@ constexpr EngineClass kEngineClasses[] = {
     {"TCubeDialog", nullptr},                         // 10
     {"TPICTFileDialog", nullptr},                     // 11
     {"TMorePrefsDialog", &Make<TMorePrefsDialog>},                    // 2
-    {"TColumnWidUnit", nullptr},                      // 2
-    {"TColumnGutUnit", nullptr},                      // 2
+    {"TColumnWidUnit", &Make<TColumnWidUnit>},        // 2
+    {"TColumnGutUnit", &Make<TColumnGutUnit>},        // 2
     {"TVolumePopup", nullptr},                        // 2
     {"TCursorCluster", &Make<TCursorCluster>},                      // 2
     {"TPreferencesDialog", &Make<TPreferencesDialog>},                  // 2
-    {"TPatternPreview", nullptr},                     // 2
-    {"TCheckerOptionsDialog", nullptr},               // 2
+    {"TPatternPreview", &Make<TPatternPreview>},      // 2
+    // TCheckerOptionsDialog (2) is registered by the colour subsystem.
     {"TProxyCluster", nullptr},                       // 9
     {"TProxyBackground", nullptr},                    // 9
     {"TEmbeddedTEView", &Make<TEmbeddedTEView>},      // 2
@@ -135,7 +137,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TBinaryPicture", nullptr},                      // 2
     {"TBandRamp", &Make<TBandRamp>},                  // 2
     {"TBandRamp2", &Make<TBandRamp2>},                // 2
-    {"TColorPatch", nullptr},                         // 2
+    // TColorPatch (2) is registered by the colour subsystem.
     {"TEditSlider", &Make<TEditSlider>},              // 2
     {"TEditSlider2", &Make<TEditSlider2>},            // 2
     {"TPictureButton", nullptr},                      // 2

@@ -1,7 +1,14 @@
 #include "shell/ImageDocumentHookup.h"
 
+#include <functional>
+
+#include "colour/CheckerOptionsDialog.h"
+#include "framework/application/Application.h"
 #include "framework/documents/DocumentServices.h"
+#include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/commands/FlattenWhenTooManyLayers.h"
+#include "imagedata/document/BackgroundVisibility.h"
+#include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/ImageDocumentHooks.h"
 #include "imagedata/document/NewImageDialog.h"
@@ -10,11 +17,59 @@
 #include "shell/StatusText.h"
 #include "views/ImageViewsStartup.h"
 
+namespace {
+
+void EachImageDocument(const std::function<void(TImageDocument&)>& procedure) {
+  if (gApplication == nullptr) return;
+  gApplication->ForEachDocument([&](TBaseDocument* document) {
+    if (auto* image = dynamic_cast<TImageDocument*>(document)) procedure(*image);
+  });
+}
+
+bool ShowsBackground(const TImageDocument& document) {
+  const TLayeredImage* image = document.GetLayeredImage();
+  return image != nullptr && LayersShowBackground(*image);
+}
+
+// What a change of the preferences or of the transparency background asks of
+// the open documents and their views.
+void InstallPreferenceReactions() {
+  PreferencesApplyServices& apply = GetPreferencesApplyServices();
+  apply.prepareImageViewsAgain = [] {
+    EachImageDocument([](TImageDocument& document) {
+      const auto& update = GetImageViewServices().updateDisplay;
+      if (update) document.EachView([&](TView* view) { update(view, false); });
+    });
+  };
+  apply.invalidateAllDocumentViews = [] {
+    EachImageDocument([](TImageDocument& document) {
+      document.EachWindow([](TWindow* window) { window->InvalidateRect(window->GetExtent()); });
+      const auto& rulers = GetImageViewServices().refreshRulers;
+      if (rulers) document.EachView([&](TView* view) { rulers(view); });
+    });
+  };
+  BackgroundServices& background = GetBackgroundServices();
+  background.anyDocumentShowsBackground = [] {
+    bool shows = false;
+    EachImageDocument([&](TImageDocument& document) { shows = shows || ShowsBackground(document); });
+    return shows;
+  };
+  background.invalidateBackgroundDocuments = [] {
+    EachImageDocument([](TImageDocument& document) {
+      if (ShowsBackground(document)) document.InvalidateChannelsAll(ChannelMask(document.CompositeChannel()));
+    });
+  };
+}
+
+}  // namespace
+
 void InstallImageDocumentEngine() {
   InstallImageDocumentHooks();
   InstallImageViews();
   SetImageDocumentMaker(NewImageDocument);
   InstallNewImageDialog();
+  InstallCheckerOptionsDialog();
+  InstallPreferenceReactions();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();

@@ -7,7 +7,7 @@
 #include "framework/controls/Popup.h"
 #include "framework/controls/StaticText.h"
 #include "framework/controls/UnitEditText.h"
-#include "framework/views/ViewBuilder.h"
+#include "framework/dialogs/TemplateWindow.h"
 #include "toolbox/Failure.h"
 
 namespace {
@@ -48,36 +48,12 @@ constexpr MoreOption kMoreOptions[] = {
     {FourCC("flat"), &PreferencesRecord::compositeOption},
 };
 
-// The window of a template for the length of a scope: closed when the scope
-// ends, however it ends.
-class TDialogOfTemplate {
- public:
-  explicit TDialogOfTemplate(int16_t templateId) {
-    TViewBuilder* builder = GetViewBuilder();
-    TWindow* window = builder != nullptr ? builder->CreateWindowFromTemplate(templateId, nullptr) : nullptr;
-    if (window == nullptr) RaiseFailure(kMemFullErr, 0);
-    window_ = window;
-    window_->OpenSubviews();
-  }
-  ~TDialogOfTemplate() {
-    try {
-      window_->CloseWindow();
-    } catch (...) {
-      // The dialog goes anyway: nothing is left to undo.
-    }
-  }
-  TDialogOfTemplate(const TDialogOfTemplate&) = delete;
-  TDialogOfTemplate& operator=(const TDialogOfTemplate&) = delete;
-  template <class T>
-  T* As() const {
-    auto* dialog = dynamic_cast<T*>(window_);
-    if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-    return dialog;
-  }
-
- private:
-  TWindow* window_ = nullptr;
-};
+template <class T>
+T* DialogOf(const TTemplateWindow& window) {
+  auto* dialog = dynamic_cast<T*>(window.Get());
+  if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+  return dialog;
+}
 
 template <class T>
 T* ItemOf(TTGDialog& dialog, FourCharCode key) {
@@ -115,8 +91,8 @@ TDialogPosition& MorePreferencesPosition() {
 
 // The More dialog on the copy; a cancel of it leaves the copy as it was.
 void RunMorePreferences(PreferencesRecord& record) {
-  TDialogOfTemplate window(kMorePreferencesDialogTemplate);
-  auto* dialog = window.As<TMorePrefsDialog>();
+  TTemplateWindow window(kMorePreferencesDialogTemplate);
+  auto* dialog = DialogOf<TMorePrefsDialog>(window);
   dialog->ShowRecord(record);
   FailureFrame frame;
   if (frame.Try([&] { MorePreferencesPosition().PoseModalExpectOK(dialog); }))
@@ -244,8 +220,8 @@ int32_t TCursorCluster::DoEvent(EventCode code, THandlerNode* source, void* data
 void RunPreferencesDialog() {
   PreferencesRecord copy = CurrentPreferences();
   {
-    TDialogOfTemplate window(kPreferencesDialogTemplate);
-    auto* dialog = window.As<TPreferencesDialog>();
+    TTemplateWindow window(kPreferencesDialogTemplate);
+    auto* dialog = DialogOf<TPreferencesDialog>(window);
     dialog->ShowRecord(copy);
     PreferencesPosition().PoseModalExpectOK(dialog);
     dialog->ReadRecord();

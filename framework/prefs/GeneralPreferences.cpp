@@ -1,5 +1,7 @@
 #include "framework/prefs/GeneralPreferences.h"
 
+#include <algorithm>
+
 #include "framework/commands/EventCommand.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/streams/StreamReader.h"
@@ -172,6 +174,37 @@ void ApplyPreferences(const PreferencesRecord& record) {
 BackgroundSettings& CurrentBackground() {
   static BackgroundSettings settings;
   return settings;
+}
+
+bool SameBackground(const BackgroundSettings& a, const BackgroundSettings& b) {
+  return a.gridOn == b.gridOn && std::equal(a.first, a.first + 4, b.first) &&
+         std::equal(a.second, a.second + 4, b.second) && a.gridSize == b.gridSize && a.preview == b.preview;
+}
+
+BackgroundServices& GetBackgroundServices() {
+  static BackgroundServices services;
+  return services;
+}
+
+void ApplyBackground(const BackgroundSettings& settings) {
+  BackgroundSettings& current = CurrentBackground();
+  current.gridOn = settings.gridSize != 0 ? 1 : 0;
+  if (current.gridOn) {
+    std::copy(settings.first, settings.first + 4, current.first);
+    std::copy(settings.second, settings.second + 4, current.second);
+    current.gridSize = settings.gridSize;
+  }
+  current.preview = settings.preview;
+  if (const auto& invalidate = GetBackgroundServices().invalidateBackgroundDocuments) invalidate();
+}
+
+void SetCheckerGridOn(bool on, bool refresh) {
+  BackgroundSettings& current = CurrentBackground();
+  const uint8_t flag = on ? 1 : 0;
+  if (current.gridOn == flag) return;
+  current.gridOn = flag;
+  if (refresh)
+    if (const auto& invalidate = GetBackgroundServices().invalidateBackgroundDocuments) invalidate();
 }
 
 PreferencesRecord DefaultPreferences() {

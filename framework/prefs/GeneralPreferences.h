@@ -72,6 +72,23 @@ struct BackgroundSettings {
   uint8_t preview = 1;
 };
 BackgroundSettings& CurrentBackground();
+bool SameBackground(const BackgroundSettings& a, const BackgroundSettings& b);
+
+// What the transparency background asks of the open documents.
+struct BackgroundServices {
+  // Whether some open document can show the background: none of its visible
+  // layers is a plain opaque one.
+  std::function<bool()> anyDocumentShowsBackground;
+  // Every such document rebuilds its composite with the new background.
+  std::function<void()> invalidateBackgroundDocuments;
+};
+BackgroundServices& GetBackgroundServices();
+// The settings become current (the grid is on when its size is not 0; the
+// colours and size are taken only then) and the documents redraw.
+void ApplyBackground(const BackgroundSettings& settings);
+// Turns the grid on or off; when that changed and refresh is asked, the
+// documents redraw.
+void SetCheckerGridOn(bool on, bool refresh);
 
 // The record's defaults on this system (ruler units follow the metric setting).
 PreferencesRecord DefaultPreferences();

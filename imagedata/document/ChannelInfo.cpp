@@ -79,3 +79,9 @@ void GetChannelName(ImageMode mode, int16_t index, CountedString& name, int16_t 
   }
   name = CountedString(IndexedString(kChannelNameList, 17) + std::to_string(index + 1));
 }
+
+void GetCompositeChannelName(ImageMode mode, CountedString& name, bool upperCase) {
+  const uint16_t item = mode == kModeRGB ? 1 : mode == kModeCMYK ? 2 : mode == kModeLab ? 3 : 0;
+  name = item != 0 ? CountedString(IndexedString(kCompositeChannelNameList, item)) : CountedString();
+  if (upperCase) name.Uppercase();
+}

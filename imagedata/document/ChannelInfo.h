@@ -12,6 +12,7 @@
 
 inline constexpr int kChannelNameLimit = 31;
 inline constexpr uint16_t kChannelNameList = 1003;
+inline constexpr uint16_t kCompositeChannelNameList = 1312;
 
 struct ChannelInfo {
   CountedString name;
@@ -37,3 +38,6 @@ void ResetChannelDefaultRecords();
 // -1..-3 and -5, -7 the composite and special names, any other index
 // "Channel n+1". ink is the duotone ink count (mode 8).
 void GetChannelName(ImageMode mode, int16_t index, CountedString& name, int16_t ink);
+// The name of a mode's composite channel (RGB, CMYK, Lab; empty for the
+// other modes), upper-cased when asked.
+void GetCompositeChannelName(ImageMode mode, CountedString& name, bool upperCase);

@@ -13,11 +13,14 @@
 
 #include "framework/application/Application.h"
 #include "framework/controls/Button.h"
+#include "framework/controls/FixedPoint.h"
 #include "framework/controls/Popup.h"
 #include "framework/dialogs/PreferencesDialogs.h"
+#include "framework/dialogs/UnitsDialog.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/ComboBox.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
@@ -30,6 +33,7 @@
 namespace {
 
 constexpr WPARAM kPreferencesCommand = 2301;
+constexpr WPARAM kUnitsCommand = 2303;
 
 HWND ItemWindow(TTGDialog* dialog, FourCharCode key) {
   TView* item = dialog != nullptr ? dialog->FindSubView(key) : nullptr;
@@ -42,6 +46,23 @@ void ClickItem(TTGDialog* dialog, FourCharCode key) {
   RECT r{};
   GetWindowRect(window, &r);
   InjectClick(r.left + 8, (r.top + r.bottom) / 2);
+}
+
+// Opens a popup's list; PickItem then picks its n-th item.
+void OpenPopup(TTGDialog* dialog, FourCharCode key) {
+  HWND combo = ItemWindow(dialog, key);
+  ASSERT_NE(combo, nullptr);
+  RECT r{};
+  GetWindowRect(combo, &r);
+  InjectClick(r.left + 20, (r.top + r.bottom) / 2);
+}
+void PickItem(TTGDialog* dialog, FourCharCode key, int n) {
+  HWND combo = ItemWindow(dialog, key);
+  ASSERT_NE(combo, nullptr);
+  RECT r{};
+  GetWindowRect(combo, &r);
+  const int itemHeight = int(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+  InjectClick(r.left + 20, r.bottom + itemHeight / 2 + (n - 1) * itemHeight);
 }
 
 bool Checked(TTGDialog* dialog, FourCharCode key) {
@@ -172,6 +193,116 @@ TEST(PreferencesDialogTest, ChangesAppliedOnOKSurviveARestart) {
   EXPECT_EQ(afterRestart.diffusionDither, 0);
   EXPECT_EQ(afterRestart.paintingCursor, 1);
   EXPECT_EQ(afterRestart.beepWhenDone, 1);
+}
+
+// Preferences > Units: a column width keeps its length in a new unit; OK
+// takes the size of a point before it reads the lengths in points or picas,
+// redraws the documents, and the choice is there after a restart.
+TEST(PreferencesDialogTest, UnitsAreKeptAndLengthsFollowTheirUnit) {
+  TestProgramRun run("units-dialog");
+  VirtualScreen::Configure(800, 600);
+  int redrawn = 0;
+  PreferencesApplyServices& services = GetPreferencesApplyServices();
+  const PreferencesApplyServices saved = services;
+  services.invalidateAllDocumentViews = [&] { ++redrawn; };
+  auto dialog = [] { return Showing<TTGDialog>(); };
+  auto text = [&](FourCharCode key) {
+    char buffer[64] = {};
+    GetWindowText(ItemWindow(dialog(), key), buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  std::string picas, inches;
+  const std::vector<std::function<bool()>> first = {
+      [] {
+        PostMessage(GetFrameWindow(), WM_COMMAND, kUnitsCommand, 0);
+        return true;
+      },
+      [&] {
+        if (dialog() == nullptr) return false;
+        EXPECT_EQ(dialog()->GetRadioIndexByKey(FourCC("ppsz")), 1);
+        EXPECT_EQ(dynamic_cast<TPopup*>(dialog()->FindSubView(FourCC("widP")))->GetCurrentItem(), 4);
+        picas = text(FourCC("widT"));
+        OpenPopup(dialog(), FourCC("widP"));
+        return true;
+      },
+      [&] {
+        PickItem(dialog(), FourCC("widP"), 1);
+        return true;
+      },
+      [&] {
+        inches = text(FourCC("widT"));
+        ClickItem(dialog(), FourCC("trad"));
+        return true;
+      },
+      [&] {
+        ClickItem(dialog(), FourCC("ok  "));
+        return true;
+      },
+      [&] { return CurrentDialog() == nullptr; },
+  };
+  CurrentPreferences() = DefaultPreferences();
+  EXPECT_EQ(RunProgramWith(run, first), 0);
+  EXPECT_EQ(picas, "15");
+  EXPECT_EQ(inches, "2.5");
+  const PreferencesRecord after = CurrentPreferences();
+  EXPECT_EQ(after.traditionalPoints, 1);
+  EXPECT_EQ(after.columnWidthUnit, 1);
+  EXPECT_EQ(after.columnWidth, 0x28000);
+  // The gutter stays one pica, now of 72.27 points an inch.
+  EXPECT_EQ(after.gutterUnit, 4);
+  EXPECT_NEAR(after.gutter / 65536.0, 12 / 72.27, 1e-4);
+  EXPECT_GE(redrawn, 1);
+
+  CurrentPreferences() = DefaultPreferences();
+  PreferencesRecord afterRestart;
+  int16_t pointSize = 0;
+  const std::vector<std::function<bool()>> second = {
+      [&] {
+        afterRestart = CurrentPreferences();
+        PostMessage(GetFrameWindow(), WM_COMMAND, kUnitsCommand, 0);
+        return true;
+      },
+      [&] {
+        if (dialog() == nullptr) return false;
+        pointSize = dialog()->GetRadioIndexByKey(FourCC("ppsz"));
+        ClickItem(dialog(), FourCC("post"));
+        return true;
+      },
+      [&] {
+        ClickItem(dialog(), FourCC("cncl"));
+        return true;
+      },
+      [&] { return CurrentDialog() == nullptr; },
+  };
+  EXPECT_EQ(RunProgramWith(run, second), 0);
+  EXPECT_EQ(afterRestart.traditionalPoints, 1);
+  EXPECT_EQ(afterRestart.columnWidth, 0x28000);
+  EXPECT_EQ(afterRestart.columnWidthUnit, 1);
+  EXPECT_EQ(pointSize, 2);
+  EXPECT_EQ(CurrentPreferences().traditionalPoints, 1) << "Cancel keeps what was there";
+  services = saved;
+}
+
+// Column widths and gutters in each unit: at most 8 inches, 20 cm, 600 points
+// or 50 picas; a gutter may be 0, a width not.
+TEST(PreferencesDialogTest, ColumnSizeRanges) {
+  struct Case {
+    int16_t unit, decimals;
+    int32_t maximum;
+  } cases[] = {{1, 3, 8000}, {2, 2, 2000}, {3, 1, 6000}, {4, 2, 5000}};
+  TColumnWidUnit width;
+  TColumnGutUnit gutter;
+  for (const Case& c : cases) {
+    int16_t decimals = 0;
+    int32_t minimum = -1, maximum = 0;
+    width.GetUnitRange(c.unit, decimals, minimum, maximum);
+    EXPECT_EQ(decimals, c.decimals) << c.unit;
+    EXPECT_EQ(minimum, 1) << c.unit;
+    EXPECT_EQ(maximum, c.maximum) << c.unit;
+    gutter.GetUnitRange(c.unit, decimals, minimum, maximum);
+    EXPECT_EQ(minimum, 0) << c.unit;
+    EXPECT_EQ(maximum, c.maximum) << c.unit;
+  }
 }
 
 // Only the changes that matter to them reach the image views and documents.
