@@ -8,7 +8,7 @@
 #include "framework/controls/PatternPreview.h"
 #include "framework/controls/Popup.h"
 #include "framework/dialogs/CheckerOptionsCommand.h"
-#include "framework/dialogs/TemplateWindow.h"
+#include "framework/dialogs/DialogItems.h"
 #include "framework/views/ClassRegistry.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/Failure.h"
@@ -30,13 +30,6 @@ constexpr int16_t kPairItems[] = {3, 4, 5, 7, 8, 9, 10, 11};
 TDialogPosition& CheckerPosition() {
   static TDialogPosition position(FourCC("chkL"));
   return position;
-}
-
-template <class T>
-T* ItemOf(TTGDialog& dialog, FourCharCode key) {
-  auto* item = dynamic_cast<T*>(dialog.FindItemOrFail(key));
-  if (item == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  return item;
 }
 
 TColorValue ColourOf(const uint8_t (&colour)[4]) { return TColorValue::RGB8(colour[1], colour[2], colour[3]); }
@@ -79,7 +72,7 @@ void TCheckerOptionsDialog::SetUp() {
   ShowColours(false);
   SetColoursEnabled(settings_.gridSize != 0);
   UpdatePreview(false);
-  auto* preview = ItemOf<TCheckBox>(*this, kPreviewBox);
+  auto* preview = DialogItemAs<TCheckBox>(*this, kPreviewBox);
   const bool shows = AnyDocumentShowsBackground();
   preview->SetChecked(shows && settings_.preview != 0, false);
   preview->SetDimmed(!shows, false);
@@ -87,11 +80,11 @@ void TCheckerOptionsDialog::SetUp() {
 
 void TCheckerOptionsDialog::ShowColours(bool redraw) {
   for (auto [key, colour] : {std::pair{kFirstPatch, &settings_.first}, std::pair{kSecondPatch, &settings_.second}}) {
-    auto* patch = ItemOf<TColorPatch>(*this, key);
+    auto* patch = DialogItemAs<TColorPatch>(*this, key);
     patch->SetColor(ColourOf(*colour));
     if (redraw) patch->InvalidateRect(patch->GetExtent());
   }
-  ItemOf<TPopup>(*this, kPairPopup)->SetCurrentItem(PairItem(), redraw);
+  DialogItemAs<TPopup>(*this, kPairPopup)->SetCurrentItem(PairItem(), redraw);
 }
 
 int16_t TCheckerOptionsDialog::PairItem() const {
@@ -105,12 +98,12 @@ int16_t TCheckerOptionsDialog::PairItem() const {
 }
 
 void TCheckerOptionsDialog::UpdatePreview(bool redraw) {
-  ItemOf<TPatternPreview>(*this, kPatternPreview)
+  DialogItemAs<TPatternPreview>(*this, kPatternPreview)
       ->SetPattern(NewCheckerPattern(settings_.gridSize, settings_.first, settings_.second), redraw);
 }
 
 void TCheckerOptionsDialog::SetColoursEnabled(bool enabled) {
-  for (FourCharCode key : {kFirstPatch, kSecondPatch}) ItemOf<TColorPatch>(*this, key)->SetDimmed(!enabled, true);
+  for (FourCharCode key : {kFirstPatch, kSecondPatch}) DialogItemAs<TColorPatch>(*this, key)->SetDimmed(!enabled, true);
 }
 
 void TCheckerOptionsDialog::Apply() {
@@ -130,12 +123,12 @@ int32_t TCheckerOptionsDialog::DoEvent(EventCode code, THandlerNode* source, voi
       TColorValue colour;
       patch->GetColor(colour);
       StoreColour(colour, patch == FindSubView(kFirstPatch) ? settings_.first : settings_.second);
-      ItemOf<TPopup>(*this, kPairPopup)->SetCurrentItem(1, true);
+      DialogItemAs<TPopup>(*this, kPairPopup)->SetCurrentItem(1, true);
       UpdatePreview(true);
       changed = true;
     }
   } else if (code == kPopupChoiceEvent && source == FindSubView(kPairPopup)) {
-    const int16_t item = ItemOf<TPopup>(*this, kPairPopup)->GetCurrentItem();
+    const int16_t item = DialogItemAs<TPopup>(*this, kPairPopup)->GetCurrentItem();
     const auto* pair = std::find(std::begin(kPairItems), std::end(kPairItems), item);
     const size_t k = size_t(pair - kPairItems);
     if (pair != std::end(kPairItems) && pairs_ != nullptr && 2 * k + 1 < pairs_->entries.size()) {
@@ -156,7 +149,7 @@ int32_t TCheckerOptionsDialog::DoEvent(EventCode code, THandlerNode* source, voi
       changed = true;
     }
   } else if (code == kCheckBoxHitEvent && source == FindSubView(kPreviewBox)) {
-    settings_.preview = ItemOf<TCheckBox>(*this, kPreviewBox)->IsChecked() ? 1 : 0;
+    settings_.preview = DialogItemAs<TCheckBox>(*this, kPreviewBox)->IsChecked() ? 1 : 0;
     if (settings_.preview) {
       Apply();
     } else if (applied_) {
@@ -171,8 +164,7 @@ int32_t TCheckerOptionsDialog::DoEvent(EventCode code, THandlerNode* source, voi
 
 void RunCheckerOptionsDialog(TView*) {
   TTemplateWindow window(kCheckerOptionsTemplate);
-  auto* dialog = dynamic_cast<TCheckerOptionsDialog*>(window.Get());
-  if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+  auto* dialog = TemplateDialogAs<TCheckerOptionsDialog>(window);
   dialog->SetUp();
   FailureFrame frame;
   if (frame.Try([&] { CheckerPosition().PoseModalExpectOK(dialog); }))

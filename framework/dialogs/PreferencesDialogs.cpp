@@ -7,7 +7,7 @@
 #include "framework/controls/Popup.h"
 #include "framework/controls/StaticText.h"
 #include "framework/controls/UnitEditText.h"
-#include "framework/dialogs/TemplateWindow.h"
+#include "framework/dialogs/DialogItems.h"
 #include "toolbox/Failure.h"
 
 namespace {
@@ -48,24 +48,10 @@ constexpr MoreOption kMoreOptions[] = {
     {FourCC("flat"), &PreferencesRecord::compositeOption},
 };
 
-template <class T>
-T* DialogOf(const TTemplateWindow& window) {
-  auto* dialog = dynamic_cast<T*>(window.Get());
-  if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  return dialog;
-}
-
-template <class T>
-T* ItemOf(TTGDialog& dialog, FourCharCode key) {
-  auto* item = dynamic_cast<T*>(dialog.FindItemOrFail(key));
-  if (item == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  return item;
-}
-
 void ShowCheck(TTGDialog& dialog, FourCharCode key, uint8_t value) {
-  ItemOf<TCheckBox>(dialog, key)->SetChecked(value != 0, false);
+  DialogItemAs<TCheckBox>(dialog, key)->SetChecked(value != 0, false);
 }
-uint8_t ReadCheck(TTGDialog& dialog, FourCharCode key) { return ItemOf<TCheckBox>(dialog, key)->IsChecked() ? 1 : 0; }
+uint8_t ReadCheck(TTGDialog& dialog, FourCharCode key) { return DialogItemAs<TCheckBox>(dialog, key)->IsChecked() ? 1 : 0; }
 
 bool FastCmykOffered() {
   const auto& offered = GetPreferencesDialogServices().fastCmykOffered;
@@ -92,7 +78,7 @@ TDialogPosition& MorePreferencesPosition() {
 // The More dialog on the copy; a cancel of it leaves the copy as it was.
 void RunMorePreferences(PreferencesRecord& record) {
   TTemplateWindow window(kMorePreferencesDialogTemplate);
-  auto* dialog = DialogOf<TMorePrefsDialog>(window);
+  auto* dialog = TemplateDialogAs<TMorePrefsDialog>(window);
   dialog->ShowRecord(record);
   FailureFrame frame;
   if (frame.Try([&] { MorePreferencesPosition().PoseModalExpectOK(dialog); }))
@@ -113,8 +99,8 @@ PreferencesDialogServices& GetPreferencesDialogServices() {
 
 void TPreferencesDialog::ShowRecord(PreferencesRecord& record) {
   record_ = &record;
-  ItemOf<TPopup>(*this, kPickerItem)->SetCurrentItem(record.colourPicker, false);
-  ItemOf<TPopup>(*this, kInterpolationItem)->SetCurrentItem(int16_t(record.interpolation + 1), false);
+  DialogItemAs<TPopup>(*this, kPickerItem)->SetCurrentItem(record.colourPicker, false);
+  DialogItemAs<TPopup>(*this, kInterpolationItem)->SetCurrentItem(int16_t(record.interpolation + 1), false);
   ShowCheck(*this, kChannelsItem, record.channelsDisplay);
   ShowCheck(*this, kSystemPaletteItem, record.systemPalette);
   ShowCheck(*this, kDiffusionItem, record.diffusionDither);
@@ -123,7 +109,7 @@ void TPreferencesDialog::ShowRecord(PreferencesRecord& record) {
     SelectRadioByKey(kCmykCluster, record.fastCmyk ? 1 : 2, false);
   } else {
     SelectRadioByKey(kCmykCluster, 2, false);
-    ItemOf<TControl>(*this, kFastCmykButton)->SetDimmed(true, false);
+    DialogItemAs<TControl>(*this, kFastCmykButton)->SetDimmed(true, false);
   }
   SelectRadioByKey(kPaintingCursors, int16_t(record.paintingCursor + 1), false);
   SelectRadioByKey(kOtherCursors, int16_t(record.otherCursor + 1), false);
@@ -132,7 +118,7 @@ void TPreferencesDialog::ShowRecord(PreferencesRecord& record) {
   SetFixedPointRange(kWandItem, 0, kWandLargest);
   SetFixedPointActive(kWandItem, true);
   SetFixedPointValue(kWandItem, services.wandTolerance ? services.wandTolerance() : kDefaultWandTolerance, false);
-  auto* largest = ItemOf<TStaticText>(*this, kLargestCountItem);
+  auto* largest = DialogItemAs<TStaticText>(*this, kLargestCountItem);
   CountedString text;
   largest->GetText(text);
   const int32_t count = services.largestCount ? services.largestCount() : kDefaultLargestCount;
@@ -142,8 +128,8 @@ void TPreferencesDialog::ShowRecord(PreferencesRecord& record) {
 void TPreferencesDialog::ReadRecord() {
   if (record_ == nullptr) return;
   PreferencesRecord& record = *record_;
-  record.colourPicker = ItemOf<TPopup>(*this, kPickerItem)->GetCurrentItem();
-  record.interpolation = int16_t(ItemOf<TPopup>(*this, kInterpolationItem)->GetCurrentItem() - 1);
+  record.colourPicker = DialogItemAs<TPopup>(*this, kPickerItem)->GetCurrentItem();
+  record.interpolation = int16_t(DialogItemAs<TPopup>(*this, kInterpolationItem)->GetCurrentItem() - 1);
   record.channelsDisplay = ReadCheck(*this, kChannelsItem);
   record.systemPalette = ReadCheck(*this, kSystemPaletteItem);
   record.diffusionDither = ReadCheck(*this, kDiffusionItem);
@@ -221,7 +207,7 @@ void RunPreferencesDialog() {
   PreferencesRecord copy = CurrentPreferences();
   {
     TTemplateWindow window(kPreferencesDialogTemplate);
-    auto* dialog = DialogOf<TPreferencesDialog>(window);
+    auto* dialog = TemplateDialogAs<TPreferencesDialog>(window);
     dialog->ShowRecord(copy);
     PreferencesPosition().PoseModalExpectOK(dialog);
     dialog->ReadRecord();

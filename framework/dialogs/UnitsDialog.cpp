@@ -2,8 +2,7 @@
 
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/Popup.h"
-#include "framework/dialogs/TGDialog.h"
-#include "framework/dialogs/TemplateWindow.h"
+#include "framework/dialogs/DialogItems.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "toolbox/Failure.h"
 
@@ -21,13 +20,6 @@ constexpr int32_t kColumnMaxima[] = {8000, 2000, 6000, 5000};
 TDialogPosition& UnitsPosition() {
   static TDialogPosition position(FourCC("unit"));
   return position;
-}
-
-template <class T>
-T* ItemOf(TTGDialog& dialog, FourCharCode key) {
-  auto* item = dynamic_cast<T*>(dialog.FindItemOrFail(key));
-  if (item == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  return item;
 }
 
 }  // namespace
@@ -56,11 +48,10 @@ void TColumnGutUnit::GetUnitRange(int16_t unit, int16_t& decimals, int32_t& mini
 void RunUnitsDialog() {
   PreferencesRecord copy = CurrentPreferences();
   TTemplateWindow window(kUnitsDialogTemplate);
-  auto* dialog = dynamic_cast<TTGDialog*>(window.Get());
-  if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  auto* ruler = ItemOf<TPopup>(*dialog, kRulerItem);
-  auto* width = ItemOf<TUnitEditText>(*dialog, kWidthUnit);
-  auto* gutter = ItemOf<TUnitEditText>(*dialog, kGutterUnit);
+  TTGDialog* dialog = TemplateDialogAs(window);
+  auto* ruler = DialogItemAs<TPopup>(*dialog, kRulerItem);
+  auto* width = DialogItemAs<TUnitEditText>(*dialog, kWidthUnit);
+  auto* gutter = DialogItemAs<TUnitEditText>(*dialog, kGutterUnit);
   ruler->SetCurrentItem(int16_t(copy.rulerUnits + 1), false);
   dialog->SelectRadioByKey(kPointSizeCluster, int16_t(copy.traditionalPoints + 1), false);
   dialog->SetFixedPointActive(kWidthField, true);

@@ -2,8 +2,7 @@
 
 #include "colour/ColorPatch.h"
 #include "framework/application/Application.h"
-#include "framework/dialogs/TGDialog.h"
-#include "framework/dialogs/TemplateWindow.h"
+#include "framework/dialogs/DialogItems.h"
 #include "imagedata/commands/ImageCommand.h"
 #include "imagedata/document/ChannelInfo.h"
 #include "imagedata/document/DocumentViews.h"
@@ -32,10 +31,8 @@ void DoQuickMaskOptions(TView* view) {
   const int32_t oldKind = record.kind;
   {
     TTemplateWindow window(kQuickMaskOptionsTemplate);
-    auto* dialog = dynamic_cast<TTGDialog*>(window.Get());
-    if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-    auto* patch = dynamic_cast<TColorPatch*>(dialog->FindItemOrFail(kColourPatch));
-    if (patch == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+    TTGDialog* dialog = TemplateDialogAs(window);
+    auto* patch = DialogItemAs<TColorPatch>(*dialog, kColourPatch);
     patch->SetColor(record.colour);
     dialog->SetFixedPointRange(kOpacityField, 1, 100);
     dialog->SetFixedPointValue(kOpacityField, record.opacity, false);

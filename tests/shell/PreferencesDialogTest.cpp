@@ -4,6 +4,7 @@
 // still there when the program starts again.
 #include <gtest/gtest.h>
 
+#include "tests/shell/DialogClicks.h"
 #include "tests/shell/FreshProgramSettings.h"
 #include "tests/support/GoldenImage.h"
 
@@ -20,7 +21,6 @@
 #include "framework/prefs/GeneralPreferences.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "platform/gdi/VirtualScreen.h"
-#include "platform/user/ComboBox.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
@@ -40,30 +40,7 @@ HWND ItemWindow(TTGDialog* dialog, FourCharCode key) {
   return item != nullptr ? static_cast<HWND>(item->GetWindowHandle()) : nullptr;
 }
 
-void ClickItem(TTGDialog* dialog, FourCharCode key) {
-  HWND window = ItemWindow(dialog, key);
-  ASSERT_NE(window, nullptr);
-  RECT r{};
-  GetWindowRect(window, &r);
-  InjectClick(r.left + 8, (r.top + r.bottom) / 2);
-}
-
-// Opens a popup's list; PickItem then picks its n-th item.
-void OpenPopup(TTGDialog* dialog, FourCharCode key) {
-  HWND combo = ItemWindow(dialog, key);
-  ASSERT_NE(combo, nullptr);
-  RECT r{};
-  GetWindowRect(combo, &r);
-  InjectClick(r.left + 20, (r.top + r.bottom) / 2);
-}
-void PickItem(TTGDialog* dialog, FourCharCode key, int n) {
-  HWND combo = ItemWindow(dialog, key);
-  ASSERT_NE(combo, nullptr);
-  RECT r{};
-  GetWindowRect(combo, &r);
-  const int itemHeight = int(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
-  InjectClick(r.left + 20, r.bottom + itemHeight / 2 + (n - 1) * itemHeight);
-}
+void ClickItem(TTGDialog* dialog, FourCharCode key) { ClickControl(ItemWindow(dialog, key)); }
 
 bool Checked(TTGDialog* dialog, FourCharCode key) {
   auto* box = dynamic_cast<TCheckBox*>(dialog->FindSubView(key));
@@ -222,11 +199,11 @@ TEST(PreferencesDialogTest, UnitsAreKeptAndLengthsFollowTheirUnit) {
         EXPECT_EQ(dialog()->GetRadioIndexByKey(FourCC("ppsz")), 1);
         EXPECT_EQ(dynamic_cast<TPopup*>(dialog()->FindSubView(FourCC("widP")))->GetCurrentItem(), 4);
         picas = text(FourCC("widT"));
-        OpenPopup(dialog(), FourCC("widP"));
+        OpenPopupList(ItemWindow(dialog(), FourCC("widP")));
         return true;
       },
       [&] {
-        PickItem(dialog(), FourCC("widP"), 1);
+        PickPopupItem(ItemWindow(dialog(), FourCC("widP")), 1);
         return true;
       },
       [&] {

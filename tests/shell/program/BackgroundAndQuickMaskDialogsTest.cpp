@@ -6,6 +6,7 @@
 // mask is inverted when what it marks changes.
 #include <gtest/gtest.h>
 
+#include "tests/shell/DialogClicks.h"
 #include "tests/shell/ResourceDialogFixture.h"
 
 #include <functional>
@@ -28,7 +29,6 @@
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/PatternPixels.h"
-#include "platform/user/ComboBox.h"
 #include "platform/user/WindowPaint.h"
 #include "tests/support/FailureTesting.h"
 #include "tests/support/GoldenImage.h"
@@ -61,21 +61,6 @@ class BackgroundDialogTest : public ResourceDialogFixture {
     TView* view = View(key);
     return view != nullptr ? static_cast<HWND>(view->GetWindowHandle()) : nullptr;
   }
-  static void Click(HWND control, int dx = 8) {
-    ASSERT_NE(control, nullptr);
-    RECT r{};
-    GetWindowRect(control, &r);
-    AdvanceVirtualClock(1000);
-    InjectClick(r.left + dx, (r.top + r.bottom) / 2);
-  }
-  static void Pick(FourCharCode key, int n) {
-    HWND combo = Item(key);
-    RECT r{};
-    GetWindowRect(combo, &r);
-    const int itemHeight = int(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
-    AdvanceVirtualClock(1000);
-    InjectClick(r.left + 20, r.bottom + itemHeight / 2 + (n - 1) * itemHeight);
-  }
   static bool Dimmed(FourCharCode key) { return dynamic_cast<TControl*>(View(key))->IsDimmed(); }
   static int16_t PopupItem(FourCharCode key) { return dynamic_cast<TPopup*>(View(key))->GetCurrentItem(); }
   static void SavePicture(const std::string& name) {
@@ -101,7 +86,7 @@ class BackgroundDialogTest : public ResourceDialogFixture {
         EndModalLoop(-1);
       } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
         if (next < steps.size()) steps[next++]();
-        else if (waits % 20 == 0) Click(Item(last));
+        else if (waits % 20 == 0) ClickControl(Item(last));
       }
       return true;
     });
@@ -134,12 +119,12 @@ TEST_F(BackgroundDialogTest, PreviewShowsEachChangeAndCancelPutsBackWhatWasThere
                                             SavePicture("background-dialog.png");
                                             opened = seen();
                                           },
-                                          [&] { Click(Item(FourCC("gnon"))); },
+                                          [&] { ClickControl(Item(FourCC("gnon"))); },
                                           [&] { none = seen(); },
-                                          [&] { Click(Item(FourCC("glrg"))); },
+                                          [&] { ClickControl(Item(FourCC("glrg"))); },
                                           [&] { large = seen(); },
-                                          [&] { Click(Item(FourCC("cpop")), 20); },
-                                          [&] { Pick(FourCC("cpop"), 7); },
+                                          [&] { OpenPopupList(Item(FourCC("cpop"))); },
+                                          [&] { PickPopupItem(Item(FourCC("cpop")), 7); },
                                           [&] { red = seen(); },
                                       },
                                       FourCC("cncl"));
@@ -181,7 +166,7 @@ TEST_F(BackgroundDialogTest, PreviewShowsEachChangeAndCancelPutsBackWhatWasThere
                                             previewDimmed = Dimmed(FourCC("prev"));
                                             previewChecked = dynamic_cast<TCheckBox*>(View(FourCC("prev")))->IsChecked();
                                           },
-                                          [&] { Click(Item(FourCC("gsml"))); },
+                                          [&] { ClickControl(Item(FourCC("gsml"))); },
                                       });
   ASSERT_FALSE(confirmed.raised) << confirmed.error;
   EXPECT_TRUE(previewDimmed);
@@ -237,7 +222,7 @@ TEST_F(QuickMaskOptionsTest, WithoutAQuickMaskTheDefaultTakesTheChoice) {
                                       opacity = Dialog()->GetFixedPointValue(FourCC("opac"));
                                       dynamic_cast<TColorPatch*>(View(FourCC("ptch")))->GetColor(shown);
                                     },
-                                    [&] { Click(Item(FourCC("sele"))); },
+                                    [&] { ClickControl(Item(FourCC("sele"))); },
                                     [&] {
                                       SetWindowText(Item(FourCC("opac")), "75");
                                       AdvanceVirtualClock(1000);
@@ -254,7 +239,7 @@ TEST_F(QuickMaskOptionsTest, WithoutAQuickMaskTheDefaultTakesTheChoice) {
 
   // Cancel changes nothing.
   const CaughtFailure cancelled =
-      Run([] { DoQuickMaskOptions(nullptr); }, {[&] { Click(Item(FourCC("mask"))); }}, FourCC("cncl"));
+      Run([] { DoQuickMaskOptions(nullptr); }, {[&] { ClickControl(Item(FourCC("mask"))); }}, FourCC("cncl"));
   EXPECT_TRUE(cancelled.raised);
   EXPECT_EQ(cancelled.error, 0);
   EXPECT_EQ(QuickMaskDefaultRecord().kind, 0);
@@ -279,7 +264,7 @@ TEST_F(QuickMaskOptionsTest, ChangingWhatTheQuickMaskMarksInvertsIt) {
   view->InitView(document, nullptr, {0, 0}, {30, 30}, 0, 0);
   if (!GetWindowServices().addView) document->AddView(view);
   const int16_t index = document->QuickMaskChannelIndex();
-  const CaughtFailure run = Run([&] { DoQuickMaskOptions(view); }, {[&] { Click(Item(FourCC("sele"))); }});
+  const CaughtFailure run = Run([&] { DoQuickMaskOptions(view); }, {[&] { ClickControl(Item(FourCC("sele"))); }});
   EXPECT_FALSE(run.raised) << run.error;
   EXPECT_EQ(document->GetChannelInfo(index)->kind, 0);
   EXPECT_EQ(plane->GetPixel(5, 5), 245);
