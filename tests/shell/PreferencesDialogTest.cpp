@@ -189,6 +189,8 @@ TEST(PreferencesDialogTest, UnitsAreKeptAndLengthsFollowTheirUnit) {
     return std::string(buffer);
   };
   std::string picas, inches;
+  int16_t gutterUnitShown = 0;
+  auto popupItem = [&](FourCharCode key) { return dynamic_cast<TPopup*>(dialog()->FindSubView(key))->GetCurrentItem(); };
   const std::vector<std::function<bool()>> first = {
       [] {
         PostMessage(GetFrameWindow(), WM_COMMAND, kUnitsCommand, 0);
@@ -208,6 +210,7 @@ TEST(PreferencesDialogTest, UnitsAreKeptAndLengthsFollowTheirUnit) {
       },
       [&] {
         inches = text(FourCC("widT"));
+        gutterUnitShown = popupItem(FourCC("gutP"));
         ClickItem(dialog(), FourCC("trad"));
         return true;
       },
@@ -221,6 +224,7 @@ TEST(PreferencesDialogTest, UnitsAreKeptAndLengthsFollowTheirUnit) {
   EXPECT_EQ(RunProgramWith(run, first), 0);
   EXPECT_EQ(picas, "15");
   EXPECT_EQ(inches, "2.5");
+  EXPECT_EQ(gutterUnitShown, 4) << "the gutter keeps its own unit";
   const PreferencesRecord after = CurrentPreferences();
   EXPECT_EQ(after.traditionalPoints, 1);
   EXPECT_EQ(after.columnWidthUnit, 1);
@@ -232,7 +236,7 @@ TEST(PreferencesDialogTest, UnitsAreKeptAndLengthsFollowTheirUnit) {
 
   CurrentPreferences() = DefaultPreferences();
   PreferencesRecord afterRestart;
-  int16_t pointSize = 0;
+  int16_t pointSize = 0, widthUnitShown = 0;
   const std::vector<std::function<bool()>> second = {
       [&] {
         afterRestart = CurrentPreferences();
@@ -242,6 +246,7 @@ TEST(PreferencesDialogTest, UnitsAreKeptAndLengthsFollowTheirUnit) {
       [&] {
         if (dialog() == nullptr) return false;
         pointSize = dialog()->GetRadioIndexByKey(FourCC("ppsz"));
+        widthUnitShown = popupItem(FourCC("widP"));
         ClickItem(dialog(), FourCC("post"));
         return true;
       },
@@ -256,6 +261,7 @@ TEST(PreferencesDialogTest, UnitsAreKeptAndLengthsFollowTheirUnit) {
   EXPECT_EQ(afterRestart.columnWidth, 0x28000);
   EXPECT_EQ(afterRestart.columnWidthUnit, 1);
   EXPECT_EQ(pointSize, 2);
+  EXPECT_EQ(widthUnitShown, 1);
   EXPECT_EQ(CurrentPreferences().traditionalPoints, 1) << "Cancel keeps what was there";
   services = saved;
 }

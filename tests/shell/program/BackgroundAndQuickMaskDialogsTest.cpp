@@ -29,6 +29,7 @@
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/PatternPixels.h"
+#include "platform/comdlg/ColorChooser.h"
 #include "platform/user/WindowPaint.h"
 #include "tests/support/FailureTesting.h"
 #include "tests/support/GoldenImage.h"
@@ -107,7 +108,7 @@ TEST_F(BackgroundDialogTest, PreviewShowsEachChangeAndCancelPutsBackWhatWasThere
     int16_t size = 0, pair = 0;
     bool firstDimmed = false, secondDimmed = false, previewDimmed = true, previewChecked = false;
     BackgroundSettings current;
-  } opened, none, large, red;
+  } opened, none, large, red, picked;
   auto seen = [&] {
     return Seen{Dialog()->GetRadioIndexByKey(FourCC("size")), PopupItem(FourCC("cpop")), Dimmed(FourCC("col1")),
                 Dimmed(FourCC("col2")), Dimmed(FourCC("prev")),
@@ -126,6 +127,13 @@ TEST_F(BackgroundDialogTest, PreviewShowsEachChangeAndCancelPutsBackWhatWasThere
                                           [&] { OpenPopupList(Item(FourCC("cpop"))); },
                                           [&] { PickPopupItem(Item(FourCC("cpop")), 7); },
                                           [&] { red = seen(); },
+                                          // A colour of the picker's for the first patch: no pair any more.
+                                          [&] {
+                                            QueueColorChooserAccept(RGB(0, 128, 0));
+                                            // (The fixture has no application to route the mouse.)
+                                            View(FourCC("col1"))->MakeMouseCommand({4, 4}, nullptr, 0);
+                                          },
+                                          [&] { picked = seen(); },
                                       },
                                       FourCC("cncl"));
   EXPECT_TRUE(cancelled.raised);
@@ -148,6 +156,10 @@ TEST_F(BackgroundDialogTest, PreviewShowsEachChangeAndCancelPutsBackWhatWasThere
   EXPECT_EQ(red.current.first[1], 255);
   EXPECT_EQ(red.current.second[1], 255);
   EXPECT_EQ(red.current.second[2], 204);
+  EXPECT_EQ(ColorChooserRequestCount(), 1);
+  EXPECT_EQ(picked.pair, 1);
+  EXPECT_EQ(picked.current.first[2], 128);
+  EXPECT_EQ(picked.current.second[2], 204);
   // Cancel put back the settings the dialog started with.
   EXPECT_TRUE(SameBackground(CurrentBackground(), [] {
     BackgroundSettings s;
