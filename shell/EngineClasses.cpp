@@ -2,12 +2,16 @@
 // editor application before anything is built from a template.
 #include "framework/controls/AnglePicker.h"
 #include "framework/controls/BandRamp.h"
+#include "framework/controls/DashedLine.h"
 #include "framework/controls/EditSlider.h"
+#include "framework/controls/EnginePictures.h"
 #include "framework/controls/EngineTextControls.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/PatternPreview.h"
+#include "framework/controls/SizeCluster.h"
 #include "framework/controls/ToolReadouts.h"
 #include "framework/controls/UnitEditText.h"
+#include "framework/controls/VolumePopup.h"
 #include "framework/dialogs/PreferencesDialogs.h"
 #include "framework/dialogs/TGDialog.h"
 #include "framework/dialogs/UnitsDialog.h"
@@ -110,7 +114,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TMorePrefsDialog", &Make<TMorePrefsDialog>},                    // 2
     {"TColumnWidUnit", &Make<TColumnWidUnit>},        // 2
     {"TColumnGutUnit", &Make<TColumnGutUnit>},        // 2
-    {"TVolumePopup", nullptr},                        // 2
+    {"TVolumePopup", &Make<TVolumePopup>},            // 2
     {"TCursorCluster", &Make<TCursorCluster>},                      // 2
     {"TPreferencesDialog", &Make<TPreferencesDialog>},                  // 2
     {"TPatternPreview", &Make<TPatternPreview>},      // 2
@@ -132,20 +136,20 @@ constexpr EngineClass kEngineClasses[] = {
     {"TImageSizeUnit", &Make<TImageSizeUnit>},        // 2
     {"TRadioCluster", &Make<TRadioCluster>},          // 2
     {"TAnglePicker", &Make<TAnglePicker>},            // 2
-    {"TNonTrackingPicture", nullptr},                 // 2
-    {"TAutoPicture", nullptr},                        // 2
-    {"TBinaryPicture", nullptr},                      // 2
+    {"TNonTrackingPicture", &Make<TNonTrackingPicture>}, // 2
+    {"TAutoPicture", &Make<TAutoPicture>},            // 2
+    {"TBinaryPicture", &Make<TBinaryPicture>},        // 2
     {"TBandRamp", &Make<TBandRamp>},                  // 2
     {"TBandRamp2", &Make<TBandRamp2>},                // 2
     // TColorPatch (2) is registered by the colour subsystem.
     {"TEditSlider", &Make<TEditSlider>},              // 2
     {"TEditSlider2", &Make<TEditSlider2>},            // 2
-    {"TPictureButton", nullptr},                      // 2
+    {"TPictureButton", &Make<TPictureButton>},        // 2
     {"TMiniCheckBox", &Make<TMiniCheckBox>},          // 2
-    {"TSizeCluster", nullptr},                        // 2
+    {"TSizeCluster", &Make<TSizeCluster>},            // 2
     {"TPopupCluster", &Make<TPopupCluster>},          // 2
     {"TTGEditText", &Make<TTGEditText>},              // 2
-    {"TDashedLine", nullptr},                         // 2
+    {"TDashedLine", &Make<TDashedLine>},              // 2
     {"TTGDialog", &Make<TTGDialog>},                  // 2
     {"TBlendReadout", nullptr},                       // 2
     {"TFadeoutReadout", &Make<TFadeoutReadout>},      // 2

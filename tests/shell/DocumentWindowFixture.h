@@ -29,6 +29,7 @@ class DocumentWindowFixture : public ::testing::Test {
   void SetUp() override {
     ResetWindowSystem();
     ResetInputState();
+    savedScreen_ = {VirtualScreen::Width(), VirtualScreen::Height(), VirtualScreen::BitsPixel()};
     VirtualScreen::Configure(640, 480);
     InitScreenDevice();
     RegisterFrameworkClasses();
@@ -55,6 +56,7 @@ class DocumentWindowFixture : public ::testing::Test {
     ShutdownDrawingPortCore();
     UseVirtualClock(false);
     ResetInputState();
+    VirtualScreen::Configure(savedScreen_.width, savedScreen_.height, savedScreen_.bitsPixel);
   }
 
   static void PumpMessages() {
@@ -90,4 +92,7 @@ class DocumentWindowFixture : public ::testing::Test {
   WindowServices savedServices_;
   WindowPartServices savedParts_;
   ScrollBarViewMaker savedMaker_;
+  struct {
+    int width, height, bitsPixel;
+  } savedScreen_{};
 };
