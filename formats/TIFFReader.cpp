@@ -6,11 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/ImageResourceBlocks.h"
+#include "formats/ImageResourceSection.h"
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFPreReadCheck.h"
 #include "formats/TIFFStripCoding.h"
 #include "formats/TIFFWorkMemory.h"
 #include "framework/objects/RowBuffer.h"
+#include "framework/streams/StreamFactories.h"
+#include "framework/streams/StreamHolders.h"
 #include "framework/streams/StreamReader.h"
 #include "imagedata/PixelMap.h"
 #include "imagedata/PlaneRows.h"
@@ -95,6 +99,8 @@ class TIFFReader {
   void ReadChunkTable(const Entry& entry, std::vector<uint32_t>& values, bool counts);
   void ReadColorMap(const Entry& entry);
   void ReadDotRange(const Entry& entry);
+  void ReadDescription(const Entry& entry);
+  void ReadIPTC(const Entry& entry);
   void ApplyResolution();
   void MapMode();
   void ReadPixels();
@@ -290,6 +296,32 @@ void TIFFReader::ReadDotRange(const Entry& entry) {
   if (second < 128 && first >= 128) document_.GrayRange() = TGrayRange{uint8_t(second), uint8_t(first)};
 }
 
+void TIFFReader::ReadDescription(const Entry& entry) {
+  if (entry.type != kAscii || entry.count < 2) return;
+  SeekValuesInFile(entry);
+  std::vector<uint8_t> caption(std::min<size_t>(entry.count - 1, kCaptionTextKept));
+  stream_.ReadBytes(int32_t(caption.size()), caption.data());
+  if (document_.FileInfo() == nullptr) document_.ExchangeFileInfo(std::make_unique<TFileInfo>());
+  document_.FileInfo()->caption = std::move(caption);
+}
+
+void TIFFReader::ReadIPTC(const Entry& entry) {
+  FailureFrame frame;
+  frame.Try([&] {
+    // The size in 64 bits, and the data must lie inside the file.
+    const int64_t size = SeekValues(entry);
+    if (int64_t(stream_.GetPosition()) + size > FileLength()) Damaged();
+    ResourceData data = NewResourceData(int32_t(size));
+    stream_.ReadBytes(int32_t(size), HandleData(data.get()));
+    auto record = std::make_unique<TFileInfo>();
+    StreamReaderHolder reader(NewHandleReadStream(data.get()));
+    record->ReadIPTC(*reader);
+    document_.ExchangeFileInfo(std::move(record));
+  });
+  if (!frame.Armed()) frame.Catch();
+  frame.Pop();
+}
+
 void TIFFReader::Interpret(const Entry& entry) {
   switch (entry.tag) {
     case 256:
@@ -382,6 +414,8 @@ void TIFFReader::Interpret(const Entry& entry) {
       break;
     case 336: ReadDotRange(entry); break;
     case 338: extraSamples_ = entry.count; break;
+    case 270: ReadDescription(entry); break;
+    case 33723: ReadIPTC(entry); break;
     case 34377:
       if (format_ != nullptr) {
         FailureFrame frame;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "formats/ImageResourceBlocks.h"
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFStripCoding.h"
 #include "formats/TIFFWorkMemory.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int32_t kLZWStripBytes = 8192;
 
-enum : int16_t { kByte = 1, kShort = 3, kLong = 4, kRational = 5 };
+enum : int16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5 };
 
 
 // One directory entry and its values in the file's byte order.
@@ -122,6 +123,12 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
   entries.push_back(build.Shorts(258, std::vector<uint32_t>(size_t(samples), uint32_t(depth))));
   entries.push_back(build.Short(259, lzw ? 5 : 1));
   entries.push_back(build.Short(262, uint32_t(Photometric(mode))));
+  const TFileInfo* info = document.FileInfo();
+  if (info != nullptr && info->caption.has_value()) {
+    Entry description{270, kAscii, uint32_t(info->caption->size() + 1), *info->caption};
+    description.values.push_back(0);
+    entries.push_back(std::move(description));
+  }
   const size_t offsetsEntry = entries.size();
   entries.push_back(build.Longs(273, std::vector<uint32_t>(size_t(strips), 0)));
   entries.push_back(build.Short(277, uint32_t(samples)));
@@ -150,6 +157,12 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
   if (samples != colours)
     entries.push_back(build.Shorts(338, std::vector<uint32_t>(size_t(std::max(0, samples - colours)),
                                                               uint32_t(uint16_t(parameters.extraSampleCode)))));
+  if (info != nullptr && !info->IsEmpty()) {
+    // The datasets as LONG values: their bytes, zero-padded to 4.
+    std::vector<uint8_t> iptc = FileInfoBytes(*info);
+    iptc.resize((iptc.size() + 3) & ~size_t(3), 0);
+    entries.push_back(Entry{33723, kLong, uint32_t(iptc.size() / 4), std::move(iptc)});
+  }
   if (parameters.resources != nullptr && parameters.resourcesSize > 0) {
     const auto* bytes = static_cast<const uint8_t*>(HandleData(parameters.resources));
     entries.push_back(EntryBuilder::Bytes(34377, bytes, size_t(parameters.resourcesSize)));

@@ -223,4 +223,19 @@ TEST_F(JPEGDocumentTest, WhatCanBeWrittenAndHowMuch) {
   }
 }
 
+TEST_F(JPEGDocumentTest, FileInformationTravelsInTheApplicationMarkers) {
+  TImageDocument* document = Filled(kModeRGB, 3, 16, 8, PhotoLikeImage(16, 8, 3, 2));
+  auto info = std::make_unique<TFileInfo>();
+  info->caption = std::vector<uint8_t>{'A', ' ', 'c', 'a', 'p', 't', 'i', 'o', 'n'};
+  info->keywords = TFileInfo::TextList{CountedString("jpeg")};
+  document->ExchangeFileInfo(std::move(info));
+  TJPEGFormat format;
+  ASSERT_FALSE(Write(document, format, "caption.jpg").raised);
+  TJPEGFormat reading;
+  TImageDocument* read = nullptr;
+  const CaughtFailure caught = Read("caption.jpg", reading, read);
+  ASSERT_FALSE(caught.raised) << caught.error;
+  EXPECT_TRUE(RecordsEqual(read->FileInfo(), document->FileInfo()));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // TIFF files: documents written and read back in every mode, byte order and
 // coding; the directory the writer makes; what the reader makes of the tags
 // and which files it refuses.
+#include "formats/ImageResourceBlocks.h"
 #include "tests/formats/TIFFTestSupport.h"
 
 namespace {
@@ -281,6 +282,101 @@ TEST_F(TIFFFormatTest, Refusals) {
     EXPECT_EQ(Read(BuildTIFF(true, tags, Bytes(48, 0)), document), kNoErr);
   }
   EXPECT_EQ(alerts_, (std::vector<int16_t>{kTIFFColourModeAlert, kTIFFColourModeAlert}));
+}
+
+TEST_F(TIFFFormatTest, CaptionAndFileInformation) {
+  TImageDocument* source = NoiseDocument(kModeGrayscale, 1, 5, 7, 8, 3);
+  TIFFWriteParameters parameters;
+  {
+    SCOPED_TRACE("a document without file information writes neither tag");
+    const auto tags = ParseTIFF(Write(*source, parameters));
+    EXPECT_EQ(tags.count(270) + tags.count(33723), 0u);
+    source->ExchangeFileInfo(std::make_unique<TFileInfo>());
+    EXPECT_EQ(ParseTIFF(Write(*source, parameters)).count(33723), 0u) << "nor an empty record";
+  }
+  TFileInfo& info = *source->FileInfo();
+  info.caption = Bytes{'H', 'i', '!'};
+  info.keywords = TFileInfo::TextList{CountedString("k")};
+  const Bytes iptc = FileInfoBytes(info);
+  for (bool little : {true, false}) {
+    SCOPED_TRACE(little ? "II" : "MM");
+    parameters.littleEndian = little;
+    const Bytes file = Write(*source, parameters);
+    const auto tags = ParseTIFF(file);
+    ASSERT_EQ(tags.count(270), 1u);
+    EXPECT_EQ(tags.at(270).type, 2);
+    EXPECT_EQ(tags.at(270).values, (std::vector<uint32_t>{'H', 'i', '!', 0}));
+    ASSERT_EQ(tags.count(33723), 1u);
+    const ParsedTag& tag = tags.at(33723);
+    EXPECT_EQ(tag.type, 4);
+    // The datasets stand as they are, whatever the byte order, padded to 4.
+    ASSERT_EQ(tag.count, (iptc.size() + 3) / 4);
+    const Bytes stored(file.begin() + tag.field, file.begin() + tag.field + tag.count * 4);
+    Bytes padded = iptc;
+    padded.resize(tag.count * 4, 0);
+    EXPECT_EQ(stored, padded);
+    TImageDocument* copy = nullptr;
+    ASSERT_EQ(Read(file, copy), 1);
+    EXPECT_TRUE(RecordsEqual(copy->FileInfo(), &info));
+  }
+
+  // A long description is cut to 2000 characters; the IPTC record carries
+  // the whole caption.
+  info.caption = Bytes(2500, 'x');
+  info.keywords.reset();
+  Bytes longCaption = Write(*source, parameters);
+  TImageDocument* copy = nullptr;
+  ASSERT_EQ(Read(longCaption, copy), 1);
+  ASSERT_NE(copy->FileInfo(), nullptr);
+  EXPECT_EQ(copy->FileInfo()->caption->size(), 2500u);
+  const size_t directory = ParseTIFF(longCaption).size();
+  for (size_t k = 0; k < directory; ++k) {
+    const size_t entry = 8 + 2 + 12 * k;
+    if (longCaption[entry] == 0x83 && longCaption[entry + 1] == 0xBB) longCaption[entry] = 0xFE;  // no IPTC
+  }
+  ASSERT_EQ(Read(longCaption, copy), 1);
+  ASSERT_NE(copy->FileInfo(), nullptr);
+  EXPECT_EQ(copy->FileInfo()->caption->size(), 2000u);
+
+  const Tag description{270, 2, {'a', 'b', 'c', 0}};
+  const Tag headline{33723, 4, {0x1C026900, 0x03616263}};  // 2:105 "abc", big-endian
+  struct Case {
+    const char* what;
+    std::vector<Tag> tags;
+    bool record;
+    std::string caption;
+    std::string headline;
+  } cases[] = {
+      {"a description", {description}, true, "abc", ""},
+      {"a description of one character is ignored", {{270, 2, {0}}}, false, "", ""},
+      {"a description that is not text is ignored", {{270, 1, {'a', 'b', 0}}}, false, "", ""},
+      {"the IPTC record replaces the description's", {description, headline}, true, "-", "abc"},
+      {"IPTC data of type BYTE", {{33723, 1, {0x1C, 2, 105, 0, 1, 'z'}}}, true, "-", "z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Tag> tags = GreyTags();
+    for (const Tag& t : c.tags) tags = With(tags, t);
+    ASSERT_EQ(Read(BuildTIFF(false, tags, kGreyPixels), copy), 1);
+    EXPECT_EQ(Pixels(*copy, 0), kGreyPixels);
+    ASSERT_EQ(copy->FileInfo() != nullptr, c.record);
+    if (!c.record) continue;
+    const TFileInfo& read = *copy->FileInfo();
+    EXPECT_EQ(read.caption ? std::string(read.caption->begin(), read.caption->end()) : "-", c.caption);
+    EXPECT_EQ(read.headline, c.headline);
+  }
+  // IPTC data said to reach far beyond the end of the file is passed over
+  // before anything is allocated.
+  for (uint16_t type : {uint16_t(1), uint16_t(4), uint16_t(12)}) {
+    std::vector<Tag> tags = With(GreyTags(), {33723, 4, {0x1C026900, 0x03616263}});
+    Bytes file = BuildTIFF(false, tags, kGreyPixels);
+    const size_t entry = 10 + 12 * (tags.size() - 1);
+    Put(file, entry + 2, type, 2, false);
+    Put(file, entry + 4, 0x7FFFFFFF, 4, false);
+    ASSERT_EQ(Read(file, copy), 1) << type;
+    EXPECT_EQ(copy->FileInfo(), nullptr);
+    EXPECT_EQ(Pixels(*copy, 0), kGreyPixels);
+  }
 }
 
 }  // namespace

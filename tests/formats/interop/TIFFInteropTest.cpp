@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "formats/ImageResourceBlocks.h"
 #include "tests/formats/TIFFTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -300,6 +301,39 @@ TEST_F(TIFFInteropTest, FilesOfImageMagickOpen) {
   ASSERT_EQ(Shell("convert " + Quote(ppmFile) + " -colorspace CMYK " + Quote(out)), 0);
   EXPECT_EQ(ReadFile(out, read), kNoErr);
   EXPECT_EQ(alerts_, std::vector<int16_t>{kTIFFColourModeAlert});
+}
+
+TEST_F(TIFFInteropTest, CaptionAndIPTCInLibtiff) {
+  REQUIRE_TOOL("/usr/bin/tiffinfo");
+  REQUIRE_TOOL("/usr/bin/tiffdump");
+  TImageDocument* document = NoiseDocument(kModeRGB, 3, 20, 30, 8, 7);
+  auto info = std::make_unique<TFileInfo>();
+  const std::string caption = "Harbour at dusk";
+  info->caption = std::vector<uint8_t>(caption.begin(), caption.end());
+  info->keywords = TFileInfo::TextList{CountedString("boats")};
+  info->objectName = CountedString("Harbour");
+  document->ExchangeFileInfo(std::move(info));
+  const size_t tagCount = (FileInfoBytes(*document->FileInfo()).size() + 3) / 4;
+  for (bool little : {true, false}) {
+    SCOPED_TRACE(little ? "II" : "MM");
+    TIFFWriteParameters parameters;
+    parameters.littleEndian = little;
+    parameters.useLZW = true;
+    const fs::path file = WorkDir() / (little ? "caption-ii.tif" : "caption-mm.tif");
+    WriteAll(file, Write(*document, parameters));
+    std::string dump;
+    ASSERT_EQ(Shell("tiffdump " + Quote(file), &dump), 0);
+    EXPECT_NE(dump.find("ImageDescription (270) ASCII (2) " + std::to_string(caption.size() + 1)), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("33723 (0x83bb) LONG (4) " + std::to_string(tagCount)), std::string::npos) << dump;
+    std::string info_text;
+    EXPECT_EQ(Shell("tiffinfo " + Quote(file), &info_text), 0) << info_text;
+    EXPECT_NE(info_text.find("ImageDescription: " + caption), std::string::npos) << info_text;
+    EXPECT_EQ(info_text.find("rror"), std::string::npos) << info_text;
+    TImageDocument* read = nullptr;
+    ASSERT_EQ(ReadFile(file, read), 1);
+    EXPECT_TRUE(RecordsEqual(read->FileInfo(), document->FileInfo()));
+  }
 }
 
 }  // namespace
