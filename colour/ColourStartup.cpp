@@ -1,5 +1,6 @@
 #include "colour/ColourStartup.h"
 
+#include "colour/HalftonePrefs.h"
 #include "colour/InkSetup.h"
 #include "colour/MonitorCalibration.h"
 #include "colour/MonitorUnit.h"
@@ -9,5 +10,6 @@ void InstallColourSetup() {
   MonitorUnit();
   ColorSetupUnit();
   PaintColorUnit();
+  HalftonePrefsUnit();
   InstallMonitorRoutines();
 }

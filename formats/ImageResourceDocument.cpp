@@ -128,6 +128,15 @@ bool WritesThumbnail(const TImageDocument& document) {
   return document.GetSaveOptions()[kPreviewSaveOption] != 0 && !document.Preview().rgb.empty();
 }
 
+// Which screens a document's files carry.
+bool UsesGrayScreen(const TImageDocument& document) {
+  return document.Mode() == kModeGrayscale || document.Mode() == kModeMultichannel;
+}
+bool UsesColorScreens(const TImageDocument& document) {
+  const ImageMode mode = document.Mode();
+  return mode == kModeIndexed || mode == kModeRGB || mode == kModeCMYK || mode == kModeLab;
+}
+
 PrintFlags FlagsOf(const DocumentPrintSettings& settings) {
   PrintFlags flags{};
   std::copy(settings.flags.begin(), settings.flags.end(), flags.begin());
@@ -235,6 +244,19 @@ void TFileFormat::ApplyImageResources() {
       print.bleedUnit = bleed.unit;
     });
     std::copy(flags.begin(), flags.end(), print.flags.begin());
+    // Screens: a damaged record leaves the document's screens as they were.
+    WithBlockCaught(*this, kGrayScreenResource, [&](TStreamReader& reader, int32_t) {
+      THalftoneScreenSpec spec = print.grayScreen;
+      spec.Read(reader);
+      print.grayScreen = std::move(spec);
+    });
+    for (const auto& [id, screens] : {std::pair{kColorScreensResource, &print.colorScreens},
+                                      std::pair{kDuotoneScreensResource, &print.duotoneScreens}})
+      WithBlockCaught(*this, id, [&, screens = screens](TStreamReader& reader, int32_t) {
+        TScreenSet set = *screens;
+        set.Read(reader);
+        *screens = std::move(set);
+      });
     WithBlockCaught(*this, kQuickMaskResource, [&](TStreamReader& reader, int32_t length) {
       const QuickMaskSetting setting = ReadQuickMaskBlock(reader, length);
       if (stored - setting.channel == 1 && setting.channel >= first) document->SetQuickMask(true, setting.kind);
@@ -331,6 +353,10 @@ void TFileFormat::PrepareImageResources() {
     WriteBlock(*this, kPrintFlagsAndBleedResource, [&](TStreamWriter& writer) {
       WritePrintFlagsAndBleedBlock(writer, flags, {print.bleedWidth, print.bleedUnit});
     });
+    if (UsesGrayScreen(*document))
+      WriteBlock(*this, kGrayScreenResource, [&](TStreamWriter& writer) { print.grayScreen.Write(writer); });
+    else if (UsesColorScreens(*document))
+      WriteBlock(*this, kColorScreensResource, [&](TStreamWriter& writer) { print.colorScreens.Write(writer); });
     if (document->QuickMaskOn() && document->QuickMaskChannelIndex() < channels)
       WriteBlock(*this, kQuickMaskResource, [&](TStreamWriter& writer) {
         WriteQuickMaskBlock(writer, {document->QuickMaskChannelIndex(), document->QuickMaskKind() != 0});
@@ -373,6 +399,10 @@ void TFileFormat::EstimateImageResources() {
     if (!BackgroundIsWhite(print)) AddBlockEstimate(kImageResourceSignature, TColorValue::kStoredSize, 0);
     AddBlockEstimate(kImageResourceSignature, kPrintFlagsBlockSize, 0);
     AddBlockEstimate(kImageResourceSignature, kPrintFlagsAndBleedBlockSize, 0);
+    if (UsesGrayScreen(*document))
+      AddBlockEstimate(kImageResourceSignature, print.grayScreen.GetStoredSize(), 0);
+    else if (UsesColorScreens(*document))
+      AddBlockEstimate(kImageResourceSignature, print.colorScreens.GetStoredSize(), 0);
     // The quick-mask block too, so that the estimate is the size written.
     if (document->QuickMaskOn() && document->QuickMaskChannelIndex() < channels)
       AddBlockEstimate(kImageResourceSignature, 3, 0);

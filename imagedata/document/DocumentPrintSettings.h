@@ -1,12 +1,13 @@
 #pragma once
 // The print settings every image document carries: the nine print flags, the
 // colour around the image on the page, the border and the bleed with the
-// units they are shown in, and the unit of the document's resolution. The
-// file formats store them among the image resources.
+// units they are shown in, the unit of the document's resolution and the
+// halftone screens. The file formats store them among the image resources.
 #include <array>
 #include <cstdint>
 
 #include "colour/ColorValue.h"
+#include "colour/HalftonePrefs.h"
 #include "toolbox/Fixed.h"
 
 // Print flags by index.
@@ -37,4 +38,11 @@ struct DocumentPrintSettings {
   int16_t bleedUnit = kWidthUnitMillimetres;
   // The unit of the document's resolution: 1 pixels per inch, 2 per centimetre.
   int16_t resolutionUnit = 1;
+  // Halftone screens: one for greyscale and multichannel documents, the
+  // process inks' for colour documents, the inks' of duotones. New
+  // documents take the screen preferences: the single screen, the process
+  // set and the alternate set.
+  THalftoneScreenSpec grayScreen = HalftonePrefsUnit().Settings().single;
+  TScreenSet colorScreens = HalftonePrefsUnit().Settings().process;
+  TScreenSet duotoneScreens = HalftonePrefsUnit().Settings().alternate;
 };

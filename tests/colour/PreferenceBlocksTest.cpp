@@ -5,6 +5,7 @@
 #include "colour/ColorModel.h"
 #include "colour/ColourTables.h"
 #include "colour/DensityCurves.h"
+#include "colour/HalftonePrefs.h"
 #include "colour/InkSetup.h"
 #include "colour/MonitorUnit.h"
 #include "colour/PaintColorUnit.h"
@@ -16,7 +17,9 @@ namespace {
 
 class PreferenceBlocks : public ColourSetupFixture {
  protected:
-  ErrorCode LoadAll() { return Load({&MonitorUnit(), &ColorSetupUnit(), &PaintColorUnit()}); }
+  ErrorCode LoadAll() {
+    return Load({&MonitorUnit(), &ColorSetupUnit(), &PaintColorUnit(), &HalftonePrefsUnit()});
+  }
 
   // Saves the preferences, changes bytes of one block and loads them again.
   template <class Change>
@@ -83,6 +86,8 @@ TEST_F(PreferenceBlocks, ASecondRunReadsBackWhatTheFirstWrote) {
   EXPECT_EQ(moniLength, 55u + 512 + 4097);
   auto [colrOffset, colrLength] = BlockOf(first, "colr");
   EXPECT_EQ(colrLength, 40u + 1 + 2 + 16 + 2);
+  // The single screen, the process and alternate sets, the automatic-screen values.
+  EXPECT_EQ(BlockOf(first, "scrn").second, 18u + 72 + 72 + 12);
 
   ResetPaintColors(false);
   EXPECT_EQ(LoadAll(), 0);

@@ -9,6 +9,7 @@
 #include "framework/streams/StreamHandle.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
+#include "tests/colour/StreamBytes.h"
 #include "tests/formats/NativeFileBytes.h"
 #include "tests/formats/ResourceBytes.h"
 #include "tests/imagedata/CompositeTestSupport.h"
@@ -748,6 +749,47 @@ TEST_F(NativeFormatTest, CaptionsOfOlderBlocksAndDamagedFileInformation) {
     EXPECT_EQ(info.headline, c.headline);
     EXPECT_TRUE(info.city.IsEmpty()) << "a dataset cut short is not read";
   }
+}
+
+TEST_F(NativeFormatTest, HalftoneScreensTravelByMode) {
+  // A colour document writes its process screens (1013), a greyscale one its
+  // single screen (1012); the other block is not written.
+  TImageDocument* colour = Document(3, 3, kModeRGB, 3, false);
+  TScreenSet& set = colour->PrintSettings().colorScreens;
+  set.flags = {false, true};
+  set.screens[2].shape = kCustomSpot;
+  set.screens[2].customText = {'{', 'p', 'o', 'p', '}'};
+  const std::string rgb = Save(colour, "screens.kqd");
+  ASSERT_TRUE(ResourceIn(rgb, 1013).has_value());
+  EXPECT_EQ(ResourceIn(rgb, 1013)->size(), 4u * 18 + 5);
+  EXPECT_FALSE(ResourceIn(rgb, 1012).has_value());
+  TImageDocument* read = nullptr;
+  ASSERT_FALSE(Open(rgb, read).raised);
+  EXPECT_EQ(read->PrintSettings().colorScreens, set);
+
+  TImageDocument* grey = Document(3, 3, kModeGrayscale, 1, false);
+  grey->PrintSettings().grayScreen.screen.angle = 30 << 16;
+  const std::string bytes = Save(grey, "grey-screen.kqd");
+  ASSERT_TRUE(ResourceIn(bytes, 1012).has_value());
+  EXPECT_EQ(ResourceIn(bytes, 1012)->size(), 18u);
+  EXPECT_FALSE(ResourceIn(bytes, 1013).has_value());
+  ASSERT_FALSE(Open(bytes, read).raised);
+  EXPECT_EQ(read->PrintSettings().grayScreen, grey->PrintSettings().grayScreen);
+
+  // Duotone screens are read; a damaged screen block leaves the screens as
+  // they were and the file opens.
+  auto stored = [](const TScreenSet& screens) {
+    return WrittenBytes([&](TStreamWriter& w) { screens.Write(w); });
+  };
+  TScreenSet duotone(false);
+  duotone.screens[0].frequency = 99 << 16;
+  std::vector<uint8_t> damaged = stored(duotone);
+  damaged[6] = 0x7F;  // an angle far beyond 180 degrees
+  NativeFileBytes file;
+  file.resources = Joined({ResourceBlock(1014, stored(duotone)), ResourceBlock(1013, damaged)});
+  ASSERT_FALSE(Open(file.Filled(9).Bytes(), read).raised);
+  EXPECT_EQ(read->PrintSettings().duotoneScreens, duotone);
+  EXPECT_EQ(read->PrintSettings().colorScreens, DocumentPrintSettings{}.colorScreens);
 }
 
 }  // namespace

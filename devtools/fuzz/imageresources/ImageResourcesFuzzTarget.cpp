@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the image-resource section reader, then each
-// block the program knows to the reader of its data.
+// block the program knows to the reader of its data (the file information
+// and the screens included).
 #include <cstdint>
 
+#include "colour/HalftoneScreen.h"
 #include "formats/FileFormat.h"
 #include "formats/ImageResourceBlocks.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamHolders.h"
+#include "imagedata/document/FileInfo.h"
 #include "toolbox/Failure.h"
 
 namespace {
@@ -51,6 +54,24 @@ void ReadBlock(TFileFormat& format, int16_t id) {
       case kLayerGroupsResource: ReadLayerGroupsBlock(*reader, 8); break;
       case kLayerClippingResource: ReadLayerClippingBlock(*reader, 8); break;
       case kThumbnailResource: ReadThumbnailBlock(*reader, length); break;
+      case kCaptionResource: ReadCaptionBlock(*reader); break;
+      case kCaptionTextResource: ReadCaptionTextBlock(*reader, length); break;
+      case kFileInfoResource: {
+        TFileInfo record;
+        record.ReadIPTC(*reader);
+        break;
+      }
+      case kGrayScreenResource: {
+        THalftoneScreenSpec spec;
+        spec.Read(*reader);
+        break;
+      }
+      case kColorScreensResource:
+      case kDuotoneScreensResource: {
+        TScreenSet set;
+        set.Read(*reader);
+        break;
+      }
       default: break;
     }
   });
@@ -76,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int16_t id : {kResolutionResource, kChannelNamesResource, kChannelDisplayResource, kBorderResource,
                        kPrintFlagsResource, kPrintFlagsAndBleedResource, kGrayRangeResource, kQuickMaskResource,
                        kLayerNamesResource, kCurrentLayerResource, kLayerGroupsResource, kLayerClippingResource,
-                       kThumbnailResource})
+                       kThumbnailResource, kCaptionResource, kCaptionTextResource, kFileInfoResource,
+                       kGrayScreenResource, kColorScreensResource, kDuotoneScreensResource})
       ReadBlock(format, id);
     outer.Pop();
   }
