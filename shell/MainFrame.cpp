@@ -22,6 +22,7 @@
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/InputPlumbing.h"
 #include "shell/MessageLoop.h"
+#include "shell/ModalDialog.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ServerGlue.h"
 #include "shell/ShellGlobals.h"
@@ -98,6 +99,7 @@ MainFrame::MainFrame(int show, HINSTANCE instance, HINSTANCE previous) : instanc
 MainFrame::~MainFrame() {
   if (gAccelerators != nullptr) DestroyAcceleratorTable(gAccelerators);
   gAccelerators = nullptr;
+  GetModalLoopWindows().accelerators = nullptr;
 }
 
 void MainFrame::Paint() {
@@ -155,6 +157,8 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       AttachPeer(window, frame);
       ShellState().frameWindow = window;
       CreateMdiClient(window);
+      // Modal dialogs centre on the frame and pass its keys on while they run.
+      GetModalLoopWindows() = {window, GetMdiClientWindow(), gAccelerators};
       DragAcceptFiles(window, TRUE);
       SetButtonFaceBrush(0);
       return 0;
@@ -165,6 +169,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       DragAcceptFiles(window, FALSE);
       if (services.winHelp) services.winHelp(nullptr, 2 /* HELP_QUIT */, 0);
       ShellState().frameWindow = nullptr;
+      GetModalLoopWindows() = {};
       SetButtonFaceBrush(1);
       break;
     }

@@ -1,5 +1,6 @@
 #include "shell/ModalDialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -271,6 +272,12 @@ int32_t RunModalDialog(ModalDialogView* dialog) {
       x = int(outer.left + (outer.right - outer.left - (own.right - own.left)) / 2);
     if (dialog->CentreVertically())
       y = int(outer.top + (outer.bottom - outer.top - (own.bottom - own.top)) / 2);
+    // A frame that reaches past the screen's edge must not take the dialog's
+    // caption with it: the dialog stays on the screen, its caption first.
+    RECT screen{};
+    GetWindowRect(GetDesktopWindow(), &screen);
+    x = std::max(int(screen.left), std::min(x, int(screen.right - (own.right - own.left))));
+    y = std::max(int(screen.top), std::min(y, int(screen.bottom - (own.bottom - own.top))));
     SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (services.leaveContextHelp) services.leaveContextHelp();

@@ -178,6 +178,9 @@ class TestDialog : public ModalDialogView {
   }
   HWND DialogWindow() override { return window_; }
   void PrepareWindow() override { ShowWindow(window_, SW_SHOW); }
+  bool CentreHorizontally() override { return centre_; }
+  bool CentreVertically() override { return centre_; }
+  void AskForCentring() { centre_ = true; }
 
   static std::map<HWND, std::function<void(int)>>& Commands() {
     static std::map<HWND, std::function<void(int)>> commands;
@@ -197,6 +200,7 @@ class TestDialog : public ModalDialogView {
   }
 
   HWND window_ = nullptr;
+  bool centre_ = false;
 };
 
 TEST_F(AlertTest, AltF4EndsAModalDialogWithCancel) {
@@ -252,6 +256,39 @@ TEST_F(AlertTest, ClosingANestedDialogGivesTheOuterOneBack) {
   EXPECT_TRUE(outerEnabledAgain);
   EXPECT_EQ(GetModalDialogWindow(), nullptr);
   EXPECT_EQ(ModalDepth(), 0);
+}
+
+// A dialog that asks for centring sits midway over the frame's outer
+// rectangle; where the frame reaches past the screen's edge, the dialog stays
+// wholly on the screen. The screen is 640 x 400, the dialog's frame 200 x 80
+// plus its caption and borders.
+TEST_F(AlertTest, ACentredDialogSitsOverTheFrameAndStaysOnTheScreen) {
+  struct Case {
+    RECT frame;
+    const char* where;
+  };
+  for (const Case& c : {Case{{0, 0, 640, 300}, "on the screen"}, Case{{-500, -200, 140, 100}, "past the top left"},
+                        Case{{400, 300, 1040, 600}, "past the bottom right"}}) {
+    SCOPED_TRACE(c.where);
+    MoveWindow(frame_, c.frame.left, c.frame.top, c.frame.right - c.frame.left, c.frame.bottom - c.frame.top, TRUE);
+    TestDialog dialog(frame_);
+    dialog.AskForCentring();
+    RECT placed{};
+    bool ended = false;
+    SetMessageWaitHook([&] {
+      if (ended) return false;
+      GetWindowRect(dialog.DialogWindow(), &placed);
+      ended = true;
+      PostMessage(dialog.DialogWindow(), WM_COMMAND, IDCANCEL, 0);
+      return true;
+    });
+    RunModalDialog(&dialog);
+    const int width = placed.right - placed.left, height = placed.bottom - placed.top;
+    const int centredLeft = (c.frame.left + c.frame.right - width) / 2;
+    const int centredTop = (c.frame.top + c.frame.bottom - height) / 2;
+    EXPECT_EQ(placed.left, std::clamp(centredLeft, 0, 640 - width));
+    EXPECT_EQ(placed.top, std::clamp(centredTop, 0, 400 - height));
+  }
 }
 
 }  // namespace

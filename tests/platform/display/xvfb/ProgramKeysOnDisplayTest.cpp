@@ -118,6 +118,39 @@ TEST_F(ProgramKeysTest, F10ThenEnterOpensTheFileMenu) {
   EXPECT_EQ(EndsWithin(std::chrono::seconds(20)), 0);
 }
 
+// File > New's dialog comes up centred over the frame, its caption whole on
+// the screen below the menu bar (not at the screen's corner with its caption
+// cut off).
+TEST_F(ProgramKeysTest, ControlNShowsTheNewImageDialogCentredOverTheFrame) {
+  Keys("ctrl+n");
+  PngImage shot;
+  ASSERT_TRUE(ShotUntil(*server_, Shot("new"), shot, [&](const PngImage& s) { return DialogCaptionPixels(s) > 2000; }))
+      << "Ctrl+N showed no dialog (see " << Shot("new") << ".png)";
+  ASSERT_TRUE(ScreenSettles(*server_, Shot("new"), shot));
+  const uint32_t caption = Colour(COLOR_ACTIVECAPTION);
+  int left = shot.width, right = 0, top = shot.height, bottom = 0;
+  for (int y = bar_.bottom + 4; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] == caption)
+        left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
+  ASSERT_LT(left, right);
+  EXPECT_GT(left, 0);
+  EXPECT_LT(right, shot.width);
+  EXPECT_GT(top, bar_.bottom + 4) << "the dialog's caption starts at the top of the frame's client area";
+  EXPECT_GE(bottom - top, GetSystemMetrics(SM_CYCAPTION) - 2) << "the dialog's caption is cut off";
+  // The menu bar spans the frame's client width: its middle is the frame's.
+  const uint32_t menu = Colour(COLOR_MENU);
+  const uint32_t* row = &shot.pixels[size_t(bar_.top + 1) * size_t(shot.width)];
+  int barLeft = 0, barRight = shot.width;
+  while (barLeft < shot.width && row[barLeft] != menu) ++barLeft;
+  while (barRight > barLeft && row[barRight - 1] != menu) --barRight;
+  EXPECT_NEAR((left + right) / 2, (barLeft + barRight) / 2, 3)
+      << "the dialog is not centred over the frame (see " << Shot("new") << ".png)";
+  Keys("Escape");
+  Keys("ctrl+q");
+  EXPECT_EQ(EndsWithin(std::chrono::seconds(20)), 0);
+}
+
 // The first item of the View menu reads "Show Rulers" (a text that comes
 // from a string list) and shows its shortcut at the right.
 TEST_F(ProgramKeysTest, TheViewMenuShowsShowRulersWithItsShortcut) {
