@@ -16,6 +16,7 @@
 #include "shell/Mail.h"
 #include "shell/StatusText.h"
 #include "views/ImageViewsStartup.h"
+#include "views/ViewBuffer.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void InstallPreferenceReactions() {
 void InstallImageDocumentEngine() {
   InstallImageDocumentHooks();
   InstallImageViews();
+  InstallViewBuffers();
   SetImageDocumentMaker(NewImageDocument);
   InstallNewImageDialog();
   InstallCheckerOptionsDialog();

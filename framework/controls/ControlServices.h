@@ -1,8 +1,9 @@
 #pragma once
-// What the dialog controls ask of the shell above the framework: the menus of
-// popups (the menu manager's records, opaque here), the UI bitmaps and 3-D
-// frames, and the font of the system's script. The shell fills these in at
-// start-up; until then a popup has no menu and the glyphs draw nothing.
+// What the dialog controls ask of the layers above the framework: the menus
+// of popups (the menu manager's records, opaque here), the UI bitmaps and 3-D
+// frames and the font of the system's script from the shell, the offscreen
+// buffers of the buffered controls from the image windows. They fill these
+// in at start-up; until then a popup has no menu and the glyphs draw nothing.
 #include <cstdint>
 #include <functional>
 
@@ -11,6 +12,8 @@
 #include "toolbox/CountedString.h"
 
 using PopupMenuRef = void*;
+class TAdorner;
+class TView;
 
 struct ControlServices {
   // ---- Menus of popups ----
@@ -38,6 +41,12 @@ struct ControlServices {
   std::function<void(HDC dc, const RECT& rect)> drawDottedFrame;
   // The UI font of the system's script (double-byte systems).
   std::function<HFONT()> scriptUIFont;
+  // ---- Offscreen drawing ----
+  // A new owned 'buff' adorner that draws a view through an offscreen buffer
+  // (depth code 1, or 0 for the screen's depth; keep limit -1: no limit;
+  // owner none: the view it is attached to). Without one the controls draw
+  // straight into their window.
+  std::function<TAdorner*(int16_t depthCode, int32_t keepLimit, TView* owner)> newViewBuffer;
 };
 
 ControlServices& GetControlServices();

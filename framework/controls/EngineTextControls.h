@@ -24,20 +24,26 @@ class THotText : public TStaticText {
   void TrackStep(int phase, LongPoint& anchor, LongPoint& previous, LongPoint& current, bool moved) override;
 };
 
-// Controls drawn through an offscreen buffer (the buffer's depth code: 1,
-// or 0 for the deep one).
+// Controls drawn through an offscreen buffer once built: a 1-bit one, or
+// for the deep control one of the screen's depth.
 class TBufferedControl : public TControl {
  public:
-  int16_t BufferDepthCode() const { return 1; }
+  void FinishBuild(TBaseDocument* document) override;
 };
 class TDeepBufferedControl : public TControl {
  public:
-  int16_t BufferDepthCode() const { return 0; }
+  void FinishBuild(TBaseDocument* document) override;
 };
 class TBufferedText : public TStaticText {
  public:
+  void FinishBuild(TBaseDocument* document) override;
   void SetText(const CountedString& text, bool redraw) override;
 };
+
+// Puts an offscreen buffer of the depth code (1, or 0 for the screen's) in
+// the place of the view's shared drawing adorner; nothing changes when no
+// buffer can be made.
+void AttachOffscreenBuffer(TView* view, int16_t depthCode);
 
 class TSizeText : public TStaticText {};
 
