@@ -16,6 +16,7 @@
 #include "shell/Mail.h"
 #include "shell/StatusText.h"
 #include "views/ImageViewsStartup.h"
+#include "views/SamplingDialogs.h"
 #include "views/ViewBuffer.h"
 
 namespace {
@@ -68,6 +69,7 @@ void InstallImageDocumentEngine() {
   InstallImageDocumentHooks();
   InstallImageViews();
   InstallViewBuffers();
+  InstallSamplingDialogServices();
   SetImageDocumentMaker(NewImageDocument);
   InstallNewImageDialog();
   InstallCheckerOptionsDialog();

@@ -10,7 +10,9 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "toolbox/CountedStringServices.h"
+#include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
+#include "toolbox/PaletteRecord.h"
 
 namespace {
 
@@ -63,6 +65,9 @@ TTGDialog::TTGDialog() {
 
 TTGDialog::~TTGDialog() {
   if (gCurrentDialog == this) gCurrentDialog = nullptr;
+  DisposePaletteRecord(colorTable_);
+  colorTable_ = nullptr;
+  ForgetPortView();
 }
 
 void TTGDialog::FinishBuild(TBaseDocument* document) {
@@ -202,6 +207,7 @@ void TTGDialog::ActivateItem(TView* item) {
 
 void TTGDialog::SetShown(bool shown, bool redraw) {
   if (shown) {
+    if (paletteAware_) UpdatePalette();
     if (resetEnabled_) ShowAlternateTitles(optionDown_);
     const TGDialogServices& s = GetTGDialogServices();
     if (imageView_ == nullptr && s.activeImageView) imageView_ = s.activeImageView();
@@ -221,8 +227,62 @@ void TTGDialog::Redraw(int16_t kind) {
   } else if (kind == kRedrawDeactivate) {
     if (sampling_ && s.setSamplingTarget) s.setSamplingTarget(nullptr);
     if (gCurrentDialog == this) gCurrentDialog = nullptr;
+  } else if (kind == kRedrawUpdateNow && paletteAware_ && repickOnScreenChange_ && ScreenColorsChanged()) {
+    ForgetPortView();
+    InvalidateRect(GetExtent());
+    UpdatePalette();
   }
   TWindow::Redraw(kind);
+}
+
+// ---- Palettes ----
+
+bool TTGDialog::ScreenColorsChanged() {
+  const ScreenDepthInfo now = GetViewPortColorTable(this);
+  if (screenKnown_ && now.device == screenSeen_.device && now.depth == screenSeen_.depth &&
+      now.grey == screenSeen_.grey)
+    return false;
+  screenSeen_ = now;
+  screenKnown_ = true;
+  return true;
+}
+
+void TTGDialog::UpdatePalette() {
+  if (GetViewPortColorTable(this).depth == 8 && paletteAware_ && (greyTable_ || greyTableAlternate_)) {
+    PaletteRecord* table = GetStandardPaletteRecordById(kDialogGreyColorTable);
+    if (table == nullptr) RaiseFailure(kMemFullErr, 0);
+    GiveColorTable(table);
+    return;
+  }
+  UseDefaultColorTable();
+}
+
+void TTGDialog::UseDefaultColorTable() {
+  PaletteRecord* table = GetStandardPaletteRecordById(kDialogStandardColorTable);
+  if (table == nullptr) RaiseFailure(kMemFullErr, 0);
+  GiveColorTable(table);
+}
+
+void TTGDialog::GiveColorTable(PaletteRecord* table) {
+  if (table != colorTable_) DisposePaletteRecord(colorTable_);
+  colorTable_ = table;
+  SetPortPalette(GetDrawingPort(), colorTable_);
+}
+
+// ---- Menus while the dialog is up ----
+
+void TTGDialog::DoSetupMenus() {
+  TWindow::DoSetupMenus();
+  const TGDialogServices& s = GetTGDialogServices();
+  if (sampling_ && imageView_ != nullptr && s.imageViewMenuSetup) s.imageViewMenuSetup(imageView_);
+  if (s.paletteMenusSetup) s.paletteMenusSetup();
+}
+
+int32_t TTGDialog::DoMenuCommand(CommandNumber command) {
+  const TGDialogServices& s = GetTGDialogServices();
+  if (imageView_ != nullptr && s.imageViewMenuCommand && s.imageViewMenuCommand(imageView_, command)) return 1;
+  if (s.paletteMenusCommand && s.paletteMenusCommand(command)) return 1;
+  return TWindow::DoMenuCommand(command);
 }
 
 void TTGDialog::SelectSamplingTool() {

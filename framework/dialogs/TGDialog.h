@@ -11,15 +11,20 @@
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/Window.h"
 #include "toolbox/CountedString.h"
+#include "toolbox/ScreenDeviceUnderView.h"
 #include "toolbox/ShortRect.h"
 
 class TButton;
+struct PaletteRecord;
 
 constexpr FourCharCode kTGDialogClassID = FourCC("tgdi");
 // Titles of the Alt key: 1 the reset title, 2 and 3 the load and save alternates.
 constexpr uint16_t kDialogTitleList = 1011;
 // A dialog item the template lacks: the program's resources are incomplete.
 constexpr ErrorCode kDialogItemMissingError = -192;
+// The standard colour tables a dialog's window takes on 8-bit screens.
+constexpr int16_t kDialogStandardColorTable = 1000;
+constexpr int16_t kDialogGreyColorTable = 1001;
 
 // What the dialogs ask of the image windows, tools and palettes above them.
 struct TGDialogServices {
@@ -30,6 +35,13 @@ struct TGDialogServices {
   std::function<int32_t()> eyedropperTool;
   std::function<void()> invalidateFilterMenus;
   std::function<void(bool disabled)> disablePlugInFilterMenus;
+  // The image view's commands that stay available while a sampling dialog
+  // is up; the command answers whether the view took it.
+  std::function<void(TView* imageView)> imageViewMenuSetup;
+  std::function<bool(TView* imageView, CommandNumber command)> imageViewMenuCommand;
+  // The palettes' menus.
+  std::function<void()> paletteMenusSetup;
+  std::function<bool(CommandNumber command)> paletteMenusCommand;
 };
 TGDialogServices& GetTGDialogServices();
 
@@ -41,6 +53,8 @@ class TTGDialog : public TWindow {
   FourCharCode GetClassID() const override { return kTGDialogClassID; }
   bool DoIdle(int phase) override;
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
+  int32_t DoMenuCommand(CommandNumber command) override;
+  void DoSetupMenus() override;
   void Redraw(int16_t kind) override;
   void SetShown(bool shown, bool redraw) override;
   bool ValidateTree() override;
@@ -50,6 +64,9 @@ class TTGDialog : public TWindow {
   int32_t RunModalDialog() override;
 
   virtual void SetUpItems();
+  // On an 8-bit screen a palette-aware dialog that asks for the grey table
+  // takes table 1001; every other dialog the standard table 1000.
+  virtual void UpdatePalette();
   // Raises kDialogItemMissingError when the dialog has no item of the key.
   virtual TView* FindItemOrFail(FourCharCode key);
   virtual bool TakeSampledColor(const void* colour, bool flag) {
@@ -82,14 +99,31 @@ class TTGDialog : public TWindow {
   // Runs at the position (none when 0, 0) and stores where it ended.
   int32_t PoseAtPosition(ShortPoint& position);
 
+  void UseDefaultColorTable();
+  // True, remembering them, when the colour table, depth or grey flag of the
+  // screen under the dialog differ from those seen last.
+  bool ScreenColorsChanged();
+  const PaletteRecord* WindowColorTable() const { return colorTable_; }
+
   TButton* CancelButton() const { return cancel_; }
   const CountedString& CancelTitle() const { return cancelTitle_; }
   const CountedString& ResetTitle() const { return resetTitle_; }
 
  protected:
   bool OptionDown() const { return optionDown_; }
+  // Set by dialogs that show colours: either grey flag asks for table 1001,
+  // the palette-aware flag lets the dialog choose its palette at all, the
+  // last makes it choose again when the screen's colours change.
+  void SetPaletteFlags(bool grey, bool greyAlternate, bool paletteAware, bool repickOnScreenChange) {
+    greyTable_ = grey;
+    greyTableAlternate_ = greyAlternate;
+    paletteAware_ = paletteAware;
+    repickOnScreenChange_ = repickOnScreenChange;
+  }
 
  private:
+  void GiveColorTable(PaletteRecord* table);
+
   TButton* cancel_ = nullptr;
   CountedString cancelTitle_;
   CountedString resetTitle_;
@@ -99,6 +133,13 @@ class TTGDialog : public TWindow {
   bool toolSwitched_ = false;
   TView* imageView_ = nullptr;
   int32_t previousTool_ = 0;
+  PaletteRecord* colorTable_ = nullptr;  // owned
+  ScreenDepthInfo screenSeen_;
+  bool screenKnown_ = false;
+  bool greyTable_ = false;
+  bool greyTableAlternate_ = false;
+  bool paletteAware_ = false;
+  bool repickOnScreenChange_ = false;
 };
 
 class TLoadSaveDialog : public TTGDialog {

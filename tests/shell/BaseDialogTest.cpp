@@ -21,12 +21,15 @@
 #include "shell/ModalDialog.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/CountedStringServices.h"
+#include "toolbox/PaletteRecord.h"
+#include "toolbox/ScreenDeviceUnderView.h"
 
 namespace {
 
 struct TResettingDialog : TTGDialog {
   void DoReset() override { ++resets; }
   static inline int resets = 0;
+  using TTGDialog::SetPaletteFlags;
 };
 
 constexpr int kTicks = 16;  // milliseconds
@@ -204,6 +207,97 @@ TEST_F(BaseDialogTest, APositionIsRememberedForTheRestOfTheRun) {
   position.ReadBlock(nullptr);
   EXPECT_EQ(position.Position().v, 0);
   EXPECT_EQ(position.Position().h, 0);
+}
+
+// A palette-aware dialog that asks for the grey table takes table 1001 (16
+// greys) on an 8-bit screen; on a deeper one, or without asking, the
+// standard table 1000. With the re-pick flag it chooses again when the
+// screen under it changes its colours.
+TEST_F(BaseDialogTest, PaletteAwareDialogsTakeTheGreyTableOnEightBitScreens) {
+  const ScreenDeviceServices saved = ScreenDevices();
+  static int screen;
+  static int16_t depth = 8;
+  ScreenDevices().devices = [] {
+    return std::vector<ScreenDeviceDescription>{{&screen, {0, 0, 480, 640}, depth, true, true}};
+  };
+  struct Case {
+    int16_t depth;
+    bool aware, grey;
+    int16_t entries;
+  };
+  PaletteRecord* standardTable = GetStandardPaletteRecordById(kDialogStandardColorTable);
+  const int16_t standard = standardTable->count;
+  DisposePaletteRecord(standardTable);
+  for (const Case& c : {Case{8, true, true, 16}, Case{8, false, true, standard}, Case{8, true, false, standard},
+                        Case{32, true, true, standard}}) {
+    SCOPED_TRACE(std::to_string(c.depth) + (c.aware ? " aware" : "") + (c.grey ? " grey" : ""));
+    depth = c.depth;
+    TResettingDialog* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetPaletteFlags(c.grey, false, c.aware, false);
+    dialog->UpdatePalette();
+    ASSERT_NE(dialog->WindowColorTable(), nullptr);
+    EXPECT_EQ(dialog->WindowColorTable()->count, c.entries);
+    window_->Free();
+    window_ = nullptr;
+  }
+  // Showing a palette-aware dialog chooses; a change of the screen's colours
+  // makes it choose again when it is redrawn.
+  depth = 32;
+  TResettingDialog* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->SetPaletteFlags(true, false, true, true);
+  dialog->SetShown(false, false);
+  dialog->SetShown(true, false);
+  EXPECT_EQ(dialog->WindowColorTable()->count, standard);
+  EXPECT_TRUE(dialog->ScreenColorsChanged());
+  EXPECT_FALSE(dialog->ScreenColorsChanged());
+  depth = 8;
+  dialog->Redraw(kRedrawUpdateNow);
+  EXPECT_EQ(dialog->WindowColorTable()->count, 16);
+  EXPECT_FALSE(dialog->ScreenColorsChanged());
+  ScreenDevices() = saved;
+}
+
+// While a sampling dialog is up the image view keeps its own commands and
+// the palettes their menus: set-up asks the view (only when sampling) and
+// then the palettes; a command goes to the view, then the palettes, then the
+// window.
+TEST_F(BaseDialogTest, MenusWhileADialogIsUpReachTheImageViewAndThePalettes) {
+  TGDialogServices& services = GetTGDialogServices();
+  const TGDialogServices saved = services;
+  auto* imageView = new TView;
+  std::vector<std::string> asked;
+  services.activeImageView = [&]() -> TView* { return imageView; };
+  services.imageViewMenuSetup = [&](TView* view) { asked.push_back(view == imageView ? "view set-up" : "?"); };
+  services.paletteMenusSetup = [&] { asked.push_back("palettes set-up"); };
+  services.imageViewMenuCommand = [&](TView*, CommandNumber command) {
+    asked.push_back("view " + std::to_string(command));
+    return command == 1015;
+  };
+  services.paletteMenusCommand = [&](CommandNumber command) {
+    asked.push_back("palettes " + std::to_string(command));
+    return command == 2000;
+  };
+  for (bool sampling : {false, true}) {
+    SCOPED_TRACE(sampling);
+    asked.clear();
+    TResettingDialog* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetSampling(sampling);
+    dialog->DoSetupMenus();
+    const std::vector<std::string> expected =
+        sampling ? std::vector<std::string>{"view set-up", "palettes set-up"} : std::vector<std::string>{"palettes set-up"};
+    EXPECT_EQ(asked, expected);
+    asked.clear();
+    EXPECT_EQ(dialog->DoMenuCommand(1015), 1);
+    EXPECT_EQ(dialog->DoMenuCommand(2000), 1);
+    EXPECT_EQ(asked, (std::vector<std::string>{"view 1015", "view 2000", "palettes 2000"}));
+    window_->Free();
+    window_ = nullptr;
+  }
+  services = saved;
+  imageView->Free();
 }
 
 }  // namespace
