@@ -153,12 +153,20 @@ void TViewBuffer::DrawBuffered(TView* view, const ShortRect& rect, ColorTable* t
     return;
   }
   if (windowPort == nullptr) return;
-  SetCurrentPort(port_);
-  gDrawingOffscreen = true;
-  FillShortRectWithBackColor(rect);
-  view->Draw(viewRect);
-  gDrawingOffscreen = false;
-  SetCurrentPort(windowPort);
+  {
+    // A failure while the view draws leaves the window's port current.
+    struct BackToWindow {
+      DrawingPort* port;
+      ~BackToWindow() {
+        gDrawingOffscreen = false;
+        SetCurrentPort(port);
+      }
+    } back{windowPort};
+    SetCurrentPort(port_);
+    gDrawingOffscreen = true;
+    FillShortRectWithBackColor(rect);
+    view->Draw(viewRect);
+  }
   TransferPortPixelsRect(port_, windowPort, rect, rect, kTransferCopy, nullptr);
 
   const bool shared = port_ == gSharedPort;

@@ -267,4 +267,23 @@ TEST_F(ViewBufferTest, ReleasingAViewsBuffersFreesTheKeptPortsOfItsSubviews) {
   EXPECT_NE(BufferOf(inner)->Port(), nullptr);
 }
 
+// A view that fails while it draws.
+class TFailingView : public TBufferedSubView {
+ public:
+  void Draw(const LongRect&) override { RaiseFailure(-108, 0); }
+};
+
+TEST_F(ViewBufferTest, AFailureWhileDrawingOffscreenLeavesTheWindowsPortCurrent) {
+  auto* view = new TFailingView;
+  view->InitView(nullptr, face_, {10, 10}, {20, 20}, kSizeFixed, kSizeFixed);
+  view->AttachBuffer();
+  ASSERT_TRUE(view->FocusDrawing());
+  const CaughtFailure failure = CatchAnyFailure([&] { view->DrawContents(view->GetExtent()); });
+  EXPECT_TRUE(failure.raised);
+  EXPECT_EQ(GetCurrentPort(), view->GetDrawingPort());
+  EXPECT_FALSE(DrawingOffscreen());
+  face_->RemoveSubview(view);
+  view->Free();
+}
+
 }  // namespace
