@@ -78,8 +78,9 @@ void UpdateColorTableDeviceInfo(ColorTable* table) {
         const UINT nearest = GetNearestPaletteIndex(AppPalette(), RGB(r, g, b));
         index = nearest == CLR_INVALID ? 0 : uint16_t(nearest);
       }
-      info.slots[size_t(e.value) * 4] = uint8_t(index);
-      info.slots[size_t(e.value) * 4 + 1] = uint8_t(index >> 8);
+      // Palette indices are 16-bit colour-table entries of the DIB.
+      info.slots[size_t(e.value) * 2] = uint8_t(index);
+      info.slots[size_t(e.value) * 2 + 1] = uint8_t(index >> 8);
     }
     info.header.biClrUsed = DWORD(table->entries.size());
     info.header.biClrImportant = DWORD(table->entries.size());

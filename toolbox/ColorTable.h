@@ -18,11 +18,11 @@ struct ColorSpec {
 // What a transfer hands to the display for the table's pixels.
 struct DeviceColorInfo {
   BITMAPINFOHEADER header{};
-  // One 4-byte slot per entry plus 4 spare bytes. On displays of 8 bits or
-  // less each slot starts with a 16-bit palette index (or grey level); on
-  // deeper displays it holds blue, green, red.
+  // Room for one 4-byte slot per entry plus 4 spare bytes. On displays of 8
+  // bits or less the slots are 16-bit palette indices (or grey levels), one
+  // after another; on deeper displays 4-byte blue, green, red.
   std::vector<uint8_t> slots;
-  uint16_t IndexSlot(size_t i) const { return uint16_t(slots[i * 4] | (slots[i * 4 + 1] << 8)); }
+  uint16_t IndexSlot(size_t i) const { return uint16_t(slots[i * 2] | (slots[i * 2 + 1] << 8)); }
 };
 
 struct ColorTable {

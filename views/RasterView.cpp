@@ -44,6 +44,7 @@ TRasterView::~TRasterView() {
   if (gActiveImageView == this) SetActiveImageView(nullptr);
   if (gActiveImageView == this) gActiveImageView = nullptr;
   ForgetPreparedView(this);
+  SetDisplayColorTable(nullptr, false);
   if (dirty_ != nullptr) {
     dirty_->Free();
     dirty_ = nullptr;

@@ -15,6 +15,8 @@
 #include "imagedata/TiledPlane.h"
 #include "toolbox/LongRect.h"
 
+struct ColorTable;
+
 class TImageDocument;
 class TImageWindow;
 class TLayeredImage;
@@ -150,6 +152,13 @@ class TRasterView : public TView {
                  LongPoint origin);
 
  private:
+  void SetDisplayColorTable(ColorTable* table, bool owned);
+  // The colours of the display state's pixels, made when the set-up is forced.
+  void MakeDisplayColorTable(int32_t state, int16_t primary);
+  // Gives the window's port the palette the display state draws with
+  // (palette screens only).
+  void InstallWindowPalette(int32_t state, int16_t depth);
+
   int16_t zoom_ = 1;
   TImageDocument* document_ = nullptr;
   TImageWindow* window_ = nullptr;
@@ -157,8 +166,11 @@ class TRasterView : public TView {
   int16_t screenDepth_ = 0;
   bool screenMonochrome_ = true;
   bool displayValid_ = false;
-  bool paletteMapped_ = false;
-  std::array<uint8_t, 256> indexMap_{};
+  // The colours of the pixels drawn on screens of 8 bits or fewer (none on
+  // deeper screens); shared standard tables are not owned.
+  ColorTable* displayColorTable_ = nullptr;
+  bool ownsDisplayColorTable_ = false;
+  bool windowPalettePending_ = false;
   bool edgesHidden_ = false;
   bool mayBecomeActive_ = true;
   bool windowWasFitted_ = false;

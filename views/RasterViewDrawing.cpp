@@ -22,11 +22,14 @@
 #include "toolbox/DisplayConversion.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
+#include "toolbox/PaletteRecord.h"
 #include "toolbox/PixelTransfer.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ShapeDrawing.h"
+#include "toolbox/StandardColorTables.h"
 #include "views/DisplaySetup.h"
+#include "views/ImageWindow.h"
 #include "views/RasterView.h"
 #include "views/ZoomArithmetic.h"
 
@@ -125,26 +128,159 @@ void PlaneIntoByte(const PlaneRef& plane, const LongRect& imageRect, int32_t ste
                      });
 }
 
-// A 1-bit plane (set bits black) as grey pixels.
-void BitPlaneIntoPixels(const PlaneRef& plane, const LongRect& imageRect, int32_t step, const LongRect& samples,
-                        uint8_t* output) {
-  const int32_t width = samples.right - samples.left;
+// A 1-bit plane's samples into 1-bit rows of the row bytes given (set bits
+// stay set: black).
+void BitPlaneIntoBits(const PlaneRef& plane, const LongRect& imageRect, int32_t step, const LongRect& samples,
+                      uint8_t* output, int32_t rowBytes) {
   const TTiledPlane* p = plane.Get();
+  std::memset(output, 0, size_t(rowBytes) * size_t(samples.bottom - samples.top));
   ForEachSamplePiece(plane, imageRect, step, samples,
                      [&](const uint8_t* source, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
                          int32_t outColumn, int32_t, int32_t imageColumn) {
                        const int32_t firstBit = p->BitOffset(imageColumn);
                        for (int32_t r = 0; r < rows; ++r) {
                          const uint8_t* row = source + size_t(r) * size_t(stride);
-                         uint32_t* out = reinterpret_cast<uint32_t*>(output) +
-                                         size_t(outRow + r) * size_t(width) + size_t(outColumn);
+                         uint8_t* out = output + size_t(outRow + r) * size_t(rowBytes);
                          for (int32_t c = 0; c < columns; ++c) {
                            const int32_t bit = firstBit + c * step;
-                           const bool set = (row[bit >> 3] >> (7 - (bit & 7))) & 1;
-                           out[c] = set ? 0u : kWhitePixel;
+                           if ((row[bit >> 3] >> (7 - (bit & 7))) & 1) {
+                             const int32_t o = outColumn + c;
+                             out[o >> 3] = uint8_t(out[o >> 3] | (0x80 >> (o & 7)));
+                           }
                          }
                        }
                      });
+}
+
+// One plane's samples through a plane routine into one byte each, rows of
+// `rowBytes` bytes.
+template <class Routine>
+void PlaneIntoBytes(const PlaneRef& plane, const LongRect& imageRect, int32_t step, const LongRect& samples,
+                    uint8_t* output, int32_t rowBytes) {
+  const int16_t columnStep = ColumnStep(plane, step);
+  ForEachSamplePiece(plane, imageRect, step, samples,
+                     [&](const uint8_t* source, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
+                         int32_t outColumn, int32_t, int32_t) {
+                       Routine::Call(source, output + size_t(outRow) * size_t(rowBytes) + size_t(outColumn),
+                                     int16_t(rows), int16_t(columns), stride, columnStep, int16_t(rowBytes));
+                     });
+}
+
+// Display states that draw one channel straight into screen pixels.
+bool SingleChannelState(int32_t state) { return state <= 6; }
+
+// States whose first step writes the output itself when nothing is enlarged.
+bool UsesWholeRowBuffer(int32_t state) {
+  return state == 0 || state == 4 || state == kDisplayState32Bit;
+}
+
+int16_t PixelSizeForState(int32_t state) {
+  switch (state) {
+    case 0: case 1: case 7: return 1;
+    case 2: case 8: return 2;
+    case 3: case 13: return 4;
+    case kDisplayState32Bit: return 32;
+    default: return 8;
+  }
+}
+
+// Row bytes of a rendered record: whole 32-bit words, and for 4-bit pixels
+// (four 1-bit planes a row) a multiple of 8.
+int32_t RecordRowBytes(int32_t width, int16_t pixelSize) {
+  int32_t bytes = (width * pixelSize + 31) / 32 * 4;
+  if (pixelSize == 4) bytes = (bytes + 7) & ~7;
+  return bytes;
+}
+
+// The ordered-dither phase of a rendering: its view corner modulo 16, so
+// that neighbouring pieces join without seams.
+struct ScreenDither {
+  int16_t row = 0, column = 0;
+};
+
+// Grey samples (rows of `width` bytes) into the screen form of a state,
+// enlarged by the factor given.
+void GreyToScreen(int32_t state, const uint8_t* grey, int32_t rows, int32_t width, ScreenDither dither,
+                  uint8_t* output, int32_t rowBytes, int16_t factor) {
+  const auto r = int16_t(rows), w = int16_t(width), stride = int16_t(rowBytes);
+  switch (state) {
+    case 1: case 7:
+      disp::GrayToBitmapDither::Call(grey, output, r, w, dither.row, dither.column, stride, factor);
+      break;
+    case 3:
+      disp::GrayToVGAPlanes::Call(grey, output, r, w, dither.row, dither.column, stride, factor);
+      break;
+    case 5: case 6:
+      disp::GrayToSixteenLevels::Call(grey, output, r, w, dither.row, dither.column, stride, factor);
+      break;
+    default:
+      // 2-bit screens.
+      disp::UnsupportedConversion::Call();
+  }
+}
+
+// The single-channel display states: the primary plane (or the 1-bit
+// plane) straight into the state's screen pixels at the buffer's start,
+// through the work area when a second step follows.
+void RenderSingleChannel(int32_t state, const PlaneRef& plane, const LongRect& imageRect, int32_t step,
+                         const LongRect& samples, int32_t magnify, ScreenDither dither, uint8_t* work,
+                         uint8_t* output, int32_t outputRowBytes) {
+  const int32_t width = samples.right - samples.left, height = samples.bottom - samples.top;
+  const auto factor = int16_t(magnify);
+  if (state == 0) {
+    if (magnify == 1) {
+      BitPlaneIntoBits(plane, imageRect, step, samples, output, outputRowBytes);
+      return;
+    }
+    const int32_t rowBytes = (width + 31) / 32 * 4;
+    BitPlaneIntoBits(plane, imageRect, step, samples, work, rowBytes);
+    disp::ZoomBits::Call(work, output, int16_t(height), int16_t(width), int16_t(rowBytes), int16_t(outputRowBytes),
+                         factor);
+    return;
+  }
+  if (state == 4) {
+    // Indices of the 256-grey palette, enlarged last.
+    uint8_t* to = magnify == 1 ? output : work;
+    const int32_t rowBytes = magnify == 1 ? outputRowBytes : width;
+    PlaneIntoBytes<disp::GrayThroughCachedMap>(plane, imageRect, step, samples, to, rowBytes);
+    if (magnify > 1)
+      disp::ZoomBytes::Call(work, output, int16_t(height), int16_t(width), width, int16_t(outputRowBytes), factor);
+    return;
+  }
+  // Grey levels first, then the dithered screen form.
+  if (state == 6) {
+    const DisplayRoutines& routines = TheDisplayRoutines();
+    if (routines.displayAdjustmentOn && routines.displayAdjustmentOn())
+      PlaneIntoBytes<disp::GrayThroughRedMap>(plane, imageRect, step, samples, work, width);
+    else
+      PlaneIntoBytes<disp::CopySamples>(plane, imageRect, step, samples, work, width);
+  } else {
+    PlaneIntoBytes<disp::GrayThroughCachedMap2>(plane, imageRect, step, samples, work, width);
+  }
+  GreyToScreen(state, work, height, width, dither, output, outputRowBytes, factor);
+}
+
+// 32-bit pixels (rows of `width` pixels) into the screen form of states 7,
+// 8, 13, 14 and 15, enlarged by the factor given.
+void ConvertPixelsForScreen(int32_t state, uint8_t* pixels, int32_t rows, int32_t width, ScreenDither dither,
+                            uint8_t* output, int32_t rowBytes, int16_t factor) {
+  const auto r = int16_t(rows), w = int16_t(width), stride = int16_t(rowBytes);
+  switch (state) {
+    case 7: case 8:
+      // Grey in place: each grey byte lands at or before the pixel it comes from.
+      disp::PixelsToGray::Call(pixels, pixels, r, w, w);
+      GreyToScreen(state, pixels, rows, width, dither, output, rowBytes, factor);
+      break;
+    case 13:
+      disp::PixelsToVGAPlanes::Call(pixels, output, r, w, dither.row, dither.column, stride, factor);
+      break;
+    case 15:
+      disp::PixelsToCubeDiffuse::Call(pixels, output, r, w, dither.row, dither.column, stride, factor);
+      break;
+    default:
+      disp::PixelsToCubeDither::Call(pixels, output, r, w, dither.row, dither.column, stride, factor);
+      break;
+  }
 }
 
 // The three colour planes interleaved (0, P1, P2, P3).
@@ -233,16 +369,42 @@ void LabPixelsToRgb(uint8_t* pixels, int32_t count) {
   }
 }
 
-int32_t DisplayStateFor(int16_t depth, bool plain, bool oneBitDocument, bool paletteMapped) {
+// `tableDisplay`: the primary is drawn through a colour table;
+// `channelInColour`: that table is an RGB document's channel in its colour.
+int32_t DisplayStateFor(int16_t depth, bool plain, bool tableDisplay, bool channelInColour, bool oneBitDocument) {
   if (oneBitDocument) return 0;
-  if (paletteMapped) return 16;
   if (depth > 8) return kDisplayState32Bit;
-  if (depth == 1) return plain ? 1 : 7;
-  if (depth == 2) return plain ? 2 : 8;
-  if (depth == 4) return plain ? 3 : 13;
+  const bool grey = plain && !tableDisplay;
+  if (depth == 1) return grey ? 1 : 7;
+  if (depth == 2) return grey ? 2 : 8;
+  if (depth == 4) return grey ? 3 : 13;
   const bool keepSystem = CurrentPreferences().systemPalette != 0;
-  if (plain) return keepSystem ? 5 : 4;
+  if (grey) return keepSystem ? 5 : 4;
+  if (plain && keepSystem && channelInColour) return 6;
   return CurrentPreferences().diffusionDither != 0 ? 15 : 14;
+}
+
+// Hands rendered rows (at the view rectangle's size, `rowBytes` apart) to
+// the port: 32-bit pixels as direct colour, others as indices of the table.
+void TransferRendered(uint8_t* rows, int32_t rowBytes, int16_t pixelSize, ColorTable* table,
+                      const LongRect& portRect, PortPixelRecord* port) {
+  const bool direct = pixelSize == 32;
+  gTransferRecord.baseAddress = rows;
+  gTransferRecord.rowBytes = uint16_t(kPixelRecordFlag | uint16_t(rowBytes));
+  gTransferRecord.bounds = portRect.ToShortRect();
+  gTransferRecord.pixelType = direct ? 16 : 0;
+  gTransferRecord.pixelSize = pixelSize;
+  gTransferRecord.componentCount = direct ? (gSetup.alpha != kNoAlphaChannel ? 4 : 3) : 1;
+  gTransferRecord.componentSize = direct ? 8 : pixelSize;
+  gTransferRecord.colorTable = table;
+  const ShortRect rect = portRect.ToShortRect();
+  struct Release {
+    ~Release() {
+      gTransferRecord.baseAddress = nullptr;
+      gTransferRecord.colorTable = nullptr;
+    }
+  } release;
+  disp::TransferPixels::Call(&gTransferRecord, port, &rect, &rect, gSetup.transferMode, nullptr);
 }
 
 }  // namespace
@@ -280,7 +442,10 @@ bool TRasterView::PrepareDisplay(bool force, bool) {
     screenMonochrome_ = monochrome;
     force = true;
   }
-  if (gSetup.prepared == this && !force) return false;
+  if (gSetup.prepared == this && !force) {
+    if (windowPalettePending_ && window_ != nullptr) InstallWindowPalette(gSetup.state, depth);
+    return false;
+  }
   gSetup.prepared = this;
   FailureFrame frame;
   if (!frame.Try([&] {
@@ -352,11 +517,16 @@ bool TRasterView::PrepareDisplay(bool force, bool) {
         setup.alpha = alphaChannel_ != kNoAlphaChannel && depth == 32 ? alphaChannel_ : kNoAlphaChannel;
         const bool plain = CountBits(shown) == 1 && !setup.anyOverlay && setup.alpha == kNoAlphaChannel &&
                            !setup.layerComposite;
-        // Every state renders 32-bit pixels here; screens of 8 bits or fewer
-        // take them through the dithered transfer.
-        paletteMapped_ = false;
-        setup.state = DisplayStateFor(depth, plain, document_->Depth() == 1, paletteMapped_);
-        setup.transferMode = kTransferDitherCopy;
+        const bool channelInColour = setup.colorTableDisplay && mode == kModeRGB && primary >= 0 && primary <= 2;
+        setup.state = DisplayStateFor(depth, plain, setup.colorTableDisplay, channelInColour,
+                                      document_->Depth() == 1);
+        setup.transferMode = setup.state == kDisplayState32Bit ? kTransferDitherCopy : kTransferCopy;
+        if (force || (displayColorTable_ == nullptr && setup.state != kDisplayState32Bit && setup.state != 3)) {
+          MakeDisplayColorTable(setup.state, primary);
+          InstallWindowPalette(setup.state, depth);
+        } else if (windowPalettePending_) {
+          InstallWindowPalette(setup.state, depth);
+        }
         gSetup = setup;
       })) {
     frame.Catch();
@@ -364,6 +534,60 @@ bool TRasterView::PrepareDisplay(bool force, bool) {
   }
   frame.Pop();
   return force;
+}
+
+void TRasterView::SetDisplayColorTable(ColorTable* table, bool owned) {
+  if (displayColorTable_ != table && ownsDisplayColorTable_) DisposeColorTable(displayColorTable_);
+  displayColorTable_ = table;
+  ownsDisplayColorTable_ = owned;
+}
+
+void TRasterView::MakeDisplayColorTable(int32_t state, int16_t primary) {
+  // A ramp of the levels given from black (set bits white for two levels),
+  // grey or in one channel's colour.
+  auto ramp = [this](int levels, int channel) {
+    ColorTable* table = NewRampColorTable(levels, channel, false);
+    InitDeviceColorTable(table, 2);
+    SetDisplayColorTable(table, true);
+  };
+  switch (state) {
+    case 0: SetDisplayColorTable(GetStandardColorTable(StandardTable::OneBit), false); break;
+    case 1: case 7: ramp(2, -1); break;
+    case 2: case 8: ramp(4, -1); break;
+    case 4: ramp(256, -1); break;
+    case 5: ramp(16, -1); break;
+    case 6: ramp(16, primary); break;
+    case 13: {
+      ColorTable* table = NewUniformCubeColorTable(2);
+      InitDeviceColorTable(table, 0);
+      SetDisplayColorTable(table, true);
+      break;
+    }
+    case 14: case 15: SetDisplayColorTable(SharedEightBitColorTable(), false); break;
+    default: SetDisplayColorTable(nullptr, false); break;
+  }
+}
+
+void TRasterView::InstallWindowPalette(int32_t state, int16_t depth) {
+  windowPalettePending_ = false;
+  if (depth != 8) return;
+  DrawingPort* port = window_ != nullptr ? window_->GetDrawingPort() : nullptr;
+  if (port == nullptr) {
+    // The view's window is made after its first set-up.
+    windowPalettePending_ = true;
+    return;
+  }
+  // The display's own colours, unless the system palette is to be kept;
+  // else the standard colours for documents of more than two colours.
+  const ColorTable* source = nullptr;
+  if (displayColorTable_ != nullptr && state != 0 && CurrentPreferences().systemPalette == 0)
+    source = displayColorTable_;
+  else if (document_->Depth() > 1)
+    source = SharedEightBitColorTable();
+  if (source == nullptr) return;
+  PaletteRecord* record = NewPaletteRecordFromColorTable(source->EntryCount(), source, 2, 0);
+  SetPortPalette(port, record);
+  DisposePaletteRecord(record);
 }
 
 void TRasterView::UpdateDisplay(bool force) {
@@ -414,6 +638,7 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
     if (current != nullptr && current->pixels == port) FillShortRectWithPatternFast(portRect.ToShortRect(), kInvalidDisplayPattern);
     return;
   }
+  const int32_t state = gSetup.state;
   const int32_t step = zoom < 0 ? -zoom : 1;
   const int32_t magnify = zoom > 1 ? zoom : 1;
   const LongRect samples = zoom < 0 ? viewRect : imageRect;
@@ -421,7 +646,10 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
   const size_t size = RowBufferSize();
   const size_t outputBytes = size_t(viewRect.right - viewRect.left) * size_t(viewRect.bottom - viewRect.top) * 4;
   const size_t workBytes = size_t(width) * size_t(height) * 4;
-  const size_t capacity = magnify > 1 ? size / 2 : size;
+  // The output goes to the buffer's start; a second work area starts at its
+  // middle unless the first step writes the output itself.
+  const bool split = magnify > 1 || !UsesWholeRowBuffer(state);
+  const size_t capacity = split ? size / 2 : size;
   if (outputBytes > capacity || workBytes > capacity) {
     // Too large for the shared buffer: in two halves along the longer side.
     LongRect first = imageRect, second = imageRect;
@@ -445,7 +673,24 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
   TRowBufferLock lock;
   uint8_t* buffer = lock.Buffer();
   if (buffer == nullptr) RaiseFailure(kMemFullErr, 0);
-  uint8_t* work = magnify > 1 ? buffer + size / 2 : buffer;
+  uint8_t* work = split ? buffer + size / 2 : buffer;
+  const int16_t pixelSize = PixelSizeForState(state);
+  const int32_t viewWidth = viewRect.right - viewRect.left;
+  const ScreenDither dither{int16_t(viewRect.top & 15), int16_t(viewRect.left & 15)};
+  const int32_t outputRowBytes = RecordRowBytes(viewWidth, pixelSize);
+
+  if (SingleChannelState(state)) {
+    const int16_t channel = state == 0 ? 0 : gSetup.primary;
+    if (channel >= 0 && planes.Holds(channel)) {
+      RenderSingleChannel(state, planes[channel], imageRect, step, samples, magnify, dither, work, buffer,
+                          outputRowBytes);
+    } else {
+      std::memset(buffer, 0, size_t(outputRowBytes) * size_t(viewRect.bottom - viewRect.top));
+    }
+    TransferRendered(buffer, outputRowBytes, pixelSize, displayColorTable_, portRect, port);
+    return;
+  }
+
   const int32_t count = width * height;
   uint32_t* pixels = reinterpret_cast<uint32_t*>(work);
   const BackgroundSettings& background = CurrentBackground();
@@ -469,9 +714,7 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
   if (constant != 0) {
     const int16_t primary = gSetup.primary;
     const ChannelMaskBits shown = GetShownChannels();
-    if (document_->Depth() == 1 && planes.Holds(0)) {
-      BitPlaneIntoPixels(planes[0], imageRect, step, samples, work);
-    } else if (primary == kNoAlphaChannel) {
+    if (primary == kNoAlphaChannel) {
       std::fill(pixels, pixels + count, kWhitePixel);
     } else if (primary == kRGBCompositeChannel) {
       if ((shown & 7u) == 7u) {
@@ -513,13 +756,20 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
   }
 
   // The pixels at view resolution: replicated now when the checkerboard must
-  // keep its squares on the screen, else as the last step.
+  // keep its squares on the screen, else as the last step (by the final
+  // conversion on screens of 8 bits or fewer).
   uint8_t* final = work;
   int32_t finalWidth = width, finalHeight = height;
+  std::vector<uint8_t> enlarged;
   auto replicate = [&] {
     if (magnify <= 1 || final != work) return;
-    disp::ZoomPixels::Call(work, buffer, int16_t(height), int16_t(width), int16_t(magnify));
-    final = buffer;
+    uint8_t* to = buffer;
+    if (state != kDisplayState32Bit) {
+      enlarged.resize(outputBytes);
+      to = enlarged.data();
+    }
+    disp::ZoomPixels::Call(work, to, int16_t(height), int16_t(width), int16_t(magnify));
+    final = to;
     finalWidth = width * magnify;
     finalHeight = height * magnify;
   };
@@ -585,20 +835,17 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
   const DisplayRoutines& routines = TheDisplayRoutines();
   if (routines.displayAdjustmentOn && routines.displayAdjustmentOn() && routines.displayAdjustment)
     routines.displayAdjustment(final, finalWidth * finalHeight);
-  replicate();
 
-  // Transfer.
-  gTransferRecord.baseAddress = final;
-  gTransferRecord.rowBytes = uint16_t(kPixelRecordFlag | uint16_t(finalWidth * 4));
-  gTransferRecord.bounds = portRect.ToShortRect();
-  gTransferRecord.pixelType = 16;
-  gTransferRecord.pixelSize = 32;
-  gTransferRecord.componentCount = gSetup.alpha != kNoAlphaChannel ? 4 : 3;
-  gTransferRecord.componentSize = 8;
-  gTransferRecord.colorTable = nullptr;
-  const ShortRect rect = portRect.ToShortRect();
-  disp::TransferPixels::Call(&gTransferRecord, port, &rect, &rect, gSetup.transferMode, nullptr);
-  gTransferRecord.baseAddress = nullptr;
+  if (state == kDisplayState32Bit) {
+    replicate();
+    TransferRendered(final, finalWidth * 4, 32, nullptr, portRect, port);
+    return;
+  }
+  // Screens of 8 bits or fewer: the final conversion into the buffer's start,
+  // replicating what is still at image resolution.
+  const int16_t factor = int16_t(final == work ? magnify : 1);
+  ConvertPixelsForScreen(state, final, finalHeight, finalWidth, dither, buffer, outputRowBytes, factor);
+  TransferRendered(buffer, outputRowBytes, pixelSize, displayColorTable_, portRect, port);
 }
 
 void TRasterView::DrawImageRect(const LongRect& imageRect, PortPixelRecord* port, LongPoint origin) {
