@@ -30,10 +30,16 @@ class TFileFormatForDocument final : public DocumentFormat {
   bool UsesDataSide() const override { return format_->UsesDataSide(); }
   bool UsesResourceSide() const override { return format_->UsesResourceSide(); }
   void ReadFile(TBaseDocument* document, TFileObject* file) override { format_->ReadFile(document, file); }
+  void ReadFromSource(TBaseDocument* document, TStreamBase& stream) override {
+    format_->ReadFromSource(document, stream);
+  }
   void ReadResourcesOnly(TBaseDocument* document, TFileObject* file) override {
     format_->ReadResourcesOnly(document, file);
   }
   void WriteFile(TBaseDocument* document, TFileObject* file) override { format_->WriteFile(document, file); }
+  void WriteToTarget(TBaseDocument* document, TStreamBase& stream) override {
+    format_->WriteToTarget(document, stream);
+  }
   void AfterRead() override { format_->AfterRead(); }
   void AfterWrite() override { format_->AfterWrite(); }
   std::unique_ptr<DocumentFormat> Duplicate() const override { return MakeDocumentFormat(format_->Duplicate()); }

@@ -55,6 +55,19 @@ void RemoveTextFromItem(MenuRecord* menu, int position, const std::string& part)
   MenuSetItemText(menu, position, CountedString(s));
 }
 
+// The option boxes' rules: the document's answers, and layers kept only by
+// the first two formats of the registry.
+SaveCopyOptionQueries OptionQueries(const SaveDialogOptions& options) {
+  SaveCopyOptionQueries queries;
+  queries.documentIsFlat = options.documentIsFlat;
+  queries.documentHasExtraChannels = options.documentHasExtraChannels;
+  queries.formatKeepsLayers = [](int listPosition) {
+    const int16_t format = FileFormatIndexFromListPosition(listPosition + 1, true);
+    return format == 0 || format == 1;
+  };
+  return queries;
+}
+
 }  // namespace
 
 void SetStandardFileDialogRunner(StandardFileDialogRunner runner) { Runner() = std::move(runner); }
@@ -98,8 +111,10 @@ bool ChooseFileToSave(TBaseDocument* document, int16_t kind, std::string& path, 
   else
     AppendItems(menu, BuildFileFormatFilter(true, true));
 
+  // What the document asked for when it set the dialog up.
+  SaveDialogOptions& options = GetSaveDialogOptions();
   std::vector<char> buffer(kDocumentPathBufferSize, 0);
-  const std::string defaultName = DefaultSaveName(document);
+  const std::string defaultName = options.proposedName.empty() ? DefaultSaveName(document) : options.proposedName;
   std::memcpy(buffer.data(), defaultName.data(), std::min(defaultName.size(), buffer.size() - 1));
 
   int16_t dialogKind = kind;
@@ -116,8 +131,11 @@ bool ChooseFileToSave(TBaseDocument* document, int16_t kind, std::string& path, 
     saveAs = true;
   } else if (kind == kSaveCopyDialogKind) {
     titleId = kSaveCopyTitleString;
-    SetSaveCopyOptionsMode(true);
   }
+  const bool withOptions = !exporting && (kind == kSaveCopyDialogKind || options.showOptions);
+  SetSaveCopyOptionsMode(withOptions, OptionQueries(options));
+  if (withOptions) RememberOptionBoxes(options.checks);
+  if (!exporting && dialogKind != kAlternativeSaveDialogKind) SetSaveDialogTemplate(options.dialogId);
   const std::string title = LibraryText(titleId, kTitleLimit, "");
 
   int16_t selection = 0;
@@ -144,10 +162,15 @@ bool ChooseFileToSave(TBaseDocument* document, int16_t kind, std::string& path, 
   }
 
   const int count = RunDialog(dialogKind, MenuWin32Handle(menu), &selection, title.c_str(), buffer.data(), buffer.size());
+  SetSaveDialogTemplate(0);
+  if (withOptions) options.checks = RememberedOptionBoxes();
   if (count < 1) {
     RemoveMenuFromBar(kFileTypesMenuId);
     return false;
   }
+  const SaveCopyOptions answers = SaveCopyOptionResults();
+  options.flatten = withOptions && answers.flatten;
+  options.colorOnly = withOptions && answers.leaveOutExtraChannels;
   if (exporting) {
     format = state.currentSaveFormat;
     state.exportSave = true;

@@ -176,7 +176,9 @@ int RunStandardFileDialog(int16_t type, HMENU fileTypeMenu, int16_t* position, c
   char titleBuffer[260] = {};
   CopyBounded(titleBuffer, sizeof titleBuffer, title != nullptr ? title : "");
 
-  const DialogSetup setup = SetupForType(type, windows95);
+  DialogSetup setup = SetupForType(type, windows95);
+  if (save && type != 15 && !windows95 && state.saveTemplate != 0) setup.templateId = state.saveTemplate;
+  state.saveTemplate = 0;
   OPENFILENAME record;
   record.hwndOwner = GetModalDialogWindow() != nullptr ? GetModalDialogWindow() : GetFrameWindow();
   record.hInstance = GetResourceLibrary1();
@@ -363,6 +365,18 @@ void SetSaveCopyOptionsMode(bool on, SaveCopyOptionQueries queries) {
 }
 
 SaveCopyOptions SaveCopyOptionResults() { return GetFileDialogState().results; }
+void SetSaveDialogTemplate(int templateId) { GetFileDialogState().saveTemplate = templateId; }
+
+void RememberOptionBoxes(const std::array<uint8_t, 2>& states) {
+  FileDialogState& state = GetFileDialogState();
+  state.rememberedFlatten = states[0] != 0;
+  state.rememberedLeaveOut = states[1] != 0;
+}
+
+std::array<uint8_t, 2> RememberedOptionBoxes() {
+  const FileDialogState& state = GetFileDialogState();
+  return {uint8_t(state.rememberedFlatten), uint8_t(state.rememberedLeaveOut)};
+}
 void SetUseCurrentFolderWhileActivity(bool on) { GetFileDialogState().useCurrentFolderWhileActivity = on; }
 void SetUseCurrentFolderOnce(bool on) { GetFileDialogState().useCurrentFolderOnce = on; }
 bool UseCurrentFolderOnce() { return GetFileDialogState().useCurrentFolderOnce; }

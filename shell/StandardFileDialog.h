@@ -1,6 +1,7 @@
 #pragma once
 // The one routine behind every open and save dialog of the program, over the
 // platform's common dialogs, and the small helpers around it.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,6 +65,15 @@ struct SaveCopyOptions {
 };
 // What the boxes held when OK was pressed (both false outside options mode).
 SaveCopyOptions SaveCopyOptionResults();
+
+// The boxes' remembered states (flatten, leave out extra channels), which
+// the document's settings keep between runs.
+void RememberOptionBoxes(const std::array<uint8_t, 2>& states);
+std::array<uint8_t, 2> RememberedOptionBoxes();
+
+// The template of the next save dialog (old-style dialogs; 0: the one of
+// the dialog's type). The run takes it and clears it.
+void SetSaveDialogTemplate(int templateId);
 
 // The guided activities' use-the-current-folder flags: one while an activity
 // runs, one for the next dialog only.

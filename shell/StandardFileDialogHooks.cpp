@@ -304,7 +304,13 @@ INT_PTR ClassicFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       SetProp(dialog, kDialogTypeProperty, reinterpret_cast<HANDLE>(intptr_t(type)));
       const int selection = ReadTypeSelection(dialog);
       SetDefaultExtensionFromType(state.defaultExtension, selection, dialog, true, type);
-      if (state.optionsMode) SetBoxesFromRemembered(dialog, selection);
+      if (state.optionsMode) {
+        SetBoxesFromRemembered(dialog, selection);
+      } else {
+        // A template with the option boxes shows them only when asked.
+        for (int box : {kFlattenBox, kLeaveOutChannelsBox})
+          if (HWND item = GetDlgItem(dialog, box)) ShowWindow(item, SW_HIDE);
+      }
       if (state.rememberedLeft != -32767)
         SetWindowPos(dialog, nullptr, state.rememberedLeft, state.rememberedTop, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -22,6 +22,8 @@ struct FileDialogState {
   bool rememberedFlatten = false, rememberedLeaveOut = false;
   bool notedFlatten = false, notedLeaveOut = false;
   SaveCopyOptions results;
+  // The template a document chose for its next save dialog (0: the type's).
+  int saveTemplate = 0;
   bool useCurrentFolderWhileActivity = false;
   bool useCurrentFolderOnce = false;
 };

@@ -208,6 +208,13 @@ void TBaseDocument::MakeUntitledName(CountedString& name) {
 void TBaseDocument::SaveByCommand(CommandNumber) {}
 void TBaseDocument::SaveDocumentToOleStream(CommandNumber, void*) {}
 
+int16_t TBaseDocument::SetUpSaveDialog(CommandNumber, SaveDialogOptions& options) {
+  const std::array<uint8_t, 2> checks = options.checks;
+  options = SaveDialogOptions{};
+  options.checks = checks;
+  return 0;
+}
+
 void TBaseDocument::CheckSameDocument(CommandNumber, TBaseDocument* other) {
   if (other != this) RaiseFailure(kFileOpenInOtherDocumentErr, 0);
 }
@@ -423,6 +430,11 @@ int32_t TFileBasedDocument::ConfirmFileAction(uint16_t list, uint16_t item, bool
 
 // ---------------------------------------------------------------------------
 // Services
+
+SaveDialogOptions& GetSaveDialogOptions() {
+  static SaveDialogOptions options;
+  return options;
+}
 
 DocumentServices& GetDocumentServices() {
   static DocumentServices services;

@@ -20,6 +20,7 @@ class TDocumentOleLink;
 class TFileObject;
 class TView;
 class TWindow;
+struct SaveDialogOptions;
 
 // Document commands.
 constexpr CommandNumber kSaveCommand = 30;
@@ -92,6 +93,10 @@ class TBaseDocument : public TCommandHandler {
   virtual void SetChangeCount(int32_t count) { changeCount_ = count; }
   virtual void SaveByCommand(CommandNumber command);
   virtual void SaveDocumentToOleStream(CommandNumber command, void* connection);
+  // Chooses the save dialog of the command before it runs (the template,
+  // the proposed name, the option boxes); the base asks for the dialog of
+  // the command's kind without options. Answers 0.
+  virtual int16_t SetUpSaveDialog(CommandNumber command, SaveDialogOptions& options);
   // Raises 45533 when the other document is not this one.
   virtual void CheckSameDocument(CommandNumber command, TBaseDocument* other);
   // Asks about unsaved changes, tells the dependents, commits, saves when

@@ -105,6 +105,7 @@ void TDocumentFileHandler::ChooseFileForSave(CommandNumber command, bool, TFileO
   const int16_t kind = command == kSaveAsCommand ? 5 : command == kSaveCopyCommand ? 8 : 4;
   std::string path;
   int16_t format = -1;
+  document_->SetUpSaveDialog(command, GetSaveDialogOptions());
   const DocumentServices& services = GetDocumentServices();
   if (!services.chooseFileToSave || !services.chooseFileToSave(document_, kind, path, format))
     RaiseFailure(kNoErr, 0);
@@ -261,6 +262,14 @@ void TDocumentFileHandler::SaveThroughTemporaryFile(bool copy, TFileObject* f) {
 }
 
 void TDocumentFileHandler::SaveInPlace(bool copy, TFileObject* f) {
+  // The document's write sees mode 2 while the old file is being written
+  // over (a cancel then cannot leave it intact); the mode does not stick.
+  struct ModeForTheWrite {
+    int32_t& mode;
+    int32_t previous;
+    ~ModeForTheWrite() { mode = previous; }
+  } inPlace{saveMode_, saveMode_};
+  saveMode_ = kSaveInPlace;
   BeforeWriting();
   f->SetThunkFile(CurrentFormatUses16BitFile());
   // The user agreed to give up the old file for room: it is written over,
@@ -285,6 +294,7 @@ void TDocumentFileHandler::SaveToOleStream(CommandNumber command, bool ask, bool
   FailureFrame frame;
   if (!frame.Try([&] {
         if (command == kUpdateContainerCommand) {
+          PrepareSave(command, f);
           AfterOleStreamWrite();
           WriteOleStream(command, copy, f, data);
         }

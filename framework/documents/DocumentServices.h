@@ -52,10 +52,34 @@ struct DocumentServices {
   // recipients chosen (null: out of memory; a cancelled choice raises 0).
   std::function<bool()> mailAvailable;
   std::function<std::unique_ptr<DocumentMailMessage>()> newMailMessage;
+  // The guided activities run a save of their own kind: the three save
+  // options they ask for (false: none).
+  std::function<bool(std::array<uint8_t, 3>& options)> guidedSaveOptions;
+  // The guided activities' part of the save dialog's set-up: they may choose
+  // another dialog for the command (nothing).
+  std::function<void(int32_t command, int16_t& dialogId)> guideFileDialogHook;
   // The print-menu behaviour for a print record (none).
   std::function<TAttachedHandler*(MemoryHandle record)> makePrintMenuHandler;
 };
 DocumentServices& GetDocumentServices();
+
+// The save dialog a document sets up before it runs (its SetUpSaveDialog),
+// and what the dialog's option boxes answered.
+struct SaveDialogOptions {
+  int16_t dialogId = 0;      // the dialog template; 0: the one of the dialog's kind
+  std::string proposedName;  // the name the dialog proposes ("": the document's file name)
+  // Boxes 2000 (flatten) and 2001 (extra channels left out) are shown.
+  bool showOptions = false;
+  // The boxes' remembered states, handed in and kept after the dialog.
+  std::array<uint8_t, 2> checks{};
+  // The boxes' states at OK.
+  bool flatten = false;
+  bool colorOnly = false;
+  // What the boxes' rules ask of the document (none: false).
+  std::function<bool()> documentIsFlat;
+  std::function<bool()> documentHasExtraChannels;
+};
+SaveDialogOptions& GetSaveDialogOptions();
 
 // The services' answers, with their defaults.
 int RunDocumentAlert(int16_t alert, const std::array<std::string, 4>& parameters);

@@ -1,7 +1,13 @@
 #include "framework/streams/StreamForwarding.h"
 
+#include "toolbox/Failure.h"
+
 TForwardingStream::~TForwardingStream() {
-  if (glue_) glue_->Commit();
+  if (!glue_) return;
+  // A destructor cannot pass a failure on: callers that must know flush first.
+  FailureFrame frame;
+  if (!frame.Try([&] { glue_->Commit(); })) frame.Catch();
+  frame.Pop();
 }
 
 void TForwardingStream::Read(void* buffer, int32_t count) {

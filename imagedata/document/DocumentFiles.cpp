@@ -1,6 +1,7 @@
 // The image document's reads and saves: its file handler, its own format
 // object, the save commands and the preview picture.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "framework/documents/DocumentFileHandler.h"
@@ -12,6 +13,7 @@
 #include "toolbox/BusyTimer.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileErrors.h"
+#include "toolbox/ProgressPolling.h"
 
 TDocumentFileHandler* TImageDocument::MakeFileHandler(TFileObject* file) {
   auto* handler = new TImageFileHandler;
@@ -48,6 +50,11 @@ void TImageDocument::ReadFromFile(TFileObject* file, int16_t) {
 
 void TImageDocument::WriteToFile(TFileObject* file, bool) {
   TBusyTimer busy;
+  // Cancelling is safe only while the old file stays untouched.
+  const TDocumentFileHandler* handler = GetFileHandler();
+  SetCancelSafe(CancelSafe() && (handler == nullptr || handler->SaveMode() != kSaveInPlace));
+  std::optional<TCancelBlocker> noCancel;
+  if (!CancelSafe()) noCancel.emplace();
   DocumentFormat* format = ImageDocPrefs().formatInUse.get();
   if (format == nullptr) RaiseFailure(kParamErr, 0);
   format->WriteFile(this, file);

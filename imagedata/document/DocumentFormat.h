@@ -12,6 +12,7 @@
 
 class TBaseDocument;
 class TFileObject;
+class TStreamBase;
 
 // One format object: a document's own, or the one a save writes with.
 class DocumentFormat {
@@ -33,8 +34,12 @@ class DocumentFormat {
   virtual bool UsesDataSide() const = 0;
   virtual bool UsesResourceSide() const = 0;
   virtual void ReadFile(TBaseDocument* document, TFileObject* file) = 0;
+  // From an embedded object's stream.
+  virtual void ReadFromSource(TBaseDocument* document, TStreamBase& stream) = 0;
   virtual void ReadResourcesOnly(TBaseDocument* document, TFileObject* file) = 0;
   virtual void WriteFile(TBaseDocument* document, TFileObject* file) = 0;
+  // Into an embedded object's stream.
+  virtual void WriteToTarget(TBaseDocument* document, TStreamBase& stream) = 0;
   virtual void AfterRead() = 0;
   virtual void AfterWrite() = 0;
   // A new object of the same format with its settings.

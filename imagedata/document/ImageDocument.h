@@ -24,6 +24,7 @@
 
 class DocumentFormat;
 class TFileObject;
+class TStreamBase;
 
 // The preview picture a save makes: rows of red, green and blue bytes.
 struct DocumentPreview {
@@ -38,6 +39,9 @@ inline constexpr int32_t kMaxImageSide = 30000;
 inline constexpr int32_t kMinResolution = 0x00010000;
 inline constexpr int32_t kMaxResolution = 0x270F0000;
 inline constexpr int32_t kDefaultResolution = 72 << 16;
+// The save dialogs: Save and Save As (and the export variant), and Export.
+inline constexpr int16_t kSaveDialogTemplate = 3430;
+inline constexpr int16_t kExportDialogTemplate = 3435;
 enum : int16_t { kDuplicateLayers = 0, kDuplicateMerged = 1, kDuplicateFlattened = 2 };
 
 class TImageDocument : public TFileBasedDocument {
@@ -76,9 +80,20 @@ class TImageDocument : public TFileBasedDocument {
   // Files. Reads and saves go through the document's own format object
   // (made from the format index) and, for a save, the format in use.
   TDocumentFileHandler* MakeFileHandler(TFileObject* file) override;
+  // An image file object (its keep flag guards it during the save dialog).
+  TFileObject* MakeFileObject(CommandNumber command) override;
   void SaveByCommand(CommandNumber command) override;
+  // The save into an embedding container's stream (an OLE IStream).
+  void SaveDocumentToOleStream(CommandNumber command, void* stream) override;
+  int16_t SetUpSaveDialog(CommandNumber command, SaveDialogOptions& options) override;
   void ReadFromFile(TFileObject* file, int16_t mode) override;
+  // From an embedded object's stream, and only the header and resources of
+  // a file.
+  void ReadFromSource(TStreamBase& source);
+  void ReadResourcesOnly(TFileObject* file);
   void WriteToFile(TFileObject* file, bool isCopy) override;
+  void WriteToOleStream(TFileObject* file, void* stream) override;
+  void WriteToTarget(TFileObject* file, TStreamBase& target);
   DocumentFormat* OwnFormat();
   void SetOwnFormat(std::unique_ptr<DocumentFormat> format);
   const SaveOptions& GetSaveOptions() const { return saveOptions_; }
@@ -147,6 +162,16 @@ class TImageDocument : public TFileBasedDocument {
   }
   TLayeredImage* GetLayeredImage() const { return image_.Get(); }
   bool ModifiedSinceOpen() const { return modifiedSinceOpen_; }
+  // The picture as last saved, read back for painting from it (none until
+  // then), and the snapshot slot; a save lets both go.
+  const LayeredImageRef& SavedVersion() const { return savedVersion_; }
+  void SetSavedVersion(const LayeredImageRef& image) { savedVersion_ = image; }
+  void FreeAuxObject();
+  bool HasSnapshot() const;
+  void ReleaseSavedPlanes();
+  // The OLE server object while the document serves an embedding (not owned).
+  void* OleObject() const { return oleObject_; }
+  void SetOleObject(void* object) { oleObject_ = object; }
   void SetModifiedSinceOpen(bool on) { modifiedSinceOpen_ = on; }
 
   // Counts and indices.
@@ -300,6 +325,11 @@ class TImageDocument : public TFileBasedDocument {
   bool cancelSafe_ = false;
   DocumentPreview preview_;
   std::vector<std::pair<TView*, bool>> viewSettings_;
+  LayeredImageRef savedVersion_;
+  LongRect snapshotRect_;
+  ChannelPlanes snapshotPlanes_;
+  PlaneRef snapshotPlane_;
+  void* oleObject_ = nullptr;
 };
 
 // Layer channel count of a document: 3 for RGB and Lab, 4 for CMYK, else 1.

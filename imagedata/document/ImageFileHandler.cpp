@@ -1,16 +1,22 @@
 #include "imagedata/document/ImageFileHandler.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "framework/documents/Document.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/documents/FileFormatServices.h"
+#include "framework/application/CommitAllCommands.h"
 #include "imagedata/VMHousekeeping.h"
 #include "imagedata/document/DocumentFormat.h"
+#include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/HSxDocument.h"
 #include "imagedata/document/ImageDocPrefs.h"
 #include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/ImageFileObject.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
+#include "toolbox/ProgressPolling.h"
 
 void PreviewSizeFor(int32_t height, int32_t width, int32_t& previewHeight, int32_t& previewWidth) {
   previewHeight = previewWidth = 0;
@@ -28,12 +34,27 @@ TImageDocument* TImageFileHandler::ImageDocument() const { return static_cast<TI
 void TImageFileHandler::ReadFromFile(int16_t mode) {
   TDocumentFileHandler::ReadFromFile(mode);
   if (DocumentFormat* format = ImageDocument()->OwnFormat()) format->AfterRead();
+  ConvertHSxDocumentToRGB(*ImageDocument());
 }
 
 void TImageFileHandler::ChooseFileForSave(CommandNumber command, bool copy, TFileObject* f) {
-  TDocumentFileHandler::ChooseFileForSave(command, copy, f);
+  // Nothing may delete the file while the dialog runs.
+  auto* image = dynamic_cast<TImageFileObject*>(f);
+  if (image != nullptr) image->SetKeep(true);
+  FailureFrame frame;
+  frame.Try([&] { TDocumentFileHandler::ChooseFileForSave(command, copy, f); });
+  if (image != nullptr) image->SetKeep(false);
+  frame.Pop();
+  TImageDocPrefsUnit& prefs = ImageDocPrefs();
   const int16_t chosen = GetFileFormatState().currentSaveFormat;
-  if (chosen >= 0) ImageDocPrefs().chosenFormat = chosen;
+  if (chosen >= 0) prefs.chosenFormat = chosen;
+  // The option boxes of the dialog ask for a flattened or colour-only save.
+  const SaveDialogOptions& options = GetSaveDialogOptions();
+  if (options.showOptions) {
+    prefs.dialogChecks = options.checks;
+    prefs.flatten = prefs.flatten || options.flatten;
+    prefs.colorOnly = prefs.colorOnly || options.colorOnly;
+  }
 }
 
 void TImageFileHandler::SaveToFile(CommandNumber command, bool ask, bool replace, bool copy,
@@ -67,30 +88,76 @@ void TImageFileHandler::SaveToFile(CommandNumber command, bool ask, bool replace
     const bool hadChanges = document->GetChangeCount() != 0;
     TDocumentFileHandler::SaveToFile(command, askName, replace || (askName && command == kSaveAsCommand), copy,
                                      path, out);
-    if (prefs.formatInUse != nullptr) prefs.formatInUse->AfterWrite();
-    if (command != kExportCommand) {
-      document->SetModifiedSinceOpen(document->ModifiedSinceOpen() || hadChanges);
-      document->SetChangeCount(0);
-      // The file is now of the format that wrote it: a revert reads it back
-      // with that format.
-      if (prefs.formatInUse != nullptr) document->SetOwnFormat(prefs.formatInUse->Duplicate());
-    }
+    FinishWrite(command, hadChanges);
+    // The file is now of the format that wrote it: a revert reads it back
+    // with that format.
+    if (command != kExportCommand && prefs.formatInUse != nullptr)
+      document->SetOwnFormat(prefs.formatInUse->Duplicate());
   });
-  // Whatever happened, no save state outlives the save.
-  prefs.formatInUse.reset();
-  if (prefs.flatten) document->LeaveFlatMode();
-  if (prefs.colorOnly) document->ClearColorOnly();
+  EndSave();
   if (prefs.saveACopy) document->SetChangeCount(document->GetChangeCount() + 1);
   prefs.chosenFormat = 0;
   prefs.saveACopy = false;
   prefs.saveAsFormat = 0;
   prefs.exportVariant = false;
   frame.Pop();
+  // The container of an embedding shows the saved picture.
+  const ImageViewServices& views = GetImageViewServices();
+  if (document->OleObject() != nullptr && views.notifyEmbeddedDocumentSaved)
+    views.notifyEmbeddedDocumentSaved(document->OleObject());
+}
+
+void TImageFileHandler::SaveToOleStream(CommandNumber command, bool ask, bool replace, bool copy, void* stream) {
+  TImageDocument* document = ImageDocument();
+  TImageDocPrefsUnit& prefs = ImageDocPrefs();
+  prefs.flatten = prefs.colorOnly = false;
+  FailureFrame frame;
+  frame.Try([&] {
+    bool askName = ask;
+    DocumentFormat* own = document->OwnFormat();
+    if (own != nullptr && own->CanWriteDocument(document, command != kExportCommand)) {
+      prefs.chosenFormat = own->RegistryIndex();
+      askName = ask || own->WarnsBeforeWrite(document);
+    } else {
+      // The first format writes what the document's own cannot.
+      if (const std::unique_ptr<DocumentFormat> first = DuplicateRegisteredFormat(0))
+        first->CanWriteDocument(document, command != kExportCommand);
+      prefs.chosenFormat = 0;
+    }
+    const bool hadChanges = document->GetChangeCount() != 0;
+    TDocumentFileHandler::SaveToOleStream(command, askName, replace, copy, stream);
+    FinishWrite(command, hadChanges);
+  });
+  EndSave();
+  frame.Pop();
+}
+
+void TImageFileHandler::FinishWrite(CommandNumber command, bool hadChanges) {
+  TImageDocument* document = ImageDocument();
+  TImageDocPrefsUnit& prefs = ImageDocPrefs();
+  if (prefs.formatInUse != nullptr) {
+    std::optional<TCancelBlocker> noCancel;
+    if (!document->CancelSafe()) noCancel.emplace();
+    prefs.formatInUse->AfterWrite();
+  }
+  if (command != kExportCommand) {
+    document->SetModifiedSinceOpen(document->ModifiedSinceOpen() || hadChanges);
+    document->SetChangeCount(0);
+  }
+}
+
+void TImageFileHandler::EndSave() {
+  TImageDocument* document = ImageDocument();
+  TImageDocPrefsUnit& prefs = ImageDocPrefs();
+  prefs.formatInUse.reset();
+  if (prefs.flatten) document->LeaveFlatMode();
+  if (prefs.colorOnly) document->ClearColorOnly();
 }
 
 void TImageFileHandler::PrepareSave(CommandNumber command, TFileObject* f) {
   TImageDocument* document = ImageDocument();
   TImageDocPrefsUnit& prefs = ImageDocPrefs();
+  NotifyAllDocumentsAndWindows();
   if (prefs.flatten && !document->IsFlat()) document->EnterFlatMode();
   if (prefs.colorOnly) document->SetColorOnly();
 
@@ -108,6 +175,10 @@ void TImageFileHandler::PrepareSave(CommandNumber command, TFileObject* f) {
     format.AskWriteOptions(document, f);
     (command == kExportCommand ? prefs.exportFormat : prefs.saveAsFormat) = prefs.chosenFormat;
   }
+  // A guided activity's own kind of save brings its own options.
+  const DocumentServices& services = GetDocumentServices();
+  SaveOptions guided{};
+  if (services.guidedSaveOptions && services.guidedSaveOptions(guided)) document->SetSaveOptions(guided);
 
   if (document->GetSaveOptions()[kPreviewSaveOption] != 0 && command != kEmbeddedSaveCommand) {
     const LongRect& bounds = document->BoundsRef();
@@ -115,6 +186,10 @@ void TImageFileHandler::PrepareSave(CommandNumber command, TFileObject* f) {
     PreviewSizeFor(bounds.bottom - bounds.top, bounds.right - bounds.left, height, width);
     document->RenderRGB(width, height);
   }
+
+  // The saved version is stale now; an export keeps the snapshot.
+  document->FreeAuxObject();
+  if (command != kExportCommand) document->ReleaseSavedPlanes();
 
   VMCleanUp(true);
   format.EstimateWriteSize(document);
@@ -128,6 +203,7 @@ void TImageFileHandler::PrepareSave(CommandNumber command, TFileObject* f) {
   // to write over the old file only when nothing else fits.
   document->SetCancelSafe(true);
   SetSaveMode(kSaveAskBeforeInPlace);
+  if (command == kEmbeddedSaveCommand) f->SetName(kEmbeddedSaveName);
 }
 
 void TImageFileHandler::EstimateSize(CommandNumber command, int32_t& dataSize, int32_t& resourceSize) {

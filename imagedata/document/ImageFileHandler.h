@@ -14,6 +14,8 @@ constexpr CommandNumber kEmbeddedSaveCommand = 99;
 constexpr CommandNumber kSendMailCommand = 2900;
 constexpr CommandNumber kSaveACopyCommand = 20005;  // Save As that keeps the document changed
 constexpr CommandNumber kExportVariantCommand = 20006;
+// The name an embedded save gives its file object.
+inline constexpr const char* kEmbeddedSaveName = "OLE Embed";
 // The longer side of a document's preview picture.
 constexpr int32_t kPreviewSide = 128;
 
@@ -28,6 +30,8 @@ class TImageFileHandler : public TDocumentFileHandler {
   void ChooseFileForSave(CommandNumber command, bool copy, TFileObject* f) override;
   void SaveToFile(CommandNumber command, bool ask, bool replace, bool copy, const std::string* path = nullptr,
                   TFileObject* out = nullptr) override;
+  // The save into an embedding container's stream (command 99).
+  void SaveToOleStream(CommandNumber command, bool ask, bool replace, bool copy, void* stream) override;
   void PrepareSave(CommandNumber command, TFileObject* f) override;
   void EstimateSize(CommandNumber command, int32_t& dataSize, int32_t& resourceSize) override;
 
@@ -38,6 +42,12 @@ class TImageFileHandler : public TDocumentFileHandler {
 
  private:
   TImageDocument* ImageDocument() const;
+  // After the framework wrote: the format in use finishes its write (with
+  // cancel checks off unless cancelling is safe), and a save that was not an
+  // export leaves the document unchanged.
+  void FinishWrite(CommandNumber command, bool hadChanges);
+  // Whatever happened: no save state outlives the save.
+  void EndSave();
 
   bool exportOnly_ = false;
   FourCharCode writtenType_ = 0;

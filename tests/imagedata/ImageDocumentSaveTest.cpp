@@ -15,15 +15,19 @@
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocPrefs.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/ImageFileHandler.h"
+#include "imagedata/document/ImageFileObject.h"
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/FileFaultInjection.h"
+#include "platform/ole/OleStream.h"
 #include "tests/imagedata/PlaneTestSupport.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/FileObject.h"
+#include "toolbox/ProgressState.h"
 
 namespace {
 
@@ -35,7 +39,45 @@ struct FormatLog {
   bool flatWhileWriting = false;
   bool colorOnlyWhileWriting = false;
   int16_t writtenIndex = -1;
+  int afterWrites = 0;
+  bool cancelBlockedWhileWriting = false;
 };
+
+// A container's stream that has no room left.
+class FullStream final : public IStream {
+ public:
+  ULONG AddRef() override { return ++references; }
+  ULONG Release() override { return --references; }
+  HRESULT Read(void*, ULONG, ULONG* read) override {
+    *read = 0;
+    return S_OK;
+  }
+  HRESULT Write(const void*, ULONG, ULONG* written) override {
+    if (written != nullptr) *written = 0;
+    return STG_E_MEDIUMFULL;
+  }
+  HRESULT Seek(int64_t, DWORD, uint64_t* position) override {
+    if (position != nullptr) *position = 0;
+    return S_OK;
+  }
+  HRESULT SetSize(uint64_t) override { return S_OK; }
+  HRESULT Commit(DWORD) override { return S_OK; }
+  HRESULT Stat(STATSTG* stat, DWORD) override {
+    stat->cbSize = 0;
+    return S_OK;
+  }
+  ULONG references = 1;
+};
+
+std::string StreamBytes(IStream* stream) {
+  STATSTG stat;
+  stream->Stat(&stat, STATFLAG_NONAME);
+  std::string bytes(size_t(stat.cbSize), 0);
+  stream->Seek(0, STREAM_SEEK_SET, nullptr);
+  ULONG read = 0;
+  stream->Read(bytes.data(), ULONG(bytes.size()), &read);
+  return bytes;
+}
 
 // Formats 0 and 1 of the test registry: they write the log's bytes.
 class TTestFormat final : public DocumentFormat {
@@ -57,18 +99,27 @@ class TTestFormat final : public DocumentFormat {
   bool UsesDataSide() const override { return true; }
   bool UsesResourceSide() const override { return false; }
   void ReadFile(TBaseDocument*, TFileObject*) override {}
+  void ReadFromSource(TBaseDocument*, TStreamBase&) override {}
   void ReadResourcesOnly(TBaseDocument*, TFileObject*) override {}
   void WriteFile(TBaseDocument* document, TFileObject* file) override {
     auto* image = static_cast<TImageDocument*>(document);
     ++log_->writes;
+    log_->cancelBlockedWhileWriting = TheProgressState().cancelBlock > 0;
     log_->flatWhileWriting = image->IsFlat();
     log_->colorOnlyWhileWriting = image->IsColorOnly();
     log_->writtenIndex = index_;
     int32_t count = int32_t(log_->bytes.size());
     FailIfErrorCode(file->Write(log_->bytes.data(), count));
   }
+  void WriteToTarget(TBaseDocument* document, TStreamBase& stream) override {
+    ++log_->writes;
+    log_->flatWhileWriting = static_cast<TImageDocument*>(document)->IsFlat();
+    log_->cancelBlockedWhileWriting = TheProgressState().cancelBlock > 0;
+    log_->writtenIndex = index_;
+    stream.Write(log_->bytes.data(), int32_t(log_->bytes.size()));
+  }
   void AfterRead() override {}
-  void AfterWrite() override {}
+  void AfterWrite() override { ++log_->afterWrites; }
   std::unique_ptr<DocumentFormat> Duplicate() const override { return std::make_unique<TTestFormat>(index_, log_); }
 
  private:
@@ -291,6 +342,110 @@ TEST_F(ImageDocumentSaveTest, ANearlyFullVolumeRefusesOrAsksBeforeWritingOverThe
   EXPECT_EQ(full.error, kDiskFullErr);
   EXPECT_TRUE(alerts.empty());
   EXPECT_FALSE(std::filesystem::exists(drive.Host("pics/c.tst")));
+}
+
+TEST_F(ImageDocumentSaveTest, TheSaveDialogOfEachCommandAndItsOptionBoxes) {
+  TImageDocument* document = Layered();
+  ASSERT_EQ(Save(document, kSaveAsCommand, "photo.tst").error, 0);
+  SaveDialogOptions seen;
+  GetDocumentServices().chooseFileToSave = [&](TBaseDocument*, int16_t, std::string& path, int16_t& format) {
+    SaveDialogOptions& options = GetSaveDialogOptions();
+    seen = options;
+    // The user ticks Flatten in a dialog that shows it.
+    options.flatten = options.showOptions;
+    options.checks = {1, 0};
+    path = drive.Path("pics\\out.tst");
+    format = 0;
+    return true;
+  };
+  struct Case {
+    CommandNumber menuCommand;
+    int16_t dialog;
+    bool options;
+    const char* proposed;
+  };
+  // An export proposes the name with the copy word of the program's texts
+  // ("photo copy"); Save As proposes the document's own.
+  for (const Case& c : {Case{kExportCommand, kExportDialogTemplate, true, "photo "},
+                        Case{kExportVariantCommand, kSaveDialogTemplate, true, "photo "},
+                        Case{kSaveAsCommand, kSaveDialogTemplate, false, ""}}) {
+    SCOPED_TRACE(c.menuCommand);
+    log.flatWhileWriting = false;
+    document->DoMenuCommand(c.menuCommand);
+    app->ProcessPendingCommands();
+    EXPECT_EQ(seen.dialogId, c.dialog);
+    EXPECT_EQ(seen.showOptions, c.options);
+    EXPECT_EQ(seen.proposedName.substr(0, 6), c.proposed);
+    EXPECT_EQ(log.flatWhileWriting, c.options) << "the Flatten box flattens the save";
+    EXPECT_FALSE(document->IsFlat());
+    EXPECT_EQ(ImageDocPrefs().dialogChecks[0], c.options ? 1 : 0) << "the boxes are remembered";
+    ImageDocPrefs().dialogChecks = {0, 0};
+  }
+  // The guided activities may choose another dialog.
+  GetDocumentServices().guideFileDialogHook = [](int32_t, int16_t& dialog) { dialog = 77; };
+  document->SaveByCommand(kSaveAsCommand);
+  EXPECT_EQ(seen.dialogId, 77);
+}
+
+TEST_F(ImageDocumentSaveTest, AGuidedSaveBringsItsOptionsAndASaveLetsTheSavedVersionGo) {
+  TImageDocument* document = Layered(10, 20);
+  document->SetSaveOptions({0, 0, 0});
+  document->SetSavedVersion(LayeredImageRef(new TLayeredImage));
+  ASSERT_TRUE(document->SavedVersion());
+  GetDocumentServices().guidedSaveOptions = [](std::array<uint8_t, 3>& options) {
+    options = {0, 1, 0};
+    return true;
+  };
+  ASSERT_EQ(Save(document, kSaveAsCommand, "guided.tst").error, 0);
+  EXPECT_EQ(document->GetSaveOptions(), (SaveOptions{0, 1, 0}));
+  EXPECT_EQ(document->Preview().width, 128) << "the guided options ask for a preview";
+  EXPECT_FALSE(document->SavedVersion());
+  EXPECT_FALSE(log.cancelBlockedWhileWriting) << "a save through a new file can be cancelled";
+}
+
+TEST_F(ImageDocumentSaveTest, AnEmbeddedSaveWritesTheContainersStream) {
+  TImageDocument* document = Layered();
+  document->SetChangeCount(2);
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  ASSERT_FALSE(CatchAnyFailure([&] { document->SaveDocumentToOleStream(kEmbeddedSaveCommand, stream); }).raised);
+  EXPECT_EQ(StreamBytes(stream), log.bytes);
+  stream->Release();
+  EXPECT_EQ(log.writtenIndex, 0);
+  EXPECT_EQ(log.afterWrites, 1);
+  EXPECT_TRUE(log.cancelBlockedWhileWriting) << "the container's only copy is being written";
+  EXPECT_EQ(document->GetChangeCount(), 0);
+  EXPECT_TRUE(document->ModifiedSinceOpen());
+  EXPECT_FALSE(ImageDocPrefs().formatInUse);
+
+  // A stream without room: -34, and the document stays changed.
+  document->SetChangeCount(1);
+  FullStream full;
+  EXPECT_EQ(CatchAnyFailure([&] { document->SaveDocumentToOleStream(kEmbeddedSaveCommand, &full); }).error,
+            kDiskFullErr);
+  EXPECT_EQ(document->GetChangeCount(), 1);
+  EXPECT_EQ(full.references, 1u);
+  EXPECT_FALSE(ImageDocPrefs().formatInUse);
+}
+
+TEST_F(ImageDocumentSaveTest, AKeptImageFileObjectIsNotDeleted) {
+  TImageDocument* document = Layered();
+  std::unique_ptr<TFileObject> made(document->MakeFileObject(kSaveAsCommand));
+  auto* file = dynamic_cast<TImageFileObject*>(made.get());
+  ASSERT_NE(file, nullptr);
+  drive.WriteHostFile("pics/kept.tst", "old");
+  file->SetSpec(FileSpec{kNoFolder, 0, drive.Path("pics\\kept.tst")});
+  file->SetKeep(true);
+  EXPECT_EQ(file->Delete(), 0);
+  EXPECT_EQ(Host("kept.tst"), "old");
+  file->SetKeep(false);
+  EXPECT_EQ(file->Delete(), 0);
+  EXPECT_FALSE(std::filesystem::exists(drive.Host("pics/kept.tst")));
+
+  const std::unique_ptr<TImageFileObject> picture = NewImageFileObject();
+  EXPECT_EQ(picture->GetFileType(), FourCC("8RUZ"));
+  EXPECT_EQ(picture->GetCreator(), FourCC("VXUT"));
+  EXPECT_FALSE(picture->Keep());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "framework/views/View.h"
 #include "imagedata/BlendMode.h"
 #include "imagedata/document/DocumentViews.h"
+#include "imagedata/PlaneRows.h"
+#include "imagedata/document/HSxDocument.h"
 #include "imagedata/document/ImageDocument.h"
 #include "tests/imagedata/PlaneTestSupport.h"
 
@@ -440,6 +442,31 @@ TEST(MailAttachmentTest, TheNativeTypeGetsItsExtension) {
   EXPECT_EQ(MailAttachmentName(CountedString("Untitled-1"), FourCC("JPEG")), CountedString("Untitled-1"));
   EXPECT_EQ(MailAttachmentName(CountedString("C:\\my.pics\\cat"), FourCC("8BTG")),
             CountedString("C:\\my.pics\\cat.KQD"));
+}
+
+TEST_F(ImageDocumentTest, HsbAndHslDocumentsBecomeRgbAndEveryDocumentLeavesTheQuickMask) {
+  struct Case {
+    ImageMode mode;
+    std::array<uint8_t, 3> before, after;
+    ImageMode modeAfter;
+  };
+  for (const Case& c : {Case{kModeHSB, {0, 0, 200}, {200, 200, 200}, kModeRGB},
+                        Case{kModeHSL, {0, 0, 255}, {255, 255, 255}, kModeRGB},
+                        Case{kModeRGB, {10, 20, 30}, {10, 20, 30}, kModeRGB}}) {
+    SCOPED_TRACE(int(c.mode));
+    TImageDocument* document = Image(kModeRGB, 3, 1, 1);
+    for (int16_t i = 0; i < 3; ++i) document->GetChannelRef(i)->FillAll(c.before[size_t(i)]);
+    document->SetMode(c.mode);
+    document->SetQuickMask(true, 0);
+    ConvertHSxDocumentToRGB(*document);
+    EXPECT_EQ(document->Mode(), c.modeAfter);
+    EXPECT_FALSE(document->QuickMaskOn());
+    for (int16_t i = 0; i < 3; ++i) {
+      uint8_t value = 0;
+      CopyPlaneRowsOut(*document->GetChannelRef(i), LongRect{0, 0, 1, 1}, &value, 1);
+      EXPECT_EQ(value, c.after[size_t(i)]) << "channel " << i;
+    }
+  }
 }
 
 }  // namespace

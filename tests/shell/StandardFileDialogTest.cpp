@@ -306,6 +306,31 @@ TEST_F(StandardFileDialogTest, SaveACopyOptionBoxesFollowTheDocumentAndTheFormat
   }
 }
 
+TEST_F(StandardFileDialogTest, ADocumentsSaveTemplateShowsItsOptionBoxesOnlyWhenAsked) {
+  ShellState().windows95 = false;
+  for (bool options : {false, true}) {
+    ResetFileDialogState();
+    SetSaveCopyOptionsMode(options);
+    RememberOptionBoxes({1, 0});
+    SetSaveDialogTemplate(3430);
+    std::string seen;
+    SetFileDialogScript([&](FileDialogSession& session) {
+      HWND dialog = session.HookDialog();
+      for (int id : {2000, 2001}) {
+        HWND box = GetDlgItem(dialog, id);
+        seen += box == nullptr ? "?" : !IsWindowVisible(box) ? "h" : IsDlgButtonChecked(dialog, id) ? "x" : "-";
+      }
+      session.TypeName("out.TIF");
+      EXPECT_TRUE(session.PressOK());
+    });
+    int16_t position = 0;
+    ASSERT_EQ(Run(5, &position), 1);
+    EXPECT_EQ(seen, options ? "x-" : "hh") << options;
+    EXPECT_EQ(SaveCopyOptionResults().flatten, options);
+    SetSaveCopyOptionsMode(false);
+  }
+}
+
 TEST_F(StandardFileDialogTest, F1AsksForTheHelpOfTheDialogType) {
   ShellState().windows95 = false;
   std::vector<uintptr_t> topics;
