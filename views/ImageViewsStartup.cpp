@@ -57,6 +57,8 @@ void MakeViews(TImageDocument* document, bool forPrintingOnly) {
 
 void InstallDocumentServices() {
   ImageViewServices& services = GetImageViewServices();
+  services.buildWindowMenu = BuildWindowMenu;
+  services.findDocumentByWindowId = FindDocumentByWindowId;
   services.showsAnyOf = [](TView* view, ChannelMaskBits mask) {
     TRasterView* v = AsRasterView(view);
     return v != nullptr && v->ShowsAnyOf(mask);

@@ -48,6 +48,10 @@ struct ImageViewServices {
   // contents (1 white, 2 the background colour, 3 transparent), 0 when it
   // was not confirmed (none: -108).
   std::function<int16_t(TImageDocument* document)> runNewImageDialog;
+  // The window menu lists the open documents (the front one checked), and
+  // the document a listed item stands for (none).
+  std::function<void(TImageDocument* frontDocument)> buildWindowMenu;
+  std::function<TImageDocument*(int32_t command)> findDocumentByWindowId;
 
   // Palettes and tools.
   std::function<void()> syncLayersPalette;

@@ -15,7 +15,9 @@
 #include "framework/dialogs/TemplateWindow.h"
 #include "framework/views/ClassRegistry.h"
 #include "imagedata/document/DocumentViews.h"
+#include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/SizeDialogCounter.h"
 #include "toolbox/Failure.h"
 #include "toolbox/SizeText.h"
 
@@ -64,6 +66,35 @@ int16_t NewImageItemOfMode(int32_t mode) {
     case kModeLab: return 5;
     default: return 3;
   }
+}
+
+TNewImageDialog::TNewImageDialog() : number_(NextSizeDialogNumber()) {}
+
+TNewImageDialog::~TNewImageDialog() { ReleaseSizeDialogNumber(); }
+
+void TNewImageDialog::DoSetupMenus() {
+  TTGDialog::DoSetupMenus();
+  const ImageViewServices& services = GetImageViewServices();
+  if (GetSizeDialogCounter() == number_ && services.buildWindowMenu) services.buildWindowMenu(nullptr);
+}
+
+int32_t TNewImageDialog::DoMenuCommand(CommandNumber command) {
+  if (command >= 0) return TTGDialog::DoMenuCommand(command);
+  const ImageViewServices& services = GetImageViewServices();
+  const TImageDocument* open = services.findDocumentByWindowId ? services.findDocumentByWindowId(command) : nullptr;
+  if (open == nullptr || document_ == nullptr) return TTGDialog::DoMenuCommand(command);
+  // The open document's pixels in the units of the rulers.
+  const LongRect& bounds = open->BoundsRef();
+  NewImageRecord record;
+  record.widthUnit = record.heightUnit = int16_t(CurrentPreferences().rulerUnits + 1);
+  record.resolutionUnit = ImageDocPrefs().newImage.resolutionUnit;
+  record.mode = open->Mode();
+  record.resolution = open->Resolution();
+  record.width = (bounds.right - bounds.left) << 16;
+  record.height = (bounds.bottom - bounds.top) << 16;
+  record.contents = kNewImageTransparent;
+  SetUp(document_, record, true);
+  return 1;
 }
 
 void TNewImageDialog::SetUpItems() {

@@ -30,7 +30,16 @@ int16_t NewImageItemOfMode(int32_t mode);
 
 class TNewImageDialog : public TTGDialog {
  public:
+  TNewImageDialog();
+  ~TNewImageDialog() override;
+  TNewImageDialog(const TNewImageDialog&) = delete;
+  TNewImageDialog& operator=(const TNewImageDialog&) = delete;
+
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
+  // While this is the newest size dialog the window menu lists the open
+  // documents; choosing one copies its mode, resolution and size.
+  void DoSetupMenus() override;
+  int32_t DoMenuCommand(CommandNumber command) override;
   void SetUpItems() override;
   int GetValidationError() override;
   int ReportValidationError(int error) override;
@@ -77,6 +86,7 @@ class TNewImageDialog : public TTGDialog {
   TStaticText* size_ = nullptr;
   TImageDocument* document_ = nullptr;
   bool changed_ = false;
+  int32_t number_;
 };
 
 // Where the dialog was last ('newL').

@@ -17,7 +17,10 @@
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/UnitEditText.h"
 #include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/NewImageDialog.h"
+#include "imagedata/document/SizeDialogCounter.h"
+#include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/VMStartup.h"
 #include "platform/user/ComboBox.h"
 #include "platform/user/WindowPaint.h"
@@ -262,6 +265,52 @@ TEST_F(NewImageDialogTest, ASizeTheProgramCannotHoldIsRefusedWithItsAlert) {
   EXPECT_EQ(document_->Mode(), kModeGrayscale);
   EXPECT_EQ(document_->BoundsRef().bottom, 100);
   EXPECT_EQ(document_->GetStoredChannelCount(), 1);
+}
+
+TEST_F(NewImageDialogTest, TheNewestSizeDialogCopiesAnOpenDocumentFromTheWindowMenu) {
+  TViewBuilder builder;
+  auto* open = new TImageDocument;
+  open->Initialize(nullptr, -1);
+  const CaughtFailure made =
+      CatchAnyFailure([&] { open->InitializeImage(48, 64, kModeGrayscale, 8, 300 << 16, 1, false); });
+  ASSERT_FALSE(made.raised) << made.error;
+  constexpr int32_t kListedCommand = -0x0803;
+  int built = 0;
+  ImageViewServices& services = GetImageViewServices();
+  services.buildWindowMenu = [&](TImageDocument*) { ++built; };
+  services.findDocumentByWindowId = [&](int32_t command) { return command == kListedCommand ? open : nullptr; };
+  const PreferencesRecord savedPreferences = CurrentPreferences();
+  CurrentPreferences().rulerUnits = 0;  // pixels
+  std::string width, height, resolution;
+  int builtWhileNewer = -1;
+  const CaughtFailure run = Run({[&] {
+    Dialog()->DoSetupMenus();
+    // Another size dialog opened over this one takes the window menu.
+    NextSizeDialogNumber();
+    Dialog()->DoSetupMenus();
+    builtWhileNewer = built;
+    ReleaseSizeDialogNumber();
+    EXPECT_EQ(Dialog()->DoMenuCommand(kListedCommand - 1), 0) << "an item of no document";
+    EXPECT_EQ(Dialog()->DoMenuCommand(kListedCommand), 1);
+    width = Text("cols");
+    height = Text("rows");
+    resolution = Text("res ");
+  }});
+  CurrentPreferences() = savedPreferences;
+  services.buildWindowMenu = nullptr;
+  services.findDocumentByWindowId = nullptr;
+  open->Free();
+  ASSERT_FALSE(run.raised) << run.error;
+  EXPECT_EQ(builtWhileNewer, 1);
+  EXPECT_EQ(width, "64");
+  EXPECT_EQ(height, "48");
+  EXPECT_EQ(resolution, "300");
+  const LongRect& bounds = document_->BoundsRef();
+  EXPECT_EQ(bounds.right - bounds.left, 64);
+  EXPECT_EQ(bounds.bottom - bounds.top, 48);
+  EXPECT_EQ(document_->Mode(), kModeGrayscale);
+  EXPECT_EQ(document_->Resolution(), 300 << 16);
+  EXPECT_EQ(GetSizeDialogCounter(), 1) << "the dialog gave its number back";
 }
 
 }  // namespace
