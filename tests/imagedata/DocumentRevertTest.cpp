@@ -69,7 +69,9 @@ class TRawFormat final : public DocumentFormat {
       CopyPlaneRowsIn(*image->GetChannelRef(c), image->BoundsRef(), rows.data(), size[1]);
     }
   }
+  void ReadFromSource(TBaseDocument*, TStreamBase&) override {}
   void ReadResourcesOnly(TBaseDocument*, TFileObject*) override {}
+  void WriteToTarget(TBaseDocument*, TStreamBase&) override {}
   void WriteFile(TBaseDocument* document, TFileObject* file) override {
     auto* image = static_cast<TImageDocument*>(document);
     const LongRect& bounds = image->BoundsRef();
