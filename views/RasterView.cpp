@@ -334,7 +334,10 @@ void TRasterView::SetScreenMode(int32_t mode) {
 
 void TRasterView::UpdateTitle() {
   if (window_ == nullptr || document_ == nullptr) return;
-  window_->SetTitle(document_->FullName());
+  const CountedString& name = document_->FullName();
+  window_->SetTitle(name);
+  // The whole title is the document's name: a rename replaces all of it.
+  window_->SetTitleRange(0, int16_t(window_->Title().Length()));
 }
 
 int16_t TRasterView::GetDeviceDepth() const {

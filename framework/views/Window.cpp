@@ -479,7 +479,11 @@ void TWindow::ReplaceTitleRange(const CountedString& text) {
   const std::string t = title_.ToString();
   const size_t first = size_t(std::clamp<int>(titleFirst_, 0, int(t.size())));
   const size_t last = size_t(std::clamp<int>(titleLast_, int(first), int(t.size())));
-  SetTitle(CountedString(t.substr(0, first) + text.ToString() + t.substr(last)));
+  const std::string replaced = t.substr(0, first) + text.ToString() + t.substr(last);
+  SetTitle(CountedString(replaced));
+  // The range now covers the text just put in, so that the next rename
+  // replaces it rather than a stale stretch of the new title.
+  titleLast_ = int16_t(std::min<int>(int(first) + text.Length(), title_.Length()));
 }
 
 void TWindow::DismissModal() {

@@ -20,6 +20,8 @@ namespace {
 
 constexpr CommandNumber kNewWindowCommand = 1001;
 constexpr CommandNumber kDocumentCommand1137 = 1137;
+// The File menu's Export item, which holds the Export submenu.
+constexpr CommandNumber kExportMenuCommand = 1600;
 constexpr int16_t kNewWindowAlert = 3001;
 constexpr int16_t kConfirmRevertAlert = 3008;
 // A saved file shorter than this cannot hold a picture to go back to.
@@ -38,6 +40,9 @@ void TImageDocument::DoSetupMenus() {
   const bool embedded = GetOleLink() != nullptr;
   menus.SetCommandEnabled(kSaveAsCommand, !embedded);
   menus.SetCommandEnabled(kSendMailCommand, MailAvailable());
+  // The submenu's fixed items (File Formats, Send Mail) serve every
+  // document, so the item that holds them is on whenever one is open.
+  menus.SetCommandEnabled(kExportMenuCommand, true);
   DocumentFormat* format = OwnFormat();
   if (modifiedSinceOpen_ || (format != nullptr && !format->CanWriteDocument(this, true)))
     menus.SetCommandEnabled(kSaveCommand, true);

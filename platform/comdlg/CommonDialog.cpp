@@ -215,7 +215,10 @@ class Session : public FileDialogSession {
       bytes = LockResource(loaded);
       size = SizeofResource(record_->hInstance, found);
     }
-    const char* title = record_->lpstrTitle != nullptr ? record_->lpstrTitle : (save_ ? "Save As" : "Open");
+    // The caller's title wins over the template's caption; without one the
+    // dialog says what it does.
+    const bool titled = record_->lpstrTitle != nullptr && *record_->lpstrTitle != 0;
+    const char* title = titled ? record_->lpstrTitle : (save_ ? "Save As" : "Open");
     if (explorer_ || bytes == nullptr) {
       ownTemplate = BuildDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 420, 240,
                                         title, {});
@@ -248,6 +251,7 @@ class Session : public FileDialogSession {
       }
     }
     if (loaded != nullptr) FreeResource(loaded);
+    if (window_ != nullptr) SetWindowText(window_, title);
     if (window_ == nullptr || (explorer_ && child_ == nullptr)) {
       if (window_ != nullptr) DestroyWindow(window_);
       window_ = nullptr;

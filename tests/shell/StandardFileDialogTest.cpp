@@ -246,6 +246,24 @@ TEST_F(StandardFileDialogTest, SizeOfTheSelectedFileOnBothStyles) {
   EXPECT_EQ(shown, "1.4MB|");
 }
 
+TEST_F(StandardFileDialogTest, TheCaptionIsTheCallersTitleOnBothStyles) {
+  // The old-style save template's own caption ("Open") must not show.
+  for (const bool windows95 : {true, false}) {
+    ShellState().windows95 = windows95;
+    std::string caption;
+    SetFileDialogScript([&](FileDialogSession& session) {
+      char text[128] = {};
+      GetWindowText(session.Window(), text, sizeof text);
+      caption = text;
+      session.PressCancel();
+    });
+    int16_t position = 0;
+    std::strcpy(path_, "");
+    RunStandardFileDialog(5, menu_, &position, "Save As", path_, sizeof path_);
+    EXPECT_EQ(caption, "Save As") << (windows95 ? "explorer" : "old style");
+  }
+}
+
 TEST_F(StandardFileDialogTest, ExplorerSaveFixesTheExtensionOnOKAndTypeChange) {
   std::vector<std::string> names;
   SetFileDialogScript([&](FileDialogSession& session) {

@@ -194,6 +194,11 @@ TEST(WindowTitle, PathAndDoubleAmpersand) {
   window->SetTitleRange(3, 9);
   window->ReplaceTitleRange(CountedString("Pics"));
   EXPECT_EQ(window->Title().ToString(), "C:\\Pics\\Tom && Jerry.jpg");
+  // The range follows the text put in: a longer, then a shorter name.
+  window->ReplaceTitleRange(CountedString("Pictures"));
+  EXPECT_EQ(window->Title().ToString(), "C:\\Pictures\\Tom && Jerry.jpg");
+  window->ReplaceTitleRange(CountedString("P"));
+  EXPECT_EQ(window->Title().ToString(), "C:\\P\\Tom && Jerry.jpg");
   window->Free();
 }
 
