@@ -59,6 +59,13 @@ std::string FirstLibraryString(uint16_t id) {
 int16_t ReadLE16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
 
 void FreeRecord(MenuRecord* record) {
+  if (record->duplicate && IsMenu(record->menu)) {
+    // The submenus and icons belong to the menu this one was copied from.
+    for (int position = GetMenuItemCount(record->menu) - 1; position >= 0; --position)
+      if (GetSubMenu(record->menu, position) != nullptr) RemoveMenu(record->menu, UINT(position), MF_BYPOSITION);
+    DestroyMenu(record->menu);
+    return;
+  }
   for (MenuItemInfo& info : record->items)
     if (info.icon != nullptr) ReleaseResourceChecked(info.icon);
   if (record->resource != nullptr) ReleaseResourceChecked(record->resource);
@@ -176,9 +183,35 @@ void DisposeMenuRecord(MenuRecord* record) {
   gMenus.erase(it);
 }
 
+MenuRecord* DuplicateMenuRecord(const MenuRecord* source) {
+  if (source == nullptr || !IsMenu(source->menu)) return nullptr;
+  MenuRecord* copy = NewMenuRecord(source->id, &source->title);
+  copy->duplicate = true;
+  copy->width = source->width;
+  copy->height = source->height;
+  copy->enableWord = source->enableWord;
+  copy->items = source->items;
+  const int count = GetMenuItemCount(source->menu);
+  for (int position = 0; position < count; ++position) {
+    // The state of an item that holds a submenu has the submenu's size in its high byte.
+    HMENU sub = GetSubMenu(source->menu, position);
+    const UINT state = GetMenuState(source->menu, UINT(position), MF_BYPOSITION) & (sub != nullptr ? 0xFFu : ~0u);
+    const UINT kept = state & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+    char text[256] = {};
+    GetMenuString(source->menu, UINT(position), text, sizeof text, MF_BYPOSITION);
+    if (sub != nullptr)
+      AppendMenu(copy->menu, MF_POPUP | kept, reinterpret_cast<UINT_PTR>(sub), text);
+    else if (state & MF_SEPARATOR)
+      AppendMenu(copy->menu, MF_SEPARATOR | kept, GetMenuItemID(source->menu, position), nullptr);
+    else
+      AppendMenu(copy->menu, MF_STRING | kept, GetMenuItemID(source->menu, position), text);
+  }
+  return copy;
+}
+
 MenuRecord* MenuById(int16_t id) {
   for (auto& record : gMenus) {
-    if (record->id != id) continue;
+    if (record->id != id || record->duplicate) continue;
     if (IsMenu(record->menu)) return record.get();
     record->permanent = 0;
     DisposeMenuRecord(record.get());
@@ -327,6 +360,7 @@ void LocateMenuCommand(MenuCommand command, int32_t& menuId, int32_t& position) 
     return;
   }
   for (auto& record : gMenus) {
+    if (record->duplicate) continue;
     for (size_t i = record->items.size(); i > 0; --i) {
       if (record->items[i - 1].command == command) {
         menuId = record->id;
@@ -348,7 +382,7 @@ MenuRecord* MenuOfCommand(MenuCommand command, int32_t& menuId, int32_t& positio
 MenuCommand CommandOfMenuItem(int32_t menuId, int32_t position) {
   MenuRecord* record = nullptr;
   for (auto& r : gMenus)
-    if (r->id == menuId && IsMenu(r->menu)) record = r.get();
+    if (r->id == menuId && !r->duplicate && IsMenu(r->menu)) record = r.get();
   if (record == nullptr) return EncodeMenuCommand(menuId, position);
   if (position < 1 || size_t(position) > record->items.size()) return -1;
   return record->items[size_t(position - 1)].command;

@@ -38,6 +38,8 @@ struct MenuRecord {
   HMENU menu = nullptr;
   int16_t enableWord = -1;  // 0: the whole menu is disabled
   CountedString title;
+  // A control's own copy of a menu (see DuplicateMenuRecord).
+  bool duplicate = false;
 };
 
 constexpr int16_t kSubmenuMarker = 27;
@@ -64,6 +66,11 @@ MenuRecord* MenuById(int16_t id);
 inline MenuRecord* MenuByIdShort(int16_t id) { return MenuById(id); }
 MenuRecord* NewMenuRecord(int16_t id, const CountedString* title);
 void DisposeMenuRecord(MenuRecord* record);
+// A menu of its own for one control, so that its check marks and changes stay
+// its own: the same id, title, items, states and submenus as the record. Look-
+// ups by id or command never answer a copy; disposing it leaves the submenus
+// and the item icons to the records they came from. Null without a menu.
+MenuRecord* DuplicateMenuRecord(const MenuRecord* record);
 MenuRecord* MenuOfWin32Handle(HMENU menu);
 inline HMENU MenuWin32Handle(const MenuRecord* record) {
   return record != nullptr ? record->menu : nullptr;

@@ -95,6 +95,7 @@ void InstallControlServices() {
   };
   c.commandOfMenuItem = [](int16_t id, int position) { return CommandOfMenuItem(id, position); };
   c.disposeMenu = [](PopupMenuRef menu) { DisposeMenuRecord(RecordOf(menu)); };
+  c.duplicateMenu = [](PopupMenuRef menu) -> PopupMenuRef { return DuplicateMenuRecord(RecordOf(menu)); };
   c.fillComboFromMenu = FillComboFromMenu;
   c.findMenuItemWithState = FindMenuItemWithState;
   c.uncheckAllMenuItems = UncheckAllMenuItems;

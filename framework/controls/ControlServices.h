@@ -26,6 +26,8 @@ struct ControlServices {
   // The command of a 1-based item of a menu by id.
   std::function<int32_t(int16_t menuId, int position)> commandOfMenuItem;
   std::function<void(PopupMenuRef menu)> disposeMenu;
+  // A copy of a menu for one popup alone (null when it cannot be made).
+  std::function<PopupMenuRef(PopupMenuRef menu)> duplicateMenu;
   // Empties a combo box and fills it from the menu, selecting the checked item.
   std::function<void(HWND combo, HMENU menu)> fillComboFromMenu;
   // The first 0-based position from start whose state has a bit of the mask (-1: none).

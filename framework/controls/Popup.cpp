@@ -26,8 +26,10 @@ const ControlServices& Services() { return GetControlServices(); }
 }  // namespace
 
 TPopup::~TPopup() {
-  // The font menu and the menus of small popups stay with the menu manager.
-  if (menu_ != nullptr && menuId_ != kFontMenuId && TextStyle().size != 9 && Services().disposeMenu)
+  // The font menu and the menus of small popups stay with the menu manager;
+  // a copy of a menu goes with its popup.
+  const bool disposes = ownsMenuCopy_ || (menuId_ != kFontMenuId && TextStyle().size != 9);
+  if (menu_ != nullptr && disposes && Services().disposeMenu)
     Services().disposeMenu(menu_);
   menu_ = nullptr;
 }
@@ -49,6 +51,14 @@ void TPopup::ReadClassFields(TStreamBase* stream) {
   labelWidth_ = ReadTemplateShort(stream);
 
   menu_ = Services().menuById ? Services().menuById(menuId_) : nullptr;
+  // The font menu is kept whole for the run; the "PopMenu" control keeps its
+  // current item itself.
+  if (menu_ != nullptr && menuId_ != kFontMenuId && !UsesPopMenuButton() && Services().duplicateMenu) {
+    if (PopupMenuRef copy = Services().duplicateMenu(menu_)) {
+      menu_ = copy;
+      ownsMenuCopy_ = true;
+    }
+  }
   HMENU menu = MenuHandle();
   CountedString label;
   GetLabel(label);
@@ -82,7 +92,7 @@ void TPopup::ReadClassFields(TStreamBase* stream) {
                                    menuId_);
     if (own != nullptr) {
       SetWindowHandle(own);
-      if (menu != nullptr) CheckMenuItem(menu, UINT(currentItem_ - 1), MF_BYPOSITION | MF_CHECKED);
+      CheckOnly(currentItem_);
       if (Services().fillComboFromMenu) Services().fillComboFromMenu(own, menu);
     }
   }
@@ -164,6 +174,7 @@ void TPopup::SetCurrentItem(int16_t item, bool) {
 
 void TPopup::SetMenu(PopupMenuRef menu, int16_t item) {
   if (menu_ != nullptr && menu_ != menu && Services().disposeMenu) Services().disposeMenu(menu_);
+  if (menu != menu_) ownsMenuCopy_ = false;
   menu_ = menu;
   menuId_ = menu != nullptr && Services().menuId ? Services().menuId(menu) : 0;
   currentItem_ = item;

@@ -55,6 +55,9 @@ class TPopup : public TValueControl {
   void CheckOnly(int16_t item) const;
 
   PopupMenuRef menu_ = nullptr;
+  // A combo box's menu is a copy of its own: the check mark there is the
+  // popup's value, and two popups on one menu id must not share it.
+  bool ownsMenuCopy_ = false;
   int16_t menuId_ = 0;
   int16_t labelWidth_ = 0;
   int16_t currentItem_ = 1;

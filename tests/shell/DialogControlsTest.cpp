@@ -109,6 +109,24 @@ class DialogControlsTest : public DocumentWindowFixture {
     PumpMessages();
   }
   TView* Dialog() const { return window_->FindSubView(FourCC("dlog")); }
+  TPopup* Popup(FourCharCode id) const { return dynamic_cast<TPopup*>(window_->FindSubView(id)); }
+  // The check marks of a popup's menu, by position.
+  std::vector<int> Checked(FourCharCode id) const {
+    HMENU menu = static_cast<MenuRecord*>(Popup(id)->GetMenu())->menu;
+    std::vector<int> checked;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+      if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_CHECKED) checked.push_back(i);
+    return checked;
+  }
+  // The pixels of a control's window on the screen.
+  static std::vector<uint32_t> Pixels(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    std::vector<uint32_t> pixels;
+    const Bitmap& screen = VirtualScreen::Surface();
+    for (int y = r.top; y < r.bottom; ++y) pixels.insert(pixels.end(), screen.Row(y) + r.left, screen.Row(y) + r.right);
+    return pixels;
+  }
 };
 
 TEST_F(DialogControlsTest, TheDialogLooksAsDrawnAndItsControlsReportTheirEvents) {
@@ -198,7 +216,7 @@ TEST_F(DialogControlsTest, ADismissingButtonEndsTheModalLoopWhenTheDialogAgrees)
 TEST_F(DialogControlsTest, APopupsChoiceSkipsSeparatorsAndGreyedItems) {
   ASSERT_NE(OpenDialog(), nullptr);
   HWND combo = Own(FourCC("pop1"));
-  HMENU menu = MenuById(kUnitsMenu)->menu;
+  HMENU menu = static_cast<MenuRecord*>(dynamic_cast<TPopup*>(window_->FindSubView(FourCC("pop1")))->GetMenu())->menu;
   // Items: 0 pixels, 1 inches, 2 separator, 3 points, 4 picas (greyed).
   struct Case {
     int old, chosen;
@@ -224,6 +242,57 @@ TEST_F(DialogControlsTest, APopupsChoiceSkipsSeparatorsAndGreyedItems) {
     EXPECT_EQ(checked, c.checked) << c.old << " -> " << c.chosen;
     EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), c.checked) << c.old << " -> " << c.chosen;
   }
+}
+
+TEST_F(DialogControlsTest, PopupsOnOneMenuKeepTheirOwnChoice) {
+  // Width and height units, both on one menu.
+  ViewTemplateWriter t;
+  t.Add({.id = FourCC("wind"), .v = 100, .h = 150, .height = 120, .width = 300, .signature = FourCC("wind"),
+         .className = "TWindow"})
+      .WindowFields(0, 1 << (15 - 5), kNoFourCC, "Size");
+  t.Add({.superview = FourCC("wind"), .id = FourCC("dlog"), .height = 120, .width = 300,
+         .signature = FourCC("dlog"), .className = "TLoggingDialogView"});
+  Code(Code(t, FourCC("ok  ")), kNoFourCC);
+  Item(t, FourCC("dlog"), FourCC("pop1"), FourCC("popp"), "TPopup", 10, 10, 22, 190).Value(kUnitsMenu).Value(1).Value(80);
+  Item(t, FourCC("dlog"), FourCC("pop2"), FourCC("popp"), "TPopup", 44, 10, 22, 190).Value(kUnitsMenu).Value(2).Value(80);
+  Item(t, FourCC("dlog"), FourCC("ok  "), FourCC("butn"), "TButton", 84, 200, 24, 80).Text("OK");
+  const size_t menusBefore = MenuList().size();
+  ASSERT_NE(OpenTemplateWindow(t), nullptr);
+  EXPECT_EQ(Checked(FourCC("pop1")), std::vector<int>{0});
+  EXPECT_EQ(Checked(FourCC("pop2")), std::vector<int>{1});
+  PaintAllWindows();
+  HWND height = Own(FourCC("pop2"));
+  const std::vector<uint32_t> heightShown = Pixels(height);
+
+  // "points" in the first popup's list.
+  HWND width = Own(FourCC("pop1"));
+  ClickOn(width);
+  RECT r{};
+  GetWindowRect(width, &r);
+  const int itemHeight = int(SendMessage(width, CB_GETITEMHEIGHT, 0, 0));
+  AdvanceVirtualClock(1000);
+  InjectClick(r.left + 20, r.bottom + itemHeight / 2 + 3 * itemHeight);
+  PumpMessages();
+  EXPECT_EQ(TLoggingDialogView::log, (std::vector<EventCode>{11}));
+  PaintAllWindows();
+
+  EXPECT_EQ(Popup(FourCC("pop1"))->GetCurrentItem(), 4);
+  EXPECT_EQ(Checked(FourCC("pop1")), std::vector<int>{3});
+  EXPECT_EQ(Popup(FourCC("pop2"))->GetCurrentItem(), 2);
+  EXPECT_EQ(Checked(FourCC("pop2")), std::vector<int>{1});
+  EXPECT_EQ(SendMessage(height, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Pixels(height), heightShown) << "the height's popup still shows inches";
+  // Either popup set from the program leaves the other alone too.
+  Popup(FourCC("pop2"))->SetCurrentItem(1, true);
+  EXPECT_EQ(Popup(FourCC("pop1"))->GetCurrentItem(), 4);
+  EXPECT_EQ(SendMessage(width, CB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(Popup(FourCC("pop2"))->GetCommand(), CommandOfMenuItem(kUnitsMenu, 1));
+
+  // The popups' menus go with the dialog; the menu itself stays.
+  window_->Free();
+  window_ = nullptr;
+  EXPECT_EQ(MenuList().size(), menusBefore);
+  EXPECT_NE(MenuById(kUnitsMenu), nullptr);
 }
 
 }  // namespace
