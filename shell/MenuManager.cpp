@@ -58,16 +58,23 @@ std::string FirstLibraryString(uint16_t id) {
 
 int16_t ReadLE16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
 
+// Whether another record than this one holds the icon (a menu and its copies share them).
+bool IconHeldElsewhere(const MenuRecord* record, MemoryHandle icon) {
+  for (auto& other : gMenus)
+    if (other.get() != record)
+      for (const MenuItemInfo& info : other->items)
+        if (info.icon == icon) return true;
+  return false;
+}
+
 void FreeRecord(MenuRecord* record) {
+  for (MenuItemInfo& info : record->items)
+    if (info.icon != nullptr && !IconHeldElsewhere(record, info.icon)) ReleaseResourceChecked(info.icon);
   if (record->duplicate && IsMenu(record->menu)) {
-    // The submenus and icons belong to the menu this one was copied from.
+    // The submenus belong to the menu this one was copied from.
     for (int position = GetMenuItemCount(record->menu) - 1; position >= 0; --position)
       if (GetSubMenu(record->menu, position) != nullptr) RemoveMenu(record->menu, UINT(position), MF_BYPOSITION);
-    DestroyMenu(record->menu);
-    return;
   }
-  for (MenuItemInfo& info : record->items)
-    if (info.icon != nullptr) ReleaseResourceChecked(info.icon);
   if (record->resource != nullptr) ReleaseResourceChecked(record->resource);
   if (IsMenu(record->menu)) DestroyMenu(record->menu);
 }
@@ -179,8 +186,20 @@ void DisposeMenuRecord(MenuRecord* record) {
   auto it = std::find_if(gMenus.begin(), gMenus.end(),
                          [&](const std::unique_ptr<MenuRecord>& r) { return r.get() == record; });
   if (record == nullptr || it == gMenus.end() || record->permanent) return;
+  const bool duplicate = record->duplicate;
+  const int16_t id = record->id;
   FreeRecord(record);
   gMenus.erase(it);
+  // When the last copy of a menu goes, the menu it came from goes too, as it
+  // would have gone with the popups that showed it.
+  if (!duplicate) return;
+  MenuRecord* source = nullptr;
+  for (auto& r : gMenus) {
+    if (r->id != id) continue;
+    if (r->duplicate) return;
+    if (source == nullptr) source = r.get();
+  }
+  if (source != nullptr) DisposeMenuRecord(source);
 }
 
 MenuRecord* DuplicateMenuRecord(const MenuRecord* source) {

@@ -69,7 +69,8 @@ void DisposeMenuRecord(MenuRecord* record);
 // A menu of its own for one control, so that its check marks and changes stay
 // its own: the same id, title, items, states and submenus as the record. Look-
 // ups by id or command never answer a copy; disposing it leaves the submenus
-// and the item icons to the records they came from. Null without a menu.
+// to their own records, and disposing the last copy of a menu disposes the
+// menu it came from (unless that one is permanent). Null without a menu.
 MenuRecord* DuplicateMenuRecord(const MenuRecord* record);
 MenuRecord* MenuOfWin32Handle(HMENU menu);
 inline HMENU MenuWin32Handle(const MenuRecord* record) {

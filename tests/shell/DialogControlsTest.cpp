@@ -288,11 +288,10 @@ TEST_F(DialogControlsTest, PopupsOnOneMenuKeepTheirOwnChoice) {
   EXPECT_EQ(SendMessage(width, CB_GETCURSEL, 0, 0), 3);
   EXPECT_EQ(Popup(FourCC("pop2"))->GetCommand(), CommandOfMenuItem(kUnitsMenu, 1));
 
-  // The popups' menus go with the dialog; the menu itself stays.
+  // The popups' menus go with the dialog, and with the last of them the menu they came from.
   window_->Free();
   window_ = nullptr;
-  EXPECT_EQ(MenuList().size(), menusBefore);
-  EXPECT_NE(MenuById(kUnitsMenu), nullptr);
+  EXPECT_EQ(MenuList().size(), menusBefore - 1);
 }
 
 }  // namespace
