@@ -7,7 +7,6 @@
 #include "pixels/CoreSuite.h"
 #include "pixels/DisplaySuite.h"
 #include "pixels/MemorySuite.h"
-#include "platform/user/Input.h"
 #include "platform/user/WindowTypes.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/PixelTransfer.h"
@@ -36,13 +35,6 @@ ShortRect Intersection(const ShortRect& a, const ShortRect& b) {
   return {std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom), std::min(a.right, b.right)};
 }
 bool IsEmpty(const ShortRect& r) { return r.bottom <= r.top || r.right <= r.left; }
-
-// The rectangle within the bounds of the current port's clip and visible regions.
-ShortRect ClipRectToPortRegions(const DrawingPort& port, ShortRect rect) {
-  if (port.clipRegion != nullptr) rect = Intersection(rect, port.clipRegion->box);
-  if (port.visibleRegion != nullptr) rect = Intersection(rect, port.visibleRegion->box);
-  return rect;
-}
 
 // The device's area in the current port's coordinates.
 ShortRect DeviceRectInPort(const ScreenDevice& device) {
@@ -104,7 +96,8 @@ void XorMaskToScreen(PortPixelRecord* bitmap, const ShortRect* source, const Sho
   DrawingPort* port = GetCurrentPort();
   if (port == nullptr || port->pixels == nullptr) return;
   for (ScreenDevice* device = FirstScreenDevice(); device != nullptr; device = NextScreenDevice(device)) {
-    const ShortRect part = ClipRectToPortRegions(*port, Intersection(*destination, DeviceRectInPort(*device)));
+    ShortRect part = Intersection(*destination, DeviceRectInPort(*device));
+    ClipRectToPortRegions(part);
     if (IsEmpty(part)) continue;
     const ShortRect from = SourceFor(*source, *destination, part);
     int16_t mode = kXorMode;
@@ -124,7 +117,7 @@ void XorMaskToScreen(PortPixelRecord* bitmap, const ShortRect* source, const Sho
         bitmap->colorTable = table;
       }
     } restore{bitmap, savedRowBytes, savedTable};
-    if (GetAsyncKeyState(VK_LBUTTON) & 0x8000)
+    if (IsLeftButtonDown())
       disp::TransferPixels::Call(bitmap, port->pixels, &from, &part, mode, mask);
     else
       CursorAwareTransfer(bitmap, from, part, mode, mask);

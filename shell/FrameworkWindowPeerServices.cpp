@@ -154,6 +154,7 @@ void InstallFrameworkWindowPeerServices() {
   if (!s.getWindowFrameInsets) s.getWindowFrameInsets = FrameInsets;
   if (!s.mdiClient) s.mdiClient = [] { return GetMdiClientWindow(); };
   if (!s.mainFrame) s.mainFrame = [] { return GetFrameWindow(); };
+  if (!s.modalDialogWindow) s.modalDialogWindow = [] { return GetModalDialogWindow(); };
   if (!s.isWindows95) s.isWindows95 = [] { return IsWindows95(); };
   if (!s.setCursor) s.setCursor = [](int16_t id) { SetCursorFromId(id != 0 ? id : kArrowCursorId); };
   // After commands ran the cursor is set again for where the mouse is.

@@ -5,6 +5,7 @@
 #include <functional>
 
 bool CheckUserAbortKey();
+inline bool CheckUserAbortKeyEntry() { return CheckUserAbortKey(); }
 
 // The print progress dialog (the printing layer fills these in).
 struct PrintAbortServices {

@@ -2,11 +2,13 @@
 
 #include "framework/application/Application.h"
 #include "platform/user/Menu.h"
+#include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/MenuManager.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellGlobals.h"
+#include "shell/Win32Services.h"
 #include "shell/WindowAndDialogServices.h"
 
 namespace {
@@ -21,11 +23,27 @@ constexpr MenuCommand kArrangeCommands[] = {8195, 8196, 8197};
 constexpr MenuCommand kCloseAllWindowsCommand = 8198;
 constexpr MenuCommand kFirstWindowCommand = 1;
 
-// The guided interface locks the menu bar while it leads the user; it is not
-// part of this program yet, so the bar is never locked.
-bool MenuBarLocked() { return false; }
+bool gMenuBarLocked = false;
+
+// The menu that holds command 1: its last item is greyed while the bar is
+// locked; otherwise a submenu there taller than the screen gets columns.
+void UpdateLastItemOfFirstCommandMenu(HMENU bar, bool locked) {
+  HMENU menu = bar != nullptr ? FindMenuHoldingCommand(bar, UINT(kFirstWindowCommand)) : nullptr;
+  const int count = menu != nullptr ? GetMenuItemCount(menu) : 0;
+  if (count <= 0) return;
+  const UINT last = UINT(count - 1);
+  if (locked) {
+    EnableMenuItem(menu, last, MF_BYPOSITION | MF_GRAYED);
+    return;
+  }
+  HMENU submenu = GetSubMenu(menu, int(last));
+  if (submenu != nullptr && MenuHeight(submenu) > GetSystemMetrics(SM_CYSCREEN)) BreakLongMenu(submenu);
+}
 
 }  // namespace
+
+void SetMenuBarLocked(bool locked) { gMenuBarLocked = locked; }
+bool IsMenuBarLocked() { return gMenuBarLocked; }
 
 int GetDocumentWindowCount() {
   const int count = DocumentWindowCount();
@@ -48,11 +66,12 @@ void ApplyWindowCountRule(int documentWindows) {
       for (UINT command = kFirstRecentFile; command <= kLastRecentFile; ++command)
         EnableMenuItem(file, command, MF_BYCOMMAND | MF_GRAYED);
   }
-  const bool locked = MenuBarLocked();
+  const bool locked = IsMenuBarLocked();
   const bool arrange = (documentWindows >= 1 && WindowArrangementAllowed()) || locked;
   for (MenuCommand command : kArrangeCommands) SetCommandEnabled(command, arrange);
   SetCommandEnabled(kCloseAllWindowsCommand, documentWindows >= 1 || locked);
   SetCommandEnabled(kFirstWindowCommand, !locked);
+  UpdateLastItemOfFirstCommandMenu(bar, locked);
 }
 
 void UpdateMenusForWindowCount() { ApplyWindowCountRule(GetDocumentWindowCount()); }

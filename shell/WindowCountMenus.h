@@ -4,6 +4,11 @@
 // document window.
 constexpr int kDocumentWindowLimit = 30;
 
+// The guided interface locks the menu bar while it leads the user through a
+// step (unlocked until it says so).
+void SetMenuBarLocked(bool locked);
+bool IsMenuBarLocked();
+
 // The number of MDI document windows (never negative).
 int GetDocumentWindowCount();
 // True while the guided interface's current image view allows arranging windows.

@@ -24,6 +24,8 @@ ShortPoint PointOf(LONG x, LONG y) { return {int16_t(y), int16_t(x)}; }
 
 }  // namespace
 
+bool IsLeftButtonDown() { return Down(VK_LBUTTON); }
+
 EventPollingServices& TheEventPollingServices() {
   static EventPollingServices services;
   return services;

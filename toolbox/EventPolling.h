@@ -39,6 +39,8 @@ bool QuerySpaceKeyState();
 void SetKeyMapBit(KeyMap& map, int keyCode, bool set);
 void FillModifierKeyMap(KeyMap& map);
 bool IsMouseStillDown();
+// The left mouse button's state at this moment (not the queued messages').
+bool IsLeftButtonDown();
 void GetMouseInPort(ShortPoint& point);
 
 // Takes the first mouse-button message (up when kMouseUpMask is set, else

@@ -237,6 +237,14 @@ void ScanPathComponents(std::string& path) {
   path = Cut255(out);
 }
 
+int16_t MakeFileSpec(int16_t folderRef, int32_t folderId, std::string_view name, FileSpec& spec) {
+  spec.folderRef = folderRef;
+  spec.folderId = folderId;
+  spec.name.assign(name.substr(0, 255));
+  ScanPathComponents(spec.name);
+  return 0;
+}
+
 FileSpec GetModuleFolderSpec(HMODULE module) {
   char buffer[MAX_PATH];
   DWORD n = GetModuleFileName(module, buffer, sizeof buffer);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/kernel/Module.h"
 #include "toolbox/ErrorCodes.h"
@@ -66,6 +67,13 @@ void MakeShortFileName(std::string& path);
 size_t LastSeparatorPosition(const std::string& path);
 // A ':' not followed by '\' becomes '\'; one in first position is dropped.
 void ScanPathComponents(std::string& path);
+// A file spec of the folder reference, folder id and name, the name's ':'
+// separators converted as above (":sub:file" is sub\file in the folder).
+// Answers 0.
+int16_t MakeFileSpec(int16_t folderRef, int32_t folderId, std::string_view name, FileSpec& spec);
+inline int16_t MakeFileSpecAlt(int16_t folderRef, int32_t folderId, std::string_view name, FileSpec& spec) {
+  return MakeFileSpec(folderRef, folderId, name, spec);
+}
 // The folder of a module's file with a trailing '\'; folder reference and
 // folder id -1.
 FileSpec GetModuleFolderSpec(HMODULE module);

@@ -137,3 +137,23 @@ void InvalidatePortShortRect(const ShortRect& rect) {
   if (DrawingPortServices().invalidateRect)
     DrawingPortServices().invalidateRect(port->pixels->window, &r);
 }
+
+void ClipRectToPortRegions(ShortRect& rect) {
+  const DrawingPort* port = GetCurrentPort();
+  if (port == nullptr) return;
+  if (port->clipRegion != nullptr) IntersectShortRects(rect, port->clipRegion->box, rect);
+  if (port->visibleRegion != nullptr) IntersectShortRects(rect, port->visibleRegion->box, rect);
+}
+
+void ClipRegionToPortVisible(PortRegion* region) {
+  const DrawingPort* port = GetCurrentPort();
+  if (port == nullptr || region == nullptr) return;
+  if (port->visibleRegion != nullptr) IntersectPortRegions(region, port->visibleRegion, region);
+}
+
+void ClipRegionToPortRegions(PortRegion* region) {
+  const DrawingPort* port = GetCurrentPort();
+  if (port == nullptr || region == nullptr) return;
+  if (port->clipRegion != nullptr) IntersectPortRegions(region, port->clipRegion, region);
+  ClipRegionToPortVisible(region);
+}

@@ -43,3 +43,11 @@ void FillPortRegionWithPattern(const PortRegion* region, const PortPattern& patt
 void FramePortRegion(const PortRegion* region);
 void InvalidatePortRegion(PortRegion* region);
 void InvalidatePortShortRect(const ShortRect& rect);
+
+// Clipping to the current port: the rectangle within the bounding boxes of
+// its clip region and then its visible region (a result without area becomes
+// all zeros); a region cut to the visible region, or to the clip region and
+// then the visible region. Without a current port nothing changes.
+void ClipRectToPortRegions(ShortRect& rect);
+void ClipRegionToPortVisible(PortRegion* region);
+void ClipRegionToPortRegions(PortRegion* region);

@@ -39,8 +39,6 @@ ShortPoint MouseOnScreen() {
   return ShortPoint{int16_t(at.y), int16_t(at.x)};
 }
 
-bool LeftButtonDown() { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }
-
 void CloseBusyTimer() {
   S().busyStart = 0;
   S().busyOpen = false;
@@ -86,7 +84,7 @@ bool TrackCancelButton(ProgressCancelButton& button) {
 
 bool CancelButtonPressed() {
   ProgressState& s = S();
-  if (!s.cancelableDisplay || s.cancelButton == nullptr || !LeftButtonDown()) return false;
+  if (!s.cancelableDisplay || s.cancelButton == nullptr || !IsLeftButtonDown()) return false;
   if (!s.cancelButton->screenRect.ContainsPoint(MouseOnScreen())) return false;
   return TrackCancelButton(*s.cancelButton);
 }
@@ -288,7 +286,7 @@ void FailUnlessMouseStillInRect() {
 
 void SaveMouseSnapshot(MouseSnapshot& snapshot) {
   snapshot.tick = GetTicks();
-  snapshot.buttonDown = LeftButtonDown();
+  snapshot.buttonDown = IsLeftButtonDown();
   snapshot.where = MouseOnScreen();
 }
 
@@ -319,7 +317,7 @@ void EndBackgroundPolling() {
 TBackgroundPolling::TBackgroundPolling() {
   ProgressState& s = S();
   s.backgroundPolling = true;
-  s.snapshotButtonDown = LeftButtonDown();
+  s.snapshotButtonDown = IsLeftButtonDown();
   s.snapshotWhere = MouseOnScreen();
 }
 

@@ -75,6 +75,13 @@ class TBaseObject {
 };
 
 bool IsNotNull(const TBaseObject* object);
+// Frees the object when there is one; answers null so that the caller can
+// clear its reference in the same step (p = FreeObjectIfAny(p)).
+template <class T>
+T* FreeObjectIfAny(T* object) {
+  if (object != nullptr) object->Free();
+  return nullptr;
+}
 
 // The value the root object's own dependency calls record.
 constexpr int32_t kDefaultDependencyValue = 0x7FFFFFFE;

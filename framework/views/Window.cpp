@@ -254,7 +254,7 @@ void TWindow::SetShown(bool shown, bool redraw) {
     if (shown && PeerKind() == 1) PostMessage(frame, WM_USER, 1, 0);
     ShowWindow(frame, shown ? SW_SHOWNORMAL : SW_HIDE);
   }
-  if (shown && services.raisePaletteWindowIfNeeded) services.raisePaletteWindowIfNeeded();
+  if (shown) RaisePaletteWindowIfNeeded(this);
   if (floating_) {
     if (modalLevel <= 1) ActivateSubviews(shown);
   } else if (!shown && active_) {

@@ -159,3 +159,47 @@ void SyncViewPortToFrame(TWindow* view) {
   if (GetCurrentPort() == port) ApplyPortClip(port, nullptr);
   UpdatePortWindowRegion(view);
 }
+
+namespace {
+
+void PlaceOnTop(HWND window) {
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+HWND ViewPortWindow(TView* view) {
+  TWindow* window = view != nullptr ? view->GetWindow() : nullptr;
+  return window != nullptr ? window->PortWindow() : nullptr;
+}
+
+}  // namespace
+
+void BringFrameWindowForward(TView* view) {
+  HWND port = ViewPortWindow(view);
+  if (port == nullptr) return;
+  if (HWND parent = GetParent(port)) PlaceOnTop(parent);
+}
+
+void RaisePaletteWindowIfNeeded(TView* view) {
+  HWND port = ViewPortWindow(view);
+  if (port == nullptr) return;
+  const WindowServices& services = GetWindowServices();
+  const bool clueCard = services.clueCardOpen && services.clueCardOpen();
+  const int modalLevel = services.modalLevel ? services.modalLevel() : 0;
+  HWND modal = services.modalDialogWindow ? services.modalDialogWindow() : nullptr;
+  HWND frame = services.mainFrame ? services.mainFrame() : nullptr;
+  if (clueCard || modalLevel < 1 || modal == nullptr || modal == frame) {
+    if (HWND parent = GetParent(port)) PlaceOnTop(parent);
+  } else {
+    PlaceOnTop(modal);
+  }
+}
+
+void CallViewSlot74(TWindow* window) {
+  if (window != nullptr) window->CloseAndFree();
+}
+
+bool IsDocumentWindowPort(const DrawingPort* port) {
+  if (port == nullptr || port->unlisted != 0) return false;
+  const auto* window = static_cast<const TWindow*>(port->ownerWindow);
+  return window != nullptr && window->PeerKind() == 1;
+}

@@ -34,3 +34,15 @@ void MoveViewFrameWindow(TWindow* view, int32_t left, int32_t top, int32_t width
 void GetViewFrameExtent(TWindow* view, int32_t& width, int32_t& height);
 // The view's size and its port follow the frame window.
 void SyncViewPortToFrame(TWindow* view);
+
+// Places the parent of the view's port window at the top of the z-order,
+// without activating, moving or sizing it; nothing without either window.
+void BringFrameWindowForward(TView* view);
+// As a window is shown: while a modal dialog (other than the frame) runs and
+// no clue card is open, the dialog's window goes to the top so that it stays
+// in front; otherwise the parent of the view's port window does.
+void RaisePaletteWindowIfNeeded(TView* view);
+// The close message of a window's peer: closes and frees the window.
+void CallViewSlot74(TWindow* window);
+// Whether a port draws into an MDI document window (never for an unlisted port).
+bool IsDocumentWindowPort(const DrawingPort* port);

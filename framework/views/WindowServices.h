@@ -78,7 +78,10 @@ struct WindowServices {
   // The hidden window that holds the Win32 windows of controls outside any
   // window (null).
   std::function<HWND()> controlHoldingWindow;
-  std::function<void()> raisePaletteWindowIfNeeded;
+  // The window of the running modal dialog (null: none, or the frame).
+  std::function<HWND()> modalDialogWindow;
+  // A clue card window of the guided interface is open (false).
+  std::function<bool()> clueCardOpen;
   // Modal state: the level (0), ending the running loop, running a window
   // modally ('ok  '), whether a loop runs (false).
   std::function<int()> modalLevel;

@@ -1,0 +1,91 @@
+// Window routines over real window peers: which ports draw into document
+// windows, and how shown windows are brought forward in the z-order.
+#include <gtest/gtest.h>
+
+#include "framework/views/WindowRoutines.h"
+#include "platform/user/Mdi.h"
+#include "tests/shell/DocumentWindowFixture.h"
+
+namespace {
+
+class WindowRoutinesTest : public DocumentWindowFixture {
+ protected:
+  // A window of the kind (1000 a document window, 2000 a palette); windows
+  // after the first are freed by the test.
+  TWindow* MakeWindow(int16_t kind, const char* windowClass) {
+    TWindow* kept = window_;
+    ViewTemplateWriter t;
+    t.Add({.id = FourCC("wind"), .v = 120, .h = 200, .height = 120, .width = 160, .shown = true,
+           .signature = FourCC("wind"), .className = windowClass})
+        .WindowFields(kind, 1 << (15 - 5), kNoFourCC, "Window");  // option 5: it owns its port
+    TWindow* made = OpenTemplateWindow(t);
+    if (kept != nullptr) window_ = kept;
+    return made;
+  }
+  static HWND FrameOf(TWindow* window) { return GetParent(window->PortWindow()); }
+  static HWND ActiveChild() {
+    return reinterpret_cast<HWND>(SendMessage(GetMdiClientWindow(), WM_MDIGETACTIVE, 0, 0));
+  }
+};
+
+TEST_F(WindowRoutinesTest, OnlyListedPortsOfDocumentWindowsAreDocumentWindowPorts) {
+  TWindow* document = MakeWindow(1000, "TWindow");
+  TWindow* palette = MakeWindow(2000, "TFloatWindow");
+  ASSERT_NE(document, nullptr);
+  ASSERT_NE(palette, nullptr);
+  EXPECT_TRUE(IsDocumentWindowPort(document->GetDrawingPort()));
+  EXPECT_FALSE(IsDocumentWindowPort(palette->GetDrawingPort()));
+  EXPECT_FALSE(IsDocumentWindowPort(nullptr));
+  // A port kept out of the port list never counts, whatever window owns it.
+  DrawingPort* unlisted = NewPortForWindow(nullptr, {0, 0, 10, 10}, "", 0, kUnlistedPortKind);
+  unlisted->ownerWindow = document;
+  EXPECT_FALSE(IsDocumentWindowPort(unlisted));
+  unlisted->ownerWindow = nullptr;
+  DisposePort(unlisted);
+  palette->Free();
+}
+
+TEST_F(WindowRoutinesTest, BringingAWindowForwardRaisesItsFrameWithoutActivatingIt) {
+  TWindow* first = MakeWindow(1000, "TWindow");
+  TWindow* second = MakeWindow(1000, "TWindow");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  HWND client = GetMdiClientWindow();
+  ASSERT_EQ(GetTopWindow(client), FrameOf(second));
+  const HWND active = ActiveChild();
+  BringFrameWindowForward(first);
+  EXPECT_EQ(GetTopWindow(client), FrameOf(first));
+  EXPECT_EQ(ActiveChild(), active);
+  BringFrameWindowForward(nullptr);  // no view: nothing happens
+  second->Free();
+}
+
+TEST_F(WindowRoutinesTest, ShownWindowsStayBehindARunningModalDialog) {
+  TWindow* palette = MakeWindow(2000, "TFloatWindow");
+  ASSERT_NE(palette, nullptr);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "TestModalDialogStandIn";
+  RegisterClass(&wc);
+  HWND dialog = CreateWindowEx(0, "TestModalDialogStandIn", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, frame_->Window(), nullptr,
+                               nullptr, nullptr);
+  WindowServices& services = GetWindowServices();
+  bool clueCard = false;
+  services.modalLevel = [] { return 2; };
+  services.modalDialogWindow = [&] { return dialog; };
+  services.clueCardOpen = [&] { return clueCard; };
+  SetWindowPos(FrameOf(palette), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RaisePaletteWindowIfNeeded(palette);
+  EXPECT_EQ(GetTopWindow(nullptr), dialog);
+  clueCard = true;  // an open clue card lets the window itself come forward
+  RaisePaletteWindowIfNeeded(palette);
+  EXPECT_EQ(GetTopWindow(nullptr), FrameOf(palette));
+  clueCard = false;
+  services.modalDialogWindow = [this] { return frame_->Window(); };  // no dialog but the frame
+  SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RaisePaletteWindowIfNeeded(palette);
+  EXPECT_EQ(GetTopWindow(nullptr), FrameOf(palette));
+  DestroyWindow(dialog);
+}
+
+}  // namespace
