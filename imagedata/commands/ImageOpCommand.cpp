@@ -1,5 +1,6 @@
 #include "imagedata/commands/ImageOpCommand.h"
 
+#include "imagedata/PlaneReduction.h"
 #include "imagedata/TileIterator.h"
 #include "imagedata/TileSet.h"
 #include "imagedata/commands/ChannelSnapshot.h"
@@ -7,6 +8,7 @@
 #include "imagedata/commands/FloatCommands.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
+#include "toolbox/EngineGeometry.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 
@@ -16,6 +18,9 @@ bool& ImageViewInteractionFlag() {
 }
 
 TImageOpCommand::~TImageOpCommand() {
+  if (reducedCopy_ && Document() != nullptr && Document()->PreviewCopy() == reducedCopy_.Get())
+    Document()->SetPreviewCopy(nullptr, 1);
+  reducedCopy_.Clear();
   if (touched_ != nullptr) {
     touched_->Free();
     touched_ = nullptr;
@@ -180,6 +185,8 @@ void TImageOpCommand::ProcessWithProgress(const LongRect& rect, bool engaged) {
   if (working_ != nullptr) working_->GetFirstChannelRef(first);
   if (onFloat_ && !deferRedraw_ && first) first->AlignRectToTiles(r);
   r = r.Intersect(workRect_);
+  // The reduced copy gets its pixels before they are processed.
+  if (reducedCopy_) FillReducedCopy(r);
   {
     const double fraction = onFloat_ ? (weightA_ + weightB_ + 1.0) / (weightA_ + weightB_ + 2.0) : 1.0;
     TProgressRange range(showsProgress_ ? fraction : 1.0);
@@ -191,6 +198,8 @@ void TImageOpCommand::ProcessWithProgress(const LongRect& rect, bool engaged) {
       Disengage();
     }
   }
+  // Views draw the reduced copy's composite: its tiles here are stale now.
+  if (reducedCopy_) reducedCopy_->InvalidateCompositeRect(r);
   if (!onFloat_ || r.IsEmpty()) return;
   if (deferRedraw_) {
     documentImage_->RecompositeFloat(r, true);
@@ -261,4 +270,92 @@ void TImageOpCommand::Preview(bool engage) {
     ShowFailureAlert(frame.Error(), frame.Message());
   }
   frame.Pop();
+}
+
+void TImageOpCommand::EnterReducedScale(int16_t factor) {
+  if (factor >= -1 || sourceCommand_ == nullptr || sourceCommand_->documentImage_ == nullptr) return;
+  const TImageOpCommand& source = *sourceCommand_;
+  TLayeredImage* const full = source.documentImage_;
+  LongRect rect = source.workRect_.Intersect(full->Bounds());
+  if (source.selection_) rect = rect.Intersect(source.selection_->Bounds());
+  if (onFloat_ && source.floatImage_ && source.floatImage_->LayerMaskPlane())
+    rect = rect.Intersect(source.floatImage_->LayerMaskPlane()->Bounds());
+  TLayeredImage* const documentImage = documentImage_;
+  TLayeredImage* const working = working_;
+  const LongRect workRect = workRect_;
+  const bool masked = masked_;
+  FailureFrame frame;
+  if (!frame.Try([&] {
+        full->MakeReducedCopy(reducedCopy_, rect, factor, onFloat_);
+        floatImage_.Clear();
+        selection_.Clear();
+        if (onFloat_)
+          floatImage_ = reducedCopy_->FloatRef();
+        else if (source.selection_)
+          ReducePlaneForCopy(selection_, source.selection_, factor);
+        documentImage_ = reducedCopy_.Get();
+        working_ = onFloat_ ? static_cast<TLayeredImage*>(floatImage_.Get()) : reducedCopy_.Get();
+        workRect_ = reducedCopy_->Bounds();
+        if (selection_) workRect_ = workRect_.Intersect(selection_->Bounds());
+        masked_ = !onFloat_ && selection_;
+        scale_ = factor;
+        PrepareBuffers();
+        MarkAllTouched();
+        Document()->SetPreviewCopy(reducedCopy_.Get(), factor);
+      })) {
+    frame.Catch();
+    ReleaseBuffers();
+    reducedCopy_.Clear();
+    floatImage_.Clear();
+    selection_.Clear();
+    documentImage_ = documentImage;
+    working_ = working;
+    workRect_ = workRect;
+    masked_ = masked;
+    scale_ = 1;
+  }
+  frame.Pop();
+}
+
+void TImageOpCommand::LeaveReducedScale() {
+  TImageDocument* document = Document();
+  if (document != nullptr && document->PreviewCopy() != nullptr) {
+    document->SetPreviewCopy(nullptr, 1);
+    InvalidateResult(invalidRect_);
+  }
+  reducedCopy_.Clear();
+  floatImage_.Clear();
+  selection_.Clear();
+  working_ = nullptr;
+  documentImage_ = document != nullptr ? document->GetLayeredImage() : nullptr;
+  ReleaseBuffers();
+  scale_ = 1;
+}
+
+void TImageOpCommand::FillReducedCopy(const LongRect& rect) {
+  if (sourceCommand_ == nullptr) return;
+  PlaneRef first;
+  reducedCopy_->GetFirstChannelRef(first);
+  if (!first) return;
+  TImageOpCommand& source = *sourceCommand_;
+  TTileIterator tiles(first, rect.Intersect(first->Bounds()));
+  TilePiece piece;
+  while (tiles.Next(piece)) {
+    if (first->TileHasDataAt(piece.rect.top, piece.rect.left)) continue;
+    LongRect tile, full;
+    first->TileBoundsAt(piece.rect.top, piece.rect.left, tile);
+    ScaleRectOutward(full, tile, scale_);
+    source.ProcessRect(full);
+    source.documentImage_->UpdateReducedCopy(*reducedCopy_, full, scale_);
+    if (floatImage_ && source.floatImage_) {
+      const TFloatImage& fullFloat = *source.floatImage_;
+      fullFloat.UpdateReducedCopy(*floatImage_, full, scale_);
+      if (floatImage_->ShapePlane() && !floatImage_->ShapePlane()->IsSingleBlock())
+        ReducePlaneRect(fullFloat.ShapePlane(), *floatImage_->ShapePlane(), full, scale_);
+      if (floatImage_->LayerMaskPlane() && !floatImage_->LayerMaskPlane()->IsSingleBlock())
+        ReducePlaneRect(fullFloat.LayerMaskPlane(), *floatImage_->LayerMaskPlane(), full, scale_);
+    } else if (selection_ && source.selection_ && !selection_->IsSingleBlock()) {
+      ReducePlaneRect(source.selection_, *selection_, full, scale_);
+    }
+  }
 }

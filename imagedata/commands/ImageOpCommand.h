@@ -47,6 +47,14 @@ class TImageOpCommand : public TImageCommand {
   void MarkAllTouched();
   void InvalidateResult(const LongRect& rect);
   void ProcessWithProgress(const LongRect& rect, bool engaged);
+  // Reduced scale (a preview at a zoom of -2 or beyond): this command, made
+  // from a full-resolution source command, works on a reduced copy of the
+  // source's image, filled from the source tile by tile as it is processed.
+  // Factors of -1 and above change nothing; a failure leaves the command at
+  // full resolution and is not passed on.
+  void EnterReducedScale(int16_t factor);
+  void LeaveReducedScale();
+  TLayeredImage* ReducedCopy() const { return reducedCopy_.Get(); }
 
   bool BuffersPrepared() const { return buffersPrepared_; }
   bool IsComputed() const { return computed_; }
@@ -88,6 +96,9 @@ class TImageOpCommand : public TImageCommand {
 
  private:
   void ValidateTarget();
+  // Fills the reduced copy's tiles over the rectangle that hold nothing yet
+  // from the source command.
+  void FillReducedCopy(const LongRect& rect);
 
   bool buffersPrepared_ = false;
   bool engagedByPreview_ = false;
@@ -109,6 +120,7 @@ class TImageOpCommand : public TImageCommand {
   LongRect invalidRect_;
   int16_t scale_ = 1;
   TImageOpCommand* sourceCommand_ = nullptr;
+  LayeredImageRef reducedCopy_;
   bool showsProgress_ = true;
   double weightA_ = 0.0;
   double weightB_ = 0.0;

@@ -161,6 +161,14 @@ class TImageDocument : public TFileBasedDocument {
     return record;
   }
   TLayeredImage* GetLayeredImage() const { return image_.Get(); }
+  // The reduced copy a preview at a reduced zoom works on, and its factor
+  // (none and 1 when there is none).
+  void SetPreviewCopy(TLayeredImage* copy, int16_t factor) {
+    previewCopy_ = copy;
+    previewFactor_ = copy != nullptr ? factor : int16_t(1);
+  }
+  TLayeredImage* PreviewCopy() const { return previewCopy_; }
+  int16_t PreviewCopyFactor() const { return previewFactor_; }
   bool ModifiedSinceOpen() const { return modifiedSinceOpen_; }
   // The picture as last saved, read back for painting from it (none until
   // then), and the snapshot slot; a save lets both go.
@@ -330,6 +338,8 @@ class TImageDocument : public TFileBasedDocument {
   ChannelPlanes snapshotPlanes_;
   PlaneRef snapshotPlane_;
   void* oleObject_ = nullptr;
+  TLayeredImage* previewCopy_ = nullptr;
+  int16_t previewFactor_ = 1;
 };
 
 // Layer channel count of a document: 3 for RGB and Lab, 4 for CMYK, else 1.

@@ -140,6 +140,14 @@ class TLayeredImage : public TRefCounted {
   // of the mask; alpha is the average transparency (-1 without one). A
   // fully transparent area answers false with alpha 0.
   bool AverageColor(const LongRect& rect, ChannelMaskBits mask, TColorValue& colour, int16_t& alpha);
+  // Reduced working copies for previews at a reduced zoom (a negative
+  // factor): a copy of the rectangle with empty planes for the own planes,
+  // the visible and current layers (hidden ones keep only their options)
+  // and, with the float flag, the float chain with reduced shape and mask.
+  void MakeReducedCopy(LayeredImageRef& out, const LongRect& rect, int16_t factor, bool withFloat) const;
+  // Samples the full image over the rectangle into the copy: backup and
+  // target channels, then every other layer's planes.
+  void UpdateReducedCopy(TLayeredImage& copy, const LongRect& rect, int16_t factor) const;
   // Composite tile pieces built since the image was made (for tests and
   // measurements).
   int32_t CompositePiecesBuilt() const { return piecesBuilt_; }
