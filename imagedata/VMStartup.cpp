@@ -8,6 +8,7 @@
 #include "framework/prefs/PrefsUnit.h"
 #include "imagedata/BlockTable.h"
 #include "imagedata/MemoryBudget.h"
+#include "imagedata/ScratchChannelPlanes.h"
 #include "imagedata/ScratchFile.h"
 #include "imagedata/SharedBufferPool.h"
 #include "imagedata/VMHousekeeping.h"
@@ -138,6 +139,7 @@ void VMSetUp(const std::string& primaryVolume, const std::string& secondaryVolum
 }
 
 void VMShutDown() {
+  ClearScratchChannelPlanes();
   SetVMSetUp(false);
   CloseScratch();
   FreeScreenMask();

@@ -3,6 +3,7 @@
 // by their base), filling missing tiles on demand, emptying tiles after
 // edits, and the flattened image over the background.
 #include "imagedata/CompositeChannels.h"
+#include "imagedata/ScratchChannelPlanes.h"
 #include "imagedata/TileIterator.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
@@ -108,20 +109,24 @@ bool HidesEverythingBelow(const TSheet& sheet, uint8_t groupFlag, int16_t layerC
 
 }  // namespace
 
-void TLayeredImage::CompositeTile(const LongRect& rect) {
-  if (!NeedsComposite(false) || document_ == nullptr) return;
+bool TLayeredImage::BuildCompositeTiles(const LongRect& rect, MouseSnapshot* interrupt) {
+  if (!NeedsComposite(false) || document_ == nullptr) return true;
   compositeHasTiles_ = true;
   const ImageMode mode = document_->Mode();
+  bool interrupted = false;
   TTileIterator pieces;
   pieces.InitOnPlane(own_[0].Get(), rect, false);
   TilePiece piece;
-  while (pieces.Next(piece)) {
+  while (!interrupted && pieces.Next(piece)) {
     TProgressSuspension suspension;
     if (!own_[0]->TileHasDataAt(piece.rect.top, piece.rect.left)) {
       own_[0]->AlignRectToTiles(piece.rect);
       piece.rect = piece.rect.Intersect(own_[0]->Bounds());
       piece.rows = int16_t(piece.rect.bottom - piece.rect.top);
       piece.columns = int16_t(piece.rect.right - piece.rect.left);
+    } else {
+      // Rebuilding part of a finished tile is never interrupted.
+      interrupt = nullptr;
     }
     ++piecesBuilt_;
     // The background: transparency 0, each colour channel its empty value.
@@ -138,11 +143,15 @@ void TLayeredImage::CompositeTile(const LongRect& rect) {
     ChannelPlanes destination;
     for (int16_t i = 0; i < layerChannelCount_; ++i) destination[i] = own_[i];
     destination[kTransparencySlot] = own_[kTransparencySlot];
-    for (int16_t i = start; i < count;) {
+    for (int16_t i = start; i < count && !interrupted;) {
       const SheetRef& sheet = sheets_->EntryAt(i);
       if (!sheet || sheets_->GetFlag(i) != 0) {
         ++i;
         continue;
+      }
+      if (interrupt != nullptr && PollDocumentEvents(*interrupt)) {
+        interrupted = true;
+        break;
       }
       LayerArea area;
       const bool shows = PrepareLayerArea(*sheet, area, piece);
@@ -151,19 +160,30 @@ void TLayeredImage::CompositeTile(const LongRect& rect) {
         while (i < count && sheets_->GetFlag(i) != 0) ++i;
         continue;
       }
-      ChannelPlanes source;
       if (i < count && sheets_->GetFlag(i) != 0) {
-        // The base of a group: the group is built on working planes from the
-        // base's colour and blended with the base's area.
-        ChannelPlanes model;
-        model[0] = own_[0];
-        AllocateChannelPlanesLike(source, FirstChannelsMask(layerChannelCount_), piece.rect, model);
-        for (int16_t j = 0; j < layerChannelCount_; ++j)
-          sheet->GetColorRef(j, kLivePlanes)->CopyTo(source[j], piece.rect, false);
-        while (i < count && sheets_->GetFlag(i) != 0) {
+        // The base of a group: the group is built on the shared working
+        // planes from the base's colour and blended with the base's area.
+        ChannelPlanes& scratch = ScratchChannelPlanes();
+        if (!scratch[0]) FillScratchChannelPlanes();
+        ChannelPlanes source;
+        const auto emptyScratch = [&] {
+          for (int16_t j = 0; j < layerChannelCount_; ++j) scratch[j]->DiscardAll();
+        };
+        FailureCleanup emptied(emptyScratch);
+        for (int16_t j = 0; j < layerChannelCount_; ++j) {
+          const PlaneRef& colour = sheet->GetColorRef(j, kLivePlanes);
+          scratch[j]->Reshape(colour, piece.rect);
+          source[j] = scratch[j];
+          colour->CopyTo(source[j], piece.rect, false);
+        }
+        while (i < count && sheets_->GetFlag(i) != 0 && !interrupted) {
           const SheetRef& member = sheets_->EntryAt(i);
           LayerArea memberArea;
           if (member && PrepareLayerArea(*member, memberArea, piece)) {
+            if (interrupt != nullptr && PollDocumentEvents(*interrupt)) {
+              interrupted = true;
+              break;
+            }
             ChannelPlanes memberPlanes;
             member->GetLiveRefs(memberPlanes);
             ClearChannelPlanesRange(memberPlanes, layerChannelCount_, kTransparencySlot);
@@ -171,13 +191,28 @@ void TLayeredImage::CompositeTile(const LongRect& rect) {
           }
           ++i;
         }
+        if (!interrupted) CompositeLayer(source, area, destination, *document_, layerChannelCount_, piece);
+        emptied.Unregister();
+        emptyScratch();
       } else {
+        ChannelPlanes source;
         sheet->GetLiveRefs(source);
         ClearChannelPlanesRange(source, layerChannelCount_, kChannelSlotCount);
+        CompositeLayer(source, area, destination, *document_, layerChannelCount_, piece);
       }
-      CompositeLayer(source, area, destination, *document_, layerChannelCount_, piece);
     }
+    // A half-built tile must never pass for a finished one.
+    if (interrupted) InvalidateCompositeRect(piece.rect);
   }
+  return !interrupted;
+}
+
+void TLayeredImage::CompositeTile(const LongRect& rect) { BuildCompositeTiles(rect, nullptr); }
+
+bool TLayeredImage::CompositeTileInterruptible(const LongRect& rect) {
+  MouseSnapshot snapshot;
+  SaveMouseSnapshot(snapshot);
+  return BuildCompositeTiles(rect, &snapshot);
 }
 
 void TLayeredImage::EnsureCompositeRect(const LongRect& rect) {
@@ -194,6 +229,12 @@ void TLayeredImage::EnsureCompositeTile(const LongRect& rect) {
   if (!NeedsComposite(false) || own_[0]->TileHasDataAt(rect.top, rect.left)) return;
   TProgressSuspension suspension;
   CompositeTile(rect);
+}
+
+bool TLayeredImage::EnsureCompositeTileEx(const LongRect& rect) {
+  if (!NeedsComposite(false) || own_[0]->TileHasDataAt(rect.top, rect.left)) return true;
+  TProgressSuspension suspension;
+  return CompositeTileInterruptible(rect);
 }
 
 void TLayeredImage::EnsureComposite() {

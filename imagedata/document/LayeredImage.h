@@ -14,6 +14,7 @@
 #include "toolbox/LongRect.h"
 
 class TColorValue;
+struct MouseSnapshot;
 class TFloatImage;
 class TImageDocument;
 class TLayeredImage;
@@ -131,8 +132,17 @@ class TLayeredImage : public TRefCounted {
   bool NeedsComposite(bool ignoreMasks) const;
   bool CompositeMayBeTransparent() const;
   void CompositeTile(const LongRect& rect);
+  // The composite of the rectangle's pieces; with an interrupt record, user
+  // input noticed through it stops the build, the unfinished piece is
+  // emptied again and the answer is false.
+  bool BuildCompositeTiles(const LongRect& rect, MouseSnapshot* interrupt);
+  // CompositeTile that user input since its start may interrupt.
+  bool CompositeTileInterruptible(const LongRect& rect);
   void EnsureCompositeRect(const LongRect& rect);
   void EnsureCompositeTile(const LongRect& rect);
+  // EnsureCompositeTile through the interruptible build: false when
+  // interrupted, true when done or nothing was needed.
+  bool EnsureCompositeTileEx(const LongRect& rect);
   void EnsureComposite();
   void GetFlattenedChannels(ChannelPlanes& planes, const LongRect& rect, bool forceCopy);
   void GetFlattenedImage(ChannelPlanes& planes, bool forceCopy);

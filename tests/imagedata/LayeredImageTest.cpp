@@ -5,11 +5,13 @@
 
 #include <random>
 
+#include "imagedata/ScratchChannelPlanes.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "imagedata/document/Sheet.h"
 #include "tests/imagedata/DocumentDigest.h"
+#include "toolbox/ProgressPolling.h"
 
 namespace {
 
@@ -250,6 +252,68 @@ TEST_F(LayeredImageTest, FileNewGivesOneTransparentLayer) {
   // Cancelled: a silent failure.
   GetImageViewServices().runNewImageDialog = [](TImageDocument*) -> int16_t { return 0; };
   EXPECT_FAILURE(0, document->DoNewDocument());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayeredImageTest, AGroupIsBuiltOnWorkingPlanesAndBlendedWithItsBasesArea) {
+  TImageDocument* document = Document(300, 400);
+  TLayeredImage* image = document->GetLayeredImage();
+  const LongRect bounds = document->BoundsRef();
+  const SheetRef bottom = Layer(document, 1, 255);
+  const SheetRef base = Layer(document, 2, -1, kBlendMultiply, 200);
+  const SheetRef member = Layer(document, 3, -1, kBlendScreen, 180);
+  image->InsertLayer(0, bottom, 0);
+  image->InsertLayer(1, base, 0);
+  image->InsertLayer(2, member, 1);
+  ASSERT_FALSE(CatchAnyFailure([&] { document->EnsureComposite(); }).raised);
+  // Expected: the member over a copy of the base's colour (the group's
+  // colour), shown through the base's transparency, mode and opacity.
+  SheetRef clipped;
+  ASSERT_FALSE(CatchAnyFailure([&] { base->Duplicate(clipped, false); }).raised);
+  ChannelPlanes colour, source;
+  clipped->GetLiveRefs(colour);
+  colour[kTransparencySlot].Clear();
+  member->GetLiveRefs(source);
+  source[kTransparencySlot].Clear();
+  const PlaneRef t = member->GetTransparencyRef(kLivePlanes);
+  Run({source, colour, PlaneRef(), PlaneRef(), kBlendScreen, kModeRGB, 3}, bounds,
+      [&](TCompositeState& state) { return state.CombineMask(180) && state.MaskValueAt(t, false); });
+  ChannelPlanes composite;
+  image->GetCompositeChannels(composite);
+  ExpectSame(composite, Reference(bounds, {bottom, clipped}), bounds);
+  // The working planes hold nothing between groups.
+  for (int16_t j = 0; j < 3; ++j) {
+    ASSERT_TRUE(ScratchChannelPlanes()[j]);
+    EXPECT_EQ(ScratchChannelPlanes()[j]->DataBytes(), 0) << j;
+  }
+}
+
+TEST_F(LayeredImageTest, AnInterruptedBuildLeavesItsTileMissing) {
+  TImageDocument* document = Document(300, 300);
+  TLayeredImage* image = document->GetLayeredImage();
+  image->InsertLayer(0, Layer(document, 5, -1), 0);
+  image->InsertLayer(1, Layer(document, 6, -1, kBlendMultiply), 0);
+  const PlaneRef& cache = image->GetCompositeChannelRef(0);
+  MouseSnapshot stop;
+  stop.cancelled = true;  // input already seen
+  bool built = true;
+  ASSERT_FALSE(CatchAnyFailure([&] { built = image->BuildCompositeTiles({0, 0, 300, 300}, &stop); }).raised);
+  EXPECT_FALSE(built);
+  for (int32_t v : {0, 260}) EXPECT_FALSE(cache->TileHasDataAt(v, v));
+  ASSERT_FALSE(CatchAnyFailure([&] { built = image->EnsureCompositeTileEx({0, 0, 1, 1}); }).raised);
+  EXPECT_TRUE(built) << "no input since the build started";
+  EXPECT_TRUE(cache->TileHasDataAt(0, 0));
+  // Once a walk meets a finished tile it is no longer interrupted.
+  ASSERT_FALSE(CatchAnyFailure([&] { built = image->BuildCompositeTiles({0, 0, 300, 300}, &stop); }).raised);
+  EXPECT_TRUE(built);
+  EXPECT_TRUE(cache->TileHasDataAt(260, 260));
+  // Nothing to build answers true at once.
+  image->SetLayerVisible(1, false);
+  ASSERT_FALSE(CatchAnyFailure([&] { built = image->EnsureCompositeTileEx({0, 0, 1, 1}); }).raised);
+  EXPECT_TRUE(built);
 }
 
 }  // namespace
