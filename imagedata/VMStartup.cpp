@@ -174,6 +174,8 @@ void VMStartUp() {
   preferences.initSharedBufferPool = &InitSharedBufferPool;
   preferences.disposeSharedBufferPool = &DisposeSharedBufferPool;
   preferences.cleanUpVirtualMemory = [] { VMCleanUp(true); };
+  preferences.fillScratchPlanes = &FillScratchChannelPlanes;
+  preferences.releaseScratchPlanes = &ClearScratchChannelPlanes;
 }
 
 void VMTerminate() {

@@ -11,6 +11,7 @@
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/ImageDocumentHooks.h"
+#include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/NewImageDialog.h"
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
@@ -74,6 +75,7 @@ void InstallImageDocumentEngine() {
   InstallNewImageDialog();
   InstallCheckerOptionsDialog();
   InstallPreferenceReactions();
+  InstallLayerDialogs();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();

@@ -96,6 +96,12 @@ void InstallControlServices() {
   c.commandOfMenuItem = [](int16_t id, int position) { return CommandOfMenuItem(id, position); };
   c.disposeMenu = [](PopupMenuRef menu) { DisposeMenuRecord(RecordOf(menu)); };
   c.duplicateMenu = [](PopupMenuRef menu) -> PopupMenuRef { return DuplicateMenuRecord(RecordOf(menu)); };
+  c.enableMenuItem = [](PopupMenuRef menu, int position, bool enabled) {
+    if (enabled) MenuEnableItem(RecordOf(menu), position);
+    else MenuDisableItem(RecordOf(menu), position);
+  };
+  c.appendMenuItem = [](PopupMenuRef menu, const CountedString& text) { MenuAppendItem(RecordOf(menu), text); };
+  c.removeMenuItem = [](PopupMenuRef menu, int position) { MenuRemoveItem(RecordOf(menu), position); };
   c.fillComboFromMenu = FillComboFromMenu;
   c.findMenuItemWithState = FindMenuItemWithState;
   c.uncheckAllMenuItems = UncheckAllMenuItems;

@@ -28,6 +28,10 @@ struct ControlServices {
   std::function<void(PopupMenuRef menu)> disposeMenu;
   // A copy of a menu for one popup alone (null when it cannot be made).
   std::function<PopupMenuRef(PopupMenuRef menu)> duplicateMenu;
+  // Item edits of a popup's menu (1-based positions).
+  std::function<void(PopupMenuRef menu, int position, bool enabled)> enableMenuItem;
+  std::function<void(PopupMenuRef menu, const CountedString& text)> appendMenuItem;
+  std::function<void(PopupMenuRef menu, int position)> removeMenuItem;
   // Empties a combo box and fills it from the menu, selecting the checked item.
   std::function<void(HWND combo, HMENU menu)> fillComboFromMenu;
   // The first 0-based position from start whose state has a bit of the mask (-1: none).

@@ -1,6 +1,7 @@
 #include "imagedata/commands/FloatLayerCommands.h"
 
 #include "imagedata/PlaneMasking.h"
+#include "imagedata/document/LayerDialogs.h"
 #include "imagedata/commands/FloatCommands.h"
 #include "imagedata/commands/LayerStructureCommands.h"
 #include "imagedata/commands/SelectionCommands.h"
@@ -25,7 +26,7 @@ TFloatToLayerCommand::~TFloatToLayerCommand() {
   ClearChannelPlanes(planes_);
 }
 
-TFloatToLayerCommand* NewLayerFromFloatCommand(TView* view) {
+TFloatToLayerCommand* NewLayerFromFloatCommand(TView* view, bool ask) {
   if (!CanAddLayer(view, false)) return nullptr;
   TImageDocument* document = ImageDocumentOfView(view);
   TLayeredImage* image = document->GetLayeredImage();
@@ -46,7 +47,11 @@ TFloatToLayerCommand* NewLayerFromFloatCommand(TView* view) {
   CountedString name;
   MakeUniqueLayerName(name, *image);
   options.SetName(name);
-  const bool behind = blend.blendMode == kBlendBehind && options.blendMode == kBlendNormal;
+  bool behind = blend.blendMode == kBlendBehind && options.blendMode == kBlendNormal;
+  if (ask) {
+    RunLayerOptionsDialog(options, group, document->Mode(), !(behind && group == 0));
+    behind = behind && options.blendMode == kBlendNormal;
+  }
   return InitializedCommand(new TFloatToLayerCommand, [&](TFloatToLayerCommand* c) {
     c->InitForView(kFloatToLayerCommand, view, true, true);
     c->AddSubCommand(NewDeleteAndDeselectCommand(view, nullptr));

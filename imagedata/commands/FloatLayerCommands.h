@@ -31,7 +31,7 @@ class TFloatToLayerCommand : public TImageCommand {
 };
 
 // None unless a layer can be added and a float exists.
-TFloatToLayerCommand* NewLayerFromFloatCommand(TView* view);
+TFloatToLayerCommand* NewLayerFromFloatCommand(TView* view, bool ask = false);
 
 class TMoveFloatToLayerCommand : public TImageCommand {
  public:

@@ -24,8 +24,8 @@ void DoFlattenImage(TView* view) {
 
 void PostMergeLayersCommand(TView* view, bool newLayer) { PostImageCommand(NewMergeLayersCommand(view, newLayer)); }
 
-bool PostMakeLayerCommand(TView* view) {
-  TMakeLayerCommand* command = NewMakeLayerCommand(view);
+bool PostMakeLayerCommand(TView* view, bool ask) {
+  TMakeLayerCommand* command = NewMakeLayerCommand(view, ask);
   PostImageCommand(command);
   return command != nullptr;
 }
@@ -49,7 +49,7 @@ void PostRemoveLayerMaskCommand(TImageDocument* document, int16_t layer) {
   PostImageCommand(NewRemoveLayerMaskCommand(document, layer, apply));
 }
 
-void PostLayerFromFloatCommand(TView* view) { PostImageCommand(NewLayerFromFloatCommand(view)); }
+void PostLayerFromFloatCommand(TView* view, bool ask) { PostImageCommand(NewLayerFromFloatCommand(view, ask)); }
 
 void PostMoveFloatToLayerCommand(TView* view, int16_t layer) {
   PostImageCommand(NewMoveFloatToLayerCommand(view, layer));

@@ -8,6 +8,7 @@
 #include "imagedata/commands/SelectionCommands.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/LayerDialogs.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
@@ -361,7 +362,7 @@ void TMakeLayerCommand::InitMakeLayer(TView* view, const SheetOptions& options) 
   options_ = options;
 }
 
-TMakeLayerCommand* NewMakeLayerCommand(TView* view) {
+TMakeLayerCommand* NewMakeLayerCommand(TView* view, bool ask) {
   if (!CanAddLayer(view, false)) return nullptr;
   TLayeredImage* image = ImageDocumentOfView(view)->GetLayeredImage();
   SheetOptions options;
@@ -371,6 +372,10 @@ TMakeLayerCommand* NewMakeLayerCommand(TView* view) {
   MakeUniqueNameWithSuffix(name, LayerNames(*image), image->CountLayers(), 0, 0);
   CutName(name);
   options.SetName(name);
+  if (ask) {
+    uint8_t group = 0;
+    RunLayerOptionsDialog(options, group, ImageDocumentOfView(view)->Mode(), false);
+  }
   return InitializedCommand(new TMakeLayerCommand,
                                  [&](TMakeLayerCommand* c) { c->InitMakeLayer(view, options); });
 }
@@ -441,7 +446,7 @@ void TNewLayerCommand::InitNewLayer(CommandNumber number, TView* view, const She
 }
 
 TNewLayerCommand* NewAddLayerCommand(TView* view, const SheetOptions* options, uint8_t groupFlag,
-                                     int16_t insertIndex, bool fillNeutral) {
+                                     int16_t insertIndex, bool fillNeutral, bool ask) {
   SheetOptions chosen;
   if (options != nullptr) {
     chosen = *options;
@@ -450,6 +455,12 @@ TNewLayerCommand* NewAddLayerCommand(TView* view, const SheetOptions* options, u
     CountedString name;
     MakeUniqueLayerName(name, *ImageDocumentOfView(view)->GetLayeredImage());
     chosen.SetName(name);
+  }
+  if (ask) {
+    const TImageDocument* document = ImageDocumentOfView(view);
+    const TLayeredImage* image = document->GetLayeredImage();
+    const int16_t at = insertIndex < 0 ? image->CountLayers() : insertIndex;
+    RunNewLayerDialog(chosen, groupFlag, fillNeutral, document->Mode(), at > 0, !image->IsBackgroundPlain());
   }
   return InitializedCommand(new TNewLayerCommand, [&](TNewLayerCommand* c) {
     c->InitNewLayer(kNewLayerCommand, view, chosen, groupFlag, insertIndex, SheetRef(), fillNeutral);

@@ -94,8 +94,9 @@ class TMakeLayerCommand : public TImageCommand {
   ChannelPlanes planes_;
 };
 
-// None when the view's document cannot take a layer.
-TMakeLayerCommand* NewMakeLayerCommand(TView* view);
+// None when the view's document cannot take a layer. With ask, the Layer
+// Options dialog edits the options first (a cancel fails silently).
+TMakeLayerCommand* NewMakeLayerCommand(TView* view, bool ask = false);
 
 class TNewLayerCommand : public TImageCommand {
  public:
@@ -129,9 +130,10 @@ class TNewLayerCommand : public TImageCommand {
   ChannelPlanes planes_;
 };
 
-// New Layer with options (none: defaults named uniquely).
+// New Layer with options (none: defaults named uniquely). With ask, the New
+// Layer dialog edits options, group and fill first (a cancel fails silently).
 TNewLayerCommand* NewAddLayerCommand(TView* view, const SheetOptions* options, uint8_t groupFlag,
-                                     int16_t insertIndex, bool fillNeutral);
+                                     int16_t insertIndex, bool fillNeutral, bool ask = false);
 TNewLayerCommand* NewAddLayerCommandForSheet(TView* view, const SheetRef& layer, uint8_t groupFlag,
                                              CommandNumber number, int16_t insertIndex);
 

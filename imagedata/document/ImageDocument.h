@@ -144,6 +144,7 @@ class TImageDocument : public TFileBasedDocument {
   int16_t ResolutionUnit() const { return resolutionUnit_; }
   void SetResolutionUnit(int16_t unit) { resolutionUnit_ = unit; }
   std::array<uint8_t, 768>& ColorTable() { return colourTable_; }
+  const std::array<uint8_t, 768>& ColorTable() const { return colourTable_; }
   // The inks of a duotone document (1 to 4).
   int16_t DuotoneInkCount() const { return duotoneInks_; }
   void SetDuotoneInkCount(int16_t inks) { duotoneInks_ = inks; }

@@ -79,6 +79,15 @@ class TSheet : public TRefCounted {
   // exactly the planes this one has; contents not defined.
   void NewLike(SheetRef& out, const LongRect& rect, bool raw) const;
 
+  // A copy for another document over the destination rectangle: the
+  // destination's composite channels and depth (transparency when asked or
+  // when this layer has it, the mask when it has one), its pixels moved by
+  // the offset and converted into the destination's mode; what lies beyond
+  // the rectangle goes to saved planes. The copy takes the options given.
+  void CopyForDocument(SheetRef& out, LongPoint offset, const LongRect& destinationRect,
+                       const TImageDocument& source, const TImageDocument& destination,
+                       const SheetOptions& copyOptions, bool withTransparency, bool whiten) const;
+
   // Saved planes.
   void AllocateSavedPlanes(const LongRect& rect);
   void AllocateSavedMask(const LongRect& rect);

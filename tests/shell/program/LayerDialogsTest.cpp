@@ -1,0 +1,231 @@
+// The New Layer and Layer Options dialogs from the program's resources,
+// driven as a person would: the options shown and read back, the blend
+// modes an image mode allows, the background-layer item and the group and
+// fill check boxes.
+#include <gtest/gtest.h>
+
+#include "tests/shell/ResourceDialogFixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/controls/Button.h"
+#include "framework/controls/FixedPoint.h"
+#include "framework/views/ViewBuilder.h"
+#include "imagedata/document/LayerDialogs.h"
+#include "platform/user/ComboBox.h"
+#include "platform/user/Menu.h"
+#include "shell/MenuManager.h"
+#include "tests/support/FailureTesting.h"
+
+namespace {
+
+class LayerDialogsTest : public ResourceDialogFixture {
+ protected:
+  void SetUp() override {
+    ResourceDialogFixture::SetUp();
+    if (IsSkipped()) return;
+    InstallLayerDialogs();
+    LayerDialogPosition().ReadBlock(nullptr);
+  }
+
+  static TNewSheetDialog* Dialog() { return dynamic_cast<TNewSheetDialog*>(CurrentDialog()); }
+  static TView* View(const char* id) {
+    const FourCharCode code = FourCharCode(uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 |
+                                           uint32_t(uint8_t(id[2])) << 8 | uint32_t(uint8_t(id[3])));
+    return Dialog()->FindSubView(code);
+  }
+  static HWND Item(const char* id) {
+    TView* view = View(id);
+    return view != nullptr ? static_cast<HWND>(view->GetWindowHandle()) : nullptr;
+  }
+  static std::string Text(const char* id) {
+    char text[256] = {};
+    GetWindowText(Item(id), text, sizeof text);
+    return text;
+  }
+  static bool Dimmed(const char* id) { return static_cast<TControl*>(View(id))->IsDimmed(); }
+  static bool Checked(const char* id) { return static_cast<TCheckBox*>(View(id))->IsChecked(); }
+  static void Click(HWND control, int dx = 8) {
+    ASSERT_NE(control, nullptr);
+    RECT r{};
+    GetWindowRect(control, &r);
+    AdvanceVirtualClock(1000);
+    InjectClick(r.left + dx, (r.top + r.bottom) / 2);
+  }
+  static void Type(const char* id, const char* text) {
+    SetWindowText(Item(id), text);
+    AdvanceVirtualClock(1000);
+    IdleStep(View(id), 1);
+  }
+  static void Open(const char* id) { Click(Item(id), 20); }
+  static void Pick(const char* id, int n) {
+    HWND combo = Item(id);
+    RECT r{};
+    GetWindowRect(combo, &r);
+    const int itemHeight = int(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+    AdvanceVirtualClock(1000);
+    InjectClick(r.left + 20, r.bottom + itemHeight / 2 + (n - 1) * itemHeight);
+  }
+  // Items of the mode menu and whether each is enabled.
+  static std::vector<bool> ModeItemsEnabled() {
+    MenuRecord* menu = MenuById(2500);
+    std::vector<bool> enabled;
+    for (int n = 1; n <= MenuItemCount(menu); ++n)
+      enabled.push_back((GetMenuState(menu->menu, UINT(n - 1), MF_BYPOSITION) & MF_GRAYED) == 0);
+    return enabled;
+  }
+  // Runs the dialog; the steps run one by one while it is up, then OK is
+  // pressed (until the dialog has gone).
+  static CaughtFailure Run(std::vector<std::function<void()>> steps, const std::function<void()>& run) {
+    size_t next = 0;
+    int waits = 0;
+    SetMessageWaitHook([&] {
+      TNewSheetDialog* dialog = Dialog();
+      if (++waits > 400) {
+        ADD_FAILURE() << "the dialog did not end at step " << next;
+        EndModalLoop(-1);
+      } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
+        if (next < steps.size()) steps[next++]();
+        else if (waits % 20 == 0) Click(Item("ok  "));
+      }
+      return true;
+    });
+    const CaughtFailure caught = CatchAnyFailure(run);
+    SetMessageWaitHook(nullptr);
+    return caught;
+  }
+  static SheetOptions Options(const char* name, BlendMode mode, uint8_t opacity) {
+    SheetOptions options;
+    options.SetName(CountedString(name));
+    options.blendMode = mode;
+    options.opacity = opacity;
+    return options;
+  }
+};
+
+TEST_F(LayerDialogsTest, OpacityShowsInPercentAndReadsBack) {
+  TViewBuilder builder;
+  struct Case {
+    uint8_t opacity;
+    const char* typed;  // none: left as shown
+    const char* shown;
+    uint8_t read;
+  };
+  const Case cases[] = {
+      {255, nullptr, "100", 255}, {128, nullptr, "50", 128}, {1, nullptr, "1", 3}, {200, "50", "78", 128},
+      {200, "100", "78", 255},
+  };
+  for (const Case& c : cases) {
+    SheetOptions options = Options("Layer 1", kBlendMultiply, c.opacity);
+    uint8_t group = 0;
+    bool fill = true;
+    std::string shown;
+    const CaughtFailure run = Run(
+        {[&] {
+           shown = Text("opac");
+           if (c.typed != nullptr) Type("opac", c.typed);
+         }},
+        [&] { RunNewLayerDialog(options, group, fill, kModeRGB, true, false); });
+    ASSERT_FALSE(run.raised) << run.error;
+    EXPECT_EQ(shown, c.shown) << int(c.opacity);
+    EXPECT_EQ(options.opacity, c.read) << int(c.opacity);
+    EXPECT_EQ(options.blendMode, kBlendMultiply);
+    EXPECT_FALSE(fill) << "the fill option starts clear";
+  }
+}
+
+TEST_F(LayerDialogsTest, ABlankNameGivesBackTheNameTheDialogWasGiven) {
+  TViewBuilder builder;
+  SheetOptions options = Options("Shadows", kBlendNormal, 255);
+  uint8_t group = 0;
+  ASSERT_FALSE(Run({[&] { Type("name", "   "); }},
+                   [&] { RunLayerOptionsDialog(options, group, kModeRGB, true); })
+                   .raised);
+  EXPECT_EQ(options.name.ToString(), "Shadows");
+  ASSERT_FALSE(Run({[&] { Type("name", "  Highlights "); }},
+                   [&] { RunLayerOptionsDialog(options, group, kModeRGB, true); })
+                   .raised);
+  EXPECT_EQ(options.name.ToString(), "Highlights");
+  // Longer than 31 characters is cut.
+  ASSERT_FALSE(Run({[&] { Type("name", "A name that is much longer than thirty-one"); }},
+                   [&] { RunLayerOptionsDialog(options, group, kModeRGB, true); })
+                   .raised);
+  EXPECT_EQ(options.name.ToString(), std::string("A name that is much longer than thirty-one").substr(0, 31));
+}
+
+TEST_F(LayerDialogsTest, ModesOfTheImageModeGroupAndCancel) {
+  TViewBuilder builder;
+  // Greyscale has no Color mode: its item (the ninth) is dimmed.
+  std::vector<bool> grey, rgb;
+  bool groupDimmed = false;
+  SheetOptions options = Options("Layer 2", kBlendNormal, 255);
+  uint8_t group = 1;
+  ASSERT_FALSE(Run({[&] {
+                      grey = ModeItemsEnabled();
+                      groupDimmed = Dimmed("prot");
+                    }},
+                   [&] { RunLayerOptionsDialog(options, group, kModeGrayscale, false); })
+                   .raised);
+  ASSERT_EQ(grey.size(), 9u);
+  EXPECT_FALSE(grey[8]) << "Color in greyscale";
+  EXPECT_TRUE(grey[2]) << "Darken (multiply)";
+  EXPECT_TRUE(groupDimmed);
+  EXPECT_EQ(group, 1) << "a dimmed group box keeps the flag";
+  ASSERT_FALSE(Run({[&] { rgb = ModeItemsEnabled(); }, [&] { Click(Item("prot")); }},
+                   [&] { RunLayerOptionsDialog(options, group, kModeRGB, true); })
+                   .raised);
+  EXPECT_TRUE(rgb[8]) << "Color in RGB";
+  EXPECT_EQ(group, 0) << "the click cleared the group flag";
+  // Cancel is the silent failure and changes nothing.
+  options.opacity = 10;
+  SetMessageWaitHook([] {
+    if (Dialog() != nullptr && IsWindowVisible(GetParent(Dialog()->PortWindow()))) Click(Item("cncl"));
+    return true;
+  });
+  EXPECT_FAILURE(ErrorCode(0), RunLayerOptionsDialog(options, group, kModeRGB, true));
+  SetMessageWaitHook(nullptr);
+  EXPECT_EQ(options.opacity, 10);
+}
+
+TEST_F(LayerDialogsTest, TheBackgroundItemDimsNameOpacityAndGroupAndGoesAfterwards) {
+  TViewBuilder builder;
+  SheetOptions options = Options("Layer 3", kBlendOverlay, 128);
+  uint8_t group = 0;
+  bool fill = false;
+  struct Seen {
+    int items = 0;
+    bool fillDimmed = false, fillChecked = false, nameDimmed = false, opacityDimmed = false, groupDimmed = false;
+    std::string name, opacity;
+  } overlay, background, back;
+  const auto see = [&](Seen& seen) {
+    seen = {MenuItemCount(MenuById(2500)), Dimmed("fill"), Checked("fill"), Dimmed("name"), Dimmed("opac"),
+            Dimmed("prot"), Text("name"), Text("opac")};
+  };
+  const CaughtFailure run = Run(
+      {[&] { see(overlay); }, [&] { Click(Item("fill")); }, [&] { Open("mode"); }, [&] { Pick("mode", 10); },
+       [&] { see(background); }, [&] { Open("mode"); }, [&] { Pick("mode", 5); }, [&] { see(back); }},
+      [&] { RunNewLayerDialog(options, group, fill, kModeRGB, true, true); });
+  ASSERT_FALSE(run.raised) << run.error;
+  EXPECT_EQ(overlay.items, 10) << "the background item follows the modes";
+  EXPECT_FALSE(overlay.fillDimmed) << "overlay has a neutral colour";
+  EXPECT_FALSE(overlay.fillChecked);
+  EXPECT_TRUE(background.nameDimmed);
+  EXPECT_TRUE(background.opacityDimmed);
+  EXPECT_TRUE(background.groupDimmed);
+  EXPECT_EQ(background.name, "");
+  EXPECT_EQ(background.opacity, "100");
+  EXPECT_TRUE(background.fillDimmed);
+  EXPECT_TRUE(background.fillChecked) << "a background is always filled";
+  // Back to overlay: the name and opacity come back, the fill choice too.
+  EXPECT_FALSE(back.nameDimmed);
+  EXPECT_EQ(back.name, "Layer 3");
+  EXPECT_EQ(back.opacity, "50");
+  EXPECT_TRUE(back.fillChecked);
+  EXPECT_EQ(options.blendMode, kBlendOverlay);
+  EXPECT_TRUE(fill);
+  EXPECT_EQ(MenuItemCount(MenuById(2500)), 9) << "the shared menu loses the extra item again";
+}
+
+}  // namespace
