@@ -169,7 +169,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TMarqueeOptions", nullptr},                     // 7
     {"TLassoOptions", nullptr},                       // 7
     {"TWandOptions", nullptr},                        // 7
-    {"TNewSheetDialog", nullptr},                     // 5
+    // TNewSheetDialog (5) is registered by the image document engine.
     {"TBlendRangeCluster", nullptr},                  // 5
     {"TBandPopup", nullptr},                          // 5
     {"TSheetOptionsDialog", nullptr},                 // 5

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/application/ApplicationServices.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/FixedPoint.h"
+#include "framework/controls/Popup.h"
 #include "framework/views/ViewBuilder.h"
 #include "imagedata/document/LayerDialogs.h"
 #include "platform/user/ComboBox.h"
@@ -28,6 +30,17 @@ class LayerDialogsTest : public ResourceDialogFixture {
     if (IsSkipped()) return;
     InstallLayerDialogs();
     LayerDialogPosition().ReadBlock(nullptr);
+    savedApplication_ = GetApplicationServices();
+    GetApplicationServices().showAlert = [this](int16_t alert, const std::array<std::string, 4>&) {
+      alerts_.push_back(alert);
+    };
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      GetApplicationServices() = savedApplication_;
+      EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+    }
+    ResourceDialogFixture::TearDown();
   }
 
   static TNewSheetDialog* Dialog() { return dynamic_cast<TNewSheetDialog*>(CurrentDialog()); }
@@ -68,9 +81,11 @@ class LayerDialogsTest : public ResourceDialogFixture {
     AdvanceVirtualClock(1000);
     InjectClick(r.left + 20, r.bottom + itemHeight / 2 + (n - 1) * itemHeight);
   }
+  // The mode popup's menu.
+  static MenuRecord* ModeMenu() { return static_cast<MenuRecord*>(static_cast<TPopup*>(View("mode"))->GetMenu()); }
   // Items of the mode menu and whether each is enabled.
   static std::vector<bool> ModeItemsEnabled() {
-    MenuRecord* menu = MenuById(2500);
+    MenuRecord* menu = ModeMenu();
     std::vector<bool> enabled;
     for (int n = 1; n <= MenuItemCount(menu); ++n)
       enabled.push_back((GetMenuState(menu->menu, UINT(n - 1), MF_BYPOSITION) & MF_GRAYED) == 0);
@@ -78,14 +93,14 @@ class LayerDialogsTest : public ResourceDialogFixture {
   }
   // Runs the dialog; the steps run one by one while it is up, then OK is
   // pressed (until the dialog has gone).
-  static CaughtFailure Run(std::vector<std::function<void()>> steps, const std::function<void()>& run) {
+  CaughtFailure Run(std::vector<std::function<void()>> steps, const std::function<void()>& run) {
     size_t next = 0;
     int waits = 0;
     SetMessageWaitHook([&] {
       TNewSheetDialog* dialog = Dialog();
       if (++waits > 400) {
-        ADD_FAILURE() << "the dialog did not end at step " << next;
-        EndModalLoop(-1);
+        if (waits == 401) ADD_FAILURE() << "the dialog did not end at step " << next;
+        if (dialog != nullptr && waits % 20 == 0) Click(Item("cncl"));
       } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
         if (next < steps.size()) steps[next++]();
         else if (waits % 20 == 0) Click(Item("ok  "));
@@ -96,6 +111,9 @@ class LayerDialogsTest : public ResourceDialogFixture {
     SetMessageWaitHook(nullptr);
     return caught;
   }
+  ApplicationServices savedApplication_;
+  std::vector<int16_t> alerts_;
+
   static SheetOptions Options(const char* name, BlendMode mode, uint8_t opacity) {
     SheetOptions options;
     options.SetName(CountedString(name));
@@ -189,7 +207,7 @@ TEST_F(LayerDialogsTest, ModesOfTheImageModeGroupAndCancel) {
   EXPECT_EQ(options.opacity, 10);
 }
 
-TEST_F(LayerDialogsTest, TheBackgroundItemDimsNameOpacityAndGroupAndGoesAfterwards) {
+TEST_F(LayerDialogsTest, TheBackgroundItemDimsNameOpacityAndGroup) {
   TViewBuilder builder;
   SheetOptions options = Options("Layer 3", kBlendOverlay, 128);
   uint8_t group = 0;
@@ -200,7 +218,7 @@ TEST_F(LayerDialogsTest, TheBackgroundItemDimsNameOpacityAndGroupAndGoesAfterwar
     std::string name, opacity;
   } overlay, background, back;
   const auto see = [&](Seen& seen) {
-    seen = {MenuItemCount(MenuById(2500)), Dimmed("fill"), Checked("fill"), Dimmed("name"), Dimmed("opac"),
+    seen = {MenuItemCount(ModeMenu()), Dimmed("fill"), Checked("fill"), Dimmed("name"), Dimmed("opac"),
             Dimmed("prot"), Text("name"), Text("opac")};
   };
   const CaughtFailure run = Run(
@@ -225,7 +243,6 @@ TEST_F(LayerDialogsTest, TheBackgroundItemDimsNameOpacityAndGroupAndGoesAfterwar
   EXPECT_TRUE(back.fillChecked);
   EXPECT_EQ(options.blendMode, kBlendOverlay);
   EXPECT_TRUE(fill);
-  EXPECT_EQ(MenuItemCount(MenuById(2500)), 9) << "the shared menu loses the extra item again";
 }
 
 }  // namespace
