@@ -6,7 +6,7 @@
 #include "framework/controls/EditText.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/Popup.h"
-#include "framework/dialogs/TemplateWindow.h"
+#include "framework/dialogs/DialogItems.h"
 #include "framework/views/ClassRegistry.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StringList.h"
@@ -28,13 +28,6 @@ int16_t ListLength(const BlendMode* list) {
 BlendMode LayerModeAt(int n) {
   return n >= 1 && n <= ListLength(LayerBlendModeList) ? BlendModeListItem(int16_t(n), LayerBlendModeList)
                                                       : BlendMode(kBlendListEnd);
-}
-
-template <class T>
-T* ItemOf(TTGDialog& dialog, FourCharCode key) {
-  auto* item = dynamic_cast<T*>(dialog.FindItemOrFail(key));
-  if (item == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  return item;
 }
 
 int32_t OpacityPercent(uint8_t opacity) { return (int32_t(opacity) * 100 + 128) / 255; }
@@ -62,12 +55,12 @@ TNewSheetDialog::~TNewSheetDialog() {
 
 void TNewSheetDialog::SetUpItems() {
   TTGDialog::SetUpItems();
-  name_ = ItemOf<TEditText>(*this, FourCC("name"));
-  mode_ = ItemOf<TPopup>(*this, FourCC("mode"));
-  opacity_ = ItemOf<TFixedPoint>(*this, FourCC("opac"));
+  name_ = DialogItemAs<TEditText>(*this, FourCC("name"));
+  mode_ = DialogItemAs<TPopup>(*this, FourCC("mode"));
+  opacity_ = DialogItemAs<TFixedPoint>(*this, FourCC("opac"));
   opacity_->SetRange(1, 100);
   opacity_->SetActive(true);
-  groupBox_ = ItemOf<TCheckBox>(*this, FourCC("prot"));
+  groupBox_ = DialogItemAs<TCheckBox>(*this, FourCC("prot"));
   fillBox_ = dynamic_cast<TCheckBox*>(FindSubView(FourCC("fill")));
 }
 
@@ -176,8 +169,7 @@ namespace {
 void RunSheetDialog(int16_t templateId, SheetOptions& options, uint8_t& groupFlag, bool* fill, ImageMode imageMode,
                     bool groupAllowed, bool extraItem) {
   TTemplateWindow window(templateId);
-  auto* dialog = dynamic_cast<TNewSheetDialog*>(window.Get());
-  if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+  auto* dialog = TemplateDialogAs<TNewSheetDialog>(window);
   dialog->SetUpModePopup(imageMode, extraItem);
   dialog->SetOptions(options);
   dialog->SetGroupOption(groupFlag != 0, groupAllowed);

@@ -15,10 +15,16 @@
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/Popup.h"
 #include "framework/views/ViewBuilder.h"
+#include "imagedata/VMStartup.h"
+#include "imagedata/commands/LayerStructureCommands.h"
+#include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayerDialogs.h"
+#include "imagedata/document/LayeredImage.h"
 #include "platform/user/ComboBox.h"
 #include "platform/user/Menu.h"
 #include "shell/MenuManager.h"
+#include "tests/platform/kernel/TempDrive.h"
+#include "tests/shell/DialogClicks.h"
 #include "tests/support/FailureTesting.h"
 
 namespace {
@@ -60,27 +66,14 @@ class LayerDialogsTest : public ResourceDialogFixture {
   }
   static bool Dimmed(const char* id) { return static_cast<TControl*>(View(id))->IsDimmed(); }
   static bool Checked(const char* id) { return static_cast<TCheckBox*>(View(id))->IsChecked(); }
-  static void Click(HWND control, int dx = 8) {
-    ASSERT_NE(control, nullptr);
-    RECT r{};
-    GetWindowRect(control, &r);
-    AdvanceVirtualClock(1000);
-    InjectClick(r.left + dx, (r.top + r.bottom) / 2);
-  }
+  static void Click(HWND control) { ClickControl(control); }
   static void Type(const char* id, const char* text) {
     SetWindowText(Item(id), text);
     AdvanceVirtualClock(1000);
     IdleStep(View(id), 1);
   }
-  static void Open(const char* id) { Click(Item(id), 20); }
-  static void Pick(const char* id, int n) {
-    HWND combo = Item(id);
-    RECT r{};
-    GetWindowRect(combo, &r);
-    const int itemHeight = int(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
-    AdvanceVirtualClock(1000);
-    InjectClick(r.left + 20, r.bottom + itemHeight / 2 + (n - 1) * itemHeight);
-  }
+  static void Open(const char* id) { OpenPopupList(Item(id)); }
+  static void Pick(const char* id, int n) { PickPopupItem(Item(id), n); }
   // The mode popup's menu.
   static MenuRecord* ModeMenu() { return static_cast<MenuRecord*>(static_cast<TPopup*>(View("mode"))->GetMenu()); }
   // Items of the mode menu and whether each is enabled.
@@ -243,6 +236,58 @@ TEST_F(LayerDialogsTest, TheBackgroundItemDimsNameOpacityAndGroup) {
   EXPECT_TRUE(back.fillChecked);
   EXPECT_EQ(options.blendMode, kBlendOverlay);
   EXPECT_TRUE(fill);
+}
+
+
+// The New Layer command asked for: the dialog's answers make the layer.
+class AskedLayerTest : public LayerDialogsTest {
+ protected:
+  void SetUp() override {
+    LayerDialogsTest::SetUp();
+    if (IsSkipped()) return;
+    GetVMStartupServices().applicationMemory = [] { return int64_t(2097152); };
+    ASSERT_FALSE(CatchAnyFailure([&] { VMSetUp(scratch_.Path(), ""); }).raised);
+    vmStarted_ = true;
+  }
+  void TearDown() override {
+    if (document_ != nullptr) document_->Free();
+    if (vmStarted_) VMShutDown();
+    GetVMStartupServices() = {};
+    LayerDialogsTest::TearDown();
+  }
+
+  TImageDocument* document_ = nullptr;
+  TempDrive scratch_{'S'};
+  bool vmStarted_ = false;
+};
+
+TEST_F(AskedLayerTest, NewLayerTakesTheDialogsNameModeAndFill) {
+  TViewBuilder builder;
+  document_ = new TImageDocument;
+  document_->Initialize(nullptr, -1);
+  TView* view = nullptr;
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 document_->SetImageAttributes({40, 60}, kModeRGB, 8, 3, -108);
+                 document_->AllocateChannels(true, false);
+                 view = new TView;
+                 view->InitView(document_, nullptr, {0, 0}, {10, 10}, 0, 0);
+               }).raised);
+  TNewLayerCommand* command = nullptr;
+  const CaughtFailure run = Run({[&] { Type("name", "Clouds"); }, [&] { Open("mode"); }, [&] { Pick("mode", 3); },
+                                 [&] { Click(Item("fill")); }},
+                                [&] { command = NewAddLayerCommand(view, nullptr, 0, -1, false, true); });
+  ASSERT_FALSE(run.raised) << run.error;
+  ASSERT_NE(command, nullptr);
+  ASSERT_FALSE(CatchAnyFailure([&] { command->DoIt(); }).raised);
+  TLayeredImage* image = document_->GetLayeredImage();
+  ASSERT_EQ(image->CountLayers(), 2);
+  const SheetRef& layer = image->GetSheet(1);
+  EXPECT_EQ(layer->options.name.ToString(), "Clouds");
+  EXPECT_EQ(layer->options.blendMode, kBlendMultiply);
+  EXPECT_EQ(layer->GetColorRef(0, kLivePlanes)->GetPixel(5, 5), 255) << "multiply's neutral white";
+  EXPECT_EQ(layer->GetTransparencyRef(kLivePlanes)->GetPixel(5, 5), 255) << "filled, so opaque";
+  command->Commit();
+  command->Free();
 }
 
 }  // namespace
