@@ -10,7 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "framework/commands/HandlerChain.h"
+#include "framework/dialogs/TGDialog.h"
+#include "framework/views/View.h"
 #include "platform/kernel/Module.h"
+#include "tests/shell/DialogClicks.h"
+#include "toolbox/FourCharCode.h"
 #include "shell/EditorApplication.h"
 #include "shell/ModalDialog.h"
 #include "toolbox/ResourceManager.h"
@@ -54,4 +59,32 @@ class ResourceDialogFixture : public DocumentWindowFixture {
   HMODULE kq1_ = nullptr;
   HMODULE kq2_ = nullptr;
   HMODULE program_ = nullptr;
+};
+
+// The items of the dialog of class DialogClass now up, found by their
+// four-letter ids, read and worked as a person would.
+template <class DialogClass>
+class DialogItems {
+ protected:
+  static DialogClass* Dialog() { return dynamic_cast<DialogClass*>(CurrentDialog()); }
+  static TView* View(const char (&id)[5]) { return Dialog()->FindSubView(FourCC(id)); }
+  static HWND Item(const char (&id)[5]) {
+    TView* view = View(id);
+    return view != nullptr ? static_cast<HWND>(view->GetWindowHandle()) : nullptr;
+  }
+  static std::string Text(const char (&id)[5]) {
+    char text[256] = {};
+    GetWindowText(Item(id), text, sizeof text);
+    return text;
+  }
+  static void Click(HWND control, int dx = 8) { ClickControl(control, dx); }
+  // Types into a field and lets the idle pass notice the change.
+  static void Type(const char (&id)[5], const char* text) {
+    SetWindowText(Item(id), text);
+    AdvanceVirtualClock(1000);
+    IdleStep(View(id), 1);
+  }
+  // Opens the popup's list; the next step picks its n-th item.
+  static void Open(const char (&id)[5]) { OpenPopupList(Item(id)); }
+  static void Pick(const char (&id)[5], int n) { PickPopupItem(Item(id), n); }
 };

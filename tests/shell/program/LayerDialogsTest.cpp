@@ -24,12 +24,11 @@
 #include "platform/user/Menu.h"
 #include "shell/MenuManager.h"
 #include "tests/platform/kernel/TempDrive.h"
-#include "tests/shell/DialogClicks.h"
 #include "tests/support/FailureTesting.h"
 
 namespace {
 
-class LayerDialogsTest : public ResourceDialogFixture {
+class LayerDialogsTest : public ResourceDialogFixture, protected DialogItems<TNewSheetDialog> {
  protected:
   void SetUp() override {
     ResourceDialogFixture::SetUp();
@@ -49,31 +48,8 @@ class LayerDialogsTest : public ResourceDialogFixture {
     ResourceDialogFixture::TearDown();
   }
 
-  static TNewSheetDialog* Dialog() { return dynamic_cast<TNewSheetDialog*>(CurrentDialog()); }
-  static TView* View(const char* id) {
-    const FourCharCode code = FourCharCode(uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 |
-                                           uint32_t(uint8_t(id[2])) << 8 | uint32_t(uint8_t(id[3])));
-    return Dialog()->FindSubView(code);
-  }
-  static HWND Item(const char* id) {
-    TView* view = View(id);
-    return view != nullptr ? static_cast<HWND>(view->GetWindowHandle()) : nullptr;
-  }
-  static std::string Text(const char* id) {
-    char text[256] = {};
-    GetWindowText(Item(id), text, sizeof text);
-    return text;
-  }
-  static bool Dimmed(const char* id) { return static_cast<TControl*>(View(id))->IsDimmed(); }
-  static bool Checked(const char* id) { return static_cast<TCheckBox*>(View(id))->IsChecked(); }
-  static void Click(HWND control) { ClickControl(control); }
-  static void Type(const char* id, const char* text) {
-    SetWindowText(Item(id), text);
-    AdvanceVirtualClock(1000);
-    IdleStep(View(id), 1);
-  }
-  static void Open(const char* id) { OpenPopupList(Item(id)); }
-  static void Pick(const char* id, int n) { PickPopupItem(Item(id), n); }
+  static bool Dimmed(const char (&id)[5]) { return static_cast<TControl*>(View(id))->IsDimmed(); }
+  static bool Checked(const char (&id)[5]) { return static_cast<TCheckBox*>(View(id))->IsChecked(); }
   // The mode popup's menu.
   static MenuRecord* ModeMenu() { return static_cast<MenuRecord*>(static_cast<TPopup*>(View("mode"))->GetMenu()); }
   // Items of the mode menu and whether each is enabled.

@@ -31,7 +31,7 @@
 
 namespace {
 
-class NewImageDialogTest : public ResourceDialogFixture {
+class NewImageDialogTest : public ResourceDialogFixture, protected DialogItems<TNewImageDialog> {
  protected:
   void SetUp() override {
     savedApplication_ = GetApplicationServices();
@@ -60,45 +60,6 @@ class NewImageDialogTest : public ResourceDialogFixture {
     ResourceDialogFixture::TearDown();
   }
 
-  static TNewImageDialog* Dialog() { return dynamic_cast<TNewImageDialog*>(CurrentDialog()); }
-  static TView* View(const char* id) {
-    const FourCharCode code = FourCharCode(uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 |
-                                           uint32_t(uint8_t(id[2])) << 8 | uint32_t(uint8_t(id[3])));
-    return Dialog()->FindSubView(code);
-  }
-  static HWND Item(const char* id) {
-    TView* view = View(id);
-    return view != nullptr ? static_cast<HWND>(view->GetWindowHandle()) : nullptr;
-  }
-  static std::string Text(const char* id) {
-    char text[256] = {};
-    GetWindowText(Item(id), text, sizeof text);
-    return text;
-  }
-  static void Click(HWND control, int dx = 8) {
-    ASSERT_NE(control, nullptr);
-    RECT r{};
-    GetWindowRect(control, &r);
-    AdvanceVirtualClock(1000);
-    InjectClick(r.left + dx, (r.top + r.bottom) / 2);
-  }
-  // Types into a field as a person would see it and lets the idle pass
-  // notice the change.
-  static void Type(const char* id, const char* text) {
-    SetWindowText(Item(id), text);
-    AdvanceVirtualClock(1000);
-    IdleStep(View(id), 1);
-  }
-  // Opens the popup's list; the next step picks its n-th item.
-  static void Open(const char* id) { Click(Item(id), 20); }
-  static void Pick(const char* id, int n) {
-    HWND combo = Item(id);
-    RECT r{};
-    GetWindowRect(combo, &r);
-    const int itemHeight = int(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
-    AdvanceVirtualClock(1000);
-    InjectClick(r.left + 20, r.bottom + itemHeight / 2 + (n - 1) * itemHeight);
-  }
   static void ExpectPictureMatchesGolden(const std::string& name) {
     PaintAllWindows();
     RECT r{};
