@@ -84,6 +84,8 @@ class TImageOpCommand : public TImageCommand {
   virtual bool CanProcessRect(const LongRect&) const { return true; }
 
  protected:
+  // For a subclass's PrepareTarget: the channels it works on.
+  void SetTargetMask(ChannelMaskBits mask) { targetMask_ = mask; }
   // The operation itself.
   virtual void Compute() {}
   virtual void Apply() {}

@@ -67,6 +67,23 @@ class CommandTest : public CompositeTest {
     return layer;
   }
 
+  // A document of the given layers (noise, transparency given), the top one
+  // current.
+  TImageDocument* Layers(std::initializer_list<int> transparencies, int32_t size = 40) {
+    TImageDocument* document = Document(size, size, true);
+    TLayeredImage* image = document->GetLayeredImage();
+    std::vector<SheetRef> layers;
+    uint32_t seed = 1;
+    for (int t : transparencies) layers.push_back(NoiseLayer(document, seed += 10, t));
+    EXPECT_FALSE(CatchAnyFailure([&] {
+                   SheetListRef list;
+                   NewSheetListRef(list, int16_t(layers.size()));
+                   for (size_t i = 0; i < layers.size(); ++i) list->SetEntry(int16_t(i), layers[i], 0);
+                   int16_t current = int16_t(layers.size() - 1);
+                   image->ExchangeLayerList(list, current, true);
+                 }).raised);
+    return document;
+  }
   // Performs the command as the framework does (DoIt under a frame, the
   // command freed when it fails) and answers the failure's code (none: 1).
   static int Perform(TImageCommand* command) {

@@ -49,23 +49,6 @@ class InvertCommand : public TImageOpCommand {
 
 class LayerCommandsTest : public CommandTest {
  protected:
-  // A document of the given layers (noise, transparency given), the top one
-  // current.
-  TImageDocument* Layers(std::initializer_list<int> transparencies, int32_t size = 40) {
-    TImageDocument* document = Document(size, size, true);
-    TLayeredImage* image = document->GetLayeredImage();
-    std::vector<SheetRef> layers;
-    uint32_t seed = 1;
-    for (int t : transparencies) layers.push_back(NoiseLayer(document, seed += 10, t));
-    EXPECT_FALSE(CatchAnyFailure([&] {
-                   SheetListRef list;
-                   NewSheetListRef(list, int16_t(layers.size()));
-                   for (size_t i = 0; i < layers.size(); ++i) list->SetEntry(int16_t(i), layers[i], 0);
-                   int16_t current = int16_t(layers.size() - 1);
-                   image->ExchangeLayerList(list, current, true);
-                 }).raised);
-    return document;
-  }
   static std::vector<const TSheet*> Order(TLayeredImage* image) {
     std::vector<const TSheet*> order;
     for (int16_t i = 0; i < image->CountLayers() && !image->HasNoLayers(); ++i) order.push_back(image->GetSheet(i).Get());

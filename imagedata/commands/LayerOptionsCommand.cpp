@@ -1,0 +1,110 @@
+#include "imagedata/commands/LayerOptionsCommand.h"
+
+#include <utility>
+
+#include "imagedata/commands/LayerCommandPosting.h"
+#include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/LayeredImage.h"
+
+namespace {
+
+LayerOptionsDialogRunner& DialogRunner() {
+  static LayerOptionsDialogRunner runner;
+  return runner;
+}
+
+}  // namespace
+
+void TLayerOptionsCommand::InitLayerOptions(TView* view, int16_t layer, TImageOpCommand* source) {
+  layer_ = layer;
+  const TLayeredImage* image = ImageDocumentOfView(view)->GetLayeredImage();
+  image->GetLayerOptions(layer, oldOptions_);
+  oldGroup_ = image->GetLayerListFlag(layer);
+  newOptions_ = oldOptions_;
+  newGroup_ = oldGroup_;
+  SetRefuseEmpty(false);
+  InitImageOp(kLayerOptionsCommand, view, source);
+}
+
+void TLayerOptionsCommand::PrepareTarget() {
+  TImageOpCommand::PrepareTarget();
+  SetTargetMask(Document()->LayerChannelsMask());
+}
+
+void TLayerOptionsCommand::SetNewOptions(const SheetOptions& options, uint8_t groupFlag) {
+  if (SheetOptionsEqual(options, newOptions_) && groupFlag == newGroup_) return;
+  newOptions_ = options;
+  newGroup_ = groupFlag;
+  ClearComputed();
+}
+
+void TLayerOptionsCommand::Revert() {
+  UndoImage();
+  Disengage();
+}
+
+TImageOpCommand* TLayerOptionsCommand::NewReducedScaleCommand() {
+  return InitializedCommand(new TLayerOptionsCommand,
+                            [&](TLayerOptionsCommand* c) { c->InitLayerOptions(View(), layer_, this); });
+}
+
+void TLayerOptionsCommand::ApplyLayerOptions(const SheetOptions& options, uint8_t groupFlag) {
+  TImageDocument* document = Document();
+  // A reduced-scale copy works on the reduced image the views draw from.
+  TLayeredImage* image = DocumentImage() != nullptr ? DocumentImage() : document->GetLayeredImage();
+  SheetOptions current;
+  image->GetLayerOptions(layer_, current);
+  if (SheetOptionsEqual(current, options) && image->GetLayerListFlag(layer_) == groupFlag) return;
+  image->SetLayerOptions(layer_, options);
+  image->SetLayerListFlag(layer_, groupFlag);
+  if (image != document->GetLayeredImage()) image->InvalidateComposite();
+  document->InvalidateAllChannels(true);
+  document->ChannelsChanged();
+}
+
+TLayerOptionsCommand* NewLayerOptionsCommand(TView* view, int16_t layer) {
+  return InitializedCommand(new TLayerOptionsCommand,
+                            [&](TLayerOptionsCommand* c) { c->InitLayerOptions(view, layer); });
+}
+
+void PostLayerOptionsCommand(TView* view, int16_t layer, const SheetOptions& options, uint8_t groupFlag) {
+  TLayerOptionsCommand* command = NewLayerOptionsCommand(view, layer);
+  command->SetNewOptions(options, groupFlag);
+  PostImageCommand(command);
+}
+
+void SetLayerOpacity(TView* view, int16_t layer, uint8_t opacity) {
+  const TLayeredImage* image = ImageDocumentOfView(view)->GetLayeredImage();
+  if (image->HasNoLayers()) return;
+  SheetOptions options;
+  image->GetLayerOptions(layer, options);
+  if (options.opacity == opacity) return;
+  options.opacity = opacity;
+  PostLayerOptionsCommand(view, layer, options, image->GetLayerListFlag(layer));
+}
+
+void SetLayerBlendMode(TView* view, int16_t layer, BlendMode mode) {
+  const TLayeredImage* image = ImageDocumentOfView(view)->GetLayeredImage();
+  if (image->HasNoLayers()) return;
+  SheetOptions options;
+  image->GetLayerOptions(layer, options);
+  if (options.blendMode == mode) return;
+  options.blendMode = mode;
+  PostLayerOptionsCommand(view, layer, options, image->GetLayerListFlag(layer));
+}
+
+void DoLayerOptions(TView* view, int16_t layer) {
+  const LayerOptionsDialogRunner& runner = DialogRunner();
+  if (!runner) return;
+  TLayerOptionsCommand* command = NewLayerOptionsCommand(view, layer);
+  FailureFrame frame;
+  if (!frame.Try([&] { runner(view, command); })) {
+    // Cancel or a failure: the preview is taken back and the command freed.
+    command->Revert();
+    command->Free();
+  }
+  frame.Pop();
+  PostImageCommand(command);
+}
+
+void SetLayerOptionsDialogRunner(LayerOptionsDialogRunner runner) { DialogRunner() = std::move(runner); }
