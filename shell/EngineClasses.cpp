@@ -10,6 +10,7 @@
 #include "framework/controls/PatternPreview.h"
 #include "framework/controls/SizeCluster.h"
 #include "framework/controls/ToolReadouts.h"
+#include "framework/controls/TriangleSlider.h"
 #include "framework/controls/UnitEditText.h"
 #include "framework/controls/VolumePopup.h"
 #include "framework/dialogs/PreferencesDialogs.h"
@@ -169,14 +170,13 @@ constexpr EngineClass kEngineClasses[] = {
     {"TMarqueeOptions", nullptr},                     // 7
     {"TLassoOptions", nullptr},                       // 7
     {"TWandOptions", nullptr},                        // 7
-    // TNewSheetDialog (5) is registered by the image document engine.
-    {"TBlendRangeCluster", nullptr},                  // 5
-    {"TBandPopup", nullptr},                          // 5
+    // TNewSheetDialog, TBlendRangeCluster and TBandPopup (5) are registered
+    // by the image document engine.
     {"TSheetOptionsDialog", nullptr},                 // 5
     {"TCommandsPanel", nullptr},                      // 6
     {"TCommandsView", nullptr},                       // 6
     {"TCommandsList", nullptr},                       // 6
-    {"TSliderSet", nullptr},                          // 2
+    {"TSliderSet", &Make<TSliderSet>},                // 2
     {"TSplineCurvePlot", nullptr},                    // 9
     {"TTablePlot", nullptr},                          // 9
     {"TTableDialog", nullptr},                        // 9

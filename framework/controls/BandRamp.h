@@ -17,7 +17,10 @@ class TBandRamp : public TView {
  public:
   void FinishBuild(TBaseDocument* document) override;
   void Draw(const LongRect& rect) override;
-  void MakeMouseCommand(LongPoint, void*, int32_t) override { HandleEvent(kColorRampClickedEvent, this, nullptr); }
+  // The event carries the press, in the ramp's coordinates.
+  void MakeMouseCommand(LongPoint point, void*, int32_t) override {
+    HandleEvent(kColorRampClickedEvent, this, &point);
+  }
 
   void SetAscending(bool ascending);
   void SetBandAndMode(int16_t mode, int16_t band, bool redraw);

@@ -8,6 +8,7 @@
 #include "framework/controls/Popup.h"
 #include "framework/dialogs/DialogItems.h"
 #include "framework/views/ClassRegistry.h"
+#include "imagedata/document/BlendRangeCluster.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StringList.h"
 
@@ -193,5 +194,7 @@ void RunLayerOptionsDialog(SheetOptions& options, uint8_t& groupFlag, ImageMode 
 
 void InstallLayerDialogs() {
   RegisterObjectClass<TNewSheetDialog>("TNewSheetDialog");
+  RegisterObjectClass<TBlendRangeCluster>("TBlendRangeCluster");
+  RegisterObjectClass<TBandPopup>("TBandPopup");
   LayerDialogPosition();
 }

@@ -67,5 +67,5 @@ void RunNewLayerDialog(SheetOptions& options, uint8_t& groupFlag, bool& fill, Im
                        bool groupAllowed, bool extraItem);
 // Layer Options without a preview: the same without the fill option.
 void RunLayerOptionsDialog(SheetOptions& options, uint8_t& groupFlag, ImageMode imageMode, bool groupAllowed);
-// Registers the dialog's class.
+// Registers the dialog classes and the blend-if cluster.
 void InstallLayerDialogs();
