@@ -213,7 +213,7 @@ void ShowDialogHelp(HWND window, UINT command, TView* view) {
 
 void ZoomDialogWindow(HWND window) {
   auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(window));
-  if (auto* view = peer != nullptr ? dynamic_cast<TWindow*>(peer->View()) : nullptr) view->ZoomToLimit(1);
+  if (auto* view = peer != nullptr ? dynamic_cast<TWindow*>(peer->View()) : nullptr) view->ZoomBoxClicked();
 }
 
 bool RouteDialogKeyToTextView(TView* dialog, const MSG& message) {

@@ -26,7 +26,7 @@ bool SyncPopupMenuWithCombo(TView* dialog, HWND combo);
 // The dialog's validation of its fields.
 bool CanDismissDialog(TView* dialog);
 void ShowDialogHelp(HWND window, UINT command, TView* view);
-// The dialog's window is sized to its maximum limit (command 2001).
+// The zoom box of the window's caption bar (command 2001): the window zooms.
 void ZoomDialogWindow(HWND window);
 // A key for the engine's text view that has the focus; its answer.
 bool RouteDialogKeyToTextView(TView* dialog, const MSG& message);

@@ -71,9 +71,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TBlendingCluster", nullptr},                    // 8
     {"TFillSourceCluster", nullptr},                  // 8
     {"TSingleFilterParamPreviewDialog", nullptr},     // 9
-    {"TFloatPalette", nullptr},                       // 6
-    {"TPalettePopout", nullptr},                      // 6
-    {"TPaletteTitle", nullptr},                       // 6
+    // TFloatPalette, TPalettePopout and TPaletteTitle (6) are registered by the image views.
     {"TPictRadioCluster", nullptr},                   // 6
     {"THistogramView", nullptr},                      // 9
     {"THistogramDialog", nullptr},                    // 9

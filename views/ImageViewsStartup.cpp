@@ -14,6 +14,7 @@
 #include "views/ImageWindowMenu.h"
 #include "views/RasterView.h"
 #include "views/ViewServices.h"
+#include "views/palettes/PaletteModule.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void InstallImageViews() {
   RegisterObjectClass<TImageWindow>("TImageWindow");
   RegisterObjectClass<TImageScroller>("TImageScroller");
   RegisterObjectClass<TNoEraseScroller>("TNoEraseScroller");
+  InstallPaletteModule();
   static TImageScrollerUnit scrollerUnit;
   static TImageViewPrefsUnit imageViewUnit;
   InstallImageWindowPrefsUnit();

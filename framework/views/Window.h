@@ -45,6 +45,8 @@ class TWindow : public TView {
   virtual void EmptyPointHook(LongPoint) {}
   virtual void ResizeWindow(LongPoint size);
   virtual void ZoomToLimit(int16_t part);
+  // The zoom box of the window's caption bar: the maximum size.
+  virtual void ZoomBoxClicked() { ZoomToLimit(1); }
   // Called after every draw of a window with the size box.
   virtual void SizeBoxHook() {}
   virtual void SetTargetView(TView* view);

@@ -1,0 +1,412 @@
+// Floating palettes built from the program's palette template with panels
+// from test templates: the front panel and its tab order, titles, zooming,
+// showing and hiding, keeping on the screen and the saved state.
+#include <gtest/gtest.h>
+
+#include "tests/shell/ResourceDialogFixture.h"
+
+#include <vector>
+
+#include "framework/objects/ObjectDeque.h"
+#include "framework/streams/StreamHandle.h"
+#include "framework/streams/StreamReader.h"
+#include "framework/streams/StreamWriter.h"
+#include "framework/views/ClassRegistry.h"
+#include "platform/gdi/Png.h"
+#include "toolbox/PortColors.h"
+#include "toolbox/ShapeDrawing.h"
+#include "tests/shell/DialogClicks.h"
+#include "views/palettes/FloatPalette.h"
+#include "views/palettes/PaletteModule.h"
+#include "views/palettes/PalettePanel.h"
+#include "views/palettes/PaletteTitle.h"
+
+namespace {
+
+// A panel whose compact height the test sets.
+class TTestPanel : public TPalettePanel {
+ public:
+  int16_t GetCompactHeight() override { return compact; }
+  void Draw(const LongRect& area) override {
+    Rgb48Color saved;
+    GetPortForeRGB(saved);
+    SetPortForeRGB({0xF0F0, 0xF0F0, 0xE0E0});
+    PaintRectWithForeColor(area.OffsetBackCopy(GetLongOffset()).ToShortRect());
+    SetPortForeRGB(saved);
+  }
+  int16_t compact = 0;
+};
+
+class PaletteWindowTest : public ResourceDialogFixture {
+ protected:
+  void SetUp() override {
+    ResourceDialogFixture::SetUp();
+    if (IsSkipped()) return;
+    InstallPaletteModule();
+    RegisterObjectClass<TTestPanel>("TTestPanel");
+    StartPaletteModule();
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      for (TTestPanel* panel : panels_) panel->Free();
+      const std::vector<TFloatPalette*> palettes = FloatingPalettes();
+      for (TFloatPalette* palette : palettes) palette->Free();
+      EXPECT_TRUE(FloatingPalettes().empty());
+      EndPaletteModule();
+    }
+    ResourceDialogFixture::TearDown();
+  }
+
+  // A panel of the size, with title index 5 ("Layers") unless told otherwise.
+  TTestPanel* MakePanel(FourCharCode id, int16_t height, int16_t width, int16_t titleIndex = 5,
+                        bool resizable = false, int16_t popoutMenu = 0) {
+    ViewTemplateWriter t;
+    t.Add({.id = id, .height = height, .width = width, .signature = FourCC("panl"), .className = "TTestPanel"});
+    MemoryHandle handle = nullptr;
+    TStreamBase* stream = t.Stream(handle);
+    auto* panel = dynamic_cast<TTestPanel*>(builder_.BuildFromStream(nullptr, nullptr, stream, {}));
+    stream->Free();
+    DisposeMemoryHandle(handle);
+    EXPECT_NE(panel, nullptr);
+    panel->FinishBuildTree(nullptr);
+    panel->SetTitleIndex(titleIndex);
+    panel->SetResizable(resizable);
+    panel->SetPopoutMenu(popoutMenu);
+    panels_.push_back(panel);
+    return panel;
+  }
+
+  static LongPoint Size(TView* view) { return view->GetSize(); }
+  // A point of the strip (its local coordinates) on the screen.
+  static POINT OnScreen(TFloatPalette* palette, int v, int h) {
+    const LongPoint at = palette->GetLocation();
+    return {int(at.h + h), int(at.v + v)};
+  }
+  // A palette of two panels, Layers in front of Swatches, shown.
+  TFloatPalette* TwoPanelPalette() {
+    TTestPanel* a = MakePanel(FourCC("aaaa"), 120, 200);
+    TTestPanel* b = MakePanel(FourCC("bbbb"), 90, 200, 10);
+    TFloatPalette* palette = a->GetOrCreatePalette();
+    palette->AddPanel(b, false, false);
+    palette->SetFrame(palette->GetFrame().OffsetCopy({100 - palette->GetFrame().top, 100 - palette->GetFrame().left}),
+                      false);
+    palette->OpenAndSelect();
+    PumpMessages();
+    return palette;
+  }
+
+  TViewBuilder builder_;
+  std::vector<TTestPanel*> panels_;
+};
+
+TEST_F(PaletteWindowTest, PaletteFromTheTemplateFindsItsStripAndButtonAndJoinsTheList) {
+  TFloatPalette* palette = NewPanelPalette();
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->GetClassID(), FourCC("flot"));
+  ASSERT_NE(palette->TitleView(), nullptr);
+  ASSERT_NE(palette->PopoutView(), nullptr);
+  EXPECT_EQ(palette->PanelOrigin(), (ShortPoint{16, 0}));
+  EXPECT_EQ(palette->BaseSize(), (ShortPoint{16, 200}));
+  EXPECT_EQ(FloatingPalettes().size(), 1u);
+  int16_t front = -1;
+  EXPECT_EQ(palette->GetPanelList(front), nullptr);
+  EXPECT_EQ(front, 0);
+  EXPECT_EQ(palette->GetPanel(1), nullptr);
+  ShortPoint full;
+  palette->GetFullContentSize(full);
+  EXPECT_EQ(full, palette->BaseSize());
+  EXPECT_TRUE(palette->CanAcceptPanel());
+  EXPECT_FALSE(palette->IsShown());
+}
+
+TEST_F(PaletteWindowTest, TitlesComeFromTheListWithoutMenuMarksAndFollowSetTitle) {
+  TTestPanel* panel = MakePanel(FourCC("lyrs"), 100, 150);
+  CountedString title;
+  panel->GetTitle(title);
+  EXPECT_EQ(title, "Layers");
+  TFloatPalette* palette = panel->GetOrCreatePalette();
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->Title(), "Layers");
+  panel->SetTitle(CountedString("&Channels..."), true);
+  panel->GetTitle(title);
+  EXPECT_EQ(title, "Channels");
+  EXPECT_EQ(palette->Title(), "Channels");
+  // The same title again leaves the window's title alone.
+  palette->TWindow::SetTitle(CountedString("elsewhere"));
+  panel->SetTitle(CountedString("Channels"), true);
+  EXPECT_EQ(palette->Title(), "elsewhere");
+  panel->SetTitle(CountedString(), true);
+  panel->GetTitle(title);
+  EXPECT_EQ(title, "Layers");
+  // A long title is cut to 63 characters.
+  panel->SetTitle(CountedString(std::string(80, 'x')), false);
+  panel->GetTitle(title);
+  EXPECT_EQ(title.Length(), 63);
+  EXPECT_EQ(FindPanelById(FourCC("lyrs")), panel);
+  EXPECT_EQ(FindPanelById(FourCC("none")), nullptr);
+}
+
+TEST_F(PaletteWindowTest, FrontPanelIsTheOnlySubviewAndSizesThePalette) {
+  TTestPanel* a = MakePanel(FourCC("aaaa"), 100, 150);
+  TTestPanel* b = MakePanel(FourCC("bbbb"), 60, 220, 10);
+  TFloatPalette* palette = a->GetOrCreatePalette();
+  palette->AddPanel(b, false, false);
+  EXPECT_EQ(palette->GetFrontPanel(), a);
+  EXPECT_EQ(palette->IndexOfPanel(b), 2);
+  EXPECT_EQ(b->GetPalette(), palette);
+  EXPECT_EQ(a->GetSuperview(), palette);
+  EXPECT_EQ(b->GetSuperview(), nullptr);
+  EXPECT_EQ(Size(palette), (LongPoint{116, 150}));
+  palette->SelectPanelAt(2, false);
+  EXPECT_EQ(palette->GetFrontPanel(), b);
+  EXPECT_EQ(a->GetSuperview(), nullptr);
+  EXPECT_FALSE(a->IsShown());
+  EXPECT_EQ(b->GetSuperview(), palette);
+  EXPECT_TRUE(b->IsShown());
+  EXPECT_EQ(b->GetLocation(), (LongPoint{16, 0}));
+  EXPECT_EQ(Size(palette), (LongPoint{76, 220}));
+  EXPECT_EQ(palette->Title(), "Swatches");
+  // The popout button is on only for a panel with a popout menu.
+  EXPECT_FALSE(palette->PopoutView()->IsEnabled());
+  b->SetPopoutMenu(44);
+  palette->SelectPanelAt(1, false);
+  palette->SelectPanelAt(2, false);
+  EXPECT_TRUE(palette->PopoutView()->IsEnabled());
+}
+
+TEST_F(PaletteWindowTest, RemovingPanelsKeepsTheFrontIndexOnTheRightPanel) {
+  struct Case {
+    int16_t count, front, removed;
+    int16_t frontAfter;  // index after removal, 0 none
+    int frontPanelAfter;  // 0-based panel index of the front panel after, -1 none
+  };
+  const Case cases[] = {
+      {3, 2, 2, 2, 2},   // the front panel: the tab to its right comes forward
+      {3, 3, 3, 2, 1},   // the last tab while in front: the tab to its left
+      {3, 3, 1, 2, 2},   // left of the front: only the index moves
+      {3, 1, 3, 1, 0},   // right of the front: nothing moves
+      {1, 1, 1, 0, -1},  // the only panel: the palette stays, without a front panel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " panels, front " << c.front << ", removing " << c.removed);
+    std::vector<TTestPanel*> made;
+    for (int16_t i = 0; i < c.count; ++i) made.push_back(MakePanel(FourCC("pnl0") + uint32_t(i), 50, 100));
+    TFloatPalette* palette = NewPanelPalette();
+    for (TTestPanel* p : made) palette->AddPanel(p, false, false);
+    palette->SelectPanelAt(c.front, false);
+    palette->RemovePanel(made[size_t(c.removed - 1)], false);
+    int16_t front = -1;
+    palette->GetPanelList(front);
+    EXPECT_EQ(front, c.frontAfter);
+    EXPECT_EQ(palette->GetFrontPanel(), c.frontPanelAfter < 0 ? nullptr : made[size_t(c.frontPanelAfter)]);
+    EXPECT_EQ(made[size_t(c.removed - 1)]->GetPalette(), nullptr);
+    EXPECT_EQ(palette->PanelCount(), c.count - 1);
+    palette->Free();
+    for (TTestPanel* p : made) EXPECT_EQ(p->GetPalette(), nullptr);
+  }
+}
+
+TEST_F(PaletteWindowTest, FreeingAPanelTakesItOutOfItsPaletteAndTheList) {
+  TTestPanel* a = MakePanel(FourCC("aaaa"), 50, 100);
+  TTestPanel* b = MakePanel(FourCC("bbbb"), 50, 100);
+  TFloatPalette* palette = a->GetOrCreatePalette();
+  palette->AddPanel(b, true, false);
+  EXPECT_EQ(AllPanels()->GetSize(), 2);
+  panels_.erase(panels_.begin() + 1);
+  b->Free();
+  EXPECT_EQ(palette->PanelCount(), 1);
+  EXPECT_EQ(palette->GetFrontPanel(), a);
+  EXPECT_EQ(AllPanels()->GetSize(), 1);
+}
+
+TEST_F(PaletteWindowTest, AcceptsPanelsOnlyWithAStripAndUpToTwenty) {
+  TFloatPalette* palette = NewPanelPalette();
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(palette->CanAcceptPanel());
+    palette->AddPanel(MakePanel(FourCC("pn00") + uint32_t(i), 30, 60), false, false);
+  }
+  EXPECT_FALSE(palette->CanAcceptPanel());
+}
+
+TEST_F(PaletteWindowTest, BringToFrontTogglesTheFrontPanelsPaletteAndRaisesOthers) {
+  TTestPanel* a = MakePanel(FourCC("aaaa"), 80, 150);
+  TTestPanel* b = MakePanel(FourCC("bbbb"), 80, 150);
+  a->BringToFront();  // no palette yet: one is made and shown
+  TFloatPalette* palette = a->GetPalette();
+  ASSERT_NE(palette, nullptr);
+  EXPECT_TRUE(palette->IsShown());
+  EXPECT_TRUE(palette->IsMeantShown());
+  palette->AddPanel(b, false, false);
+  a->BringToFront();  // the front panel of a shown palette: hidden
+  EXPECT_FALSE(palette->IsShown());
+  EXPECT_FALSE(palette->IsMeantShown());
+  b->BringToFront();  // behind: comes forward and the palette shows
+  EXPECT_TRUE(palette->IsShown());
+  EXPECT_EQ(palette->GetFrontPanel(), b);
+  a->BringToFront();
+  EXPECT_TRUE(palette->IsShown());
+  EXPECT_EQ(palette->GetFrontPanel(), a);
+}
+
+TEST_F(PaletteWindowTest, ZoomBoxCyclesFullCompactAndCollapsed) {
+  TTestPanel* panel = MakePanel(FourCC("aaaa"), 120, 180, 5, true);
+  panel->compact = 30;
+  TFloatPalette* palette = panel->GetOrCreatePalette();
+  palette->OpenAndSelect();
+  EXPECT_EQ(palette->GetZoomState(), kZoomFull);
+  EXPECT_TRUE(palette->HasSizeBox());
+  palette->ZoomBoxClicked();
+  EXPECT_EQ(Size(palette).v, 15 + 30 + 1);
+  EXPECT_EQ(palette->GetZoomState(), kZoomCompact);
+  EXPECT_FALSE(palette->HasSizeBox());
+  palette->ZoomBoxClicked();
+  EXPECT_EQ(palette->GetZoomState(), kZoomFull);
+  EXPECT_EQ(Size(palette), (LongPoint{136, 180}));
+  // A double click on the strip collapses, another brings the size back.
+  palette->HandleEvent(kCollapsePaletteEvent, palette->TitleView(), nullptr);
+  EXPECT_EQ(Size(palette).v, 15);
+  EXPECT_TRUE(palette->IsCollapsed());
+  palette->HandleEvent(kCollapsePaletteEvent, palette->TitleView(), nullptr);
+  EXPECT_EQ(Size(palette), (LongPoint{136, 180}));
+  // Without a compact form the first click collapses.
+  panel->compact = 0;
+  palette->ZoomBoxClicked();
+  EXPECT_EQ(Size(palette).v, 15);
+  palette->ZoomBoxClicked();
+  EXPECT_EQ(Size(palette).v, 136);
+  // A user size comes back from collapsed; Ctrl gives the base size.
+  palette->ResizeWindow({96, 200});
+  EXPECT_EQ(panel->UserSize(), (ShortPoint{80, 200}));
+  palette->Zoom(kZoomCollapsed, true);
+  EXPECT_EQ(Size(palette).v, 15);
+  palette->Zoom(kZoomCollapsed, true);
+  EXPECT_EQ(Size(palette), (LongPoint{96, 200}));
+  palette->Resize(kZoomBaseSize);
+  EXPECT_EQ(Size(palette), (LongPoint{136, 180}));
+}
+
+TEST_F(PaletteWindowTest, AShownPaletteOffTheScreenComesBackOneThatShowsAPixelStays) {
+  TTestPanel* panel = MakePanel(FourCC("aaaa"), 50, 100);
+  TFloatPalette* palette = panel->GetOrCreatePalette();
+  palette->SetFrame({-300, 100, -234, 200}, false);
+  palette->ToggleShown();
+  const LongRect back = palette->GetFrame();
+  EXPECT_GE(back.bottom, 0);
+  EXPECT_EQ(back.left, 100);
+  palette->ToggleShown();
+  EXPECT_FALSE(palette->IsShown());
+  // The area is the screen inset by 2 and by the frame: a palette whose
+  // content reaches one pixel into it stays.
+  const ShortPoint inset = palette->ClientInset();
+  const int32_t top = 2 + inset.v;
+  palette->SetFrame({top - 66 + 1, 100, top + 1, 200}, false);
+  palette->ToggleShown();
+  EXPECT_EQ(palette->GetFrame().top, top - 65);
+}
+
+TEST_F(PaletteWindowTest, SavedStateCarriesThePaletteOnlyForTheFrontPanel) {
+  TTestPanel* a = MakePanel(FourCC("aaaa"), 50, 100);
+  TTestPanel* b = MakePanel(FourCC("bbbb"), 50, 100);
+  TFloatPalette* palette = a->GetOrCreatePalette();
+  palette->AddPanel(b, false, false);
+  auto write = [](TPalettePanel* panel) {
+    MemoryHandle handle = NewMemoryHandle(0);
+    auto* stream = new THandleStreamObject;
+    stream->OpenOn(handle, 0);
+    std::vector<uint8_t> bytes;
+    {
+      TStreamWriter writer;  // takes the stream
+      writer.Attach(stream);
+      writer.SetByteOrder(kBigEndian);
+      panel->WriteState(&writer);
+      writer.Flush();
+      bytes.assign(HandleData(handle), HandleData(handle) + stream->GetSize());
+    }
+    DisposeMemoryHandle(handle);
+    return bytes;
+  };
+  const std::vector<uint8_t> behind = write(b);
+  EXPECT_EQ(behind.size(), 1u + 8 + 4);
+  EXPECT_EQ(behind[0], 0);
+  // Never placed: the palette's frame is all zeros.
+  const std::vector<uint8_t> front = write(a);
+  ASSERT_EQ(front.size(), 1u + 8 + 4 + 4 + 2 + 2 * 4 + 1 + 8);
+  EXPECT_EQ(front[0], 1);
+  const std::vector<uint8_t> ids(front.begin() + 13, front.begin() + 13 + 14);
+  EXPECT_EQ(ids, (std::vector<uint8_t>{'a', 'a', 'a', 'a', 0, 2, 'a', 'a', 'a', 'a', 'b', 'b', 'b', 'b'}));
+  EXPECT_EQ(front[27], 0);  // not shown
+  EXPECT_EQ(std::vector<uint8_t>(front.end() - 8, front.end()), std::vector<uint8_t>(8, 0));
+  palette->OpenAndSelect();
+  const std::vector<uint8_t> shown = write(a);
+  EXPECT_EQ(shown[27], 1);
+  const LongRect f = palette->GetFrame();
+  EXPECT_EQ(int16_t(shown[28] << 8 | shown[29]), f.top);
+  EXPECT_EQ(int16_t(shown[30] << 8 | shown[31]), f.left);
+  // Reading the state back changes neither grouping nor place.
+  MemoryHandle handle = NewMemoryHandle(int32_t(shown.size()));
+  std::copy(shown.begin(), shown.end(), HandleData(handle));
+  auto* stream = new THandleStreamObject;
+  stream->OpenOn(handle, 0);
+  {
+    TStreamReader reader;
+    reader.Attach(stream);
+    reader.SetByteOrder(kBigEndian);
+    b->ReadState(&reader);
+    EXPECT_EQ(reader.GetPosition(), int32_t(shown.size()));
+  }
+  DisposeMemoryHandle(handle);
+  EXPECT_EQ(palette->GetFrame(), f);
+  EXPECT_EQ(palette->GetFrontPanel(), a);
+  EXPECT_EQ(FloatingPalettes().size(), 1u);
+}
+
+TEST_F(PaletteWindowTest, TabsStartAtFourAndPullTogetherWhenTheStripIsNarrow) {
+  TFloatPalette* palette = TwoPanelPalette();
+  auto* strip = dynamic_cast<TPaletteTitle*>(palette->TitleView());
+  ASSERT_NE(strip, nullptr);
+  strip->LayoutTabs(true);
+  const int16_t w1 = strip->TabWidth(1), w2 = strip->TabWidth(2);
+  EXPECT_GT(w1, 20);
+  EXPECT_EQ(strip->TabLeft(1), 4);
+  EXPECT_EQ(strip->TabLeft(2), 4 + w1 + 14);
+  const int32_t needed = strip->TabLeft(2) + w2 + 22;
+  const LongRect f = strip->GetFrame();
+  strip->SetFrame({f.top, f.left, f.bottom, f.left + needed - 5}, false);
+  strip->LayoutTabs(true);
+  EXPECT_EQ(strip->TabLeft(1), 4);
+  EXPECT_EQ(strip->TabLeft(2), 4 + w1 + 14 - 5);
+}
+
+TEST_F(PaletteWindowTest, ClickingATabBringsItsPanelForward) {
+  TFloatPalette* palette = TwoPanelPalette();
+  auto* strip = dynamic_cast<TPaletteTitle*>(palette->TitleView());
+  strip->LayoutTabs(true);
+  palette->UpdateNow();
+  WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/palette-two-tabs.png");
+  const POINT second = OnScreen(palette, 8, strip->TabLeft(2) + 10);
+  AdvanceVirtualClock(1000);
+  InjectClick(second.x, second.y);
+  PumpMessages();
+  EXPECT_EQ(palette->GetFrontPanel(), palette->GetPanel(2));
+  EXPECT_EQ(strip->PressedTab(), 0);
+  EXPECT_EQ(palette->Title(), "Swatches");
+  palette->UpdateNow();
+  WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/palette-second-tab.png");
+  // A click where the front tab's slant covers the next tab keeps the front tab.
+  strip->LayoutTabs(true);
+  const POINT first = OnScreen(palette, 8, strip->TabLeft(1) + 4);
+  AdvanceVirtualClock(1000);
+  InjectClick(first.x, first.y);
+  PumpMessages();
+  EXPECT_EQ(palette->GetFrontPanel(), palette->GetPanel(1));
+  strip->LayoutTabs(true);
+  const ShortRect front = strip->GetTabBounds(1);
+  const POINT slant = OnScreen(palette, front.top + 12, front.right + 8);
+  ASSERT_GE(slant.x - palette->GetLocation().h, strip->TabLeft(2));
+  AdvanceVirtualClock(1000);
+  InjectClick(slant.x, slant.y);
+  PumpMessages();
+  EXPECT_EQ(palette->GetFrontPanel(), palette->GetPanel(1));
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "views/palettes/PaletteModule.h"
+
+#include <algorithm>
+#include <array>
+
+#include "framework/objects/ObjectDeque.h"
+#include "framework/prefs/PrefsUnit.h"
+#include "framework/views/ClassRegistry.h"
+#include "framework/views/ViewBuilder.h"
+#include "toolbox/Failure.h"
+#include "toolbox/ResourceManager.h"
+#include "views/palettes/FloatPalette.h"
+#include "views/palettes/PalettePanel.h"
+#include "views/palettes/PalettePopout.h"
+#include "views/palettes/PaletteTitle.h"
+
+namespace {
+
+constexpr int16_t kOutlinePatternList = 2670;
+
+std::vector<TFloatPalette*> gPalettes;
+TObjectDeque* gPanels = nullptr;
+std::array<PortPattern, 5> gPatterns{};
+
+// The module's start and end, placed in the program's start-up order.
+class TPaletteModuleUnit : public TInitTermPrefsUnit {
+ public:
+  TPaletteModuleUnit() : TInitTermPrefsUnit(kNoFourCC, 1, "palettes") {}
+  void Init() override { StartPaletteModule(); }
+  void Terminate() override { EndPaletteModule(); }
+};
+
+}  // namespace
+
+std::vector<TFloatPalette*>& FloatingPalettes() { return gPalettes; }
+
+TObjectDeque* AllPanels() { return gPanels; }
+
+void ListPanel(TPalettePanel* panel) {
+  if (gPanels == nullptr) gPanels = NewObjectDeque();
+  if (gPanels->IndexOf(panel) == 0) gPanels->Append(panel);
+}
+
+void UnlistPanel(TPalettePanel* panel) {
+  if (gPanels != nullptr && gPanels->IndexOf(panel) != 0) gPanels->Delete(panel);
+}
+
+const PortPattern& OutlinePattern(int n) { return gPatterns[size_t(std::clamp(n, 1, 5) - 1)]; }
+
+PaletteModuleHooks& GetPaletteModuleHooks() {
+  static PaletteModuleHooks hooks;
+  return hooks;
+}
+
+TPalettePanel* FindPanelById(FourCharCode id) {
+  if (gPanels == nullptr) return nullptr;
+  for (int32_t i = 1; i <= gPanels->GetSize(); ++i) {
+    auto* panel = static_cast<TPalettePanel*>(gPanels->At(i));
+    if (panel->Identifier() == id) return panel;
+  }
+  return nullptr;
+}
+
+TFloatPalette* NewPanelPalette() {
+  TViewBuilder* builder = GetViewBuilder();
+  TWindow* window = builder != nullptr ? builder->CreateWindowFromTemplate(kPanelPaletteTemplate, nullptr) : nullptr;
+  TFloatPalette* palette = AsFloatPalette(window);
+  if (palette == nullptr) {
+    if (window != nullptr) window->Free();
+    RaiseFailure(kMemFullErr, 0);
+  }
+  return palette;
+}
+
+void ApplyOptionsPanelEdits(TView* view) {
+  const PaletteModuleHooks& hooks = GetPaletteModuleHooks();
+  TPalettePanel* options = hooks.toolOptionsPanel ? hooks.toolOptionsPanel() : nullptr;
+  if (options == nullptr || !options->IsVisibleInTree() || options->GetPalette() == nullptr ||
+      !options->GetPalette()->IsShown())
+    return;
+  options->ApplyEdits();
+  if (view != nullptr) view->FocusDrawing();
+}
+
+void StartPaletteModule() {
+  if (gPanels == nullptr) gPanels = NewObjectDeque();
+  for (int n = 1; n <= 5; ++n) GetPatternListEntry(kOutlinePatternList, int16_t(n), gPatterns[size_t(n - 1)].data());
+}
+
+void EndPaletteModule() {
+  if (gPanels != nullptr) {
+    // The panels belong to their owners; only the list goes.
+    while (gPanels->GetSize() > 0) gPanels->DeleteAt(gPanels->GetSize());
+    gPanels->Free();
+    gPanels = nullptr;
+  }
+  gPalettes.clear();
+}
+
+void InstallPaletteModule() {
+  RegisterObjectClass<TFloatPalette>("TFloatPalette");
+  RegisterObjectClass<TPalettePopout>("TPalettePopout");
+  RegisterObjectClass<TPaletteTitle>("TPaletteTitle");
+  static TPaletteModuleUnit unit;
+}
