@@ -59,6 +59,8 @@ class TImageOpCommand : public TImageCommand {
   bool BuffersPrepared() const { return buffersPrepared_; }
   bool IsComputed() const { return computed_; }
   bool IsEngaged() const { return engaged_; }
+  // The preview left the result in the document.
+  bool ResultShown() const { return engagedByPreview_; }
   bool OnFloat() const { return onFloat_; }
   bool Masked() const { return masked_; }
   ChannelMaskBits TargetMask() const { return targetMask_; }

@@ -25,6 +25,7 @@
 class DocumentFormat;
 class TFileObject;
 class TStreamBase;
+class TPreviewDialogLink;
 
 // The preview picture a save makes: rows of red, green and blue bytes.
 struct DocumentPreview {
@@ -170,6 +171,9 @@ class TImageDocument : public TFileBasedDocument {
   }
   TLayeredImage* PreviewCopy() const { return previewCopy_; }
   int16_t PreviewCopyFactor() const { return previewFactor_; }
+  // The live-preview dialog open on the document (none).
+  void SetPreviewDialog(TPreviewDialogLink* dialog) { previewDialog_ = dialog; }
+  TPreviewDialogLink* PreviewDialog() const { return previewDialog_; }
   bool ModifiedSinceOpen() const { return modifiedSinceOpen_; }
   // The picture as last saved, read back for painting from it (none until
   // then), and the snapshot slot; a save lets both go.
@@ -341,6 +345,7 @@ class TImageDocument : public TFileBasedDocument {
   void* oleObject_ = nullptr;
   TLayeredImage* previewCopy_ = nullptr;
   int16_t previewFactor_ = 1;
+  TPreviewDialogLink* previewDialog_ = nullptr;
 };
 
 // Layer channel count of a document: 3 for RGB and Lab, 4 for CMYK, else 1.

@@ -1,0 +1,203 @@
+// The live-preview dialog base on a document shown by the whole program: the
+// preview check box, restarts after value changes, the settings pushed before
+// each preview and after OK, Cancel, and the dialog's end on every path.
+#include <gtest/gtest.h>
+
+#include "tests/operations/PreviewTestSupport.h"
+
+#include "framework/controls/Button.h"
+#include "imagedata/PlaneRows.h"
+#include "operations/PreviewTasks.h"
+#include "platform/user/Input.h"
+#include "tests/shell/DialogClicks.h"
+#include "tests/shell/program/ProgramScript.h"
+#include "tests/support/FailureTesting.h"
+#include "toolbox/Failure.h"
+
+namespace {
+
+using namespace program_script;
+
+constexpr WPARAM kUndoCommandId = 101;
+
+Step NewDocument() {
+  return [] { PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0); };
+}
+
+uint8_t DocumentSample(int16_t channel, int32_t v, int32_t h) {
+  ChannelPlanes planes;
+  FirstDocument()->GetTargetChannelRefs(planes);
+  uint8_t sample = 0;
+  CopyPlaneRowsOut(*planes[channel], {v, h, v + 1, h + 1}, &sample, 1);
+  return sample;
+}
+
+TTestPreviewDialog* Dialog() { return dynamic_cast<TTestPreviewDialog*>(OpenPreviewDialog()); }
+
+HWND Item(FourCharCode id) {
+  TView* view = Dialog() != nullptr ? Dialog()->FindSubView(id) : nullptr;
+  return view != nullptr ? static_cast<HWND>(view->GetWindowHandle()) : nullptr;
+}
+
+// Runs the dialog for a new command on the first view as an operation's
+// menu command would: on success the command is posted, on failure it is
+// freed. Answers the failure's code (1 when none).
+struct DialogRun {
+  uint8_t previewOn = 1;
+  int result = -1;
+  TTableInvert* command = nullptr;
+  Step Start() {
+    return [this] {
+      TTestPreviewDialog* dialog = NewTestPreviewDialog();
+      ASSERT_NE(dialog, nullptr);
+      command = new TTableInvert;
+      command->InitImageOp(2000, FirstView(), nullptr);
+      static TDialogPosition position(FourCC("tstP"));
+      const CaughtFailure caught =
+          CatchAnyFailure([&] { dialog->RunPreviewDialog(FirstView(), command, position, previewOn); });
+      if (caught.raised) {
+        command->Preview(false);
+        command->Free();
+        command = nullptr;
+        result = caught.error;
+      } else {
+        gApplication->PostCommand(command);
+        result = 1;
+      }
+    };
+  }
+};
+
+class PreviewDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TTestPreviewDialog::Reset();
+    AnswerNewImage(60, 80);
+  }
+};
+
+TEST_F(PreviewDialogTest, PreviewRestartsAfterChangesAndOkPostsTheSameCommand) {
+  DialogRun run;
+  std::vector<int> storesAtFirst, storesAfterQuickChanges, storesAfterPause;
+  uint8_t previewed = 0, changed = 0, afterOk = 0, afterUndo = 0, sampleUnder = 0;
+  bool linked = false;
+  const auto event = [](EventCode code) { Dialog()->DoEvent(code, nullptr, nullptr); };
+  const int exit = RunScript(
+      "preview-dialog-ok",
+      {NewDocument(), [] { FillPattern(FirstDocument()); }, run.Start(),
+       // The dialog is up: the first idle passes run the preview.
+       [&] {
+         DrawAtIdle(4);
+         ASSERT_NE(Dialog(), nullptr);
+         linked = FirstDocument()->PreviewDialog() == Dialog();
+         storesAtFirst = TTestPreviewDialog::stores;
+         previewed = DocumentSample(0, 5, 7);
+         sampleUnder = DocumentSample(0, 59, 79);
+       },
+       // Changes 6 ticks apart cause one restart, 15 ticks after the last.
+       [&] {
+         TTestPreviewDialog::level = 200;
+         event(kPreviewValueChangedEvent);
+         DrawAtIdle(3);
+         event(kPreviewValueTypedEvent);
+         DrawAtIdle(3);
+         storesAfterQuickChanges = TTestPreviewDialog::stores;
+         DrawAtIdle(10);
+         storesAfterPause = TTestPreviewDialog::stores;
+         changed = DocumentSample(0, 5, 7);
+       },
+       [&] { ClickControl(Item(FourCC("ok  "))); },
+       [&] {
+         DrawAtIdle(4);
+         afterOk = DocumentSample(0, 5, 7);
+         PostMessage(GetFrameWindow(), WM_COMMAND, kUndoCommandId, 0);
+       },
+       [&] {
+         DrawAtIdle(4);
+         afterUndo = DocumentSample(0, 5, 7);
+       }});
+  EXPECT_EQ(exit, 0);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_TRUE(linked);
+  EXPECT_EQ(storesAtFirst, std::vector<int>({0}));
+  EXPECT_EQ(previewed, 255 - 7);
+  EXPECT_EQ(sampleUnder, uint8_t(255 - 79));
+  EXPECT_EQ(storesAfterQuickChanges, std::vector<int>({0}));
+  EXPECT_EQ(storesAfterPause, std::vector<int>({0, 0}));
+  EXPECT_EQ(changed, 200 - 7);
+  EXPECT_EQ(TTestPreviewDialog::stores, std::vector<int>({0, 0, 1}));
+  EXPECT_EQ(run.previewOn, 1);
+  EXPECT_EQ(afterOk, 200 - 7);
+  EXPECT_EQ(afterUndo, 7);
+  EXPECT_EQ(TTestPreviewDialog::alive, 0);
+  EXPECT_EQ(OpenPreviewDialog(), nullptr);
+}
+
+TEST_F(PreviewDialogTest, ThePreviewBoxSwitchesTheDocumentAndCancelLeavesItAsItWas) {
+  DialogRun run;
+  run.previewOn = 0;
+  uint8_t startOff = 0, boxOn = 0, boxOff = 0;
+  std::vector<int> storesOff, storesOn;
+  bool boxStartedClear = false;
+  const int exit = RunScript(
+      "preview-dialog-cancel",
+      {NewDocument(), [] { FillPattern(FirstDocument()); }, run.Start(),
+       [&] {
+         DrawAtIdle(20);
+         ASSERT_NE(Dialog(), nullptr);
+         boxStartedClear = !Dialog()->PreviewBox()->IsChecked();
+         startOff = DocumentSample(1, 9, 3);
+         storesOff = TTestPreviewDialog::stores;
+         ClickControl(Item(FourCC("prev")));
+       },
+       [&] {
+         DrawAtIdle(4);
+         boxOn = DocumentSample(1, 9, 3);
+         storesOn = TTestPreviewDialog::stores;
+         ClickControl(Item(FourCC("prev")));
+       },
+       [&] {
+         DrawAtIdle(4);
+         boxOff = DocumentSample(1, 9, 3);
+         ClickControl(Item(FourCC("prev")));
+       },
+       [&] {
+         DrawAtIdle(4);
+         ClickControl(Item(FourCC("cncl")));
+       },
+       [] { DrawAtIdle(4); }});
+  EXPECT_EQ(exit, 0);
+  EXPECT_TRUE(boxStartedClear);
+  EXPECT_EQ(startOff, 9) << "with the preview off the document keeps its pixels";
+  EXPECT_TRUE(storesOff.empty()) << "nothing to preview without the box or a proxy";
+  EXPECT_EQ(boxOn, 255 - 9);
+  EXPECT_EQ(storesOn, std::vector<int>({0}));
+  EXPECT_EQ(boxOff, 9);
+  EXPECT_EQ(run.result, 0) << "Cancel is the silent failure";
+  EXPECT_EQ(run.previewOn, 1) << "the box's last state is kept for the next use";
+  EXPECT_EQ(TTestPreviewDialog::alive, 0);
+  EXPECT_EQ(OpenPreviewDialog(), nullptr);
+}
+
+TEST_F(PreviewDialogTest, SettingsThatAreNotValidEndOkInTheSilentFailure) {
+  DialogRun run;
+  uint8_t afterRun = 0;
+  const int exit = RunScript("preview-dialog-invalid",
+                             {NewDocument(), [] { FillPattern(FirstDocument()); }, run.Start(),
+                              [&] {
+                                DrawAtIdle(4);
+                                TTestPreviewDialog::valid = false;
+                                ClickControl(Item(FourCC("ok  ")));
+                              },
+                              [&] {
+                                DrawAtIdle(4);
+                                afterRun = DocumentSample(2, 4, 4);
+                              }});
+  EXPECT_EQ(exit, 0);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(TTestPreviewDialog::stores, std::vector<int>({0, 1}));
+  EXPECT_EQ(afterRun, PatternSample(2, 4, 4)) << "the caller took the preview out";
+  EXPECT_EQ(TTestPreviewDialog::alive, 0);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#pragma once
+// A small image operation and a preview dialog for it, for tests of the live
+// preview: the operation maps the target channels through the table
+// level - v (255 inverts); the dialog logs every settings push and hands its
+// level to the command. The dialog is built from a template written here:
+// OK and Cancel, which dismiss it, and the 'prev' check box.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "framework/streams/StreamHandle.h"
+#include "framework/views/ClassRegistry.h"
+#include "framework/views/ViewBuilder.h"
+#include "imagedata/ChannelPlanes.h"
+#include "imagedata/commands/ImageOpCommand.h"
+#include "imagedata/document/LayeredImage.h"
+#include "operations/PreviewFilterDialog.h"
+#include "tests/framework/views/ViewTemplateWriter.h"
+
+class TTableInvert : public TImageOpCommand {
+ public:
+  void SetLevel(uint8_t level) {
+    if (level == level_) return;
+    level_ = level;
+    ClearComputed();
+  }
+  uint8_t Level() const { return level_; }
+  int computes = 0;
+
+ protected:
+  void Compute() override {
+    ++computes;
+    for (int i = 0; i < 256; ++i) table_[i] = uint8_t(level_ - i);
+  }
+  void Apply() override {
+    ChannelPlanes target;
+    WorkingImage()->GetTargetChannels(target);
+    for (int16_t c = 0; c < kTransparencySlot; ++c) {
+      if (!target[c] || !ChannelInMask(c, TargetMask())) continue;
+      if (!saved_[c]) target[c]->Duplicate(saved_[c], false);
+      saved_[c]->CopyTo(target[c], WorkRect(), false);
+      target[c]->ApplyTableToRect(WorkRect(), table_);
+    }
+    WorkingImage()->InvalidateCompositeRect(WorkRect());
+  }
+  void Unapply() override {
+    ChannelPlanes target;
+    WorkingImage()->GetTargetChannels(target);
+    for (int16_t c = 0; c < kTransparencySlot; ++c)
+      if (target[c] && saved_[c]) saved_[c]->CopyTo(target[c], WorkRect(), false);
+    WorkingImage()->InvalidateCompositeRect(WorkRect());
+  }
+
+ private:
+  uint8_t level_ = 255;
+  uint8_t table_[256] = {};
+  ChannelPlanes saved_;
+};
+
+class TTestPreviewDialog : public TPreviewFilterDialog {
+ public:
+  TTestPreviewDialog() { ++alive; }
+  ~TTestPreviewDialog() override { --alive; }
+  void StoreSettings(bool final, TImageOpCommand* command) override {
+    stores.push_back(final ? 1 : 0);
+    if (auto* table = dynamic_cast<TTableInvert*>(command)) table->SetLevel(level);
+  }
+  bool SettingsValid() override { return valid; }
+
+  static inline std::vector<int> stores;
+  static inline uint8_t level = 255;
+  static inline bool valid = true;
+  static inline int alive = 0;
+  static void Reset() {
+    stores.clear();
+    level = 255;
+    valid = true;
+  }
+};
+
+// The dialog built from its template and opened hidden, as the program's
+// templates are before their modal run.
+inline TTestPreviewDialog* NewTestPreviewDialog(bool withPreviewBox = true) {
+  RegisterObjectClass<TTestPreviewDialog>("TTestPreviewDialog");
+  ViewTemplateWriter t;
+  t.Add({.id = FourCC("wind"), .v = 60, .h = 340, .height = 120, .width = 240, .signature = FourCC("wind"),
+         .className = "TTestPreviewDialog"})
+      .WindowFields(0, 1 << (15 - 5), kNoFourCC, "Preview");
+  const auto item = [&](FourCharCode id, FourCharCode signature, const char* className, int16_t v, int16_t h,
+                        int16_t height, int16_t width, uint8_t flags = 0) -> ViewTemplateWriter& {
+    return t.Add({.superview = FourCC("wind"), .id = id, .v = v, .h = h, .height = height, .width = width,
+                  .signature = signature, .className = className})
+        .ControlFields({.flags = flags});
+  };
+  item(FourCC("ok  "), FourCC("butn"), "TButton", 14, 150, 24, 76, 8).Text("OK");
+  item(FourCC("cncl"), FourCC("butn"), "TButton", 46, 150, 24, 76, 8).Text("Cancel");
+  if (withPreviewBox) item(FourCC("prev"), FourCC("chkb"), "TCheckBox", 80, 14, 20, 100).Value(0).Text("Preview");
+  MemoryHandle handle = nullptr;
+  TStreamBase* stream = t.Stream(handle);
+  TViewBuilder builder;
+  TView* built = builder.BuildFromStream(nullptr, nullptr, stream, {});
+  stream->Free();
+  DisposeMemoryHandle(handle);
+  auto* dialog = dynamic_cast<TTestPreviewDialog*>(built);
+  if (dialog == nullptr) {
+    ADD_FAILURE() << "the test dialog was not built";
+    if (built != nullptr) built->Free();
+    return nullptr;
+  }
+  dialog->FinishBuildTree(nullptr);
+  dialog->OpenSubviews();
+  return dialog;
+}
