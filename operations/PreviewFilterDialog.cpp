@@ -349,23 +349,31 @@ void TPreviewFilterDialog::BringAreaUpToDate(TImageOpCommand* command, const Lon
   command->ProcessWithProgress(area, command->ResultShown());
 }
 
+bool TPreviewFilterDialog::SourceForView(TView* view, const LongRect& area, LongPoint point, PreviewSource& source) {
+  auto* raster = dynamic_cast<TRasterView*>(view);
+  if (raster == nullptr || command_ == nullptr || raster->Document() == nullptr) return false;
+  ChoosePreviewSource(raster->Document(), area, point, raster->Zoom(), source.command, source.planes, source.area,
+                      source.inside);
+  source.mask = raster->TargetMask();
+  // Settings changed since the last restart are pushed before sampling.
+  if (source.inside && restartPending_) StoreSettings(false, source.command);
+  return true;
+}
+
 bool TPreviewFilterDialog::SampleColorBeforeAfter(TView* view, const LongRect& area, LongPoint point,
                                                   TColorValue& before, TColorValue& after, bool& hasAfter) {
   hasAfter = false;
-  auto* raster = dynamic_cast<TRasterView*>(view);
-  if (raster == nullptr || command_ == nullptr || raster->Document() == nullptr) return false;
   TProgressSuspension suspended;
   TCancelBlocker noCancel;
-  TImageOpCommand* command = nullptr;
-  TLayeredImage* planes = nullptr;
-  LongRect chosen;
-  bool inside = false;
-  ChoosePreviewSource(raster->Document(), area, point, raster->Zoom(), command, planes, chosen, inside);
-  const ChannelMaskBits mask = raster->TargetMask();
+  PreviewSource source;
+  if (!SourceForView(view, area, point, source)) return false;
+  TImageOpCommand* command = source.command;
+  TLayeredImage* planes = source.planes;
+  const LongRect chosen = source.area;
+  const ChannelMaskBits mask = source.mask;
   int16_t alpha = 0;
   bool sampled = false;
-  if (inside && restartPending_) StoreSettings(false, command);
-  if (inside && command->CanProcessRect(chosen)) {
+  if (source.inside && command->CanProcessRect(chosen)) {
     FailureFrame frame;
     if (frame.Try([&] {
           BringAreaUpToDate(command, chosen);
@@ -401,17 +409,13 @@ bool TPreviewFilterDialog::SampleColorBeforeAfter(TView* view, const LongRect& a
 }
 
 bool TPreviewFilterDialog::SampleColor(TView* view, const LongRect& area, LongPoint point, TColorValue& colour) {
-  auto* raster = dynamic_cast<TRasterView*>(view);
-  if (raster == nullptr || command_ == nullptr || raster->Document() == nullptr) return false;
   TProgressSuspension suspended;
   TCancelBlocker noCancel;
-  TImageOpCommand* command = nullptr;
-  TLayeredImage* planes = nullptr;
-  LongRect chosen;
-  bool inside = false;
-  ChoosePreviewSource(raster->Document(), area, point, raster->Zoom(), command, planes, chosen, inside);
-  if (inside) {
-    if (restartPending_) StoreSettings(false, command);
+  PreviewSource source;
+  if (!SourceForView(view, area, point, source)) return false;
+  TImageOpCommand* command = source.command;
+  const LongRect chosen = source.area;
+  if (source.inside) {
     if (!command->ResultShown() || command->CanProcessRect(chosen)) {
       FailureFrame frame;
       if (!frame.Try([&] { BringAreaUpToDate(command, chosen); })) {
@@ -423,7 +427,7 @@ bool TPreviewFilterDialog::SampleColor(TView* view, const LongRect& area, LongPo
     }
   }
   int16_t alpha = 0;
-  return planes->AverageColor(chosen, raster->TargetMask(), colour, alpha);
+  return source.planes->AverageColor(chosen, source.mask, colour, alpha);
 }
 
 // ---- Proxy ----

@@ -121,6 +121,15 @@ class TPreviewFilterDialog : public TLoadSaveDialog, public TPreviewDialogLink {
   void StepBusyIndicator();
 
  private:
+  struct PreviewSource {
+    TImageOpCommand* command = nullptr;
+    TLayeredImage* planes = nullptr;
+    LongRect area;
+    bool inside = false;
+    ChannelMaskBits mask = 0;
+  };
+  // The source for an image view's sample; false without an image view.
+  bool SourceForView(TView* view, const LongRect& area, LongPoint point, PreviewSource& source);
   void AttachToDocument();
   void DetachFromDocument();
   bool ReducedAttached() const;
