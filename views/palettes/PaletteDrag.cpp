@@ -154,7 +154,7 @@ ShortPoint SnapToPalettes(TFloatPalette* palette, const ShortRect& candidate, bo
       if (OuterWindow(p) == w) other = p;
     if (other == nullptr || !IsPaletteShownOnScreen(other)) continue;
     if (other == palette && !selfCounts) continue;
-    const ShortRect r = other->GetFrame().ToShortRect();
+    const ShortRect r = other->OuterFrame().ToShortRect();
     ShortRect grown = r;
     InsetShortRect(grown, -kSnapDistance, -kSnapDistance);
     ShortRect meet;

@@ -12,11 +12,13 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "framework/views/ClassRegistry.h"
+#include "shell/ScreenAreas.h"
 #include "platform/gdi/Png.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
 #include "tests/shell/DialogClicks.h"
 #include "views/palettes/FloatPalette.h"
+#include "views/palettes/PaletteDrag.h"
 #include "views/palettes/PaletteModule.h"
 #include "views/palettes/PalettePanel.h"
 #include "views/palettes/PaletteTitle.h"
@@ -81,6 +83,24 @@ class PaletteWindowTest : public ResourceDialogFixture {
   static POINT OnScreen(TFloatPalette* palette, int v, int h) {
     const LongPoint at = palette->GetLocation();
     return {int(at.h + h), int(at.v + v)};
+  }
+  // Presses at a screen point, moves along the path one step per poll of the
+  // tracking loops and releases after the last step.
+  static void DragFrom(POINT from, const std::vector<POINT>& path, int heldKey = 0) {
+    AdvanceVirtualClock(1000);
+    InjectMouseMove(from.x, from.y);
+    if (heldKey != 0) InjectKey(heldKey, true);
+    InjectMouseButton(VK_LBUTTON, true);
+    size_t next = 0;
+    SetPaletteDragStep([&] {
+      if (next < path.size()) InjectMouseMove(path[next].x, path[next].y);
+      if (++next == path.size()) InjectMouseButton(VK_LBUTTON, false);
+    });
+    PumpMessages();
+    SetPaletteDragStep(nullptr);
+    if (next < path.size()) InjectMouseButton(VK_LBUTTON, false);  // the loop never ran
+    if (heldKey != 0) InjectKey(heldKey, false);
+    PumpMessages();
   }
   // A palette of two panels, Layers in front of Swatches, shown.
   TFloatPalette* TwoPanelPalette() {
@@ -407,6 +427,181 @@ TEST_F(PaletteWindowTest, ClickingATabBringsItsPanelForward) {
   InjectClick(slant.x, slant.y);
   PumpMessages();
   EXPECT_EQ(palette->GetFrontPanel(), palette->GetPanel(1));
+}
+
+TEST_F(PaletteWindowTest, RectanglesSnapBesideOrAboveWithinSixteenPixels) {
+  const ShortRect fixed{100, 100, 200, 200};
+  struct Case {
+    ShortRect moving;
+    ShortPoint offset;
+  };
+  const Case cases[] = {
+      {{105, 211, 155, 261}, {-5, -10}},  // right of it: one pixel beyond, tops aligned
+      {{150, 30, 195, 95}, {5, 4}},       // left of it: bottoms aligned
+      {{150, 30, 250, 95}, {0, 4}},       // neither edge near: no vertical change
+      {{210, 120, 260, 190}, {-9, 10}},   // below it: one pixel beyond, right edges aligned
+      {{20, 103, 90, 300}, {9, -3}},      // above it: left edges aligned
+      {{400, 400, 450, 450}, kNoOffset},  // far away
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.moving.top << "," << c.moving.left);
+    EXPECT_EQ(SnapRectToRect(c.moving, fixed), c.offset);
+  }
+}
+
+TEST_F(PaletteWindowTest, ShiftPushesToTheNearestClientAreaEdgeAndEdgesSnapWithinSixteen) {
+  TFloatPalette* palette = NewPanelPalette();
+  ShortRect area;
+  GetMdiClientScreenRect(area);
+  InsetShortRect(area, 2, 2);
+  const ShortRect candidate{int16_t(area.top + 100), int16_t(area.left + 300), int16_t(area.top + 150),
+                            int16_t(area.left + 400)};
+  // The pointer right of the centre, mostly sideways: flush against the right edge.
+  SnapResult r = ComputeSnap(palette, {int16_t((area.top + area.bottom) / 2), int16_t(area.right - 20)}, candidate,
+                             false, true);
+  EXPECT_EQ(r.offset, (ShortPoint{0, int16_t(area.right - candidate.right)}));
+  // Above the centre, mostly upward: the top edge.
+  r = ComputeSnap(palette, {int16_t(area.top + 5), int16_t((area.left + area.right) / 2)}, candidate, false, true);
+  EXPECT_EQ(r.offset, (ShortPoint{int16_t(area.top - candidate.top), 0}));
+  // Without Shift, 12 pixels from the left edge: snapped there, an edge snap.
+  const ShortRect nearLeft{int16_t(area.top + 100), int16_t(area.left + 12), int16_t(area.top + 150),
+                           int16_t(area.left + 112)};
+  r = ComputeSnap(palette, {0, 0}, nearLeft, false, false);
+  EXPECT_EQ(r.kind, kEdgeSnap);
+  EXPECT_EQ(r.offset, (ShortPoint{0, -12}));
+  const ShortRect away{int16_t(area.top + 100), int16_t(area.left + 40), int16_t(area.top + 150),
+                       int16_t(area.left + 140)};
+  EXPECT_EQ(ComputeSnap(palette, {0, 0}, away, false, false).offset, kNoOffset);
+}
+
+TEST_F(PaletteWindowTest, TheLargerOverlapWinsAndOnEqualOverlapsTheFrontPalette) {
+  TTestPanel* a = MakePanel(FourCC("aaaa"), 100, 100);
+  TTestPanel* b = MakePanel(FourCC("bbbb"), 100, 100);
+  TFloatPalette* left = a->GetOrCreatePalette();
+  TFloatPalette* right = b->GetOrCreatePalette();
+  left->SetFrame({100, 100, 216, 200}, false);
+  right->SetFrame({100, 300, 216, 400}, false);
+  left->OpenAndSelect();
+  right->OpenAndSelect();
+  // A candidate between them, nearer the left one: it snaps to the left.
+  ShortRect candidate{110, 206, 180, 290};
+  EXPECT_EQ(SnapToPalettes(nullptr, candidate, false), (ShortPoint{-10, -5}));
+  // Exactly between them: the front palette (the right one, shown last) wins.
+  candidate = {110, 208, 180, 292};
+  EXPECT_EQ(SnapToPalettes(nullptr, candidate, false), (ShortPoint{-10, 7}));
+  // A palette does not snap to itself unless it counts.
+  EXPECT_EQ(SnapToPalettes(right, {110, 208, 180, 292}, false), (ShortPoint{-10, -7}));
+}
+
+TEST_F(PaletteWindowTest, DraggingTheCaptionSnapsBesideAnotherPaletteAndMovesOnRelease) {
+  TTestPanel* a = MakePanel(FourCC("aaaa"), 100, 100);
+  TTestPanel* b = MakePanel(FourCC("bbbb"), 100, 100);
+  TFloatPalette* fixed = a->GetOrCreatePalette();
+  TFloatPalette* moving = b->GetOrCreatePalette();
+  fixed->SetFrame({100, 100, 216, 200}, false);
+  moving->SetFrame({300, 400, 416, 500}, false);
+  fixed->OpenAndSelect();
+  moving->OpenAndSelect();
+  PumpMessages();
+  const LongRect before = moving->GetFrame();
+  const POINT grip{int(before.left + 40), int(before.top - 6)};  // in the caption
+  // Towards the fixed palette's right side, ending 9 pixels right of it and
+  // 5 lower: the outline snaps one pixel beyond its side, tops aligned.
+  const int dh = (200 + 9) - before.left, dv = (100 + 5) - before.top;
+  DragFrom(grip, {{grip.x + dh / 2, grip.y + dv / 2}, {grip.x + dh, grip.y + dv}});
+  EXPECT_EQ(moving->OuterFrame().left, fixed->OuterFrame().right + 1);
+  EXPECT_EQ(moving->GetFrame().top, fixed->GetFrame().top);
+  EXPECT_EQ(Size(moving), (LongPoint{116, 100}));
+}
+
+
+TEST_F(PaletteWindowTest, ACaptionDragReleasedOffTheDesktopOrWithAltMovesNothing) {
+  TTestPanel* a = MakePanel(FourCC("aaaa"), 100, 100);
+  TFloatPalette* palette = a->GetOrCreatePalette();
+  palette->SetFrame({200, 200, 316, 300}, false);
+  palette->OpenAndSelect();
+  PumpMessages();
+  const LongRect before = palette->GetFrame();
+  const POINT grip{int(before.left + 40), int(before.top - 6)};
+  // Released 2 pixels from the screen's edge: outside the limit, a cancel.
+  DragFrom(grip, {{300, 300}, {2, 300}});
+  EXPECT_EQ(palette->GetFrame(), before);
+  DragFrom(grip, {{grip.x + 60, grip.y + 30}}, VK_MENU);
+  EXPECT_EQ(palette->GetFrame(), before);
+  // The same drag without Alt moves it.
+  DragFrom(grip, {{grip.x + 30, grip.y + 15}, {grip.x + 60, grip.y + 30}});
+  EXPECT_EQ(palette->GetFrame(), before.OffsetCopy({30, 60}));
+}
+
+TEST_F(PaletteWindowTest, ATabDraggedOntoEmptySpaceTearsItsPanelOffIntoAPaletteOfItsOwn) {
+  TFloatPalette* palette = TwoPanelPalette();
+  TPalettePanel* swatches = palette->GetPanel(2);
+  auto* strip = dynamic_cast<TPaletteTitle*>(palette->TitleView());
+  strip->LayoutTabs(true);
+  const POINT tab = OnScreen(palette, 8, strip->TabLeft(2) + 10);
+  DragFrom(tab, {{tab.x + 100, tab.y + 100}, {tab.x + 250, tab.y + 200}});
+  ASSERT_EQ(FloatingPalettes().size(), 2u);
+  TFloatPalette* torn = swatches->GetPalette();
+  ASSERT_NE(torn, nullptr);
+  EXPECT_NE(torn, palette);
+  EXPECT_TRUE(torn->IsShown());
+  EXPECT_EQ(torn->GetFrontPanel(), swatches);
+  EXPECT_EQ(torn->GetLocation(), palette->GetLocation().Add({200, 250}));
+  EXPECT_EQ(palette->PanelCount(), 1);
+  EXPECT_EQ(palette->GetFrontPanel(), palette->GetPanel(1));
+  EXPECT_FALSE(torn->CentresHorizontally());
+  palette->UpdateNow();
+  torn->UpdateNow();
+  WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/palette-torn-off.png");
+  // Its only tab dragged onto the first palette docks it there; the emptied
+  // palette goes.
+  strip = dynamic_cast<TPaletteTitle*>(torn->TitleView());
+  strip->LayoutTabs(true);
+  const POINT only = OnScreen(torn, 8, strip->TabLeft(1) + 10);
+  const POINT onto = OnScreen(palette, 60, 60);
+  DragFrom(only, {{only.x - 50, only.y - 50}, onto});
+  EXPECT_EQ(FloatingPalettes().size(), 1u);
+  EXPECT_EQ(swatches->GetPalette(), palette);
+  EXPECT_EQ(palette->GetFrontPanel(), swatches);
+  EXPECT_EQ(palette->IndexOfPanel(swatches), 2);
+}
+
+TEST_F(PaletteWindowTest, WithAltAPanelDockedJoinsBehindTheFrontPanel) {
+  TFloatPalette* palette = TwoPanelPalette();
+  TTestPanel* info = MakePanel(FourCC("info"), 60, 120, 4);
+  TFloatPalette* other = info->GetOrCreatePalette();
+  other->SetFrame({300, 400, 376, 520}, false);
+  other->OpenAndSelect();
+  PumpMessages();
+  auto* strip = dynamic_cast<TPaletteTitle*>(other->TitleView());
+  strip->LayoutTabs(true);
+  const POINT tab = OnScreen(other, 8, strip->TabLeft(1) + 10);
+  const POINT onto = OnScreen(palette, 60, 60);
+  DragFrom(tab, {{tab.x - 40, tab.y - 40}, onto}, VK_MENU);
+  EXPECT_EQ(info->GetPalette(), palette);
+  EXPECT_EQ(palette->IndexOfPanel(info), 3);
+  EXPECT_EQ(palette->GetFrontPanel(), palette->GetPanel(1));
+  EXPECT_EQ(FloatingPalettes().size(), 1u);
+}
+
+TEST_F(PaletteWindowTest, APaletteOfTwentyPanelsTakesNoMoreAndTheTabTearsOffInstead) {
+  TFloatPalette* full = NewPanelPalette();
+  for (int i = 0; i < 20; ++i) full->AddPanel(MakePanel(FourCC("pn00") + uint32_t(i), 80, 200), i == 0, false);
+  full->SetFrame({300, 380, 396, 580}, false);
+  full->OpenAndSelect();
+  TFloatPalette* palette = TwoPanelPalette();
+  TPalettePanel* swatches = palette->GetPanel(2);
+  PumpMessages();
+  auto* strip = dynamic_cast<TPaletteTitle*>(palette->TitleView());
+  strip->LayoutTabs(true);
+  const POINT tab = OnScreen(palette, 8, strip->TabLeft(2) + 10);
+  const POINT onto = OnScreen(full, 50, 100);
+  DragFrom(tab, {{tab.x + 50, tab.y + 50}, onto});
+  EXPECT_EQ(full->PanelCount(), 20);
+  ASSERT_NE(swatches->GetPalette(), nullptr);
+  EXPECT_NE(swatches->GetPalette(), full);
+  EXPECT_NE(swatches->GetPalette(), palette);
+  EXPECT_EQ(FloatingPalettes().size(), 3u);
 }
 
 }  // namespace
