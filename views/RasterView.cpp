@@ -14,6 +14,7 @@
 #include "views/ImageWindow.h"
 #include "views/ViewServices.h"
 #include "views/ZoomArithmetic.h"
+#include "views/palettes/PaletteModule.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void SetActiveImageView(TRasterView* view) {
   UpdateStatusBarInfo(view != nullptr ? reinterpret_cast<TWindow*>(view->ImageWindow()) : nullptr);
   const ImageViewHooks& hooks = GetImageViewHooks();
   if (hooks.activeViewChanged) hooks.activeViewChanged(view);
+  RealizeStandardPalettes();
   int32_t mode = -1;
   if (view != nullptr && view->ImageWindow() != nullptr) mode = view->ImageWindow()->ScreenMode();
   if (hooks.setFrameScreenMode) hooks.setFrameScreenMode(mode);

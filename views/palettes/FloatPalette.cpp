@@ -11,6 +11,7 @@
 #include "platform/user/Window.h"
 #include "shell/MenuManager.h"
 #include "toolbox/EventPolling.h"
+#include "toolbox/FontNumbers.h"
 #include "toolbox/PaletteRecord.h"
 #include "toolbox/PortRegion.h"
 #include "toolbox/ScreenDeviceUnderView.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int8_t kResizeAdornerPriority = 127;
 constexpr int16_t kCollapsedHeight = 15;
+constexpr uint8_t kKoreanCharset = 129;
 constexpr LONG kSizableStyleBit = 0x100;
 constexpr LONG kMenuBoxStyleBit = 0x1;
 
@@ -189,7 +191,11 @@ void TFloatPalette::GetFullContentSize(ShortPoint& size) {
   size = size.Add(panelOrigin_);
 }
 
-int16_t TFloatPalette::GetCollapsedHeight() { return kCollapsedHeight; }
+int16_t TFloatPalette::GetCollapsedHeight() {
+  // On a Korean system the strip shows its whole text.
+  if (title_ != nullptr && GetSystemFontCharset() == kKoreanCharset) return int16_t(title_->GetSize().v - 1);
+  return kCollapsedHeight;
+}
 
 int16_t TFloatPalette::GetCompactHeight() {
   const int16_t n = front_ != nullptr ? front_->GetCompactHeight() : 0;

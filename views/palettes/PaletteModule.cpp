@@ -9,6 +9,7 @@
 #include "framework/views/ViewBuilder.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ResourceManager.h"
+#include "toolbox/WindowParts.h"
 #include "views/palettes/FloatPalette.h"
 #include "views/palettes/PalettePanel.h"
 #include "views/palettes/PalettePopout.h"
@@ -97,7 +98,18 @@ void EndPaletteModule() {
   gPalettes.clear();
 }
 
+void RealizeStandardPalettes() {
+  for (TFloatPalette* palette : gPalettes) palette->RealizeStandardPalette();
+}
+
 void InstallPaletteModule() {
+  // The drawing layer keeps the floating palettes out of what it draws below them.
+  GetWindowPartServices().floatingPalettes = [] {
+    std::vector<DrawingPort*> ports;
+    for (TFloatPalette* palette : gPalettes)
+      if (palette->GetDrawingPort() != nullptr) ports.push_back(palette->GetDrawingPort());
+    return ports;
+  };
   RegisterObjectClass<TFloatPalette>("TFloatPalette");
   RegisterObjectClass<TPalettePopout>("TPalettePopout");
   RegisterObjectClass<TPaletteTitle>("TPaletteTitle");

@@ -43,6 +43,10 @@ struct PaletteModuleHooks {
 };
 PaletteModuleHooks& GetPaletteModuleHooks();
 
+// Each shown palette realises the standard colour table (the active image
+// view changed).
+void RealizeStandardPalettes();
+
 // Registers the palette classes with the class registry and the module's
 // start and end. Called once at program start.
 void InstallPaletteModule();

@@ -94,11 +94,11 @@ class PaletteWindowTest : public ResourceDialogFixture {
     size_t next = 0;
     SetPaletteDragStep([&] {
       if (next < path.size()) InjectMouseMove(path[next].x, path[next].y);
-      if (++next == path.size()) InjectMouseButton(VK_LBUTTON, false);
+      if (next++ == path.size()) InjectMouseButton(VK_LBUTTON, false);
     });
     PumpMessages();
     SetPaletteDragStep(nullptr);
-    if (next < path.size()) InjectMouseButton(VK_LBUTTON, false);  // the loop never ran
+    if (next <= path.size()) InjectMouseButton(VK_LBUTTON, false);  // the loop ended early
     if (heldKey != 0) InjectKey(heldKey, false);
     PumpMessages();
   }
@@ -483,14 +483,16 @@ TEST_F(PaletteWindowTest, TheLargerOverlapWinsAndOnEqualOverlapsTheFrontPalette)
   right->SetFrame({100, 300, 216, 400}, false);
   left->OpenAndSelect();
   right->OpenAndSelect();
-  // A candidate between them, nearer the left one: it snaps to the left.
-  ShortRect candidate{110, 206, 180, 290};
-  EXPECT_EQ(SnapToPalettes(nullptr, candidate, false), (ShortPoint{-10, -5}));
-  // Exactly between them: the front palette (the right one, shown last) wins.
-  candidate = {110, 208, 180, 292};
-  EXPECT_EQ(SnapToPalettes(nullptr, candidate, false), (ShortPoint{-10, 7}));
+  const LongRect l = left->OuterFrame(), r = right->OuterFrame();
+  auto rect = [&](int32_t leftEdge, int32_t rightEdge) {
+    return LongRect{l.top + 10, leftEdge, l.top + 70, rightEdge}.ToShortRect();
+  };
+  // Between them, nearer the left one: beside it, tops aligned.
+  EXPECT_EQ(SnapToPalettes(nullptr, rect(l.right + 3, r.left - 8), false), (ShortPoint{-10, -2}));
+  // Exactly as near to both: the front palette (the right one, shown last) wins.
+  EXPECT_EQ(SnapToPalettes(nullptr, rect(l.right + 5, r.left - 5), false), (ShortPoint{-10, 4}));
   // A palette does not snap to itself unless it counts.
-  EXPECT_EQ(SnapToPalettes(right, {110, 208, 180, 292}, false), (ShortPoint{-10, -7}));
+  EXPECT_EQ(SnapToPalettes(right, rect(l.right + 5, r.left - 5), false), (ShortPoint{-10, -4}));
 }
 
 TEST_F(PaletteWindowTest, DraggingTheCaptionSnapsBesideAnotherPaletteAndMovesOnRelease) {
@@ -602,6 +604,27 @@ TEST_F(PaletteWindowTest, APaletteOfTwentyPanelsTakesNoMoreAndTheTabTearsOffInst
   EXPECT_NE(swatches->GetPalette(), full);
   EXPECT_NE(swatches->GetPalette(), palette);
   EXPECT_EQ(FloatingPalettes().size(), 3u);
+}
+
+
+TEST_F(PaletteWindowTest, ADoubleClickOnTheFrontTabCollapsesThePaletteAndAnotherBringsItBack) {
+  TFloatPalette* palette = TwoPanelPalette();
+  auto* strip = dynamic_cast<TPaletteTitle*>(palette->TitleView());
+  strip->LayoutTabs(true);
+  const LongPoint full = Size(palette);
+  const POINT tab = OnScreen(palette, 8, strip->TabLeft(1) + 10);
+  auto doubleClick = [&] {
+    AdvanceVirtualClock(1000);
+    InjectClick(tab.x, tab.y);
+    AdvanceVirtualClock(50);
+    InjectClick(tab.x, tab.y);
+    PumpMessages();
+  };
+  doubleClick();
+  EXPECT_EQ(Size(palette).v, 15);
+  EXPECT_EQ(palette->GetFrontPanel(), palette->GetPanel(1));
+  doubleClick();
+  EXPECT_EQ(Size(palette), full);
 }
 
 }  // namespace
