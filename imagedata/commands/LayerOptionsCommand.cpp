@@ -73,24 +73,36 @@ void PostLayerOptionsCommand(TView* view, int16_t layer, const SheetOptions& opt
   PostImageCommand(command);
 }
 
-void SetLayerOpacity(TView* view, int16_t layer, uint8_t opacity) {
+namespace {
+
+// Posts the layer's options as the change leaves them; nothing for a
+// single-layer image or when the change answers that nothing changed.
+template <class Change>
+void PostChangedOptions(TView* view, int16_t layer, Change change) {
   const TLayeredImage* image = ImageDocumentOfView(view)->GetLayeredImage();
   if (image->HasNoLayers()) return;
   SheetOptions options;
   image->GetLayerOptions(layer, options);
-  if (options.opacity == opacity) return;
-  options.opacity = opacity;
+  if (!change(options)) return;
   PostLayerOptionsCommand(view, layer, options, image->GetLayerListFlag(layer));
 }
 
+}  // namespace
+
+void SetLayerOpacity(TView* view, int16_t layer, uint8_t opacity) {
+  PostChangedOptions(view, layer, [&](SheetOptions& options) {
+    if (options.opacity == opacity) return false;
+    options.opacity = opacity;
+    return true;
+  });
+}
+
 void SetLayerBlendMode(TView* view, int16_t layer, BlendMode mode) {
-  const TLayeredImage* image = ImageDocumentOfView(view)->GetLayeredImage();
-  if (image->HasNoLayers()) return;
-  SheetOptions options;
-  image->GetLayerOptions(layer, options);
-  if (options.blendMode == mode) return;
-  options.blendMode = mode;
-  PostLayerOptionsCommand(view, layer, options, image->GetLayerListFlag(layer));
+  PostChangedOptions(view, layer, [&](SheetOptions& options) {
+    if (options.blendMode == mode) return false;
+    options.blendMode = mode;
+    return true;
+  });
 }
 
 void DoLayerOptions(TView* view, int16_t layer) {
