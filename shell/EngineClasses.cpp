@@ -169,8 +169,8 @@ constexpr EngineClass kEngineClasses[] = {
     {"TLassoOptions", nullptr},                       // 7
     {"TWandOptions", nullptr},                        // 7
     // TNewSheetDialog, TBlendRangeCluster and TBandPopup (5) are registered
-    // by the image document engine.
-    {"TSheetOptionsDialog", nullptr},                 // 5
+    // by the image document engine, TSheetOptionsDialog (5) by the image
+    // operations.
     {"TCommandsPanel", nullptr},                      // 6
     {"TCommandsView", nullptr},                       // 6
     {"TCommandsList", nullptr},                       // 6

@@ -13,6 +13,7 @@
 #include "imagedata/document/ImageDocumentHooks.h"
 #include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/NewImageDialog.h"
+#include "operations/LayerOptionsDialog.h"
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
 #include "shell/StatusText.h"
@@ -76,6 +77,7 @@ void InstallImageDocumentEngine() {
   InstallCheckerOptionsDialog();
   InstallPreferenceReactions();
   InstallLayerDialogs();
+  InstallLayerOptionsDialog();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();

@@ -1,0 +1,149 @@
+#include "operations/LayerOptionsDialog.h"
+
+#include <algorithm>
+
+#include "framework/commands/EventRecord.h"
+#include "framework/controls/Button.h"
+#include "framework/controls/EditText.h"
+#include "framework/controls/FixedPoint.h"
+#include "framework/controls/Popup.h"
+#include "framework/dialogs/DialogItems.h"
+#include "framework/views/ClassRegistry.h"
+#include "framework/views/ViewBuilder.h"
+#include "imagedata/commands/LayerOptionsCommand.h"
+#include "imagedata/document/BlendRangeCluster.h"
+#include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/LayerDialogs.h"
+#include "imagedata/document/LayeredImage.h"
+#include "toolbox/Failure.h"
+#include "views/RasterView.h"
+
+namespace {
+
+int32_t OpacityPercent(uint8_t opacity) { return (int32_t(opacity) * 100 + 128) / 255; }
+
+}  // namespace
+
+void TSheetOptionsDialog::InitItems() {
+  TPreviewFilterDialog::InitItems();
+  name_ = DialogItemAs<TEditText>(*this, FourCC("name"));
+  mode_ = DialogItemAs<TPopup>(*this, FourCC("mode"));
+  opacity_ = DialogItemAs<TFixedPoint>(*this, FourCC("opac"));
+  opacity_->SetRange(1, 100);
+  opacity_->SetActive(true);
+  groupBox_ = DialogItemAs<TCheckBox>(*this, FourCC("prot"));
+  ranges_ = DialogItemAs<TBlendRangeCluster>(*this, FourCC("rang"));
+}
+
+void TSheetOptionsDialog::SetCommand(TImageOpCommand* command) {
+  command_ = dynamic_cast<TLayerOptionsCommand*>(command);
+  TPreviewFilterDialog::SetCommand(command);
+}
+
+void TSheetOptionsDialog::SetTargetView(TRasterView* view) {
+  TPreviewFilterDialog::SetTargetView(view);
+  if (command_ == nullptr) return;
+  TImageDocument* document = command_->Document();
+  SheetOptions options = command_->OldOptions();
+  EnableBlendModeMenu(mode_->GetMenu(), document->Mode());
+  if (!IsBlendModeAllowed(options.blendMode, document->Mode(), 1)) options.blendMode = 0;
+  SetValues(options, command_->OldGroupFlag(), command_->Layer(),
+            document->GetLayeredImage()->IsBackgroundPlain(), false);
+}
+
+void TSheetOptionsDialog::SetValues(const SheetOptions& options, uint8_t groupFlag, int16_t layer,
+                                    bool backgroundPlain, bool redraw) {
+  options_ = options;
+  group_ = groupFlag;
+  layer_ = layer;
+  backgroundPlain_ = backgroundPlain;
+  bottom_ = layer == 0;
+  CountedString name = options.name;
+  if (name.IsEmpty()) DefaultLayerName(layer, backgroundPlain, name);
+  name_->SetText(name, redraw);
+  BlendMode mode = options.blendMode;
+  mode_->SetCurrentItem(FindBlendModeInList(mode, LayerBlendModeList), redraw);
+  opacity_->SetValue(OpacityPercent(options.opacity), redraw);
+  if (bottom_) {
+    groupBox_->SetDimmed(true, redraw);
+  } else {
+    groupBox_->SetDimmed(false, redraw);
+    groupBox_->SetChecked(groupFlag != 0, redraw);
+  }
+  if (command_ != nullptr) ranges_->SetValues(*command_->Document(), options, redraw);
+}
+
+void TSheetOptionsDialog::StoreSettings(bool, TImageOpCommand* command) {
+  auto* target = dynamic_cast<TLayerOptionsCommand*>(command);
+  if (target == nullptr) return;
+  SheetOptions options = options_;
+  CountedString name;
+  name_->GetText(name);
+  TrimCountedStringBlanks(name);
+  if (name.IsEmpty()) DefaultLayerName(layer_, backgroundPlain_, name);
+  options.SetName(name);
+  const int16_t item = mode_->GetCurrentItem();
+  options.blendMode = BlendModeListItem(item, LayerBlendModeList);
+  opacity_->ParseText();
+  const int32_t percent = std::clamp(opacity_->GetValue(), int32_t(1), int32_t(100));
+  options.opacity = uint8_t((percent * 255 + 50) / 100);
+  const uint8_t group = bottom_ ? group_ : uint8_t(groupBox_->IsChecked() ? 1 : 0);
+  ranges_->GetValues(options);
+  target->SetNewOptions(options, group);
+}
+
+void TSheetOptionsDialog::RequestPreview() {
+  if (command_ != nullptr)
+    SetValues(command_->OldOptions(), command_->OldGroupFlag(), layer_, backgroundPlain_, true);
+  TPreviewFilterDialog::RequestPreview();
+}
+
+int32_t TSheetOptionsDialog::DoEvent(EventCode code, THandlerNode* source, void* data) {
+  if ((code == kControlKeyEventCode || code == kKeyDownEventCode) && data != nullptr) {
+    // Ctrl with a digit chooses a band of the blend-if ranges.
+    const auto* event = static_cast<const EventRecord*>(data);
+    const char key = char(event->CharacterCode());
+    if ((event->modifiers & kControlModifier) != 0 && key >= '0' && key <= '9' && ranges_ != nullptr &&
+        ranges_->SelectBandByDigit(key))
+      return 1;
+  }
+  if ((code == kCheckBoxHitEvent && source == groupBox_) || (code == kPopupChoiceEvent && source == mode_))
+    RestartPreview();
+  return TPreviewFilterDialog::DoEvent(code, source, data);
+}
+
+TDialogPosition& LayerOptionsDialogPosition() {
+  static TDialogPosition position(FourCC("lyoL"));
+  return position;
+}
+
+uint8_t& LayerOptionsPreviewSetting() {
+  static uint8_t setting = 1;
+  return setting;
+}
+
+void RunLayerOptionsPreviewDialog(TView* view, TLayerOptionsCommand* command) {
+  auto* raster = dynamic_cast<TRasterView*>(view);
+  TViewBuilder* builder = GetViewBuilder();
+  TWindow* window = FailIfNull(builder != nullptr && raster != nullptr
+                                   ? builder->CreateWindowFromTemplate(kLayerOptionsPreviewTemplate, nullptr)
+                                   : nullptr);
+  auto* dialog = dynamic_cast<TSheetOptionsDialog*>(window);
+  if (dialog == nullptr) {
+    window->CloseWindow();
+    RaiseFailure(kDialogItemMissingError, 0);
+  }
+  {
+    FailureCleanup closeIt([&] { window->CloseWindow(); });
+    window->OpenSubviews();
+    closeIt.Unregister();
+  }
+  // The dialog closes itself on every path from here.
+  dialog->RunPreviewDialog(raster, command, LayerOptionsDialogPosition(), LayerOptionsPreviewSetting());
+}
+
+void InstallLayerOptionsDialog() {
+  RegisterObjectClass<TSheetOptionsDialog>("TSheetOptionsDialog");
+  LayerOptionsDialogPosition();
+  SetLayerOptionsDialogRunner(RunLayerOptionsPreviewDialog);
+}
