@@ -12,6 +12,7 @@
 #include "imagedata/document/BlendRangeCluster.h"
 #include "imagedata/document/LayeredImage.h"
 #include "operations/LayerOptionsDialog.h"
+#include "platform/user/Input.h"
 #include "tests/shell/DialogClicks.h"
 #include "tests/shell/program/ProgramScript.h"
 #include "tests/support/FailureTesting.h"
@@ -244,6 +245,7 @@ TEST_F(LayerOptionsDialogTest, BandsOfEachModeAndRangesReadBack) {
   SheetOptions given, back, edited;
   int16_t bandAfterKey = -1;
   bool whiteSplit = false, whiteJoined = false;
+  int16_t bandAfterTypedKey = -1;
   const auto read = [](TBandPopup* popup, Bands& bands) {
     for (int16_t item = 1; item <= popup->CountItems(); ++item) {
       bands.ranges.push_back(popup->RangeOfItem(item));
@@ -295,6 +297,14 @@ TEST_F(LayerOptionsDialogTest, BandsOfEachModeAndRangesReadBack) {
          ASSERT_TRUE(cluster->SelectBandByDigit('2'));
          bandAfterKey = cluster->Band();
          cluster->GetValues(edited);
+         // Ctrl+3 as a person types it: the third channel, blue.
+         InjectKeyStroke('3', {VK_CONTROL});
+       },
+       [&] {
+         DrawAtIdle(2);
+         auto* cluster = dynamic_cast<TBlendRangeCluster*>(Item("rang"));
+         ASSERT_NE(cluster, nullptr);
+         bandAfterTypedKey = cluster->Band();
          ClickControl(Window("cncl"));
        },
        [] { DrawAtIdle(4); }});
@@ -307,6 +317,7 @@ TEST_F(LayerOptionsDialogTest, BandsOfEachModeAndRangesReadBack) {
   EXPECT_FALSE(grey.compositeFirst);
   EXPECT_TRUE(back.ranges == given.ranges);
   EXPECT_EQ(bandAfterKey, 2);
+  EXPECT_EQ(bandAfterTypedKey, 4);
   BlendIfRange red = given.ranges[1];
   red.whiteLow = 240;
   red.whiteHigh = 240;
