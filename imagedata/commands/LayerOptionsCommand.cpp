@@ -50,8 +50,13 @@ TImageOpCommand* TLayerOptionsCommand::NewReducedScaleCommand() {
 
 void TLayerOptionsCommand::ApplyLayerOptions(const SheetOptions& options, uint8_t groupFlag) {
   TImageDocument* document = Document();
-  // A reduced-scale copy works on the reduced image the views draw from.
-  TLayeredImage* image = DocumentImage() != nullptr ? DocumentImage() : document->GetLayeredImage();
+  TLayeredImage* image = document->GetLayeredImage();
+  if (SourceCommand() != nullptr) {
+    // A reduced-scale copy acts on the reduced image the views draw from,
+    // and on nothing while it has none.
+    if (ReducedCopy() == nullptr) return;
+    image = ReducedCopy();
+  }
   SheetOptions current;
   image->GetLayerOptions(layer_, current);
   if (SheetOptionsEqual(current, options) && image->GetLayerListFlag(layer_) == groupFlag) return;

@@ -150,4 +150,35 @@ TEST_F(LayerOptionsCommandTest, TheDialogsCancelRevertsThePreviewAndPassesOn) {
   EXPECT_EQ(Digest(document), before);
 }
 
+TEST_F(LayerOptionsCommandTest, TheReducedScaleCopyActsOnTheReducedImageAlone) {
+  TImageDocument* document = Layers({255, 128});
+  TLayeredImage* image = document->GetLayeredImage();
+  TLayerOptionsCommand* command = Make(document, 1);
+  ASSERT_NE(command, nullptr);
+  TImageOpCommand* reducedCommand = nullptr;
+  ASSERT_FALSE(CatchAnyFailure([&] { reducedCommand = command->NewReducedScaleCommand(); }).raised);
+  auto* reduced = dynamic_cast<TLayerOptionsCommand*>(reducedCommand);
+  ASSERT_NE(reduced, nullptr);
+  reduced->LeaveReducedScale();
+  SheetOptions options = reduced->OldOptions();
+  options.opacity = 7;
+  reduced->SetNewOptions(options, 0);
+  const uint64_t before = Digest(document);
+  // Unattached it has no image of its own: nothing changes.
+  reduced->Preview(true);
+  reduced->Preview(false);
+  EXPECT_EQ(Digest(document), before);
+  reduced->EnterReducedScale(-2);
+  ASSERT_NE(reduced->ReducedCopy(), nullptr);
+  reduced->Preview(true);
+  EXPECT_EQ(reduced->ReducedCopy()->GetSheet(1)->options.opacity, 7);
+  EXPECT_EQ(image->GetSheet(1)->options.opacity, 255);
+  reduced->Preview(false);
+  EXPECT_EQ(reduced->ReducedCopy()->GetSheet(1)->options.opacity, 255);
+  reduced->LeaveReducedScale();
+  EXPECT_EQ(Digest(document), before);
+  reduced->Free();
+  command->Free();
+}
+
 }  // namespace
