@@ -1,7 +1,5 @@
 #include "operations/LayerOptionsDialog.h"
 
-#include <algorithm>
-
 #include "framework/commands/EventRecord.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/EditText.h"
@@ -18,20 +16,9 @@
 #include "toolbox/Failure.h"
 #include "views/RasterView.h"
 
-namespace {
-
-int32_t OpacityPercent(uint8_t opacity) { return (int32_t(opacity) * 100 + 128) / 255; }
-
-}  // namespace
-
 void TSheetOptionsDialog::InitItems() {
   TPreviewFilterDialog::InitItems();
-  name_ = DialogItemAs<TEditText>(*this, FourCC("name"));
-  mode_ = DialogItemAs<TPopup>(*this, FourCC("mode"));
-  opacity_ = DialogItemAs<TFixedPoint>(*this, FourCC("opac"));
-  opacity_->SetRange(1, 100);
-  opacity_->SetActive(true);
-  groupBox_ = DialogItemAs<TCheckBox>(*this, FourCC("prot"));
+  items_ = FindSheetOptionItems(*this);
   ranges_ = DialogItemAs<TBlendRangeCluster>(*this, FourCC("rang"));
 }
 
@@ -45,7 +32,7 @@ void TSheetOptionsDialog::SetTargetView(TRasterView* view) {
   if (command_ == nullptr) return;
   TImageDocument* document = command_->Document();
   SheetOptions options = command_->OldOptions();
-  EnableBlendModeMenu(mode_->GetMenu(), document->Mode());
+  EnableBlendModeMenu(items_.mode->GetMenu(), document->Mode());
   if (!IsBlendModeAllowed(options.blendMode, document->Mode(), 1)) options.blendMode = 0;
   SetValues(options, command_->OldGroupFlag(), command_->Layer(),
             document->GetLayeredImage()->IsBackgroundPlain(), false);
@@ -60,16 +47,10 @@ void TSheetOptionsDialog::SetValues(const SheetOptions& options, uint8_t groupFl
   bottom_ = layer == 0;
   CountedString name = options.name;
   if (name.IsEmpty()) DefaultLayerName(layer, backgroundPlain, name);
-  name_->SetText(name, redraw);
-  BlendMode mode = options.blendMode;
-  mode_->SetCurrentItem(FindBlendModeInList(mode, LayerBlendModeList), redraw);
-  opacity_->SetValue(OpacityPercent(options.opacity), redraw);
-  if (bottom_) {
-    groupBox_->SetDimmed(true, redraw);
-  } else {
-    groupBox_->SetDimmed(false, redraw);
-    groupBox_->SetChecked(groupFlag != 0, redraw);
-  }
+  ShowSheetOptions(items_, options, name, redraw);
+  // The bottom layer has nothing below to group with.
+  items_.group->SetDimmed(bottom_, redraw);
+  if (!bottom_) items_.group->SetChecked(groupFlag != 0, redraw);
   if (command_ != nullptr) ranges_->SetValues(*command_->Document(), options, redraw);
 }
 
@@ -77,17 +58,10 @@ void TSheetOptionsDialog::StoreSettings(bool, TImageOpCommand* command) {
   auto* target = dynamic_cast<TLayerOptionsCommand*>(command);
   if (target == nullptr) return;
   SheetOptions options = options_;
-  CountedString name;
-  name_->GetText(name);
-  TrimCountedStringBlanks(name);
-  if (name.IsEmpty()) DefaultLayerName(layer_, backgroundPlain_, name);
-  options.SetName(name);
-  const int16_t item = mode_->GetCurrentItem();
-  options.blendMode = BlendModeListItem(item, LayerBlendModeList);
-  opacity_->ParseText();
-  const int32_t percent = std::clamp(opacity_->GetValue(), int32_t(1), int32_t(100));
-  options.opacity = uint8_t((percent * 255 + 50) / 100);
-  const uint8_t group = bottom_ ? group_ : uint8_t(groupBox_->IsChecked() ? 1 : 0);
+  CountedString defaultName;
+  DefaultLayerName(layer_, backgroundPlain_, defaultName);
+  ReadSheetOptions(items_, options, defaultName);
+  const uint8_t group = bottom_ ? group_ : uint8_t(items_.group->IsChecked() ? 1 : 0);
   ranges_->GetValues(options);
   target->SetNewOptions(options, group);
 }
@@ -107,7 +81,7 @@ int32_t TSheetOptionsDialog::DoEvent(EventCode code, THandlerNode* source, void*
         ranges_->SelectBandByDigit(key))
       return 1;
   }
-  if ((code == kCheckBoxHitEvent && source == groupBox_) || (code == kPopupChoiceEvent && source == mode_))
+  if ((code == kCheckBoxHitEvent && source == items_.group) || (code == kPopupChoiceEvent && source == items_.mode))
     RestartPreview();
   return TPreviewFilterDialog::DoEvent(code, source, data);
 }

@@ -5,15 +5,12 @@
 // the caller posts after OK.
 #include <cstdint>
 
+#include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/SheetOptions.h"
 #include "operations/PreviewFilterDialog.h"
 
 class TBlendRangeCluster;
-class TCheckBox;
-class TEditText;
-class TFixedPoint;
 class TLayerOptionsCommand;
-class TPopup;
 
 constexpr int16_t kLayerOptionsPreviewTemplate = 2502;
 
@@ -38,10 +35,7 @@ class TSheetOptionsDialog : public TPreviewFilterDialog {
   uint8_t group_ = 0;
   bool bottom_ = false;
   bool backgroundPlain_ = false;
-  TEditText* name_ = nullptr;
-  TPopup* mode_ = nullptr;
-  TFixedPoint* opacity_ = nullptr;
-  TCheckBox* groupBox_ = nullptr;
+  SheetOptionItems items_;
   TBlendRangeCluster* ranges_ = nullptr;
 };
 

@@ -31,11 +31,41 @@ BlendMode LayerModeAt(int n) {
                                                       : BlendMode(kBlendListEnd);
 }
 
-int32_t OpacityPercent(uint8_t opacity) { return (int32_t(opacity) * 100 + 128) / 255; }
-
 const ControlServices& Services() { return GetControlServices(); }
 
 }  // namespace
+
+int32_t OpacityPercent(uint8_t opacity) { return (int32_t(opacity) * 100 + 128) / 255; }
+
+SheetOptionItems FindSheetOptionItems(TTGDialog& dialog) {
+  SheetOptionItems items;
+  items.name = DialogItemAs<TEditText>(dialog, FourCC("name"));
+  items.mode = DialogItemAs<TPopup>(dialog, FourCC("mode"));
+  items.opacity = DialogItemAs<TFixedPoint>(dialog, FourCC("opac"));
+  items.opacity->SetRange(1, 100);
+  items.opacity->SetActive(true);
+  items.group = DialogItemAs<TCheckBox>(dialog, FourCC("prot"));
+  return items;
+}
+
+void ShowSheetOptions(const SheetOptionItems& items, const SheetOptions& options, const CountedString& name,
+                      bool redraw) {
+  items.name->SetText(name, redraw);
+  BlendMode mode = options.blendMode;
+  items.mode->SetCurrentItem(FindBlendModeInList(mode, LayerBlendModeList), redraw);
+  items.opacity->SetValue(OpacityPercent(options.opacity), redraw);
+}
+
+void ReadSheetOptions(const SheetOptionItems& items, SheetOptions& options, const CountedString& blankName) {
+  CountedString name;
+  items.name->GetText(name);
+  TrimCountedStringBlanks(name);
+  options.SetName(name.Length() == 0 ? blankName : name);
+  items.opacity->ParseText();
+  const int32_t percent = std::clamp(items.opacity->GetValue(), int32_t(1), int32_t(100));
+  options.opacity = uint8_t((percent * 255 + 50) / 100);
+  options.blendMode = LayerModeAt(items.mode->GetCurrentItem());
+}
 
 void EnableBlendModeMenu(PopupMenuRef menu, ImageMode imageMode) {
   if (menu == nullptr || !Services().menuItemCount || !Services().enableMenuItem) return;
@@ -56,12 +86,11 @@ TNewSheetDialog::~TNewSheetDialog() {
 
 void TNewSheetDialog::SetUpItems() {
   TTGDialog::SetUpItems();
-  name_ = DialogItemAs<TEditText>(*this, FourCC("name"));
-  mode_ = DialogItemAs<TPopup>(*this, FourCC("mode"));
-  opacity_ = DialogItemAs<TFixedPoint>(*this, FourCC("opac"));
-  opacity_->SetRange(1, 100);
-  opacity_->SetActive(true);
-  groupBox_ = DialogItemAs<TCheckBox>(*this, FourCC("prot"));
+  const SheetOptionItems items = FindSheetOptionItems(*this);
+  name_ = items.name;
+  mode_ = items.mode;
+  opacity_ = items.opacity;
+  groupBox_ = items.group;
   fillBox_ = dynamic_cast<TCheckBox*>(FindSubView(FourCC("fill")));
 }
 
@@ -79,24 +108,14 @@ void TNewSheetDialog::SetUpModePopup(ImageMode imageMode, bool extraItem) {
 void TNewSheetDialog::SetOptions(const SheetOptions& options) {
   options_ = options;
   givenName_ = options.name;
-  name_->SetText(options.name, false);
-  BlendMode mode = options.blendMode;
-  mode_->SetCurrentItem(FindBlendModeInList(mode, LayerBlendModeList), false);
-  opacity_->SetValue(OpacityPercent(options.opacity), false);
+  ShowSheetOptions({name_, mode_, opacity_, groupBox_}, options, options.name, false);
 }
 
 BlendMode TNewSheetDialog::ChosenMode() { return LayerModeAt(mode_->GetCurrentItem()); }
 
 void TNewSheetDialog::GetOptions(SheetOptions& options) {
   options = options_;
-  CountedString name;
-  name_->GetText(name);
-  TrimCountedStringBlanks(name);
-  options.SetName(name.Length() == 0 ? givenName_ : name);
-  opacity_->ParseText();
-  const int32_t percent = std::clamp(opacity_->GetValue(), int32_t(1), int32_t(100));
-  options.opacity = uint8_t((percent * 255 + 50) / 100);
-  options.blendMode = ChosenMode();
+  ReadSheetOptions({name_, mode_, opacity_, groupBox_}, options, givenName_);
 }
 
 void TNewSheetDialog::SetGroupOption(bool value, bool allowed) {

@@ -26,6 +26,25 @@ void EnableBlendModeMenu(PopupMenuRef menu, ImageMode imageMode);
 // Removes the items past the layer mode list's end from the menu's end.
 void RemoveTrailingModeItems(PopupMenuRef menu);
 
+// The items both layer option dialogs have: the name, the mode popup, the
+// opacity in percent (1..100) and the group check box.
+struct SheetOptionItems {
+  TEditText* name = nullptr;
+  TPopup* mode = nullptr;
+  TFixedPoint* opacity = nullptr;
+  TCheckBox* group = nullptr;
+};
+// Finds them (a missing one is a failure) and sets the opacity's range.
+SheetOptionItems FindSheetOptionItems(TTGDialog& dialog);
+// The name given, the mode's position and the opacity in percent.
+void ShowSheetOptions(const SheetOptionItems& items, const SheetOptions& options, const CountedString& name,
+                      bool redraw);
+// The name without surrounding blanks (blankName when that leaves it
+// empty), cut to 31; the mode chosen and the opacity read back.
+void ReadSheetOptions(const SheetOptionItems& items, SheetOptions& options, const CountedString& blankName);
+// The percent an opacity shows as.
+int32_t OpacityPercent(uint8_t opacity);
+
 class TNewSheetDialog : public TTGDialog {
  public:
   ~TNewSheetDialog() override;

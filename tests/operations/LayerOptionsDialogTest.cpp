@@ -90,6 +90,16 @@ struct OptionsRun {
   }
 };
 
+// In the open dialog: opacity 20% and the group box clicked on.
+Step ChangeOpacityAndGroup() {
+  return [] {
+    DrawAtIdle(4);
+    ASSERT_NE(Dialog(), nullptr);
+    Type("opac", "20");
+    ClickControl(Window("prot"));
+  };
+}
+
 class LayerOptionsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { AnswerNewImage(40, 50); }
@@ -152,12 +162,7 @@ TEST_F(LayerOptionsDialogTest, CancelTakesThePreviewBackAndChangesNothing) {
   uint8_t groupAfter = 1;
   const int exit = RunScript("layer-options-cancel",
                              {NewDocument(), AddBlackLayer(), run.Start(),
-                              [&] {
-                                DrawAtIdle(4);
-                                ASSERT_NE(Dialog(), nullptr);
-                                Type("opac", "20");
-                                ClickControl(Window("prot"));
-                              },
+                              ChangeOpacityAndGroup(),
                               [&] {
                                 DrawAtIdle(20);
                                 previewed = CompositeRed();
@@ -187,12 +192,7 @@ TEST_F(LayerOptionsDialogTest, ResetRestoresTheOldValuesAndTheBottomLayersGroupB
   const int exit = RunScript(
       "layer-options-reset",
       {NewDocument(), AddBlackLayer(), top.Start(),
-       [&] {
-         DrawAtIdle(4);
-         ASSERT_NE(Dialog(), nullptr);
-         Type("opac", "20");
-         ClickControl(Window("prot"));
-       },
+       ChangeOpacityAndGroup(),
        [&] {
          DrawAtIdle(20);
          previewed = CompositeRed();
