@@ -17,6 +17,7 @@
 #include "imagedata/TilePieces.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
+#include "imagedata/document/PreviewDialogLink.h"
 #include "pixels/DisplaySuite.h"
 #include "pixels/OffsetRegion.h"
 #include "toolbox/DisplayConversion.h"
@@ -851,6 +852,21 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
 void TRasterView::DrawImageRect(const LongRect& imageRect, PortPixelRecord* port, LongPoint origin) {
   const LongRect viewRect = ImageToViewRect(imageRect);
   if (viewRect.IsEmpty()) return;
+  if (TPreviewDialogLink* preview = document_->PreviewDialog()) {
+    // The live preview brings the area's previewed pixels into the document
+    // first; its drawing elsewhere must not leave another focus or port.
+    FocusState focus;
+    SaveFocusState(focus);
+    DrawingPort* current = GetCurrentPort();
+    const auto restore = [&] {
+      if (GetCurrentPort() != current) SetCurrentPort(current);
+      RestoreFocusState(focus);
+    };
+    FailureCleanup restoreOnFailure(restore);
+    preview->PreviewArea(this, viewRect, false, zoom_);
+    restoreOnFailure.Unregister();
+    restore();
+  }
   BeforeDrawImage(imageRect);
   FailureFrame frame;
   if (!frame.Try([&] { DrawImage(document_->GetLayeredImage(), zoom_, imageRect, port, origin); }))

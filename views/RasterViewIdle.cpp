@@ -8,6 +8,7 @@
 #include "framework/views/WindowServices.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
+#include "imagedata/document/PreviewDialogLink.h"
 #include "pixels/OffsetRegion.h"
 #include "shell/RegionRects.h"
 #include "toolbox/Failure.h"
@@ -118,6 +119,17 @@ bool TRasterView::DrawDirtyPiece(const ShortRect& portRect) {
   const LongRect viewRect = LongRect::FromShortRect(portRect).OffsetCopy(GetLongOffset());
   const LongRect imageRect = ViewToImageRect(viewRect).Intersect(document_->BoundsRef());
   if (ImageToViewRect(imageRect).IsEmpty()) return true;
+  if (TPreviewDialogLink* preview = document_->PreviewDialog()) {
+    // The live preview computes the piece first; while it is busy the piece
+    // stays dirty for a later pass.
+    FailureFrame frame;
+    if (!frame.Try([&] { preview->PreviewArea(this, ImageToViewRect(imageRect), false, zoom_); }) &&
+        frame.CatchError(kBackgroundInterruptedError)) {
+      frame.Pop();
+      return false;
+    }
+    frame.Pop();
+  }
   if (showsTargetsOnly_) return true;
   TLayeredImage* image = document_->GetLayeredImage();
   if (image != nullptr && image->NeedsComposite(false)) image->EnsureCompositeTile(imageRect);

@@ -13,7 +13,8 @@
 #include "toolbox/ProgressPolling.h"
 
 bool& ImageViewInteractionFlag() {
-  static bool flag = false;
+  // On while the views draw at idle, their usual way.
+  static bool flag = true;
   return flag;
 }
 
@@ -164,6 +165,10 @@ void TImageOpCommand::ProcessVisibleRect(const LongRect& rect) {
 
 void TImageOpCommand::MarkAllTouched() {
   if (onFloat_ && !deferRedraw_ && touched_ != nullptr) touched_->SetAll();
+}
+
+void TImageOpCommand::MarkTouched(const LongRect& rect) {
+  if (onFloat_ && touched_ != nullptr) touched_->MarkRect(rect);
 }
 
 void TImageOpCommand::InvalidateResult(const LongRect& rect) {

@@ -35,6 +35,14 @@ class TImageOpCommand : public TImageCommand {
   ChannelMaskBits GetTargetChannels() const;
   bool SetDeferRedraw(bool defer);
   bool SetKeepEngaged(bool keep);
+  // Direct: no tile bookkeeping and no invalidation of the views.
+  bool DefersRedraw() const { return deferRedraw_; }
+  bool KeptEngaged() const { return keepEngaged_; }
+  // The shares of progress for swapping (A) and computing (B).
+  void SetProgressWeights(double a, double b) {
+    weightA_ = a;
+    weightB_ = b;
+  }
   void SetRefuseEmpty(bool refuse) { refuseEmpty_ = refuse; }
   void SetRedrawAllViews(bool all) { redrawAllViews_ = all; }
   void SetShowsProgress(bool shows) { showsProgress_ = shows; }
@@ -45,6 +53,8 @@ class TImageOpCommand : public TImageCommand {
   // raises 1000 while engaged when the command refuses the rectangle.
   void ProcessVisibleRect(const LongRect& rect);
   void MarkAllTouched();
+  // The float's tiles over the rectangle are re-blended after processing.
+  void MarkTouched(const LongRect& rect);
   void InvalidateResult(const LongRect& rect);
   void ProcessWithProgress(const LongRect& rect, bool engaged);
   // Reduced scale (a preview at a zoom of -2 or beyond): this command, made
@@ -54,6 +64,11 @@ class TImageOpCommand : public TImageCommand {
   // full resolution and is not passed on.
   void EnterReducedScale(int16_t factor);
   void LeaveReducedScale();
+  // For a reduced copy: fills its tiles over the rectangle that hold
+  // nothing yet from the source command (nothing otherwise).
+  void FillFromSource(const LongRect& rect) {
+    if (reducedCopy_) FillReducedCopy(rect);
+  }
   TLayeredImage* ReducedCopy() const { return reducedCopy_.Get(); }
 
   bool BuffersPrepared() const { return buffersPrepared_; }
@@ -130,5 +145,8 @@ class TImageOpCommand : public TImageCommand {
   double weightB_ = 0.0;
 };
 
-// While set, a view may process a rectangle the command would refuse.
+// The views' deferred drawing: while set (as usual) they collect invalid
+// areas and draw them at idle, and a view may process a rectangle the
+// command would refuse; while clear they draw at once and a refused
+// rectangle raises 1000 to be drawn later.
 bool& ImageViewInteractionFlag();

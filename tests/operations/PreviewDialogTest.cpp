@@ -45,13 +45,20 @@ HWND Item(FourCharCode id) {
 struct DialogRun {
   uint8_t previewOn = 1;
   int result = -1;
-  TTableInvert* command = nullptr;
+  bool tileByTile = false;  // the preview command rather than the plain operation
+  TImageOpCommand* command = nullptr;
   Step Start() {
     return [this] {
       TTestPreviewDialog* dialog = NewTestPreviewDialog();
       ASSERT_NE(dialog, nullptr);
-      command = new TTableInvert;
-      command->InitImageOp(2000, FirstView(), nullptr);
+      if (tileByTile) {
+        auto* map = new TTableMap;
+        map->InitSimple(2000, FirstView());
+        command = map;
+      } else {
+        command = new TTableInvert;
+        command->InitImageOp(2000, FirstView(), nullptr);
+      }
       static TDialogPosition position(FourCC("tstP"));
       const CaughtFailure caught =
           CatchAnyFailure([&] { dialog->RunPreviewDialog(FirstView(), command, position, previewOn); });
@@ -198,6 +205,44 @@ TEST_F(PreviewDialogTest, SettingsThatAreNotValidEndOkInTheSilentFailure) {
   EXPECT_EQ(TTestPreviewDialog::stores, std::vector<int>({0, 1}));
   EXPECT_EQ(afterRun, PatternSample(2, 4, 4)) << "the caller took the preview out";
   EXPECT_EQ(TTestPreviewDialog::alive, 0);
+}
+
+TEST_F(PreviewDialogTest, APreviewCommandIsComputedWhereTheViewDrawsAndOkFinishesIt) {
+  AnswerNewImage(300, 400);
+  DialogRun run;
+  run.tileByTile = true;
+  uint8_t drawn = 0, afterOk = 0, afterUndo = 0;
+  uint32_t onScreen = 0;
+  size_t computedWhileUp = 0;
+  const int exit = RunScript(
+      "preview-dialog-tiles",
+      {NewDocument(), [] { FillPattern(FirstDocument()); }, run.Start(),
+       [&] {
+         // The restart only marks the result shown; the tiles come in as the
+         // view draws them.
+         DrawAtIdle(40);
+         drawn = DocumentSample(0, 2, 3);
+         const POINT at = ViewOnScreen(FirstView());
+         onScreen = ScreenPixel(at.x + 3, at.y + 2);
+         computedWhileUp = static_cast<TTableMap*>(run.command)->computed.size();
+         ClickControl(Item(FourCC("ok  ")));
+       },
+       [&] {
+         DrawAtIdle(4);
+         afterOk = DocumentSample(0, 299, 399);
+         PostMessage(GetFrameWindow(), WM_COMMAND, kUndoCommandId, 0);
+       },
+       [&] {
+         DrawAtIdle(4);
+         afterUndo = DocumentSample(0, 2, 3);
+       }});
+  EXPECT_EQ(exit, 0);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(drawn, 255 - 3);
+  EXPECT_EQ(onScreen, Rgb(255 - 3, 255 - 2, 255 - PatternSample(2, 2, 3)));
+  EXPECT_GT(computedWhileUp, 0u);
+  EXPECT_EQ(afterOk, uint8_t(255 - PatternSample(0, 299, 399)));
+  EXPECT_EQ(afterUndo, 3);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// A small image operation and a preview dialog for it, for tests of the live
-// preview: the operation maps the target channels through the table
-// level - v (255 inverts); the dialog logs every settings push and hands its
-// level to the command. The dialog is built from a template written here:
+// Small image operations and a preview dialog for them, for tests of the
+// live preview: the operations map the target channels through the table
+// level - v (255 inverts), one through the image-operation base, one as a
+// preview command computed tile by tile; the dialog logs every settings push
+// and hands its level to the command. The dialog is built from a template written here:
 // OK and Cancel, which dismiss it, and the 'prev' check box.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -16,6 +17,7 @@
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/commands/ImageOpCommand.h"
 #include "imagedata/document/LayeredImage.h"
+#include "operations/PreviewCommand.h"
 #include "operations/PreviewFilterDialog.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
 
@@ -59,6 +61,35 @@ class TTableInvert : public TImageOpCommand {
   ChannelPlanes saved_;
 };
 
+// Maps the target channels through level - v; records each computed rectangle.
+class TTableMap : public TPreviewCommand {
+ public:
+  void SetLevel(uint8_t level) {
+    if (level == level_) return;
+    level_ = level;
+    ClearComputed();
+  }
+  std::vector<LongRect> computed;
+
+ protected:
+  void ComputeRect(const LongRect& area) override {
+    computed.push_back(area);
+    uint8_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = uint8_t(level_ - i);
+    const ChannelPlanes& result = ResultPlanes();
+    ChannelPlanes& input = InputPlanes();
+    for (int16_t c = 0; c < kTransparencySlot; ++c) {
+      if (!result[c] || !input[c]) continue;
+      input[c]->CopyTo(result[c], area, false);
+      result[c]->ApplyTableToRect(area, table);
+    }
+    if (Masked()) MaskResult(area);
+  }
+
+ private:
+  uint8_t level_ = 255;
+};
+
 class TTestPreviewDialog : public TPreviewFilterDialog {
  public:
   TTestPreviewDialog() { ++alive; }
@@ -66,6 +97,7 @@ class TTestPreviewDialog : public TPreviewFilterDialog {
   void StoreSettings(bool final, TImageOpCommand* command) override {
     stores.push_back(final ? 1 : 0);
     if (auto* table = dynamic_cast<TTableInvert*>(command)) table->SetLevel(level);
+    if (auto* map = dynamic_cast<TTableMap*>(command)) map->SetLevel(level);
   }
   bool SettingsValid() override { return valid; }
 
