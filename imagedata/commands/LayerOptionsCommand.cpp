@@ -112,7 +112,8 @@ void SetLayerBlendMode(TView* view, int16_t layer, BlendMode mode) {
 
 void DoLayerOptions(TView* view, int16_t layer) {
   const LayerOptionsDialogRunner& runner = DialogRunner();
-  if (!runner) return;
+  // A single-layer image has no layer options to edit.
+  if (!runner || ImageDocumentOfView(view)->GetLayeredImage()->HasNoLayers()) return;
   TLayerOptionsCommand* command = NewLayerOptionsCommand(view, layer);
   FailureFrame frame;
   if (!frame.Try([&] { runner(view, command); })) {

@@ -61,7 +61,7 @@ void SetLayerBlendMode(TView* view, int16_t layer, BlendMode mode);
 // change, Cancel (a silent failure that passes on) leaves the document as
 // it was. The dialog lives with the image operations, which install its
 // runner at start-up; the runner raises when the dialog is not confirmed.
-// Without a runner nothing happens.
+// Without a runner, and for a single-layer image, nothing happens.
 void DoLayerOptions(TView* view, int16_t layer);
 using LayerOptionsDialogRunner = std::function<void(TView* view, TLayerOptionsCommand* command)>;
 void SetLayerOptionsDialogRunner(LayerOptionsDialogRunner runner);

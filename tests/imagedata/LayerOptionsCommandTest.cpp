@@ -148,6 +148,11 @@ TEST_F(LayerOptionsCommandTest, TheDialogsCancelRevertsThePreviewAndPassesOn) {
   EXPECT_TRUE(caught.raised);
   EXPECT_EQ(caught.error, 0);
   EXPECT_EQ(Digest(document), before);
+  // A single-layer image has no layer options: the dialog is not run.
+  ran = false;
+  TImageDocument* flat = Document(20, 20, false);
+  EXPECT_FALSE(CatchAnyFailure([&] { DoLayerOptions(ViewOf(flat), 0); }).raised);
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(LayerOptionsCommandTest, TheReducedScaleCopyActsOnTheReducedImageAlone) {
