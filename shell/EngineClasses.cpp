@@ -81,8 +81,6 @@ constexpr EngineClass kEngineClasses[] = {
     {"TInfoView", nullptr},                           // 6
     {"TInfoPanel", nullptr},                          // 6
     {"TInfoOptionsDialog", nullptr},                  // 6
-    {"TLayerListView", nullptr},                      // 6
-    {"TLayerIconView", nullptr},                      // 6
     {"TLayersPanel", nullptr},                        // 6
     {"TLevelsSliderSet", nullptr},                    // 9
     {"TLevelsDialog", nullptr},                       // 9

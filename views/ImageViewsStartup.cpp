@@ -11,6 +11,7 @@
 #include "views/DisplaySetup.h"
 #include "views/ImageViewIdle.h"
 #include "views/ImageWindow.h"
+#include "views/palettes/LayersListView.h"
 #include "views/ImageWindowMenu.h"
 #include "views/RasterView.h"
 #include "views/ViewServices.h"
@@ -112,6 +113,7 @@ void InstallImageViews() {
   RegisterObjectClass<TImageScroller>("TImageScroller");
   RegisterObjectClass<TNoEraseScroller>("TNoEraseScroller");
   InstallPaletteModule();
+  RegisterLayerListClasses();
   static TImageScrollerUnit scrollerUnit;
   static TImageViewPrefsUnit imageViewUnit;
   InstallImageWindowPrefsUnit();

@@ -1,0 +1,282 @@
+// The Layers list in a window of its own beside a document of four layers:
+// the rows as they are drawn, clicks that post layer commands (undone
+// through the document), the eye column, dragging rows to reorder them and
+// the scrolling of a short list while a row is dragged above it.
+#include <string>
+#include <vector>
+
+#include "framework/commands/Command.h"
+#include "framework/views/Scroller.h"
+#include "framework/views/ViewBuilder.h"
+#include "framework/views/Window.h"
+#include "imagedata/commands/LayerCommandPosting.h"
+#include "imagedata/commands/LayerStructureCommands.h"
+#include "imagedata/document/LayeredImage.h"
+#include "platform/user/Input.h"
+#include "tests/framework/views/ViewTemplateWriter.h"
+#include "tests/shell/program/ProgramScript.h"
+#include "views/palettes/LayersListView.h"
+
+namespace {
+
+using namespace program_script;
+
+// Input and posted commands handled, the screen brought up to date.
+void Settle() {
+  PumpMessages();
+  gApplication->ProcessPendingCommands();
+  DrawAtIdle(4);
+}
+
+Step NewDocument() {
+  return [] { PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0); };
+}
+
+// A new transparent layer above the current one.
+Step AddLayer() {
+  return [] {
+    PostImageCommand(NewAddLayerCommand(FirstView(), nullptr, 0, -1, false));
+    Settle();
+  };
+}
+
+// The list in a scroller of a window at the right of the screen; the icon
+// bar below the scroller.
+struct Palette {
+  TWindow* window = nullptr;
+  TScroller* scroller = nullptr;
+  TLayerListView* list = nullptr;
+  TLayerIconView* bar = nullptr;
+
+  void Open(int16_t scrollerHeight) {
+    ViewTemplateWriter t;
+    t.Add({.id = FourCC("wind"), .v = 60, .h = 640, .height = 260, .width = 200, .signature = FourCC("wind"),
+           .className = "TFloatWindow"})
+        .WindowFields(2000, 1 << (15 - 5), kNoFourCC, "Layers");
+    t.Add({.superview = FourCC("wind"), .id = FourCC("scrl"), .v = 20, .h = 0, .height = scrollerHeight,
+           .width = 160, .signature = FourCC("scrl"), .className = "TScroller"})
+        .ScrollerFields(false, false, 16, 16);
+    t.Add({.superview = FourCC("scrl"), .id = FourCC("list"), .v = 0, .h = 0, .height = scrollerHeight,
+           .width = 160, .className = "TLayerListView"});
+    MemoryHandle handle = nullptr;
+    TStreamBase* stream = t.Stream(handle);
+    TViewBuilder builder;
+    window = dynamic_cast<TWindow*>(builder.BuildFromStream(nullptr, nullptr, stream, {}));
+    stream->Free();
+    DisposeMemoryHandle(handle);
+    ASSERT_NE(window, nullptr);
+    scroller = dynamic_cast<TScroller*>(window->FindSubView(FourCC("scrl")));
+    list = dynamic_cast<TLayerListView*>(window->FindSubView(FourCC("list")));
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_NE(list, nullptr);
+    list->AttachBuffer();
+    bar = new TLayerIconView;
+    bar->InitControl(window, {20 + scrollerHeight, 0}, {24, 160}, kSizeFixed, kSizeFixed);
+    bar->SetRowList(list);
+    list->SetIconBar(bar);
+    window->FinishBuildTree(nullptr);
+    window->Open();
+    window->SetShown(true, true);
+    list->RecomputeRows();
+  }
+  void Close() {
+    if (window != nullptr) window->Free();
+    window = nullptr;
+  }
+
+  // A point of a row on the screen: h pixels from the row's left, in its
+  // vertical middle.
+  POINT RowPoint(int16_t row, int32_t h) const {
+    const LongRect r = list->GetRowRect(row, false);
+    return LocalPoint({(r.top + r.bottom) / 2, h});
+  }
+  POINT LocalPoint(LongPoint local) const {
+    list->FocusDrawing();
+    const ShortRect port = list->RectToWindowShortRect({local.v, local.h, local.v + 1, local.h + 1});
+    const ShortPoint origin = list->GetPortOrigin();
+    POINT p{port.left - origin.h, port.top - origin.v};
+    ClientToScreen(window->PortWindow(), &p);
+    return p;
+  }
+};
+
+void Click(POINT p, std::initializer_list<int> keys = {}) {
+  for (int k : keys) InjectKey(k, true);
+  InjectClick(p.x, p.y);
+  for (int k : keys) InjectKey(k, false);
+}
+
+void Drag(POINT from, POINT to) {
+  InjectMouseMove(from.x, from.y);
+  InjectMouseButton(VK_LBUTTON, true);
+  InjectMouseMove(to.x, to.y);
+  InjectMouseButton(VK_LBUTTON, false);
+}
+
+std::vector<std::string> RowNames(TLayerListView* list) {
+  list->RecomputeRows();
+  std::vector<std::string> names;
+  for (int16_t row = 0; row < list->RowCount(); ++row) {
+    CountedString name;
+    list->GetRowName(row, name);
+    names.push_back(name.ToString());
+  }
+  return names;
+}
+
+std::vector<std::string> LayerNames() {
+  TLayeredImage* image = FirstDocument()->GetLayeredImage();
+  std::vector<std::string> names;
+  for (int16_t i = image->CountLayers() - 1; i >= 0; --i) {
+    CountedString name;
+    image->GetLayerName(i, name);
+    names.push_back(name.ToString());
+  }
+  return names;
+}
+
+int16_t CurrentLayer() { return FirstDocument()->GetLayeredImage()->GetCurrentLayerIndex(); }
+
+Step Undo() {
+  return [] {
+    // Undo as the menu does: the view's last command, else the document's.
+    TCommandHandler* holder = FirstView()->GetLastCommand() != nullptr ? static_cast<TCommandHandler*>(FirstView())
+                                                                       : FirstDocument();
+    holder->DoMenuCommand(kUndoCommand);
+    Settle();
+  };
+}
+
+// The names of the layers at the indices given, in that order.
+std::vector<std::string> Named(const std::vector<std::string>& topFirst, std::initializer_list<int> indices) {
+  std::vector<std::string> names;
+  for (int i : indices) names.push_back(topFirst[size_t(int(topFirst.size()) - 1 - i)]);
+  return names;
+}
+
+TEST(LayersListTest, RowsTopFirstClicksSelectAndTheEyeToggles) {
+  AnswerNewImage(60, 80);
+  Palette palette;
+  std::vector<std::string> rows, layers;
+  uint8_t backgroundStyle = 0, layerStyle = 0;
+  bool sourceIsActiveView = false;
+  int16_t afterClick = -1, afterUndo = -1;
+  bool hiddenAfterEye = false, shownAfterSecondEye = false;
+  int32_t changeCountBefore = 0, changeCountAfter = 0;
+  EXPECT_EQ(RunScript("layers-list-rows",
+                      {NewDocument(), AddLayer(), AddLayer(), AddLayer(),
+                       [&] {
+                         palette.Open(200);
+                         DrawAtIdle();
+                         SaveScreen("layers-list-rows");
+                         sourceIsActiveView = palette.list->Source() == FirstView();
+                         rows = RowNames(palette.list);
+                         layers = LayerNames();
+                         backgroundStyle = palette.list->GetRowTextStyle(3);
+                         layerStyle = palette.list->GetRowTextStyle(0);
+                         // A click on the text of Layer 1's row.
+                         Click(palette.RowPoint(2, 80));
+                       },
+                       [&] {
+                         Settle();
+                         afterClick = CurrentLayer(); }, Undo(),
+                       [&] {
+                         afterUndo = CurrentLayer();
+                         changeCountBefore = FirstDocument()->GetChangeCount();
+                         Click(palette.RowPoint(0, 8));
+                       },
+                       [&] {
+                         Settle();
+                         hiddenAfterEye = !FirstDocument()->GetLayeredImage()->IsLayerVisible(3);
+                         changeCountAfter = FirstDocument()->GetChangeCount();
+                         Click(palette.RowPoint(0, 8));
+                       },
+                       [&] {
+                         Settle();
+                         shownAfterSecondEye = FirstDocument()->GetLayeredImage()->IsLayerVisible(3); },
+                       [&] { palette.Close(); }}),
+            0);
+  EXPECT_TRUE(sourceIsActiveView);
+  ASSERT_EQ(layers.size(), 4u);
+  EXPECT_EQ(layers.back(), "Background");
+  EXPECT_EQ(rows, layers);
+  EXPECT_EQ(backgroundStyle, kRowTextItalic);
+  EXPECT_EQ(layerStyle, 0);
+  EXPECT_EQ(afterClick, 1);
+  EXPECT_EQ(afterUndo, 3);
+  EXPECT_TRUE(hiddenAfterEye);
+  EXPECT_EQ(changeCountAfter, changeCountBefore + 1);
+  EXPECT_TRUE(shownAfterSecondEye);
+}
+
+TEST(LayersListTest, DraggingARowReordersTheLayersUndoably) {
+  AnswerNewImage(60, 80);
+  Palette palette;
+  std::vector<std::string> before, afterDrag, afterUndo, afterBackgroundDrag;
+  EXPECT_EQ(RunScript("layers-list-drag",
+                      {NewDocument(), AddLayer(), AddLayer(), AddLayer(),
+                       [&] {
+                         palette.Open(200);
+                         DrawAtIdle();
+                         before = LayerNames();
+                         // The top layer dropped on the row of layer 1 goes below layer 2.
+                         Drag(palette.RowPoint(0, 80), palette.RowPoint(2, 80));
+                       },
+                       [&] {
+                         Settle();
+                         afterDrag = LayerNames(); }, Undo(),
+                       [&] {
+                         afterUndo = LayerNames();
+                         // The background cannot be dragged.
+                         Drag(palette.RowPoint(3, 80), palette.RowPoint(1, 80));
+                       },
+                       [&] {
+                         Settle();
+                         afterBackgroundDrag = LayerNames();
+                         palette.Close();
+                       }}),
+            0);
+  ASSERT_EQ(before.size(), 4u);
+  EXPECT_EQ(afterDrag, Named(before, {2, 1, 3, 0}));
+  EXPECT_EQ(afterUndo, before);
+  EXPECT_EQ(afterBackgroundDrag, before);
+}
+
+TEST(LayersListTest, AShortListScrollsWhileARowIsDraggedAboveIt) {
+  AnswerNewImage(60, 80);
+  Palette palette;
+  int32_t scrolledTo = -1;
+  bool revealed = false;
+  std::vector<std::string> before, afterDrop;
+  EXPECT_EQ(RunScript("layers-list-scroll",
+                      {NewDocument(), AddLayer(), AddLayer(), AddLayer(),
+                       [&] {
+                         // Two rows show; the list starts scrolled to the last two.
+                         palette.Open(32);
+                         before = LayerNames();
+                         palette.list->ScrollToLayer(0);
+                         DrawAtIdle();
+                         const POINT from = palette.RowPoint(2, 80);
+                         Drag(from, {from.x, from.y - 20});
+                       },
+                       [&] {
+                         Settle();
+                         scrolledTo = palette.scroller->GetScrollOffset().v;
+                         afterDrop = LayerNames();
+                         palette.list->ScrollToLayer(0);
+                         palette.list->ScrollToLayer(CurrentLayer());
+                         for (int16_t row = 0; row < palette.list->RowCount(); ++row)
+                           if (palette.list->RowToLayer(row, false) == CurrentLayer())
+                             revealed = palette.list->GetVisibleRect().ContainsRect(
+                                 palette.list->GetRowRect(row, true));
+                         palette.Close();
+                       }}),
+            0);
+  // One row up per change of target: layer 1 went above layer 2.
+  EXPECT_EQ(scrolledTo, 16);
+  ASSERT_EQ(before.size(), 4u);
+  EXPECT_EQ(afterDrop, Named(before, {3, 1, 2, 0}));
+  EXPECT_TRUE(revealed);
+}
+
+}  // namespace
