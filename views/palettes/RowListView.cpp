@@ -56,8 +56,8 @@ uint8_t ModifiersNow() {
   return modifiers;
 }
 
-// One step of a tracking loop: the pointer and, once the button is up, the
-// release's point and modifier keys.
+// One step of a tracking loop: the pointer and the modifier keys, and once
+// the button is up the release's point.
 struct PointerStep {
   ShortPoint pointer;
   uint8_t modifiers = 0;
@@ -73,7 +73,7 @@ PointerStep NextPointerStep() {
     InputEvent up;
     if (TakeMouseButtonEvent(kMouseUpMask, up)) {
       step.pointer = up.where;
-      step.modifiers = uint8_t(up.modifiers);
+      step.modifiers = uint8_t(step.modifiers | up.modifiers);
     }
   }
   return step;
@@ -206,10 +206,19 @@ void TRowListView::GetFrameVirtual(LongRect& rect) const {
   rect.bottom = rect.top + height;
 }
 
+bool TRowListView::FocusForMeasuring() {
+  if (GetCurrentPort() != nullptr && DrawingOffscreen()) return true;
+  if (FocusDrawing()) return true;
+  if (ScratchPort() == nullptr) return false;
+  SetCurrentPort(ScratchPort());
+  return true;
+}
+
 int16_t TRowListView::ComputeMarkWidth() {
   int16_t width = 0;
   bool any = false;
   const std::string prefix = GetAppString(kMarkPrefixItem);
+  if (!FocusForMeasuring()) return markWidth_ = 0;
   SetListFont(0);
   for (int16_t row = 0; row < rowCount_; ++row) {
     const uint8_t mark = GetRowMark(row);
@@ -226,6 +235,7 @@ int16_t TRowListView::ComputeMarkWidth() {
 LongPoint TRowListView::GetPreferredSize() {
   RecomputeRows();
   ComputeMarkWidth();
+  if (!FocusForMeasuring()) return {rowCount_ * int32_t(RowHeight()), 0};
   int32_t width = 0;
   for (int16_t row = 0; row < rowCount_; ++row) {
     CountedString name;
@@ -696,6 +706,7 @@ void TRowListView::TrackRow(int16_t row, int16_t thumbnail, const EventRecord& e
     if (draggable && !dragging && std::abs(step.pointer.v - start.v) > kDragSlop) {
       removeFeedback();
       dragging = true;
+      draggedRow_ = row;
       if (iconBar_ != nullptr) {
         iconBar_->SetDragState(row, thumbnail);
         FocusDrawing();
@@ -754,6 +765,7 @@ void TRowListView::TrackRow(int16_t row, int16_t thumbnail, const EventRecord& e
   } else if (target != kRowNowhere && CanDropRow(row, thumbnail, target)) {
     DropRow(row, thumbnail, target, release);
   }
+  draggedRow_ = -1;
   UpdateWindowNow();
 }
 

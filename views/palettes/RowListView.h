@@ -100,6 +100,9 @@ class TRowListView : public TBufferedSubView {
   int16_t RowCount() const { return rowCount_; }
   int16_t IconColumns() const { return iconColumns_; }
   int16_t LastClickedRow() const { return lastClickedRow_; }
+  // The row being dragged just now (-1 when none), also while its drop or
+  // click is handled.
+  int16_t DraggedRow() const { return draggedRow_; }
   ShortPoint ThumbnailSize() const { return thumbnailSize_; }
   int16_t MarkWidth() const { return markWidth_; }
   // The source, the row count, the thumbnail size and flag from the
@@ -132,6 +135,9 @@ class TRowListView : public TBufferedSubView {
 
  private:
   int16_t RowUnder(LongPoint point) const;
+  // A port to measure texts in: the one drawn into, the view's, or the
+  // scratch port.
+  bool FocusForMeasuring();
   void DrawColumnLines(const LongRect& rect);
   void DrawRow(int16_t row, const LongRect& update);
   void DrawRowText(int16_t row, const LongRect& textRect);
@@ -154,6 +160,7 @@ class TRowListView : public TBufferedSubView {
   int16_t rowCount_ = 0;
   bool hasThumbnails_ = false;
   int16_t lastClickedRow_ = -1;
+  int16_t draggedRow_ = -1;
   int16_t markWidth_ = 0;
   ShortPoint thumbnailSize_;
   TIconListView* iconBar_ = nullptr;

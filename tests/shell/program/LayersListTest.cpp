@@ -100,9 +100,11 @@ struct Palette {
   }
 };
 
+// The keys are held until the click has been handled.
 void Click(POINT p, std::initializer_list<int> keys = {}) {
   for (int k : keys) InjectKey(k, true);
   InjectClick(p.x, p.y);
+  PumpMessages();
   for (int k : keys) InjectKey(k, false);
 }
 
@@ -277,6 +279,155 @@ TEST(LayersListTest, AShortListScrollsWhileARowIsDraggedAboveIt) {
   ASSERT_EQ(before.size(), 4u);
   EXPECT_EQ(afterDrop, Named(before, {3, 1, 2, 0}));
   EXPECT_TRUE(revealed);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace program_script;
+
+EventRecord Event(uint8_t modifiers = 0) {
+  EventRecord event;
+  event.kind = kMouseDownEvent;
+  event.modifiers = modifiers;
+  event.clicks = 1;
+  return event;
+}
+
+// A press in an icon column and its release on another row, as the list's
+// column tracking runs them.
+void ColumnPress(TLayerListView* list, int16_t row, int16_t column, int16_t releaseRow, uint8_t modifiers = 0) {
+  list->RecomputeRows();
+  list->BeginColumnTracking();
+  list->ColumnMouseDown(row, column, Event(modifiers));
+  if (releaseRow != row) list->ColumnDragTo(row, releaseRow, column);
+  list->EndColumnTracking();
+}
+
+std::string Visibility(TLayeredImage* image) {
+  std::string shown;
+  for (int16_t i = 0; i < image->CountLayers(); ++i) shown += image->IsLayerVisible(i) ? '1' : '0';
+  return shown;
+}
+
+std::string Groups(TLayeredImage* image) {
+  std::string groups;
+  for (int16_t i = 0; i < image->CountLayers(); ++i) groups += char('0' + image->GetSheet(i)->groupNumber);
+  return groups;
+}
+
+TEST(LayersListTest, TheEyeAndLinkColumns) {
+  AnswerNewImage(60, 80);
+  Palette palette;
+  std::vector<std::string> seen;
+  int32_t changes = 0;
+  EXPECT_EQ(RunScript("layers-list-columns",
+                      {NewDocument(), AddLayer(), AddLayer(), AddLayer(),
+                       [&] {
+                         palette.Open(200);
+                         TLayerListView* list = palette.list;
+                         TImageDocument* document = FirstDocument();
+                         TLayeredImage* image = document->GetLayeredImage();
+                         // Alt on the eye of the only visible layer shows them all; again,
+                         // only that one.
+                         for (int16_t i = 0; i < 4; ++i) image->SetLayerVisible(i, i == 3);
+                         ColumnPress(list, 0, 0, 0, kAltModifier);
+                         seen.push_back(Visibility(image));
+                         ColumnPress(list, 0, 0, 0, kAltModifier);
+                         seen.push_back(Visibility(image));
+                         // Down the eye column from a hidden layer over two hidden ones:
+                         // all three shown in one change.
+                         const int32_t before = document->GetChangeCount();
+                         ColumnPress(list, 1, 0, 3);
+                         seen.push_back(Visibility(image));
+                         changes = document->GetChangeCount() - before;
+                         // A layer clipped to a hidden base: its eye shows both at once,
+                         // and the release changes nothing more.
+                         image->SetLayerListFlag(2, 1);
+                         image->SetLayerVisible(1, false);
+                         image->SetLayerVisible(2, false);
+                         const int32_t beforeAssist = document->GetChangeCount();
+                         ColumnPress(list, 1, 0, 1);
+                         seen.push_back(Visibility(image));
+                         changes += 10 * (document->GetChangeCount() - beforeAssist);
+                         image->SetLayerListFlag(2, 0);
+                         // Links: the current layer has none, others use 1 and 3.
+                         image->GetSheet(0)->groupNumber = 1;
+                         image->GetSheet(1)->groupNumber = 3;
+                         ColumnPress(list, 1, 1, 1);
+                         seen.push_back(Groups(image));
+                         ColumnPress(list, 2, 1, 3);
+                         seen.push_back(Groups(image));
+                         ColumnPress(list, 1, 1, 1);
+                         seen.push_back(Groups(image));
+                         bool dimmed = false;
+                         seen.push_back(std::to_string(list->GetColumnIcon(0, 1, dimmed)) +
+                                        std::to_string(list->GetColumnIcon(1, 1, dimmed)));
+                         palette.Close();
+                       }}),
+            0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1111", "0001", "1111", "1111",
+                                            // unrelated groups of one are cleared at the release
+                                            "0022", "2222", "2202", "47"}));
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(LayersListTest, IconsAndTheFlatDocument) {
+  AnswerNewImage(60, 80);
+  Palette palette;
+  int16_t flatRows = 0;
+  uint8_t flatStyle = 0;
+  bool flatClickable = true, flatSeparator = true;
+  int16_t layersAfterAltNew = 0, currentAfterAltNew = -1, layersAfterTrash = 0;
+  EXPECT_EQ(RunScript("layers-list-icons",
+                      {NewDocument(),
+                       [&] {
+                         palette.Open(200);
+                         SetLayersThumbnailSetting(2);
+                         palette.list->RecomputeRows();
+                         flatRows = palette.list->RowCount();
+                         flatStyle = palette.list->GetRowTextStyle(0);
+                         flatClickable = palette.list->IsRowClickable(0);
+                         flatSeparator = palette.list->IsSeparatorClickable(0);
+                         SetLayersThumbnailSetting(0);
+                         palette.list->RecomputeRows();
+                       },
+                       AddLayer(), AddLayer(),
+                       [&] {
+                         // Alt-click on the new-layer icon: a layer right above the
+                         // current one, without the dialog.
+                         PostSelectLayerCommand(FirstView(), 0, false);
+                         Settle();
+                         const LongRect cell = palette.bar->IconCellRect(0);
+                         palette.bar->FocusDrawing();
+                         const ShortRect port = palette.bar->RectToWindowShortRect(cell);
+                         const ShortPoint origin = palette.bar->GetPortOrigin();
+                         POINT p{(port.left + port.right) / 2 - origin.h, (port.top + port.bottom) / 2 - origin.v};
+                         ClientToScreen(palette.window->PortWindow(), &p);
+                         Click(p, {VK_MENU});
+                       },
+                       [&] {
+                         Settle();
+                         layersAfterAltNew = FirstDocument()->GetLayeredImage()->CountLayers();
+                         currentAfterAltNew = CurrentLayer();
+                         // The top layer dropped on the trash is deleted.
+                         palette.list->RecomputeRows();
+                         palette.list->DropRow(0, 0, -2, Event());
+                       },
+                       [&] {
+                         Settle();
+                         layersAfterTrash = FirstDocument()->GetLayeredImage()->CountLayers();
+                         palette.Close();
+                       }}),
+            0);
+  EXPECT_EQ(flatRows, 1);
+  EXPECT_EQ(flatStyle, kRowTextItalic);
+  EXPECT_FALSE(flatClickable);
+  EXPECT_FALSE(flatSeparator);
+  EXPECT_EQ(layersAfterAltNew, 4);
+  EXPECT_EQ(currentAfterAltNew, 1);
+  EXPECT_EQ(layersAfterTrash, 3);
 }
 
 }  // namespace
