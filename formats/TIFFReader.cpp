@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include "formats/ImageResourceBlocks.h"
@@ -11,11 +13,13 @@
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFPreReadCheck.h"
 #include "formats/TIFFStripCoding.h"
+#include "formats/TIFFStripWorkers.h"
 #include "formats/TIFFWorkMemory.h"
 #include "framework/objects/RowBuffer.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamHolders.h"
 #include "framework/streams/StreamReader.h"
+#include "imagedata/MemoryBudget.h"
 #include "imagedata/PixelMap.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
@@ -105,6 +109,9 @@ class TIFFReader {
   void MapMode();
   void ReadPixels();
   void ReadChunk(size_t index, int16_t first, int32_t top, int32_t left, int32_t rows);
+  // Strips in bands of rows, decoded and stored on several threads; false
+  // when the file's layout takes the chunk-by-chunk path.
+  bool ReadInBands(int64_t down, int64_t perPlane);
   void StorePiece(int16_t first, int32_t top, int32_t left, int32_t rows);
   void MergeIndexBitPlanes();
 
@@ -513,12 +520,12 @@ void TIFFReader::ReadPixels() {
     rowsPerPiece_ = int32_t(std::clamp<int64_t>(TIFFReadBudget() / chunkRowBytes_, 1, chunkHeight_));
   } else {
     rowsPerPiece_ = int32_t(std::min<int64_t>(chunkHeight_, kLargestValue));
-    // Never more than the file holds, however large the byte counts claim.
-    const int64_t most = haveCounts_ ? std::min<int64_t>(largestCount_, FileLength()) : FileLength();
-    compressed_.Make(most);
   }
   const int64_t pieceBytes = int64_t(rowsPerPiece_) * chunkRowBytes_;
   if (pieceBytes > kLargestValue || (!uncompressed && chunkWidth_ > INT16_MAX)) Damaged();
+  if (ReadInBands(down, perPlane)) return;
+  // Never more than the file holds, however large the byte counts claim.
+  if (!uncompressed) compressed_.Make(haveCounts_ ? std::min<int64_t>(largestCount_, FileLength()) : FileLength());
   pixels_.Make(pieceBytes);
   if (bits_ != document_.Depth()) bytes_.Make(int64_t(rowsPerPiece_) * chunkWidth_);
 
@@ -536,6 +543,194 @@ void TIFFReader::ReadPixels() {
       }
   }
   if (document_.Mode() == kModeIndexed && bits_ == 1 && channels_ >= 2 && channels_ <= 8) MergeIndexBitPlanes();
+}
+
+namespace {
+
+// One piece of a band: a strip to decode, or rows of uncompressed data.
+struct BandPart {
+  size_t chunk = 0;
+  int32_t top = 0;  // first row
+  int32_t rows = 0;
+  int64_t at = 0;  // where its bytes start in the band's data
+  int32_t count = 0;
+};
+
+struct Band {
+  int16_t first = 0;  // the chunk's first channel
+  int32_t chunkTop = 0;  // of the first chunk
+  int32_t top = 0;
+  int32_t rows = 0;
+  int64_t bytes = 0;  // of data read for the band
+  std::vector<BandPart> parts;
+};
+
+}  // namespace
+
+bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
+  const bool uncompressed = compression_ == kTIFFNoCompression && predictor_ == kTIFFNoPredictor;
+  const int16_t depth = document_.Depth();
+  if (tiled_ || bits_ != depth || depth < 8 || (!uncompressed && compression_ != kTIFFLZW &&
+                                                 compression_ != uint16_t(kTIFFPackBits)))
+    return false;
+  const int slots = TStripWorkers::SlotsFor();
+  if (slots < 2) return false;
+  // A band is about a row of tiles (a compressed strip may be taller), and
+  // two bands' tiles are held at once: they must fit well within the memory.
+  const PlaneRef& channel = document_.GetChannelRef(0);
+  if (!channel) return false;
+  const int32_t budgetRows = int32_t(std::clamp<int64_t>(TIFFReadBudget() / chunkRowBytes_, 1, height_));
+  const int32_t bandRows = std::max<int32_t>(std::min<int32_t>(budgetRows, channel->TileHeight()),
+                                             uncompressed ? 1 : int32_t(chunkHeight_));
+  if (bandRows > budgetRows) return false;
+  int64_t tileBytes = 0;
+  for (int16_t c = 0; c < channels_; ++c) {
+    const PlaneRef& plane = document_.GetChannelRef(c);
+    if (!plane || plane->IsSingleBlock() || plane->IsGeometryLess()) return false;
+    const int64_t tileRows = (bandRows + plane->TileHeight() - 1) / plane->TileHeight() + 1;
+    tileBytes += tileRows * plane->TilesAcross() * plane->RowStride() * plane->TileHeight();
+  }
+  if (planar_ == 2) tileBytes /= channels_;
+  if (2 * tileBytes > int64_t(VMStoreFreeBytes()) / 2) return false;
+
+  // The bands: uncompressed strips in pieces of a band's rows, cut into parts
+  // for the threads; whole compressed strips, as many as a band holds, one
+  // part each.
+  const int64_t mostData = std::max<int64_t>(
+      TIFFReadBudget(), haveCounts_ ? std::min<int64_t>(largestCount_, FileLength()) : FileLength());
+  std::vector<Band> bands;
+  for (int16_t first = 0; first < channels_; first = int16_t(first + samplesPerChunk_)) {
+    Band band;
+    auto close = [&] {
+      if (!band.parts.empty()) bands.push_back(std::move(band));
+      band = Band{};
+    };
+    for (int64_t k = 0; k < down; ++k) {
+      const size_t index = size_t((planar_ == 2 ? first * perPlane : 0) + k);
+      const int32_t top = int32_t(k * chunkHeight_);
+      const int32_t rows = int32_t(std::min<int64_t>(chunkHeight_, height_ - top));
+      if (uncompressed) {
+        const int32_t partRows = std::max(1, bandRows / (4 * slots));
+        for (int32_t pieceTop = top; pieceTop < top + rows; pieceTop += bandRows) {
+          band.first = first;
+          band.chunkTop = top;
+          band.top = pieceTop;
+          band.rows = std::min(bandRows, top + rows - pieceTop);
+          for (int32_t r = 0; r < band.rows; r += partRows) {
+            const int32_t n = std::min(partRows, band.rows - r);
+            band.parts.push_back({index, pieceTop + r, n, int64_t(r) * chunkRowBytes_, n * chunkRowBytes_});
+          }
+          band.bytes = int64_t(band.rows) * chunkRowBytes_;
+          close();
+        }
+        continue;
+      }
+      const int64_t count =
+          haveCounts_ ? int64_t(counts_[index]) : FileLength() - (int64_t(offsets_[index]) + base_);
+      if (!band.parts.empty() && (band.rows + rows > bandRows || band.bytes + count > mostData)) close();
+      if (band.parts.empty()) {
+        band.first = first;
+        band.chunkTop = band.top = top;
+      }
+      // A count beyond the file is refused when the band is read.
+      band.parts.push_back({index, top, rows, band.bytes, int32_t(std::clamp<int64_t>(count, -1, kLargestValue))});
+      band.rows += rows;
+      band.bytes += std::clamp<int64_t>(count, 0, FileLength());
+    }
+    close();
+  }
+  if (bands.empty()) return true;
+
+  // The main thread reads a band's data and locks its tiles while the band
+  // before is decoded and stored by the workers.
+  struct Held {
+    TLockedVMBlock data;
+    std::vector<std::unique_ptr<TPlaneBandLock>> locks;
+    std::vector<int16_t> results;
+  };
+  int64_t mostBytes = 0;
+  for (const Band& band : bands) mostBytes = std::max(mostBytes, band.bytes);
+  Held held[2];
+  for (Held& h : held) h.data.Make(mostBytes);
+  const int64_t stripBytes = uncompressed ? 0 : int64_t(chunkHeight_) * chunkRowBytes_;
+  std::vector<std::vector<uint8_t>> pixels(static_cast<size_t>(slots));
+  std::vector<std::vector<uint8_t>> work(static_cast<size_t>(slots));
+  if (!uncompressed)
+    for (int slot = 0; slot < slots; ++slot) {
+      pixels[size_t(slot)].resize(size_t(stripBytes));
+      work[size_t(slot)].resize(size_t(kLZWWorkBufferSize));
+    }
+  SetTIFFStripByteOrder(littleEndian_ ? 1 : 0);
+  const int32_t columns = int32_t(chunkWidth_);
+
+  auto prepare = [&](const Band& band, Held& h) {
+    h.locks.clear();
+    h.results.assign(band.parts.size(), kStripDecoded);
+    if (uncompressed) {
+      Seek(int64_t(offsets_[band.parts.front().chunk]) + base_ + int64_t(band.top - band.chunkTop) * chunkRowBytes_);
+      stream_.ReadBytes(int32_t(band.bytes), h.data.data());
+    } else {
+      for (const BandPart& part : band.parts) {
+        const int64_t position = int64_t(offsets_[part.chunk]) + base_;
+        if (position > FileLength() || part.count < 0 || position + part.count > FileLength()) Damaged();
+        Seek(position);
+        stream_.ReadBytes(part.count, h.data.data() + part.at);
+      }
+    }
+    const LongRect rows{band.top, 0, band.top + band.rows, width_};
+    for (int16_t s = 0; s < samplesPerChunk_; ++s)
+      h.locks.push_back(std::make_unique<TPlaneBandLock>(*document_.GetChannelRef(int16_t(band.first + s)), rows));
+  };
+  auto store = [&](const Held& h, uint8_t* data, int32_t top, int32_t rows) {
+    if (grayInversion_) memo::InvertBytes::Call(data, rows * chunkRowBytes_);
+    const LongRect piece{top, 0, top + rows, columns};
+    for (int16_t s = 0; s < samplesPerChunk_; ++s)
+      h.locks[size_t(s)]->Store(PixelBuffer{piece, data + int64_t(s) * (bits_ / 8), chunkRowBytes_, int16_t(bits_),
+                                            bits_ == 16 && littleEndian_},
+                                samplesPerChunk_);
+  };
+
+  // Made last, so that a failure waits for the jobs before their memory goes.
+  TStripWorkers workers;
+  // Progress in rows of all the chunk planes.
+  const int32_t total = int32_t(std::min<int64_t>(int64_t(height_) * (channels_ / samplesPerChunk_), kLargestValue));
+  int32_t done = 0;
+  prepare(bands[0], held[0]);
+  for (size_t b = 0; b < bands.size(); ++b) {
+    const Band& band = bands[b];
+    Held& h = held[b % 2];
+    UpdateProgress(done, total);
+    workers.Start(int32_t(band.parts.size()), [&](int32_t i, int slot) {
+      const BandPart& part = band.parts[size_t(i)];
+      if (uncompressed) {
+        store(h, h.data.data() + part.at, part.top, part.rows);
+        return;
+      }
+      uint8_t* out = pixels[size_t(slot)].data();
+      h.results[size_t(i)] = file::DecompressTIFFStrip::Call(
+          h.data.data() + part.at, out, part.count, part.rows, columns, int16_t(compression_), int16_t(predictor_),
+          int16_t(photometric_), int16_t(planar_), int16_t(bits_), channels_, work[size_t(slot)].data());
+      if (h.results[size_t(i)] == kStripDecoded) store(h, out, part.top, part.rows);
+    });
+    // A failure while the next band is prepared comes after this band's.
+    std::exception_ptr later;
+    if (b + 1 < bands.size()) {
+      try {
+        prepare(bands[b + 1], held[(b + 1) % 2]);
+      } catch (...) {
+        later = std::current_exception();
+      }
+    }
+    workers.Finish();
+    for (int16_t result : h.results) {
+      if (result == kStripDamaged) Damaged();
+      if (result == kStripUnsupported) RaiseFailure(kTIFFCompressionError, 0);
+    }
+    if (later) std::rethrow_exception(later);
+    h.locks.clear();
+    done += band.rows;
+  }
+  return true;
 }
 
 void TIFFReader::ReadChunk(size_t index, int16_t first, int32_t top, int32_t left, int32_t rows) {

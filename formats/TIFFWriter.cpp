@@ -8,6 +8,7 @@
 #include "formats/ImageResourceBlocks.h"
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFStripCoding.h"
+#include "formats/TIFFStripWorkers.h"
 #include "formats/TIFFWorkMemory.h"
 #include "framework/objects/RowBuffer.h"
 #include "framework/streams/StreamReader.h"
@@ -95,6 +96,34 @@ int16_t Photometric(ImageMode mode) {
   }
 }
 
+// One uncompressed strip, written in bands as large as the memory allows
+// (fewer rows when a band cannot be had), a pad byte after an odd strip.
+template <class Fill>
+void WriteUncompressed(TStreamWriter& writer, int32_t height, int32_t rowBytes, Fill&& fillBand) {
+  int32_t rowsPerBand = std::clamp(TIFFReadBudget() / rowBytes, 1, height);
+  TLockedVMBlock band;
+  for (;;) {
+    FailureFrame frame;
+    if (frame.Try([&] { band.Make(int64_t(rowsPerBand) * rowBytes); })) {
+      frame.Pop();
+      break;
+    }
+    if (rowsPerBand <= 1 || frame.Error() != kMemFullErr) frame.Pop();
+    frame.Catch();
+    frame.Pop();
+    rowsPerBand = std::max(1, std::min(rowsPerBand - 1, int32_t(rowsPerBand * 0.9)));
+  }
+  const int32_t bands = (height - 1) / rowsPerBand + 1;
+  for (int32_t i = 0; i < bands; ++i) {
+    UpdateProgress(i, bands);
+    const int32_t top = i * rowsPerBand;
+    const int32_t rows = std::min(rowsPerBand, height - top);
+    fillBand(band.data(), top, rows);
+    writer.WriteBytes(rows * rowBytes, band.data());
+  }
+  if ((int64_t(height) * rowBytes) % 2 != 0) writer.WriteByte(0);
+  UpdateProgress(bands, bands);
+}
 
 }  // namespace
 
@@ -214,77 +243,83 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
   }
   writer.WriteBytes(int32_t(header.size()), header.data());
 
-  // The pixels, band by band.
-  int32_t rowsPerBand = lzw ? rowsPerStrip : std::clamp(TIFFReadBudget() / rowBytes, 1, height);
-  TLockedVMBlock band;
-  for (;;) {
-    FailureFrame frame;
-    if (frame.Try([&] { band.Make(int64_t(rowsPerBand) * rowBytes); })) {
-      frame.Pop();
-      break;
-    }
-    // An uncompressed write tries again with fewer rows.
-    if (lzw || rowsPerBand <= 1 || frame.Error() != kMemFullErr) frame.Pop();
-    frame.Catch();
-    frame.Pop();
-    rowsPerBand = std::max(1, std::min(rowsPerBand - 1, int32_t(rowsPerBand * 0.9)));
-  }
-  TLockedVMBlock compressed;
-  std::vector<uint32_t> offsets, counts;
-  if (lzw) {
-    compressed.Make(LZWWorstCase(int64_t(rowsPerStrip) * rowBytes));
-    offsets.resize(size_t(strips));
-    counts.resize(size_t(strips));
-  }
+  // The pixels: the composite's channels interleaved, band by band.
   const int32_t sampleBytes = depth == 16 ? 2 : 1;
-  const int32_t bands = (height - 1) / rowsPerBand + 1;
-  int64_t stripLength = 0;
-  for (int32_t i = 0; i < bands; ++i) {
-    UpdateProgress(i, bands);
-    const int32_t top = i * rowsPerBand;
-    const int32_t rows = std::min(rowsPerBand, height - top);
-    const int64_t start = writer.GetPosition();
+  auto fillBand = [&](uint8_t* data, int32_t top, int32_t rows) {
     const LongRect rect{bounds.top + top, bounds.left, bounds.top + top + rows, bounds.right};
     document.EnsureCompositeRect(rect);
     for (int16_t s = 0; s < samples; ++s) {
       const PlaneRef& plane = document.GetCompositeChannelRef(s);
       if (!plane) RaiseFailure(kParamErr, 0);
-      const PixelBuffer buffer{rect, band.data() + s * sampleBytes, rowBytes, depth,
-                               depth == 16 && parameters.littleEndian};
+      const PixelBuffer buffer{rect, data + s * sampleBytes, rowBytes, depth, depth == 16 && parameters.littleEndian};
       CopyPlaneToBuffer(*plane, buffer, samples, kMarginLeave, false, true);
-      if (mode == kModeCMYK && s == 3) memo::InvertBytes::Call(band.data(), rows * rowBytes);
+      if (mode == kModeCMYK && s == 3) memo::InvertBytes::Call(data, rows * rowBytes);
     }
     if (mode == kModeLab)
-      for (int32_t c = 1; c <= 2; ++c)
-        file::FlipSignBits::Call(band.data() + c, samples, int32_t(int64_t(rows) * width));
-    if (lzw) {
-      if (predict) file::DifferenceRows::Call(band.data(), int16_t(rows), int16_t(width), samples);
-      int32_t length = 0;
-      {
-        TRowBufferLock work;
-        file::LZWEncode::Call(band.data(), compressed.data(), rows * rowBytes, &length, work.Buffer());
-      }
-      writer.WriteBytes(length, compressed.data());
-    } else {
-      writer.WriteBytes(rows * rowBytes, band.data());
-    }
-    const int64_t length = writer.GetPosition() - start;
-    stripLength += length;
-    if (lzw) {
-      offsets[size_t(i)] = uint32_t(start - base);
-      counts[size_t(i)] = uint32_t(length);
-    }
-    if ((lzw && length % 2 != 0) || (!lzw && i == bands - 1 && stripLength % 2 != 0)) writer.WriteByte(0);
+      for (int32_t c = 1; c <= 2; ++c) file::FlipSignBits::Call(data + c, samples, int32_t(int64_t(rows) * width));
+  };
+  if (!lzw) {
+    WriteUncompressed(writer, height, rowBytes, fillBand);
+    return;
   }
-  UpdateProgress(bands, bands);
-  if (lzw) {
-    const int64_t end = writer.GetPosition();
-    const Entry offsetValues = build.Longs(273, offsets);
-    const Entry countValues = build.Longs(279, counts);
-    writer.SetPosition(int32_t(base + valuePositions[offsetsEntry]));
-    writer.WriteBytes(int32_t(offsetValues.values.size()), offsetValues.values.data());
-    writer.SetPosition(int32_t(base + valuePositions[countsEntry]));
-    writer.WriteBytes(int32_t(countValues.values.size()), countValues.values.data());
-    writer.SetPosition(int32_t(end));
+
+  // LZW strips are coded independently: a group of them at a time on several
+  // threads while the next group is gathered, then written in order.
+  const int32_t stripBytes = rowsPerStrip * rowBytes;
+  const int32_t groupStrips = std::clamp(TIFFReadBudget() / stripBytes, 1, strips);
+  const int64_t codedBytes = LZWWorstCase(stripBytes);
+  TLockedVMBlock bands[2], coded[2];
+  for (int k = 0; k < 2; ++k) {
+    bands[k].Make(int64_t(groupStrips) * stripBytes);
+    coded[k].Make(int64_t(groupStrips) * codedBytes);
   }
+  std::vector<int32_t> lengths(size_t(groupStrips) * 2);
+  std::vector<uint32_t> offsets(size_t(strips), 0), counts(size_t(strips), 0);
+  const int32_t groups = (strips - 1) / groupStrips + 1;
+  auto rowsOfGroup = [&](int32_t g) {
+    return std::min(groupStrips * rowsPerStrip, height - g * groupStrips * rowsPerStrip);
+  };
+  auto writeGroup = [&](int32_t g) {
+    const int32_t n = (rowsOfGroup(g) - 1) / rowsPerStrip + 1;
+    for (int32_t j = 0; j < n; ++j) {
+      const size_t strip = size_t(g) * size_t(groupStrips) + size_t(j);
+      const int32_t length = lengths[size_t(g % 2) * size_t(groupStrips) + size_t(j)];
+      offsets[strip] = uint32_t(writer.GetPosition() - base);
+      counts[strip] = uint32_t(length);
+      writer.WriteBytes(length, coded[g % 2].data() + j * codedBytes);
+      if (length % 2 != 0) writer.WriteByte(0);
+    }
+  };
+  std::vector<std::vector<uint8_t>> work;
+  TStripWorkers workers;
+  for (int slot = 0; slot < workers.Slots(); ++slot) work.emplace_back(size_t(kLZWWorkBufferSize));
+  fillBand(bands[0].data(), 0, rowsOfGroup(0));
+  for (int32_t g = 0; g < groups; ++g) {
+    UpdateProgress(g * groupStrips, strips);
+    const int32_t rows = rowsOfGroup(g);
+    uint8_t* const data = bands[g % 2].data();
+    uint8_t* const out = coded[g % 2].data();
+    int32_t* const length = lengths.data() + size_t(g % 2) * size_t(groupStrips);
+    workers.Start((rows - 1) / rowsPerStrip + 1, [&, data, out, length, rows](int32_t j, int slot) {
+      const int32_t top = j * rowsPerStrip;
+      const int32_t n = std::min(rowsPerStrip, rows - top);
+      uint8_t* const strip = data + int64_t(top) * rowBytes;
+      if (predict) file::DifferenceRows::Call(strip, int16_t(n), int16_t(width), samples);
+      file::LZWEncode::Call(strip, out + j * codedBytes, n * rowBytes, &length[j], work[size_t(slot)].data());
+    });
+    if (g > 0) writeGroup(g - 1);
+    if (g + 1 < groups)
+      fillBand(bands[(g + 1) % 2].data(), (g + 1) * groupStrips * rowsPerStrip, rowsOfGroup(g + 1));
+    workers.Finish();
+  }
+  writeGroup(groups - 1);
+  UpdateProgress(strips, strips);
+  const int64_t end = writer.GetPosition();
+  const Entry offsetValues = build.Longs(273, offsets);
+  const Entry countValues = build.Longs(279, counts);
+  writer.SetPosition(int32_t(base + valuePositions[offsetsEntry]));
+  writer.WriteBytes(int32_t(offsetValues.values.size()), offsetValues.values.data());
+  writer.SetPosition(int32_t(base + valuePositions[countsEntry]));
+  writer.WriteBytes(int32_t(countValues.values.size()), countValues.values.data());
+  writer.SetPosition(int32_t(end));
 }

@@ -9,11 +9,15 @@
 // depth) / 8; at depth 1 its bit is ((h - left) x depth) mod 8 from the
 // high-order end.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "framework/objects/RefCounted.h"
 #include "imagedata/TiledPlane.h"
 #include "imagedata/VMBlock.h"
 #include "toolbox/LongRect.h"
+
+class TTileWriteLock;
 
 // Margin modes: what a copy from a plane puts where the plane does not
 // cover the buffer. 0 to 255 fill with that byte.
@@ -102,3 +106,29 @@ void NewPixelMap(PixelMapRef& out, const LongRect& bounds, int32_t rowBytes, int
 void CopyPlaneToBuffer(const TTiledPlane& plane, const PixelBuffer& buffer, int16_t step, int16_t marginMode,
                        bool transposed, bool poll);
 void CopyBufferToPlane(const PixelBuffer& buffer, TTiledPlane& plane, int16_t step, bool transposed, bool poll);
+
+// The tiles of a plane (8 or 16 bits deep, not single-block) that a band
+// of rows touches, locked for writing by the thread that makes the object:
+// the virtual memory is reached there and at destruction only. While it
+// lives, Store copies samples of a buffer into the band as CopyBufferToPlane
+// does, touching nothing but the locked pixels, so several threads may store
+// at once as long as no two write the same rows.
+class TPlaneBandLock {
+ public:
+  TPlaneBandLock(TTiledPlane& plane, const LongRect& band);
+  ~TPlaneBandLock();
+  TPlaneBandLock(const TPlaneBandLock&) = delete;
+  TPlaneBandLock& operator=(const TPlaneBandLock&) = delete;
+
+  // The band within the plane's bounds.
+  const LongRect& Band() const { return band_; }
+  // The buffer's samples inside the band, `step` apart as in CopyBufferToPlane.
+  void Store(const PixelBuffer& buffer, int16_t step) const;
+
+ private:
+  const TTiledPlane& plane_;
+  LongRect band_;
+  uint16_t firstTile_ = 0;
+  std::vector<uint8_t*> blocks_;  // the start of each tile's block, from the first tile on
+  std::vector<std::unique_ptr<TTileWriteLock>> locks_;
+};

@@ -6,6 +6,7 @@
 #include "imagedata/TileLock.h"
 #include "pixels/CoreSuite.h"
 #include "pixels/MemorySuite.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/Progress.h"
 
 namespace {
@@ -245,4 +246,39 @@ void CopyBufferToPlane(const PixelBuffer& buffer, TTiledPlane& plane, int16_t st
     }
   }
   if (poll) core::CheckCancelAndRaise::Call();
+}
+
+TPlaneBandLock::TPlaneBandLock(TTiledPlane& plane, const LongRect& band)
+    : plane_(plane), band_(band.Intersect(plane.Bounds())) {
+  if (plane.Depth() < 8 || plane.IsSingleBlock() || plane.IsGeometryLess()) RaiseFailure(kParamErr);
+  if (band_.IsEmpty()) return;
+  firstTile_ = plane.TileIndexAt(band_.top, band_.left);
+  blocks_.resize(size_t(plane.TileIndexAt(band_.bottom - 1, band_.right - 1) - firstTile_ + 1), nullptr);
+  TTileIterator pieces;
+  pieces.InitOnPlane(&plane, band_, false);
+  TilePiece piece;
+  while (pieces.Next(piece)) locks_.push_back(std::make_unique<TTileWriteLock>(&plane, piece));
+  // All the tiles come in as one batch with the first.
+  pieces.InitOnPlane(&plane, band_, false);
+  for (auto& lock : locks_) {
+    pieces.Next(piece);
+    blocks_[plane.TileIndexAt(piece.rect.top, piece.rect.left) - firstTile_] =
+        lock->Pixels() - plane.OffsetInTile(piece.rect.top, piece.rect.left);
+  }
+}
+
+TPlaneBandLock::~TPlaneBandLock() = default;
+
+void TPlaneBandLock::Store(const PixelBuffer& buffer, int16_t step) const {
+  const LongRect overlap = band_.Intersect(buffer.bounds);
+  if (overlap.IsEmpty()) return;
+  const BufferAddressing from{buffer, std::max<int16_t>(step, 1)};
+  TTileIterator pieces;
+  pieces.InitOnPlane(&plane_, overlap, false);
+  TilePiece piece;
+  while (pieces.Next(piece)) {
+    const int32_t v = piece.rect.top, h = piece.rect.left;
+    uint8_t* p = blocks_[plane_.TileIndexAt(v, h) - firstTile_] + plane_.OffsetInTile(v, h);
+    CopyPieceIn(from, from.At(v, h), from.BitAt(h), p, plane_.RowStride(), plane_, piece, false);
+  }
 }

@@ -3,13 +3,17 @@
 // (4000 x 3000). Writing: kqtiff copies the uncompressed file into LZW,
 // tiffcp does the same with -c lzw (no predictor) and -c lzw:2 (the
 // differencing our LZW files use). Reading: both copy the LZW file into an
-// uncompressed one (tiffcp -c none). Each figure is the median processor
-// time of the child processes over kRepetitions runs; x_tiffcp is ours over
-// tiffcp's (below 1 is faster).
+// uncompressed one (tiffcp -c none). Each program runs kRepetitions times,
+// the programs taking turns. The time is the median wall-clock time of our
+// runs, what a user waits for (ours codes strips on several threads);
+// <peer>_ms is the peer's, x_<peer> ours over the peer's (below 1 is
+// faster). The same for the processor time of the child processes (user and
+// system, all threads): cpu_ms, <peer>_cpu_ms and x_cpu_<peer>.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,28 +59,37 @@ bool MakeSources() {
   return made;
 }
 
-double TimeCommand(const std::string& command, bool& ok) {
+struct Times {
+  std::vector<double> wall, cpu;
+};
+
+void TimeCommand(const std::string& command, bool& ok, Times& times) {
   const double before = ChildSeconds();
+  const auto start = std::chrono::steady_clock::now();
   ok = ok && std::system((command + " > /dev/null 2>&1").c_str()) == 0;
-  return ChildSeconds() - before;
+  times.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  times.cpu.push_back(ChildSeconds() - before);
 }
 
 void Compare(benchmark::State& state, const std::string& ours, const std::vector<std::string>& peers,
              const std::vector<std::string>& labels) {
   bool ok = MakeSources();
   for (auto _ : state) {
-    std::vector<double> mine;
-    std::vector<std::vector<double>> theirs(peers.size());
+    Times mine;
+    std::vector<Times> theirs(peers.size());
     for (int i = 0; i < kRepetitions && ok; ++i) {
-      mine.push_back(TimeCommand(ours, ok));
-      for (size_t p = 0; p < peers.size(); ++p) theirs[p].push_back(TimeCommand(peers[p], ok));
+      TimeCommand(ours, ok, mine);
+      for (size_t p = 0; p < peers.size(); ++p) TimeCommand(peers[p], ok, theirs[p]);
     }
-    if (ok) state.SetIterationTime(Median(mine));
+    if (ok) state.SetIterationTime(Median(mine.wall));
     if (!ok) break;
-    state.counters["Mpx/s"] = kWidth * double(kHeight) / 1e6 / Median(mine);
+    state.counters["Mpx/s"] = kWidth * double(kHeight) / 1e6 / Median(mine.wall);
+    state.counters["cpu_ms"] = Median(mine.cpu) * 1e3;
     for (size_t p = 0; p < peers.size(); ++p) {
-      state.counters[labels[p] + "_ms"] = Median(theirs[p]) * 1e3;
-      state.counters["x_" + labels[p]] = Median(mine) / Median(theirs[p]);
+      state.counters[labels[p] + "_ms"] = Median(theirs[p].wall) * 1e3;
+      state.counters["x_" + labels[p]] = Median(mine.wall) / Median(theirs[p].wall);
+      state.counters[labels[p] + "_cpu_ms"] = Median(theirs[p].cpu) * 1e3;
+      state.counters["x_cpu_" + labels[p]] = Median(mine.cpu) / Median(theirs[p].cpu);
     }
   }
   std::remove(Temp("out.tif").c_str());

@@ -46,6 +46,63 @@ TEST_F(TIFFFormatTest, DocumentsRoundTrip) {
       }
 }
 
+// Files taller than a row of tiles are read a band of strips at a time, the
+// strips of a band decoded on several threads.
+TEST_F(TIFFFormatTest, TallFilesReadInBands) {
+  struct Case {
+    const char* name;
+    ImageMode mode;
+    int16_t channels, depth;
+  };
+  const Case cases[] = {
+      {"RGB", kModeRGB, 3, 8}, {"grey and a mask", kModeGrayscale, 2, 8}, {"16-bit RGB", kModeRGB, 3, 16}};
+  uint32_t seed = 40;
+  for (const Case& c : cases)
+    for (bool little : {true, false})
+      for (bool lzw : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (little ? " II" : " MM") + (lzw ? " LZW" : ""));
+        TImageDocument* source = NoiseDocument(c.mode, c.channels, 307, 131, c.depth, seed++);
+        TIFFWriteParameters parameters;
+        parameters.littleEndian = little;
+        parameters.useLZW = lzw;
+        TImageDocument* copy = nullptr;
+        ASSERT_EQ(Read(Write(*source, parameters), copy), 1);
+        for (int16_t i = 0; i < c.channels; ++i) EXPECT_EQ(Pixels(*copy, i), Pixels(*source, i)) << "channel " << i;
+      }
+
+  // Separate planes in strips of 50 rows, white is zero.
+  constexpr uint32_t kWidth = 131, kHeight = 307, kRows = 50, kStrips = (kHeight + kRows - 1) / kRows;
+  std::vector<uint32_t> offsets, counts;
+  Bytes data;
+  std::mt19937 random(9);
+  for (uint32_t plane = 0; plane < 2; ++plane)
+    for (uint32_t strip = 0; strip < kStrips; ++strip) {
+      offsets.push_back(kDataAt + uint32_t(data.size()));
+      counts.push_back(std::min(kRows, kHeight - strip * kRows) * kWidth);
+      for (uint32_t i = 0; i < counts.back(); ++i) data.push_back(uint8_t(random()));
+    }
+  const std::vector<Tag> separate = {{256, 3, {kWidth}}, {257, 3, {kHeight}}, {258, 3, {8, 8}}, {262, 3, {0}},
+                                     {273, 4, offsets},  {277, 3, {2}},       {278, 3, {kRows}}, {279, 4, counts},
+                                     {284, 3, {2}},      {338, 3, {0}}};
+  TImageDocument* document = nullptr;
+  ASSERT_EQ(Read(BuildTIFF(true, separate, data), document), 1);
+  for (int16_t plane = 0; plane < 2; ++plane) {
+    Bytes expected(data.begin() + plane * kWidth * kHeight, data.begin() + (plane + 1) * kWidth * kHeight);
+    for (uint8_t& b : expected) b = uint8_t(~b);
+    EXPECT_EQ(Pixels(*document, plane), expected) << "plane " << plane;
+  }
+
+  // A damaged strip in the last band fails the read.
+  TIFFWriteParameters lzw;
+  lzw.useLZW = true;
+  Bytes file = Write(*NoiseDocument(kModeRGB, 3, 307, 131, 8, 3), lzw);
+  const auto tags = ParseTIFF(file);
+  ASSERT_GT(tags.at(273).values.size(), 10u);
+  const uint32_t last = tags.at(273).values.back();
+  std::fill(file.begin() + last, file.begin() + last + tags.at(279).values.back(), 0xFF);
+  EXPECT_EQ(Read(file, document), kTIFFDamagedError);
+}
+
 TEST_F(TIFFFormatTest, WriterDirectory) {
   TIFFWriteParameters lzw;
   lzw.useLZW = true;

@@ -2,6 +2,8 @@
 // transposed layouts.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "imagedata/PixelMap.h"
 #include "tests/imagedata/PlaneTestSupport.h"
 
@@ -135,3 +137,39 @@ TEST_F(PixelMapTest, UniformTilesArriveAsFills) {
 }
 
 }  // namespace
+
+// A band's tiles locked on this thread take rows stored from several threads
+// at once, as CopyBufferToPlane would store them; rows outside the band stay.
+TEST_F(PixelMapTest, LockedBandTakesRowsFromSeveralThreads) {
+  for (int16_t depth : {int16_t(8), int16_t(16)}) {
+    SCOPED_TRACE(depth);
+    const LongRect bounds{3, 5, 303, 305};  // several tiles across and down
+    const int32_t sampleBytes = depth / 8, rowBytes = 2 * 300 * sampleBytes;
+    std::vector<uint8_t> pixels(size_t(rowBytes) * 300);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 + i / 777);
+    PlaneRef expected = Plane(bounds, depth), stored = Plane(bounds, depth);
+    const Samples before = FillNoise(*stored, 5);
+    FillNoise(*expected, 5);
+    const LongRect band{40, 0, 200, 400};  // reaches past the sides
+    const PixelBuffer whole{bounds, pixels.data() + sampleBytes, rowBytes, depth, depth == 16};
+    ASSERT_FALSE(CatchAnyFailure([&] {
+      CopyBufferToPlane(PixelBuffer{{40, 5, 200, 305}, whole.base + 37 * rowBytes, rowBytes, depth, depth == 16},
+                        *expected, 2, false, false);
+      TPlaneBandLock lock(*stored, band);
+      EXPECT_EQ(lock.Band(), (LongRect{40, 5, 200, 305}));
+      std::vector<std::thread> threads;
+      for (int32_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+          // Buffers of 7 rows each, some reaching outside the band.
+          for (int32_t top = 30 + 7 * t; top < 210; top += 28) {
+            const PixelBuffer rows{{top, 5, top + 7, 305}, whole.base + (top - 3) * rowBytes, rowBytes, depth,
+                                   depth == 16};
+            lock.Store(rows, 2);
+          }
+        });
+      for (auto& thread : threads) thread.join();
+    }).raised);
+    EXPECT_EQ(Rows(*stored), Rows(*expected));
+    EXPECT_EQ(Rows(*stored, {3, 5, 40, 305}), Samples(before.begin(), before.begin() + 37 * 300 * sampleBytes));
+  }
+}
