@@ -15,19 +15,24 @@ TEST_F(TIFFFormatTest, DocumentsRoundTrip) {
     const char* name;
     ImageMode mode;
     int16_t channels, depth;
+    int32_t height = 70;
   };
+  // Files taller than a row of tiles are read a band of strips at a time,
+  // the strips of a band decoded on several threads.
   const Case cases[] = {
       {"bitmap", kModeBitmap, 1, 1},          {"grey", kModeGrayscale, 1, 8},
       {"grey and a mask", kModeGrayscale, 2, 8}, {"indexed", kModeIndexed, 1, 8},
       {"RGB", kModeRGB, 3, 8},                {"RGB and two masks", kModeRGB, 5, 8},
       {"16-bit grey", kModeGrayscale, 1, 16}, {"16-bit RGB", kModeRGB, 3, 16},
+      {"tall RGB", kModeRGB, 3, 8, 307},      {"tall grey and a mask", kModeGrayscale, 2, 8, 307},
+      {"tall 16-bit RGB", kModeRGB, 3, 16, 307},
   };
   uint32_t seed = 1;
   for (const Case& c : cases)
     for (bool little : {true, false})
       for (bool lzw : {false, true}) {
         SCOPED_TRACE(std::string(c.name) + (little ? " II" : " MM") + (lzw ? " LZW" : ""));
-        TImageDocument* source = NoiseDocument(c.mode, c.channels, 70, 131, c.depth, seed++);
+        TImageDocument* source = NoiseDocument(c.mode, c.channels, c.height, 131, c.depth, seed++);
         source->SetResolution(150 << 16);
         TIFFWriteParameters parameters;
         parameters.littleEndian = little;
@@ -46,30 +51,8 @@ TEST_F(TIFFFormatTest, DocumentsRoundTrip) {
       }
 }
 
-// Files taller than a row of tiles are read a band of strips at a time, the
-// strips of a band decoded on several threads.
+// Tall files read in bands: separate planes, and a damaged strip in a late band.
 TEST_F(TIFFFormatTest, TallFilesReadInBands) {
-  struct Case {
-    const char* name;
-    ImageMode mode;
-    int16_t channels, depth;
-  };
-  const Case cases[] = {
-      {"RGB", kModeRGB, 3, 8}, {"grey and a mask", kModeGrayscale, 2, 8}, {"16-bit RGB", kModeRGB, 3, 16}};
-  uint32_t seed = 40;
-  for (const Case& c : cases)
-    for (bool little : {true, false})
-      for (bool lzw : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + (little ? " II" : " MM") + (lzw ? " LZW" : ""));
-        TImageDocument* source = NoiseDocument(c.mode, c.channels, 307, 131, c.depth, seed++);
-        TIFFWriteParameters parameters;
-        parameters.littleEndian = little;
-        parameters.useLZW = lzw;
-        TImageDocument* copy = nullptr;
-        ASSERT_EQ(Read(Write(*source, parameters), copy), 1);
-        for (int16_t i = 0; i < c.channels; ++i) EXPECT_EQ(Pixels(*copy, i), Pixels(*source, i)) << "channel " << i;
-      }
-
   // Separate planes in strips of 50 rows, white is zero.
   constexpr uint32_t kWidth = 131, kHeight = 307, kRows = 50, kStrips = (kHeight + kRows - 1) / kRows;
   std::vector<uint32_t> offsets, counts;
