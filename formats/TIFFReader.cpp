@@ -575,29 +575,20 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
     return false;
   const int slots = TStripWorkers::SlotsFor();
   if (slots < 2) return false;
-  // A band is about a row of tiles (a compressed strip may be taller), and
-  // two bands' tiles are held at once: they must fit well within the memory.
+  // A band is about a row of tiles (a compressed strip may be taller); two
+  // bands' tiles and data are held at once, well within the memory.
   const PlaneRef& channel = document_.GetChannelRef(0);
-  if (!channel) return false;
-  const int32_t budgetRows = int32_t(std::clamp<int64_t>(TIFFReadBudget() / chunkRowBytes_, 1, height_));
+  if (!channel || channel->TileHeight() < 1) return false;
+  // Two bands' data are held at once.
+  const int32_t budgetRows = int32_t(std::clamp<int64_t>(TIFFReadBudget() / 2 / chunkRowBytes_, 1, height_));
   const int32_t bandRows = std::max<int32_t>(std::min<int32_t>(budgetRows, channel->TileHeight()),
                                              uncompressed ? 1 : int32_t(chunkHeight_));
   if (bandRows > budgetRows) return false;
-  int64_t tileBytes = 0;
-  for (int16_t c = 0; c < channels_; ++c) {
-    const PlaneRef& plane = document_.GetChannelRef(c);
-    if (!plane || plane->IsSingleBlock() || plane->IsGeometryLess()) return false;
-    const int64_t tileRows = (bandRows + plane->TileHeight() - 1) / plane->TileHeight() + 1;
-    tileBytes += tileRows * plane->TilesAcross() * plane->RowStride() * plane->TileHeight();
-  }
-  if (planar_ == 2) tileBytes /= channels_;
-  if (2 * tileBytes > int64_t(VMStoreFreeBytes()) / 2) return false;
-
   // The bands: uncompressed strips in pieces of a band's rows, cut into parts
   // for the threads; whole compressed strips, as many as a band holds, one
   // part each.
   const int64_t mostData = std::max<int64_t>(
-      TIFFReadBudget(), haveCounts_ ? std::min<int64_t>(largestCount_, FileLength()) : FileLength());
+      TIFFReadBudget() / 2, haveCounts_ ? std::min<int64_t>(largestCount_, FileLength()) : FileLength());
   std::vector<Band> bands;
   for (int16_t first = 0; first < channels_; first = int16_t(first + samplesPerChunk_)) {
     Band band;
@@ -650,9 +641,12 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
   };
   int64_t mostBytes = 0;
   for (const Band& band : bands) mostBytes = std::max(mostBytes, band.bytes);
+  const int64_t stripBytes = uncompressed ? 0 : int64_t(chunkHeight_) * chunkRowBytes_;
+  std::vector<const TTiledPlane*> planes;
+  for (int16_t c = 0; c < channels_; ++c) planes.push_back(document_.GetChannelRef(c).Get());
+  if (!TIFFBandsFit(planes, bandRows, samplesPerChunk_, 2 * mostBytes + slots * stripBytes)) return false;
   Held held[2];
   for (Held& h : held) h.data.Make(mostBytes);
-  const int64_t stripBytes = uncompressed ? 0 : int64_t(chunkHeight_) * chunkRowBytes_;
   std::vector<std::vector<uint8_t>> pixels(static_cast<size_t>(slots));
   std::vector<std::vector<uint8_t>> work(static_cast<size_t>(slots));
   if (!uncompressed)
@@ -679,7 +673,8 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
     }
     const LongRect rows{band.top, 0, band.top + band.rows, width_};
     for (int16_t s = 0; s < samplesPerChunk_; ++s)
-      h.locks.push_back(std::make_unique<TPlaneBandLock>(*document_.GetChannelRef(int16_t(band.first + s)), rows));
+      h.locks.push_back(
+          std::make_unique<TPlaneBandLock>(*document_.GetChannelRef(int16_t(band.first + s)), rows, true));
   };
   auto store = [&](const Held& h, uint8_t* data, int32_t top, int32_t rows) {
     if (grayInversion_) memo::InvertBytes::Call(data, rows * chunkRowBytes_);

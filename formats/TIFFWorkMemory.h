@@ -6,6 +6,9 @@
 
 #include "framework/objects/RefCounted.h"
 
+#include <vector>
+
+class TTiledPlane;
 class TVMBlock;
 
 class TLockedVMBlock {
@@ -25,3 +28,9 @@ class TLockedVMBlock {
 
 // A quarter of what the virtual memory can still give, 256 KB to 2 MB.
 int32_t TIFFReadBudget();
+
+// Whether the tiles of the planes (each 8 or 16 bits deep and tiled) can be
+// locked for two bands of `rows` rows at once, `held` planes a band, beside
+// buffers of that many bytes, well within what the virtual memory can still
+// give.
+bool TIFFBandsFit(const std::vector<const TTiledPlane*>& planes, int64_t rows, int32_t held, int64_t buffers);

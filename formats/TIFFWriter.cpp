@@ -3,6 +3,7 @@
 // strips of about 8 KB of raw data each.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "formats/ImageResourceBlocks.h"
@@ -98,13 +99,19 @@ int16_t Photometric(ImageMode mode) {
 
 // One uncompressed strip, written in bands as large as the memory allows
 // (fewer rows when a band cannot be had), a pad byte after an odd strip.
-template <class Fill>
-void WriteUncompressed(TStreamWriter& writer, int32_t height, int32_t rowBytes, Fill&& fillBand) {
-  int32_t rowsPerBand = std::clamp(TIFFReadBudget() / rowBytes, 1, height);
-  TLockedVMBlock band;
+// Banded, the workers gather band i + 1 (lockBand(slot, top, rows) on this
+// thread first, then gather(data, top, rows, slot) from any) while this
+// thread writes band i; else this thread gathers (slot -1) and writes in
+// turn.
+template <class Lock, class Gather>
+void WriteUncompressed(TStreamWriter& writer, int32_t height, int32_t rowsPerBand, int32_t rowBytes, bool banded,
+                       Lock&& lockBand, Gather&& gather) {
+  TLockedVMBlock bands[2];
   for (;;) {
     FailureFrame frame;
-    if (frame.Try([&] { band.Make(int64_t(rowsPerBand) * rowBytes); })) {
+    if (frame.Try([&] {
+          for (int k = 0; k < (banded ? 2 : 1); ++k) bands[k].Make(int64_t(rowsPerBand) * rowBytes);
+        })) {
       frame.Pop();
       break;
     }
@@ -113,16 +120,33 @@ void WriteUncompressed(TStreamWriter& writer, int32_t height, int32_t rowBytes, 
     frame.Pop();
     rowsPerBand = std::max(1, std::min(rowsPerBand - 1, int32_t(rowsPerBand * 0.9)));
   }
-  const int32_t bands = (height - 1) / rowsPerBand + 1;
-  for (int32_t i = 0; i < bands; ++i) {
-    UpdateProgress(i, bands);
-    const int32_t top = i * rowsPerBand;
-    const int32_t rows = std::min(rowsPerBand, height - top);
-    fillBand(band.data(), top, rows);
-    writer.WriteBytes(rows * rowBytes, band.data());
+  const int32_t count = (height - 1) / rowsPerBand + 1;
+  auto rowsOf = [&](int32_t i) { return std::min(rowsPerBand, height - i * rowsPerBand); };
+  TStripWorkers workers;
+  const int32_t partRows = std::max(1, rowsPerBand / (4 * workers.Slots()));
+  auto start = [&](int32_t i) {
+    const int32_t top = i * rowsPerBand, rows = rowsOf(i);
+    lockBand(i % 2, top, rows);
+    uint8_t* const data = bands[i % 2].data();
+    workers.Start((rows - 1) / partRows + 1, [&, data, top, rows, i](int32_t j, int) {
+      const int32_t first = j * partRows;
+      gather(data + int64_t(first) * rowBytes, top + first, std::min(partRows, rows - first), i % 2);
+    });
+  };
+  if (banded) start(0);
+  for (int32_t i = 0; i < count; ++i) {
+    UpdateProgress(i, count);
+    if (banded) {
+      workers.Finish();
+      if (i + 1 < count) start(i + 1);
+    } else {
+      gather(bands[0].data(), i * rowsPerBand, rowsOf(i), -1);
+    }
+    writer.WriteBytes(rowsOf(i) * rowBytes, bands[banded ? i % 2 : 0].data());
   }
+  workers.Finish();
   if ((int64_t(height) * rowBytes) % 2 != 0) writer.WriteByte(0);
-  UpdateProgress(bands, bands);
+  UpdateProgress(count, count);
 }
 
 }  // namespace
@@ -243,41 +267,88 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
   }
   writer.WriteBytes(int32_t(header.size()), header.data());
 
-  // The pixels: the composite's channels interleaved, band by band.
+  // The pixels: the composite's channels interleaved, band by band. Where
+  // the memory allows, bands of the composite's tiles are locked (here) and
+  // gathered by the workers; else this thread gathers through the copy
+  // engine.
   const int32_t sampleBytes = depth == 16 ? 2 : 1;
-  auto fillBand = [&](uint8_t* data, int32_t top, int32_t rows) {
+  std::vector<const TTiledPlane*> planes;
+  for (int16_t s = 0; s < samples; ++s) {
+    const PlaneRef& plane = document.GetCompositeChannelRef(s);
+    if (!plane) RaiseFailure(kParamErr, 0);
+    planes.push_back(plane.Get());
+  }
+  // Two bands are held at once. An LZW band is a group of strips, each
+  // coded into a buffer of its own.
+  const int32_t stripBytes = rowsPerStrip * rowBytes;
+  const int64_t codedBytes = LZWWorstCase(stripBytes);
+  const int slots = TStripWorkers::SlotsFor();
+  const int32_t bandRows =
+      lzw ? int32_t(std::clamp<int64_t>(TIFFReadBudget() / (2 * codedBytes), 1, strips)) * rowsPerStrip
+          : std::clamp(TIFFReadBudget() / 2 / rowBytes, 1, height);
+  const int64_t buffers = lzw ? 2 * (bandRows / rowsPerStrip) * codedBytes + slots * int64_t(stripBytes)
+                              : 2 * int64_t(bandRows) * rowBytes;
+  const bool banded = slots > 1 && TIFFBandsFit(planes, bandRows, samples, buffers);
+  if (banded) document.EnsureCompositeRect(bounds);
+  std::vector<std::unique_ptr<TPlaneBandLock>> locks[2];
+  auto lockBand = [&](int slot, int32_t top, int32_t rows) {
+    locks[slot].clear();
     const LongRect rect{bounds.top + top, bounds.left, bounds.top + top + rows, bounds.right};
-    document.EnsureCompositeRect(rect);
+    for (int16_t s = 0; s < samples; ++s)
+      locks[slot].push_back(std::make_unique<TPlaneBandLock>(*document.GetCompositeChannelRef(s), rect, false));
+  };
+  // Slot -1: through the copy engine, on this thread only.
+  auto gather = [&](uint8_t* data, int32_t top, int32_t rows, int slot) {
+    const LongRect rect{bounds.top + top, bounds.left, bounds.top + top + rows, bounds.right};
+    if (slot < 0) document.EnsureCompositeRect(rect);
     for (int16_t s = 0; s < samples; ++s) {
-      const PlaneRef& plane = document.GetCompositeChannelRef(s);
-      if (!plane) RaiseFailure(kParamErr, 0);
       const PixelBuffer buffer{rect, data + s * sampleBytes, rowBytes, depth, depth == 16 && parameters.littleEndian};
-      CopyPlaneToBuffer(*plane, buffer, samples, kMarginLeave, false, true);
+      if (slot < 0) CopyPlaneToBuffer(*document.GetCompositeChannelRef(s), buffer, samples, kMarginLeave, false, true);
+      else locks[slot][size_t(s)]->Fetch(buffer, samples);
       if (mode == kModeCMYK && s == 3) memo::InvertBytes::Call(data, rows * rowBytes);
     }
     if (mode == kModeLab)
       for (int32_t c = 1; c <= 2; ++c) file::FlipSignBits::Call(data + c, samples, int32_t(int64_t(rows) * width));
   };
   if (!lzw) {
-    WriteUncompressed(writer, height, rowBytes, fillBand);
+    WriteUncompressed(writer, height, banded ? bandRows : std::clamp(TIFFReadBudget() / rowBytes, 1, height),
+                      rowBytes, banded, lockBand, gather);
     return;
   }
 
   // LZW strips are coded independently: a group of them at a time on several
-  // threads while the next group is gathered, then written in order.
-  const int32_t stripBytes = rowsPerStrip * rowBytes;
-  const int32_t groupStrips = std::clamp(TIFFReadBudget() / stripBytes, 1, strips);
-  const int64_t codedBytes = LZWWorstCase(stripBytes);
+  // threads, gathered by each job or, when not banded, by this thread while
+  // the group before is coded; then written in order.
+  int32_t groupStrips = banded ? bandRows / rowsPerStrip
+                                : int32_t(std::clamp<int64_t>(TIFFReadBudget() / (2 * (codedBytes + stripBytes)), 1,
+                                                              strips));
   TLockedVMBlock bands[2], coded[2];
-  for (int k = 0; k < 2; ++k) {
-    bands[k].Make(int64_t(groupStrips) * stripBytes);
-    coded[k].Make(int64_t(groupStrips) * codedBytes);
+  for (;;) {
+    FailureFrame frame;
+    if (frame.Try([&] {
+          for (int k = 0; k < 2; ++k) {
+            if (!banded) bands[k].Make(int64_t(groupStrips) * stripBytes);
+            coded[k].Make(int64_t(groupStrips) * codedBytes);
+          }
+        })) {
+      frame.Pop();
+      break;
+    }
+    // Fewer strips at a time when the memory is short.
+    if (groupStrips <= 1 || frame.Error() != kMemFullErr) frame.Pop();
+    frame.Catch();
+    frame.Pop();
+    groupStrips /= 2;
   }
   std::vector<int32_t> lengths(size_t(groupStrips) * 2);
   std::vector<uint32_t> offsets(size_t(strips), 0), counts(size_t(strips), 0);
   const int32_t groups = (strips - 1) / groupStrips + 1;
   auto rowsOfGroup = [&](int32_t g) {
     return std::min(groupStrips * rowsPerStrip, height - g * groupStrips * rowsPerStrip);
+  };
+  auto prepare = [&](int32_t g) {
+    if (banded) lockBand(g % 2, g * groupStrips * rowsPerStrip, rowsOfGroup(g));
+    else gather(bands[g % 2].data(), g * groupStrips * rowsPerStrip, rowsOfGroup(g), -1);
   };
   auto writeGroup = [&](int32_t g) {
     const int32_t n = (rowsOfGroup(g) - 1) / rowsPerStrip + 1;
@@ -290,26 +361,30 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
       if (length % 2 != 0) writer.WriteByte(0);
     }
   };
-  std::vector<std::vector<uint8_t>> work;
+  std::vector<std::vector<uint8_t>> work, own;
+  for (int slot = 0; slot < slots; ++slot) {
+    work.emplace_back(size_t(kLZWWorkBufferSize));
+    if (banded) own.emplace_back(size_t(stripBytes));
+  }
+  // Made last, so that a failure waits for the jobs before their memory goes.
   TStripWorkers workers;
-  for (int slot = 0; slot < workers.Slots(); ++slot) work.emplace_back(size_t(kLZWWorkBufferSize));
-  fillBand(bands[0].data(), 0, rowsOfGroup(0));
+  prepare(0);
   for (int32_t g = 0; g < groups; ++g) {
     UpdateProgress(g * groupStrips, strips);
-    const int32_t rows = rowsOfGroup(g);
-    uint8_t* const data = bands[g % 2].data();
+    const int32_t top = g * groupStrips * rowsPerStrip, rows = rowsOfGroup(g);
+    uint8_t* const data = banded ? nullptr : bands[g % 2].data();
     uint8_t* const out = coded[g % 2].data();
     int32_t* const length = lengths.data() + size_t(g % 2) * size_t(groupStrips);
-    workers.Start((rows - 1) / rowsPerStrip + 1, [&, data, out, length, rows](int32_t j, int slot) {
-      const int32_t top = j * rowsPerStrip;
-      const int32_t n = std::min(rowsPerStrip, rows - top);
-      uint8_t* const strip = data + int64_t(top) * rowBytes;
+    workers.Start((rows - 1) / rowsPerStrip + 1, [&, g, top, data, out, length, rows](int32_t j, int slot) {
+      const int32_t first = j * rowsPerStrip;
+      const int32_t n = std::min(rowsPerStrip, rows - first);
+      uint8_t* strip = own.empty() ? data + int64_t(first) * rowBytes : own[size_t(slot)].data();
+      if (banded) gather(strip, top + first, n, g % 2);
       if (predict) file::DifferenceRows::Call(strip, int16_t(n), int16_t(width), samples);
       file::LZWEncode::Call(strip, out + j * codedBytes, n * rowBytes, &length[j], work[size_t(slot)].data());
     });
     if (g > 0) writeGroup(g - 1);
-    if (g + 1 < groups)
-      fillBand(bands[(g + 1) % 2].data(), (g + 1) * groupStrips * rowsPerStrip, rowsOfGroup(g + 1));
+    if (g + 1 < groups) prepare(g + 1);
     workers.Finish();
   }
   writeGroup(groups - 1);

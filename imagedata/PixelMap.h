@@ -17,7 +17,7 @@
 #include "imagedata/VMBlock.h"
 #include "toolbox/LongRect.h"
 
-class TTileWriteLock;
+class TTileLock;
 
 // Margin modes: what a copy from a plane puts where the plane does not
 // cover the buffer. 0 to 255 fill with that byte.
@@ -108,27 +108,38 @@ void CopyPlaneToBuffer(const TTiledPlane& plane, const PixelBuffer& buffer, int1
 void CopyBufferToPlane(const PixelBuffer& buffer, TTiledPlane& plane, int16_t step, bool transposed, bool poll);
 
 // The tiles of a plane (8 or 16 bits deep, not single-block) that a band
-// of rows touches, locked for writing by the thread that makes the object:
-// the virtual memory is reached there and at destruction only. While it
-// lives, Store copies samples of a buffer into the band as CopyBufferToPlane
-// does, touching nothing but the locked pixels, so several threads may store
-// at once as long as no two write the same rows.
+// of rows touches, locked for reading or for writing by the thread that
+// makes the object: the virtual memory is reached there and at destruction
+// only. While it lives, Fetch copies the band's samples into a buffer of the
+// plane's depth as CopyPlaneToBuffer does (no margins), and Store, on a lock
+// for writing, copies a buffer's samples into the band as CopyBufferToPlane
+// does. Both touch nothing but the locked pixels, so several threads may
+// copy at once as long as no two write the same bytes.
 class TPlaneBandLock {
  public:
-  TPlaneBandLock(TTiledPlane& plane, const LongRect& band);
+  TPlaneBandLock(TTiledPlane& plane, const LongRect& band, bool write);
   ~TPlaneBandLock();
   TPlaneBandLock(const TPlaneBandLock&) = delete;
   TPlaneBandLock& operator=(const TPlaneBandLock&) = delete;
 
   // The band within the plane's bounds.
   const LongRect& Band() const { return band_; }
-  // The buffer's samples inside the band, `step` apart as in CopyBufferToPlane.
+  // The samples inside the band, `step` apart as in the copy engines. Store
+  // only on a lock for writing.
+  void Fetch(const PixelBuffer& buffer, int16_t step) const;
   void Store(const PixelBuffer& buffer, int16_t step) const;
 
  private:
+  template <class Copy>
+  void EachPiece(const LongRect& rect, Copy&& copy) const;
+
   const TTiledPlane& plane_;
   LongRect band_;
+  bool write_;
   uint16_t firstTile_ = 0;
-  std::vector<uint8_t*> blocks_;  // the start of each tile's block, from the first tile on
-  std::vector<std::unique_ptr<TTileWriteLock>> locks_;
+  // From the first tile on: the start of each locked tile's block, and the
+  // value of each uniform tile read as that value (else -1).
+  std::vector<uint8_t*> blocks_;
+  std::vector<int16_t> uniform_;
+  std::vector<std::unique_ptr<TTileLock>> locks_;
 };

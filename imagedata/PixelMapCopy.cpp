@@ -1,5 +1,6 @@
 // The copy engines between planes and buffers.
 #include <algorithm>
+#include <cassert>
 
 #include "imagedata/PixelMap.h"
 #include "imagedata/TileIterator.h"
@@ -248,37 +249,71 @@ void CopyBufferToPlane(const PixelBuffer& buffer, TTiledPlane& plane, int16_t st
   if (poll) core::CheckCancelAndRaise::Call();
 }
 
-TPlaneBandLock::TPlaneBandLock(TTiledPlane& plane, const LongRect& band)
-    : plane_(plane), band_(band.Intersect(plane.Bounds())) {
+TPlaneBandLock::TPlaneBandLock(TTiledPlane& plane, const LongRect& band, bool write)
+    : plane_(plane), band_(band.Intersect(plane.Bounds())), write_(write) {
   if (plane.Depth() < 8 || plane.IsSingleBlock() || plane.IsGeometryLess()) RaiseFailure(kParamErr);
   if (band_.IsEmpty()) return;
   firstTile_ = plane.TileIndexAt(band_.top, band_.left);
-  blocks_.resize(size_t(plane.TileIndexAt(band_.bottom - 1, band_.right - 1) - firstTile_ + 1), nullptr);
+  const size_t tiles = size_t(plane.TileIndexAt(band_.bottom - 1, band_.right - 1) - firstTile_ + 1);
+  blocks_.resize(tiles, nullptr);
+  uniform_.resize(tiles, -1);
+  std::vector<TilePiece> locked;
   TTileIterator pieces;
   pieces.InitOnPlane(&plane, band_, false);
   TilePiece piece;
-  while (pieces.Next(piece)) locks_.push_back(std::make_unique<TTileWriteLock>(&plane, piece));
+  while (pieces.Next(piece)) {
+    const int32_t v = piece.rect.top, h = piece.rect.left;
+    // As in the copy engine, a uniform 8-bit tile is read as its value.
+    if (!write && plane.Depth() == 8 && plane.TileIsUniformAt(v, h)) {
+      uniform_[plane.TileIndexAt(v, h) - firstTile_] = plane.TileValueAt(v, h);
+      continue;
+    }
+    if (write) locks_.push_back(std::make_unique<TTileWriteLock>(&plane, piece));
+    else locks_.push_back(std::make_unique<TTileReadLock>(&plane, piece));
+    locked.push_back(piece);
+  }
   // All the tiles come in as one batch with the first.
-  pieces.InitOnPlane(&plane, band_, false);
-  for (auto& lock : locks_) {
-    pieces.Next(piece);
-    blocks_[plane.TileIndexAt(piece.rect.top, piece.rect.left) - firstTile_] =
-        lock->Pixels() - plane.OffsetInTile(piece.rect.top, piece.rect.left);
+  for (size_t i = 0; i < locks_.size(); ++i) {
+    const int32_t v = locked[i].rect.top, h = locked[i].rect.left;
+    blocks_[plane.TileIndexAt(v, h) - firstTile_] = locks_[i]->Pixels() - plane.OffsetInTile(v, h);
   }
 }
 
 TPlaneBandLock::~TPlaneBandLock() = default;
 
-void TPlaneBandLock::Store(const PixelBuffer& buffer, int16_t step) const {
-  const LongRect overlap = band_.Intersect(buffer.bounds);
+template <class Copy>
+void TPlaneBandLock::EachPiece(const LongRect& rect, Copy&& copy) const {
+  const LongRect overlap = band_.Intersect(rect);
   if (overlap.IsEmpty()) return;
-  const BufferAddressing from{buffer, std::max<int16_t>(step, 1)};
   TTileIterator pieces;
   pieces.InitOnPlane(&plane_, overlap, false);
   TilePiece piece;
-  while (pieces.Next(piece)) {
+  while (pieces.Next(piece)) copy(piece, size_t(plane_.TileIndexAt(piece.rect.top, piece.rect.left) - firstTile_));
+}
+
+void TPlaneBandLock::Fetch(const PixelBuffer& buffer, int16_t step) const {
+  const BufferAddressing to{buffer, std::max<int16_t>(step, 1)};
+  EachPiece(buffer.bounds, [&](const TilePiece& piece, size_t tile) {
     const int32_t v = piece.rect.top, h = piece.rect.left;
-    uint8_t* p = blocks_[plane_.TileIndexAt(v, h) - firstTile_] + plane_.OffsetInTile(v, h);
-    CopyPieceIn(from, from.At(v, h), from.BitAt(h), p, plane_.RowStride(), plane_, piece, false);
-  }
+    uint8_t* q = to.At(v, h);
+    if (uniform_[tile] >= 0) {
+      const uint8_t value = uint8_t(uniform_[tile]);
+      if (to.step > 1) memo::FillStrided::Call(q, piece.rows, piece.columns, buffer.rowBytes, to.step, value);
+      else memo::FillArea::Call(q, piece.rows, piece.columns, buffer.rowBytes, value);
+      return;
+    }
+    CopyPieceOut(blocks_[tile] + plane_.OffsetInTile(v, h), plane_.RowStride(), plane_, piece, to, q, to.BitAt(h),
+                 false);
+  });
+}
+
+void TPlaneBandLock::Store(const PixelBuffer& buffer, int16_t step) const {
+  assert(write_);
+  if (!write_) return;
+  const BufferAddressing from{buffer, std::max<int16_t>(step, 1)};
+  EachPiece(buffer.bounds, [&](const TilePiece& piece, size_t tile) {
+    const int32_t v = piece.rect.top, h = piece.rect.left;
+    CopyPieceIn(from, from.At(v, h), from.BitAt(h), blocks_[tile] + plane_.OffsetInTile(v, h), plane_.RowStride(),
+                plane_, piece, false);
+  });
 }

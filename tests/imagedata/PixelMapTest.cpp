@@ -140,6 +140,7 @@ TEST_F(PixelMapTest, UniformTilesArriveAsFills) {
 
 // A band's tiles locked on this thread take rows stored from several threads
 // at once, as CopyBufferToPlane would store them; rows outside the band stay.
+// Locked for reading, they give rows as CopyPlaneToBuffer would.
 TEST_F(PixelMapTest, LockedBandTakesRowsFromSeveralThreads) {
   for (int16_t depth : {int16_t(8), int16_t(16)}) {
     SCOPED_TRACE(depth);
@@ -155,7 +156,7 @@ TEST_F(PixelMapTest, LockedBandTakesRowsFromSeveralThreads) {
     ASSERT_FALSE(CatchAnyFailure([&] {
       CopyBufferToPlane(PixelBuffer{{40, 5, 200, 305}, whole.base + 37 * rowBytes, rowBytes, depth, depth == 16},
                         *expected, 2, false, false);
-      TPlaneBandLock lock(*stored, band);
+      TPlaneBandLock lock(*stored, band, true);
       EXPECT_EQ(lock.Band(), (LongRect{40, 5, 200, 305}));
       std::vector<std::thread> threads;
       for (int32_t t = 0; t < 4; ++t)
@@ -171,5 +172,27 @@ TEST_F(PixelMapTest, LockedBandTakesRowsFromSeveralThreads) {
     }).raised);
     EXPECT_EQ(Rows(*stored), Rows(*expected));
     EXPECT_EQ(Rows(*stored, {3, 5, 40, 305}), Samples(before.begin(), before.begin() + 37 * 300 * sampleBytes));
+  
+    // Fetched back by several threads, a uniform tile among them.
+    const LongRect corner{3, 5, 120, 160};  // covers the first tile
+    ASSERT_FALSE(CatchAnyFailure([&] { stored->FillRect(corner, 0x5A); }).raised);
+    std::vector<uint8_t> fetched(pixels.size(), 1), copied(pixels.size(), 1);
+    ASSERT_FALSE(CatchAnyFailure([&] {
+      CopyPlaneToBuffer(*stored, PixelBuffer{bounds, copied.data() + sampleBytes, rowBytes, depth, depth == 16}, 2,
+                        kMarginLeave, false, false);
+      TPlaneBandLock lock(*stored, bounds, false);
+      std::vector<std::thread> threads;
+      for (int32_t t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+          for (int32_t top = 3 + 11 * t; top < 303; top += 33) {
+            const int32_t bottom = std::min(top + 11, 303);
+            lock.Fetch(PixelBuffer{{top, 5, bottom, 305}, fetched.data() + sampleBytes + (top - 3) * rowBytes,
+                                   rowBytes, depth, depth == 16},
+                       2);
+          }
+        });
+      for (auto& thread : threads) thread.join();
+    }).raised);
+    EXPECT_EQ(fetched, copied);
   }
 }
