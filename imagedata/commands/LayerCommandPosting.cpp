@@ -4,6 +4,8 @@
 #include "imagedata/commands/FloatLayerCommands.h"
 #include "imagedata/commands/LayerMaskCommands.h"
 #include "imagedata/commands/LayerStructureCommands.h"
+#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 
 void PostImageCommand(TImageCommand* command) {
@@ -54,3 +56,27 @@ void PostLayerFromFloatCommand(TView* view, bool ask) { PostImageCommand(NewLaye
 void PostMoveFloatToLayerCommand(TView* view, int16_t layer) {
   PostImageCommand(NewMoveFloatToLayerCommand(view, layer));
 }
+
+void PostNewLayerAboveCurrent(TView* view, bool ask) {
+  TImageDocument* document = ImageDocumentOfView(view);
+  if (document == nullptr) return;
+  const TLayeredImage* image = document->GetLayeredImage();
+  const int16_t insert = int16_t(image->GetCurrentLayerIndex() + 1);
+  const uint8_t group =
+      !document->IsFlat() && !image->HasNoLayers() && insert < image->CountLayers() ? image->GetLayerListFlag(insert) : 0;
+  PostImageCommand(NewAddLayerCommand(view, nullptr, group, insert, false, ask));
+}
+
+void ToggleLayerMask(TImageDocument* document, int16_t layer) {
+  if (document == nullptr || document->IsFlat()) return;
+  const TLayeredImage* image = document->GetLayeredImage();
+  const int16_t index = layer < 0 ? image->GetCurrentLayerIndex() : layer;
+  if (image->IsPlainLayer(index)) return;
+  if (image->GetLayerMaskRefAt(index))
+    PostRemoveLayerMaskCommand(document, index);
+  else
+    PostImageCommand(NewAddLayerMaskCommand(document, true));
+  if (GetImageViewServices().syncLayersPalette) GetImageViewServices().syncLayersPalette();
+}
+
+void DoDelete(TView* view) { PostImageCommand(NewDeleteAndDeselectCommand(view, nullptr)); }

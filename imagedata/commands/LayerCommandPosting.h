@@ -26,3 +26,12 @@ void PostSelectLayerAndTargetCommand(TView* view, int16_t layer, ChannelMaskBits
 void PostRemoveLayerMaskCommand(TImageDocument* document, int16_t layer);
 void PostLayerFromFloatCommand(TView* view, bool ask = false);
 void PostMoveFloatToLayerCommand(TView* view, int16_t layer);
+// New Layer just above the current layer, taking the group flag of the
+// layer now there (none on top or in a flat image). With ask the New Layer
+// dialog comes first.
+void PostNewLayerAboveCurrent(TView* view, bool ask);
+// Adds a layer mask to the layer (-1: the current one), or removes the one
+// it has; nothing for a flat image or a plain layer.
+void ToggleLayerMask(TImageDocument* document, int16_t layer);
+// Delete: the floating selection, or the selected pixels of the targets.
+void DoDelete(TView* view);

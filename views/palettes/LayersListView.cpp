@@ -8,8 +8,8 @@
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerMaskCommands.h"
+#include "imagedata/commands/LayerOptionsCommand.h"
 #include "imagedata/commands/LayerStructureCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
@@ -20,6 +20,7 @@
 #include "toolbox/PortColors.h"
 #include "views/ImageWindow.h"
 #include "views/RasterView.h"
+#include "views/palettes/LayerThumbnails.h"
 #include "views/palettes/ThumbnailSize.h"
 
 namespace {
@@ -33,8 +34,6 @@ constexpr int16_t kLinkColumn = 1;
 constexpr int16_t kNewLayerIconRow = -1;
 constexpr int16_t kTrashIconRow = -2;
 
-int16_t gThumbnailSetting = 0;
-
 ChannelMaskBits CompositeMaskOf(const TImageDocument& document) {
   return ChannelMask(document.CompositeChannel());
 }
@@ -46,8 +45,7 @@ ChannelMaskBits LayerMaskChannelOf(const TImageDocument& document) {
 ChannelMaskBits TargetOf(TRasterView* view) { return view != nullptr ? view->TargetMask() : 0; }
 
 void SetViewChannels(TRasterView* view, ChannelMaskBits target, ChannelMaskBits shown) {
-  ImageViewServices& services = GetImageViewServices();
-  if (services.setChannels) services.setChannels(view, target, shown, true, true);
+  view->SetChannels(target, shown, view->AlphaDisplayChannel(), true, true);
 }
 
 bool IsAltDown(const EventRecord& event) { return (event.modifiers & kAltModifier) != 0; }
@@ -59,33 +57,7 @@ LayerListServices& GetLayerListServices() {
   return services;
 }
 
-int16_t LayersThumbnailSetting() { return gThumbnailSetting; }
-void SetLayersThumbnailSetting(int16_t setting) { gThumbnailSetting = std::clamp<int16_t>(setting, 0, 3); }
-
 bool IsBackgroundLayer(const TLayeredImage& image, int16_t layer) { return image.IsPlainLayer(layer); }
-
-void ToggleLayerMask(TImageDocument* document, int16_t layer) {
-  if (document == nullptr || document->IsFlat()) return;
-  TLayeredImage* image = document->GetLayeredImage();
-  if (layer < 0) layer = image->GetCurrentLayerIndex();
-  if (image->IsPlainLayer(layer)) return;
-  if (image->GetLayerChannelRef(layer, image->MaskSlotIndex()))
-    PostRemoveLayerMaskCommand(document, layer);
-  else
-    PostImageCommand(NewAddLayerMaskCommand(document, true));
-  if (auto& sync = GetLayerListServices().syncGuidedLayersPalette) sync();
-}
-
-void PostNewLayerAboveCurrent(TView* view, bool ask) {
-  auto* raster = IsRasterView(view) ? static_cast<TRasterView*>(view) : nullptr;
-  if (raster == nullptr || raster->Document() == nullptr) return;
-  TImageDocument* document = raster->Document();
-  TLayeredImage* image = document->GetLayeredImage();
-  const int16_t above = int16_t(image->GetCurrentLayerIndex() + 1);
-  uint8_t groupFlag = 0;
-  if (!document->IsFlat() && above < image->CountLayers()) groupFlag = image->GetLayerListFlag(above) != 0 ? 1 : 0;
-  PostImageCommand(NewAddLayerCommand(view, nullptr, groupFlag, above, false, ask));
-}
 
 // ---------------------------------------------------------------------------
 // The source
@@ -143,8 +115,8 @@ int16_t TLayerListView::RowOfLayer(int16_t layer) const {
 
 ShortPoint TLayerListView::GetThumbnailSize() {
   TImageDocument* document = SourceDocument();
-  if (gThumbnailSetting == 0 || document == nullptr) return {0, 0};
-  return ComputeThumbnailSize(gThumbnailSetting, document->GetLayeredImage()->Bounds(), false);
+  if (LayerThumbnailSize() == 0 || document == nullptr) return {0, 0};
+  return ComputeThumbnailSize(LayerThumbnailSize(), document->GetLayeredImage()->Bounds(), false);
 }
 
 int16_t TLayerListView::CountThumbnails(int16_t row) {
@@ -518,7 +490,7 @@ void TLayerListView::DoubleClickRow(int16_t row) {
   // The first click of the double click made the row's layer current.
   const int16_t layer = image->GetCurrentLayerIndex();
   if (!document->IsFlat() && !image->IsPlainLayer(layer)) {
-    if (auto& options = GetLayerListServices().layerOptions) options(view, layer);
+    DoLayerOptions(view, layer);
     return;
   }
   if (ModeAllowsLayers(document->Mode(), document->Depth()) && view->TargetMask() == composite) {
@@ -600,7 +572,7 @@ void TLayerListView::DropRow(int16_t row, int16_t thumbnail, int16_t target, con
   }
   if (onto == kTrashIconRow) {
     if (from == kFloatRowLayer)
-      PostImageCommand(NewDeleteAndDeselectCommand(view, nullptr));
+      DoDelete(view);
     else if (thumbnail == 2)
       ToggleLayerMask(document, from);
     else
@@ -639,7 +611,7 @@ void TLayerListView::DrawThumbnail(int16_t row, int16_t thumbnail, const ShortRe
   SavePortPenState(pen);
   SetPortForeRGB({0xFFFF, 0, 0});
   SetPortPenPattern(kSolidForePattern);
-  const int16_t p = int16_t(gThumbnailSetting + 1);
+  const int16_t p = int16_t(LayerThumbnailSize() + 1);
   SetPortPenSize(p, p);
   const int16_t width = int16_t(rect.right - rect.left);
   const int16_t height = int16_t(rect.bottom - rect.top);

@@ -28,8 +28,6 @@ constexpr int16_t kUngroupCursor = 1049;
 // What the list calls of the parts that own these actions; each registers
 // its entry. Empty entries do nothing, and the drop tests answer false.
 struct LayerListServices {
-  // The Layer Options dialog for a layer.
-  std::function<void(TView* view, int16_t layer)> layerOptions;
   // Duplicates a layer at once under a default name.
   std::function<void(TView* view, int16_t layer)> duplicateLayer;
   // Copies a layer, or the floating selection, into another document at an
@@ -48,20 +46,9 @@ struct LayerListServices {
 };
 LayerListServices& GetLayerListServices();
 
-// The Layers palette's thumbnail size setting: 0 none, 1 small, 2 medium,
-// 3 large.
-int16_t LayersThumbnailSetting();
-void SetLayersThumbnailSetting(int16_t setting);
-
 // A plain layer stands for the background: it is neither dragged nor a
 // drop target.
 bool IsBackgroundLayer(const TLayeredImage& image, int16_t layer);
-// Adds a mask to the current layer, or removes the layer's mask (asking
-// whether to apply it); -1 is the current layer.
-void ToggleLayerMask(TImageDocument* document, int16_t layer);
-// New Layer right above the current layer, in its clipping group when the
-// layer above is clipped; with ask the New Layer dialog comes first.
-void PostNewLayerAboveCurrent(TView* view, bool ask);
 
 class TLayerListView : public TRowListView {
  public:

@@ -10,11 +10,14 @@
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
 #include "imagedata/commands/LayerCommandPosting.h"
+#include "imagedata/commands/LayerOptionsCommand.h"
 #include "imagedata/commands/LayerStructureCommands.h"
 #include "imagedata/document/LayeredImage.h"
 #include "platform/user/Input.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
+#include "tests/support/FailureTesting.h"
 #include "tests/shell/program/ProgramScript.h"
+#include "views/palettes/LayerThumbnails.h"
 #include "views/palettes/LayersListView.h"
 
 namespace {
@@ -49,6 +52,7 @@ struct Palette {
   TLayerIconView* bar = nullptr;
 
   void Open(int16_t scrollerHeight) {
+    SetLayerThumbnailSize(0);
     ViewTemplateWriter t;
     t.Add({.id = FourCC("wind"), .v = 60, .h = 640, .height = 260, .width = 200, .signature = FourCC("wind"),
            .className = "TFloatWindow"})
@@ -379,18 +383,20 @@ TEST(LayersListTest, IconsAndTheFlatDocument) {
   int16_t flatRows = 0;
   uint8_t flatStyle = 0;
   bool flatClickable = true, flatSeparator = true;
-  int16_t layersAfterAltNew = 0, currentAfterAltNew = -1, layersAfterTrash = 0;
+  int16_t layersAfterAltNew = 0, currentAfterAltNew = -1, layersAfterTrash = 0, layersAfterBeep = 0;
+  int optionsRuns = 0;
+  bool backgroundStillPlain = false;
   EXPECT_EQ(RunScript("layers-list-icons",
                       {NewDocument(),
                        [&] {
                          palette.Open(200);
-                         SetLayersThumbnailSetting(2);
+                         SetLayerThumbnailSize(2);
                          palette.list->RecomputeRows();
                          flatRows = palette.list->RowCount();
                          flatStyle = palette.list->GetRowTextStyle(0);
                          flatClickable = palette.list->IsRowClickable(0);
                          flatSeparator = palette.list->IsSeparatorClickable(0);
-                         SetLayersThumbnailSetting(0);
+                         SetLayerThumbnailSize(0);
                          palette.list->RecomputeRows();
                        },
                        AddLayer(), AddLayer(),
@@ -418,6 +424,22 @@ TEST(LayersListTest, IconsAndTheFlatDocument) {
                        [&] {
                          Settle();
                          layersAfterTrash = FirstDocument()->GetLayeredImage()->CountLayers();
+                         // A double click on a layer's row opens its Layer Options (here
+                         // confirmed as it is); on the background of a view that targets
+                         // one channel it only beeps.
+                         SetLayerOptionsDialogRunner([&](TView*, TLayerOptionsCommand*) { ++optionsRuns; });
+                         palette.list->RecomputeRows();
+                         const int16_t row = int16_t(palette.list->RowCount() - 1 - CurrentLayer());
+                         EXPECT_FALSE(CatchAnyFailure([&] { palette.list->DoubleClickRow(row); }).raised);
+                         SetLayerOptionsDialogRunner(nullptr);
+                         PostSelectLayerCommand(FirstView(), 0, false);
+                         Settle();
+                         FirstView()->SetChannels(ChannelMask(0), ChannelMask(0), FirstView()->AlphaDisplayChannel(), true, true);
+                         palette.list->RecomputeRows();
+                         palette.list->DoubleClickRow(palette.list->RowCount() - 1);
+                         Settle();
+                         layersAfterBeep = FirstDocument()->GetLayeredImage()->CountLayers();
+                         backgroundStillPlain = FirstDocument()->GetLayeredImage()->IsPlainLayer(0);
                          palette.Close();
                        }}),
             0);
@@ -428,6 +450,9 @@ TEST(LayersListTest, IconsAndTheFlatDocument) {
   EXPECT_EQ(layersAfterAltNew, 4);
   EXPECT_EQ(currentAfterAltNew, 1);
   EXPECT_EQ(layersAfterTrash, 3);
+  EXPECT_EQ(optionsRuns, 1);
+  EXPECT_EQ(layersAfterBeep, 3);
+  EXPECT_TRUE(backgroundStillPlain);
 }
 
 }  // namespace
