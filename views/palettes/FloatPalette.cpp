@@ -355,8 +355,10 @@ void TFloatPalette::SetHasSizeBox(bool on) {
 // ---------------------------------------------------------------------------
 // Frames and zooming
 
-LongRect TFloatPalette::OuterFrame() const {
-  LongRect r = GetFrame();
+LongRect TFloatPalette::OuterFrame() const { return OuterOf(GetFrame()); }
+
+LongRect TFloatPalette::OuterOf(const LongRect& contentFrame) const {
+  LongRect r = contentFrame;
   const ShortPoint inset = ClientInset(), extra = FrameExtra();
   r.top -= inset.v;
   r.left -= inset.h;
@@ -365,14 +367,14 @@ LongRect TFloatPalette::OuterFrame() const {
   return r;
 }
 
-ShortRect TFloatPalette::ScreenArea() {
+ShortRect TFloatPalette::ScreenArea(const LongRect& contentFrame) const {
   ShortRect bounds;
-  FindLargestScreenDevice(OuterFrame().ToShortRect(), bounds);
+  FindLargestScreenDevice(OuterOf(contentFrame).ToShortRect(), bounds);
   return bounds;
 }
 
 LongRect TFloatPalette::FitFrameToScreen(const LongRect& current, const LongRect& wanted) {
-  ShortRect area = ScreenArea();
+  ShortRect area = ScreenArea(current);
   const ShortPoint inset = ClientInset(), extra = FrameExtra();
   area.Offset(inset);
   const int32_t width = std::min<int32_t>(wanted.right - wanted.left + extra.h, area.right - area.left);
@@ -382,7 +384,6 @@ LongRect TFloatPalette::FitFrameToScreen(const LongRect& current, const LongRect
   r.left = std::clamp<int32_t>(wanted.left, area.left, std::max<int32_t>(area.left, area.right - width));
   r.bottom = r.top + height - extra.v;
   r.right = r.left + width - extra.h;
-  (void)current;
   return r;
 }
 
@@ -475,7 +476,7 @@ void TFloatPalette::OpenAndSelect() {
 }
 
 void TFloatPalette::KeepOnScreen() {
-  ShortRect area = ScreenArea();
+  ShortRect area = ScreenArea(GetFrame());
   InsetShortRect(area, 2, 2);
   const ShortPoint inset = ClientInset(), extra = FrameExtra();
   area.top = int16_t(area.top + inset.v);

@@ -109,8 +109,10 @@ class TFloatPalette : public TFloatWindow {
 
  private:
   void SetHasSizeBox(bool on);
-  // The usable bounds of the screen under the palette.
-  ShortRect ScreenArea();
+  LongRect OuterOf(const LongRect& contentFrame) const;
+  // The usable bounds of the screen with the largest part of the palette
+  // whose content would have the frame.
+  ShortRect ScreenArea(const LongRect& contentFrame) const;
 
   bool shown_ = false;
   ShortRect screenBounds_;

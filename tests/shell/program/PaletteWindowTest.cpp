@@ -21,6 +21,7 @@
 #include "views/palettes/PaletteDrag.h"
 #include "views/palettes/PaletteModule.h"
 #include "views/palettes/PalettePanel.h"
+#include "views/palettes/PalettePopout.h"
 #include "views/palettes/PaletteTitle.h"
 
 namespace {
@@ -625,6 +626,34 @@ TEST_F(PaletteWindowTest, ADoubleClickOnTheFrontTabCollapsesThePaletteAndAnother
   EXPECT_EQ(palette->GetFrontPanel(), palette->GetPanel(1));
   doubleClick();
   EXPECT_EQ(Size(palette), full);
+}
+
+
+TEST_F(PaletteWindowTest, TheStripAndTheButtonStayLiveAndTheButtonNamesTheFrontPanelsMenu) {
+  TFloatPalette* palette = TwoPanelPalette();
+  TPalettePanel* swatches = palette->GetPanel(2);
+  swatches->SetPopoutMenu(44);
+  palette->SelectPanelAt(2, true);
+  auto* button = dynamic_cast<TPalettePopout*>(palette->PopoutView());
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->IsEnabled());
+  EXPECT_TRUE(button->IsShown());
+  EXPECT_EQ(button->GetPopoutMenuId(), 44);
+  // The strip gives the button its place and takes it back.
+  EXPECT_EQ(palette->TitleView()->GetFrame().right, button->GetFrame().left);
+  EXPECT_TRUE(palette->IsLivePoint({4, button->GetFrame().left + 4}));
+  EXPECT_TRUE(palette->IsLivePoint({4, 10}));
+  EXPECT_FALSE(palette->IsLivePoint({40, 10}));  // the panel: not live unless it says so
+  palette->UpdateNow();
+  WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/palette-popout.png");
+  palette->SelectPanelAt(1, true);
+  EXPECT_EQ(button->GetPopoutMenuId(), 0);
+  EXPECT_FALSE(button->IsShown());
+  EXPECT_EQ(palette->TitleView()->GetFrame().right, button->GetFrame().right);
+  // The button keeps its distance from the right edge as the palette widens.
+  const int32_t fromRight = palette->GetSize().h - button->GetFrame().left;
+  palette->ResizeWindow({palette->GetSize().v, palette->GetSize().h + 40});
+  EXPECT_EQ(palette->GetSize().h - button->GetFrame().left, fromRight);
 }
 
 }  // namespace
