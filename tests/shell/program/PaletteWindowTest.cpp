@@ -656,4 +656,32 @@ TEST_F(PaletteWindowTest, TheStripAndTheButtonStayLiveAndTheButtonNamesTheFrontP
   EXPECT_EQ(palette->GetSize().h - button->GetFrame().left, fromRight);
 }
 
+
+TEST_F(PaletteWindowTest, HoldingTheFrontTabStillStartsADragAfterFifteenTicks) {
+  TFloatPalette* palette = TwoPanelPalette();
+  auto* strip = dynamic_cast<TPaletteTitle*>(palette->TitleView());
+  strip->LayoutTabs(true);
+  const POINT tab = OnScreen(palette, 8, strip->TabLeft(1) + 10);
+  AdvanceVirtualClock(1000);
+  InjectMouseMove(tab.x, tab.y);
+  InjectMouseButton(VK_LBUTTON, true);
+  std::vector<int16_t> pressed;
+  int step = 0;
+  SetPaletteDragStep([&] {
+    pressed.push_back(strip->PressedTab());
+    if (step == 0 || step == 1) AdvanceVirtualClock(8 * 16);  // 8 ticks, then 16 in all
+    if (step == 3) InjectMouseButton(VK_LBUTTON, false);
+    ++step;
+  });
+  PumpMessages();
+  SetPaletteDragStep(nullptr);
+  // Not pressed while only a click is tracked; drawn pressed once the drag runs.
+  ASSERT_GE(pressed.size(), 3u);
+  EXPECT_EQ(pressed[0], 0);
+  EXPECT_EQ(pressed[1], 0);
+  EXPECT_EQ(pressed.back(), 1);
+  EXPECT_EQ(strip->PressedTab(), 0);
+  EXPECT_EQ(palette->GetFrontPanel(), palette->GetPanel(1));
+}
+
 }  // namespace
