@@ -118,6 +118,11 @@ THandlerNode* TFloatPalette::GetCommandContext() {
 
 void TFloatPalette::Redraw(int16_t kind) {
   if (kind == kRedrawUpdateNow) placed_ = true;
+  // A person sized the frame: the front panel's user size follows.
+  if (kind == kRedrawInvalidate && !zooming_ && hasSizeBox_ && front_ != nullptr && front_->IsResizable()) {
+    const LongPoint size = GetSize();
+    front_->SetUserSize({int16_t(size.v - panelOrigin_.v), int16_t(size.h - panelOrigin_.h)});
+  }
   if (ScreenChanged()) ForceRedraw();
   TFloatWindow::Redraw(kind);
 }
@@ -344,10 +349,12 @@ void TFloatPalette::SetHasSizeBox(bool on) {
   hasSizeBox_ = on;
   RemoveAdorners(kResizeAdornerKey, false);
   if (on) AddAdorner(SharedAdorner(kResizeAdornerKey), kResizeAdornerPriority, false);
-  // The caption bar lets the frame be sized only while the palette has a size box.
+  // The frame can be sized (its caption bar shows the sizing edges) only
+  // while the palette has a size box.
   if (HWND frame = FrameWindowOfPalette(this)) {
+    const LONG_PTR bits = kSizableStyleBit | WS_THICKFRAME;
     const LONG_PTR style = GetWindowLongPtr(frame, GWL_STYLE);
-    const LONG_PTR wanted = on ? (style | kSizableStyleBit) : (style & ~LONG_PTR(kSizableStyleBit));
+    const LONG_PTR wanted = on ? (style | bits) : (style & ~bits);
     if (wanted != style) SetWindowLongPtr(frame, GWL_STYLE, wanted);
   }
 }
@@ -451,7 +458,11 @@ void TFloatPalette::Zoom(int16_t kind, bool toggle) {
   const bool sizeBox = front_ != nullptr && front_->IsResizable() && kind >= kZoomFull;
   SetHasSizeBox(sizeBox);
   r = FitFrameToScreen(GetFrame(), r);
-  if (r != GetFrame()) SetFrame(r, true);
+  if (r != GetFrame()) {
+    zooming_ = true;
+    SetFrame(r, true);
+    zooming_ = false;
+  }
 }
 
 void TFloatPalette::ToggleShown() {

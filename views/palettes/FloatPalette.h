@@ -128,6 +128,7 @@ class TFloatPalette : public TFloatWindow {
   TPalettePanel* front_ = nullptr;
   ShortPoint panelOrigin_;
   bool hasSizeBox_ = false;
+  bool zooming_ = false;
   bool listed_ = false;
 };
 

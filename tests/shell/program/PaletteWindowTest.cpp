@@ -684,4 +684,32 @@ TEST_F(PaletteWindowTest, HoldingTheFrontTabStillStartsADragAfterFifteenTicks) {
   EXPECT_EQ(palette->GetFrontPanel(), palette->GetPanel(1));
 }
 
+
+TEST_F(PaletteWindowTest, APersonSizesAPaletteByItsFrameOnlyWhileItsFrontPanelIsResizable) {
+  TTestPanel* layers = MakePanel(FourCC("aaaa"), 120, 200, 5, true);
+  TTestPanel* info = MakePanel(FourCC("bbbb"), 90, 200, 4);
+  TFloatPalette* palette = layers->GetOrCreatePalette();
+  palette->AddPanel(info, false, false);
+  palette->SetFrame({100, 100, 236, 300}, false);
+  palette->OpenAndSelect();
+  PumpMessages();
+  auto dragCorner = [&] {
+    const LongRect outer = palette->OuterFrame();
+    AdvanceVirtualClock(1000);
+    InjectMouseMove(outer.right - 1, outer.bottom - 1);
+    InjectMouseButton(VK_LBUTTON, true);
+    InjectMouseMove(outer.right + 29, outer.bottom + 19);
+    InjectMouseButton(VK_LBUTTON, false);
+    PumpMessages();
+  };
+  dragCorner();
+  EXPECT_EQ(Size(palette), (LongPoint{136 + 20, 200 + 30}));
+  EXPECT_EQ(layers->UserSize(), (ShortPoint{120 + 20, 200 + 30}));
+  palette->SelectPanelAt(2, true);
+  const LongPoint fixed = Size(palette);
+  EXPECT_FALSE(palette->HasSizeBox());
+  dragCorner();
+  EXPECT_EQ(Size(palette), fixed);
+}
+
 }  // namespace
