@@ -136,8 +136,8 @@ bool TFloatPalette::HandleMouseDown(LongPoint point, void* event, int32_t extra)
   TPalettePanel* options = GetPaletteModuleHooks().toolOptionsPanel ? GetPaletteModuleHooks().toolOptionsPanel()
                                                                      : nullptr;
   if (front_ == nullptr || front_ != options) ApplyOptionsPanelEdits(this);
-  // A press above the content is a press in the caption: the palette drags.
-  if (point.v < 0) {
+  // A press outside the content is a press in the caption: the palette drags.
+  if (!GetExtent().ContainsPoint(point)) {
     const LongPoint screen = point.Add(GetLocation());
     DragWindow({int16_t(screen.v), int16_t(screen.h)});
     return true;
@@ -459,9 +459,11 @@ void TFloatPalette::Zoom(int16_t kind, bool toggle) {
   SetHasSizeBox(sizeBox);
   r = FitFrameToScreen(GetFrame(), r);
   if (r != GetFrame()) {
-    zooming_ = true;
+    struct Zooming {
+      bool& flag;
+      ~Zooming() { flag = false; }
+    } zooming{zooming_ = true};
     SetFrame(r, true);
-    zooming_ = false;
   }
 }
 
