@@ -84,7 +84,6 @@ void UpdateColorTableDeviceInfo(ColorTable* table) {
     }
     info.header.biClrUsed = DWORD(table->entries.size());
     info.header.biClrImportant = DWORD(table->entries.size());
-    table->changeCount = PaletteChangeCounter();
   } else {
     for (const ColorSpec& e : table->entries) {
       if (e.value >= slotCount) continue;
@@ -95,11 +94,13 @@ void UpdateColorTableDeviceInfo(ColorTable* table) {
       slot[3] = 0;
     }
   }
+  table->changeCount = PaletteChangeCounter();
+  table->deviceDepth = DisplayDepth();
   table->seed = 0;
 }
 
 bool ColorTableNeedsUpdate(const ColorTable* table) {
-  return table->seed != 0 || table->changeCount != PaletteChangeCounter();
+  return table->seed != 0 || table->changeCount != PaletteChangeCounter() || table->deviceDepth != DisplayDepth();
 }
 
 void DisposeColorTableHandle(ColorTable* table) { delete table; }

@@ -33,6 +33,7 @@ struct ColorTable {
   int32_t reserved = 0;
   uint32_t changeCount = 0;
   int16_t deviceKind = 0;  // 0 none; 1-3 device information; 2 sampled to 236; 3 tinted
+  int16_t deviceDepth = 0;  // display depth the device information was built for
   std::vector<ColorSpec> entries;
 
   int EntryCount() const { return int(entries.size()); }
@@ -48,7 +49,8 @@ int32_t NextColorTableSeed();
 void SetColorTableSeedCounter(int32_t value);
 void InitDeviceColorTable(ColorTable* table, int16_t kind);
 void UpdateColorTableDeviceInfo(ColorTable* table);
-// True when the table's device information must be rebuilt before use.
+// True when the table's device information must be rebuilt before use: the
+// entries changed, the palette changed, or the display has another depth.
 bool ColorTableNeedsUpdate(const ColorTable* table);
 void DisposeColorTableHandle(ColorTable* table);
 void DisposeColorTableAndPalette(ColorTable* table);

@@ -224,10 +224,13 @@ bool UploadPortPixels(PortPixelRecord* source, PortPixelRecord* destination, POI
         }
       }
     } else {
-      ColorTable* mutableTable = source->colorTable;
-      if (mutableTable != nullptr && mutableTable->deviceInfo && ColorTableNeedsUpdate(mutableTable))
-        UpdateColorTableDeviceInfo(mutableTable);
-      std::vector<uint8_t> info = DibInfoOf(mutableTable, bitmapWidth, bitmapHeight, source->pixelSize);
+      // Without device colours of its own the record takes the one-bit table's.
+      ColorTable* colours = source->colorTable != nullptr && source->colorTable->deviceInfo
+                                ? source->colorTable
+                                : GetStandardColorTable(StandardTable::OneBit);
+      if (colours != nullptr && colours->deviceInfo && ColorTableNeedsUpdate(colours))
+        UpdateColorTableDeviceInfo(colours);
+      std::vector<uint8_t> info = DibInfoOf(colours, bitmapWidth, bitmapHeight, source->pixelSize);
       AsInfo(info)->bmiHeader.biSizeImage = DWORD(rowBytes * bitmapHeight);
       const UINT usage = paletteDisplay ? DIB_PAL_COLORS : DIB_RGB_COLORS;
       if (!state.takesTopDownIndexed) {
@@ -445,7 +448,8 @@ int16_t TransferPortPixelsRect(const PixelDescriptor& sourceDescriptor, const Pi
       newRowBytes = (((width + 1) / 2) + 7) & ~7;
       dither = ThePixelTransferServices().ditherTo4;
     } else if (d->pixelSize == 8) {
-      newRowBytes = (width + 1) & ~1;
+      // Whole 32-bit words a row: the rows are uploaded as a device-independent bitmap.
+      newRowBytes = (width + 3) & ~3;
       dither = ThePixelTransferServices().ditherTo8;
     } else {
       RaiseFailure(kUnimplemented);

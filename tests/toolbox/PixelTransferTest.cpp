@@ -236,4 +236,58 @@ TEST_F(PaletteDisplayTransfers, OneBitXorIntoEightBitsGivesIndexesZeroAnd255) {
   DisposeOffscreenPort(port);
 }
 
+// The dithered copy of an odd width onto a palette screen: rows of whole
+// words, uploaded with the shared 8-bit colours the dither's indexes stand for.
+TEST_F(PaletteDisplayTransfers, DitheredCopyOfAnOddWidthShowsTheDitheredColours) {
+  PixelTransferServices& services = ThePixelTransferServices();
+  const PixelTransferServices saved = services;
+  // A stand-in dither: column c becomes index 10 + c, the cube's blue steps.
+  services.ditherTo8 = [](const uint8_t*, uint8_t* out, int rows, int width, int, int outRowBytes, int, int) {
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < width; ++c) out[size_t(r) * size_t(outRowBytes) + size_t(c)] = uint8_t(10 + c);
+  };
+  DirectPixels source(5, 3);
+  FillQuarters(source);
+  DrawingPort* port = Offscreen(8, {0, 0, 3, 5});
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 TransferPortPixelsRect(&source.record, port, {0, 0, 3, 5}, {0, 0, 3, 5}, kTransferDitherCopy, nullptr);
+               }).raised);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(PortPixel(port, x, y), uint32_t(51 * x)) << x << "," << y;
+  // The record is its own again.
+  EXPECT_EQ(source.record.pixelType, 16);
+  EXPECT_EQ(source.record.rowBytes & kRowBytesMask, 20);
+  services = saved;
+  DisposeOffscreenPort(port);
+}
+
+// A colour table's device colours are made for one display depth: made on
+// the palette screen (palette slots), then drawn on a 32-bit screen, the
+// table is made anew (colours).
+TEST_F(PaletteDisplayTransfers, ATableMadeOnThePaletteScreenIsRemadeOnADeepScreen) {
+  ColorTable* table = NewRampColorTable(4, 0, false);  // black to red
+  InitDeviceColorTable(table, 2);
+  EXPECT_FALSE(ColorTableNeedsUpdate(table));
+  Transfers::TearDown();
+  VirtualScreen::Configure(640, 480, 32);
+  Transfers::SetUp();
+  ASSERT_EQ(DisplayDepth(), 32);
+  EXPECT_TRUE(ColorTableNeedsUpdate(table));
+  uint8_t indexes[4] = {0, 1, 2, 3};
+  PortPixelRecord record;
+  record.baseAddress = indexes;
+  record.rowBytes = uint16_t(4 | kPixelRecordFlag);
+  record.bounds = {0, 0, 1, 4};
+  record.pixelSize = 8;
+  record.componentSize = 8;
+  record.colorTable = table;
+  DrawingPort* port = Offscreen(32, {0, 0, 1, 4});
+  TransferPortPixelsRect(&record, port, {0, 0, 1, 4}, {0, 0, 1, 4}, kTransferCopy, nullptr);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(PortPixel(port, x, 0), uint32_t(85 * x) << 16) << x;
+  EXPECT_FALSE(ColorTableNeedsUpdate(table));
+  ReleasePortPixelsGdiObjects(&record);
+  DisposeOffscreenPort(port);
+  DisposeColorTableHandle(table);
+}
+
 }  // namespace
