@@ -121,45 +121,15 @@ ColorTable* NewColorTableFromRGB(const uint8_t planes[768], uint8_t remap[256]) 
     position[size_t(i)] = int(entries.size()) - 1;
   }
   auto colourOf = [](uint32_t k) { return std::array<int, 3>{int((k >> 16) & 0xFF), int((k >> 8) & 0xFF), int(k & 0xFF)}; };
-  auto nearest = [&](const std::array<int, 3>& target) {
-    int best = 0, bestDistance = 1 << 30;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const auto c = colourOf(entries[i]);
-      const int d = std::abs(c[0] - target[0]) + std::abs(c[1] - target[1]) + std::abs(c[2] - target[2]);
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = int(i);
-      }
-    }
-    return best;
-  };
+  // White first and black last where the table has room for them: a full
+  // table keeps every colour it was given (the palette holds white and black
+  // among its fixed colours anyway).
   const uint32_t whiteKey = 0xFFFFFFFFu, blackKey = 0;
-  // White first.
-  if (entries.front() != whiteKey) {
-    if (entries.size() == 256) {
-      const int n = nearest({255, 255, 255});
-      entries[size_t(n)] = whiteKey;
-      // The replaced entry moves to the front with everything mapped to it.
-      entries.erase(entries.begin() + n);
-      entries.insert(entries.begin(), whiteKey);
-      for (int& p : position) p = p == n ? 0 : (p < n ? p + 1 : p);
-    } else {
-      entries.insert(entries.begin(), whiteKey);
-      for (int& p : position) ++p;
-    }
+  if (entries.front() != whiteKey && entries.size() < 256) {
+    entries.insert(entries.begin(), whiteKey);
+    for (int& p : position) ++p;
   }
-  // Black last.
-  if (entries.back() != blackKey) {
-    if (entries.size() == 256) {
-      const int n = nearest({0, 0, 0});
-      entries.erase(entries.begin() + n);
-      entries.push_back(blackKey);
-      const int last = int(entries.size()) - 1;
-      for (int& p : position) p = p == n ? last : (p > n ? p - 1 : p);
-    } else {
-      entries.push_back(blackKey);
-    }
-  }
+  if (entries.back() != blackKey && entries.size() < 256) entries.push_back(blackKey);
   std::array<uint8_t, 768> sorted{};
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto c = colourOf(entries[i]);

@@ -90,6 +90,26 @@ TEST_F(StandardTables, TableFromRgbCutsAtTheBlackTail) {
   DisposeColorTable(table);
 }
 
+// 256 colours leave no room for white and black: none of them is given up
+// for white or black (a red ramp keeps its full red and its black).
+TEST_F(StandardTables, TableFromRgbOfTwoHundredFiftySixColoursKeepsThemAll) {
+  std::array<uint8_t, 768> planes{};
+  for (int i = 0; i < 256; ++i) planes[size_t(i)] = uint8_t(i);
+  std::array<uint8_t, 256> remap{};
+  ColorTable* table = NewColorTableFromRGB(planes.data(), remap.data());
+  ASSERT_EQ(table->EntryCount(), 256);
+  for (int k : {0, 1, 128, 254, 255}) {
+    SCOPED_TRACE(k);
+    const ColorSpec& e = table->entries[remap[size_t(k)]];
+    EXPECT_EQ(e.red, k * 257);
+    EXPECT_EQ(e.green, 0);
+    EXPECT_EQ(e.blue, 0);
+  }
+  EXPECT_EQ(remap[255], 0);  // brightest first
+  EXPECT_EQ(remap[0], 255);
+  DisposeColorTable(table);
+}
+
 TEST_F(StandardTables, RowBytesFormatsAndDepths) {
   EXPECT_EQ(RowBytesForDepth(10, 4), 8);
   EXPECT_EQ(RowBytesForDepth(10, 8), 12);
