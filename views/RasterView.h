@@ -155,9 +155,14 @@ class TRasterView : public TView {
   void SetDisplayColorTable(ColorTable* table, bool owned);
   // The colours of the display state's pixels, made when the set-up is forced.
   void MakeDisplayColorTable(int32_t state, int16_t primary);
+  // Whether the shown channel is drawn through its own colours mapped into a
+  // palette, and (when `build`) those colours and the map from samples to
+  // them made anew. The answer keeps the view's earlier map otherwise.
+  bool MapToOwnPalette(bool wanted, bool build, const uint8_t (&colours)[768], int16_t depth);
   // Gives the window's port the palette the display state draws with
-  // (palette screens only).
-  void InstallWindowPalette(int32_t state, int16_t depth);
+  // (palette screens only); a palette of other colours first erases what
+  // the view shows when `redraw` is set.
+  void InstallWindowPalette(int32_t state, int16_t depth, bool redraw);
 
   int16_t zoom_ = 1;
   TImageDocument* document_ = nullptr;
@@ -171,6 +176,14 @@ class TRasterView : public TView {
   ColorTable* displayColorTable_ = nullptr;
   bool ownsDisplayColorTable_ = false;
   bool windowPalettePending_ = false;
+  // The shown channel's samples mapped to entries of the display colour
+  // table (palette-mapped display).
+  bool paletteMapped_ = false;
+  std::array<uint8_t, 256> indexMap_{};
+  // The colours of the palette last installed for the window (0: none yet),
+  // and whether one is installed now.
+  uint32_t paletteSeed_ = 0;
+  bool hasWindowPalette_ = false;
   bool edgesHidden_ = false;
   bool mayBecomeActive_ = true;
   bool windowWasFitted_ = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "colour/ColorValue.h"
+#include "colour/ColourTables.h"
 #include "framework/objects/RowBuffer.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/ChannelPlanes.h"
@@ -167,12 +168,16 @@ void PlaneIntoBytes(const PlaneRef& plane, const LongRect& imageRect, int32_t st
                      });
 }
 
+// The display state of a view whose shown channel is mapped into its own
+// palette.
+constexpr int32_t kDisplayStatePaletteMapped = 16;
+
 // Display states that draw one channel straight into screen pixels.
-bool SingleChannelState(int32_t state) { return state <= 6; }
+bool SingleChannelState(int32_t state) { return state <= 6 || state == kDisplayStatePaletteMapped; }
 
 // States whose first step writes the output itself when nothing is enlarged.
 bool UsesWholeRowBuffer(int32_t state) {
-  return state == 0 || state == 4 || state == kDisplayState32Bit;
+  return state == 0 || state == 4 || state == kDisplayState32Bit || state == kDisplayStatePaletteMapped;
 }
 
 int16_t PixelSizeForState(int32_t state) {
@@ -239,11 +244,14 @@ void RenderSingleChannel(int32_t state, const PlaneRef& plane, const LongRect& i
                          factor);
     return;
   }
-  if (state == 4) {
-    // Indices of the 256-grey palette, enlarged last.
+  if (state == 4 || state == kDisplayStatePaletteMapped) {
+    // Indices of the 256-grey palette or of the view's own colours, enlarged last.
     uint8_t* to = magnify == 1 ? output : work;
     const int32_t rowBytes = magnify == 1 ? outputRowBytes : width;
-    PlaneIntoBytes<disp::GrayThroughCachedMap>(plane, imageRect, step, samples, to, rowBytes);
+    if (state == 4)
+      PlaneIntoBytes<disp::GrayThroughCachedMap>(plane, imageRect, step, samples, to, rowBytes);
+    else
+      PlaneIntoBytes<disp::GrayThroughPrivateMap>(plane, imageRect, step, samples, to, rowBytes);
     if (magnify > 1)
       disp::ZoomBytes::Call(work, output, int16_t(height), int16_t(width), width, int16_t(outputRowBytes), factor);
     return;
@@ -371,18 +379,32 @@ void LabPixelsToRgb(uint8_t* pixels, int32_t count) {
 }
 
 // `tableDisplay`: the primary is drawn through a colour table;
-// `channelInColour`: that table is an RGB document's channel in its colour.
-int32_t DisplayStateFor(int16_t depth, bool plain, bool tableDisplay, bool channelInColour, bool oneBitDocument) {
+// `channelInColour`: that table is an RGB document's channel in its colour;
+// `mapped`: the view draws the channel through its own palette;
+// `correctionEqual`: the display correction is the same for all channels.
+int32_t DisplayStateFor(int16_t depth, bool plain, bool tableDisplay, bool channelInColour, bool oneBitDocument,
+                        bool mapped, bool correctionEqual) {
   if (oneBitDocument) return 0;
+  if (mapped) return kDisplayStatePaletteMapped;
   if (depth > 8) return kDisplayState32Bit;
-  const bool grey = plain && !tableDisplay;
+  const bool grey = plain && !tableDisplay && correctionEqual;
   if (depth == 1) return grey ? 1 : 7;
   if (depth == 2) return grey ? 2 : 8;
   if (depth == 4) return grey ? 3 : 13;
   const bool keepSystem = CurrentPreferences().systemPalette != 0;
   if (grey) return keepSystem ? 5 : 4;
-  if (plain && keepSystem && channelInColour) return 6;
+  if (plain && keepSystem && channelInColour && correctionEqual) return 6;
   return CurrentPreferences().diffusionDither != 0 ? 15 : 14;
+}
+
+// An identifying number of a palette's colours (never 0).
+uint32_t PaletteSeedOf(const PaletteRecord& record) {
+  uint32_t seed = 2166136261u;
+  for (int i = 0; i < record.count; ++i) {
+    const PaletteRecordEntry& e = record.entries[size_t(i)];
+    for (uint16_t c : {e.red, e.green, e.blue}) seed = (seed ^ (c >> 8)) * 16777619u;
+  }
+  return seed != 0 ? seed : 1;
 }
 
 // Hands rendered rows (at the view rectangle's size, `rowBytes` apart) to
@@ -435,7 +457,7 @@ int32_t DisplayBandRows(int32_t viewWidth, bool oneBitDocument, int32_t state, i
 // ---------------------------------------------------------------------------
 // The display set-up
 
-bool TRasterView::PrepareDisplay(bool force, bool) {
+bool TRasterView::PrepareDisplay(bool force, bool redraw) {
   const int16_t depth = GetDeviceDepth();
   const bool monochrome = depth == 1;
   if (depth != screenDepth_ || monochrome != screenMonochrome_) {
@@ -444,13 +466,19 @@ bool TRasterView::PrepareDisplay(bool force, bool) {
     force = true;
   }
   if (gSetup.prepared == this && !force) {
-    if (windowPalettePending_ && window_ != nullptr) InstallWindowPalette(gSetup.state, depth);
+    if (windowPalettePending_ && window_ != nullptr) InstallWindowPalette(gSetup.state, depth, false);
     return false;
   }
   gSetup.prepared = this;
   FailureFrame frame;
   if (!frame.Try([&] {
-        if (force) displayValid_ = true;
+        if (force) {
+          displayValid_ = true;
+          // The palette's colours are kept while one is installed, to be
+          // compared with the next one's.
+          if (!hasWindowPalette_) paletteSeed_ = 0;
+          hasWindowPalette_ = false;
+        }
         DisplaySetup setup;
         setup.prepared = this;
         const ChannelMaskBits shown = GetShownChannels();
@@ -518,15 +546,30 @@ bool TRasterView::PrepareDisplay(bool force, bool) {
         setup.alpha = alphaChannel_ != kNoAlphaChannel && depth == 32 ? alphaChannel_ : kNoAlphaChannel;
         const bool plain = CountBits(shown) == 1 && !setup.anyOverlay && setup.alpha == kNoAlphaChannel &&
                            !setup.layerComposite;
+        // A plain channel on a palette screen may be drawn through a palette
+        // of its own colours: those of its colour table, or greys when the
+        // display correction differs between the channels.
+        const bool keepSystem = CurrentPreferences().systemPalette != 0;
+        const bool channelsDiffer = MonitorChannelsDiffer();
+        const bool mappingWanted =
+            plain && (!keepSystem || depth != 8 || monochrome) && document_->Depth() == 8 &&
+            ((setup.colorTableDisplay && depth >= 2 && depth <= 8) || (depth == 8 && channelsDiffer));
+        uint8_t ownColours[768];
+        if (setup.colorTableDisplay) {
+          std::memcpy(ownColours, colourTable.data(), 768);
+        } else {
+          for (int v = 0; v < 256; ++v) ownColours[v] = ownColours[256 + v] = ownColours[512 + v] = uint8_t(v);
+        }
+        const bool mapped = MapToOwnPalette(mappingWanted, force, ownColours, depth);
         const bool channelInColour = setup.colorTableDisplay && mode == kModeRGB && primary >= 0 && primary <= 2;
         setup.state = DisplayStateFor(depth, plain, setup.colorTableDisplay, channelInColour,
-                                      document_->Depth() == 1);
+                                      document_->Depth() == 1, mapped, !channelsDiffer);
         setup.transferMode = setup.state == kDisplayState32Bit ? kTransferDitherCopy : kTransferCopy;
         if (force || (displayColorTable_ == nullptr && setup.state != kDisplayState32Bit && setup.state != 3)) {
           MakeDisplayColorTable(setup.state, primary);
-          InstallWindowPalette(setup.state, depth);
+          InstallWindowPalette(setup.state, depth, redraw);
         } else if (windowPalettePending_) {
-          InstallWindowPalette(setup.state, depth);
+          InstallWindowPalette(setup.state, depth, false);
         }
         gSetup = setup;
       })) {
@@ -565,11 +608,54 @@ void TRasterView::MakeDisplayColorTable(int32_t state, int16_t primary) {
       break;
     }
     case 14: case 15: SetDisplayColorTable(SharedEightBitColorTable(), false); break;
+    case kDisplayStatePaletteMapped: break;  // made with the mapping
     default: SetDisplayColorTable(nullptr, false); break;
   }
 }
 
-void TRasterView::InstallWindowPalette(int32_t state, int16_t depth) {
+bool TRasterView::MapToOwnPalette(bool wanted, bool build, const uint8_t (&colours)[768], int16_t depth) {
+  if (!wanted) {
+    paletteMapped_ = false;
+    return false;
+  }
+  if (build || !paletteMapped_ || displayColorTable_ == nullptr) {
+    paletteMapped_ = false;
+    uint8_t shown[768];
+    std::memcpy(shown, colours, sizeof shown);
+    // The colours as the display correction sends them to the screen.
+    const DisplayRoutines& routines = TheDisplayRoutines();
+    if (routines.displayAdjustmentOn && routines.displayAdjustmentOn() && routines.displayAdjustment) {
+      std::array<uint8_t, 1024> pixels{};
+      for (size_t v = 0; v < 256; ++v) {
+        pixels[v * 4 + 1] = shown[v];
+        pixels[v * 4 + 2] = shown[256 + v];
+        pixels[v * 4 + 3] = shown[512 + v];
+      }
+      routines.displayAdjustment(pixels.data(), 256);
+      for (size_t v = 0; v < 256; ++v) {
+        shown[v] = pixels[v * 4 + 1];
+        shown[256 + v] = pixels[v * 4 + 2];
+        shown[512 + v] = pixels[v * 4 + 3];
+      }
+    }
+    std::array<uint8_t, 256> map{};
+    ColorTable* table = NewColorTableFromRGB(shown, map.data());
+    // Only as many colours as the screen shows at once.
+    const int fits = depth <= 2 ? 4 : depth <= 4 ? 16 : 256;
+    if (table->EntryCount() > fits) {
+      DisposeColorTable(table);
+      return false;
+    }
+    InitDeviceColorTable(table, 2);
+    SetDisplayColorTable(table, true);
+    indexMap_ = map;
+    paletteMapped_ = true;
+  }
+  disp::SetPrivateGrayMap::Call(indexMap_.data());
+  return true;
+}
+
+void TRasterView::InstallWindowPalette(int32_t state, int16_t depth, bool redraw) {
   windowPalettePending_ = false;
   if (depth != 8) return;
   DrawingPort* port = window_ != nullptr ? window_->GetDrawingPort() : nullptr;
@@ -587,7 +673,12 @@ void TRasterView::InstallWindowPalette(int32_t state, int16_t depth) {
     source = SharedEightBitColorTable();
   if (source == nullptr) return;
   PaletteRecord* record = NewPaletteRecordFromColorTable(source->EntryCount(), source, 2, 0);
+  // What the view shows in the old colours goes; the idle pass draws it anew.
+  const uint32_t seed = PaletteSeedOf(*record);
+  if (redraw && IsShown() && seed != paletteSeed_) EraseViewRect(GetVisibleRect());
+  paletteSeed_ = seed;
   SetPortPalette(port, record);
+  hasWindowPalette_ = true;
   DisposePaletteRecord(record);
 }
 
