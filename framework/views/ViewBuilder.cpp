@@ -146,7 +146,9 @@ TWindow* TViewBuilder::CreateWindowFromTemplate(int16_t templateId, TBaseDocumen
     if (TView* target = window->FindSubView(window->TargetViewID())) window->SetTargetView(target);
   }
   if (frame != nullptr) {
-    SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The window's own Win32 window goes below its siblings inside the frame;
+    // the frame keeps its place (opening the window brings it to the top).
+    SetWindowPos(portWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     const LongRect f = window->GetFrame();
     MoveViewFrameWindow(window, f.left, f.top, f.right - f.left, f.bottom - f.top);
     UpdatePortWindowRegion(window);

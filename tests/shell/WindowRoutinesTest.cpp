@@ -5,6 +5,8 @@
 #include "framework/views/WindowRoutines.h"
 #include "platform/user/Mdi.h"
 #include "tests/shell/DocumentWindowFixture.h"
+#include "shell/AboutWindow.h"
+#include "tests/shell/ResourceDialogFixture.h"
 
 namespace {
 
@@ -86,6 +88,29 @@ TEST_F(WindowRoutinesTest, ShownWindowsStayBehindARunningModalDialog) {
   RaisePaletteWindowIfNeeded(palette);
   EXPECT_EQ(GetTopWindow(nullptr), FrameOf(palette));
   DestroyWindow(dialog);
+}
+
+// Windows built from the program's templates, not shown yet: a newer
+// window's frame stays in front of an older one's, and each window's own
+// Win32 window is the bottom one inside its frame.
+using TemplateWindowOrderTest = ResourceDialogFixture;
+
+TEST_F(TemplateWindowOrderTest, ANewerFrameStaysInFrontAndTheWindowAtTheBottomOfItsFrame) {
+  TViewBuilder builder;
+  TWindow* older = builder.CreateWindowFromTemplate(kAboutWindowTemplate, nullptr);
+  TWindow* newer = builder.CreateWindowFromTemplate(kAboutWindowTemplate, nullptr);
+  ASSERT_NE(older, nullptr);
+  ASSERT_NE(newer, nullptr);
+  HWND olderFrame = GetParent(older->PortWindow()), newerFrame = GetParent(newer->PortWindow());
+  ASSERT_NE(olderFrame, nullptr);
+  ASSERT_NE(newerFrame, nullptr);
+  bool olderBehind = false;
+  for (HWND w = GetWindow(newerFrame, GW_HWNDNEXT); w != nullptr && !olderBehind; w = GetWindow(w, GW_HWNDNEXT))
+    olderBehind = w == olderFrame;
+  EXPECT_TRUE(olderBehind);
+  for (TWindow* w : {older, newer}) EXPECT_EQ(GetWindow(w->PortWindow(), GW_HWNDNEXT), nullptr);
+  newer->Free();
+  older->Free();
 }
 
 }  // namespace
