@@ -5,6 +5,7 @@
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
 #include "shell/FrameworkWindowPeer.h"
+#include "shell/GuidedImageView.h"
 #include "shell/MenuManager.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellGlobals.h"
@@ -50,7 +51,10 @@ int GetDocumentWindowCount() {
   return count < 0 ? 0 : count;
 }
 
-bool WindowArrangementAllowed() { return true; }
+bool WindowArrangementAllowed() {
+  const GuidedImageViewRecord* view = GuidedCurrentImageView();
+  return view == nullptr || view->windowsPlaced == 0;
+}
 
 void ApplyWindowCountRule(int documentWindows) {
   if (gApplication != nullptr && gApplication->ModalLevel() > 1 && !MenuBarLiveInDialog()) return;

@@ -11,7 +11,7 @@ bool IsMenuBarLocked();
 
 // The number of MDI document windows (never negative).
 int GetDocumentWindowCount();
-// True while the guided interface's current image view allows arranging windows.
+// True unless the guided interface's current image view keeps its windows placed.
 bool WindowArrangementAllowed();
 // Run as the menus are set up.
 void UpdateMenusForWindowCount();

@@ -6,6 +6,7 @@
 
 #include "platform/user/Menu.h"
 #include "platform/user/SystemMetrics.h"
+#include "shell/GuidedImageView.h"
 #include "shell/WindowCountMenus.h"
 
 namespace {
@@ -65,6 +66,18 @@ TEST_F(WindowCountMenusTest, TheLastItemBesideAboutIsGreyedWhenLockedElseBrokenI
   EXPECT_EQ(columnBreaks(), 2);
   SetMenu(frame, nullptr);
   DestroyMenu(bar);
+}
+
+TEST(WindowArrangementTest, FollowsTheGuidedInterfacesCurrentImageView) {
+  EXPECT_EQ(GuidedCurrentImageView(), nullptr);
+  EXPECT_TRUE(WindowArrangementAllowed());
+  GuidedImageViewRecord view;
+  SetGuidedCurrentImageView(&view);
+  EXPECT_TRUE(WindowArrangementAllowed());
+  view.windowsPlaced = 1;
+  EXPECT_FALSE(WindowArrangementAllowed());
+  SetGuidedCurrentImageView(nullptr);
+  EXPECT_TRUE(WindowArrangementAllowed());
 }
 
 }  // namespace
