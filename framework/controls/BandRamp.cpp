@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "framework/controls/NumberText.h"
-#include "platform/gdi/Gdi.h"
-#include "toolbox/DrawingPort.h"
 
 namespace {
 constexpr int16_t kAllComponents = -7;
@@ -35,7 +33,7 @@ std::vector<uint8_t> BuildRampTable(int32_t n, bool ascending) {
 }
 
 void TBandRamp::FinishBuild(TBaseDocument* document) {
-  TView::FinishBuild(document);
+  TColorCube::FinishBuild(document);
   bitmap_ = false;
   custom_ = false;
   mode_ = kRGBMode;
@@ -58,7 +56,7 @@ void TBandRamp::BuildRamp() {
 void TBandRamp::SetAscending(bool ascending) {
   ascending_ = ascending;
   BuildRamp();
-  InvalidateRect(GetExtent());
+  Invalidate(true);
 }
 
 void TBandRamp::SetFixedComponents() {
@@ -86,18 +84,18 @@ void TBandRamp::SetBandAndMode(int16_t mode, int16_t band, bool redraw) {
   if (band < 0 || band >= ComponentCount(mode)) band = kAllComponents;
   band_ = band;
   if (!custom_) SetFixedComponents();
-  if (redraw) InvalidateRect(GetExtent());
+  Invalidate(redraw);
 }
 
 void TBandRamp::SetBitmapDrawing(bool flag, bool redraw) {
   bitmap_ = flag;
-  if (redraw) InvalidateRect(GetExtent());
+  Invalidate(redraw);
 }
 
 void TBandRamp::SetCustomComponents(bool flag, bool redraw) {
   custom_ = flag;
   if (!flag) SetFixedComponents();
-  if (redraw) InvalidateRect(GetExtent());
+  Invalidate(redraw);
 }
 
 void TBandRamp::SetComponents(uint8_t first, uint8_t second, uint8_t third, uint8_t fourth) {
@@ -106,15 +104,17 @@ void TBandRamp::SetComponents(uint8_t first, uint8_t second, uint8_t third, uint
   components_[1] = second;
   components_[2] = third;
   components_[3] = fourth;
+  Invalidate(false);
 }
 
-void TBandRamp::ComputePixels(std::vector<uint8_t>& buffer, int32_t width, int32_t height) const {
-  const int16_t mode = band_ == kAllComponents || mode_ == 2 ? kRGBMode : mode_;
+int16_t TBandRamp::DrawingMode() const { return band_ == kAllComponents || mode_ == 2 ? kRGBMode : mode_; }
+
+void TBandRamp::ComputeRamp(uint8_t* buffer, int32_t width, int32_t height) const {
+  const int16_t mode = DrawingMode();
   const int count = mode == 3 || mode == 6 || mode == 9 ? 3 : mode == 4 ? 4 : 1;
   const int first = mode == kCMYKMode ? 0 : 1;
-  buffer.resize(size_t(width) * size_t(height) * 4);
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = buffer.data() + size_t(y) * size_t(width) * 4;
+    uint8_t* row = buffer + size_t(y) * size_t(width) * 4;
     for (int32_t x = 0; x < width; ++x) {
       const uint8_t ramp = x < int32_t(ramp_.size()) ? ramp_[size_t(x)] : 0;
       for (int c = 0; c < count; ++c) {
@@ -127,37 +127,14 @@ void TBandRamp::ComputePixels(std::vector<uint8_t>& buffer, int32_t width, int32
   }
 }
 
-void TBandRamp::Draw(const LongRect&) {
-  DrawingPort* port = GetCurrentPort();
-  if (port == nullptr || port->pixels == nullptr || port->pixels->dc == nullptr) return;
-  const ShortRect r = GetExtentInWindow();
-  const int32_t width = r.right - r.left, height = r.bottom - r.top;
-  if (width <= 0 || height <= 0) return;
-  std::vector<uint8_t> pixels;
-  ComputePixels(pixels, width, height);
-  // Shown as RGB: the drawing mode's components, grey for one component and
-  // black and white for the bitmap form.
-  const int16_t mode = band_ == kAllComponents || mode_ == 2 ? kRGBMode : mode_;
-  std::vector<uint32_t> bgr(size_t(width) * size_t(height));
-  for (size_t i = 0; i < bgr.size(); ++i) {
-    const uint8_t* p = &pixels[i * 4];
-    uint8_t red = p[1], green = p[2], blue = p[3];
-    if (mode == kCMYKMode) {
-      red = uint8_t(255 - std::min(255, 255 - p[0] + 255 - p[3]));
-      green = uint8_t(255 - std::min(255, 255 - p[1] + 255 - p[3]));
-      blue = uint8_t(255 - std::min(255, 255 - p[2] + 255 - p[3]));
-    } else if (mode != kRGBMode) {
-      green = blue = red;
-    }
-    if (bitmap_) red = green = blue = (red + green + blue) / 3 >= 128 ? 255 : 0;
-    bgr[i] = uint32_t(blue) | (uint32_t(green) << 8) | (uint32_t(red) << 16);
-  }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  StretchDIBits(port->pixels->dc, r.left, r.top, width, height, 0, 0, width, height, bgr.data(), &info,
-                DIB_RGB_COLORS, SRCCOPY);
+void TBandRamp::ComputePixels(uint8_t* buffer, const ShortRect& rect) {
+  SetColorMode(DrawingMode());
+  ComputeRamp(buffer, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+// The bitmap form draws in black and white.
+void TBandRamp::AdjustDepth(int16_t& depth, bool& grey) {
+  if (!bitmap_) return;
+  depth = 1;
+  grey = true;
 }

@@ -4,31 +4,27 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/views/View.h"
-
-enum : int32_t {
-  kColorRampClickedEvent = 1005,
-};
+#include "framework/controls/ColorCube.h"
 
 // n entries from 0 to 255 (255 to 0 descending), rounded half away from zero.
 std::vector<uint8_t> BuildRampTable(int32_t n, bool ascending);
 
-class TBandRamp : public TView {
+class TBandRamp : public TColorCube {
  public:
   void FinishBuild(TBaseDocument* document) override;
-  void Draw(const LongRect& rect) override;
-  // The event carries the press, in the ramp's coordinates.
-  void MakeMouseCommand(LongPoint point, void*, int32_t) override {
-    HandleEvent(kColorRampClickedEvent, this, &point);
-  }
+  void ComputePixels(uint8_t* buffer, const ShortRect& rect) override;
+  void AdjustDepth(int16_t& depth, bool& grey) override;
 
   void SetAscending(bool ascending);
   void SetBandAndMode(int16_t mode, int16_t band, bool redraw);
   void SetBitmapDrawing(bool flag, bool redraw);
   void SetCustomComponents(bool flag, bool redraw);
   void SetComponents(uint8_t first, uint8_t second, uint8_t third, uint8_t fourth);
-  // Four bytes a pixel, rows of the view's width.
-  void ComputePixels(std::vector<uint8_t>& buffer, int32_t width, int32_t height) const;
+  // Four bytes a pixel, rows of the given width.
+  void ComputeRamp(uint8_t* buffer, int32_t width, int32_t height) const;
+  // The mode the pixels are computed in: RGB for all components or an
+  // indexed image, else the image mode.
+  int16_t DrawingMode() const;
 
   int16_t Mode() const { return mode_; }
   int16_t Band() const { return band_; }
