@@ -9,7 +9,7 @@
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/PatternPreview.h"
 #include "framework/controls/SizeCluster.h"
-#include "framework/controls/ToolReadouts.h"
+#include "framework/controls/MiniCheckBox.h"
 #include "framework/controls/TriangleSlider.h"
 #include "framework/controls/UnitEditText.h"
 #include "framework/controls/VolumePopup.h"
@@ -148,9 +148,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TTGEditText", &Make<TTGEditText>},              // 2
     {"TDashedLine", &Make<TDashedLine>},              // 2
     {"TTGDialog", &Make<TTGDialog>},                  // 2
-    {"TBlendReadout", nullptr},                       // 2
-    {"TFadeoutReadout", &Make<TFadeoutReadout>},      // 2
-    {"TStylusReadout", nullptr},                      // 2
+    // TBlendReadout, TFadeoutReadout and TStylusReadout (2) are registered by the tools subsystem.
     {"TLinkIndicator", nullptr},                      // 9
     {"TImageSizeDialog", nullptr},                    // 9
     {"TAutoResDialog", nullptr},                      // 9

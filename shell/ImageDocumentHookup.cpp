@@ -17,6 +17,7 @@
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
 #include "shell/StatusText.h"
+#include "tools/ToolsStartup.h"
 #include "views/ImageViewsStartup.h"
 #include "views/SamplingDialogs.h"
 #include "views/ViewBuffer.h"
@@ -78,6 +79,7 @@ void InstallImageDocumentEngine() {
   InstallPreferenceReactions();
   InstallLayerDialogs();
   InstallLayerOptionsDialog();
+  InstallTools();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();

@@ -102,6 +102,9 @@ void InstallControlServices() {
   };
   c.appendMenuItem = [](PopupMenuRef menu, const CountedString& text) { MenuAppendItem(RecordOf(menu), text); };
   c.removeMenuItem = [](PopupMenuRef menu, int position) { MenuRemoveItem(RecordOf(menu), position); };
+  c.setMenuItemText = [](PopupMenuRef menu, int position, const CountedString& text) {
+    MenuSetItemText(RecordOf(menu), position, text);
+  };
   c.fillComboFromMenu = FillComboFromMenu;
   c.findMenuItemWithState = FindMenuItemWithState;
   c.uncheckAllMenuItems = UncheckAllMenuItems;

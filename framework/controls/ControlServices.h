@@ -32,6 +32,7 @@ struct ControlServices {
   std::function<void(PopupMenuRef menu, int position, bool enabled)> enableMenuItem;
   std::function<void(PopupMenuRef menu, const CountedString& text)> appendMenuItem;
   std::function<void(PopupMenuRef menu, int position)> removeMenuItem;
+  std::function<void(PopupMenuRef menu, int position, const CountedString& text)> setMenuItemText;
   // Empties a combo box and fills it from the menu, selecting the checked item.
   std::function<void(HWND combo, HMENU menu)> fillComboFromMenu;
   // The first 0-based position from start whose state has a bit of the mask (-1: none).

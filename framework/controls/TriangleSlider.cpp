@@ -6,11 +6,15 @@
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/NumberText.h"
 #include "framework/controls/StaticText.h"
+#include "toolbox/CountedStringServices.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/PenDrawing.h"
 
 namespace {
 constexpr int32_t kTrackMargin = 5;
+// The unit shown after the value of a labelled slider.
+constexpr uint16_t kSliderUnitList = 1002;
+constexpr uint16_t kSliderUnitItem = 6;
 }  // namespace
 
 // ---- The thumb ----
@@ -322,5 +326,17 @@ TValueSlider* NewTriangleSlider(TView* view, FourCharCode setKey, FourCharCode f
   auto* slider = new TValueSlider;
   set->AddSlider(slider);
   slider->InitTriangleSlider(set, field, kind, shape, 0, CountedString(), minimum, maximum, value);
+  return slider;
+}
+
+TLabelValueSlider* NewMultiThumbSlider(TView* view, FourCharCode setKey, FourCharCode fieldKey, int16_t kind,
+                                       int32_t minimum, int32_t maximum, int32_t value) {
+  auto* set = dynamic_cast<TSliderSet*>(view->FindSubView(setKey));
+  if (set == nullptr) return nullptr;
+  TView* field = fieldKey != kNoFourCC && fieldKey != FourCC("    ") ? view->FindSubView(fieldKey) : nullptr;
+  auto* slider = new TLabelValueSlider;
+  set->AddSlider(slider);
+  slider->InitTriangleSlider(set, field, kind, 1, 0, ListString(kSliderUnitList, kSliderUnitItem), minimum, maximum,
+                             value);
   return slider;
 }

@@ -127,3 +127,6 @@ class TSliderSet : public TView {
 // key (four blanks: none), and adds it.
 TValueSlider* NewTriangleSlider(TView* view, FourCharCode setKey, FourCharCode fieldKey, int16_t kind,
                                 int16_t shape, int32_t minimum, int32_t maximum, int32_t value);
+// The same with a labelled slider of shape 1 whose unit is the opacity sliders' "%".
+TLabelValueSlider* NewMultiThumbSlider(TView* view, FourCharCode setKey, FourCharCode fieldKey, int16_t kind,
+                                       int32_t minimum, int32_t maximum, int32_t value);

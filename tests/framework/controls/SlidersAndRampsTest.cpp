@@ -9,7 +9,6 @@
 #include "framework/controls/EditSlider.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/Popup.h"
-#include "framework/controls/ToolReadouts.h"
 #include "framework/controls/TriangleSlider.h"
 #include "framework/views/ClassRegistry.h"
 
@@ -151,48 +150,6 @@ TEST_F(SlidersTest, UncheckingAPopupClustersBoxFoldsIt) {
   EXPECT_FALSE(cluster->IsFolded());
   EXPECT_TRUE(popup->IsShown());
   EXPECT_EQ(cluster->GetFrame().bottom - cluster->GetFrame().top, 80);
-}
-
-TEST_F(SlidersTest, ANegativeFadeChecksTheBoxAndPicksTheSecondItem) {
-  RegisterObjectClass<TFadeoutReadout>("TFadeoutReadout");
-  RegisterObjectClass<TMiniCheckBox>("TMiniCheckBox");
-  RegisterObjectClass<TFixedPoint>("TFixedPoint");
-  ViewTemplateWriter t;
-  t.Add({.id = FourCC("fade"), .height = 60, .width = 240, .signature = FourCC("view"),
-         .className = "TFadeoutReadout"});
-  t.Add({.superview = FourCC("fade"), .id = FourCC("fbox"), .height = 14, .width = 80, .signature = FourCC("mchk"),
-         .className = "TMiniCheckBox"})
-      .ControlFields({.size = 9})
-      .Value(0)
-      .Text("Fade");
-  t.Add({.superview = FourCC("fade"), .id = FourCC("dist"), .h = 90, .height = 20, .width = 50,
-         .signature = FourCC("fixp"), .className = "TFixedPoint"})
-      .ControlFields({})
-      .Value(0)
-      .Text("")
-      .Value(4)
-      .Value(0);
-  t.Add({.superview = FourCC("fade"), .id = FourCC("fpop"), .v = 30, .height = 20, .width = 150,
-         .signature = FourCC("popp"), .className = "TPopup"})
-      .ControlFields({})
-      .Value(700)
-      .Value(1)
-      .Value(0);
-  auto* readout = dynamic_cast<TFadeoutReadout*>(Build(t));
-  ASSERT_NE(readout, nullptr);
-  auto* distance = dynamic_cast<TFixedPoint*>(readout->FindSubView(FourCC("dist")));
-  distance->SetRange(0, 9999);
-  readout->SetFade(-25, false);
-  auto* box = dynamic_cast<TMiniCheckBox*>(readout->FindSubView(FourCC("fbox")));
-  auto* popup = dynamic_cast<TPopup*>(readout->FindSubView(FourCC("fpop")));
-  EXPECT_TRUE(box->IsChecked());
-  EXPECT_EQ(distance->GetValue(), 25);
-  EXPECT_EQ(popup->GetCurrentItem(), 2);
-  EXPECT_EQ(readout->GetFade(), -25);
-  readout->SetFade(0, false);
-  EXPECT_FALSE(box->IsChecked());
-  EXPECT_TRUE(popup->IsDimmed());
-  EXPECT_EQ(readout->GetFade(), 0);
 }
 
 }  // namespace

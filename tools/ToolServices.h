@@ -1,0 +1,51 @@
+#pragma once
+// What the tools ask of the layers built on them: the painting engine (the
+// stroke in progress, the brushes palette), the tools palette and its options
+// panel, the Info palette, the preview dialogs, the scratch palette and the
+// guided interface. Each layer fills in its part at start-up; an empty entry
+// does nothing (or answers no).
+#include <functional>
+
+#include "toolbox/LongRect.h"
+
+class TTool;
+class TView;
+
+struct ToolServices {
+  // ---- Painting ----
+  // Lets a paint stroke in progress finish.
+  std::function<void()> endActivePaintStroke;
+  // The brushes palette shows whether the selected tool can paint.
+  std::function<void(bool available)> updateBrushListView;
+  std::function<void()> updateBrushListViewNow;
+  // Shows the outline of a brush at a zoom factor as the cursor; false when
+  // it cannot be shown.
+  std::function<bool(int32_t brushIndex, int16_t zoom, bool available)> setBrushCursor;
+  std::function<void()> resetBrushCursor;
+  // ---- Options ----
+  // Makes the tool's options view from its template.
+  std::function<TView*(TTool* tool)> makeOptionsView;
+  // Re-reads the tool's settings into its options view.
+  std::function<void(TView* optionsView)> refreshOptionsView;
+  // The options view shown in the Options panel applies its pending edits and
+  // makes the active image view the target.
+  std::function<void(TView* optionsView)> showOptionsFor;
+  // The Options panel shows the tool; the window is the palette of the
+  // tool's button when it is a floating palette (none otherwise).
+  std::function<void(TTool* tool, TView* window)> showToolOptions;
+  // The options view shown in the Options panel, if any.
+  std::function<TView*()> shownOptionsView;
+  // ---- Views ----
+  std::function<void(TView* view, LongPoint point, TTool* tool)> updateInfoFromPoint;
+  // The preview view of the open preview dialog.
+  std::function<bool(const TView* view)> isPreviewView;
+  // The scratch palette's view while the palette is locked.
+  std::function<bool(const TView* view)> isLockedScratchView;
+  // ---- Guided interface ----
+  std::function<void()> updateGuidedToolButtons;
+};
+
+ToolServices& GetToolServices();
+
+// Lets a paint stroke in progress finish.
+void EndActivePaintStroke();
