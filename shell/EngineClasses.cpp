@@ -9,6 +9,7 @@
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/PatternPreview.h"
 #include "framework/controls/SizeCluster.h"
+#include "framework/controls/TriangleSlider.h"
 #include "framework/controls/MiniCheckBox.h"
 #include "framework/controls/TriangleSlider.h"
 #include "framework/controls/UnitEditText.h"

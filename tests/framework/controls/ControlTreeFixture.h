@@ -46,9 +46,13 @@ inline LRESULT HolderProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-class ControlTreeFixture : public ::testing::Test {
+// On another fixture when the controls need more set up around them (the
+// base's SetUp runs first, its TearDown last).
+template <class Base = ::testing::Test>
+class ControlTreeFixtureOn : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     ResetWindowSystem();
     VirtualScreen::Configure(320, 240);
     InitScreenDevice();
@@ -71,6 +75,7 @@ class ControlTreeFixture : public ::testing::Test {
     GetWindowServices() = saved_;
     ResetWindowSystem();
     ShutdownDrawingPortCore();
+    Base::TearDown();
   }
 
   TView* Build(const ViewTemplateWriter& t) {
@@ -92,3 +97,5 @@ class ControlTreeFixture : public ::testing::Test {
   WindowServices saved_;
   ErrorCode error_ = 0;
 };
+
+using ControlTreeFixture = ControlTreeFixtureOn<>;
