@@ -16,6 +16,7 @@
 #include "views/RasterView.h"
 #include "views/ViewServices.h"
 #include "views/palettes/PaletteModule.h"
+#include "views/palettes/LayersPrefsUnit.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ void InstallImageViews() {
   static TImageScrollerUnit scrollerUnit;
   static TImageViewPrefsUnit imageViewUnit;
   InstallImageWindowPrefsUnit();
+  InstallLayersPalette();
   InstallDocumentServices();
   GetStatusSources().currentImageWindow = []() -> TWindow* {
     TRasterView* view = ActiveImageView();

@@ -131,6 +131,10 @@ class TRasterView : public TView {
 
   // ---- View operations ----
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
+  // Menus: the feature units get the view's menu state for set-up (oldest
+  // first) and for commands (newest first, until one takes it).
+  void DoSetupMenus() override;
+  int32_t DoMenuCommand(CommandNumber command) override;
   // A new factor with the image point at the visible centre kept there.
   void ZoomKeepingCenter(int16_t factor);
   void Redraw(int16_t kind) override;

@@ -20,6 +20,7 @@
 #include "imagedata/document/FileInfo.h"
 #include "imagedata/document/ImageDocPrefs.h"
 #include "imagedata/document/LayeredImage.h"
+#include "imagedata/document/RenderCache.h"
 #include "toolbox/LongRect.h"
 
 class DocumentFormat;
@@ -174,6 +175,8 @@ class TImageDocument : public TFileBasedDocument {
   // The live-preview dialog open on the document (none).
   void SetPreviewDialog(TPreviewDialogLink* dialog) { previewDialog_ = dialog; }
   TPreviewDialogLink* PreviewDialog() const { return previewDialog_; }
+  // The document's render caches (the last: its thumbnail without layers).
+  TTrackedRenderCache& RenderCacheAt(int index) { return renderCaches_[size_t(index)]; }
   bool ModifiedSinceOpen() const { return modifiedSinceOpen_; }
   // The picture as last saved, read back for painting from it (none until
   // then), and the snapshot slot; a save lets both go.
@@ -346,6 +349,7 @@ class TImageDocument : public TFileBasedDocument {
   TLayeredImage* previewCopy_ = nullptr;
   int16_t previewFactor_ = 1;
   TPreviewDialogLink* previewDialog_ = nullptr;
+  std::array<TTrackedRenderCache, kViewRenderCacheCount> renderCaches_;
 };
 
 // Layer channel count of a document: 3 for RGB and Lab, 4 for CMYK, else 1.

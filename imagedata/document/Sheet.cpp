@@ -146,6 +146,8 @@ void TSheet::Duplicate(SheetRef& out, bool whiten) const {
     copy->SetChannelRefByIndex(index, duplicate);
   }
   if (whiten) copy->WhitenTransparentAreas();
+  copy->thumbnail_.CopyFrom(thumbnail_);
+  copy->maskThumbnail_.CopyFrom(maskThumbnail_);
   out = copy;
 }
 

@@ -9,6 +9,7 @@
 
 #include "framework/objects/RefCounted.h"
 #include "imagedata/ChannelPlanes.h"
+#include "imagedata/document/RenderCache.h"
 #include "imagedata/document/SheetOptions.h"
 
 class TImageDocument;
@@ -64,6 +65,10 @@ class TSheet : public TRefCounted {
   // The flags, group number and options; no planes.
   void CopyOptionsFrom(const TSheet& other);
 
+  // The Layers palette's thumbnails of the layer's pixels and of its mask.
+  TRenderCache& Thumbnail() { return thumbnail_; }
+  TTrackedRenderCache& MaskThumbnail() { return maskThumbnail_; }
+
   // The saved colour plane 0's bounds; else the bounds of the non-zero
   // transparency (colour plane 0's bounds without transparency); else empty.
   void GetBounds(LongRect& rect) const;
@@ -100,6 +105,8 @@ class TSheet : public TRefCounted {
 
  private:
   std::array<PlaneRef, kSheetPlaneSlots> planes_;
+  TRenderCache thumbnail_;
+  TTrackedRenderCache maskThumbnail_;
 };
 
 void NewSheet(SheetRef& out);
