@@ -6,11 +6,16 @@
 #include "framework/application/Application.h"
 #include "framework/application/CommitAllCommands.h"
 #include "framework/controls/Button.h"
+#include "framework/controls/StaticText.h"
+#include "framework/objects/CollectionAdornerList.h"
+#include "framework/views/Adorner.h"
 #include "imagedata/commands/ImageOpCommand.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
+#include "operations/PreviewProxy.h"
 #include "operations/PreviewTasks.h"
 #include "toolbox/EngineGeometry.h"
+#include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/Progress.h"
@@ -23,6 +28,7 @@
 namespace {
 
 constexpr FourCharCode kPreviewBoxItem = FourCC("prev");
+constexpr FourCharCode kProxyItem = FourCC("imag");
 constexpr uint32_t kActiveIdleFrequency = 6;
 // The busy strip: 12 x 2 pixels, four frames; the first frame waits 120
 // ticks, the next ones 15.
@@ -221,6 +227,17 @@ void TPreviewFilterDialog::SetCommand(TImageOpCommand* command) {
 void TPreviewFilterDialog::SetTargetView(TRasterView* view) {
   targetView_ = view;
   document_ = view != nullptr ? view->Document() : nullptr;
+  TView* cluster = FindSubView(kProxyItem);
+  if (cluster == nullptr || view == nullptr || command_ == nullptr) return;
+  proxy_ = BuildProxy(cluster, command_, view);
+  // The proxy's background draws every pixel of its own: the cluster needs
+  // no erasing under it.
+  if (TAdornerList* adorners = cluster->AdornerListIfAny()) {
+    for (int32_t i = adorners->GetSize(); i >= 1; --i) {
+      TAdorner* adorner = adorners->AdornerAt(i);
+      if (adorner != nullptr && adorner->Key() == kEraseAdornerKey) cluster->RemoveAdorner(adorner, false);
+    }
+  }
 }
 
 void TPreviewFilterDialog::RestartPreview() {
@@ -261,6 +278,7 @@ void TPreviewFilterDialog::PausePreview() {
 void TPreviewFilterDialog::RunRestart() {
   ResetBusyIndicator();
   if (command_ == nullptr) return;
+  if (proxy_ != nullptr) proxy_->InvalidateImage();
   if (proxy_ != nullptr && !previewOn_) {
     // Only the proxy is refreshed; the document keeps its pixels.
     StoreSettings(false, command_);
@@ -432,22 +450,25 @@ bool TPreviewFilterDialog::SampleColor(TView* view, const LongRect& area, LongPo
 
 // ---- Proxy ----
 
-void TPreviewFilterDialog::CentreProxyAt(TView*, LongPoint) {
-  if (proxy_ == nullptr) return;
+void TPreviewFilterDialog::CentreProxyAt(TView* view, LongPoint point) {
+  auto* raster = dynamic_cast<TRasterView*>(view);
+  if (proxy_ == nullptr || raster == nullptr) return;
+  proxy_->CentreAt(raster, point);
   ResetBusyIndicator();
 }
 
 void TPreviewFilterDialog::SetProxyDragging(bool on) {
   if (proxy_ == nullptr) return;
+  proxy_->SetDragging(on);
   if (!on) ResetBusyIndicator();
 }
 
 void NotifyPreviewDialogArea(TView* view, LongPoint point) {
-  if (gOpenDialog != nullptr && gOpenDialog->Proxy() != nullptr) gOpenDialog->CentreProxyAt(view, point);
+  if (gOpenDialog != nullptr && OpenProxyView() != nullptr) gOpenDialog->CentreProxyAt(view, point);
 }
 
 void NotifyPreviewDialog(bool on) {
-  if (gOpenDialog != nullptr && gOpenDialog->Proxy() != nullptr) gOpenDialog->SetProxyDragging(on);
+  if (gOpenDialog != nullptr && OpenProxyView() != nullptr) gOpenDialog->SetProxyDragging(on);
 }
 
 void StepPreviewBusyIndicator() {
@@ -496,6 +517,7 @@ void TPreviewFilterDialog::RunPreviewDialog(TRasterView* view, TImageOpCommand* 
 void TPreviewFilterDialog::ResetBusyIndicator() {
   if (gBusyState > 0) {
     if (previewBox_ != nullptr) EraseStrip(previewBox_, false);
+    if (proxy_ != nullptr && proxy_->Readout() != nullptr) EraseStrip(proxy_->Readout(), true);
   }
   gBusyState = 0;
   gBusyLastStep = GetTicks();
@@ -504,10 +526,13 @@ void TPreviewFilterDialog::ResetBusyIndicator() {
 void TPreviewFilterDialog::StopBusyIndicator() {
   // Only a frame that was drawn needs erasing.
   if (gBusyState > 0 && previewBox_ != nullptr) EraseStrip(previewBox_, false);
+  if (gBusyState > 0 && proxy_ != nullptr && proxy_->Readout() != nullptr) EraseStrip(proxy_->Readout(), true);
   gBusyState = -1;
 }
 
 void TPreviewFilterDialog::StepBusyIndicator() {
+  // A drag in the proxy held while it still has to draw: draw all of it.
+  if (proxy_ != nullptr && IsLeftButtonDown() && HasPendingDrawing(proxy_)) proxy_->InvalidateImage();
   if (gBusyState == -1 || !SettingsValid()) return;
   const uint32_t wait = gBusyState == 0 ? kFirstFrameWait : kNextFrameWait;
   const uint32_t now = GetTicks();
@@ -518,8 +543,16 @@ void TPreviewFilterDialog::StepBusyIndicator() {
 }
 
 void TPreviewFilterDialog::DrawBusyFrame() {
+  TView* readout = proxy_ != nullptr ? proxy_->Readout() : nullptr;
+  if (readout != nullptr && HasPendingDrawing(proxy_) && readout->GetSuperview() != nullptr &&
+      readout->GetSuperview()->IsShown()) {
+    if (previewBox_ != nullptr) EraseStrip(previewBox_, false);
+    DrawStrip(readout, true, gBusyState - 1);
+    return;
+  }
   if (previewBox_ != nullptr && HasPendingDrawing(targetView_) && previewBox_->GetSuperview() != nullptr &&
       previewBox_->GetSuperview()->IsShown()) {
+    if (readout != nullptr) EraseStrip(readout, true);
     DrawStrip(previewBox_, false, gBusyState - 1);
     return;
   }
@@ -570,4 +603,4 @@ void TPreviewFilterDialog::DrawStrip(TView* anchor, bool underReadout, int frame
   SetPortForeRGB(saved);
 }
 
-void InstallPreviewDialogs() {}
+void InstallPreviewDialogs() { RegisterProxyClasses(); }

@@ -116,8 +116,6 @@ constexpr EngineClass kEngineClasses[] = {
     {"TPreferencesDialog", &Make<TPreferencesDialog>},                  // 2
     {"TPatternPreview", &Make<TPatternPreview>},      // 2
     // TCheckerOptionsDialog (2) is registered by the colour subsystem.
-    {"TProxyCluster", nullptr},                       // 9
-    {"TProxyBackground", nullptr},                    // 9
     {"TEmbeddedTEView", &Make<TEmbeddedTEView>},      // 2
     {"THotText", &Make<THotText>},                    // 2
     {"TBufferedText", &Make<TBufferedText>},          // 2

@@ -14,6 +14,7 @@
 #include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/NewImageDialog.h"
 #include "operations/LayerOptionsDialog.h"
+#include "operations/PreviewFilterDialog.h"
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
 #include "shell/StatusText.h"
@@ -80,6 +81,7 @@ void InstallImageDocumentEngine() {
   InstallLayerDialogs();
   InstallLayerOptionsDialog();
   InstallTools();
+  InstallPreviewDialogs();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();

@@ -10,5 +10,9 @@ class TRasterView;
 // draw the application gets no more idle time until a view is invalidated.
 void RunIncrementalRedraw();
 bool ImageDrawingPending();
+// The open preview dialog's image view, drawn at idle before the document
+// windows (none).
+void SetFilterPreviewView(TRasterView* view);
+TRasterView* FilterPreviewView();
 // Every image view of every open document, document by document.
 void ForEachImageView(const std::function<void(TRasterView* view)>& visit);

@@ -141,14 +141,21 @@ bool TRasterView::DrawDirtyPiece(const ShortRect& portRect) {
 
 namespace {
 
+TRasterView* gFilterPreviewView = nullptr;
+
+bool HasDirt(TRasterView* view) {
+  return view != nullptr && view->DirtyRegion() != nullptr && !view->DirtyRegion()->IsEmpty();
+}
+
 TRasterView* NextDirtyView() {
+  if (HasDirt(gFilterPreviewView)) return gFilterPreviewView;
   const WindowServices& services = GetWindowServices();
   if (!services.firstDocumentWindow) return nullptr;
   for (TWindow* window = services.firstDocumentWindow(); window != nullptr;
        window = services.nextDocumentWindow ? services.nextDocumentWindow(window) : nullptr) {
     if (!IsImageWindow(window)) continue;
     TRasterView* view = static_cast<TImageWindow*>(window)->RasterView();
-    if (view != nullptr && view->DirtyRegion() != nullptr && !view->DirtyRegion()->IsEmpty()) return view;
+    if (HasDirt(view)) return view;
   }
   return nullptr;
 }
@@ -213,6 +220,9 @@ void RunIncrementalRedraw() {
     if (!front || GetTicks() - start >= kIdleDrawTicks) break;
   }
 }
+
+void SetFilterPreviewView(TRasterView* view) { gFilterPreviewView = view; }
+TRasterView* FilterPreviewView() { return gFilterPreviewView; }
 
 bool ImageDrawingPending() { return NextDirtyView() != nullptr; }
 

@@ -7,6 +7,7 @@
 
 #include "framework/controls/Button.h"
 #include "imagedata/PlaneRows.h"
+#include "operations/PreviewProxy.h"
 #include "operations/PreviewTasks.h"
 #include "platform/user/Input.h"
 #include "tests/shell/DialogClicks.h"
@@ -46,10 +47,11 @@ struct DialogRun {
   uint8_t previewOn = 1;
   int result = -1;
   bool tileByTile = false;  // the preview command rather than the plain operation
+  bool withProxy = false;
   TImageOpCommand* command = nullptr;
   Step Start() {
     return [this] {
-      TTestPreviewDialog* dialog = NewTestPreviewDialog();
+      TTestPreviewDialog* dialog = NewTestPreviewDialog(withProxy);
       ASSERT_NE(dialog, nullptr);
       if (tileByTile) {
         auto* map = new TTableMap;
@@ -243,6 +245,76 @@ TEST_F(PreviewDialogTest, APreviewCommandIsComputedWhereTheViewDrawsAndOkFinishe
   EXPECT_GT(computedWhileUp, 0u);
   EXPECT_EQ(afterOk, uint8_t(255 - PatternSample(0, 299, 399)));
   EXPECT_EQ(afterUndo, 3);
+}
+
+TEST_F(PreviewDialogTest, TheProxyShowsTheResultWhileTheDocumentKeepsItsPixels) {
+  AnswerNewImage(300, 400);
+  DialogRun run;
+  run.tileByTile = true;
+  run.withProxy = true;
+  run.previewOn = 0;
+  bool built = false, minusDimmed = true, plusDimmed = true;
+  int16_t minZoom = 0, zoomAfterMinus = 0;
+  std::string readout, readoutAfterMinus;
+  int wrongInProxy = -1;
+  uint8_t documentUnder = 0;
+  int32_t sampleV = 0, sampleH = 0;
+  const int exit = RunScript(
+      "preview-dialog-proxy",
+      {NewDocument(), [] { FillPattern(FirstDocument()); }, run.Start(),
+       [&] {
+         DrawAtIdle(40);
+         TProxyView* proxy = Dialog() != nullptr ? static_cast<TProxyView*>(Dialog()->Proxy()) : nullptr;
+         built = proxy != nullptr && OpenProxyView() == proxy;
+         if (!built) return;
+         SaveScreen("preview-dialog-proxy");
+         minZoom = proxy->GetMinZoom();
+         minusDimmed = static_cast<TControl*>(Dialog()->FindSubView(FourCC("minu")))->IsDimmed();
+         plusDimmed = static_cast<TControl*>(Dialog()->FindSubView(FourCC("plus")))->IsDimmed();
+         char text[32] = {};
+         GetWindowText(Item(FourCC(" mag")), text, sizeof text);
+         readout = text;
+         // Every proxy pixel on the screen is the mapped document pixel.
+         const LongRect visible = proxy->GetVisibleRect();
+         const LongPoint corner = proxy->LocalToRootPoint(visible.Corner(0));
+         POINT at{corner.h, corner.v};
+         ClientToScreen(Dialog()->PortWindow(), &at);
+         wrongInProxy = 0;
+         for (int32_t y = 0; y < visible.bottom - visible.top; ++y)
+           for (int32_t x = 0; x < visible.right - visible.left; ++x) {
+             const int32_t v = visible.top + y, h = visible.left + x;
+             wrongInProxy += ScreenPixel(at.x + x, at.y + y) !=
+                             Rgb(uint8_t(255 - PatternSample(0, v, h)), uint8_t(255 - PatternSample(1, v, h)),
+                                 uint8_t(255 - PatternSample(2, v, h)));
+           }
+         sampleV = visible.top;
+         sampleH = visible.left;
+         documentUnder = DocumentSample(0, sampleV, sampleH);
+         ClickControl(Item(FourCC("minu")));
+       },
+       [&] {
+         DrawAtIdle(10);
+         if (!built) return;
+         zoomAfterMinus = static_cast<TProxyView*>(Dialog()->Proxy())->Zoom();
+         char text[32] = {};
+         GetWindowText(Item(FourCC(" mag")), text, sizeof text);
+         readoutAfterMinus = text;
+         ClickControl(Item(FourCC("cncl")));
+       },
+       [] { DrawAtIdle(4); }});
+  EXPECT_EQ(exit, 0);
+  ASSERT_TRUE(built);
+  EXPECT_EQ(minZoom, -5) << "400 wide in 98 pixels";
+  EXPECT_FALSE(minusDimmed);
+  EXPECT_FALSE(plusDimmed);
+  EXPECT_EQ(readout, "1:1");
+  EXPECT_EQ(wrongInProxy, 0);
+  EXPECT_EQ(documentUnder, PatternSample(0, sampleV, sampleH)) << "with the preview off the document keeps its pixels";
+  EXPECT_EQ(zoomAfterMinus, -2);
+  EXPECT_EQ(readoutAfterMinus, "1:2");
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(OpenProxyView(), nullptr);
+  EXPECT_EQ(TTestPreviewDialog::alive, 0);
 }
 
 }  // namespace

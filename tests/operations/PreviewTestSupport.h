@@ -114,21 +114,34 @@ class TTestPreviewDialog : public TPreviewFilterDialog {
 
 // The dialog built from its template and opened hidden, as the program's
 // templates are before their modal run.
-inline TTestPreviewDialog* NewTestPreviewDialog(bool withPreviewBox = true) {
+// With the proxy: the 'imag' cluster with its zoom buttons, readout and a
+// 100 x 100 background.
+inline TTestPreviewDialog* NewTestPreviewDialog(bool withProxy = false) {
   RegisterObjectClass<TTestPreviewDialog>("TTestPreviewDialog");
+  InstallPreviewDialogs();
   ViewTemplateWriter t;
-  t.Add({.id = FourCC("wind"), .v = 60, .h = 340, .height = 120, .width = 240, .signature = FourCC("wind"),
-         .className = "TTestPreviewDialog"})
+  t.Add({.id = FourCC("wind"), .v = 60, .h = 340, .height = int16_t(withProxy ? 250 : 120), .width = 240,
+         .signature = FourCC("wind"), .className = "TTestPreviewDialog"})
       .WindowFields(0, 1 << (15 - 5), kNoFourCC, "Preview");
   const auto item = [&](FourCharCode id, FourCharCode signature, const char* className, int16_t v, int16_t h,
-                        int16_t height, int16_t width, uint8_t flags = 0) -> ViewTemplateWriter& {
-    return t.Add({.superview = FourCC("wind"), .id = id, .v = v, .h = h, .height = height, .width = width,
+                        int16_t height, int16_t width, uint8_t flags = 0,
+                        FourCharCode super = FourCC("wind")) -> ViewTemplateWriter& {
+    return t.Add({.superview = super, .id = id, .v = v, .h = h, .height = height, .width = width,
                   .signature = signature, .className = className})
         .ControlFields({.flags = flags});
   };
   item(FourCC("ok  "), FourCC("butn"), "TButton", 14, 150, 24, 76, 8).Text("OK");
   item(FourCC("cncl"), FourCC("butn"), "TButton", 46, 150, 24, 76, 8).Text("Cancel");
-  if (withPreviewBox) item(FourCC("prev"), FourCC("chkb"), "TCheckBox", 80, 14, 20, 100).Value(0).Text("Preview");
+  item(FourCC("prev"), FourCC("chkb"), "TCheckBox", 80, 14, 20, 100).Value(0).Text("Preview");
+  if (withProxy) {
+    t.Add({.superview = FourCC("wind"), .id = FourCC("imag"), .v = 110, .h = 14, .height = 130, .width = 130,
+           .className = "TProxyCluster"});
+    t.Add({.superview = FourCC("imag"), .id = FourCC("bgnd"), .v = 0, .h = 0, .height = 100, .width = 100,
+           .className = "TProxyBackground"});
+    item(FourCC("plus"), FourCC("butn"), "TButton", 104, 0, 20, 24, 0, FourCC("imag")).Text("+");
+    item(FourCC("minu"), FourCC("butn"), "TButton", 104, 76, 20, 24, 0, FourCC("imag")).Text("-");
+    item(FourCC(" mag"), FourCC("stat"), "TStaticText", 106, 30, 16, 40, 0, FourCC("imag")).Value(0).Text("");
+  }
   MemoryHandle handle = nullptr;
   TStreamBase* stream = t.Stream(handle);
   TViewBuilder builder;
