@@ -204,7 +204,8 @@ TEST(LayersListTest, RowsTopFirstClicksSelectAndTheEyeToggles) {
             0);
   EXPECT_TRUE(sourceIsActiveView);
   ASSERT_EQ(layers.size(), 4u);
-  EXPECT_EQ(layers.back(), "Background");
+  // New layers are numbered from 1 in the order they are made.
+  EXPECT_EQ(layers, (std::vector<std::string>{"Layer 3", "Layer 2", "Layer 1", "Background"}));
   EXPECT_EQ(rows, layers);
   EXPECT_EQ(backgroundStyle, kRowTextItalic);
   EXPECT_EQ(layerStyle, 0);
