@@ -27,8 +27,10 @@ TFileInfo Read(const Bytes& bytes) {
 }
 
 Bytes Dataset(uint8_t number, const std::string& data, uint8_t record = 2) {
-  Bytes out{0x1C, record, number, uint8_t(data.size() >> 8), uint8_t(data.size())};
-  out.insert(out.end(), data.begin(), data.end());
+  Bytes out;
+  out.reserve(5 + data.size());
+  for (uint8_t b : {uint8_t(0x1C), record, number, uint8_t(data.size() >> 8), uint8_t(data.size())}) out.push_back(b);
+  for (char c : data) out.push_back(uint8_t(c));
   return out;
 }
 

@@ -132,7 +132,7 @@ TEST_F(PlaneStreamTest, MismatchedOrDamagedPlanesAreRefused) {
   // Row lengths start at byte 19; the packed rows after the 40 lengths.
   auto damaged = [&](size_t at, std::initializer_list<uint8_t> with) {
     Samples d = bytes;
-    std::copy(with.begin(), with.end(), d.begin() + ptrdiff_t(at));
+    for (uint8_t b : with) d.at(at++) = b;
     return d;
   };
   const size_t firstRow = 19 + 2 * 40;

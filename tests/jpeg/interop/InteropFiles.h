@@ -41,7 +41,12 @@ inline void WriteAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
 
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-inline std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+inline std::string Quote(const fs::path& p) {
+  std::string quoted = "'";
+  quoted += p.string();
+  quoted += '\'';
+  return quoted;
+}
 
 inline void WriteNetpbm(const fs::path& p, const std::vector<uint8_t>& px, int w, int h, int colours) {
   std::string head = std::string(colours == 1 ? "P5" : "P6") + "\n" + std::to_string(w) + " " +
