@@ -18,6 +18,14 @@ struct Table {
   std::vector<Slot> slots;
   std::vector<uint32_t> free;
   size_t live = 0;
+
+  // At process exit device contexts still open (a window whose painting never
+  // ended, a modal dialog up when the program quit) let go of the objects
+  // selected into them before those objects are destroyed.
+  ~Table() {
+    for (Slot& slot : slots)
+      if (slot.object != nullptr && slot.object->Kind() == GdiKind::DeviceContext) slot.object.reset();
+  }
 };
 
 Table& TheTable() {

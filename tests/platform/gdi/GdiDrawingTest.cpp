@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,3 +271,16 @@ TEST(GdiDrawing, PaletteDisplayRealisesAndResolvesIndices) {
 }
 
 }  // namespace
+
+// A device context still open when the process ends (the program quit while
+// a window was painting or a modal dialog was up) lets go of its stock
+// objects before they are destroyed: the process ends cleanly.
+TEST(GdiDeathTest, AnOpenDeviceContextAtExitEndsCleanly) {
+  EXPECT_EXIT(
+      {
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, GetStockObject(GRAY_BRUSH));
+        std::exit(dc != nullptr ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
