@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/shell/ResourceDialogFixture.h"
+#include "tests/views/ViewPointOnScreen.h"
 
 #include <string>
 #include <vector>
@@ -92,14 +93,7 @@ class RowListViewTest : public ResourceDialogFixture {
     const LongRect r = list_->GetRowRect(row, false);
     return Screen({(r.top + r.bottom) / 2 + dv, h});
   }
-  POINT Screen(LongPoint local) {
-    list_->FocusDrawing();
-    const ShortRect port = list_->RectToWindowShortRect({local.v, local.h, local.v + 1, local.h + 1});
-    const ShortPoint origin = list_->GetPortOrigin();
-    POINT p{port.left - origin.h, port.top - origin.v};
-    ClientToScreen(window_->PortWindow(), &p);
-    return p;
-  }
+  POINT Screen(LongPoint local) { return ViewPointOnScreen(*list_, window_->PortWindow(), local); }
   void Press(POINT from, POINT to, std::initializer_list<int> keys = {}) {
     AdvanceVirtualClock(1000);
     for (int k : keys) InjectKey(k, true);

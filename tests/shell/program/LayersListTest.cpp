@@ -17,6 +17,7 @@
 #include "tests/framework/views/ViewTemplateWriter.h"
 #include "tests/support/FailureTesting.h"
 #include "tests/shell/program/ProgramScript.h"
+#include "tests/views/ViewPointOnScreen.h"
 #include "views/palettes/LayerThumbnails.h"
 #include "views/palettes/LayersListView.h"
 
@@ -94,14 +95,7 @@ struct Palette {
     const LongRect r = list->GetRowRect(row, false);
     return LocalPoint({(r.top + r.bottom) / 2, h});
   }
-  POINT LocalPoint(LongPoint local) const {
-    list->FocusDrawing();
-    const ShortRect port = list->RectToWindowShortRect({local.v, local.h, local.v + 1, local.h + 1});
-    const ShortPoint origin = list->GetPortOrigin();
-    POINT p{port.left - origin.h, port.top - origin.v};
-    ClientToScreen(window->PortWindow(), &p);
-    return p;
-  }
+  POINT LocalPoint(LongPoint local) const { return ViewPointOnScreen(*list, window->PortWindow(), local); }
 };
 
 // The keys are held until the click has been handled.
@@ -407,12 +401,9 @@ TEST(LayersListTest, IconsAndTheFlatDocument) {
                          PostSelectLayerCommand(FirstView(), 0, false);
                          Settle();
                          const LongRect cell = palette.bar->IconCellRect(0);
-                         palette.bar->FocusDrawing();
-                         const ShortRect port = palette.bar->RectToWindowShortRect(cell);
-                         const ShortPoint origin = palette.bar->GetPortOrigin();
-                         POINT p{(port.left + port.right) / 2 - origin.h, (port.top + port.bottom) / 2 - origin.v};
-                         ClientToScreen(palette.window->PortWindow(), &p);
-                         Click(p, {VK_MENU});
+                         Click(ViewPointOnScreen(*palette.bar, palette.window->PortWindow(),
+                                                 {(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2}),
+                               {VK_MENU});
                        },
                        [&] {
                          Settle();
