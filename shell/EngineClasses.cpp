@@ -72,7 +72,6 @@ constexpr EngineClass kEngineClasses[] = {
     {"TFillSourceCluster", nullptr},                  // 8
     {"TSingleFilterParamPreviewDialog", nullptr},     // 9
     // TFloatPalette, TPalettePopout and TPaletteTitle (6) are registered by the image views.
-    {"TPictRadioCluster", nullptr},                   // 6
     {"THistogramView", nullptr},                      // 9
     {"THistogramDialog", nullptr},                    // 9
     // TNewImageDialog (5) is registered by the image document engine.

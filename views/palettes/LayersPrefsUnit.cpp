@@ -4,6 +4,7 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/commands/LayerCommandPosting.h"
+#include "imagedata/commands/LayerOptionsCommand.h"
 #include "imagedata/commands/LayerStructureCommands.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
@@ -12,6 +13,7 @@
 #include "views/RasterView.h"
 #include "views/ViewMenuState.h"
 #include "views/palettes/LayerThumbnails.h"
+#include "views/palettes/ThumbnailSize.h"
 
 namespace {
 
@@ -96,6 +98,12 @@ bool LayersPrefsUnit::DoLayerMenuCommand(int32_t command, const ViewMenuState& s
       else if (!state.noLayerList && state.layerCount > 1)
         PostDeleteLayerCommand(view, state.currentLayer);
       return true;
+    case kLayerOptionsMenuCommand:
+      if (!state.noLayerList) DoLayerOptions(view, state.currentLayer);
+      return true;
+    case kDuplicateLayerMenuCommand:
+      DoDuplicate(view, -1);
+      return true;
     case kMergeLayersMenuCommand:
       PostMergeLayersCommand(view, alt);
       return true;
@@ -115,4 +123,7 @@ LayersPrefsUnit& GetLayersPrefsUnit() {
   return unit;
 }
 
-void InstallLayersPalette() { GetLayersPrefsUnit(); }
+void InstallLayersPalette() {
+  GetLayersPrefsUnit();
+  InstallThumbnailSizeDialog();
+}
