@@ -100,6 +100,7 @@ class TFloatPalette : public TFloatWindow {
 
   bool IsMeantShown() const { return shown_; }
   bool IsPlaced() const { return placed_; }
+  void MarkPlaced() { placed_ = true; }
   ShortPoint PanelOrigin() const { return panelOrigin_; }
   ShortPoint BaseSize() const { return baseSize_; }
   TView* TitleView() const { return title_; }

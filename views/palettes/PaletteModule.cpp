@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/dialogs/PreferencesDialogs.h"
+#include "framework/dialogs/TGDialog.h"
 #include "framework/objects/ObjectDeque.h"
+#include "framework/prefs/PreferencesFile.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/ViewBuilder.h"
@@ -11,6 +14,8 @@
 #include "toolbox/ResourceManager.h"
 #include "toolbox/WindowParts.h"
 #include "views/palettes/FloatPalette.h"
+#include "views/palettes/PaletteArrangement.h"
+#include "views/palettes/PaletteMenuBehaviour.h"
 #include "views/palettes/PalettePanel.h"
 #include "views/palettes/PalettePopout.h"
 #include "views/palettes/PaletteTitle.h"
@@ -62,6 +67,15 @@ TPalettePanel* FindPanelById(FourCharCode id) {
   return nullptr;
 }
 
+TPalettePanel* FindPanelByShowCommand(int32_t command) {
+  if (gPanels == nullptr || command == 0) return nullptr;
+  for (int32_t i = 1; i <= gPanels->GetSize(); ++i) {
+    auto* panel = static_cast<TPalettePanel*>(gPanels->At(i));
+    if (panel->ShowCommand() == command) return panel;
+  }
+  return nullptr;
+}
+
 TFloatPalette* NewPanelPalette() {
   TViewBuilder* builder = GetViewBuilder();
   TWindow* window = builder != nullptr ? builder->CreateWindowFromTemplate(kPanelPaletteTemplate, nullptr) : nullptr;
@@ -85,10 +99,12 @@ void ApplyOptionsPanelEdits(TView* view) {
 
 void StartPaletteModule() {
   if (gPanels == nullptr) gPanels = NewObjectDeque();
+  AttachPaletteMenuBehaviour();
   for (int n = 1; n <= 5; ++n) GetPatternListEntry(kOutlinePatternList, int16_t(n), gPatterns[size_t(n - 1)].data());
 }
 
 void EndPaletteModule() {
+  DropPaletteMenuBehaviour();
   if (gPanels != nullptr) {
     // The panels belong to their owners; only the list goes.
     while (gPanels->GetSize() > 0) gPanels->DeleteAt(gPanels->GetSize());
@@ -113,5 +129,13 @@ void InstallPaletteModule() {
   RegisterObjectClass<TFloatPalette>("TFloatPalette");
   RegisterObjectClass<TPalettePopout>("TPalettePopout");
   RegisterObjectClass<TPaletteTitle>("TPaletteTitle");
+  // Palette menu commands work while a dialog is in front.
+  TGDialogServices& dialogs = GetTGDialogServices();
+  dialogs.paletteMenusSetup = PaletteMenusSetup;
+  dialogs.paletteMenusCommand = PaletteMenusDoCommand;
+  // The standard places: after the preferences are read, and when the
+  // person asks the preferences to forget where the palettes were.
+  GetPreferencesServices().resetPaletteLocations = [](int detachFirst) { ResetPaletteLocations(detachFirst != 0); };
+  GetPreferencesDialogServices().resetPaletteLocations = [] { ResetPaletteLocations(true); };
   static TPaletteModuleUnit unit;
 }

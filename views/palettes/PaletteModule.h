@@ -27,6 +27,8 @@ const PortPattern& OutlinePattern(int n);
 
 // The panel of the list of all panels with the view identifier, or null.
 TPalettePanel* FindPanelById(FourCharCode id);
+// The first panel of the list of all panels with the show command, or null.
+TPalettePanel* FindPanelByShowCommand(int32_t command);
 // A new, empty palette from template 2670; -108 when it cannot be made.
 TFloatPalette* NewPanelPalette();
 // When the tool options panel is shown it applies its pending edits and the
@@ -47,9 +49,11 @@ PaletteModuleHooks& GetPaletteModuleHooks();
 // view changed).
 void RealizeStandardPalettes();
 
-// Registers the palette classes with the class registry and the module's
-// start and end. Called once at program start.
+// Registers the palette classes with the class registry, the module's start
+// and end, and what the dialogs and the preferences ask of the palettes
+// (their menus, their default places). Called once at program start.
 void InstallPaletteModule();
-// The module's start and end (run by the preference units' start and end).
+// The module's start and end (run by the preference units' start and end):
+// the lists, the outline patterns and the palette menu behaviour.
 void StartPaletteModule();
 void EndPaletteModule();
