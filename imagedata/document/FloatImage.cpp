@@ -20,6 +20,11 @@ void ResetFloatBlendSettings(FloatBlendSettings& settings) {
   settings.dissolveOrigin = GlobalDissolveOrigin();
 }
 
+bool EqualFloatBlendSettings(const FloatBlendSettings& a, const FloatBlendSettings& b) {
+  return a.blendMode == b.blendMode && a.opacity == b.opacity && a.protectTransparency == b.protectTransparency &&
+         a.ranges == b.ranges;
+}
+
 bool FloatBlendIsPlain(const FloatBlendSettings& settings) {
   if (settings.blendMode != 0 || settings.opacity != 255 || settings.protectTransparency != 0 ||
       settings.optionFlag != 0)

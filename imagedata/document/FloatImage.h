@@ -23,6 +23,9 @@ struct FloatBlendSettings {
   bool operator==(const FloatBlendSettings&) const = default;
 };
 
+// Mode, opacity, protect transparency and the ten ranges alike; the option
+// flag and the dissolve origin do not count.
+bool EqualFloatBlendSettings(const FloatBlendSettings& a, const FloatBlendSettings& b);
 // Normal, opaque, both flags clear, dissolve origin from the engine's
 // current one, every range full.
 void ResetFloatBlendSettings(FloatBlendSettings& settings);
