@@ -20,6 +20,7 @@ struct ColorTable;
 class TImageDocument;
 class TImageWindow;
 class TLayeredImage;
+struct ImageProxy;
 class TOffsetRegion;
 class ChannelPlanes;
 struct PortPixelRecord;
@@ -154,6 +155,9 @@ class TRasterView : public TView {
  protected:
   void DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& imageRect, PortPixelRecord* port,
                  LongPoint origin);
+  // The proxy's tile pieces inside the image rectangle at the proxy's zoom,
+  // and the bands it leaves uncovered from the full image.
+  void DrawFromProxy(const ImageProxy& proxy, const LongRect& imageRect, PortPixelRecord* port, LongPoint origin);
 
  private:
   void SetDisplayColorTable(ColorTable* table, bool owned);

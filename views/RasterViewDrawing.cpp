@@ -23,6 +23,7 @@
 #include "pixels/OffsetRegion.h"
 #include "toolbox/DisplayConversion.h"
 #include "toolbox/DrawingPort.h"
+#include "toolbox/EngineGeometry.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PaletteRecord.h"
 #include "toolbox/PixelTransfer.h"
@@ -31,6 +32,7 @@
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/StandardColorTables.h"
 #include "views/DisplaySetup.h"
+#include "views/ImageProxy.h"
 #include "views/ImageWindow.h"
 #include "views/RasterView.h"
 #include "views/ZoomArithmetic.h"
@@ -943,9 +945,11 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
 void TRasterView::DrawImageRect(const LongRect& imageRect, PortPixelRecord* port, LongPoint origin) {
   const LongRect viewRect = ImageToViewRect(imageRect);
   if (viewRect.IsEmpty()) return;
+  ImageProxy proxy = ProxyForView(*document_, zoom_);
   if (TPreviewDialogLink* preview = document_->PreviewDialog()) {
     // The live preview brings the area's previewed pixels into the document
-    // first; its drawing elsewhere must not leave another focus or port.
+    // (or into its proxy) first; its drawing elsewhere must not leave another
+    // focus or port.
     FocusState focus;
     SaveFocusState(focus);
     DrawingPort* current = GetCurrentPort();
@@ -954,9 +958,16 @@ void TRasterView::DrawImageRect(const LongRect& imageRect, PortPixelRecord* port
       RestoreFocusState(focus);
     };
     FailureCleanup restoreOnFailure(restore);
-    preview->PreviewArea(this, viewRect, false, zoom_);
+    preview->PreviewArea(this, viewRect, bool(proxy), proxy ? proxy.zoom : zoom_);
     restoreOnFailure.Unregister();
     restore();
+    // A proxy the preview let go of, or made only now, holds nothing ready
+    // for this area: the full image is drawn instead.
+    if (proxy && document_->PreviewCopy() != proxy.image) proxy = ImageProxy();
+  }
+  if (proxy) {
+    DrawFromProxy(proxy, imageRect, port, origin);
+    return;
   }
   BeforeDrawImage(imageRect);
   FailureFrame frame;
@@ -965,6 +976,31 @@ void TRasterView::DrawImageRect(const LongRect& imageRect, PortPixelRecord* port
   else
     AfterDrawImage(imageRect);
   frame.Pop();
+}
+
+void TRasterView::DrawFromProxy(const ImageProxy& proxy, const LongRect& imageRect, PortPixelRecord* port,
+                                LongPoint origin) {
+  const LongRect proxyRect = proxy.ProxyRectFor(imageRect);
+  LongRect covered;
+  if (!proxyRect.IsEmpty()) {
+    PlaneRef first;
+    proxy.image->GetFirstChannelRef(first);
+    if (first) {
+      TTileIterator tiles;
+      tiles.InitOnPlane(first.Get(), proxyRect, false);
+      TilePiece piece;
+      while (tiles.Next(piece)) DrawImage(proxy.image, proxy.zoom, piece.rect, port, origin);
+      tiles.Finish();
+    } else {
+      DrawImage(proxy.image, proxy.zoom, proxyRect, port, origin);
+    }
+    covered = proxy.ImageAreaOf(proxyRect);
+  }
+  // What the proxy does not cover comes from the full image.
+  TRectDifference bands;
+  bands.Construct(covered, imageRect);
+  LongRect band;
+  while (bands.Next(band)) DrawImage(document_->GetLayeredImage(), zoom_, band, port, origin);
 }
 
 void TRasterView::DrawRectSplit(const LongRect& portRect, PortPixelRecord* port, LongPoint origin) {

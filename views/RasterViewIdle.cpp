@@ -8,14 +8,17 @@
 #include "framework/views/WindowServices.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
+#include "imagedata/TileIterator.h"
 #include "imagedata/document/PreviewDialogLink.h"
 #include "pixels/OffsetRegion.h"
 #include "shell/RegionRects.h"
+#include "toolbox/EngineGeometry.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PortRegion.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/Ticks.h"
 #include "views/DisplaySetup.h"
+#include "views/ImageProxy.h"
 #include "views/ImageViewIdle.h"
 #include "views/ImageWindow.h"
 #include "views/RasterView.h"
@@ -119,20 +122,43 @@ bool TRasterView::DrawDirtyPiece(const ShortRect& portRect) {
   const LongRect viewRect = LongRect::FromShortRect(portRect).OffsetCopy(GetLongOffset());
   const LongRect imageRect = ViewToImageRect(viewRect).Intersect(document_->BoundsRef());
   if (ImageToViewRect(imageRect).IsEmpty()) return true;
+  ImageProxy proxy = ProxyForView(*document_, zoom_);
   if (TPreviewDialogLink* preview = document_->PreviewDialog()) {
     // The live preview computes the piece first; while it is busy the piece
     // stays dirty for a later pass.
     FailureFrame frame;
-    if (!frame.Try([&] { preview->PreviewArea(this, ImageToViewRect(imageRect), false, zoom_); }) &&
+    if (!frame.Try([&] {
+          preview->PreviewArea(this, ImageToViewRect(imageRect), bool(proxy), proxy ? proxy.zoom : zoom_);
+        }) &&
         frame.CatchError(kBackgroundInterruptedError)) {
       frame.Pop();
       return false;
     }
     frame.Pop();
+    if (proxy && document_->PreviewCopy() != proxy.image) proxy = ImageProxy();
   }
   if (showsTargetsOnly_) return true;
+  // The composite tiles about to be drawn are built now, in a build that
+  // user input interrupts (the piece is then drawn on a later pass).
   TLayeredImage* image = document_->GetLayeredImage();
-  if (image != nullptr && image->NeedsComposite(false)) image->EnsureCompositeTile(imageRect);
+  if (image == nullptr) return true;
+  if (!proxy) return image->EnsureCompositeTileEx(imageRect);
+  const LongRect proxyRect = proxy.ProxyRectFor(imageRect);
+  if (proxyRect.IsEmpty()) return image->EnsureCompositeTileEx(imageRect);
+  if (proxy.image->NeedsComposite(false)) {
+    PlaneRef first;
+    proxy.image->GetFirstChannelRef(first);
+    TTileIterator tiles;
+    if (first) tiles.InitOnPlane(first.Get(), proxyRect, false);
+    TilePiece piece;
+    while (first && tiles.Next(piece))
+      if (!proxy.image->EnsureCompositeTileEx(piece.rect)) return false;
+  }
+  TRectDifference bands;
+  bands.Construct(proxy.ImageAreaOf(proxyRect), imageRect);
+  LongRect band;
+  while (bands.Next(band))
+    if (!image->EnsureCompositeTileEx(band)) return false;
   return true;
 }
 

@@ -155,6 +155,50 @@ TEST_F(LayerOptionsDialogTest, OpacityIsPreviewedAndOkPostsOneUndoableCommand) {
   EXPECT_EQ(OpenPreviewDialog(), nullptr);
 }
 
+// At 1:2 the preview works on the document's reduced copy, and the document
+// window draws from that copy: the previewed opacity is on the screen while
+// the dialog is up, and the full-size composite is not rebuilt for it.
+TEST_F(LayerOptionsDialogTest, OpacityIsPreviewedOnTheScreenAtOneToTwo) {
+  OptionsRun run;
+  uint32_t before = 1, previewed = 0;
+  int16_t copyFactor = 1;
+  int32_t fullBuilt = -1, copyBuilt = 0;
+  const auto pixel = [] {
+    const POINT at = ViewOnScreen(FirstView());
+    return ScreenPixel(at.x + 3, at.y + 3);
+  };
+  const int exit = RunScript("layer-options-half",
+                             {NewDocument(), AddBlackLayer(), [] { FirstView()->SetZoom(-2, true); },
+                              [&] {
+                                DrawAtIdle(4);
+                                before = pixel();
+                              },
+                              run.Start(),
+                              [&] {
+                                DrawAtIdle(4);
+                                ASSERT_NE(Dialog(), nullptr);
+                                Type("opac", "50");
+                                fullBuilt = Image()->CompositePiecesBuilt();
+                              },
+                              [&] {
+                                DrawAtIdle(20);
+                                fullBuilt = Image()->CompositePiecesBuilt() - fullBuilt;
+                                copyFactor = FirstDocument()->PreviewCopyFactor();
+                                if (TLayeredImage* copy = FirstDocument()->PreviewCopy())
+                                  copyBuilt = copy->CompositePiecesBuilt();
+                                previewed = pixel();
+                                SaveScreen("layer-options-half");
+                                ClickControl(Window("cncl"));
+                              }});
+  EXPECT_EQ(exit, 0);
+  EXPECT_EQ(before, 0u);
+  EXPECT_EQ(copyFactor, -2);
+  EXPECT_GT(copyBuilt, 0);
+  EXPECT_EQ(fullBuilt, 0);
+  EXPECT_NEAR(int(previewed & 0xFF), 127, 1) << "half the black layer over white";
+  EXPECT_EQ(previewed, (previewed & 0xFF) * 0x010101u);
+}
+
 TEST_F(LayerOptionsDialogTest, CancelTakesThePreviewBackAndChangesNothing) {
   OptionsRun run;
   uint8_t previewed = 0, afterCancel = 0;
