@@ -14,14 +14,6 @@ namespace {
 
 using namespace program_script;
 
-Step NewDocument() {
-  return [] { PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0); };
-}
-
-uint32_t PatternPixel(int32_t v, int32_t h) {
-  return Rgb(PatternSample(0, v, h), PatternSample(1, v, h), PatternSample(2, v, h));
-}
-
 // View pixels (rows x columns from the view's corner) that differ from what
 // the function expects.
 template <class Expected>

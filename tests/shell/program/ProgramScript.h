@@ -110,6 +110,18 @@ inline uint8_t PatternSample(int c, int32_t v, int32_t h) {
   }
 }
 
+// File New, as the menu command asks for it.
+inline Step NewDocument() {
+  return [] { PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0); };
+}
+
+inline uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | b; }
+
+// The test pattern's colour at (v, h) as the 32-bit screen shows it.
+inline uint32_t PatternPixel(int32_t v, int32_t h) {
+  return Rgb(PatternSample(0, v, h), PatternSample(1, v, h), PatternSample(2, v, h));
+}
+
 inline void FillPattern(TImageDocument* document) {
   const LongRect bounds = document->BoundsRef();
   const int32_t width = bounds.right - bounds.left;
@@ -151,8 +163,6 @@ inline POINT ViewOnScreen(TRasterView* view) {
 }
 
 inline uint32_t ScreenPixel(int x, int y) { return VirtualScreen::Surface().Pixel(x, y) & 0xFFFFFF; }
-inline uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | b; }
-
 inline void SaveScreen(const std::string& name) {
   WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/" + name + ".png");
 }

@@ -11,14 +11,6 @@ namespace {
 
 using namespace program_script;
 
-Step NewDocument() {
-  return [] { PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0); };
-}
-
-uint32_t ImagePixel(int32_t v, int32_t h) {
-  return Rgb(PatternSample(0, v, h), PatternSample(1, v, h), PatternSample(2, v, h));
-}
-
 // Proxy pixels are unlike any pixel of the image's pattern near them.
 uint8_t ProxySample(int c, int32_t v, int32_t h) {
   switch (c) {
@@ -87,7 +79,7 @@ TEST(ProxyDrawingTest, TheProxyIsDrawnWhereItCoversTheImageAtWholeMultiplesOfIts
                                fromProxy += proxied;
                                const uint32_t expected =
                                    proxied ? Rgb(ProxySample(0, pv, ph), ProxySample(1, pv, ph), ProxySample(2, pv, ph))
-                                           : ImagePixel(y * n, x * n);
+                                           : PatternPixel(y * n, x * n);
                                wrong += ScreenPixel(at.x + x, at.y + y) != expected;
                              }
                            if (wrong != 0 || (c.proxyStep != 0) != (fromProxy != 0))
