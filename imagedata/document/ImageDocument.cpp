@@ -1,5 +1,6 @@
 #include "imagedata/document/ImageDocument.h"
 
+#include "colour/SpotFunctionHandles.h"
 #include "framework/application/Application.h"
 #include "framework/documents/DocumentServices.h"
 #include "imagedata/ChannelMasks.h"
@@ -76,6 +77,8 @@ void TImageDocument::ResetContents() {
   selection_.Clear();
   SetRedrawPending();
   InitFields();
+  // Spot functions only this document's screens held may go now.
+  MarkHandleListChanged();
 }
 
 void TImageDocument::Initialize(TFileObject* file, int16_t formatIndex) {
