@@ -13,6 +13,7 @@
 #include "imagedata/document/ImageDocumentHooks.h"
 #include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/NewImageDialog.h"
+#include "operations/CompositingOptionsDialog.h"
 #include "operations/LayerOptionsDialog.h"
 #include "operations/PreviewFilterDialog.h"
 #include "shell/EditorApplication.h"
@@ -80,6 +81,7 @@ void InstallImageDocumentEngine() {
   InstallPreferenceReactions();
   InstallLayerDialogs();
   InstallLayerOptionsDialog();
+  InstallCompositingOptions();
   InstallTools();
   InstallPreviewDialogs();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
