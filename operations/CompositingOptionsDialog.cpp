@@ -13,7 +13,6 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "framework/views/ClassRegistry.h"
-#include "framework/views/ViewBuilder.h"
 #include "imagedata/commands/CompositingChangeCommand.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/BlendRangeCluster.h"
@@ -187,18 +186,7 @@ void RunCompositingDialog(TRasterView* view, TCompositingChangeCommand* command)
   floating->UpdateChannelMap();
   // No blend-if range can take part for some floats: no ranges to offer.
   const int16_t templateId = floating->UsesBlendIf() ? kCompositingOptionsTemplate : kCompositingOptionsPlainTemplate;
-  TViewBuilder* builder = GetViewBuilder();
-  TWindow* window = FailIfNull(builder != nullptr ? builder->CreateWindowFromTemplate(templateId, nullptr) : nullptr);
-  auto* dialog = dynamic_cast<TCompositingOptionsDialog*>(window);
-  if (dialog == nullptr) {
-    window->CloseWindow();
-    RaiseFailure(kDialogItemMissingError, 0);
-  }
-  {
-    FailureCleanup closeIt([&] { window->CloseWindow(); });
-    window->OpenSubviews();
-    closeIt.Unregister();
-  }
+  auto* dialog = OpenPreviewDialogFromTemplate<TCompositingOptionsDialog>(templateId);
   // The dialog closes itself on every path from here.
   dialog->RunPreviewDialog(view, command, CompositingDialogPosition(), CompositingPrefsUnit().PreviewOn());
 }

@@ -7,7 +7,6 @@
 #include "framework/controls/Popup.h"
 #include "framework/dialogs/DialogItems.h"
 #include "framework/views/ClassRegistry.h"
-#include "framework/views/ViewBuilder.h"
 #include "imagedata/commands/LayerOptionsCommand.h"
 #include "imagedata/document/BlendRangeCluster.h"
 #include "imagedata/document/ImageDocument.h"
@@ -98,20 +97,8 @@ uint8_t& LayerOptionsPreviewSetting() {
 
 void RunLayerOptionsPreviewDialog(TView* view, TLayerOptionsCommand* command) {
   auto* raster = dynamic_cast<TRasterView*>(view);
-  TViewBuilder* builder = GetViewBuilder();
-  TWindow* window = FailIfNull(builder != nullptr && raster != nullptr
-                                   ? builder->CreateWindowFromTemplate(kLayerOptionsPreviewTemplate, nullptr)
-                                   : nullptr);
-  auto* dialog = dynamic_cast<TSheetOptionsDialog*>(window);
-  if (dialog == nullptr) {
-    window->CloseWindow();
-    RaiseFailure(kDialogItemMissingError, 0);
-  }
-  {
-    FailureCleanup closeIt([&] { window->CloseWindow(); });
-    window->OpenSubviews();
-    closeIt.Unregister();
-  }
+  FailIfNull(raster);
+  auto* dialog = OpenPreviewDialogFromTemplate<TSheetOptionsDialog>(kLayerOptionsPreviewTemplate);
   // The dialog closes itself on every path from here.
   dialog->RunPreviewDialog(raster, command, LayerOptionsDialogPosition(), LayerOptionsPreviewSetting());
 }

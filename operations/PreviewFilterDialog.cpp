@@ -7,8 +7,10 @@
 #include "framework/application/CommitAllCommands.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/StaticText.h"
+#include "framework/dialogs/DialogItems.h"
 #include "framework/objects/CollectionAdornerList.h"
 #include "framework/views/Adorner.h"
+#include "framework/views/ViewBuilder.h"
 #include "imagedata/commands/ImageOpCommand.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
@@ -510,6 +512,20 @@ void TPreviewFilterDialog::RunPreviewDialog(TRasterView* view, TImageOpCommand* 
   if (!SettingsValid()) RaiseFailure(0, 0);
   closeIt.Unregister();
   CloseWindow();
+}
+
+TPreviewFilterDialog* OpenPreviewDialogWindow(int16_t templateId, bool (*isExpected)(TPreviewFilterDialog*)) {
+  TViewBuilder* builder = GetViewBuilder();
+  TWindow* window = FailIfNull(builder != nullptr ? builder->CreateWindowFromTemplate(templateId, nullptr) : nullptr);
+  auto* dialog = dynamic_cast<TPreviewFilterDialog*>(window);
+  if (dialog == nullptr || !isExpected(dialog)) {
+    window->CloseWindow();
+    RaiseFailure(kDialogItemMissingError, 0);
+  }
+  FailureCleanup closeIt([&] { window->CloseWindow(); });
+  window->OpenSubviews();
+  closeIt.Unregister();
+  return dialog;
 }
 
 // ---- Busy strip ----

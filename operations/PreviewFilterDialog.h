@@ -165,5 +165,14 @@ void NotifyPreviewDialog(bool on);
 void StepPreviewBusyIndicator();
 // The busy strip's state: -1 off, 0 armed, 1 to 4 the frame last drawn.
 int16_t PreviewBusyState();
+// The preview dialog built from the template with its items open. A
+// template that makes no window, or a window of another class, is a
+// failure (the window is closed).
+TPreviewFilterDialog* OpenPreviewDialogWindow(int16_t templateId, bool (*isExpected)(TPreviewFilterDialog*));
+template <class Dialog>
+Dialog* OpenPreviewDialogFromTemplate(int16_t templateId) {
+  return static_cast<Dialog*>(OpenPreviewDialogWindow(
+      templateId, [](TPreviewFilterDialog* dialog) { return dynamic_cast<Dialog*>(dialog) != nullptr; }));
+}
 // Registers the preview dialogs' view classes.
 void InstallPreviewDialogs();

@@ -20,6 +20,7 @@
 #include "framework/application/MenuServices.h"
 #include "tests/colour/StreamBytes.h"
 #include "tests/shell/DialogClicks.h"
+#include "tests/operations/PreviewDialogScript.h"
 #include "tests/shell/program/ProgramScript.h"
 #include "toolbox/Failure.h"
 #include "views/ViewMenuState.h"
@@ -27,44 +28,19 @@
 namespace {
 
 using namespace program_script;
+using namespace preview_script;
 
 constexpr WPARAM kUndoCommandId = 101;
 
-Step NewDocument() {
-  return [] { PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0); };
-}
 Step MenuCommand(WPARAM command) {
   return [command] { PostMessage(GetFrameWindow(), WM_COMMAND, command, 0); };
 }
 
 TCompositingOptionsDialog* Dialog() { return dynamic_cast<TCompositingOptionsDialog*>(OpenPreviewDialog()); }
-TView* Item(const char (&id)[5]) { return Dialog() != nullptr ? Dialog()->FindSubView(FourCC(id)) : nullptr; }
-HWND Window(const char (&id)[5]) {
-  TView* view = Item(id);
-  return view != nullptr ? static_cast<HWND>(view->GetWindowHandle()) : nullptr;
-}
-// Types into a field as a person would; the field reports the value.
-void Type(const char (&id)[5], const char* text) {
-  SetWindowText(Window(id), text);
-  static_cast<TFixedPoint*>(Item(id))->DoIdle(1);
-}
 
-TLayeredImage* Image() { return FirstDocument()->GetLayeredImage(); }
 const FloatBlendSettings* FloatSettings() {
   const TFloatImage* floating = Image()->GetFloat();
   return floating != nullptr ? &floating->Blend() : nullptr;
-}
-
-uint8_t CompositeRed() {
-  uint8_t red = 0;
-  EXPECT_FALSE(CatchAnyFailure([&] {
-                 FirstDocument()->RefreshFloat();
-                 FirstDocument()->EnsureComposite();
-                 ChannelPlanes composite;
-                 Image()->GetCompositeChannels(composite);
-                 red = uint8_t(composite[0]->GetPixel(5, 5));
-               }).raised);
-  return red;
 }
 
 // On the white background a black opaque layer, its top left corner lifted
