@@ -16,6 +16,8 @@
 #include "operations/CompositingOptionsDialog.h"
 #include "operations/LayerOptionsDialog.h"
 #include "operations/PreviewFilterDialog.h"
+#include "operations/ThumbnailReduction.h"
+#include "plugins/DisplayPixels.h"
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
 #include "shell/StatusText.h"
@@ -84,6 +86,8 @@ void InstallImageDocumentEngine() {
   InstallCompositingOptions();
   InstallTools();
   InstallPreviewDialogs();
+  InstallThumbnailReduction();
+  InstallDisplayPixels();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();

@@ -151,6 +151,7 @@ class TImageDocument : public TFileBasedDocument {
   int16_t DuotoneInkCount() const { return duotoneInks_; }
   void SetDuotoneInkCount(int16_t inks) { duotoneInks_ = inks; }
   TGrayRange& GrayRange() { return grayRange_; }
+  const TGrayRange& GrayRange() const { return grayRange_; }
   LongPoint& RulerOrigin() { return rulerOrigin_; }
   LongPoint& NudgeStep() { return nudgeStep_; }
   DocumentPrintSettings& PrintSettings() { return printSettings_; }

@@ -1,0 +1,6 @@
+#include "imagedata/DisplayPixelMap.h"
+
+DisplayPixelsEntries& GetDisplayPixelsEntries() {
+  static DisplayPixelsEntries entries;
+  return entries;
+}
