@@ -111,6 +111,10 @@ void EndPaletteModule() {
     gPanels->Free();
     gPanels = nullptr;
   }
+  // The palettes still open go with the program; their panels stay with
+  // their owners.
+  const std::vector<TFloatPalette*> open = gPalettes;
+  for (TFloatPalette* palette : open) palette->Free();
   gPalettes.clear();
 }
 

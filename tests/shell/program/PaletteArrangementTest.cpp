@@ -191,6 +191,12 @@ TEST_F(PaletteArrangementTest, DialogsReachThePaletteMenuWhileTheModuleRuns) {
   EXPECT_TRUE(layers->GetPalette()->IsShown());
   EXPECT_FALSE(dialogs.paletteMenusCommand(1133));
   gApplication->LowerModalLevel();
+
+  // The module's end frees the palettes still open; the panels stay.
+  EndPaletteModule();
+  EXPECT_TRUE(FloatingPalettes().empty());
+  EXPECT_EQ(layers->GetPalette(), nullptr);
+  StartPaletteModule();
 }
 
 TEST_F(PaletteArrangementTest, DetachingLeavesTheOthersHiddenAndFreesAnEmptiedPalette) {
