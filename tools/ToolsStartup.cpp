@@ -5,6 +5,8 @@
 #include "tools/TabletPressure.h"
 #include "tools/Tool.h"
 #include "tools/ToolReadouts.h"
+#include "views/RasterView.h"
+#include "views/ViewServices.h"
 
 void InstallTools() {
   InstallPressureSuite();
@@ -15,4 +17,16 @@ void InstallTools() {
   static TPointerTool pointer;
   shortcuts.pointer = &pointer;
   shortcuts.bucket = GetBucketTool();
+
+  // The image views hand presses and cursor tracking to the tools.
+  ImageViewHooks& hooks = GetImageViewHooks();
+  hooks.mouseDown = [](TRasterView* view, LongPoint, void* event, int32_t) {
+    if (TTool* tool = EffectiveTool()) tool->DispatchMouseDown(view, static_cast<const EventRecord*>(event), nullptr);
+  };
+  hooks.adjustCursor = [](TRasterView* view, LongPoint point) {
+    TTool* keyed = KeyedTool();
+    SetEffectiveTool(keyed != nullptr ? keyed->ToolForView(view, point) : nullptr);
+    RefreshToolCursor();
+    return true;
+  };
 }

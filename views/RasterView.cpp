@@ -10,6 +10,7 @@
 #include "shell/StatusText.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
+#include "toolbox/ProgressPolling.h"
 #include "views/DisplaySetup.h"
 #include "views/ImageWindow.h"
 #include "views/ViewServices.h"
@@ -295,6 +296,23 @@ void TRasterView::ZoomKeepingCenter(int16_t factor) {
   SetZoom(factor, false);
   CenterOnViewPoint(ImageToViewPoint(centre));
   InvalidateImage();
+}
+
+void TRasterView::MakeMouseCommand(LongPoint point, void* event, int32_t extra) {
+  if (const auto& mouseDown = GetImageViewHooks().mouseDown) mouseDown(this, point, event, extra);
+}
+
+void TRasterView::TrackCursorAt(LongPoint point, PortRegion* region) {
+  // While a long operation's poll hands out events the cursor stays as the
+  // operation set it.
+  toolCursorShown_ = false;
+  if (IsProgressDispatchingEvent()) return;
+  if (const auto& adjust = GetImageViewHooks().adjustCursor) toolCursorShown_ = adjust(this, point);
+  TView::TrackCursorAt(point, region);
+}
+
+void TRasterView::ApplyCursor(LongPoint point, PortRegion* region) {
+  if (!toolCursorShown_) TView::ApplyCursor(point, region);
 }
 
 void TRasterView::Redraw(int16_t kind) {

@@ -143,6 +143,10 @@ class TRasterView : public TView {
   void FitFrameToSizing() override;
   void FrameFromSizing(LongRect& rect) const override;
   void Draw(const LongRect& rect) override;
+  // A press goes to the tool in use; the cursor over the view is the tool's.
+  void MakeMouseCommand(LongPoint point, void* event, int32_t extra) override;
+  void TrackCursorAt(LongPoint point, PortRegion* region) override;
+  void ApplyCursor(LongPoint point, PortRegion* region) override;
   void RefreshRulers();
   void SetScreenMode(int32_t mode);
 
@@ -196,6 +200,8 @@ class TRasterView : public TView {
   bool mayBecomeActive_ = true;
   bool windowWasFitted_ = false;
   bool showsTargetsOnly_ = false;
+  // The tool code showed its cursor for the point being tracked.
+  bool toolCursorShown_ = false;
   bool usesShared8BitPalette_ = false;
   ChannelMaskBits target_ = 0;
   ChannelMaskBits visible_ = 0;
