@@ -60,8 +60,6 @@ constexpr EngineClass kEngineClasses[] = {
     {"TDiffuseDialog", nullptr},                      // 9
     {"TMotionBlurDialog", nullptr},                   // 9
     {"TDeDustDialog", nullptr},                       // 9
-    {"TDuplicateImageDialog", nullptr},               // 5
-    {"TDuplicateLayerDialog", nullptr},               // 5
     {"TCaptionDialog", nullptr},                      // 6
     {"TColorListView", nullptr},                      // 6
     {"TSwatchesPanel", nullptr},                      // 6
@@ -161,8 +159,9 @@ constexpr EngineClass kEngineClasses[] = {
     {"TMarqueeOptions", nullptr},                     // 7
     {"TLassoOptions", nullptr},                       // 7
     {"TWandOptions", nullptr},                        // 7
-    // TNewSheetDialog, TBlendRangeCluster and TBandPopup (5) are registered
-    // by the image document engine, TSheetOptionsDialog (5) by the image
+    // TNewSheetDialog, TBlendRangeCluster, TBandPopup, TDuplicateImageDialog
+    // and TDuplicateLayerDialog (5) are registered by the image document
+    // engine and its views, TSheetOptionsDialog (5) by the image
     // operations.
     {"TCommandsPanel", nullptr},                      // 6
     {"TCommandsView", nullptr},                       // 6

@@ -10,6 +10,7 @@
 #include "toolbox/Failure.h"
 #include "views/DisplaySetup.h"
 #include "views/ImageViewIdle.h"
+#include "views/DuplicateImageUnit.h"
 #include "views/ImageWindow.h"
 #include "views/palettes/LayersListView.h"
 #include "views/ImageWindowMenu.h"
@@ -119,6 +120,7 @@ void InstallImageViews() {
   static TImageViewPrefsUnit imageViewUnit;
   InstallImageWindowPrefsUnit();
   InstallLayersPalette();
+  GetDuplicateImageUnit();
   InstallDocumentServices();
   GetStatusSources().currentImageWindow = []() -> TWindow* {
     TRasterView* view = ActiveImageView();

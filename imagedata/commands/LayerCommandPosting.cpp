@@ -9,8 +9,6 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/Sheet.h"
 
-constexpr CommandNumber kDuplicateLayerCommand = 1135;
-
 void PostImageCommand(TImageCommand* command) {
   if (command == nullptr) return;
   if (gApplication == nullptr) {
@@ -83,29 +81,3 @@ void ToggleLayerMask(TImageDocument* document, int16_t layer) {
 }
 
 void DoDelete(TView* view) { PostImageCommand(NewDeleteAndDeselectCommand(view, nullptr)); }
-
-void DoDuplicate(TView* view, int16_t layer) {
-  TImageDocument* document = ImageDocumentOfView(view);
-  if (document == nullptr) return;
-  TLayeredImage* image = document->GetLayeredImage();
-  const int16_t index = layer < 0 ? image->GetCurrentLayerIndex() : layer;
-  SheetRef copy;
-  CountedString name;
-  image->GetLayerName(index, name);
-  if (image->HasNoLayers()) {
-    NewSheet(copy);
-    for (int16_t i = 0; i < document->ColorChannelCount(); ++i) {
-      PlaneRef plane;
-      document->GetChannelRef(i)->Duplicate(plane, false);
-      copy->SetChannelRef(i, plane);
-    }
-  } else {
-    const SheetRef& source = image->GetSheet(index);
-    if (!source) return;
-    source->Duplicate(copy, false);
-  }
-  MakeUniqueLayerNameFrom(name, *image);
-  copy->options.SetName(name);
-  const uint8_t group = image->HasNoLayers() || index == 0 ? 0 : image->GetLayerListFlag(index);
-  PostImageCommand(NewAddLayerCommandForSheet(view, copy, group, kDuplicateLayerCommand, int16_t(index + 1)));
-}

@@ -35,7 +35,7 @@ void PostNewLayerAboveCurrent(TView* view, bool ask);
 void ToggleLayerMask(TImageDocument* document, int16_t layer);
 // Delete: the floating selection, or the selected pixels of the targets.
 void DoDelete(TView* view);
-// Duplicate Layer without its dialog: the layer (-1: the current one; the
-// image itself when it has no layers) copied right above itself under its
-// name made unique among the layers.
+// Duplicate Layer. Layer -1: the dialog asks for the current layer's
+// destination and names. Any other layer (of a flat image: the image) is
+// copied right above itself under its name made unique among the layers.
 void DoDuplicate(TView* view, int16_t layer);

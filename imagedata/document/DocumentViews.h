@@ -55,6 +55,9 @@ struct ImageViewServices {
 
   // Palettes and tools.
   std::function<void()> syncLayersPalette;
+  // The scratch palette's view while the palette is locked: nothing may be
+  // dropped on it (false).
+  std::function<bool(TView* view)> isLockedScratchView;
   std::function<void()> refreshToolTarget;
   std::function<void()> updateMaskModeForActiveView;
   // The layer's thumbnail in the Layers palette is stale (-1: the current one).

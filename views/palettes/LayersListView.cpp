@@ -7,6 +7,7 @@
 #include "framework/views/Window.h"
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/commands/LayerCommandPosting.h"
+#include "imagedata/commands/LayerDrag.h"
 #include "imagedata/commands/LayerMaskCommands.h"
 #include "imagedata/commands/LayerOptionsCommand.h"
 #include "imagedata/commands/LayerStructureCommands.h"
@@ -534,10 +535,9 @@ bool TLayerListView::CanDropRow(int16_t row, int16_t thumbnail, int16_t target) 
 bool TLayerListView::CanDropRowOnDocument(int16_t row, int16_t thumbnail, TRasterView* target) {
   TRasterView* view = SourceView();
   if (view == nullptr || thumbnail == 2) return false;
-  LayerListServices& services = GetLayerListServices();
   const int16_t layer = RowToLayer(row, false);
-  if (layer == kFloatRowLayer) return services.canCopyLayerBetween && services.canCopyLayerBetween(view, target);
-  return services.canDropImageOn && services.canDropImageOn(view, layer, target);
+  if (layer == kFloatRowLayer) return CanCopyLayerBetween(view, target);
+  return CanDropImageOn(view, layer, target);
 }
 
 void TLayerListView::DropRow(int16_t row, int16_t thumbnail, int16_t target, const EventRecord& event) {
@@ -566,7 +566,7 @@ void TLayerListView::DropRow(int16_t row, int16_t thumbnail, int16_t target, con
     if (from == kFloatRowLayer)
       done = services.dragImage && services.dragImage(view, targetView, point);
     else
-      done = services.dragLayer && services.dragLayer(view, from, targetView, point);
+      done = DoDragLayer(view, from, targetView, point);
     if (done) window->Select();
     return;
   }
@@ -582,8 +582,8 @@ void TLayerListView::DropRow(int16_t row, int16_t thumbnail, int16_t target, con
   if (onto == kNewLayerIconRow) {
     if (from == kFloatRowLayer)
       PostLayerFromFloatCommand(view, true);
-    else if (services.duplicateLayer)
-      services.duplicateLayer(view, from);
+    else
+      DoDuplicate(view, from);
     return;
   }
   if (onto < 0) return;

@@ -28,14 +28,9 @@ constexpr int16_t kUngroupCursor = 1049;
 // What the list calls of the parts that own these actions; each registers
 // its entry. Empty entries do nothing, and the drop tests answer false.
 struct LayerListServices {
-  // Duplicates a layer at once under a default name.
-  std::function<void(TView* view, int16_t layer)> duplicateLayer;
-  // Copies a layer, or the floating selection, into another document at an
-  // image point; answers whether a command was posted.
-  std::function<bool(TView* source, int16_t layer, TView* target, LongPoint point)> dragLayer;
+  // Copies the floating selection into another document at an image
+  // point; answers whether a command was posted.
   std::function<bool(TView* source, TView* target, LongPoint point)> dragImage;
-  std::function<bool(TView* source, int16_t layer, TView* target)> canDropImageOn;
-  std::function<bool(TView* source, TView* target)> canCopyLayerBetween;
   // The guided interface's layers palette follows the layers.
   std::function<void()> syncGuidedLayersPalette;
   // Draws a layer's thumbnail (layer -1: the flat document's own) or its

@@ -37,6 +37,13 @@ constexpr WPARAM kQuitCommandId = 36;
 
 using Step = std::function<void()>;
 
+// The script's own wait hook: a step that puts in one of its own for a
+// while (to answer a modal dialog) puts this one back afterwards.
+inline MessageWaitHook& ScriptWaitHook() {
+  static MessageWaitHook hook;
+  return hook;
+}
+
 // Runs the program; the steps run one per pass of the message loop once it is
 // idle. Answers the exit code.
 inline int RunScript(const char* folder, std::vector<Step> steps) {
@@ -51,7 +58,7 @@ inline int RunScript(const char* folder, std::vector<Step> steps) {
   size_t next = 0;
   int idle = 0;
   const int result = run.Run([&] {
-    SetMessageWaitHook([&] {
+    ScriptWaitHook() = [&] {
       if (next < steps.size()) {
         steps[next++]();
         return true;
@@ -70,9 +77,11 @@ inline int RunScript(const char* folder, std::vector<Step> steps) {
       SetMessageWaitHook(nullptr);
       PostQuitMessage(0);
       return true;
-    });
+    };
+    SetMessageWaitHook(ScriptWaitHook());
     ProgramMain();
   });
+  ScriptWaitHook() = nullptr;
   GetImageViewServices() = ImageViewServices{};
   GetImageDocumentHooks() = ImageDocumentHooks{};
   return result;
