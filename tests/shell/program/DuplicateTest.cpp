@@ -82,7 +82,7 @@ TView* ViewOf(TImageDocument* document) {
   return found;
 }
 
-Step NewDocument(int32_t height, int32_t width) {
+Step NewDocumentOf(int32_t height, int32_t width) {
   return [=] {
     AnswerNewImage(height, width);
     PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0);
@@ -123,7 +123,7 @@ TEST(DuplicateTest, ALayerWithoutTheDialogGoesRightAboveItselfAndUndoes) {
   Names after, undone;
   int16_t current = -1;
   EXPECT_EQ(RunScript("duplicate-layer-at-once",
-                      {NewDocument(40, 50), AddLayer(1), AddLayer(1),
+                      {NewDocumentOf(40, 50), AddLayer(1), AddLayer(1),
                        [&] {
                          DoDuplicate(ViewOf(DocumentAt(1)), 1);
                          Settle();
@@ -148,14 +148,14 @@ TEST(DuplicateTest, TheDialogSendsALayerIntoAnotherDocumentCentredOnTop) {
   EXPECT_EQ(
       RunScript(
           "duplicate-layer-dialog",
-          {NewDocument(40, 50), AddLayer(1),
+          {NewDocumentOf(40, 50), AddLayer(1),
            [&] {
              // Layer 1 is opaque only over (10, 10)-(20, 20).
              const PlaneRef& t = DocumentAt(1)->GetLayeredImage()->GetSheet(1)->GetTransparencyRef(kLivePlanes);
              t->FillAll(0);
              t->FillRect({10, 10, 20, 20}, 255);
            },
-           NewDocument(60, 80),
+           NewDocumentOf(60, 80),
            [&] {
              for (int32_t n = 1; n <= 2; ++n) documentNames.push_back(DocumentAt(n)->FullName().ToString());
              WithDialog<LayerDialog>([] { DoDuplicate(ViewOf(DocumentAt(1)), -1); },
@@ -222,7 +222,7 @@ TEST(DuplicateTest, ThePlainBackgroundIntoANewDocumentGivesAFlatDocument) {
   int32_t documents = 0;
   bool flat = false, samePixels = false;
   EXPECT_EQ(RunScript("duplicate-layer-new-document",
-                      {NewDocument(30, 40), AddLayer(1),
+                      {NewDocumentOf(30, 40), AddLayer(1),
                        [] {
                          PostSelectLayerCommand(ViewOf(DocumentAt(1)), 0, false);
                          Settle();
@@ -277,7 +277,7 @@ TEST(DuplicateTest, DuplicateImageWithAltWithMergeAndCancelled) {
   int32_t afterCancel = 0;
   Open afterAlt, afterMerge;
   std::vector<Step> steps = {
-      NewDocument(30, 40),
+      NewDocumentOf(30, 40),
       [&] {
         // A flat image: nothing to merge.
         WithDialog<ImageDialog>([] { MenuCommandEntry(kDuplicateImage); },

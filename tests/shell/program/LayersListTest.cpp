@@ -243,6 +243,56 @@ TEST(LayersListTest, DraggingARowReordersTheLayersUndoably) {
   EXPECT_EQ(afterBackgroundDrag, before);
 }
 
+TEST(LayersListTest, ARowDroppedOnAnotherDocumentsWindowCopiesTheLayerUndoably) {
+  Palette palette;
+  std::vector<std::string> target, targetUndone, source;
+  TImageDocument* other = nullptr;
+  TRasterView* otherView = nullptr;
+  auto namesOf = [](TImageDocument* document) {
+    std::vector<std::string> names;
+    const TLayeredImage* image = document->GetLayeredImage();
+    for (int16_t i = image->HasNoLayers() ? int16_t(-1) : int16_t(image->CountLayers() - 1); i >= 0; --i) {
+      CountedString name;
+      image->GetLayerName(i, name);
+      names.push_back(name.ToString());
+    }
+    return names;
+  };
+  EXPECT_EQ(RunScript("layers-list-drop-on-document",
+                      {[] { AnswerNewImage(40, 50); }, NewDocument(), AddLayer(),
+                       [] { AnswerNewImage(160, 200); }, NewDocument(),
+                       [&] {
+                         other = dynamic_cast<TImageDocument*>(gApplication->Documents().At(2));
+                         // The first document in front: the list shows its layers.
+                         FirstView()->GetWindow()->Select();
+                         Settle();
+                         palette.Open(200);
+                         DrawAtIdle();
+                         other->EachView([&](TView* view) {
+                           if (otherView == nullptr && IsRasterView(view)) otherView = static_cast<TRasterView*>(view);
+                         });
+                         POINT to = ViewOnScreen(otherView);
+                         to.x += 180;
+                         to.y += 140;
+                         Drag(palette.RowPoint(0, 80), to);
+                       },
+                       [&] {
+                         Settle();
+                         target = namesOf(other);
+                         source = namesOf(FirstDocument());
+                         // Undone from the window it went to, which is now in front.
+                         ASSERT_EQ(ActiveImageView(), otherView);
+                         otherView->DoMenuCommand(kUndoCommand);
+                         Settle();
+                         targetUndone = namesOf(other);
+                         palette.Close();
+                       }}),
+            0);
+  EXPECT_EQ(target, (std::vector<std::string>{"Layer 1", "Background"}));
+  EXPECT_EQ(source, (std::vector<std::string>{"Layer 1", "Background"}));
+  EXPECT_TRUE(targetUndone.empty()) << "undone, the other document is flat again";
+}
+
 TEST(LayersListTest, AShortListScrollsWhileARowIsDraggedAboveIt) {
   AnswerNewImage(60, 80);
   Palette palette;
