@@ -44,8 +44,10 @@ void TLayerOptionsCommand::Revert() {
 }
 
 TImageOpCommand* TLayerOptionsCommand::NewReducedScaleCommand() {
-  return InitializedCommand(new TLayerOptionsCommand,
-                            [&](TLayerOptionsCommand* c) { c->InitLayerOptions(View(), layer_, this); });
+  // The initialiser frees the command when it fails.
+  auto* copy = new TLayerOptionsCommand;
+  copy->InitLayerOptions(View(), layer_, this);
+  return copy;
 }
 
 void TLayerOptionsCommand::ApplyLayerOptions(const SheetOptions& options, uint8_t groupFlag) {
@@ -68,8 +70,9 @@ void TLayerOptionsCommand::ApplyLayerOptions(const SheetOptions& options, uint8_
 }
 
 TLayerOptionsCommand* NewLayerOptionsCommand(TView* view, int16_t layer) {
-  return InitializedCommand(new TLayerOptionsCommand,
-                            [&](TLayerOptionsCommand* c) { c->InitLayerOptions(view, layer); });
+  auto* command = new TLayerOptionsCommand;
+  command->InitLayerOptions(view, layer);
+  return command;
 }
 
 void PostLayerOptionsCommand(TView* view, int16_t layer, const SheetOptions& options, uint8_t groupFlag) {

@@ -17,6 +17,7 @@ class TLayerOptionsCommand : public TImageOpCommand {
  public:
   // Old and new options and group flag are the layer's. A layer without
   // opaque pixels is not refused.
+  // Frees the command when it fails (the image-operation initialiser does).
   void InitLayerOptions(TView* view, int16_t layer, TImageOpCommand* source = nullptr);
 
   // Stores new options (nothing when they equal the current new ones), so
