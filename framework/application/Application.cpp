@@ -333,7 +333,11 @@ void TApplication::OpenFiles(CommandNumber command, TBaseObject* fileList) {
 }
 
 void TApplication::ForEachUndoHandler(void (*visit)(TCommandHandler* handler)) {
-  for (int32_t i = 1; i <= documents_.GetSize(); ++i) visit(static_cast<TBaseDocument*>(documents_.At(i)));
+  for (int32_t i = 1; i <= documents_.GetSize(); ++i) {
+    auto* document = static_cast<TBaseDocument*>(documents_.At(i));
+    visit(document);
+    document->EachView([visit](TView* view) { visit(view); });
+  }
 }
 
 void TApplication::Close() {

@@ -118,8 +118,8 @@ class TApplication : public TCommandHandler {
   // Runs pending commands and dispatches waiting messages until both are
   // drained; answers whether the last round ran commands.
   virtual bool PumpPendingWork();
-  // Visits every open document and every image view (each keeps its own last
-  // command); the document layer fills this in.
+  // Visits every open document and each of its views (each keeps its own
+  // last command).
   virtual void ForEachUndoHandler(void (*visit)(TCommandHandler* handler));
   // Shows the clue card of a guided step waiting for the files just opened.
   virtual void ShowPendingStepClueCard() {}
