@@ -106,6 +106,20 @@ void InstallDocumentServices() {
   };
   services.activeImageView = []() -> TView* { return ActiveImageView(); };
   services.makeViews = MakeViews;
+  services.targetMask = [](TView* view) -> ChannelMaskBits {
+    TRasterView* v = AsRasterView(view);
+    return v != nullptr ? v->TargetMask() : 0;
+  };
+  services.setChannels = [](TView* view, ChannelMaskBits target, ChannelMaskBits shown, bool redraw, bool refresh) {
+    if (TRasterView* v = AsRasterView(view)) v->SetChannels(target, shown, v->AlphaDisplayChannel(), redraw, refresh);
+  };
+  services.revalidateChannels = [](TView* view) {
+    if (TRasterView* v = AsRasterView(view)) v->RevalidateChannels();
+  };
+  services.foregroundFillValue = [](TView* view, int16_t channel) -> uint8_t {
+    TRasterView* v = AsRasterView(view);
+    return v != nullptr ? v->ForegroundFillValue(channel) : 0;
+  };
 }
 
 }  // namespace
