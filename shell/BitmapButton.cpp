@@ -13,6 +13,7 @@
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 #include "platform/user/WindowRect.h"
+#include "shell/EventFailures.h"
 #include "shell/UiBitmaps.h"
 #include "shell/Win32Services.h"
 
@@ -174,7 +175,7 @@ void SetBmpButtPressed(HWND button, bool pressed) {
   if (pressed) ReleaseGroup(button);
 }
 
-LRESULT BitmapButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT HandleBitmapButtonWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const DWORD style = StyleOf(window);
   const bool tracks = !(style & (kBmpButtPlainPicture | kBmpButtNotifyAtPress));
   switch (message) {
@@ -253,4 +254,8 @@ LRESULT BitmapButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     default:
       return DefWindowProc(window, message, wParam, lParam);
   }
+}
+
+LRESULT BitmapButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandleBitmapButtonWindowMessage, window, message, wParam, lParam);
 }

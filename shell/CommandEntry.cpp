@@ -5,6 +5,7 @@
 #include "platform/user/Window.h"
 #include "platform/user/WindowTypes.h"
 #include "shell/DocumentOpening.h"
+#include "shell/EventFailures.h"
 #include "shell/EventRecords.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
@@ -18,20 +19,6 @@ namespace {
 
 int32_t gCurrentCommand = 0;
 bool gAltAtCommand = false;
-
-// Runs the body under a frame; a caught failure other than a cancel (code 0)
-// is shown once by the application. Answers false when one was caught.
-template <class Body>
-bool RunReported(Body&& body) {
-  FailureFrame frame;
-  bool ok = frame.Try(body);
-  if (!ok) {
-    frame.Catch();
-    if (frame.Error() != 0 && gApplication != nullptr) gApplication->ShowError(frame.Error(), frame.Message());
-  }
-  frame.Pop();
-  return ok;
-}
 
 }  // namespace
 
@@ -75,7 +62,7 @@ int MenuCommandEntry(int32_t command) {
   }
   auto target = [] { return gApplication->GetTarget(); };
   if (InModalState()) {
-    if (!RunReported([&] { THandlerNode::HandleMenuCommand(target(), command); })) result = 0;
+    if (!RunReportingFailures([&] { THandlerNode::HandleMenuCommand(target(), command); })) result = 0;
     ++gMenuSetupPending;
     SetupMenusIfNeeded();
     return result;
@@ -86,7 +73,7 @@ int MenuCommandEntry(int32_t command) {
     return 0;
   }
   const bool runtimeItem = command < 0;
-  if (!RunReported([&] {
+  if (!RunReportingFailures([&] {
         if (command == kBackspaceCommand) {
           EventRecord& record = KeyEventRecord();
           record.kind = kKeyDownEvent;
@@ -99,7 +86,7 @@ int MenuCommandEntry(int32_t command) {
         THandlerNode::HandleMenuCommand(target(), command);
       }))
     result = 0;
-  if (!RunReported([] { ProcessPendingCommands(); })) result = 0;
+  if (!RunReportingFailures([] { ProcessPendingCommands(); })) result = 0;
   if (runtimeItem && services.enableFloatingWindows) services.enableFloatingWindows(true);
   if (gApplication->ModalLevel() == 1) {
     if (HWND frame = GetFrameWindow(); frame != nullptr) SetActiveWindow(frame);

@@ -21,6 +21,7 @@
 #include "platform/user/WindowToolTip.h"
 #include "shell/CommandEntry.h"
 #include "shell/DialogControlEvents.h"
+#include "shell/EventFailures.h"
 #include "shell/InputPlumbing.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
@@ -671,7 +672,7 @@ LRESULT ContentWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam, 
 
 // ---- Window procedures ----
 
-LRESULT ContentWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT HandleContentWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
     AttachPeer(window, static_cast<WindowPeer*>(cs->lpCreateParams));
@@ -686,7 +687,11 @@ LRESULT ContentWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-LRESULT FloatingPaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ContentWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandleContentWindowMessage, window, message, wParam, lParam);
+}
+
+static LRESULT HandleFloatingPaletteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (FrameIsEnding()) return DefWindowProc(window, message, wParam, lParam);
   FrameworkWindowPeer* peer = FrameworkPeerOf(window);
   const bool standard = (GetWindowLongPtr(window, GWL_STYLE) & kStandardCaptionBit) != 0;
@@ -734,7 +739,11 @@ LRESULT FloatingPaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-LRESULT DocumentChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT FloatingPaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandleFloatingPaletteMessage, window, message, wParam, lParam);
+}
+
+static LRESULT HandleDocumentChildMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (FrameIsEnding()) return DefWindowProc(window, message, wParam, lParam);
   FrameworkWindowPeer* peer = FrameworkPeerOf(window);
   PeerViewServices& services = GetPeerViewServices();
@@ -793,7 +802,11 @@ LRESULT DocumentChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return DefMDIChildProc(window, message, wParam, lParam);
 }
 
-LRESULT PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT DocumentChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandleDocumentChildMessage, window, message, wParam, lParam);
+}
+
+static LRESULT HandlePopupWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
@@ -813,7 +826,11 @@ LRESULT PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-LRESULT MdiClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandlePopupWindowMessage, window, message, wParam, lParam);
+}
+
+static LRESULT HandleMdiClientMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (FrameIsEnding()) return CallWindowProc(gReplacedMdiClientProc, window, message, wParam, lParam);
   if (!HandleMessageAsEvent(window, message, wParam, lParam)) return 0;
   switch (message) {
@@ -839,6 +856,10 @@ LRESULT MdiClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return CallWindowProc(gReplacedMdiClientProc, window, message, wParam, lParam);
+}
+
+LRESULT MdiClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandleMdiClientMessage, window, message, wParam, lParam);
 }
 
 void SubclassMdiClient(HWND client) {

@@ -5,6 +5,7 @@
 #include "platform/user/Window.h"
 #include "platform/user/WindowTypes.h"
 #include "shell/CommandEntry.h"
+#include "shell/EventFailures.h"
 #include "shell/MessageLoop.h"
 #include "shell/StatusText.h"
 #include "toolbox/Progress.h"
@@ -43,13 +44,16 @@ void IdleTick() {
     ~Clear() { gInsideIdle = false; }
   } clear;
   const TProgressSuspension suspension;
-  ProcessPendingCommands();
-  EndLongOperation();
-  if (services.markIdleRan) services.markIdleRan();
-  if (gApplication != nullptr) {
-    gApplication->RunIdlePass(gApplication->IdlePhase());
-    gApplication->SetIdlePhase(1);
-  }
-  StatusSources& status = GetStatusSources();
-  UpdateStatusBarInfo(status.currentImageWindow ? status.currentImageWindow() : nullptr);
+  // A failure of the tick is shown once and ends the tick; the next one runs.
+  RunReportingFailures([&] {
+    ProcessPendingCommands();
+    EndLongOperation();
+    if (services.markIdleRan) services.markIdleRan();
+    if (gApplication != nullptr) {
+      gApplication->RunIdlePass(gApplication->IdlePhase());
+      gApplication->SetIdlePhase(1);
+    }
+    StatusSources& status = GetStatusSources();
+    UpdateStatusBarInfo(status.currentImageWindow ? status.currentImageWindow() : nullptr);
+  });
 }

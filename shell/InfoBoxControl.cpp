@@ -18,6 +18,7 @@
 #include "platform/user/WindowPaint.h"
 #include "platform/user/WindowRect.h"
 #include "shell/CustomControls.h"
+#include "shell/EventFailures.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/UiBitmaps.h"
@@ -381,7 +382,7 @@ int InfoBoxUnitWidth(HWND window) {
   return block != nullptr ? block->unitWidth : 0;
 }
 
-LRESULT InfoBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT HandleInfoBoxWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       OnCreate(window, reinterpret_cast<const CREATESTRUCT*>(lParam));
@@ -405,4 +406,8 @@ LRESULT InfoBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       break;
   }
   return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT InfoBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandleInfoBoxWindowMessage, window, message, wParam, lParam);
 }

@@ -21,6 +21,7 @@
 #include "platform/user/SystemParameters.h"
 #include "platform/user/WindowPaint.h"
 #include "shell/CommandEntry.h"
+#include "shell/EventFailures.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/MessageLoop.h"
 #include "shell/ShellGlobals.h"
@@ -124,6 +125,7 @@ uint16_t TranslateVirtualKey(int vk, LPARAM keyData) {
 
 void DispatchKeyMessage(const MSG& message) {
   if (GetCapture() != nullptr) return;
+  const OwnerReportsFailures reportedHere;
   FailureFrame frame;
   const bool ok = frame.Try([&] {
     const int vk = int(message.wParam);
@@ -163,12 +165,14 @@ void DispatchKeyMessage(const MSG& message) {
       ViewMouseMoved(under, cursor.x, cursor.y);
   });
   if (!ok) {
-    // Failures pass on; the frame only guarantees that the commands still run.
+    // The key's failure ends here: shown once, the program goes on.
+    frame.Catch();
     frame.Pop();
+    ReportEventFailure(frame.Error(), frame.Message());
     return;
   }
   frame.Pop();
-  ProcessPendingCommands();
+  RunReportingFailures([] { ProcessPendingCommands(); });
 }
 
 void BeginMouseCapture(HWND viewWindow) {
@@ -239,6 +243,7 @@ bool ViewStillShown(TView* view, HWND window) {
 void ViewMouseDown(TView* view, int x, int y, int clicks) {
   if (view == nullptr) return;
   HWND viewWindow = ViewWindow(view);
+  const OwnerReportsFailures reportedHere;
   FailureFrame frame;
   const bool ok = frame.Try([&] {
     gRightButton = (GetKeyState(VK_RBUTTON) & 0x8000) && !(GetKeyState(VK_LBUTTON) & 0x8000);
@@ -263,8 +268,8 @@ void ViewMouseDown(TView* view, int x, int y, int clicks) {
     }
     ProcessPendingCommands();
   });
-  // Clean up whatever happened; a failure then travels on. A view closed
-  // while it tracked is gone with its window.
+  // Clean up whatever happened; a failure then ends here, shown once. A
+  // view closed while it tracked is gone with its window.
   if (ViewStillShown(view, viewWindow))
     view->FocusDrawing();
   else
@@ -275,6 +280,12 @@ void ViewMouseDown(TView* view, int x, int y, int clicks) {
   if (ok && gApplication != nullptr) {
     gApplication->SetIdlePhase(0);
     UpdateCursorForMouse();
+  }
+  if (!ok) {
+    frame.Catch();
+    frame.Pop();
+    ReportEventFailure(frame.Error(), frame.Message());
+    return;
   }
   frame.Pop();
 }
@@ -516,7 +527,11 @@ bool MessageToEvent(const MSG& message) {
   TAttachedHandler* behaviour = gApplication->FirstEnabledBehaviour();
   if (behaviour == nullptr) return true;
   const int16_t kind = record.kind;
-  if (behaviour->FilterEvent(&record)) return false;
+  bool consumed = false;
+  // A behaviour that fails over the event has its failure shown; the event
+  // goes no further.
+  if (!RunReportingFailures([&] { consumed = behaviour->FilterEvent(&record); })) return false;
+  if (consumed) return false;
   return record.kind == kind;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/user/SystemParameters.h"
 #include "platform/user/WindowPaint.h"
 #include "shell/CommandEntry.h"
+#include "shell/EventFailures.h"
 #include "shell/FrameLayout.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/InputPlumbing.h"
@@ -146,7 +147,7 @@ void SetButtonFaceBrush(int flag) {
   if (flag == 0) gButtonFace = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
 }
 
-LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT HandleFrameWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (gEnding) return DefFrameProc(window, GetMdiClientWindow(), message, wParam, lParam);
   auto* frame = static_cast<MainFrame*>(PeerOfWindow(window));
   ShellServices& services = GetShellServices();
@@ -304,6 +305,10 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   return DefaultHandling(frame, window, message, wParam, lParam);
 }
 
+LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandleFrameWindowMessage, window, message, wParam, lParam);
+}
+
 LRESULT FrameCommand(MainFrame* frame, WPARAM wParam, LPARAM lParam) {
   const int32_t command = LOWORD(wParam);
   HWND window = frame != nullptr ? frame->Window() : GetFrameWindow();
@@ -363,7 +368,7 @@ bool HandleHelpCommand(int32_t command) {
   }
 }
 
-LRESULT CommandRelayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT HandleCommandRelayWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) {
     HWND control = reinterpret_cast<HWND>(lParam);
     HWND parent = control != nullptr ? GetParent(control) : nullptr;
@@ -372,6 +377,10 @@ LRESULT CommandRelayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       return SendMessage(parent, message, wParam, lParam);
   }
   return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT CommandRelayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandleCommandRelayWindowMessage, window, message, wParam, lParam);
 }
 
 void ComputeFramePlacement(const char* stored, const RECT& work, int& x, int& y, int& width,

@@ -11,6 +11,7 @@
 #include "platform/user/Window.h"
 #include "platform/user/WindowPaint.h"
 #include "platform/user/WindowRect.h"
+#include "shell/EventFailures.h"
 #include "shell/ShellGlobals.h"
 #include "shell/UiBitmaps.h"
 #include "shell/Win32Services.h"
@@ -138,7 +139,7 @@ void Paint(HWND window, HDC dc) {
 
 void SetToolPaletteToolUpdater(ToolPaletteToolUpdater updater) { gToolUpdater = updater; }
 
-LRESULT PopupMenuButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT HandlePopupMenuButtonWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       for (int slot = 0; slot < kPopupMenuButtonWindowExtra; slot += 2) SetWindowWord(window, slot, 0);
@@ -218,4 +219,8 @@ LRESULT PopupMenuButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     default:
       return DefWindowProc(window, message, wParam, lParam);
   }
+}
+
+LRESULT PopupMenuButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandlePopupMenuButtonWindowMessage, window, message, wParam, lParam);
 }

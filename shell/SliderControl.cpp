@@ -16,6 +16,7 @@
 #include "platform/user/WindowRect.h"
 #include "shell/CustomControls.h"
 #include "shell/DragImage.h"
+#include "shell/EventFailures.h"
 #include "shell/UiBitmaps.h"
 #include "shell/Win32Services.h"
 
@@ -417,7 +418,7 @@ void DrawSliderTrack(HWND window, HDC dc) {
   ReleaseDC(parent, parentDc);
 }
 
-LRESULT SliderWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT HandleSliderWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       OnCreate(window, reinterpret_cast<const CREATESTRUCT*>(lParam));
@@ -471,4 +472,8 @@ LRESULT SliderWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       break;
   }
   return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT SliderWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandleSliderWindowMessage, window, message, wParam, lParam);
 }

@@ -20,6 +20,7 @@
 #include "shell/DialogControlEvents.h"
 #include "shell/DialogServiceHooks.h"
 #include "shell/Alerts.h"
+#include "shell/EventFailures.h"
 #include "shell/FloatingWindowEnabling.h"
 #include "shell/FrameLayout.h"
 #include "shell/InputPlumbing.h"
@@ -46,10 +47,14 @@ constexpr int kContextMenuAlignment = 2;
 HWND gHolder = nullptr;
 void* gOleClipboardObject = nullptr;
 
-LRESULT HolderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT HandleHolderMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (AnswerOwnerDrawMessage(message, lParam)) return TRUE;
   if (message == WM_DESTROY && window == gHolder) gHolder = nullptr;
   return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT HolderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return HandleWindowMessage(HandleHolderMessage, window, message, wParam, lParam);
 }
 
 MenuRecord* RecordOf(PopupMenuRef menu) { return static_cast<MenuRecord*>(menu); }

@@ -1,4 +1,5 @@
 #include "toolbox/Failure.h"
+#include "toolbox/FailureReporting.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -52,6 +53,12 @@ bool IsOnStack(const void* address) {
 
 ErrorCode CurrentFailureError() { return gFailureError; }
 MessageNumber CurrentFailureMessage() { return gFailureMessage; }
+
+bool InsideFailureFrame() { return gLinkedFrames > 0; }
+
+// It counts as a record of the chain, so no frame inside it is the outermost.
+OwnerReportsFailures::OwnerReportsFailures() { ++gLinkedRecords; }
+OwnerReportsFailures::~OwnerReportsFailures() { --gLinkedRecords; }
 
 UnhandledFailureHandler SetUnhandledFailureHandler(UnhandledFailureHandler handler) {
   UnhandledFailureHandler old = gUnhandled;

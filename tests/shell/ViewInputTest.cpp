@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/application/Application.h"
+#include "framework/application/ApplicationServices.h"
 #include "framework/commands/TrackingCommand.h"
 #include "framework/controls/ControlSignatures.h"
 #include "framework/views/ClassRegistry.h"
@@ -33,8 +34,10 @@
 #include "platform/user/WindowToolTip.h"
 #include "shell/CommandEntry.h"
 #include "shell/FrameworkWindowPeer.h"
+#include "shell/IdleTick.h"
 #include "shell/InputPlumbing.h"
 #include "shell/MainFrame.h"
+#include "shell/MessageLoop.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ShellGlobals.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
@@ -88,6 +91,17 @@ struct TClosingView : TView {
   void MakeMouseCommand(LongPoint, void*, int32_t) override { GetWindow()->CloseAndFree(); }
 };
 
+// A view whose clicks and keys fail, and whose idle time fails once asked to.
+constexpr MessageNumber kFailureMessage = 0x00820006;
+struct TFailingView : TView {
+  void MakeMouseCommand(LongPoint, void*, int32_t) override { RaiseFailure(kMemFullErr, kFailureMessage); }
+  int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override {
+    if (code == kKeyDownEventCode) RaiseFailure(-43, kFailureMessage);
+    return TView::DoEvent(code, source, data);
+  }
+  bool DoIdle(int) override { RaiseFailure(-36, kFailureMessage); }
+};
+
 // The scroll-bar control of the controls layer, as far as the scroller needs it.
 struct TTestScrollBar : TView {
   FourCharCode GetClassID() const override { return FourCC("ssbr"); }
@@ -107,6 +121,7 @@ class ViewInputTest : public DocumentWindowFixture {
     DocumentWindowFixture::SetUp();
     RegisterObjectClass<TTargetView>("TTargetView");
     RegisterObjectClass<TClosingView>("TClosingView");
+    RegisterObjectClass<TFailingView>("TFailingView");
     GetScrollBarViewMaker().make = [] { return static_cast<TView*>(new TTestScrollBar); };
     gClicks = {};
   }
@@ -206,6 +221,56 @@ TEST_F(ViewInputTest, AWindowClosedByItsOwnClickIsNotTouchedAfterwards) {
   Pump();
   EXPECT_FALSE(IsWindow(content));
   EXPECT_EQ(CurrentFocusView(), nullptr);
+}
+
+// A failure raised while a click, a key or the idle time is handled ends at
+// that event: the application shows it once, and the message loop goes on.
+TEST_F(ViewInputTest, AFailingEventIsShownOnceAndTheProgramGoesOn) {
+  ASSERT_NE(MakeDocumentWindow(false, "TFailingView"), nullptr);
+  TView* view = window_->FindSubView(FourCC("tgt "));
+  ASSERT_NE(view, nullptr);
+  // The application's alert, or the bare one a failure gets when nobody
+  // shows it.
+  enum Alert { kApplication, kBare };
+  std::vector<Alert> alerts;
+  auto& services = GetApplicationServices();
+  const auto savedAlert = services.showAlert;
+  services.showAlert = [&](int16_t, const std::array<std::string, 4>&) { alerts.push_back(kApplication); };
+  FailureAlertServices& failures = FailureServices();
+  const auto savedFailureAlert = failures.showAlert;
+  failures.showAlert = [&](int16_t, const std::array<std::string, 4>&, ErrorCode) { alerts.push_back(kBare); };
+  auto runLoop = [] {
+    SetMessageWaitHook([] {
+      PostQuitMessage(0);
+      SetMessageWaitHook(nullptr);
+      return true;
+    });
+    RunMessageLoop();
+  };
+  const POINT origin = ContentOrigin();
+  AdvanceVirtualClock(1000);
+  InjectClick(origin.x + 40, origin.y + 30);
+  runLoop();
+  EXPECT_EQ(alerts, std::vector<Alert>{kApplication}) << "the click's failure";
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(MouseButtonIsDown());
+
+  alerts.clear();
+  application_.SetTarget(view);
+  InjectKeyStroke('A');
+  runLoop();
+  EXPECT_EQ(alerts, std::vector<Alert>{kApplication}) << "the key's failure";
+
+  alerts.clear();
+  view->SetIdleFrequency(0);
+  application_.SetTarget(view);
+  IdleTick();
+  EXPECT_EQ(alerts, std::vector<Alert>{kApplication}) << "the idle pass's failure";
+  EXPECT_FALSE(InsideIdleTick());
+  view->SetIdleFrequency(INT_MAX);
+  application_.SetTarget(nullptr);
+  services.showAlert = savedAlert;
+  failures.showAlert = savedFailureAlert;
 }
 
 TEST_F(ViewInputTest, CentringPutsTheWindowsFrameMidwayOverTheMainFrame) {
