@@ -1,9 +1,13 @@
 #include "imagedata/commands/LayerDrag.h"
 
 #include "framework/commands/EventCommand.h"
+#include "imagedata/commands/ChannelSnapshot.h"
+#include "imagedata/commands/CopySource.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
+#include "imagedata/document/ChannelModeConversion.h"
 #include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/FileErrors.h"
 #include "toolbox/UniqueName.h"
@@ -103,4 +107,65 @@ void DuplicateLayerInto(TView* source, int16_t layer, TView* target, int16_t ins
   if (to == nullptr) return;
   PostImageCommand(NewLayerCopyCommand(kDuplicateLayerCommand, source, layer, target, insertIndex,
                                        Centre(to->BoundsRef()), &options));
+}
+
+// ---- Drag Selection and Drag Image ----
+
+TDragImageCommand::~TDragImageCommand() {
+  if (ownsSource_ && sourceDocument_ != nullptr) sourceDocument_->Free();
+}
+
+void TDragImageCommand::InitDragImage(TView* source, TView* target, LongPoint point, bool ownsSource) {
+  source_ = source;
+  sourceDocument_ = ImageDocumentOfView(source);
+  if (sourceDocument_ == nullptr) RaiseFailure(kParamErr, 0);
+  point_ = point;
+  InitLayerCommand(sourceDocument_->HasSelection() ? kDragSelectionCommand : kDragImageCommand, target, false,
+                   nullptr);
+  ownsSource_ = ownsSource;
+}
+
+void TDragImageCommand::BuildFloat() {
+  TImageDocument* target = Document();
+  const TImageDocument& source = *sourceDocument_;
+  const bool centre = !IsOptionKeyDown() && !(source.BoundsRef() == target->BoundsRef());
+  LongRect from;
+  PlaneRef mask;
+  ChannelPlanes sourcePlanes;
+  GetCopySource(source_, from, mask, sourcePlanes);
+  LongRect to = from;
+  if (centre) {
+    const LongPoint c = Centre(from);
+    to = to.OffsetCopy({point_.v - c.v, point_.h - c.h});
+  }
+  SaveLayerArea(from);
+  PlaneRef shape;
+  if (mask)
+    mask->CopyRectToNewRef(shape, from);
+  else
+    NewSingleBlockPlane(shape, from, 8, 255);
+  newFloat_->SetShapePlane(shape);
+  newFloat_->Offset({to.top - from.top, to.left - from.left});
+  const TFloatImage* sourceFloat = source.GetFloat();
+  if (sourceFloat != nullptr && source.FloatChannelsMatch(ViewTargetMask(source_, sourceDocument_))) {
+    // The blend state and ranges; the dissolve origin stays the new float's.
+    FloatBlendSettings& blend = newFloat_->Blend();
+    const int32_t origin = blend.dissolveOrigin;
+    blend = sourceFloat->Blend();
+    blend.dissolveOrigin = origin;
+  }
+  ChannelPlanes planes;
+  newFloat_->GetTargetChannels(planes);
+  if (planes[kTransparencySlot]) planes[kTransparencySlot]->FillAll(255);
+  ReleaseChannelsOutsideMask(ViewTargetMask(View(), target), planes);
+  newFloat_->SetTargetChannels(planes);
+  ConvertChannelsBetweenModes(source, sourcePlanes, from, *target, planes, to);
+}
+
+bool DoDragImage(TView* source, TView* target, LongPoint point, bool ownsSource) {
+  if (!CanCopyLayerBetween(source, target)) return false;
+  auto* command = new TDragImageCommand;
+  InitializedCommand(command, [&](TDragImageCommand* c) { c->InitDragImage(source, target, point, ownsSource); });
+  PostImageCommand(command);
+  return true;
 }

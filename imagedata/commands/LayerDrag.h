@@ -1,12 +1,16 @@
 #pragma once
-// Copying a layer from one document window into another: the drop tests the
-// Layers palette and the move tool ask while tracking, Drag Layer (a copy of
-// a layer as a new layer of the target) and the copy Duplicate Layer makes.
+// Copying a layer or an image from one document window into another: the
+// drop tests the Layers palette and the move tool ask while tracking, Drag
+// Layer (a copy of a layer as a new layer of the target), the copy Duplicate
+// Layer makes, and Drag Selection and Drag Image (a copy as a floating
+// selection of the target).
 #include <cstdint>
 
 #include "framework/commands/Command.h"
+#include "imagedata/commands/FloatCommands.h"
 #include "toolbox/LongRect.h"
 
+class TImageDocument;
 class TNewLayerCommand;
 class TView;
 struct SheetOptions;
@@ -35,3 +39,30 @@ bool DoDragLayer(TView* source, int16_t layer, TView* target, LongPoint point);
 // The copy Duplicate Layer posts, centred in the target.
 void DuplicateLayerInto(TView* source, int16_t layer, TView* target, int16_t insertIndex,
                         const SheetOptions& options);
+
+inline constexpr CommandNumber kDragSelectionCommand = 5055;
+inline constexpr CommandNumber kDragImageCommand = 5056;
+
+// Drag Selection (the source has a selection) or Drag Image: a copy of what
+// the source view would copy becomes a floating selection of the target,
+// centred on the point between documents of other sizes unless Alt is held.
+class TDragImageCommand : public TLayerCommand {
+ public:
+  ~TDragImageCommand() override;
+  // With ownsSource the command frees the source document (and its views)
+  // when it goes.
+  void InitDragImage(TView* source, TView* target, LongPoint point, bool ownsSource);
+
+ protected:
+  void BuildFloat() override;
+
+ private:
+  TView* source_ = nullptr;
+  TImageDocument* sourceDocument_ = nullptr;
+  LongPoint point_;
+  bool ownsSource_ = false;
+};
+
+// Drag Selection or Drag Image onto a point of the target; false (nothing
+// posted) when the copy cannot go there.
+bool DoDragImage(TView* source, TView* target, LongPoint point, bool ownsSource);

@@ -1,6 +1,7 @@
 // Layers copied between documents as Drag Layer and Duplicate Layer copy
 // them: where the copy lands, what it is named, the blend settings the
-// target's mode allows, the group flag, undo, and the drop tests.
+// target's mode allows, the group flag, undo, and the drop tests; a
+// selection or image dragged in as a floating selection.
 #include <gtest/gtest.h>
 
 #include "imagedata/commands/LayerDrag.h"
@@ -197,6 +198,59 @@ TEST_F(LayerDragTest, DropsAreRefusedWhereNoLayerCanGo) {
   }
   // A refused drag posts nothing and says so.
   EXPECT_FALSE(DoDragLayer(from, 0, full, {5, 5}));
+}
+
+TEST_F(LayerDragTest, ASelectionDraggedIntoAnotherDocumentFloatsCentredAndUndoes) {
+  TImageDocument* source = Document(40, 40, false);
+  ChannelPlanes own;
+  source->GetTargetChannelRefs(own);
+  for (int16_t i = 0; i < 3; ++i) FillNoise(*own[i], uint32_t(40 + i));
+  TImageDocument* target = Document(60, 80, true);
+  TView* from = ViewOf(source);
+  TView* to = ViewOf(target);
+  struct Case {
+    const char* what;
+    bool select;
+    CommandNumber number;
+    LongRect floated;  // where the float lands in the target
+    LongPoint sourceCorner;
+  };
+  // The point (30, 40): a selection (10, 10)-(20, 20) is centred on it, the
+  // whole 40 x 40 image too.
+  const Case cases[] = {
+      {"selection", true, kDragSelectionCommand, {25, 35, 35, 45}, {10, 10}},
+      {"whole image", false, kDragImageCommand, {10, 20, 50, 60}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    if (c.select) {
+      // A selection's plane covers its pixels' bounds.
+      PlaneRef selection;
+      NewTiledPlane(selection, {10, 10, 20, 20}, 8);
+      selection->FillAll(255);
+      source->SetSelection(selection);
+    } else {
+      source->DropSelection();
+    }
+    auto* command = new TDragImageCommand;
+    ASSERT_FALSE(CatchAnyFailure([&] { command->InitDragImage(from, to, {30, 40}, false); }).raised) << c.what;
+    EXPECT_EQ(command->GetCommandNumber(), c.number) << c.what;
+    const uint64_t before = Digest(target);
+    ASSERT_EQ(Perform(command), 1) << c.what;
+    const TFloatImage* floating = target->GetFloat();
+    ASSERT_NE(floating, nullptr) << c.what;
+    EXPECT_EQ(floating->Bounds(), c.floated) << c.what;
+    ChannelPlanes planes;
+    floating->GetTargetChannels(planes);
+    for (int16_t i = 0; i < 3; ++i)
+      EXPECT_EQ(planes[i]->GetPixel(c.floated.top + 3, c.floated.left + 4),
+                own[i]->GetPixel(c.sourceCorner.v + 3, c.sourceCorner.h + 4))
+          << c.what;
+    Undo(command);
+    EXPECT_EQ(Digest(target), before) << c.what;
+    command->Free();
+  }
+  // The same view, or a 16-bit document, takes no copy.
+  EXPECT_FALSE(DoDragImage(from, from, {0, 0}, false));
 }
 
 }  // namespace

@@ -544,7 +544,6 @@ void TLayerListView::DropRow(int16_t row, int16_t thumbnail, int16_t target, con
   TRasterView* view = SourceView();
   TImageDocument* document = SourceDocument();
   if (view == nullptr || document == nullptr) return;
-  LayerListServices& services = GetLayerListServices();
   const int16_t from = RowToLayer(row, false);
   const int16_t onto = RowToLayer(target, true);
   if (onto == kRowOutsidePalette) {
@@ -564,7 +563,7 @@ void TLayerListView::DropRow(int16_t row, int16_t thumbnail, int16_t target, con
       point = {(bounds.top + bounds.bottom) / 2, (bounds.left + bounds.right) / 2};
     bool done = false;
     if (from == kFloatRowLayer)
-      done = services.dragImage && services.dragImage(view, targetView, point);
+      done = DoDragImage(view, targetView, point, false);
     else
       done = DoDragLayer(view, from, targetView, point);
     if (done) window->Select();

@@ -28,9 +28,6 @@ constexpr int16_t kUngroupCursor = 1049;
 // What the list calls of the parts that own these actions; each registers
 // its entry. Empty entries do nothing, and the drop tests answer false.
 struct LayerListServices {
-  // Copies the floating selection into another document at an image
-  // point; answers whether a command was posted.
-  std::function<bool(TView* source, TView* target, LongPoint point)> dragImage;
   // The guided interface's layers palette follows the layers.
   std::function<void()> syncGuidedLayersPalette;
   // Draws a layer's thumbnail (layer -1: the flat document's own) or its
