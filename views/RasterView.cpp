@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/application/Application.h"
+#include "framework/application/CommitAllCommands.h"
 #include "framework/views/Scroller.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
@@ -313,6 +314,11 @@ void TRasterView::TrackCursorAt(LongPoint point, PortRegion* region) {
 
 void TRasterView::ApplyCursor(LongPoint point, PortRegion* region) {
   if (!toolCursorShown_) TView::ApplyCursor(point, region);
+}
+
+void TRasterView::CommitLastCommand() {
+  TView::CommitLastCommand();
+  NotifyAllDocumentsAndWindows();
 }
 
 void TRasterView::Redraw(int16_t kind) {

@@ -147,6 +147,8 @@ class TRasterView : public TView {
   void MakeMouseCommand(LongPoint point, void* event, int32_t extra) override;
   void TrackCursorAt(LongPoint point, PortRegion* region) override;
   void ApplyCursor(LongPoint point, PortRegion* region) override;
+  // Committing the view's command commits every other one too.
+  void CommitLastCommand() override;
   void RefreshRulers();
   void SetScreenMode(int32_t mode);
 

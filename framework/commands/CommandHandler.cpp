@@ -14,10 +14,7 @@ TCommandHandler::~TCommandHandler() {
 void TCommandHandler::PerformCommand(TUndoableCommand* command) {
   if (command == nullptr) return;
   if (command->CausesChange() || command->CanUndo()) {
-    // One change is undoable at a time, whichever handler keeps it: the
-    // application commits the others' last commands too.
     CommitLastCommand();
-    if (gApplication != nullptr && gApplication != this) gApplication->CommitLastCommand();
     ++gMenuSetupPending;
   }
   FailureFrame frame;

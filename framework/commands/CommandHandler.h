@@ -11,9 +11,8 @@ class TCommandHandler : public THandlerNode {
   int32_t DoMenuCommand(CommandNumber command) override;
   void HandleSetupMenus() override;
   virtual THandlerNode* GetCommandContext() { return this; }
-  // Commits the previous command, this handler's and the application's, when
-  // this one changes something or can be undone; runs DoIt under a failure
-  // frame and keeps the command for undo or frees it.
+  // Commits the previous command when this one changes something, runs DoIt
+  // under a failure frame and keeps the command for undo or frees it.
   virtual void PerformCommand(TUndoableCommand* command);
   virtual void CommitLastCommand();
 

@@ -2,6 +2,7 @@
 
 #include "colour/SpotFunctionHandles.h"
 #include "framework/application/Application.h"
+#include "framework/application/CommitAllCommands.h"
 #include "framework/documents/DocumentServices.h"
 #include "imagedata/ChannelMasks.h"
 #include "imagedata/TiledPlane.h"
@@ -188,6 +189,11 @@ void TImageDocument::DoNewDocument() {
 void TImageDocument::MakeWindows(int16_t flag) {
   const ImageViewServices& services = GetImageViewServices();
   if (services.makeViews) services.makeViews(this, flag != 0);
+}
+
+void TImageDocument::CommitLastCommand() {
+  TFileBasedDocument::CommitLastCommand();
+  NotifyAllDocumentsAndWindows();
 }
 
 int16_t TImageDocument::AskSaveChanges() {

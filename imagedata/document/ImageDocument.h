@@ -62,6 +62,9 @@ class TImageDocument : public TFileBasedDocument {
   // A document whose format cannot keep everything it holds counts as
   // changed while it closes, so that the close asks to save it.
   void CloseDocument() override;
+  // Committing this document's command commits every other one too, so that
+  // one change at a time stays undoable.
+  void CommitLastCommand() override;
 
   // Revert to Last Saved: alert 3008, then the revert command is posted.
   void ConfirmRevert();
