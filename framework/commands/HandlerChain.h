@@ -99,6 +99,8 @@ class TAttachedHandler : public TBaseObject {
   THandlerNode* Owner() const { return owner_; }
   TAttachedHandler* Previous() const { return previous_; }
   uint32_t IdleFrequency() const { return idleFrequency_; }
+  // The tick its idle time is counted from.
+  void SetLastIdleTick(uint32_t tick) { lastIdleTick_ = tick; }
 
  private:
   friend class THandlerNode;
