@@ -147,7 +147,9 @@ bool DispatchControlEvent(TView* dialog, uint16_t code, WPARAM wParam, HWND cont
               }
             }
             window->SetTargetView(view);
-            if (gApplication != nullptr) gApplication->SetTarget(view);
+            // A control of a floating palette never becomes the program's
+            // target: menu commands and keys stay with the documents.
+            if (gApplication != nullptr && !window->IsFloating()) gApplication->SetTarget(view);
             break;
           }
           default:

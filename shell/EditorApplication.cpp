@@ -103,6 +103,11 @@ void TEditorApplication::BeforeMessageLoop() { CloseStartupPanel(true); }
 int32_t TEditorApplication::DoEvent(EventCode code, THandlerNode* source, void* data) {
   if (code == kQuitEvent) {
     TerminateAllPrefsUnits();
+  } else if (code == kKeyDownEventCode && data != nullptr) {
+    const auto& record = *static_cast<const EventRecord*>(data);
+    const EditorViewHooks& hooks = GetEditorViewHooks();
+    if (hooks.toolShortcutKey && hooks.toolShortcutKey(record)) return 1;
+    if (hooks.layerOpacityKey && hooks.layerOpacityKey(record)) return 1;
   } else if (code == kControlKeyEventCode && data != nullptr) {
     NoteModifierKeys(source);
     auto* record = static_cast<EventRecord*>(data);

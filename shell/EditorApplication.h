@@ -6,6 +6,8 @@
 #include "framework/application/Application.h"
 #include "toolbox/ShortRect.h"
 
+struct EventRecord;
+
 constexpr ErrorCode kDiskFullCode1 = ErrorCode(uint16_t(40526));
 constexpr ErrorCode kDiskFullCode2 = ErrorCode(uint16_t(40516));
 constexpr int16_t kPlainDiskAlert = 10032;
@@ -67,14 +69,18 @@ class TEditorApplication : public TApplication {
 using ImageDocumentMaker = std::function<TBaseDocument*(TFileObject* file, int16_t formatIndex)>;
 void SetImageDocumentMaker(ImageDocumentMaker maker);
 
-// What the application asks of the image views, registered by them at start:
-// the incremental drawing at idle, and the View menu's commands that act on
-// the active image view (the window list, zoom): their set-up, and a command
-// (answers whether it was one of them).
+// What the application asks of the image views and the tools, registered by
+// them at start: the incremental drawing at idle, the View menu's commands
+// that act on the active image view (the window list, zoom): their set-up,
+// and a command (answers whether it was one of them), and the keys.
 struct EditorViewHooks {
   std::function<void()> incrementalRedraw;
   std::function<void()> setupViewMenu;
   std::function<bool(CommandNumber command)> viewMenuCommand;
+  // A key goes first to the tools' shortcuts, then to the digit keys that
+  // set the current layer's opacity; each answers whether it took the key.
+  std::function<bool(const EventRecord& event)> toolShortcutKey;
+  std::function<bool(const EventRecord& event)> layerOpacityKey;
 };
 EditorViewHooks& GetEditorViewHooks();
 

@@ -78,7 +78,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TInfoView", nullptr},                           // 6
     {"TInfoPanel", nullptr},                          // 6
     {"TInfoOptionsDialog", nullptr},                  // 6
-    {"TLayersPanel", nullptr},                        // 6
+    // TLayersPanel (6) is registered by the image views.
     {"TLevelsSliderSet", nullptr},                    // 9
     {"TLevelsDialog", nullptr},                       // 9
     {"TLineOptions", nullptr},                        // 7

@@ -1,8 +1,11 @@
 #include "tools/ToolsStartup.h"
 
+#include "imagedata/document/DocumentViews.h"
+#include "shell/EditorApplication.h"
 #include "shell/ModifierKeys.h"
 #include "tools/PaintTools.h"
 #include "tools/TabletPressure.h"
+#include "tools/ToolServices.h"
 #include "tools/Tool.h"
 #include "tools/ToolReadouts.h"
 #include "views/RasterView.h"
@@ -17,6 +20,8 @@ void InstallTools() {
   static TPointerTool pointer;
   shortcuts.pointer = &pointer;
   shortcuts.bucket = GetBucketTool();
+  GetEditorViewHooks().toolShortcutKey = HandleToolShortcutKey;
+  GetImageViewServices().endActivePaintStroke = EndActivePaintStroke;
 
   // The image views hand presses and cursor tracking to the tools.
   ImageViewHooks& hooks = GetImageViewHooks();

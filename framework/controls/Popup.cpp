@@ -78,10 +78,11 @@ void TPopup::ReadClassFields(TStreamBase* stream) {
   HWND own = nullptr;
   if (UsesPopMenuButton()) {
     HWND parent = GetControlParentWindow(this);
+    // The control takes a pointer to the menu handle as its creation data.
     if (parent != nullptr)
       own = CreateWindowEx(0, kPopMenuClassName, "", WS_CHILD | WS_TABSTOP | kPopMenuChoiceBecomesCurrent | shown,
                            at.left, at.top, at.right - at.left, at.bottom - at.top, parent,
-                           reinterpret_cast<HMENU>(intptr_t(NextControlIdentifier())), nullptr, menu);
+                           reinterpret_cast<HMENU>(intptr_t(NextControlIdentifier())), nullptr, &menu);
     if (own != nullptr) {
       SetWindowHandle(own);
       SendMessage(own, kPopMenuChooseItem, WPARAM(currentItem_ - 1), 1);

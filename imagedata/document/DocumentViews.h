@@ -59,6 +59,8 @@ struct ImageViewServices {
   // dropped on it (false).
   std::function<bool(TView* view)> isLockedScratchView;
   std::function<void()> refreshToolTarget;
+  // A paint stroke under way ends before a layer setting changes under it.
+  std::function<void()> endActivePaintStroke;
   std::function<void()> updateMaskModeForActiveView;
   // The layer's thumbnail in the Layers palette is stale (-1: the current one).
   std::function<void(TImageDocument* document, int16_t layer, bool freeCache)> invalidateLayerThumbnail;

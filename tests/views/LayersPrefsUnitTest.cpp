@@ -1,22 +1,39 @@
-// The Layers palette's 'layr' block in the preferences file: the thumbnail
-// size comes back from a save, and a block of another version (or a value
-// out of range) gives the default.
+// The Layers palette's 'layr' block in the preferences file: the Layers
+// panel's state then the thumbnail size, which comes back from a save; a
+// block of another version (or a value out of range) gives the default.
 #include <gtest/gtest.h>
 
+#include "framework/controls/ControlSignatures.h"
 #include "framework/prefs/PreferencesFile.h"
+#include "framework/views/ViewBuilder.h"
+#include "shell/EditorApplication.h"
 #include "tests/colour/ColourSetupFixture.h"
 #include "views/palettes/LayerThumbnails.h"
+#include "views/palettes/LayersListView.h"
+#include "views/palettes/LayersPanel.h"
 #include "views/palettes/LayersPrefsUnit.h"
+#include "views/palettes/PaletteModule.h"
 
 namespace {
 
 class LayersPrefsUnitTest : public ColourSetupFixture {
  protected:
+  void SetUp() override {
+    ColourSetupFixture::SetUp();
+    // The unit's start builds the Layers panel from its template.
+    RegisterFrameworkClasses();
+    RegisterEngineClasses();
+    InstallPaletteModule();
+    RegisterLayerListClasses();
+    InstallLayersPalette();
+  }
   ErrorCode LoadLayers() { return Load({&GetLayersPrefsUnit()}); }
   void TearDown() override {
+    GetLayersPrefsUnit().Terminate();
     SetLayerThumbnailSize(1);
     ColourSetupFixture::TearDown();
   }
+  TViewBuilder builder_;
 };
 
 TEST_F(LayersPrefsUnitTest, ThumbnailSizeRoundTripsAndOtherVersionsGiveTheDefault) {
@@ -28,10 +45,16 @@ TEST_F(LayersPrefsUnitTest, ThumbnailSizeRoundTripsAndOtherVersionsGiveTheDefaul
   ASSERT_EQ(LoadLayers(), 0);
   EXPECT_EQ(GetLayersPrefsUnit().FoundVersion(), 12);
   EXPECT_EQ(LayerThumbnailSize(), 3);
+  ASSERT_NE(GetLayersPanel(), nullptr);
 
   std::vector<uint8_t> bytes = PrefsBytes();
   auto [offset, length] = BlockOf(bytes, "layr");
-  ASSERT_GE(length, 2u);
+  // The state of a panel in no palette (not in front, its frame and its
+  // size: 230 x 214 from its template), then the size.
+  ASSERT_EQ(length, 15u);
+  EXPECT_EQ(bytes[offset], 0);
+  EXPECT_EQ(bytes[offset + 9] | bytes[offset + 10] << 8, 230);
+  EXPECT_EQ(bytes[offset + 11] | bytes[offset + 12] << 8, 214);
   // A size out of range is held to the largest.
   bytes[offset + length - 2] = 9;
   bytes[offset + length - 1] = 0;

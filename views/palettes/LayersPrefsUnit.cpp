@@ -1,6 +1,7 @@
 #include "views/palettes/LayersPrefsUnit.h"
 
 #include "framework/application/Application.h"
+#include "framework/prefs/PreferencesFile.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/commands/LayerCommandPosting.h"
@@ -9,10 +10,14 @@
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "shell/CommandEntry.h"
+#include "shell/EditorApplication.h"
 #include "shell/MenuManager.h"
 #include "views/RasterView.h"
 #include "views/ViewMenuState.h"
+#include "views/palettes/FloatPalette.h"
 #include "views/palettes/LayerThumbnails.h"
+#include "views/palettes/LayersPanel.h"
+#include "toolbox/Failure.h"
 #include "views/palettes/ThumbnailSize.h"
 
 namespace {
@@ -37,14 +42,43 @@ LayersPrefsUnit::LayersPrefsUnit() : TLinkedPrefsUnit(FourCC("layr"), kVersion, 
 
 void LayersPrefsUnit::ReadBlock(TStreamReader* reader) {
   SyncGuidedLayersPalette();
+  if (reader != nullptr) {
+    if (TLayersPanel* panel = GetLayersPanel()) {
+      panel->ReadState(reader);
+    } else {
+      // Without the panel only the state of one in no palette can be passed over.
+      if (reader->ReadByte() != 0) RaiseFailure(kDamagedSettingsError, 0);
+      for (int i = 0; i < 6; ++i) reader->ReadShort();
+    }
+  }
   SetLayerThumbnailSize(reader != nullptr ? reader->ReadShortClamped(0, kLargestThumbnailSize)
                                           : kDefaultThumbnailSize);
   SyncGuidedLayersPalette();
 }
 
-void LayersPrefsUnit::WriteBlock(TStreamWriter& writer) { writer.WriteShort(LayerThumbnailSize()); }
+void LayersPrefsUnit::WriteBlock(TStreamWriter& writer) {
+  if (TLayersPanel* panel = GetLayersPanel()) {
+    panel->WriteState(&writer);
+  } else {
+    // The panel went with the end of the run: the state of one in no palette.
+    writer.WriteByte(0);
+    for (int i = 0; i < 6; ++i) writer.WriteShort(0);
+  }
+  writer.WriteShort(LayerThumbnailSize());
+}
 
-void LayersPrefsUnit::Init() {}
+void LayersPrefsUnit::Init() {
+  if (GetLayersPanel() == nullptr) MakeLayersPanel();
+}
+
+void LayersPrefsUnit::Terminate() {
+  TLayersPanel* panel = GetLayersPanel();
+  if (panel == nullptr) return;
+  // A palette left without panels goes with it, before the drawing ends.
+  TFloatPalette* palette = panel->GetPalette();
+  panel->Free();
+  if (palette != nullptr && palette->PanelCount() == 0) palette->Free();
+}
 
 void LayersPrefsUnit::SetupMenus(PrefsViewContext& context) {
   if (gApplication != nullptr && gApplication->IsModal()) return;
@@ -126,4 +160,6 @@ LayersPrefsUnit& GetLayersPrefsUnit() {
 void InstallLayersPalette() {
   GetLayersPrefsUnit();
   InstallThumbnailSizeDialog();
+  InstallLayersPanel();
+  GetEditorViewHooks().layerOpacityKey = SetLayerOpacityFromDigitKey;
 }

@@ -27,6 +27,7 @@ class LayersPrefsUnit final : public TLinkedPrefsUnit {
   void ReadBlock(TStreamReader* reader) override;
   void WriteBlock(TStreamWriter& writer) override;
   void Init() override;
+  void Terminate() override;
   void SetupMenus(PrefsViewContext& context) override;
   bool DoMenuCommand(int32_t command, PrefsViewContext& context) override;
 

@@ -12,19 +12,17 @@
 #include "platform/user/Input.h"
 #include "shell/CommandEntry.h"
 #include "shell/MenuManager.h"
+#include "tests/shell/program/LayersScript.h"
 #include "tests/shell/program/ProgramScript.h"
 
 namespace {
 
 using namespace program_script;
+using namespace layers_script;
 
 constexpr int32_t kNew = 1099, kDuplicate = 1135, kDelete = 1100, kOptions = 1102, kMask = 1150, kMerge = 1139,
                   kFlatten = 1141;
 constexpr int32_t kItems[] = {kNew, kDuplicate, kDelete, kOptions, kMask, kMerge, kFlatten};
-
-void SetupMenus() {
-  gApplication->SetupMenus();
-}
 
 // Enabled items, in the order of kItems, as '1' and '0'.
 std::string EnabledItems() {
@@ -32,29 +30,6 @@ std::string EnabledItems() {
   std::string out;
   for (int32_t item : kItems) out += IsCommandEnabled(item) ? '1' : '0';
   return out;
-}
-
-std::string ItemText(int32_t command) {
-  CountedString text;
-  GetCommandText(command, text);
-  return text.ToString();
-}
-
-// Two steps: Alt goes down (the loop takes the key), then the item is chosen
-// (no dialogs with Alt held), the command runs and Alt comes up.
-void ChooseWithAlt(std::vector<Step>& steps, int32_t command, Step after) {
-  steps.push_back([] { InjectKey(VK_MENU, true); });
-  steps.push_back([command, after] {
-    SetupMenus();
-    MenuCommandEntry(command);
-    InjectKey(VK_MENU, false);
-    after();
-  });
-}
-
-int16_t Layers(TImageDocument* document) {
-  const TLayeredImage* image = document->GetLayeredImage();
-  return image->HasNoLayers() ? 0 : image->CountLayers();
 }
 
 TEST(LayersMenuTest, ItemsFollowTheImageAndTheirCommandsAreUndoable) {
