@@ -16,6 +16,7 @@
 #include "views/ImageWindow.h"
 #include "views/ViewServices.h"
 #include "views/ZoomArithmetic.h"
+#include "views/palettes/LayersPanel.h"
 #include "views/palettes/PaletteModule.h"
 
 namespace {
@@ -36,6 +37,10 @@ void SetActiveImageView(TRasterView* view) {
   const ImageViewHooks& hooks = GetImageViewHooks();
   if (hooks.activeViewChanged) hooks.activeViewChanged(view);
   RealizeStandardPalettes();
+  // The Layers palette shows the layers of the new view's document.
+  RefreshLayersPanel(nullptr);
+  if (view != nullptr && view->Document() != nullptr)
+    ShowLayerRowForView(view, view->Document()->GetLayeredImage()->GetCurrentLayerIndex());
   int32_t mode = -1;
   if (view != nullptr && view->ImageWindow() != nullptr) mode = view->ImageWindow()->ScreenMode();
   if (hooks.setFrameScreenMode) hooks.setFrameScreenMode(mode);

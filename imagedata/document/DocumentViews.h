@@ -87,6 +87,9 @@ struct ImageViewServices {
   std::function<void(TView* view)> revalidateChannels;
   // The Layers palette scrolls to the layer's row when the view is active.
   std::function<void(TView* view, int16_t layer)> showLayerRow;
+  // The document's layers, channels or targets changed: the Layers panel
+  // follows when it shows that document.
+  std::function<void(TImageDocument* document)> layersChanged;
   // The byte that filling the channel with the foreground colour gives.
   std::function<uint8_t(TView* view, int16_t channel)> foregroundFillValue;
 };

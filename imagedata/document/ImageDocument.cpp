@@ -210,6 +210,7 @@ int16_t TImageDocument::AskSaveChanges() {
 void TImageDocument::ChannelsChanged() {
   const ImageViewServices& services = GetImageViewServices();
   if (services.syncLayersPalette) services.syncLayersPalette();
+  if (services.layersChanged) services.layersChanged(this);
   if (services.refreshToolTarget) services.refreshToolTarget();
   if (services.refreshDisplay) EachView([&](TView* view) { services.refreshDisplay(view); });
   SetRedrawPending();

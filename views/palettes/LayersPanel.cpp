@@ -354,6 +354,16 @@ void ShowLayerRowForView(TView* view, int16_t layer) {
   gLayersPanel->List()->ScrollToLayer(layer);
 }
 
+void RefreshLayersPanel(TImageDocument* document) {
+  if (!IsLayersPanelShown()) return;
+  TRasterView* view = ActiveImageView();
+  if (document != nullptr && (view == nullptr || view->Document() != document)) return;
+  TLayerListView* list = gLayersPanel->List();
+  list->RecomputeRows();
+  list->ForceRedraw();
+  gLayersPanel->UpdateControls(false);
+}
+
 bool SetLayerOpacityFromDigitKey(const EventRecord& event) {
   TRasterView* view = ActiveImageView();
   const uint8_t character = event.CharacterCode();
@@ -393,5 +403,7 @@ TLayersPanel* MakeLayersPanel() {
 
 void InstallLayersPanel() {
   RegisterObjectClass<TLayersPanel>("TLayersPanel");
-  GetImageViewServices().showLayerRow = ShowLayerRowForView;
+  ImageViewServices& services = GetImageViewServices();
+  services.showLayerRow = ShowLayerRowForView;
+  services.layersChanged = RefreshLayersPanel;
 }

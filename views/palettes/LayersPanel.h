@@ -9,6 +9,7 @@
 #include "views/palettes/PalettePanel.h"
 
 class TCheckBox;
+class TImageDocument;
 class TLabelValueSlider;
 class TLayerIconView;
 class TLayerListView;
@@ -64,6 +65,10 @@ bool IsLayersPanelShown();
 // When the view is the active one and the panel is shown, its list scrolls
 // to the layer's row.
 void ShowLayerRowForView(TView* view, int16_t layer);
+// The panel, when shown, lists the layers of the active view's document
+// again and brings its controls in line (document: only when the active
+// view shows that one; null: whichever it shows).
+void RefreshLayersPanel(TImageDocument* document);
 // Keys '0' to '9' set the opacity of the active view's current layer (10 %
 // to 100 %, '0' for 100 %); answers whether the key was taken.
 bool SetLayerOpacityFromDigitKey(const EventRecord& event);
