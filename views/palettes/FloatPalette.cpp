@@ -1,6 +1,7 @@
 #include "views/palettes/FloatPalette.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "framework/application/Application.h"
 #include "framework/objects/ObjectDeque.h"
@@ -530,8 +531,11 @@ bool TFloatPalette::ScreenChanged() {
 
 void TFloatPalette::RealizeStandardPalette() {
   if (!IsShown() || GetDrawingPort() == nullptr) return;
-  if (const PaletteRecord* standard = GetStandardPaletteRecordById(1000)) {
-    SetPortPalette(GetDrawingPort(), standard);
+  // The record is made for the call and let go after it.
+  std::unique_ptr<PaletteRecord, void (*)(PaletteRecord*)> standard(GetStandardPaletteRecordById(1000),
+                                                                     DisposePaletteRecord);
+  if (standard != nullptr) {
+    SetPortPalette(GetDrawingPort(), standard.get());
     SetPortPalette(GetDrawingPort(), nullptr);
   }
 }

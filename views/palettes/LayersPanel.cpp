@@ -11,6 +11,7 @@
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/ViewBuilder.h"
 #include "imagedata/BlendMode.h"
+#include "imagedata/commands/CompositingChangeCommand.h"
 #include "imagedata/commands/LayerOptionsCommand.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/FloatImage.h"
@@ -27,6 +28,7 @@
 #include "views/palettes/FloatPalette.h"
 #include "views/palettes/LayerThumbnails.h"
 #include "views/palettes/LayersListView.h"
+#include "views/palettes/PaletteArrangement.h"
 #include "views/palettes/ThumbnailSize.h"
 
 namespace {
@@ -88,13 +90,6 @@ bool SetPopupItem(TPopup* popup, int16_t item) {
 TFloatImage* MatchingFloat(TRasterView* view) {
   TImageDocument* document = view->Document();
   return document->FloatChannelsMatch(view->TargetMask()) ? document->GetFloat() : nullptr;
-}
-
-// The float's new blend settings are posted as one undoable change.
-void PostFloatSettings(TRasterView* view, const FloatBlendSettings& settings, bool postFix) {
-  (void)view;
-  (void)settings;
-  (void)postFix;
 }
 
 }  // namespace
@@ -195,7 +190,7 @@ bool TLayersPanel::UpdateControls(bool postFix) {
     opacityOn = true;
     if (mode != settings.blendMode) {
       settings.blendMode = mode;
-      PostFloatSettings(view, settings, postFix);
+      PostCompositingChange(view, settings, postFix);
       modeFixed = true;
     }
     opacity = settings.opacity;
@@ -274,7 +269,7 @@ int32_t TLayersPanel::DoEvent(EventCode code, THandlerNode* source, void* data) 
         if (mode != floatImage->Blend().blendMode) {
           FloatBlendSettings settings = floatImage->Blend();
           settings.blendMode = mode;
-          PostFloatSettings(view, settings, true);
+          PostCompositingChange(view, settings, true);
         }
       } else {
         SetLayerBlendMode(view, current, BlendModeListItem(layerMode_->GetCurrentItem(), LayerBlendModeList));
@@ -285,7 +280,7 @@ int32_t TLayersPanel::DoEvent(EventCode code, THandlerNode* source, void* data) 
         if (opacity != floatImage->Blend().opacity) {
           FloatBlendSettings settings = floatImage->Blend();
           settings.opacity = opacity;
-          PostFloatSettings(view, settings, true);
+          PostCompositingChange(view, settings, true);
         }
       } else {
         SetLayerOpacity(view, current, opacity);
@@ -377,7 +372,7 @@ bool SetLayerOpacityFromDigitKey(const EventRecord& event) {
     if (opacity != floatImage->Blend().opacity) {
       FloatBlendSettings settings = floatImage->Blend();
       settings.opacity = opacity;
-      PostFloatSettings(view, settings, true);
+      PostCompositingChange(view, settings, true);
       if (IsLayersPanelShown()) gLayersPanel->UpdateControls(true);
     }
     return true;

@@ -18,7 +18,6 @@ class TStaticText;
 struct EventRecord;
 
 constexpr int16_t kLayersPanelTemplate = 2490;
-constexpr int32_t kShowLayersCommand = 1098;
 constexpr int32_t kLayersPaletteOptionsCommand = 1132;
 
 class TLayersPanel : public TPalettePanel {

@@ -12,17 +12,22 @@
 #include "framework/controls/Popup.h"
 #include "framework/controls/StaticText.h"
 #include "framework/controls/TriangleSlider.h"
+#include "imagedata/TiledPlane.h"
+#include "imagedata/commands/FloatCommands.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerOptionsCommand.h"
 #include "imagedata/commands/LayerStructureCommands.h"
+#include "imagedata/document/FloatImage.h"
 #include "imagedata/document/LayeredImage.h"
 #include "platform/user/Input.h"
+#include "shell/CommandEntry.h"
 #include "tests/shell/DialogClicks.h"
 #include "tests/shell/program/LayersScript.h"
 #include "tests/shell/program/ProgramScript.h"
 #include "views/palettes/FloatPalette.h"
 #include "views/palettes/LayersListView.h"
 #include "views/palettes/LayersPanel.h"
+#include "views/palettes/PaletteArrangement.h"
 
 namespace {
 
@@ -234,6 +239,68 @@ TEST(LayersPanelTest, DigitKeysSetTheCurrentLayersOpacity) {
   EXPECT_EQ(whileHidden, 230);
   EXPECT_FALSE(backgroundHandled);
   EXPECT_EQ(backgroundOpacity, 255);
+}
+
+// A floating selection over the whole of a flat image: Behind cannot work
+// without transparency, so showing the panel sets Normal once; the slider
+// and the digit keys then change the float's opacity, undoably.
+TEST(LayersPanelTest, AFloatingSelectionTakesThePopupTheSliderAndTheKeys) {
+  uint8_t modeShown = 255, opacityFromSlider = 0, opacityFromKey = 0, opacityUndone = 0;
+  bool fixedAgain = true, floatPopupShown = false, layerPopupShown = true, keyHandled = false;
+  std::string normalText;
+  std::vector<Step> steps;
+  steps.push_back([] {
+    AnswerNewImage(40, 60);
+    PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0);
+  });
+  steps.push_back([&] {
+    FillPattern(FirstDocument());
+    PlaneRef selection;
+    NewTiledPlane(selection, {4, 6, 30, 40}, 8);
+    selection->FillAll(255);
+    FirstDocument()->SetSelection(selection);
+    FloatImageRef floating;
+    TFloatSelectionCommand* lift = NewFloatSelectionCommand(1, FirstView(), false, floating);
+    FirstView()->PerformCommand(lift);
+    FirstView()->CommitLastCommand();
+    ASSERT_TRUE(floating);
+    floating->Blend().blendMode = 24;  // Behind
+    MenuCommandEntry(kShowLayersCommand);
+  });
+  steps.push_back([&] {
+    Settle();
+    TFloatImage* shown = FirstDocument()->GetFloat();
+    ASSERT_NE(shown, nullptr);
+    modeShown = uint8_t(shown->Blend().blendMode);
+    fixedAgain = GetLayersPanel()->UpdateControls(true);
+    floatPopupShown = GetLayersPanel()->FloatModePopup()->IsShown();
+    layerPopupShown = GetLayersPanel()->LayerModePopup()->IsShown();
+    CountedString text;
+    GetLayersPanel()->FloatModePopup()->GetItemText(GetLayersPanel()->FloatModePopup()->GetCurrentItem(), text);
+    normalText = text.ToString();
+    SaveScreen("layers-panel-float");
+    TLabelValueSlider* slider = GetLayersPanel()->OpacitySlider();
+    slider->SetValue(40, true, true);
+    slider->Commit();
+    Settle();
+    opacityFromSlider = shown->Blend().opacity;
+    keyHandled = SetLayerOpacityFromDigitKey(KeyEvent('5'));
+    Settle();
+    opacityFromKey = shown->Blend().opacity;
+    Undo();
+    opacityUndone = shown->Blend().opacity;
+  });
+  EXPECT_EQ(RunScript("layers-panel-float", steps), 0);
+  EXPECT_EQ(modeShown, 0);
+  EXPECT_FALSE(fixedAgain);
+  EXPECT_TRUE(floatPopupShown);
+  EXPECT_FALSE(layerPopupShown);
+  EXPECT_EQ(normalText, "Normal");
+  EXPECT_EQ(opacityFromSlider, 102);
+  EXPECT_TRUE(keyHandled);
+  EXPECT_EQ(opacityFromKey, 128);
+  // Consecutive changes merge into one command: undo goes back to before the slider.
+  EXPECT_EQ(opacityUndone, 255);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "colour/ColourStartup.h"
+#include "imagedata/BlendModeMenuHooks.h"
 #include "framework/application/Application.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/DocumentViews.h"
@@ -50,6 +51,8 @@ inline int RunScript(const char* folder, std::vector<Step> steps) {
   TestProgramRun run(folder);
   // The colour set-up gives the display its grey map, as at program start.
   InstallColourSetup();
+  // The blend-mode menus of the engine, as the program's main installs them.
+  InstallBlendModeMenuHooks();
   InstallImageDocumentEngine();
   SetMessageBoxAnswerer([](const std::string& text, const std::string& caption, UINT) {
     ADD_FAILURE() << "the program showed \"" << caption << "\": " << text;
