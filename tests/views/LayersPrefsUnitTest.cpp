@@ -49,12 +49,14 @@ TEST_F(LayersPrefsUnitTest, ThumbnailSizeRoundTripsAndOtherVersionsGiveTheDefaul
 
   std::vector<uint8_t> bytes = PrefsBytes();
   auto [offset, length] = BlockOf(bytes, "layr");
-  // The state of a panel in no palette (not in front, its frame and its
-  // size: 230 x 214 from its template), then the size.
-  ASSERT_EQ(length, 15u);
-  EXPECT_EQ(bytes[offset], 0);
+  // The panel's state (in front of the palette the start-up arranged for
+  // it, its frame, its size of 230 x 214 from its template, then the
+  // palette's part), then the size.
+  ASSERT_GT(length, 15u);
+  EXPECT_EQ(bytes[offset], 1);
   EXPECT_EQ(bytes[offset + 9] | bytes[offset + 10] << 8, 230);
   EXPECT_EQ(bytes[offset + 11] | bytes[offset + 12] << 8, 214);
+  EXPECT_EQ(bytes[offset + length - 2] | bytes[offset + length - 1] << 8, 3);
   // A size out of range is held to the largest.
   bytes[offset + length - 2] = 9;
   bytes[offset + length - 1] = 0;
