@@ -14,7 +14,6 @@
 #include "shell/MenuManager.h"
 #include "views/RasterView.h"
 #include "views/ViewMenuState.h"
-#include "views/palettes/FloatPalette.h"
 #include "views/palettes/LayerThumbnails.h"
 #include "views/palettes/LayersPanel.h"
 #include "toolbox/Failure.h"
@@ -72,12 +71,8 @@ void LayersPrefsUnit::Init() {
 }
 
 void LayersPrefsUnit::Terminate() {
-  TLayersPanel* panel = GetLayersPanel();
-  if (panel == nullptr) return;
-  // A palette left without panels goes with it, before the drawing ends.
-  TFloatPalette* palette = panel->GetPalette();
-  panel->Free();
-  if (palette != nullptr && palette->PanelCount() == 0) palette->Free();
+  // The unit owns the panel; its palette goes with the palette module.
+  if (TLayersPanel* panel = GetLayersPanel()) panel->Free();
 }
 
 void LayersPrefsUnit::SetupMenus(PrefsViewContext& context) {
