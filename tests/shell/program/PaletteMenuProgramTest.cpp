@@ -1,40 +1,19 @@
-// The palette menu in the running program: a panel's show command chosen
-// through the frame window shows its palette with the panel in front, and
-// chosen again hides it.
+// The palette menu in the running program: the Layers panel's show command
+// chosen through the frame window shows its palette with the panel in front,
+// and chosen again hides it.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "framework/views/ClassRegistry.h"
-#include "framework/views/ViewBuilder.h"
-#include "tests/framework/views/ViewTemplateWriter.h"
 #include "tests/shell/program/ProgramScript.h"
 #include "views/palettes/FloatPalette.h"
+#include "views/palettes/LayersPanel.h"
 #include "views/palettes/PaletteArrangement.h"
 #include "views/palettes/PalettePanel.h"
 
 namespace {
 
 using namespace program_script;
-
-class TProgramTestPanel : public TPalettePanel {};
-
-TPalettePanel* BuildLayersLikePanel() {
-  RegisterObjectClass<TProgramTestPanel>("TProgramTestPanel");
-  ViewTemplateWriter t;
-  t.Add({.id = FourCC("tpnl"), .height = 120, .width = 160, .signature = FourCC("panl"),
-         .className = "TProgramTestPanel"});
-  MemoryHandle handle = nullptr;
-  TStreamBase* stream = t.Stream(handle);
-  auto* panel = dynamic_cast<TPalettePanel*>(GetViewBuilder()->BuildFromStream(nullptr, nullptr, stream, {}));
-  stream->Free();
-  DisposeMemoryHandle(handle);
-  if (panel == nullptr) return nullptr;
-  panel->FinishBuildTree(nullptr);
-  panel->SetTitleIndex(5);
-  panel->SetShowCommand(kShowLayersCommand);
-  return panel;
-}
 
 TEST(PaletteMenuProgramTest, ShowCommandThroughTheFrameTogglesThePanelsPalette) {
   TPalettePanel* panel = nullptr;
@@ -47,7 +26,7 @@ TEST(PaletteMenuProgramTest, ShowCommandThroughTheFrameTogglesThePanelsPalette) 
   };
   std::vector<Step> steps;
   steps.push_back([&] {
-    panel = BuildLayersLikePanel();
+    panel = GetLayersPanel();
     ASSERT_NE(panel, nullptr);
     PostMessage(GetFrameWindow(), WM_COMMAND, kShowLayersCommand, 0);
   });
@@ -57,11 +36,7 @@ TEST(PaletteMenuProgramTest, ShowCommandThroughTheFrameTogglesThePanelsPalette) 
     SaveScreen("palette-menu-shown");
     PostMessage(GetFrameWindow(), WM_COMMAND, kShowLayersCommand, 0);
   });
-  steps.push_back([&] {
-    note();
-    panel->Free();
-    panel = nullptr;
-  });
+  steps.push_back([&] { note(); });
   EXPECT_EQ(RunScript("palette-menu", steps), 0);
   EXPECT_EQ(shown, (std::vector<bool>{true, false}));
   EXPECT_TRUE(inFront);
