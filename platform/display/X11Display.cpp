@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -438,6 +439,23 @@ struct X11Display::State {
   }
 };
 
+namespace {
+
+// The server went away (stopped, or the connection broke). Instead of the
+// process ending where it stands, with the program's objects still in use,
+// the program is asked to quit: it unwinds its dialogs and shuts down in
+// order. The connection answers nothing more.
+void ConnectionLost(Display*, void*) { PostQuitMessage(0); }
+
+// Xlib's own handler ends the process; this one only says what happened and
+// leaves the rest to ConnectionLost.
+int ReportConnectionLost(Display*) {
+  std::fprintf(stderr, "Lumicrafter: the connection to the display was lost; the program quits.\n");
+  return 0;
+}
+
+}  // namespace
+
 std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
   auto s = std::make_unique<State>();
   // A server that has just started, or is resetting after its last client
@@ -448,6 +466,8 @@ std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
   }
   if (s->display == nullptr) return nullptr;
   Display* d = s->display;
+  XSetIOErrorHandler(ReportConnectionLost);
+  XSetIOErrorExitHandler(d, ConnectionLost, nullptr);
   const int screen = DefaultScreen(d);
   s->visual = DefaultVisual(d, screen);
   s->depth = DefaultDepth(d, screen);

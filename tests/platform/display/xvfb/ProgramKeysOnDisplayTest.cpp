@@ -151,6 +151,18 @@ TEST_F(ProgramKeysTest, ControlNShowsTheNewImageDialogCentredOverTheFrame) {
   EXPECT_EQ(EndsWithin(std::chrono::seconds(20)), 0);
 }
 
+// The display going away while a dialog is up (the server stopped) makes
+// the program quit in order: the dialog is cancelled, everything is freed and
+// the program ends with 0 (a sanitizer build ends otherwise on any leak).
+TEST_F(ProgramKeysTest, LosingTheDisplayWithADialogUpQuitsInOrder) {
+  Keys("ctrl+n");
+  PngImage shot;
+  ASSERT_TRUE(ShotUntil(*server_, Shot("new"), shot, [&](const PngImage& s) { return DialogCaptionPixels(s) > 2000; }))
+      << "Ctrl+N showed no dialog (see " << Shot("new") << ".png)";
+  server_.reset();
+  EXPECT_EQ(EndsWithin(std::chrono::seconds(30)), 0) << "see " << kOutput << "/keys-" << name_ << ".log";
+}
+
 // The first item of the View menu reads "Show Rulers" (a text that comes
 // from a string list) and shows its shortcut at the right.
 TEST_F(ProgramKeysTest, TheViewMenuShowsShowRulersWithItsShortcut) {
