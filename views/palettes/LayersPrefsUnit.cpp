@@ -68,6 +68,7 @@ void LayersPrefsUnit::WriteBlock(TStreamWriter& writer) {
 
 void LayersPrefsUnit::Init() {
   if (GetLayersPanel() == nullptr) MakeLayersPanel();
+  StartLayerThumbnailUpdater();
 }
 
 void LayersPrefsUnit::Terminate() {
@@ -155,6 +156,7 @@ LayersPrefsUnit& GetLayersPrefsUnit() {
 void InstallLayersPalette() {
   GetLayersPrefsUnit();
   InstallThumbnailSizeDialog();
+  InstallLayerThumbnails();
   InstallLayersPanel();
   GetEditorViewHooks().layerOpacityKey = SetLayerOpacityFromDigitKey;
 }
