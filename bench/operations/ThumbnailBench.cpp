@@ -10,15 +10,8 @@
 #include <vector>
 
 #include "bench/ThreadClock.h"
-#include "bench/pixels/BenchStartup.h"
-#include "framework/objects/RowBuffer.h"
-#include "imagedata/BlockTable.h"
-#include "imagedata/MemoryBudget.h"
+#include "bench/imagedata/BenchMemory.h"
 #include "imagedata/PlaneRows.h"
-#include "imagedata/ScratchFile.h"
-#include "imagedata/ScratchMemory.h"
-#include "imagedata/SharedBufferPool.h"
-#include "imagedata/VMHousekeeping.h"
 #include "operations/ThumbnailReduction.h"
 
 namespace {
@@ -31,17 +24,9 @@ struct Scene {
   bool ready = false;
 
   Scene() {
-    if (!StartRoutinesForBenchmarks()) return;
-    static uint8_t rowBuffer[65536];
+    if (!StartMemoryForBenchmarks()) return;
     FailureFrame frame;
     ready = frame.Try([&] {
-      InstallScratchFileRoutines();
-      StartBlockTable();
-      OpenScratchMemory();
-      VMSetUpMemory(int64_t(1) << 30, 65536);
-      SetRowBuffer(rowBuffer, sizeof rowBuffer);
-      InstallVMCleanUpCommands();
-      InitSharedBufferPool();
       NewTiledPlane(plane, {0, 0, kHeight, kWidth}, 8);
       std::mt19937 random(5);
       std::vector<uint8_t> rows(size_t(kWidth) * kHeight);

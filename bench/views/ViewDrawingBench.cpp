@@ -9,16 +9,9 @@
 #include <vector>
 
 #include "bench/ThreadClock.h"
-#include "bench/pixels/BenchStartup.h"
-#include "framework/objects/RowBuffer.h"
-#include "imagedata/BlockTable.h"
+#include "bench/imagedata/BenchMemory.h"
 #include "imagedata/ChannelPlanes.h"
-#include "imagedata/MemoryBudget.h"
 #include "imagedata/PlaneRows.h"
-#include "imagedata/ScratchFile.h"
-#include "imagedata/ScratchMemory.h"
-#include "imagedata/SharedBufferPool.h"
-#include "imagedata/VMHousekeeping.h"
 #include "imagedata/document/ImageDocument.h"
 #include "pixels/DisplayHooks.h"
 #include "toolbox/DrawingPort.h"
@@ -38,17 +31,9 @@ struct Scene {
   bool ready = false;
 
   Scene() {
-    if (!StartRoutinesForBenchmarks()) return;
-    static uint8_t rowBuffer[65536];
+    if (!StartMemoryForBenchmarks()) return;
     FailureFrame frame;
     ready = frame.Try([&] {
-      InstallScratchFileRoutines();
-      StartBlockTable();
-      OpenScratchMemory();
-      VMSetUpMemory(int64_t(1) << 30, 65536);
-      SetRowBuffer(rowBuffer, sizeof rowBuffer);
-      InstallVMCleanUpCommands();
-      InitSharedBufferPool();
       InstallDisplayHooks();
       InitScreenDevice();
       InitStandardColorTables();
