@@ -7,7 +7,8 @@
 THalftonePrefsUnit::THalftonePrefsUnit() : TPrefsUnit(FourCC("scrn"), 10) {}
 
 void THalftonePrefsUnit::ReadBlock(TStreamReader* reader) {
-  settings_ = HalftonePrefs{};
+  const HalftonePrefs defaults;
+  settings_ = defaults;
   if (reader == nullptr) return;
   HalftonePrefs read;
   FailureFrame frame;

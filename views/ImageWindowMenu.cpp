@@ -65,7 +65,10 @@ void BuildImageWindowList() {
     ++number;
     CountedString title;
     view->ImageWindow()->GetTitle(title);
-    const std::string text = "&" + std::to_string(number) + " " + ListedTitle(StripPathToFileName(title.ToString()));
+    std::string text = "&";
+    text += std::to_string(number);
+    text += ' ';
+    text += ListedTitle(StripPathToFileName(title.ToString()));
     MenuSetItemText(menu, position, CountedString(text));
     const MenuCommand command = EncodeMenuCommand(kViewMenuId, position);
     view->SetWindowMenuCommand(command);

@@ -129,10 +129,14 @@ CMC_return_code Send(CMC_session_id session, CMC_message* message, CMC_flags, CM
     if (!Exists(outbox + name) && CreateDirectory((outbox + name).c_str(), nullptr)) folder = outbox + name + "\\";
   }
   if (folder.empty()) return CMC_E_FAILURE;
-  std::string text = "Type: " + std::string(message->message_type != nullptr ? message->message_type : "") + "\r\n";
+  std::string text = "Type: ";
+  text += message->message_type != nullptr ? message->message_type : "";
+  text += "\r\n";
   text += "To:";
   for (const CMC_recipient* r = message->recipients;; ++r) {
-    text += " " + std::string(r->name != nullptr ? r->name : "") + ";";
+    text += ' ';
+    text += r->name != nullptr ? r->name : "";
+    text += ';';
     if (r->recip_flags & CMC_RECIP_LAST_ELEMENT) break;
   }
   text += "\r\n";
