@@ -32,6 +32,5 @@ void InstallTools() {
     TTool* keyed = KeyedTool();
     SetEffectiveTool(keyed != nullptr ? keyed->ToolForView(view, point) : nullptr);
     RefreshToolCursor();
-    return true;
   };
 }

@@ -311,14 +311,14 @@ void TRasterView::MakeMouseCommand(LongPoint point, void* event, int32_t extra) 
 void TRasterView::TrackCursorAt(LongPoint point, PortRegion* region) {
   // While a long operation's poll hands out events the cursor stays as the
   // operation set it.
-  toolCursorShown_ = false;
   if (IsProgressDispatchingEvent()) return;
-  if (const auto& adjust = GetImageViewHooks().adjustCursor) toolCursorShown_ = adjust(this, point);
+  if (const auto& adjust = GetImageViewHooks().adjustCursor) adjust(this, point);
   TView::TrackCursorAt(point, region);
 }
 
 void TRasterView::ApplyCursor(LongPoint point, PortRegion* region) {
-  if (!toolCursorShown_) TView::ApplyCursor(point, region);
+  // With the tool code installed the tool has shown its cursor already.
+  if (!GetImageViewHooks().adjustCursor) TView::ApplyCursor(point, region);
 }
 
 void TRasterView::CommitLastCommand() {

@@ -202,8 +202,6 @@ class TRasterView : public TView {
   bool mayBecomeActive_ = true;
   bool windowWasFitted_ = false;
   bool showsTargetsOnly_ = false;
-  // The tool code showed its cursor for the point being tracked.
-  bool toolCursorShown_ = false;
   bool usesShared8BitPalette_ = false;
   ChannelMaskBits target_ = 0;
   ChannelMaskBits visible_ = 0;

@@ -24,10 +24,10 @@ struct ImageViewHooks {
   std::function<void(int16_t& v, int16_t& h)> placementOffset;
   // The tools: a press in the view goes to the tool in use (nothing when
   // none); over a point, the tool for the keys chooses the tool for this
-  // view and shows its cursor (false when no tool code is installed, and the
-  // view's own cursor is shown).
+  // view and shows its cursor (without the tool code the view's own cursor
+  // is shown).
   std::function<void(TRasterView* view, LongPoint point, void* event, int32_t extra)> mouseDown;
-  std::function<bool(TRasterView* view, LongPoint point)> adjustCursor;
+  std::function<void(TRasterView* view, LongPoint point)> adjustCursor;
 };
 ImageViewHooks& GetImageViewHooks();
 
