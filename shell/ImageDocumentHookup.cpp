@@ -15,6 +15,7 @@
 #include "imagedata/document/NewImageDialog.h"
 #include "operations/CompositingOptionsDialog.h"
 #include "operations/LayerOptionsDialog.h"
+#include "operations/adjustments/AdjustmentMenus.h"
 #include "operations/PreviewFilterDialog.h"
 #include "operations/ThumbnailReduction.h"
 #include "plugins/DisplayPixels.h"
@@ -84,6 +85,7 @@ void InstallImageDocumentEngine() {
   InstallLayerDialogs();
   InstallLayerOptionsDialog();
   InstallCompositingOptions();
+  InstallAdjustments();
   InstallTools();
   InstallPreviewDialogs();
   InstallThumbnailReduction();

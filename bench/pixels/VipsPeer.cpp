@@ -24,6 +24,7 @@ struct VipsPeer::Calls {
   int (*median)(void*, void**, int, ...);
   int (*sharpen)(void*, void**, ...);
   int (*resize)(void*, void**, double, ...);
+  int (*maplut)(void*, void**, void*, ...);
   int (*composite2)(void*, void*, void**, int, ...);
   int (*composite)(void* const*, void**, int, int*, ...);
   int (*enumFromNick)(const char*, unsigned long, const char*);
@@ -67,6 +68,7 @@ VipsPeer::VipsPeer() {
   bind(calls.median, "vips_median");
   bind(calls.sharpen, "vips_sharpen");
   bind(calls.resize, "vips_resize");
+  bind(calls.maplut, "vips_maplut");
   bind(calls.composite2, "vips_composite2");
   bind(calls.composite, "vips_composite");
   bind(calls.enumFromNick, "vips_enum_from_nick");
@@ -102,7 +104,16 @@ void* VipsPeer::WrapGray(const uint8_t* pixels, int width, int height) {
 }
 
 void* VipsPeer::WrapRGBA(const uint8_t* pixels, int width, int height) {
-  void* raw = calls_->newFromMemory(pixels, size_t(width) * size_t(height) * 4, width, height, 4, kFormatUchar);
+  return WrapColour(pixels, width, height, 4);
+}
+
+void* VipsPeer::WrapRGB(const uint8_t* pixels, int width, int height) {
+  return WrapColour(pixels, width, height, 3);
+}
+
+void* VipsPeer::WrapColour(const uint8_t* pixels, int width, int height, int bands) {
+  void* raw = calls_->newFromMemory(pixels, size_t(width) * size_t(height) * size_t(bands), width, height, bands,
+                                    kFormatUchar);
   const int srgb = calls_->enumFromNick("lumicrafter-bench", calls_->interpretationType(), "srgb");
   void* image = nullptr;
   if (!raw || srgb < 0 || calls_->copy(raw, &image, "interpretation", srgb, nullptr) != 0) {
@@ -184,5 +195,17 @@ bool VipsPeer::Composite2(void* base, void* overlay, const char* mode) {
   }
   void* out = nullptr;
   const int status = calls_->composite2(base, overlay, &out, blend, nullptr);
+  return Finish(status, out);
+}
+
+bool VipsPeer::MapLut(void* image, const uint8_t* table) {
+  void* lut = calls_->newFromMemory(table, 256, 256, 1, 1, kFormatUchar);
+  if (!lut) {
+    problem_ = calls_->errorBuffer();
+    return false;
+  }
+  void* out = nullptr;
+  const int status = calls_->maplut(image, &out, lut, nullptr);
+  calls_->objectUnref(lut);
   return Finish(status, out);
 }

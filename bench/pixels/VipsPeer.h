@@ -19,6 +19,8 @@ class VipsPeer {
   void* WrapGray(const uint8_t* pixels, int width, int height);
   // A four-band 8-bit sRGB image with alpha over interleaved RGBA pixels.
   void* WrapRGBA(const uint8_t* pixels, int width, int height);
+  // A three-band 8-bit sRGB image over interleaved RGB pixels.
+  void* WrapRGB(const uint8_t* pixels, int width, int height);
   void Release(void* image);
 
   // Runs one operation on the image and writes its result out to memory,
@@ -27,6 +29,8 @@ class VipsPeer {
   bool Median(void* image, int size);
   bool Sharpen(void* image);
   bool Resize(void* image, double scale);
+  // maplut through a 256-entry table, every band.
+  bool MapLut(void* image, const uint8_t* table);
   // composite2 of the overlay onto the base with a blend mode by its name
   // ("over", "multiply").
   bool Composite2(void* base, void* overlay, const char* mode);
@@ -37,6 +41,8 @@ class VipsPeer {
  private:
   VipsPeer();
   bool Finish(int status, void* out);
+  // An sRGB image of 3 or 4 interleaved 8-bit bands.
+  void* WrapColour(const uint8_t* pixels, int width, int height, int bands);
 
   bool available_ = false;
   std::string problem_;

@@ -9,7 +9,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/Sheet.h"
 
-void PostImageCommand(TImageCommand* command) {
+void PostImageCommand(TCommandBase* command) {
   if (command == nullptr) return;
   if (gApplication == nullptr) {
     command->Free();

@@ -5,12 +5,12 @@
 
 #include "imagedata/ChannelMasks.h"
 
-class TImageCommand;
+class TCommandBase;
 class TImageDocument;
 class TView;
 
 // Posts a command (none: nothing); without an application it is freed.
-void PostImageCommand(TImageCommand* command);
+void PostImageCommand(TCommandBase* command);
 
 // Flatten Image after the hidden-layers warning.
 void DoFlattenImage(TView* view);

@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to the readers of the adjustments' remembered
+// settings: the first byte picks the 'adjc', 'mapc' or 'adju' block, the
+// rest is the block (low byte first, as the program writes it). Whatever a
+// block leaves in place then builds the tables the adjustments would use.
+#include <cstdint>
+#include <cstring>
+
+#include "framework/streams/StreamFactories.h"
+#include "framework/streams/StreamReader.h"
+#include "operations/adjustments/AdjustmentSettings.h"
+#include "operations/adjustments/BrightnessContrast.h"
+#include "operations/adjustments/TableAdjustments.h"
+#include "toolbox/Failure.h"
+#include "toolbox/Memory.h"
+
+namespace {
+
+void UseTheSettings() {
+  uint8_t table[256];
+  const TAdjustSettingsUnit& last = AdjustSettingsUnit();
+  BuildBrightnessContrastTable(128, last.lastBrightness, last.lastContrast, true, table);
+  BuildThresholdTable(MapSettingsUnit().thresholdLevel, table);
+  BuildPosterizeTable(MapSettingsUnit().posterizeLevels, table);
+  volatile int sum = BlackTargetColor().GetGrayLevel() + WhiteTargetColor().GetRGB8().r + BlackClip() + WhiteClip();
+  (void)sum;
+}
+
+void ReadOne(int which, TStreamReader* reader) {
+  switch (which) {
+    case 0: AdjustSettingsUnit().ReadBlock(reader); break;
+    case 1: MapSettingsUnit().ReadBlock(reader); break;
+    default:
+      if (reader == nullptr)
+        ResetAutoLevelsParameters();
+      else
+        ReadAutoLevelsParameters(*reader);
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool started = false;
+  if (!started) {
+    InitFailureHandling();
+    for (int which = 0; which < 3; ++which) ReadOne(which, nullptr);
+    started = true;
+  }
+  if (size < 1) return 0;
+  const int which = data[0] % 3;
+  MemoryHandle handle = NewMemoryHandle(int32_t(size - 1));
+  if (handle == nullptr) return 0;
+  if (size > 1) std::memcpy(HandleData(handle), data + 1, size - 1);
+  TStreamReader* reader = NewHandleReadStream(handle);
+  reader->SetByteOrder(kLittleEndian);
+  FailureFrame outer;
+  FailureFrame frame;
+  if (!frame.Try([&] { ReadOne(which, reader); })) {
+    frame.Catch();
+    // As the preferences loader does with a damaged block.
+    ReadOne(which, nullptr);
+  }
+  frame.Pop();
+  reader->Free();
+  DisposeMemoryHandle(handle);
+  FailureFrame use;
+  use.Try(UseTheSettings);
+  use.Catch();
+  use.Pop();
+  ReadOne(which, nullptr);
+  outer.Pop();
+  return 0;
+}

@@ -1,0 +1,216 @@
+#include "operations/adjustments/AdjustmentMenus.h"
+
+#include <algorithm>
+
+#include "framework/application/Application.h"
+#include "framework/application/MenuServices.h"
+#include "imagedata/commands/ChannelSnapshot.h"
+#include "imagedata/commands/LayerCommandPosting.h"
+#include "imagedata/document/ImageDocument.h"
+#include "operations/adjustments/AdjustmentSettings.h"
+#include "operations/adjustments/BrightnessContrast.h"
+#include "operations/adjustments/Histogram.h"
+#include "operations/adjustments/TableAdjustments.h"
+#include "shell/MenuManager.h"
+#include "views/RasterView.h"
+#include "views/ViewMenuState.h"
+
+namespace {
+
+// Menu texts of the equalize item: without and with a partial selection.
+constexpr uint16_t kMenuTextsList = 1004;
+constexpr uint16_t kEqualizeItem = 13;
+constexpr uint16_t kEqualizeSelectionItem = 14;
+// Items of submenus that this program's menus do not show.
+constexpr CommandNumber kAdjustSubmenuCommand = 1700;
+constexpr CommandNumber kMapSubmenuCommand = 1802;
+constexpr CommandNumber kCurvesCommand = 1806;
+constexpr CommandNumber kSelectiveColorCommand = 1807;
+
+bool PartialSelection(const ViewMenuState& state) { return state.hasSelection && !state.selectionCoversAll; }
+
+template <class Command>
+void PostFor(TRasterView* view) {
+  auto* command = new Command;
+  command->Init(view);
+  PostImageCommand(command);
+}
+
+}  // namespace
+
+std::vector<CommandNumber> EnabledAdjustmentCommands(const ViewMenuState& state) {
+  if (!state.targetsEditable || state.imageDocument == nullptr) return {};
+  // A partial selection limits only continuous-tone targets: an indexed
+  // colour table would change outside it.
+  if (state.colourMode == 0 && PartialSelection(state)) return {};
+  if (state.depth == 16) return {kAdjustmentMenuCommand, kInstantFixCommand, kLevelsCommand, kMapSubmenuCommand};
+  std::vector<CommandNumber> enabled = {kAdjustSubmenuCommand, kInvertCommand};
+  if (state.depth != 8) return enabled;
+  enabled.insert(enabled.end(), {kEqualizeCommand, kPosterizeCommand, kThresholdCommand, kAdjustmentMenuCommand,
+                                 kInstantFixCommand, kLevelsCommand, kMapSubmenuCommand, kBrightnessContrastCommand});
+  const int32_t mode = state.mode;
+  if (state.targetsComposite) {
+    if (mode == kModeIndexed || mode == kModeRGB || mode == kModeCMYK || mode == kModeLab)
+      enabled.insert(enabled.end(), {kColorBalanceCommand, kHueSaturationCommand, kDesaturateCommand});
+    if (mode == kModeRGB || mode == kModeCMYK) enabled.push_back(kSelectiveColorCommand);
+    enabled.push_back(kCurvesCommand);
+  } else if (CountBits(state.targetMask) == 1) {
+    enabled.push_back(kCurvesCommand);
+  }
+  return enabled;
+}
+
+// ---- 'adju' ----
+
+TAdjustPrefsUnit::TAdjustPrefsUnit() : TLinkedPrefsUnit(FourCC("adju"), kVersion, "adju") {}
+
+void TAdjustPrefsUnit::ReadBlock(TStreamReader* reader) {
+  if (reader == nullptr)
+    ResetAutoLevelsParameters();
+  else
+    ReadAutoLevelsParameters(*reader);
+}
+
+void TAdjustPrefsUnit::WriteBlock(TStreamWriter& writer) { WriteAutoLevelsParameters(writer); }
+
+void TAdjustPrefsUnit::SetupMenus(PrefsViewContext& context) {
+  const ViewMenuState* state = AsViewMenuState(context);
+  if (state == nullptr) return;
+  const std::vector<CommandNumber> enabled = EnabledAdjustmentCommands(*state);
+  if (std::find(enabled.begin(), enabled.end(), kEqualizeCommand) != enabled.end())
+    SetCommandTextFromListChoice(kEqualizeCommand, kMenuTextsList, kEqualizeItem, kEqualizeSelectionItem,
+                                 PartialSelection(*state));
+  for (CommandNumber command : enabled) GetMenuServices().SetCommandEnabled(command, true);
+}
+
+bool TAdjustPrefsUnit::DoMenuCommand(int32_t command, PrefsViewContext& context) {
+  const ViewMenuState* state = AsViewMenuState(context);
+  if (state == nullptr || state->rasterView == nullptr) return false;
+  TRasterView* view = state->rasterView;
+  const std::vector<CommandNumber> enabled = EnabledAdjustmentCommands(*state);
+  const bool isEnabled = std::find(enabled.begin(), enabled.end(), command) != enabled.end();
+  switch (command) {
+    case kInvertCommand:
+      if (isEnabled) PostInvertCommand(view);
+      return true;
+    case kEqualizeCommand:
+      if (isEnabled) PostFor<TEqualizeMenuCommand>(view);
+      return true;
+    case kThresholdCommand:
+      if (isEnabled) PostFor<TThresholdMenuCommand>(view);
+      return true;
+    case kPosterizeCommand:
+      if (isEnabled) PostFor<TPosterizeMenuCommand>(view);
+      return true;
+    case kBrightnessContrastCommand:
+      if (isEnabled) PostFor<TBrightnessMenuCommand>(view);
+      return true;
+    default:
+      return false;
+  }
+}
+
+TAdjustPrefsUnit& AdjustPrefsUnit() {
+  static TAdjustPrefsUnit unit;
+  return unit;
+}
+
+void InstallAdjustments() {
+  AdjustPrefsUnit();
+  AdjustSettingsUnit();
+  MapSettingsUnit();
+}
+
+// ---- Posting ----
+
+void PostInvertCommand(TRasterView* view) {
+  if (view->Document()->Depth() == 1) {
+    auto* command = new TBitmapInvertCommand;
+    InitializedCommand(command, [&](TBitmapInvertCommand* c) { c->Init(view); });
+    PostImageCommand(command);
+    return;
+  }
+  auto* command = new TInvertCommand;
+  command->Init(view);
+  PostImageCommand(command);
+}
+
+// ---- Menu commands ----
+
+void TAdjustmentMenuCommand::Init(TRasterView* view) {
+  InitUndoableCommand(kAdjustmentMenuCommand, gApplication, false, false, nullptr);
+  view_ = view;
+}
+
+void TAdjustmentMenuCommand::DoIt() {
+  TAdjustmentCommand* command = NewAdjustment();
+  bool post = false;
+  {
+    FailureCleanup freeIt([&] { command->Free(); });
+    post = SettleSettings(command);
+    freeIt.Unregister();
+  }
+  if (post)
+    PostImageCommand(command);
+  else
+    command->Free();
+}
+
+TAdjustmentCommand* TBrightnessMenuCommand::NewAdjustment() {
+  auto* command = new TBrightnessContrastCommand;
+  command->Init(View(), nullptr);
+  return command;
+}
+
+bool TBrightnessMenuCommand::SettleSettings(TAdjustmentCommand* command) {
+  const TAdjustSettingsUnit& last = AdjustSettingsUnit();
+  if (last.lastBrightness == 0 && last.lastContrast == 0) return false;
+  const bool lightnessOnly = LightnessOnlyTarget(*command->Document(), command->TargetMask());
+  const int16_t pivot = BrightnessContrastPivot(View(), command->TargetMask(), lightnessOnly);
+  static_cast<TBrightnessContrastCommand*>(command)->SetSettings(pivot, last.lastBrightness, last.lastContrast,
+                                                                 lightnessOnly);
+  return true;
+}
+
+TAdjustmentCommand* TThresholdMenuCommand::NewAdjustment() {
+  auto* command = new TThresholdCommand;
+  command->Init(View(), nullptr);
+  return command;
+}
+
+bool TThresholdMenuCommand::SettleSettings(TAdjustmentCommand* command) {
+  static_cast<TThresholdCommand*>(command)->SetLevel(MapSettingsUnit().thresholdLevel);
+  return true;
+}
+
+TAdjustmentCommand* TPosterizeMenuCommand::NewAdjustment() {
+  auto* command = new TPosterizeCommand;
+  command->Init(View(), nullptr);
+  return command;
+}
+
+bool TPosterizeMenuCommand::SettleSettings(TAdjustmentCommand* command) {
+  static_cast<TPosterizeCommand*>(command)->SetLevels(MapSettingsUnit().posterizeLevels);
+  return true;
+}
+
+void TEqualizeMenuCommand::Init(TRasterView* view) {
+  InitUndoableCommand(kEqualizeCommand, gApplication, false, false, nullptr);
+  view_ = view;
+}
+
+void TEqualizeMenuCommand::DoIt() {
+  TImageDocument* document = view_->Document();
+  const bool selection = document->HasSelection();
+  const ChannelMaskBits target = ViewTargetMask(view_, document);
+  const bool lightnessOnly = LightnessOnlyTarget(*document, target);
+  HistogramCounts counts = NewHistogramCounts();
+  ComputeHistogram(view_, counts, target, false, !lightnessOnly, false);
+  uint8_t table[256];
+  BuildEqualizeTable(HistogramSlot(counts, 0), selection, table);
+  auto* command = new TEqualizeCommand;
+  command->SetWholeImage(!selection || MapSettingsUnit().equalizeWholeImage != 0);
+  command->Init(view_, nullptr);
+  command->SetTable(lightnessOnly, table);
+  PostImageCommand(command);
+}
