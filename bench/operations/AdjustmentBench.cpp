@@ -3,8 +3,9 @@
 // performed on a document (result planes made, every tile mapped through the
 // table, the tiles swapped into the document), over a 16.8-megapixel
 // grayscale plane (4096 x 4096) and a 12-megapixel RGB document
-// (4000 x 3000), each beside libvips' maplut of the same table over the same
-// pixels held in memory, on one thread (VIPS_CONCURRENCY=1), in the same run.
+// (4000 x 3000), each beside libvips' maplut of the same table (one band of it
+// for each band of the image) over the same pixels held in memory, on one
+// thread (VIPS_CONCURRENCY=1), in the same run.
 // Both sides are timed in processor time of the whole process.
 //
 // Counters: MP/s (ours), vips_MP/s, and x_vips: how many times faster ours
@@ -95,6 +96,19 @@ void Compare(benchmark::State& state, Scene& scene) {
   }
   uint8_t table[256];
   BuildBrightnessContrastTable(kPivot, kBrightness, kContrast, false, table);
+  // The command really maps the document: a sample before and after.
+  uint8_t before = 0, after = 0;
+  const PlaneRef& first = scene.document->GetChannelRef(0);
+  CopyPlaneRowsOut(*first, {7, 9, 8, 10}, &before, 1);
+  if (!PerformOnce(scene)) {
+    state.SkipWithError("the command failed");
+    return;
+  }
+  CopyPlaneRowsOut(*scene.document->GetChannelRef(0), {7, 9, 8, 10}, &after, 1);
+  if (after != table[before]) {
+    state.SkipWithError("the command did not map the document");
+    return;
+  }
   VipsPeer& vips = VipsPeer::Instance();
   void* image = nullptr;
   if (vips.available())
@@ -113,7 +127,7 @@ void Compare(benchmark::State& state, Scene& scene) {
     state.SetIterationTime(mine);
     if (compared) {
       start = ProcessSeconds();
-      compared = vips.MapLut(image, table);
+      compared = vips.MapLut(image, table, scene.mode == kModeRGB ? 3 : 1);
       theirs += ProcessSeconds() - start;
     }
   }

@@ -198,14 +198,18 @@ bool VipsPeer::Composite2(void* base, void* overlay, const char* mode) {
   return Finish(status, out);
 }
 
-bool VipsPeer::MapLut(void* image, const uint8_t* table) {
-  void* lut = calls_->newFromMemory(table, 256, 256, 1, 1, kFormatUchar);
-  if (!lut) {
+bool VipsPeer::MapLut(void* image, const uint8_t* table, int bands) {
+  // One table for every band, as a lut of as many bands as the image.
+  std::vector<uint8_t> lut(size_t(256) * size_t(bands));
+  for (size_t i = 0; i < lut.size(); ++i) lut[i] = table[i / size_t(bands)];
+  void* map = calls_->newFromMemory(lut.data(), lut.size(), 256, 1, bands, kFormatUchar);
+  if (!map) {
     problem_ = calls_->errorBuffer();
     return false;
   }
   void* out = nullptr;
-  const int status = calls_->maplut(image, &out, lut, nullptr);
-  calls_->objectUnref(lut);
-  return Finish(status, out);
+  const int status = calls_->maplut(image, &out, map, nullptr);
+  const bool done = Finish(status, out);
+  calls_->objectUnref(map);
+  return done;
 }

@@ -29,8 +29,8 @@ class VipsPeer {
   bool Median(void* image, int size);
   bool Sharpen(void* image);
   bool Resize(void* image, double scale);
-  // maplut through a 256-entry table, every band.
-  bool MapLut(void* image, const uint8_t* table);
+  // maplut through one 256-entry table for each of the image's bands.
+  bool MapLut(void* image, const uint8_t* table, int bands);
   // composite2 of the overlay onto the base with a blend mode by its name
   // ("over", "multiply").
   bool Composite2(void* base, void* overlay, const char* mode);
