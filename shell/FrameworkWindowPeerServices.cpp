@@ -63,6 +63,33 @@ void PlaceFrame(FrameworkWindowPeer* peer, const RECT& frame) {
                (frame.bottom - frame.top) + extra.y, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The document windows front to back are the MDI client's children in their
+// stacking order.
+FrameworkWindowPeer* DocumentPeerOf(HWND window) {
+  auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(window));
+  return peer != nullptr && peer->Kind() == 1 ? peer : nullptr;
+}
+
+FrameworkWindowPeer* FirstDocumentPeerInFront() {
+  HWND client = GetMdiClientWindow();
+  for (HWND w = client != nullptr ? GetWindow(client, GW_CHILD) : nullptr; w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+    if (FrameworkWindowPeer* peer = DocumentPeerOf(w)) return peer;
+  return nullptr;
+}
+
+FrameworkWindowPeer* NextDocumentPeerBehind(FrameworkWindowPeer* peer) {
+  for (HWND w = GetWindow(peer->Window(), GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+    if (FrameworkWindowPeer* next = DocumentPeerOf(w)) return next;
+  return nullptr;
+}
+
+// The first window object from a peer on, front to back.
+TWindow* DocumentWindowFrom(FrameworkWindowPeer* peer) {
+  for (; peer != nullptr; peer = NextDocumentPeerBehind(peer))
+    if (auto* window = dynamic_cast<TWindow*>(peer->View())) return window;
+  return nullptr;
+}
+
 WindowPeerRef NewPeer(const WindowPeerRecord& record, TWindow*) {
   FrameworkWindowPeer* peer = nullptr;
   if (record.kind == kDocumentWindowKind) {
@@ -134,17 +161,11 @@ void InstallFrameworkWindowPeerServices() {
   s.setPeerTrackingLimits = [](WindowPeerRef peer, int minWidth, int minHeight, int maxWidth, int maxHeight) {
     PeerOf(peer)->SetTrackingLimits(minWidth, minHeight, maxWidth, maxHeight);
   };
-  s.firstDocumentWindow = []() -> TWindow* {
-    for (FrameworkWindowPeer* p = FirstDocumentPeer(); p != nullptr; p = p->nextDocumentPeer)
-      if (auto* window = dynamic_cast<TWindow*>(p->View())) return window;
-    return nullptr;
-  };
+  s.firstDocumentWindow = [] { return DocumentWindowFrom(FirstDocumentPeerInFront()); };
   s.nextDocumentWindow = [](TWindow* window) -> TWindow* {
     FrameworkWindowPeer* p = FirstDocumentPeer();
     while (p != nullptr && p->View() != window) p = p->nextDocumentPeer;
-    for (p = p != nullptr ? p->nextDocumentPeer : nullptr; p != nullptr; p = p->nextDocumentPeer)
-      if (auto* next = dynamic_cast<TWindow*>(p->View())) return next;
-    return nullptr;
+    return p != nullptr ? DocumentWindowFrom(NextDocumentPeerBehind(p)) : nullptr;
   };
   s.peerKindOfWindow = [](HWND window) {
     auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(window));

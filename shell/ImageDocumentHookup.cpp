@@ -19,11 +19,14 @@
 #include "operations/PreviewFilterDialog.h"
 #include "operations/ThumbnailReduction.h"
 #include "plugins/DisplayPixels.h"
+#include "shell/CommandEntry.h"
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
 #include "shell/StatusText.h"
 #include "tools/ToolsStartup.h"
 #include "views/ImageViewsStartup.h"
+#include "views/ImageWindow.h"
+#include "views/RasterView.h"
 #include "views/SamplingDialogs.h"
 #include "views/ViewBuffer.h"
 
@@ -71,6 +74,17 @@ void InstallPreferenceReactions() {
   };
 }
 
+// The head of the target chain when the menus are set up: the window of the
+// active image view, as its activation made it the target (its target view,
+// so that the view's own menus stay in the chain), or none.
+THandlerNode* CurrentImageWindowTarget() {
+  TRasterView* view = ActiveImageView();
+  TImageWindow* window = view != nullptr ? view->ImageWindow() : nullptr;
+  if (window == nullptr) return nullptr;
+  TView* target = window->GetTargetView();
+  return target != nullptr ? static_cast<THandlerNode*>(target) : window;
+}
+
 }  // namespace
 
 void InstallImageDocumentEngine() {
@@ -82,6 +96,7 @@ void InstallImageDocumentEngine() {
   InstallNewImageDialog();
   InstallCheckerOptionsDialog();
   InstallPreferenceReactions();
+  GetCommandEntryServices().currentImageWindowTarget = CurrentImageWindowTarget;
   InstallLayerDialogs();
   InstallLayerOptionsDialog();
   InstallCompositingOptions();

@@ -310,7 +310,11 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 LRESULT FrameCommand(MainFrame* frame, WPARAM wParam, LPARAM lParam) {
-  const int32_t command = LOWORD(wParam);
+  // Menu items carry 16-bit command numbers; the items added at run time
+  // (the window list, the plug-in menus) are negative and come back sign-
+  // extended. The system commands keep their unsigned numbers.
+  const uint16_t id = LOWORD(wParam);
+  const int32_t command = id >= 61440 && id <= 61951 ? int32_t(id) : int32_t(int16_t(id));
   HWND window = frame != nullptr ? frame->Window() : GetFrameWindow();
   HWND client = GetMdiClientWindow();
   if (InModalState()) {

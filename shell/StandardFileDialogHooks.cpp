@@ -161,6 +161,15 @@ INT_PTR SaveExplorerHook(HWND dialog, UINT message, LPARAM lParam, int type) {
   }
 }
 
+// A "." among the last five characters of the name (trailing blanks aside)
+// starts its extension.
+bool HasTypedExtension(std::string name) {
+  TrimTrailingBlanks(name);
+  const size_t from = name.size() < 6 ? 0 : name.size() - 5;
+  const size_t last = name.find_last_of('.');
+  return last != std::string::npos && last >= from && !name.empty() && name[0] != '*';
+}
+
 std::string SpecOf(HWND dialog) {
   char name[4096] = {};
   SendMessage(GetParent(dialog), CDM_GETSPEC, sizeof name, LPARAM(name));
@@ -256,7 +265,7 @@ int SetDefaultExtensionFromType(char* extension, int selection, HWND dialog, boo
   } else {
     const std::string typed = name.substr(last + 1);
     if (!ExtensionInTypeList(typed.c_str(), typed.size(), item)) {
-      if (fixNow && IsWindows95()) {
+      if (fixNow) {
         name += "." + wanted;
       } else if (!fixNow && !typed.empty()) {
         name = name.substr(0, last + 1) + wanted;
@@ -333,6 +342,12 @@ INT_PTR ClassicFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         state.notedLeaveOut = IsDlgButtonChecked(dialog, kLeaveOutChannelsBox) == BST_CHECKED;
       } else if (id == IDOK) {
         StoreOptionResults(dialog);
+        // A typed extension of another format would receive this type's
+        // bytes: the chosen type's extension goes after it and the dialog
+        // stays, so that the user sees the name the file will have.
+        if ((type == 5 || type == 8) && HasTypedExtension(DialogItemText(dialog, kFileDialogNameField)) &&
+            SetDefaultExtensionFromType(state.defaultExtension, ReadTypeSelection(dialog), dialog, true, type) != 0)
+          return 1;
       }
       return 0;
     }

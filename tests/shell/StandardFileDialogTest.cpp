@@ -264,22 +264,28 @@ TEST_F(StandardFileDialogTest, TheCaptionIsTheCallersTitleOnBothStyles) {
   }
 }
 
-TEST_F(StandardFileDialogTest, ExplorerSaveFixesTheExtensionOnOKAndTypeChange) {
-  std::vector<std::string> names;
-  SetFileDialogScript([&](FileDialogSession& session) {
-    session.TypeName("photo.png");
-    session.ChooseType(1);
-    names.push_back(session.Name());
-    session.TypeName("photo.jpg");
-    EXPECT_FALSE(session.PressOK());
-    names.push_back(session.Name());
-    EXPECT_TRUE(session.PressOK());
-  });
-  int16_t position = 0;
-  ASSERT_EQ(Run(5, &position), 1);
-  EXPECT_EQ(names, (std::vector<std::string>{"photo.TIF", "photo.jpg.TIF"}));
-  EXPECT_STREQ(path_, "Q:\\photo.jpg.TIF");
-  EXPECT_EQ(position, 1);
+// A name whose extension is another format's never receives the chosen
+// format's bytes: OK puts the chosen type's extension after it and keeps
+// the dialog up, so that the user sees the name (on both styles).
+TEST_F(StandardFileDialogTest, SaveFixesTheExtensionOnOKAndTypeChangeOnBothStyles) {
+  for (bool windows95 : {true, false}) {
+    ShellState().windows95 = windows95;
+    std::vector<std::string> names;
+    SetFileDialogScript([&](FileDialogSession& session) {
+      session.TypeName("photo.png");
+      session.ChooseType(1);
+      names.push_back(session.Name());
+      session.TypeName("photo.jpg");
+      EXPECT_FALSE(session.PressOK());
+      names.push_back(session.Name());
+      EXPECT_TRUE(session.PressOK());
+    });
+    int16_t position = 0;
+    ASSERT_EQ(Run(5, &position), 1);
+    EXPECT_EQ(names, (std::vector<std::string>{"photo.TIF", "photo.jpg.TIF"})) << windows95;
+    EXPECT_STREQ(path_, "Q:\\photo.jpg.TIF");
+    EXPECT_EQ(position, 1);
+  }
 }
 
 TEST_F(StandardFileDialogTest, SaveACopyOptionBoxesFollowTheDocumentAndTheFormat) {
@@ -338,7 +344,7 @@ TEST_F(StandardFileDialogTest, ADocumentsSaveTemplateShowsItsOptionBoxesOnlyWhen
         HWND box = GetDlgItem(dialog, id);
         seen += box == nullptr ? "?" : !IsWindowVisible(box) ? "h" : IsDlgButtonChecked(dialog, id) ? "x" : "-";
       }
-      session.TypeName("out.TIF");
+      session.TypeName("out.JPG");
       EXPECT_TRUE(session.PressOK());
     });
     int16_t position = 0;
