@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "toolbox/Failure.h"
+#include "toolbox/FailureReporting.h"
+
 int TStripWorkers::SlotsFor(int most) {
   return std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(most, 1));
 }
@@ -36,13 +39,22 @@ void TStripWorkers::Start(int32_t count, std::function<void(int32_t, int)> job) 
 
 void TStripWorkers::Finish() {
   std::exception_ptr failure;
+  bool raised = false;
+  ErrorCode error = 0;
+  MessageNumber message = 0;
   {
     std::unique_lock lock(mutex_);
     RunJobs(0, lock);
     done_.wait(lock, [&] { return running_ == 0; });
     job_ = nullptr;
     std::swap(failure, failure_);
+    std::swap(raised, raised_);
+    error = error_;
+    message = message_;
   }
+  // A failure is raised afresh on this thread, so that its frames see its
+  // code and message as they see any other.
+  if (raised) RaiseFailure(error, message);
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -62,14 +74,38 @@ void TStripWorkers::RunJobs(int slot, std::unique_lock<std::mutex>& lock) {
     const int32_t index = next_++;
     ++running_;
     lock.unlock();
+    // Each job runs in a frame of its own: the frames of the thread that
+    // started the jobs are not this thread's, and a failure must reach them.
     std::exception_ptr failure;
+    bool raised = false;
+    ErrorCode error = 0;
+    MessageNumber message = 0;
     try {
-      job_(index, slot);
+      const OwnerReportsFailures reportedByTheCaller;
+      const FailureFrame frame;
+      try {
+        job_(index, slot);
+      } catch (const Failure& caught) {
+        raised = true;
+        error = caught.Error();
+        // A default message the failure passed on its way is in the thread's
+        // current failure.
+        message = caught.Message() == 0 && CurrentFailureError() == error ? CurrentFailureMessage()
+                                                                            : caught.Message();
+      } catch (const std::bad_alloc&) {
+        raised = true;
+        error = kMemFullErr;
+      }
     } catch (...) {
       failure = std::current_exception();
     }
     lock.lock();
-    if (failure && !failure_) failure_ = failure;
+    if ((raised || failure) && !raised_ && !failure_) {
+      raised_ = raised;
+      error_ = error;
+      message_ = message;
+      failure_ = failure;
+    }
     if (--running_ == 0 && next_ >= count_) done_.notify_all();
   }
 }

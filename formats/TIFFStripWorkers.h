@@ -2,7 +2,8 @@
 // A few threads that run the independent strip jobs of one TIFF file
 // (decoding or encoding strips) beside the calling thread. A job works only
 // on memory handed to it: never on the virtual memory, a stream, the
-// progress or a failure frame. A failure a job raises anyway is carried to
+// progress or a failure frame of the calling thread. A failure a job raises
+// anyway is caught by a frame around the job on its own thread, carried to
 // the calling thread and raised again there by Finish.
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "toolbox/ErrorCodes.h"
 
 class TStripWorkers {
  public:
@@ -50,5 +53,9 @@ class TStripWorkers {
   int32_t running_ = 0;  // jobs taken and not finished
   uint64_t round_ = 0;
   bool stopping_ = false;
+  // The first failure a job raised, or anything else it threw.
+  bool raised_ = false;
+  ErrorCode error_ = 0;
+  MessageNumber message_ = 0;
   std::exception_ptr failure_;
 };

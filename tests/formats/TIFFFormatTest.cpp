@@ -84,6 +84,25 @@ TEST_F(TIFFFormatTest, TallFilesReadInBands) {
   const uint32_t last = tags.at(273).values.back();
   std::fill(file.begin() + last, file.begin() + last + tags.at(279).values.back(), 0xFF);
   EXPECT_EQ(Read(file, document), kTIFFDamagedError);
+
+  // Failures raised inside the strip jobs, on whatever thread decodes the
+  // strip, reach the reader's caller: a replacement decoder that raises on
+  // the damaged strip, and no decoder installed at all.
+  static const file::DecompressTIFFStrip::Routine decoder = file::DecompressTIFFStrip::Current();
+  ASSERT_NE(decoder, nullptr);
+  const auto raising = +[](const uint8_t* data, uint8_t* pixels, int32_t count, int32_t rows, int32_t width,
+                           int16_t compression, int16_t predictor, int16_t photometric, int16_t planar,
+                           int16_t bits, int16_t channels, uint8_t* work) -> int16_t {
+    if (decoder(data, pixels, count, rows, width, compression, predictor, photometric, planar, bits, channels,
+                work) != kStripDecoded)
+      RaiseFailure(kTIFFDamagedError, 0);
+    return kStripDecoded;
+  };
+  file::DecompressTIFFStrip::Install(raising);
+  EXPECT_EQ(Read(file, document), kTIFFDamagedError);
+  file::DecompressTIFFStrip::Uninstall();
+  EXPECT_EQ(Read(file, document), kUnimplemented);
+  InstallTIFFStripRoutines();
 }
 
 TEST_F(TIFFFormatTest, WriterDirectory) {

@@ -8,6 +8,7 @@
 
 #include "formats/TIFFStripWorkers.h"
 #include "toolbox/Failure.h"
+#include "tests/support/FailureTesting.h"
 #include "toolbox/FileErrors.h"
 
 namespace {
@@ -42,17 +43,35 @@ TEST(TIFFStripWorkersTest, AFailureReachesTheCaller) {
     ++runs;
     if (job == 17) throw Failure(kParamErr, 0);
   });
-  try {
-    workers.Finish();
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.Error(), kParamErr);
-  }
+  EXPECT_FAILURE(kParamErr, workers.Finish());
   // The other jobs still ran, and the workers take the next round.
   EXPECT_EQ(runs, 50);
   workers.Start(3, [&](int32_t, int) { ++runs; });
   workers.Finish();
   EXPECT_EQ(runs, 53);
+}
+
+// A job that raises on a helper thread, where no frame of the caller's is:
+// the failure, with its message, is raised again on the calling thread.
+TEST(TIFFStripWorkersTest, ARaiseOnAHelperThreadReachesTheCallersFrame) {
+  TStripWorkers workers(4);
+  if (workers.Slots() < 2) GTEST_SKIP() << "one processor: no helper threads";
+  std::atomic<int> onHelpers{0};
+  workers.Start(40, [&](int32_t, int slot) {
+    if (slot == 0) {
+      // The calling thread waits until a helper has raised.
+      while (onHelpers == 0) std::this_thread::yield();
+      return;
+    }
+    ++onHelpers;
+    const DefaultFailureMessage message(0x00820007);
+    RaiseFailure(kParamErr, 0);
+  });
+  const CaughtFailure caught = CatchAnyFailure([&] { workers.Finish(); });
+  EXPECT_TRUE(caught.raised);
+  EXPECT_EQ(caught.error, kParamErr);
+  EXPECT_EQ(caught.message, 0x00820007u);
+  EXPECT_GT(onHelpers, 0);
 }
 
 }  // namespace
