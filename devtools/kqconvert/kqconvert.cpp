@@ -1,16 +1,26 @@
 // kqconvert IN OUT [quality=N]
 //
-// Opens IN through the program's format layer as an image document (the
-// registry identifies the file, the format reads it) and saves the document
-// to OUT through the format its extension names (.kqd, .tgd, .jpg ...; a
-// JPEG's quality index 0 to 6 may follow). An OUT ending in .ppm, .pgm or
-// .pam receives the document's merged pixels as Netpbm instead.
+// Opens IN as the program opens a file named on its command line (the
+// registry identifies the file by its name and its contents, and the
+// document reads it through its file handler) and saves the document to OUT
+// through its file handler, as the program's Save does: into a new file
+// beside OUT that replaces OUT only once it is complete. The format is the
+// one OUT's extension names (.kqd, .tgd, .jpg ...; a JPEG's quality index 0
+// to 6 may follow); a document that format holds only flattened, or without
+// its extra channels, is saved so, as the save dialog's option boxes would
+// ask. An OUT ending in .ppm, .pgm or .pam receives the document's merged
+// pixels as Netpbm instead.
+//
+// Nobody sits at the keyboard: the alerts the program would show go to
+// standard error, answered with their first button, and nothing waits for
+// an answer.
 //
 // Status: 0 done; 1 a usage error or an OUT the document cannot take; 2 the
 // program refused IN or the save, with the alert's text on standard error.
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,12 +32,18 @@
 #include "formats/FileFormatRegistry.h"
 #include "formats/FormatsStartup.h"
 #include "formats/JPEGFormat.h"
+#include "framework/documents/Document.h"
+#include "framework/documents/DocumentFileHandler.h"
+#include "framework/documents/DocumentServices.h"
+#include "framework/documents/FileFormatServices.h"
 #include "imagedata/BlendIfTables.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/SharedBufferPool.h"
 #include "imagedata/VMHousekeeping.h"
 #include "imagedata/VMStartup.h"
+#include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/ImageDocumentHooks.h"
 #include "pixels/NoiseBuffer.h"
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/Module.h"
@@ -45,6 +61,10 @@ namespace {
 constexpr FourCharCode kOpenedFileType = 0x00202020;
 constexpr FourCharCode kProgramCreator = FourCC("VXUT");
 constexpr int64_t kMemoryBudget = int64_t(256) << 20;
+
+// What the save dialog would have answered.
+std::string gSavePath;
+int16_t gSaveFormat = -1;
 
 int Usage() {
   std::fprintf(stderr, "usage: kqconvert IN OUT [quality=0..6]\n");
@@ -73,6 +93,22 @@ class Environment {
       std::fprintf(stderr, "kqconvert: alert %d\n", int(alert));
       return 1;
     };
+    DocumentServices& documents = GetDocumentServices();
+    documents.runAlert = [](int16_t alert, const std::array<std::string, 4>& parameters) {
+      std::string text;
+      for (const std::string& parameter : parameters)
+        if (!parameter.empty()) text += " \"" + parameter + "\"";
+      std::fprintf(stderr, "kqconvert: alert %d%s\n", int(alert), text.c_str());
+      // Writing over the old file for want of room is the user's choice
+      // alone; the tool never makes it.
+      return alert == kReplaceToMakeRoomAlert ? 2 : 1;
+    };
+    // The save dialog's place: OUT and the format its extension names.
+    documents.chooseFileToSave = [](TBaseDocument*, int16_t, std::string& path, int16_t& format) {
+      path = gSavePath;
+      format = gSaveFormat;
+      return !path.empty();
+    };
     first_ = LoadLibrary("KQ1.DLL");
     second_ = LoadLibrary("KQ2.DLL");
     if (first_ != nullptr && second_ != nullptr) {
@@ -92,6 +128,7 @@ class Environment {
       InitSharedBufferPool();
       InstallNoiseBuffer();
       InitCompositing();
+      InstallFileFormats();
       BuildFileFormatRegistry();
     });
     if (!started) frame.Catch();
@@ -133,53 +170,54 @@ struct DocumentDeleter {
 };
 using DocumentHolder = std::unique_ptr<TImageDocument, DocumentDeleter>;
 
+// As the program opens a path: the format the name and the file's type
+// suggest, unless its contents name another.
 DocumentHolder Open(const std::string& hostPath) {
-  DocumentHolder document(new TImageDocument);
-  document->Initialize(nullptr, -1);
+  const std::string path = HostPathToProgram(std::filesystem::absolute(hostPath).string());
+  const FileFormatResult named = IdentifyFileFormat(path);
+  FailIfErrorCode(named.error);
   auto file = NewOpenFileObject(kOpenedFileType, 0, true, kResourceUnused, false, false);
-  file->SetName(HostPathToProgram(std::filesystem::absolute(hostPath).string()));
-  FailIfErrorCode(file->Open());
-  const int16_t index = GetFileFormatRegistry()->IdentifyOpenFile(*file);
-  if (index < 0) RaiseFailure(kNoFileFormatErr, 0);
-  std::unique_ptr<TFileFormat> format = GetFileFormat(index)->Duplicate();
-  format->ReadFile(document.get(), file.get());
-  format->AfterRead();
-  file->CloseAll();
+  file->SetName(path);
+  const int16_t byContents = IdentifyOpenFileFormat(*file);
+  const int16_t format = byContents >= 0 ? byContents : named.formatIndex;
+  file->SetThunkFile(FileFormatUses16BitFile(format));
+  DocumentHolder document(static_cast<TImageDocument*>(NewImageDocument(file.release(), format)));
+  document->ReadDocument(0);
   return document;
 }
 
-void Save(TImageDocument& document, const std::string& hostPath, int quality) {
-  const std::string extension = ExtensionOf(hostPath);
+// The first registered format that writes files of the extension and can
+// hold the document, at least flattened.
+int16_t FormatForExtension(TImageDocument& document, const std::string& extension) {
   TFileFormatRegistry& registry = *GetFileFormatRegistry();
-  TFileFormat* chosen = nullptr;
-  for (int16_t i = 0; i < registry.Count() && chosen == nullptr; ++i) {
+  for (int16_t i = 0; i < registry.Count(); ++i) {
     TFileFormat* format = registry.Get(i);
-    if (format != nullptr && format->CanWrite() && format->HasExtension(TFileExtension(extension))) chosen = format;
+    if (format != nullptr && format->CanWrite() && format->HasExtension(TFileExtension(extension)) &&
+        format->CanWriteDocument(&document, false))
+      return i;
   }
-  if (chosen == nullptr || !chosen->CanWriteDocument(&document, false)) RaiseFailure(kNoFileFormatErr, 0);
-  std::unique_ptr<TFileFormat> format = chosen->Duplicate();
-  if (auto* jpeg = dynamic_cast<TJPEGFormat*>(format.get()); jpeg != nullptr && quality >= 0)
+  return -1;
+}
+
+// Saves as the program's Save does, through the document's file handler:
+// the document's own format becomes OUT's, and OUT is named as the file to
+// save to.
+bool Save(TImageDocument& document, const std::string& hostPath, int quality) {
+  const int16_t index = FormatForExtension(document, ExtensionOf(hostPath));
+  if (index < 0) return false;
+  TFileFormat* registered = GetFileFormat(index);
+  if (auto* jpeg = dynamic_cast<TJPEGFormat*>(registered); jpeg != nullptr && quality >= 0)
     jpeg->SetQuality(int16_t(quality));
-  std::error_code ec;
-  std::filesystem::remove(hostPath, ec);
-  auto file = NewOpenFileObject(format->GetFileType(), kProgramCreator, true, kResourceUnused, false, false);
-  file->SetName(HostPathToProgram(std::filesystem::absolute(hostPath).string()));
-  file->SetPermissions(kPermissionExclusive, kPermissionExclusive);
-  FailureFrame frame;
-  const bool written = frame.Try([&] {
-    FailIfErrorCode(file->Create());
-    FailIfErrorCode(file->Open());
-    format->EstimateWriteSize(&document);
-    bool flag = false;
-    format->PrepareWrite(file.get(), 0, flag);
-    format->WriteFile(&document, file.get());
-    FailIfErrorCode(file->CloseFileReportingFirstError());
-  });
-  if (!written) {
-    file->CloseAll();
-    std::filesystem::remove(hostPath, ec);
-  }
-  frame.Pop();
+  // What the save dialog's boxes would ask: flattened, then without the
+  // extra channels.
+  if (!registered->CanWriteDocument(&document, true) && !document.IsFlat()) document.EnterFlatMode();
+  if (!registered->CanWriteDocument(&document, true)) document.SetColorOnly();
+  if (!registered->CanWriteDocument(&document, true)) return false;
+  document.SetOwnFormat(DuplicateRegisteredFormat(index));
+  gSavePath = HostPathToProgram(std::filesystem::absolute(hostPath).string());
+  gSaveFormat = index;
+  document.GetFileHandler()->SaveToFile(kSaveCommand, false, false, true, &gSavePath);
+  return true;
 }
 
 // The merged pixels as Netpbm: PGM for one colour channel, PPM for RGB and
@@ -275,5 +313,11 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  return Run([&] { Save(*document, out, quality); }) ? 0 : 2;
+  bool saved = false;
+  if (!Run([&] { saved = Save(*document, out, quality); })) return 2;
+  if (!saved) {
+    std::fprintf(stderr, "kqconvert: no format of %s's extension can hold this document\n", out.c_str());
+    return 1;
+  }
+  return 0;
 }

@@ -1,9 +1,16 @@
 // kqconvert: native files through the program's format layer to Netpbm, to
-// native files again and to JPEG; refused files end with status 2 and the
-// alert on standard error.
+// native files again and to JPEG; TIFF files in every coding the program
+// reads; refused files end promptly with status 2 and the alert on standard
+// error; a killed save never leaves OUT cut short.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tests/jpeg/interop/InteropFiles.h"
 
@@ -35,10 +42,13 @@ TEST(Kqconvert, NativeFilesBecomeNetpbmNativeAndJPEGFiles) {
       EXPECT_EQ(pixels[(y * 20 + x) * 3], 255);
       EXPECT_EQ(pixels[(y * 20 + x) * 3 + 1], y < 8 ? 7 : 255);
     }
-  // Native to native: the same bytes again.
+  // Native to native: the same pixels again.
   for (const char* name : {"flat-packed.kqd", "indexed.kqd", "gray16.kqd", "bitmap.kqd"}) {
-    ASSERT_EQ(Kqconvert(kSeeds / name, dir / name, errors), 0) << name << Text(errors);
-    EXPECT_EQ(ReadAll(dir / name), ReadAll(kSeeds / name)) << name;
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Kqconvert(kSeeds / name, dir / name, errors), 0) << Text(errors);
+    ASSERT_EQ(Kqconvert(kSeeds / name, dir / "seed.pam", errors), 0) << Text(errors);
+    ASSERT_EQ(Kqconvert(dir / name, dir / "copy.pam", errors), 0) << Text(errors);
+    EXPECT_EQ(ReadAll(dir / "copy.pam"), ReadAll(dir / "seed.pam"));
   }
   // A layered file to JPEG at quality index 5, and a greyscale one to PGM.
   ASSERT_EQ(Kqconvert(kSeeds / "layered.kqd", dir / "layered.jpg", errors, "quality=5"), 0) << Text(errors);
@@ -61,6 +71,91 @@ TEST(Kqconvert, ARefusedFileEndsWithStatusTwoAndTheAlert) {
   EXPECT_EQ(Kqconvert(dir / "damaged.kqd", dir / "out.kqd", errors), 2);
   EXPECT_NE(Text(errors).find("-25050"), std::string::npos) << Text(errors);
   EXPECT_FALSE(fs::exists(dir / "out.kqd"));
+}
+
+// Files the program opens: TIFF strips in LZW (ImageMagick's and the
+// program's own, many strips read by several threads) and PackBits, all the
+// pixels ImageMagick sees in the uncompressed file.
+TEST(Kqconvert, OpensLZWAndPackBitsTIFFs) {
+  REQUIRE_TOOL("/usr/bin/convert");
+  const fs::path dir = WorkDir("kqconvert");
+  const fs::path errors = dir / "errors.txt";
+  ASSERT_EQ(Shell("/usr/bin/convert -size 300x700 xc: +noise Random -depth 8 -compress None " +
+                  Quote(dir / "plain.tif") + " && /usr/bin/convert " + Quote(dir / "plain.tif") + " " +
+                  Quote(dir / "magick.ppm") + " && /usr/bin/convert " + Quote(dir / "plain.tif") +
+                  " -compress LZW " + Quote(dir / "magick-lzw.tif") + " && /usr/bin/convert " +
+                  Quote(dir / "plain.tif") + " -compress RLE " + Quote(dir / "packbits.tif")),
+            0);
+  ASSERT_EQ(Shell(Quote(fs::path(LUMI_BIN_DIR) / "kqtiff") + " copy " + Quote(dir / "plain.tif") + " " +
+                  Quote(dir / "ours-lzw.tif") + " lzw mm"),
+            0);
+  const std::vector<uint8_t> expected = ReadNetpbmPixels(dir / "magick.ppm");
+  ASSERT_EQ(expected.size(), 300u * 700u * 3u);
+  for (const char* name : {"plain.tif", "magick-lzw.tif", "ours-lzw.tif", "packbits.tif"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Kqconvert(dir / name, dir / "out.ppm", errors), 0) << Text(errors);
+    EXPECT_EQ(ReadNetpbmPixels(dir / "out.ppm"), expected);
+  }
+}
+
+// A CMYK TIFF, which the program refuses with alert 3150: status 2 at once,
+// never a wait for an answer nobody gives.
+TEST(Kqconvert, RefusesACMYKTIFFPromptly) {
+  REQUIRE_TOOL("/usr/bin/convert");
+  const fs::path dir = WorkDir("kqconvert");
+  const fs::path errors = dir / "errors.txt";
+  ASSERT_EQ(Shell("/usr/bin/convert -size 40x30 xc:cyan -colorspace CMYK " + Quote(dir / "cmyk.tif")), 0);
+  const std::string command = "timeout 60 " + Quote(fs::path(LUMI_BIN_DIR) / "kqconvert") + " " +
+                              Quote(dir / "cmyk.tif") + " " + Quote(dir / "cmyk.kqd") + " 2>" + Quote(errors);
+  const int status = Shell(command);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2) << Text(errors);
+  EXPECT_NE(Text(errors).find("alert 3150"), std::string::npos) << Text(errors);
+  EXPECT_FALSE(fs::exists(dir / "cmyk.kqd"));
+}
+
+// A save killed at any moment leaves OUT as it was: the new file is written
+// beside it and replaces it only when complete.
+TEST(Kqconvert, AKilledSaveLeavesTheOldFileWhole) {
+  REQUIRE_TOOL("/usr/bin/convert");
+  const fs::path dir = WorkDir("kqconvert");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path in = dir / "big.tif", out = dir / "out.kqd";
+  ASSERT_EQ(Shell("/usr/bin/convert -size 2400x1600 xc: +noise Random -depth 8 -compress None " + Quote(in)), 0);
+  const std::vector<uint8_t> old = ReadAll(kSeeds / "flat-packed.kqd");
+  WriteAll(out, old);
+  const std::string tool = (fs::path(LUMI_BIN_DIR) / "kqconvert").string();
+  char* arguments[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(in.c_str()),
+                       const_cast<char*>(out.c_str()), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, arguments, environ), 0);
+  // The moment anything in the folder changes, the save is under way: kill it.
+  auto changed = [&] {
+    std::error_code ec;
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      (void)entry;
+      ++entries;
+    }
+    return entries != 2 || fs::file_size(out, ec) != old.size() || ec;
+  };
+  int status = 0;
+  bool ended = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (!changed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_FALSE(ended) << "the save ended before anything in the folder changed";
+  EXPECT_EQ(ReadAll(out), old);
 }
 
 }  // namespace
