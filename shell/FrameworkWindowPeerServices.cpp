@@ -135,6 +135,10 @@ void InstallFrameworkWindowPeerServices() {
     PeerOf(peer)->SetView(window);
   };
   s.setPeerDocument = [](WindowPeerRef, TBaseDocument*) {};
+  s.windowGone = [](TWindow* window, WindowPeerRef peer) {
+    ForgetActiveFrameworkWindow(window);
+    if (peer != nullptr && PeerOf(peer)->View() == window) PeerOf(peer)->SetView(nullptr);
+  };
   s.setPeerToolTipName = [](WindowPeerRef peer, const char* name) { PeerOf(peer)->SetToolTip(name); };
   s.removeDocumentPeer = [](WindowPeerRef peer) {
     FrameworkWindowPeer* p = PeerOf(peer);

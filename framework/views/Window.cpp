@@ -68,6 +68,7 @@ TWindow::TWindow() {
 
 TWindow::~TWindow() {
   const WindowServices& services = GetWindowServices();
+  if (services.windowGone) services.windowGone(this, peer_);
   if (port_ != nullptr && GetCurrentPort() == port_) SetCurrentPort(ScratchPort());
   if (port_ != nullptr) {
     if (GetDocument() != nullptr) {

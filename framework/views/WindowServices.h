@@ -43,6 +43,9 @@ struct WindowServices {
   // The peer forgets or learns its view and document.
   std::function<void(WindowPeerRef peer, TWindow* window)> setPeerView;
   std::function<void(WindowPeerRef peer, TBaseDocument* document)> setPeerDocument;
+  // A window is going, whether or not it owns its peer: whatever recorded it
+  // (the active window, a peer showing it) forgets it.
+  std::function<void(TWindow* window, WindowPeerRef peer)> windowGone;
   std::function<void(WindowPeerRef peer, const char* name)> setPeerToolTipName;
   std::function<void(WindowPeerRef peer)> peerShowState;
   // A detached peer is unlinked and deleted.

@@ -469,6 +469,49 @@ TEST_F(ViewInputTest, ActivationMovesBetweenWindowsAndTheToolTipGetsItsCalls) {
   first->Free();
 }
 
+// A window that goes is forgotten wherever it was recorded, whether it owns
+// its peer or not: the next activation never reaches it.
+TEST_F(ViewInputTest, AFreedWindowIsNeitherTheActiveWindowNorItsPeersView) {
+  struct Case {
+    int16_t kind;
+    const char* className;
+    bool ownsPort;
+  };
+  for (const Case& c : {Case{1000, "TWindow", true}, Case{1000, "TWindow", false}, Case{2000, "TFloatWindow", true},
+                        Case{2000, "TFloatWindow", false}}) {
+    SCOPED_TRACE(std::string(c.className) + (c.ownsPort ? " owning its port" : ""));
+    ViewTemplateWriter t;
+    t.Add({.id = FourCC("wind"), .v = 120, .h = 200, .height = 120, .width = 160, .signature = FourCC("wind"),
+           .className = c.className})
+        .WindowFields(c.kind, c.ownsPort ? 1 << (15 - 5) : 0, kNoFourCC, "Going");
+    TWindow* going = OpenTemplateWindow(t);
+    window_ = nullptr;
+    ASSERT_NE(going, nullptr);
+    HandleWindowActivation(going, true);
+    ASSERT_EQ(ActiveFrameworkWindow(), going);
+    HWND frame = GetParent(going->PortWindow());
+    DrawingPort* port = going->GetDrawingPort();
+    WindowPeerRef peer = going->Peer();
+    going->Free();
+    EXPECT_EQ(ActiveFrameworkWindow(), nullptr);
+    if (!c.ownsPort) {
+      // The peer and the port stay for their owner (here the test), and the
+      // peer no longer shows the window.
+      ASSERT_TRUE(IsWindow(frame));
+      EXPECT_EQ(dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(frame))->View(), nullptr);
+      SendMessage(frame, WM_NCACTIVATE, TRUE, 0);
+      GetWindowServices().removeDocumentPeer(peer);
+      DisposePort(port);
+    }
+    // The next window's activation deactivates nothing that is gone.
+    ASSERT_NE(MakeDocumentWindow(false), nullptr);
+    HandleWindowActivation(window_, true);
+    EXPECT_EQ(ActiveFrameworkWindow(), window_);
+    window_->Free();
+    window_ = nullptr;
+  }
+}
+
 // A popup menu control with its label window.
 struct TTestPopup : TView {
   HWND label = nullptr;
