@@ -1,35 +1,36 @@
 #pragma once
 // Resampling a rectangle of a plane into a rectangle of another size, one
-// axis at a time: nearest neighbour, box averaging for large reductions and
-// interpolation through 32-phase kernels (linear, cubic, and cubics widened
-// for reductions).
+// axis at a time through resample maps: nearest neighbour, box averaging for
+// large reductions and interpolation through the 32-phase kernels. The
+// passes walk the destination in bands that fit the memory available (and
+// the caller's byte limit), and poll for cancel.
 #include <cstdint>
 
 #include "imagedata/TiledPlane.h"
+#include "operations/ResampleKernel.h"
+#include "operations/ResampleMap.h"
 #include "toolbox/LongRect.h"
 
-// Interpolation modes: 0 nearest neighbour, 1 linear, 2 by scale ratio.
-enum : int16_t { kInterpolateNearest = 0, kInterpolateLinear = 1, kInterpolateByRatio = 2 };
+inline constexpr int32_t kNoBufferLimit = 0x7FFFFFFF;
 
-// The user's interpolation, from the general preferences.
-int16_t InterpolationPreference();
-void SetInterpolationPreference(int16_t mode);
-
-// Fills the destination rectangle of one 8-bit plane from the source
-// rectangle of another, without interpolation when nearest is set and with
-// the preferred interpolation otherwise. Polls for cancel.
+// Fills the destination rectangle from the source rectangle, nearest
+// neighbour when asked, else with the interpolation preference. Planes of 8
+// bits go through the channel-port suite's resample cell.
 void ResampleImage(const PlaneRef& source, const PlaneRef& destination, const LongRect& sourceRect,
                    const LongRect& destinationRect, bool nearest, int32_t bufferLimit);
+// The same with a mode; a source of depth 1 is always resampled nearest.
 void ResampleImageGeneral(const PlaneRef& source, const PlaneRef& destination, const LongRect& sourceRect,
                           const LongRect& destinationRect, int16_t mode, int32_t bufferLimit);
 
-// One kernel's weights: 32 phases of `taps` weights in 2.14, each phase
-// summing to 16384; tap t of a phase reads the sample t + 1 - taps / 2 from
-// the position's integer part.
-struct ResampleKernelWeights {
-  int16_t taps;
-  const int16_t* weights;
-};
-// The kernel for a scale ratio (destination / source) below 1 or the
-// linear kernel (mode 1).
-ResampleKernelWeights ResampleKernelFor(int16_t mode, double ratio);
+// The row pass (the heights are equal) and the column pass (the widths are
+// equal). With sourceIsTemporary the tiles of the source that the pass has
+// read for good are given up as it goes.
+void ResampleRows(const PlaneRef& source, const PlaneRef& destination, const LongRect& sourceRect,
+                  const LongRect& destinationRect, const TResampleMap& map, bool sourceIsTemporary,
+                  int32_t bufferLimit);
+void ResampleColumns(const PlaneRef& source, const PlaneRef& destination, const LongRect& sourceRect,
+                     const LongRect& destinationRect, const TResampleMap& map, bool sourceIsTemporary,
+                     int32_t bufferLimit);
+// Both axes at once through two nearest maps.
+void ResampleNearest2D(const PlaneRef& source, const PlaneRef& destination, const LongRect& sourceRect,
+                       const LongRect& destinationRect, const TResampleMap& across, const TResampleMap& down);

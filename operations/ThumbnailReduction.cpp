@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kNoBufferLimit = 0x7fffffff;
 
 // g seen through transparency t over the background b.
 uint8_t Over(int g, int t, int b) { return uint8_t(g >= b ? b + blend::Mul1(t, g - b) : b - blend::Mul1(t, b - g)); }

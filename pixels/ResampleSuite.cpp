@@ -14,7 +14,7 @@ namespace {
 struct FilterTable {
   int16_t taps = 0;
   const int32_t* entries = nullptr;
-  int32_t parameter = 0;  // kept for replacement routines; the defaults do not read it
+  const int16_t* weights = nullptr;
 };
 FilterTable gFilter;
 
@@ -117,13 +117,13 @@ void BuildFilterTable(int16_t taps, const int16_t* weights, int32_t* table) {
     }
 }
 
-void SetFilterTable(int16_t taps, const int32_t* table, int32_t parameter) {
-  gFilter = {taps, table, parameter};
+void SetFilterTable(int16_t taps, const int32_t* table, const int16_t* weights) {
+  gFilter = {taps, table, weights};
 }
 
 void FilterColumns(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t outCols,
-                   const int16_t* colIndex, const uint8_t* phase, int16_t srcStride,
-                   int16_t dstStride) {
+                   const int16_t* colIndex, const uint8_t* phase, int32_t srcStride,
+                   int32_t dstStride, const ResampleWeightRecord*) {
   RoutineEntry();
   if (rows <= 0 || outCols <= 0) return;
   for (int i = 0; i < rows; ++i, src += srcStride, dst += dstStride)
@@ -131,8 +131,8 @@ void FilterColumns(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t outCo
 }
 
 void FilterRows(const uint8_t* src, uint8_t* dst, int16_t outRows, int16_t cols,
-                const int16_t* rowIndex, const uint8_t* phase, int16_t srcStride,
-                int16_t dstStride) {
+                const int16_t* rowIndex, const uint8_t* phase, int32_t srcStride,
+                int32_t dstStride, const ResampleWeightRecord*) {
   RoutineEntry();
   if (outRows <= 0 || cols <= 0) return;
   const int taps = gFilter.taps;

@@ -29,6 +29,21 @@ struct PerspectiveRow {
 };
 static_assert(sizeof(PerspectiveRow) == 32);
 
+// The record that travels with every call of the kernel routines (20
+// bytes): kind 1 for an ordinary axis, 2 for a perspective one; the
+// destination index of the call's first pixel; the intermediate and
+// destination lengths of the axis; and, for kind 2, the scales of its two
+// edges in 2.30 (at least 1). The default routines do not read it.
+struct ResampleWeightRecord {
+  int32_t kind = 1;
+  int32_t first = 0;
+  int16_t intermediate = 0;
+  int16_t destination = 0;
+  int32_t startScale = 0;
+  int32_t endScale = 0;
+};
+static_assert(sizeof(ResampleWeightRecord) == 20);
+
 namespace rsmp {
 
 template <uint16_t Index, class Signature>
@@ -54,16 +69,17 @@ using AverageRows =
     Slot<3, void(const uint8_t*, uint8_t*, int16_t, int16_t, const int16_t*, int16_t, int16_t)>;
 // (tap count, 32 phases of tap-count weights, table of taps x 8,192 entries)
 using BuildFilterTable = Slot<4, void(int16_t, const int16_t*, int32_t*)>;
-// (tap count, table, parameter)
-using SetFilterTable = Slot<5, void(int16_t, const int32_t*, int32_t)>;
+// Selects the current kernel of slots 6 to 9: (tap count, its table, its 32
+// phases of weights)
+using SetFilterTable = Slot<5, void(int16_t, const int32_t*, const int16_t*)>;
 // (source, destination, rows, output columns, column index table, phase
-// table, source stride, destination stride)
+// table, source stride, destination stride, weight record)
 using FilterColumns = Slot<6, void(const uint8_t*, uint8_t*, int16_t, int16_t, const int16_t*,
-                                   const uint8_t*, int16_t, int16_t)>;
+                                   const uint8_t*, int32_t, int32_t, const ResampleWeightRecord*)>;
 // (source, destination, output rows, columns, row index table, phase table,
-// source stride, destination stride)
+// source stride, destination stride, weight record)
 using FilterRows = Slot<7, void(const uint8_t*, uint8_t*, int16_t, int16_t, const int16_t*,
-                                const uint8_t*, int16_t, int16_t)>;
+                                const uint8_t*, int32_t, int32_t, const ResampleWeightRecord*)>;
 // (source, destination, rows, columns, source length, start table, step
 // table (both 24.8), source stride, destination stride, nearest flag). Each
 // source row needs three edge bytes before and after it.

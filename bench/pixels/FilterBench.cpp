@@ -178,7 +178,7 @@ void DownsampleCubic(benchmark::State& state) {
   }
   std::vector<int32_t> table(4 * kResampleTapSize);
   rsmp::BuildFilterTable::Call(4, weights.data(), table.data());
-  rsmp::SetFilterTable::Call(4, table.data(), 0);
+  rsmp::SetFilterTable::Call(4, table.data(), weights.data());
   std::vector<int16_t> index(kWidth / 2);
   for (int k = 0; k < kWidth / 2; ++k) index[size_t(k)] = int16_t(2 * k);
   const std::vector<uint8_t> phase(kWidth / 2, 16);
@@ -190,7 +190,7 @@ void DownsampleCubic(benchmark::State& state) {
       [&] {
         src.Fill();
         rsmp::FilterRows::Call(src.origin(), half.origin(), kHeight / 2, kWidth, index.data(),
-                               phase.data(), src.stride, half.stride);
+                               phase.data(), src.stride, half.stride, nullptr);
         // The half-height rows take the edges the column filter reads.
         for (int r = 0; r < kHeight / 2; ++r) {
           uint8_t* row = half.origin() + r * half.stride;
@@ -198,7 +198,7 @@ void DownsampleCubic(benchmark::State& state) {
           row[kWidth] = row[kWidth + 1] = row[kWidth - 1];
         }
         rsmp::FilterColumns::Call(half.origin(), out.data(), kHeight / 2, kWidth / 2, index.data(),
-                                  phase.data(), half.stride, kWidth / 2);
+                                  phase.data(), half.stride, kWidth / 2, nullptr);
       },
       [](VipsPeer& vips, void* image) { return vips.Resize(image, 0.5); });
 }

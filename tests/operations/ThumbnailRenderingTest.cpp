@@ -210,7 +210,7 @@ TEST(ResampleKernelTest, KernelsHaveTheirWeights) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ratio);
-    const ResampleKernelWeights k = ResampleKernelFor(c.mode, c.ratio);
+    const ResampleKernel& k = ResampleKernelFor(c.mode, c.ratio);
     ASSERT_EQ(size_t(k.taps), c.phase0.size());
     EXPECT_EQ(std::vector<int16_t>(k.weights, k.weights + k.taps), c.phase0);
     EXPECT_EQ(std::vector<int16_t>(k.weights + 16 * k.taps, k.weights + 17 * k.taps), c.phase16);
@@ -220,7 +220,7 @@ TEST(ResampleKernelTest, KernelsHaveTheirWeights) {
       EXPECT_EQ(sum, 16384) << "phase " << p;
     }
   }
-  const ResampleKernelWeights cubic = ResampleKernelFor(kInterpolateByRatio, 1.0);
+  const ResampleKernel& cubic = ResampleKernelFor(kInterpolateByRatio, 1.0);
   EXPECT_EQ(std::vector<int16_t>(cubic.weights + 4, cubic.weights + 8), (std::vector<int16_t>{-360, 16349, 407, -12}));
 }
 

@@ -14,16 +14,17 @@ class ResampleSuite : public testing::Test {
 
   // Two taps blending linearly: phase k weighs the next sample by k / 32.
   void InstallLinearTable() {
-    std::vector<int16_t> weights(2 * kResamplePhases);
+    weights_.assign(2 * kResamplePhases, 0);
     for (int k = 0; k < kResamplePhases; ++k) {
-      weights[size_t(2 * k)] = int16_t(16384 - 512 * k);
-      weights[size_t(2 * k + 1)] = int16_t(512 * k);
+      weights_[size_t(2 * k)] = int16_t(16384 - 512 * k);
+      weights_[size_t(2 * k + 1)] = int16_t(512 * k);
     }
     table_.assign(2 * kResampleTapSize, 0);
-    rsmp::BuildFilterTable::Call(2, weights.data(), table_.data());
-    rsmp::SetFilterTable::Call(2, table_.data(), 0);
+    rsmp::BuildFilterTable::Call(2, weights_.data(), table_.data());
+    rsmp::SetFilterTable::Call(2, table_.data(), weights_.data());
   }
 
+  std::vector<int16_t> weights_;
   std::vector<int32_t> table_;
 };
 
@@ -58,12 +59,12 @@ TEST_F(ResampleSuite, FilterSumsRoundDownAndSaturate) {
     // Tap 0 carries the whole sum for every value; tap 1 adds nothing.
     std::vector<int32_t> table(2 * kResampleTapSize, 0);
     std::fill(table.begin(), table.begin() + kResampleTapSize, k.sum);
-    rsmp::SetFilterTable::Call(2, table.data(), 0);
+    rsmp::SetFilterTable::Call(2, table.data(), nullptr);
     const uint8_t src[4] = {1, 2, 3, 4};
     const int16_t index[1] = {1};
     const uint8_t phase[1] = {5};
     uint8_t out = 77;
-    rsmp::FilterColumns::Call(src, &out, 1, 1, index, phase, 4, 1);
+    rsmp::FilterColumns::Call(src, &out, 1, 1, index, phase, 4, 1, nullptr);
     EXPECT_EQ(out, k.result) << k.sum;
   }
 }
@@ -75,12 +76,12 @@ TEST_F(ResampleSuite, FilteredColumnsAndRows) {
   const int16_t index[3] = {0, 0, 1};
   const uint8_t phase[3] = {0, 16, 8};
   uint8_t across[3];
-  rsmp::FilterColumns::Call(&src[0][0], across, 1, 3, index, phase, 4, 3);
+  rsmp::FilterColumns::Call(&src[0][0], across, 1, 3, index, phase, 4, 3, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(across, across + 3), (std::vector<uint8_t>{0, 100, 150}));
   const int16_t rowIndex[1] = {0};
   const uint8_t rowPhase[1] = {8};
   uint8_t down[4];
-  rsmp::FilterRows::Call(&src[0][0], down, 1, 4, rowIndex, rowPhase, 4, 4);
+  rsmp::FilterRows::Call(&src[0][0], down, 1, 4, rowIndex, rowPhase, 4, 4, nullptr);
   EXPECT_EQ(down[0], 25);
   EXPECT_EQ(down[1], 150);
 }
