@@ -6,6 +6,7 @@
 
 #include "pixels/ArithmeticTables.h"
 #include "pixels/CoreSuite.h"
+#include "pixels/ResampleKernelRow.h"
 #include "pixels/WideArithmetic.h"
 
 namespace {
@@ -26,6 +27,15 @@ uint8_t FilterResult(int64_t sum) {
 
 // The filter sum of the taps around `p` (p and p + 1 for two taps, p - 1 to
 // p + 2 for four, and so on), samples `step` bytes apart.
+template <int kTaps>
+uint8_t FilterAtTaps(const uint8_t* p, int step, int phase) {
+  const int32_t* table = gFilter.entries + phase * 256;
+  p -= (kTaps / 2 - 1) * step;
+  int64_t sum = 0;
+  for (int t = 0; t < kTaps; ++t, p += step, table += kResampleTapSize) sum += table[*p];
+  return FilterResult(sum);
+}
+
 uint8_t FilterAt(const uint8_t* p, int step, int phase) {
   const int taps = gFilter.taps;
   const int32_t* table = gFilter.entries + phase * 256;
@@ -33,6 +43,19 @@ uint8_t FilterAt(const uint8_t* p, int step, int phase) {
   int64_t sum = 0;
   for (int t = 0; t < taps; ++t, p += step, table += kResampleTapSize) sum += table[*p];
   return FilterResult(sum);
+}
+
+// Calls body with a filter of the current kernel's tap count fixed at
+// compile time where it is one of the kernels' counts.
+template <class Body>
+void WithTaps(Body&& body) {
+  switch (gFilter.taps) {
+    case 2: return body([](const uint8_t* p, int step, int phase) { return FilterAtTaps<2>(p, step, phase); });
+    case 4: return body([](const uint8_t* p, int step, int phase) { return FilterAtTaps<4>(p, step, phase); });
+    case 6: return body([](const uint8_t* p, int step, int phase) { return FilterAtTaps<6>(p, step, phase); });
+    case 8: return body([](const uint8_t* p, int step, int phase) { return FilterAtTaps<8>(p, step, phase); });
+    default: return body(&FilterAt);
+  }
 }
 
 void ResampleByIndex(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t originV,
@@ -126,8 +149,10 @@ void FilterColumns(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t outCo
                    int32_t dstStride, const ResampleWeightRecord*) {
   RoutineEntry();
   if (rows <= 0 || outCols <= 0) return;
-  for (int i = 0; i < rows; ++i, src += srcStride, dst += dstStride)
-    for (int k = 0; k < outCols; ++k) dst[k] = FilterAt(src + colIndex[k], 1, phase[k] & 31);
+  WithTaps([&](auto filter) {
+    for (int i = 0; i < rows; ++i, src += srcStride, dst += dstStride)
+      for (int k = 0; k < outCols; ++k) dst[k] = filter(src + colIndex[k], 1, phase[k] & 31);
+  });
 }
 
 void FilterRows(const uint8_t* src, uint8_t* dst, int16_t outRows, int16_t cols,
@@ -136,6 +161,14 @@ void FilterRows(const uint8_t* src, uint8_t* dst, int16_t outRows, int16_t cols,
   RoutineEntry();
   if (outRows <= 0 || cols <= 0) return;
   const int taps = gFilter.taps;
+  if (gFilter.weights != nullptr) {
+    // The table holds weight x value x 4 (+ 32768 in tap 0): the same sums
+    // straight from the weights.
+    for (int k = 0; k < outRows; ++k, dst += dstStride)
+      ResampleKernelRow(src + (rowIndex[k] - (taps / 2 - 1)) * srcStride, srcStride, taps,
+                        gFilter.weights + (phase[k] & 31) * taps, dst, size_t(cols));
+    return;
+  }
   constexpr int kChunk = 2048;
   int64_t sums[kChunk];
   for (int k = 0; k < outRows; ++k, dst += dstStride) {
@@ -184,18 +217,26 @@ void ResampleRowsLinear(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t 
       position = -position;
     }
     if (nearest) position += int64_t(1) << 31;
-    for (int x = 0; x < cols; ++x) {
-      const int64_t p = position >> 32;
-      if (position < 0)
-        d[x] = s[-3];
-      else if (p >= length + 2)
-        d[x] = s[length + 2];
-      else if (nearest)
-        d[x] = s[p];
-      else
-        d[x] = FilterAt(s + p, 1, int(uint32_t(position) >> 27));
-      position = int64_t(uint64_t(position) + uint64_t(increment));
+    if (nearest) {
+      for (int x = 0; x < cols; ++x) {
+        const int64_t p = position >> 32;
+        d[x] = position < 0 ? s[-3] : p >= length + 2 ? s[length + 2] : s[p];
+        position = int64_t(uint64_t(position) + uint64_t(increment));
+      }
+      continue;
     }
+    WithTaps([&](auto filter) {
+      for (int x = 0; x < cols; ++x) {
+        const int64_t p = position >> 32;
+        if (position < 0)
+          d[x] = s[-3];
+        else if (p >= length + 2)
+          d[x] = s[length + 2];
+        else
+          d[x] = filter(s + p, 1, int(uint32_t(position) >> 27));
+        position = int64_t(uint64_t(position) + uint64_t(increment));
+      }
+    });
   }
 }
 

@@ -25,6 +25,10 @@ struct VipsPeer::Calls {
   int (*sharpen)(void*, void**, ...);
   int (*resize)(void*, void**, double, ...);
   int (*maplut)(void*, void**, void*, ...);
+  int (*rotate)(void*, void**, double, ...);
+  int (*rot)(void*, void**, int, ...);
+  void* (*interpolateNew)(const char*);
+  unsigned long (*kernelType)();
   int (*composite2)(void*, void*, void**, int, ...);
   int (*composite)(void* const*, void**, int, int*, ...);
   int (*enumFromNick)(const char*, unsigned long, const char*);
@@ -69,6 +73,10 @@ VipsPeer::VipsPeer() {
   bind(calls.sharpen, "vips_sharpen");
   bind(calls.resize, "vips_resize");
   bind(calls.maplut, "vips_maplut");
+  bind(calls.rotate, "vips_rotate");
+  bind(calls.rot, "vips_rot");
+  bind(calls.interpolateNew, "vips_interpolate_new");
+  bind(calls.kernelType, "vips_kernel_get_type");
   bind(calls.composite2, "vips_composite2");
   bind(calls.composite, "vips_composite");
   bind(calls.enumFromNick, "vips_enum_from_nick");
@@ -168,6 +176,32 @@ bool VipsPeer::Sharpen(void* image) {
 bool VipsPeer::Resize(void* image, double scale) {
   void* out = nullptr;
   const int status = calls_->resize(image, &out, scale, nullptr);
+  return Finish(status, out);
+}
+
+bool VipsPeer::ResizeWithKernel(void* image, double scale, const char* kernel) {
+  const int value = calls_->enumFromNick("lumicrafter-bench", calls_->kernelType(), kernel);
+  if (value < 0) {
+    problem_ = calls_->errorBuffer();
+    calls_->errorClear();
+    return false;
+  }
+  void* out = nullptr;
+  const int status = calls_->resize(image, &out, scale, "kernel", value, nullptr);
+  return Finish(status, out);
+}
+
+bool VipsPeer::Rotate(void* image, double degrees) {
+  void* bicubic = calls_->interpolateNew("bicubic");
+  void* out = nullptr;
+  const int status = calls_->rotate(image, &out, degrees, "interpolate", bicubic, nullptr);
+  calls_->objectUnref(bicubic);
+  return Finish(status, out);
+}
+
+bool VipsPeer::QuarterTurns(void* image, int turns) {
+  void* out = nullptr;
+  const int status = calls_->rot(image, &out, turns, nullptr);
   return Finish(status, out);
 }
 

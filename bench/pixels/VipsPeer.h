@@ -31,6 +31,12 @@ class VipsPeer {
   bool Resize(void* image, double scale);
   // maplut through one 256-entry table for each of the image's bands.
   bool MapLut(void* image, const uint8_t* table, int bands);
+  // vips resize with a kernel by its name ("cubic", "linear", "lanczos3").
+  bool ResizeWithKernel(void* image, double scale, const char* kernel);
+  // vips rotate by any angle (degrees clockwise) with the bicubic
+  // interpolator, and vips rot by a quarter turn (1, 2 or 3 of them).
+  bool Rotate(void* image, double degrees);
+  bool QuarterTurns(void* image, int turns);
   // composite2 of the overlay onto the base with a blend mode by its name
   // ("over", "multiply").
   bool Composite2(void* base, void* overlay, const char* mode);

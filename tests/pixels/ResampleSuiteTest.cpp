@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "pixels/ResampleKernelRow.h"
 #include "tests/pixels/PixelTestSupport.h"
 
 namespace {
@@ -190,6 +192,30 @@ TEST_F(ResampleSuite, Interpolation) {
   two[1] = 7;
   rsmp::Interpolate2DInside::Call(pairs, grid, two, 1, 2, 1, 2, 2, 1, 0, 2, 0, 2, 1);
   EXPECT_EQ(two[1], 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResampleKernelRowTest, VectorRowsEqualTheReference) {
+  std::mt19937 random(17);
+  const std::vector<std::vector<int16_t>> kernels = {
+      {16384, 0}, {8192, 8192}, {-1536, 9728, 9728, -1536}, {-360, 16349, 407, -12},
+      {-768, 0, 4864, 8192, 4864, 0, -768, 0}, {-288, -864, 2144, 7200, 7200, 2144, -864, -288},
+      // Sums that overshoot both ends, to be clamped.
+      {-16384, 32767, 0, 0}, {32767, 32767, -32768, 0, 32767, 0}};
+  for (const std::vector<int16_t>& weights : kernels)
+    for (int count : {1, 7, 8, 9, 31, 33, 1000}) {
+      const int taps = int(weights.size());
+      const ptrdiff_t stride = count + 5;
+      std::vector<uint8_t> source(size_t(stride) * size_t(taps));
+      for (uint8_t& b : source) b = uint8_t(random() % 3 == 0 ? (random() & 1) * 255 : random());
+      std::vector<uint8_t> ours(static_cast<size_t>(count)), reference(static_cast<size_t>(count));
+      ResampleKernelRow(source.data(), stride, taps, weights.data(), ours.data(), size_t(count));
+      ResampleKernelRowReference(source.data(), stride, taps, weights.data(), reference.data(), size_t(count));
+      EXPECT_EQ(ours, reference) << taps << " taps, " << count << " samples";
+    }
 }
 
 }  // namespace
