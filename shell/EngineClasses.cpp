@@ -144,11 +144,8 @@ constexpr EngineClass kEngineClasses[] = {
     {"TDashedLine", &Make<TDashedLine>},              // 2
     {"TTGDialog", &Make<TTGDialog>},                  // 2
     // TBlendReadout, TFadeoutReadout and TStylusReadout (2) are registered by the tools subsystem.
-    {"TLinkIndicator", nullptr},                      // 9
-    {"TImageSizeDialog", nullptr},                    // 9
-    {"TAutoResDialog", nullptr},                      // 9
-    {"TPlacementIndicator", nullptr},                 // 9
-    {"TCanvasSizeDialog", nullptr},                   // 9
+    // TLinkIndicator, TImageSizeDialog, TAutoResDialog, TPlacementIndicator
+    // and TCanvasSizeDialog (9) are registered by the image operations.
     {"TScratchPanel", nullptr},                       // 6
     {"TScratchBackground", nullptr},                  // 6
     {"TScratchView", nullptr},                        // 6

@@ -14,9 +14,11 @@
 #include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/NewImageDialog.h"
 #include "operations/CompositingOptionsDialog.h"
+#include "operations/ImageSizeDialog.h"
 #include "operations/LayerOptionsDialog.h"
 #include "operations/adjustments/AdjustmentMenus.h"
 #include "operations/PreviewFilterDialog.h"
+#include "operations/RotateCommands.h"
 #include "operations/ThumbnailReduction.h"
 #include "plugins/DisplayPixels.h"
 #include "shell/CommandEntry.h"
@@ -104,6 +106,8 @@ void InstallImageDocumentEngine() {
   InstallTools();
   InstallPreviewDialogs();
   InstallThumbnailReduction();
+  InstallSizeDialogs();
+  InstallOrientationCommands();
   InstallDisplayPixels();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;

@@ -8,7 +8,11 @@
 
 #include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/FloatImage.h"
+#include "operations/GeometricTransforms.h"
 #include "operations/GeometryCommand.h"
+#include "operations/RotateCommands.h"
 #include "tests/imagedata/DocumentDigest.h"
 
 namespace {
@@ -155,6 +159,76 @@ TEST_F(GeometryCommandTest, IndexedColoursAreNotInterpolated) {
   const Samples resized = Rows(*document->GetChannelRef(0));
   EXPECT_EQ(std::set<uint8_t>(resized.begin(), resized.end()), (std::set<uint8_t>{0, 7, 200}));
   command->Free();
+}
+
+TEST_F(GeometryCommandTest, QuarterTurnsAndFlipsOfTheWholeImage) {
+  TImageDocument* document = Picture(40, 60);
+  const Samples red = Rows(*document->GetChannelRef(0));
+  const uint64_t original = Digest(document);
+  // A turn to the right: the left column becomes the top row.
+  TRotateImageCommand* right = nullptr;
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 right = InitializedCommand(new TRotateImageCommand, [&](TRotateImageCommand* c) { c->Initialize(document, 9000); });
+               }).raised);
+  RoundTrip(document, right);
+  ASSERT_EQ(document->BoundsRef(), (LongRect{0, 0, 60, 40}));
+  const Samples turned = Rows(*document->GetChannelRef(0));
+  int wrong = 0;
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      if (turned[size_t(y) * 40 + size_t(x)] != red[size_t(39 - x) * 60 + size_t(y)]) ++wrong;
+  EXPECT_EQ(wrong, 0);
+  right->Commit();
+  right->Free();
+  // Three more give the picture back.
+  for (int i = 0; i < 3; ++i) {
+    TRotateImageCommand* turn = nullptr;
+    ASSERT_FALSE(CatchAnyFailure([&] {
+                   turn = InitializedCommand(new TRotateImageCommand, [&](TRotateImageCommand* c) { c->Initialize(document, 9000); });
+                 }).raised);
+    ASSERT_EQ(Perform(turn), 1);
+    turn->Commit();
+    turn->Free();
+  }
+  EXPECT_EQ(Digest(document), original);
+  // A mirror left to right, undone.
+  TFlipImageCommand* flip = nullptr;
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 flip = InitializedCommand(new TFlipImageCommand, [&](TFlipImageCommand* c) { c->Initialize(document, true, false); });
+               }).raised);
+  EXPECT_EQ(flip->GetCommandNumber(), kFlipHorizontalCommand);
+  RoundTrip(document, flip);
+  EXPECT_EQ(document->GetChannelRef(0)->GetPixel(7, 0), red[7 * 60 + 59]);
+  flip->Free();
+}
+
+TEST_F(GeometryCommandTest, AMirroredSelectionIsFloatedFirstAndUndoRestoresIt) {
+  GetImageViewServices().targetMask = [](TView*) { return FirstChannelsMask(3); };
+  TImageDocument* document = Picture(40, 40);
+  const Samples red = Rows(*document->GetChannelRef(0));
+  PlaneRef selection = Plane({0, 0, 40, 40});
+  selection->FillAll(0);
+  selection->FillRect({10, 5, 30, 20}, 255);
+  document->SetSelection(selection);
+  const uint64_t before = Digest(document);
+  TImageCommand* flip = nullptr;
+  ASSERT_FALSE(CatchAnyFailure([&] { flip = NewFlipCommand(ViewOf(document), true, false); }).raised);
+  ASSERT_NE(dynamic_cast<TFlipSelectionCommand*>(flip), nullptr);
+  ASSERT_EQ(Perform(flip), 1);
+  TFloatImage* floating = document->GetFloat();
+  ASSERT_NE(floating, nullptr);
+  ChannelPlanes planes;
+  floating->GetTargetChannels(planes);
+  ASSERT_TRUE(planes[0]);
+  const LongRect area = planes[0]->Bounds().Intersect({10, 5, 30, 20});
+  int wrong = 0;
+  for (int32_t y = area.top; y < area.bottom; ++y)
+    for (int32_t x = area.left; x < area.right; ++x)
+      if (planes[0]->GetPixel(y, x) != red[size_t(y) * 40 + size_t(24 - x)]) ++wrong;
+  EXPECT_EQ(wrong, 0);
+  Undo(flip);
+  EXPECT_EQ(Digest(document), before);
+  flip->Free();
 }
 
 }  // namespace

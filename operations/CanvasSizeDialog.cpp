@@ -1,0 +1,321 @@
+#include "operations/CanvasSizeDialog.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/application/ApplicationServices.h"
+#include "framework/commands/TrackingCommand.h"
+#include "framework/controls/FixedPoint.h"
+#include "framework/controls/NumberText.h"
+#include "framework/controls/StaticText.h"
+#include "framework/controls/UnitEditText.h"
+#include "framework/dialogs/TemplateWindow.h"
+#include "framework/prefs/GeneralPreferences.h"
+#include "framework/views/ClassRegistry.h"
+#include "imagedata/commands/LayerCommandPosting.h"
+#include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/SizeDialogCounter.h"
+#include "operations/ImageSizeDialog.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/ShapeDrawing.h"
+#include "toolbox/SizeText.h"
+
+namespace {
+
+constexpr double kMaximumSide = 30000;
+constexpr int16_t kPercentUnit = 1;
+constexpr int16_t kPixelUnit = 2;
+
+template <class T>
+T* ItemOf(TTGDialog& dialog, FourCharCode key) {
+  auto* item = dynamic_cast<T*>(dialog.FindItemOrFail(key));
+  if (item == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+  return item;
+}
+
+bool BaseValue(TUnitEditText* unit, double& value) {
+  TFixedPoint* field = unit->GetNumberField();
+  field->ParseText();
+  if (!field->WellFormed() || field->IsBlank()) return false;
+  double scale = 1, offset = 0;
+  unit->GetUnitFactors(unit->GetUnit(), scale, offset);
+  value = double(field->ParsedValue()) / std::pow(10.0, field->Decimals()) * scale + offset;
+  return true;
+}
+
+int16_t DefaultLengthUnit() { return int16_t(CurrentPreferences().rulerUnits + 2); }
+
+int16_t PixelsOf(double value) { return int16_t(std::clamp(RoundHalfAway(value), 1, int32_t(kMaximumSide))); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The placement grid
+
+int16_t TPlacementIndicator::CellSize() const {
+  const LongRect r = GetExtent();
+  return int16_t(std::max<int32_t>(1, std::min((r.right - r.left - 1) / 3, (r.bottom - r.top - 1) / 3)));
+}
+
+ShortRect TPlacementIndicator::CellRect(int16_t row, int16_t column) const {
+  const ShortRect r = GetExtentInWindow();
+  const int16_t s = CellSize();
+  const int16_t top = int16_t(r.top + s * (row - 1)), left = int16_t(r.left + s * (column - 1));
+  return {top, left, int16_t(top + s + 1), int16_t(left + s + 1)};
+}
+
+void TPlacementIndicator::Draw(const LongRect&) {
+  for (int16_t row = 1; row <= 3; ++row)
+    for (int16_t column = 1; column <= 3; ++column) {
+      const ShortRect cell = CellRect(row, column);
+      FrameShortRect(cell);
+      const ShortRect inside{int16_t(cell.top + 1), int16_t(cell.left + 1), int16_t(cell.bottom - 1),
+                             int16_t(cell.right - 1)};
+      if (row == row_ && column == column_)
+        FillShortRectWithPattern(inside, kGreyPattern);
+      else
+        FillShortRectWithPattern(inside, kSolidBackPattern);
+    }
+}
+
+void TPlacementIndicator::SetPlacement(int32_t value, bool redraw) {
+  const int32_t row = int16_t(value & 0xFFFF);
+  row_ = int16_t(row <= 0 ? 1 : row > 3 ? 3 : row);
+  const uint32_t high = uint32_t(value);
+  column_ = int16_t(high < 0x10000 ? 1 : high < 0x30000 ? int16_t(high >> 16) : 3);
+  if (redraw) ForceRedraw();
+}
+
+void TPlacementIndicator::CellAt(LongPoint point, int16_t& row, int16_t& column) const {
+  const LongRect r = GetExtent();
+  const int16_t s = CellSize();
+  row = int16_t(std::clamp((point.v - r.top) / s + 1, 1, 3));
+  column = int16_t(std::clamp((point.h - r.left) / s + 1, 1, 3));
+}
+
+void TPlacementIndicator::MakeMouseCommand(LongPoint point, void* event, int32_t extra) {
+  TControl::MakeMouseCommand(point, event, extra);
+}
+
+void TPlacementIndicator::TrackStep(int phase, LongPoint&, LongPoint&, LongPoint& current, bool) {
+  if (phase != kTrackBegin && phase != kTrackContinue && phase != kTrackEnd) return;
+  int16_t row = 0, column = 0;
+  CellAt(current, row, column);
+  if (row == row_ && column == column_) return;
+  SetPlacement(int32_t(row) | (int32_t(column) << 16), true);
+}
+
+// ---------------------------------------------------------------------------
+// The dialog
+
+TCanvasSizeDialog::TCanvasSizeDialog() : number_(NextSizeDialogNumber()) {}
+
+TCanvasSizeDialog::~TCanvasSizeDialog() { ReleaseSizeDialogNumber(); }
+
+void TCanvasSizeDialog::SetUpItems() {
+  TTGDialog::SetUpItems();
+  widthUnit_ = ItemOf<TImageSizeUnit>(*this, FourCC("colU"));
+  widthField_ = ItemOf<TFixedPoint>(*this, FourCC("cols"));
+  heightUnit_ = ItemOf<TImageSizeUnit>(*this, FourCC("rowU"));
+  heightField_ = ItemOf<TFixedPoint>(*this, FourCC("rows"));
+  currentSize_ = ItemOf<TStaticText>(*this, FourCC("csiz"));
+  newSize_ = ItemOf<TStaticText>(*this, FourCC("size"));
+  currentWidth_ = ItemOf<TStaticText>(*this, FourCC("cwid"));
+  currentHeight_ = ItemOf<TStaticText>(*this, FourCC("cht "));
+  placement_ = ItemOf<TPlacementIndicator>(*this, FourCC("plac"));
+  for (TFixedPoint* field : {widthField_, heightField_}) field->SetActive(true);
+  for (TImageSizeUnit* unit : {widthUnit_, heightUnit_}) {
+    unit->SetLeadingItems(1, 1);
+    unit->SetMaximumPixels(int32_t(kMaximumSide));
+  }
+}
+
+void TCanvasSizeDialog::Setup(TImageDocument* document) {
+  document_ = document;
+  const LongRect& bounds = document->BoundsRef();
+  width0_ = int16_t(bounds.right - bounds.left);
+  height0_ = int16_t(bounds.bottom - bounds.top);
+  resolution0_ = document->Resolution();
+  width_ = width0_;
+  height_ = height0_;
+  widthUnit_->SetReferenceSize(width0_);
+  heightUnit_->SetReferenceSize(height0_);
+  widthUnit_->SetUnit(DefaultLengthUnit(), false);
+  heightUnit_->SetUnit(DefaultLengthUnit(), false);
+  const uint32_t bytes = document->GetMemorySize();
+  const CountedString memory =
+      document->CheckLimits() && bytes > 0 && bytes != 0xFFFFFFFFu ? FormatByteSize(bytes) : CountedString();
+  currentSize_->SetText(memory, false);
+  newSize_->SetText(memory, false);
+  ShowCurrentSizes();
+  ShowSide(widthUnit_, width_);
+  ShowSide(heightUnit_, height_);
+  placement_->SetPlacement(2 | (2 << 16), false);
+  UpdateSize();
+  dirty_ = false;
+}
+
+void TCanvasSizeDialog::ShowCurrentSizes() {
+  CountedString text;
+  if (widthUnit_->GetUnit() != kPercentUnit) {
+    FormatLengthInUnit(text, width0_, int16_t(widthUnit_->GetUnit() - 2), resolution0_);
+    currentWidth_->SetText(text, IsVisibleInTree());
+  }
+  if (heightUnit_->GetUnit() != kPercentUnit) {
+    FormatLengthInUnit(text, height0_, int16_t(heightUnit_->GetUnit() - 2), resolution0_);
+    currentHeight_->SetText(text, IsVisibleInTree());
+  }
+}
+
+void TCanvasSizeDialog::ShowSide(TImageSizeUnit* unit, double pixels) {
+  const TShowing showing(showing_);
+  const double reference = unit == widthUnit_ ? width0_ : height0_;
+  double shown = pixels;
+  if (unit->GetUnit() == kPercentUnit)
+    shown = 100 * pixels / reference;
+  else if (unit->GetUnit() != kPixelUnit)
+    shown = pixels / (double(resolution0_) / 65536);
+  unit->SetValueInBaseUnit(nullptr, shown, IsVisibleInTree());
+  unit->StoreValue();
+}
+
+void TCanvasSizeDialog::SideChanged(TImageSizeUnit* unit) {
+  double v = 0;
+  if (!BaseValue(unit, v)) return;
+  const double reference = unit == widthUnit_ ? width0_ : height0_;
+  double pixels = v;
+  if (unit->GetUnit() == kPercentUnit)
+    pixels = v * reference / 100;
+  else if (unit->GetUnit() != kPixelUnit)
+    pixels = v * double(resolution0_) / 65536;
+  (unit == widthUnit_ ? width_ : height_) = std::clamp(pixels, 1.0, kMaximumSide);
+}
+
+void TCanvasSizeDialog::UpdateSize() {
+  double w = 0, h = 0;
+  if (!BaseValue(widthUnit_, w) || !BaseValue(heightUnit_, h)) {
+    newSize_->SetText(CountedString(), IsVisibleInTree());
+    valid_ = true;
+    return;
+  }
+  const int64_t bytes = ImageBytesFor(*document_, RoundHalfAway(width_), RoundHalfAway(height_));
+  newSize_->SetText(bytes > 0 ? FormatByteSize(uint64_t(bytes)) : CountedString(), IsVisibleInTree());
+  valid_ = bytes > 0;
+}
+
+int32_t TCanvasSizeDialog::DoEvent(EventCode code, THandlerNode* source, void* data) {
+  if (document_ != nullptr) {
+    if (code == kTextChangedEvent) {
+      dirty_ = true;
+    } else if ((code == kFieldValueChangedEvent || (code == kFieldValueSetEvent && !showing_)) &&
+               (source == widthField_ || source == heightField_)) {
+      // A value typed, or one the field put in place of a value out of range.
+      SideChanged(source == widthField_ ? widthUnit_ : heightUnit_);
+    } else if (code == kUnitChangedEvent && (source == widthUnit_ || source == heightUnit_)) {
+      auto* unit = static_cast<TImageSizeUnit*>(source);
+      ShowCurrentSizes();
+      if (unit->GetNumberField()->WasEdited())
+        SideChanged(unit);
+      else
+        ShowSide(unit, unit == widthUnit_ ? width_ : height_);
+    }
+    UpdateSize();
+  }
+  return TTGDialog::DoEvent(code, source, data);
+}
+
+void TCanvasSizeDialog::DoSetupMenus() {
+  TTGDialog::DoSetupMenus();
+  const ImageViewServices& services = GetImageViewServices();
+  if (GetSizeDialogCounter() == number_ && services.buildWindowMenu) services.buildWindowMenu(nullptr);
+}
+
+int32_t TCanvasSizeDialog::DoMenuCommand(CommandNumber command) {
+  if (command >= 0) return TTGDialog::DoMenuCommand(command);
+  const ImageViewServices& services = GetImageViewServices();
+  const TImageDocument* open = services.findDocumentByWindowId ? services.findDocumentByWindowId(command) : nullptr;
+  if (open == nullptr || document_ == nullptr) return TTGDialog::DoMenuCommand(command);
+  // That document's size in the ruler unit (its resolution is not taken).
+  const LongRect& bounds = open->BoundsRef();
+  width_ = bounds.right - bounds.left;
+  height_ = bounds.bottom - bounds.top;
+  widthUnit_->SetUnit(DefaultLengthUnit(), true);
+  heightUnit_->SetUnit(DefaultLengthUnit(), true);
+  ShowCurrentSizes();
+  ShowSide(widthUnit_, width_);
+  ShowSide(heightUnit_, height_);
+  UpdateSize();
+  return 1;
+}
+
+int TCanvasSizeDialog::GetValidationError() {
+  UpdateSize();
+  return valid_ ? 0 : kImageSizeInvalid;
+}
+
+int TCanvasSizeDialog::ReportValidationError(int error) {
+  if (error != kImageSizeInvalid) return error;
+  const ApplicationServices& services = GetApplicationServices();
+  if (services.showAlert) services.showAlert(kImageTooLargeAlert, {});
+  HandleItem(heightField_);
+  return 0;
+}
+
+void TCanvasSizeDialog::DoReset() {
+  if (document_ == nullptr) return;
+  width_ = width0_;
+  height_ = height0_;
+  widthUnit_->SetUnit(DefaultLengthUnit(), true);
+  heightUnit_->SetUnit(DefaultLengthUnit(), true);
+  ShowCurrentSizes();
+  ShowSide(widthUnit_, width_);
+  ShowSide(heightUnit_, height_);
+  HandleItem(widthField_);
+  UpdateSize();
+}
+
+CanvasSizeRequest TCanvasSizeDialog::GetRequest() {
+  CanvasSizeRequest request;
+  request.width = PixelsOf(width_);
+  request.height = PixelsOf(height_);
+  request.verticalAnchor = placement_->Row();
+  request.horizontalAnchor = placement_->Column();
+  return request;
+}
+
+TDialogPosition& CanvasSizeDialogPosition() {
+  static TDialogPosition position(FourCC("cszL"));
+  return position;
+}
+
+void RunCanvasSizeDialog(TView* view) {
+  TImageDocument* document = ImageDocumentOfView(view);
+  if (document == nullptr) return;
+  CanvasSizeRequest request;
+  {
+    TTemplateWindow window(kCanvasSizeDialogTemplate);
+    auto* dialog = dynamic_cast<TCanvasSizeDialog*>(window.Get());
+    if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+    dialog->Setup(document);
+    const LongRect& bounds = document->BoundsRef();
+    for (;;) {
+      CanvasSizeDialogPosition().PoseModalExpectOK(dialog);
+      request = dialog->GetRequest();
+      if (request.width >= bounds.right - bounds.left && request.height >= bounds.bottom - bounds.top) break;
+      // Part of the image would be cut off: item 1 goes on, any other
+      // shows the dialog again.
+      const FailureAlertServices& alerts = FailureServices();
+      if (!alerts.runAlert || alerts.runAlert(kCanvasCutsImageAlert) == 1) break;
+    }
+  }
+  const LongRect& bounds = document->BoundsRef();
+  if (request.width == bounds.right - bounds.left && request.height == bounds.bottom - bounds.top) return;
+  PostImageCommand(NewCanvasSizeCommand(view, request));
+}
+
+void RegisterCanvasSizeDialog() {
+  RegisterObjectClass<TCanvasSizeDialog>("TCanvasSizeDialog");
+  RegisterObjectClass<TPlacementIndicator>("TPlacementIndicator");
+  CanvasSizeDialogPosition();
+}

@@ -1,0 +1,636 @@
+#include "operations/ImageSizeDialog.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/application/Application.h"
+#include "framework/application/ApplicationServices.h"
+#include "framework/controls/Button.h"
+#include "framework/controls/FixedPoint.h"
+#include "framework/controls/NumberText.h"
+#include "framework/controls/StaticText.h"
+#include "framework/controls/UnitEditText.h"
+#include "framework/dialogs/TemplateWindow.h"
+#include "framework/prefs/GeneralPreferences.h"
+#include "framework/streams/StreamReader.h"
+#include "framework/streams/StreamWriter.h"
+#include "framework/views/ClassRegistry.h"
+#include "imagedata/commands/LayerCommandPosting.h"
+#include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/SizeDialogCounter.h"
+#include "operations/CanvasSizeDialog.h"
+#include "shell/MenuManager.h"
+#include "toolbox/DateAndMeasure.h"
+#include "toolbox/DoubleByteText.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/PenDrawing.h"
+#include "toolbox/ShapeDrawing.h"
+#include "toolbox/SizeText.h"
+#include "views/RasterView.h"
+#include "views/ViewMenuState.h"
+
+namespace {
+
+constexpr double kMaximumSide = 30000;
+// Unit codes of the length fields (percent and pixels lead the popup).
+constexpr int16_t kPercentUnit = 1;
+constexpr int16_t kPixelUnit = 2;
+
+template <class T>
+T* ItemOf(TTGDialog& dialog, FourCharCode key) {
+  auto* item = dynamic_cast<T*>(dialog.FindItemOrFail(key));
+  if (item == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+  return item;
+}
+
+// The number of a unit field in the unit control's base unit (percent,
+// pixels, inches, pixels per inch); false when it holds no number.
+bool BaseValue(TUnitEditText* unit, double& value) {
+  TFixedPoint* field = unit->GetNumberField();
+  field->ParseText();
+  if (!field->WellFormed() || field->IsBlank()) return false;
+  double scale = 1, offset = 0;
+  unit->GetUnitFactors(unit->GetUnit(), scale, offset);
+  value = double(field->ParsedValue()) / std::pow(10.0, field->Decimals()) * scale + offset;
+  return true;
+}
+
+int16_t DefaultLengthUnit() { return int16_t(CurrentPreferences().rulerUnits + 2); }
+
+int32_t PixelsOf(double value) { return std::clamp(RoundHalfAway(value), 1, int32_t(kMaximumSide)); }
+
+}  // namespace
+
+int64_t ImageBytesFor(const TImageDocument& document, int32_t width, int32_t height) {
+  const int64_t rowBytes = (int64_t(document.Depth()) * width + 7) / 8;
+  const int64_t bytes = rowBytes * height * CountBits(ChannelMask(document.CompositeChannel()));
+  return bytes > 2147483647 ? -1 : bytes;
+}
+
+Fixed AutoResolutionFor(const AutoResolutionRecord& record) {
+  switch (record.quality) {
+    case 0: return std::min<Fixed>(record.frequency, 0x00480000);
+    case 1: return Fixed(int64_t(record.frequency) * 3 / 2);
+    default: return Fixed(std::min<int64_t>(int64_t(record.frequency) * 2, 0x7FFFFFFF));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The 'resz' unit
+
+TResizePrefsUnit::TResizePrefsUnit() : TLinkedPrefsUnit(FourCC("resz"), kVersion, "resz") {}
+
+void TResizePrefsUnit::ReadBlock(TStreamReader* reader) {
+  if (reader == nullptr) {
+    fileSizeLock = true;
+    autoResolution = {};
+    autoResolution.frequencyUnit = IsMetricMeasure() || IsDoubleByteScript() ? 2 : 1;
+    return;
+  }
+  fileSizeLock = reader->ReadBoolean() != 0;
+  autoResolution.frequency = reader->ReadLongClamped(0x00010000, 999 << 16);
+  autoResolution.frequencyUnit = reader->ReadShortClamped(1, 2);
+  autoResolution.quality = reader->ReadShortClamped(0, 2);
+}
+
+void TResizePrefsUnit::WriteBlock(TStreamWriter& writer) {
+  writer.WriteBoolean(fileSizeLock ? 1 : 0);
+  writer.WriteLong(autoResolution.frequency);
+  writer.WriteShort(autoResolution.frequencyUnit);
+  writer.WriteShort(autoResolution.quality);
+}
+
+void TResizePrefsUnit::SetupMenus(PrefsViewContext& context) {
+  const ViewMenuState* state = AsViewMenuState(context);
+  const bool enabled = state != nullptr && state->imageDocument != nullptr && state->depth != 16;
+  SetCommandEnabled(kImageSizeCommand, enabled);
+  SetCommandEnabled(kCanvasSizeCommand, enabled);
+}
+
+bool TResizePrefsUnit::DoMenuCommand(int32_t command, PrefsViewContext& context) {
+  if (command != kImageSizeCommand && command != kCanvasSizeCommand) return false;
+  ViewMenuState* state = AsViewMenuState(context);
+  if (state == nullptr || state->rasterView == nullptr || state->depth == 16) return false;
+  if (command == kImageSizeCommand)
+    RunImageSizeDialog(state->rasterView);
+  else
+    RunCanvasSizeDialog(state->rasterView);
+  return true;
+}
+
+TResizePrefsUnit& ResizePrefsUnit() {
+  static TResizePrefsUnit unit;
+  return unit;
+}
+
+// ---------------------------------------------------------------------------
+// The link indicator
+
+void TLinkIndicator::SetState(int16_t state, bool redraw) {
+  state_ = std::clamp<int16_t>(state, 1, 3);
+  if (redraw) ForceRedraw();
+}
+
+void TLinkIndicator::Draw(const LongRect&) {
+  const ShortRect r = GetExtentInWindow();
+  FillShortRectWithPattern(r, kSolidBackPattern);
+  if (state_ == 1) return;
+  SetPortPenSize(2, 2);
+  // A bracket from the first field down to the second (state 2: the upper
+  // half only), and for state 3 a second one reaching the third.
+  const int16_t bottom = state_ == 3 ? r.bottom : int16_t((r.top + r.bottom) / 2);
+  const int16_t drop = int16_t((r.top + bottom - 2) / 2 - r.top);
+  auto bracket = [&](int16_t h, int16_t v) {
+    MovePenTo(h, v);
+    DrawLineBy(8, 0);
+    DrawLineBy(0, drop);
+    DrawLineBy(-8, 0);
+  };
+  bracket(r.left, r.top);
+  if (state_ == 3) bracket(int16_t(r.left + 8), int16_t(r.top + drop));
+  // The link: two rings across the bracket's middle.
+  const int16_t middle = int16_t((r.top + bottom - 17) / 2);
+  const int16_t h = int16_t(r.right - 8);
+  MovePenTo(h, middle);
+  DrawLineBy(0, 17);
+  SetPortPenSize(1, 1);
+  FrameShortRect({middle, int16_t(h - 3), int16_t(middle + 8), int16_t(h + 5)});
+  FrameShortRect({int16_t(middle + 9), int16_t(h - 3), int16_t(middle + 17), int16_t(h + 5)});
+}
+
+// ---------------------------------------------------------------------------
+// The Image Size dialog
+
+TImageSizeDialog::TImageSizeDialog() : number_(NextSizeDialogNumber()) {}
+
+TImageSizeDialog::~TImageSizeDialog() { ReleaseSizeDialogNumber(); }
+
+void TImageSizeDialog::SetUpItems() {
+  TTGDialog::SetUpItems();
+  widthUnit_ = ItemOf<TImageSizeUnit>(*this, FourCC("colU"));
+  widthField_ = ItemOf<TFixedPoint>(*this, FourCC("cols"));
+  heightUnit_ = ItemOf<TImageSizeUnit>(*this, FourCC("rowU"));
+  heightField_ = ItemOf<TFixedPoint>(*this, FourCC("rows"));
+  resolutionUnit_ = ItemOf<TImageResUnit>(*this, FourCC("resU"));
+  resolutionField_ = ItemOf<TFixedPoint>(*this, FourCC("res "));
+  currentSize_ = ItemOf<TStaticText>(*this, FourCC("csiz"));
+  newSize_ = ItemOf<TStaticText>(*this, FourCC("size"));
+  currentWidth_ = ItemOf<TStaticText>(*this, FourCC("cwid"));
+  currentHeight_ = ItemOf<TStaticText>(*this, FourCC("cht "));
+  currentResolution_ = ItemOf<TStaticText>(*this, FourCC("cres"));
+  proportions_ = ItemOf<TCheckBox>(*this, FourCC("prop"));
+  fileSize_ = ItemOf<TCheckBox>(*this, FourCC("fsiz"));
+  auto_ = ItemOf<TButton>(*this, FourCC("auto"));
+  indicator_ = ItemOf<TLinkIndicator>(*this, FourCC("link"));
+  for (TFixedPoint* field : {widthField_, heightField_, resolutionField_}) field->SetActive(true);
+  for (TImageSizeUnit* unit : {widthUnit_, heightUnit_}) {
+    unit->SetLeadingItems(1, 1);
+    unit->SetMaximumPixels(int32_t(kMaximumSide));
+  }
+}
+
+bool TImageSizeDialog::UsesPercentOrPixels(TImageSizeUnit* unit) const {
+  return unit->GetUnit() == kPercentUnit || unit->GetUnit() == kPixelUnit;
+}
+
+void TImageSizeDialog::Setup(TImageDocument* document, bool fileSizeLock) {
+  document_ = document;
+  fileSizeLock_ = fileSizeLock;
+  const LongRect& bounds = document->BoundsRef();
+  width0_ = int16_t(bounds.right - bounds.left);
+  height0_ = int16_t(bounds.bottom - bounds.top);
+  resolution0_ = document->Resolution();
+  width_ = width0_;
+  height_ = height0_;
+  resolution_ = double(resolution0_) / 65536;
+  widthUnit_->SetReferenceSize(width0_);
+  heightUnit_->SetReferenceSize(height0_);
+  widthUnit_->SetUnit(DefaultLengthUnit(), false);
+  heightUnit_->SetUnit(DefaultLengthUnit(), false);
+  resolutionUnit_->SetUnit(document->ResolutionUnit(), false);
+  const uint32_t bytes = document->GetMemorySize();
+  const CountedString memory =
+      document->CheckLimits() && bytes > 0 && bytes != 0xFFFFFFFFu ? FormatByteSize(bytes) : CountedString();
+  currentSize_->SetText(memory, false);
+  newSize_->SetText(memory, false);
+  ShowCurrentSizes();
+  ShowSide(widthUnit_, width_);
+  ShowSide(heightUnit_, height_);
+  ShowResolution(resolution_);
+  link_ = setupLink_ = fileSizeLock ? 3 : 2;
+  keptFileSize_ = fileSizeLock;
+  proportions_->SetChecked(true, false);
+  fileSize_->SetChecked(fileSizeLock, false);
+  fileSize_->SetDimmed(false, false);
+  indicator_->SetState(link_, false);
+  UpdateResolutionRange();
+  UpdateSize();
+  dirty_ = false;
+}
+
+void TImageSizeDialog::ShowCurrentSizes() {
+  CountedString text;
+  if (widthUnit_->GetUnit() != kPercentUnit) {
+    FormatLengthInUnit(text, width0_, int16_t(widthUnit_->GetUnit() - 2), resolution0_);
+    currentWidth_->SetText(text, IsVisibleInTree());
+  }
+  if (heightUnit_->GetUnit() != kPercentUnit) {
+    FormatLengthInUnit(text, height0_, int16_t(heightUnit_->GetUnit() - 2), resolution0_);
+    currentHeight_->SetText(text, IsVisibleInTree());
+  }
+  FormatFixedForDisplay(text, resolution0_, resolutionUnit_->GetUnit(), 0);
+  currentResolution_->SetText(text, IsVisibleInTree());
+}
+
+void TImageSizeDialog::ShowSide(TImageSizeUnit* unit, double pixels) {
+  const TShowing showing(showing_);
+  const double reference = unit == widthUnit_ ? width0_ : height0_;
+  double shown = pixels;
+  if (unit->GetUnit() == kPercentUnit)
+    shown = 100 * pixels / reference;
+  else if (unit->GetUnit() != kPixelUnit)
+    shown = pixels / resolution_;
+  unit->SetValueInBaseUnit(nullptr, shown, IsVisibleInTree());
+  unit->StoreValue();
+}
+
+void TImageSizeDialog::ShowResolution(double resolution) {
+  const TShowing showing(showing_);
+  resolutionUnit_->SetValueInBaseUnit(nullptr, resolution, IsVisibleInTree());
+  resolutionUnit_->StoreValue();
+}
+
+bool TImageSizeDialog::FieldValue(TImageSizeUnit* unit, double& value) { return BaseValue(unit, value); }
+
+void TImageSizeDialog::SideChanged(bool width) {
+  TImageSizeUnit* unit = width ? widthUnit_ : heightUnit_;
+  TImageSizeUnit* other = width ? heightUnit_ : widthUnit_;
+  double& side = width ? width_ : height_;
+  double& otherSide = width ? height_ : width_;
+  const double reference = width ? width0_ : height0_;
+  const double otherReference = width ? height0_ : width0_;
+  double v = 0;
+  if (!FieldValue(unit, v)) return;
+  if (link_ == 3) {
+    // The pixels stay: a physical length sets the resolution.
+    if (IsPhysical(unit) && v > 0) {
+      const double resolution = reference / v;
+      if (std::abs(resolution - resolution_) > 1e-9) {
+        resolution_ = resolution;
+        ShowResolution(resolution_);
+      }
+    }
+    return;
+  }
+  if (unit->GetUnit() == kPercentUnit)
+    side = v * reference / 100;
+  else if (unit->GetUnit() == kPixelUnit)
+    side = v;
+  else
+    side = v * resolution_;
+  side = std::clamp(side, 1.0, kMaximumSide);
+  dirty_ = true;
+  if (link_ != 1) {
+    otherSide = std::clamp(otherReference / reference * side, 1.0, kMaximumSide);
+    ShowSide(other, otherSide);
+  }
+}
+
+void TImageSizeDialog::ResolutionChanged() {
+  double value = 0;
+  if (!BaseValue(resolutionUnit_, value) || value <= 0) return;
+  resolution_ = value;
+  dirty_ = true;
+  if (link_ == 3) {
+    for (TImageSizeUnit* unit : {widthUnit_, heightUnit_})
+      if (IsPhysical(unit)) ShowSide(unit, unit == widthUnit_ ? width_ : height_);
+    return;
+  }
+  if (link_ == 2 && UsesPercentOrPixels(widthUnit_) && IsPhysical(heightUnit_)) {
+    ShowSide(heightUnit_, height_);
+    return;
+  }
+  if (link_ == 2 && UsesPercentOrPixels(heightUnit_) && IsPhysical(widthUnit_)) {
+    ShowSide(widthUnit_, width_);
+    return;
+  }
+  for (TImageSizeUnit* unit : {widthUnit_, heightUnit_}) {
+    double length = 0;
+    if (!IsPhysical(unit) || !FieldValue(unit, length)) continue;
+    (unit == widthUnit_ ? width_ : height_) = PixelsOf(length * resolution_);
+  }
+}
+
+void TImageSizeDialog::SetLink(int16_t state) {
+  const int16_t old = link_;
+  link_ = state;
+  if (link_ > old) {
+    // More linked than before: back to the document's pixels.
+    width_ = width0_;
+    height_ = height0_;
+    ShowSide(widthUnit_, width_);
+    ShowSide(heightUnit_, height_);
+    ShowResolution(resolution_);
+    if (IsVisibleInTree()) HandleItem(resolutionField_);
+  }
+  indicator_->SetState(link_, IsVisibleInTree());
+  UpdateResolutionRange();
+}
+
+void TImageSizeDialog::LinkChanged(TCheckBox* box) {
+  if (box == proportions_) {
+    if (proportions_->IsChecked()) {
+      fileSize_->SetDimmed(false, IsVisibleInTree());
+      fileSize_->SetChecked(keptFileSize_, IsVisibleInTree());
+      SetLink(keptFileSize_ ? 3 : 2);
+    } else {
+      keptFileSize_ = fileSize_->IsChecked();
+      fileSize_->SetChecked(false, IsVisibleInTree());
+      fileSize_->SetDimmed(true, IsVisibleInTree());
+      SetLink(1);
+    }
+  } else {
+    keptFileSize_ = fileSize_->IsChecked();
+    SetLink(fileSize_->IsChecked() ? 3 : 2);
+  }
+}
+
+void TImageSizeDialog::ReleaseSizeLock() {
+  if (link_ != 3) return;
+  fileSize_->SetChecked(false, IsVisibleInTree());
+  keptFileSize_ = false;
+  link_ = 2;
+  indicator_->SetState(link_, IsVisibleInTree());
+}
+
+void TImageSizeDialog::UnitChanged(TView* source) {
+  if (source == resolutionUnit_) {
+    CountedString text;
+    FormatFixedForDisplay(text, resolution0_, resolutionUnit_->GetUnit(), 0);
+    currentResolution_->SetText(text, IsVisibleInTree());
+    if (resolutionField_->WasEdited())
+      ResolutionChanged();
+    else {
+      ShowResolution(resolution_);
+    }
+    return;
+  }
+  auto* unit = static_cast<TImageSizeUnit*>(source);
+  const bool width = unit == widthUnit_;
+  ShowCurrentSizes();
+  if (unit->GetNumberField()->WasEdited())
+    SideChanged(width);
+  else
+    ShowSide(unit, width ? width_ : height_);
+  UpdateResolutionRange();
+}
+
+void TImageSizeDialog::UpdateResolutionRange() {
+  double width = 0, height = 0;
+  if (!FieldValue(widthUnit_, width) || !FieldValue(heightUnit_, height)) return;
+  double pixels = 0, maximum = 0, minimum = 0;
+  bool bounded = false;
+  const double r0 = double(resolution0_) / 65536;
+  for (auto [unit, value, reference] :
+       {std::tuple{widthUnit_, width, double(width0_)}, std::tuple{heightUnit_, height, double(height0_)}}) {
+    if (unit->GetUnit() == kPixelUnit) {
+      pixels = std::max(pixels, value);
+      continue;
+    }
+    const double inches = unit->GetUnit() == kPercentUnit ? value / 100 * reference / r0 : value;
+    if (inches <= 0) continue;
+    const double most = kMaximumSide / inches;
+    maximum = bounded ? std::min(maximum, most) : most;
+    bounded = true;
+    if (link_ == 3) minimum = std::max(minimum, reference * std::floor(r0) / kMaximumSide);
+  }
+  resolutionUnit_->SetLimits(int16_t(std::min(pixels, kMaximumSide)), minimum, bounded ? maximum : 0);
+}
+
+void TImageSizeDialog::UpdateSize() {
+  double w = 0, h = 0, r = 0;
+  if (!FieldValue(widthUnit_, w) || !FieldValue(heightUnit_, h) || !BaseValue(resolutionUnit_, r)) {
+    newSize_->SetText(CountedString(), IsVisibleInTree());
+    valid_ = true;
+    return;
+  }
+  const int64_t bytes = ImageBytesFor(*document_, RoundHalfAway(width_), RoundHalfAway(height_));
+  newSize_->SetText(bytes > 0 ? FormatByteSize(uint64_t(bytes)) : CountedString(), IsVisibleInTree());
+  valid_ = bytes > 0;
+}
+
+void TImageSizeDialog::ApplyAutoResolution() {
+  Fixed v = 0;
+  if (!RunAutoResolution(v)) return;
+  if (resolutionUnit_->GetUnit() == 1) v = Fixed(std::min<int64_t>((int64_t(v) + 0x8000) & ~int64_t(0xFFFF), 0x7FFF0000));
+  ReleaseSizeLock();
+  ShowResolution(double(v) / 65536);
+  ResolutionChanged();
+  HandleItem(resolutionField_);
+}
+
+int32_t TImageSizeDialog::DoEvent(EventCode code, THandlerNode* source, void* data) {
+  if (document_ != nullptr) {
+    const bool lengthField = source == widthField_ || source == heightField_;
+    const bool percentOrPixels = UsesPercentOrPixels(widthUnit_) || UsesPercentOrPixels(heightUnit_);
+    if (code == kTextChangedEvent) {
+      dirty_ = true;
+      if (lengthField && percentOrPixels) ReleaseSizeLock();
+    } else if (code == kFieldValueChangedEvent || (code == kFieldValueSetEvent && !showing_)) {
+      // A value typed, or one the field put in place of a value out of range.
+      if (lengthField && percentOrPixels) ReleaseSizeLock();
+      if (source == widthField_) SideChanged(true);
+      if (source == heightField_) SideChanged(false);
+      if (source == resolutionField_) ResolutionChanged();
+      UpdateResolutionRange();
+    } else if (code == kCheckBoxHitEvent && (source == proportions_ || source == fileSize_)) {
+      LinkChanged(static_cast<TCheckBox*>(source));
+    } else if (code == kButtonHitEvent && source == auto_) {
+      ApplyAutoResolution();
+    } else if (code == kUnitChangedEvent && (source == widthUnit_ || source == heightUnit_ || source == resolutionUnit_)) {
+      UnitChanged(static_cast<TView*>(source));
+    }
+    UpdateSize();
+  }
+  return TTGDialog::DoEvent(code, source, data);
+}
+
+void TImageSizeDialog::DoSetupMenus() {
+  TTGDialog::DoSetupMenus();
+  const ImageViewServices& services = GetImageViewServices();
+  if (GetSizeDialogCounter() == number_ && services.buildWindowMenu) services.buildWindowMenu(nullptr);
+}
+
+int32_t TImageSizeDialog::DoMenuCommand(CommandNumber command) {
+  if (command >= 0) return TTGDialog::DoMenuCommand(command);
+  const ImageViewServices& services = GetImageViewServices();
+  const TImageDocument* open = services.findDocumentByWindowId ? services.findDocumentByWindowId(command) : nullptr;
+  if (open == nullptr || document_ == nullptr) return TTGDialog::DoMenuCommand(command);
+  // That document's resolution, and its size in the ruler unit; no links.
+  resolution_ = double(open->Resolution()) / 65536;
+  resolutionUnit_->SetUnit(open->ResolutionUnit(), true);
+  ShowResolution(resolution_);
+  const LongRect& bounds = open->BoundsRef();
+  width_ = bounds.right - bounds.left;
+  height_ = bounds.bottom - bounds.top;
+  widthUnit_->SetUnit(DefaultLengthUnit(), true);
+  heightUnit_->SetUnit(DefaultLengthUnit(), true);
+  ShowCurrentSizes();
+  ShowSide(widthUnit_, width_);
+  ShowSide(heightUnit_, height_);
+  keptFileSize_ = fileSize_->IsChecked();
+  proportions_->SetChecked(false, true);
+  fileSize_->SetChecked(false, true);
+  fileSize_->SetDimmed(true, true);
+  link_ = 1;
+  indicator_->SetState(1, true);
+  UpdateResolutionRange();
+  UpdateSize();
+  return 1;
+}
+
+int TImageSizeDialog::GetValidationError() {
+  UpdateSize();
+  return valid_ ? 0 : kImageSizeInvalid;
+}
+
+int TImageSizeDialog::ReportValidationError(int error) {
+  if (error != kImageSizeInvalid) return error;
+  const ApplicationServices& services = GetApplicationServices();
+  if (services.showAlert) services.showAlert(kImageTooLargeAlert, {});
+  HandleItem(heightField_);
+  return 0;
+}
+
+void TImageSizeDialog::DoReset() {
+  if (document_ == nullptr) return;
+  Setup(document_, fileSizeLock_);
+  if (IsVisibleInTree()) ForceRedraw();
+}
+
+ImageSizeRequest TImageSizeDialog::GetRequest() {
+  ImageSizeRequest request;
+  request.width = int16_t(PixelsOf(width_));
+  request.height = int16_t(PixelsOf(height_));
+  const double fixed = std::clamp(double(RoundHalfAway(resolution_ * 65536)), -2147483647.0, 2147483647.0);
+  request.resolution = int32_t(fixed);
+  request.resolutionUnit = resolutionUnit_->GetUnit();
+  ResizePrefsUnit().fileSizeLock = fileSize_->IsChecked();
+  return request;
+}
+
+// ---------------------------------------------------------------------------
+// Auto Resolution
+
+void TAutoResDialog::SetUpItems() {
+  TTGDialog::SetUpItems();
+  unit_ = ItemOf<TScreenFreqUnit>(*this, FourCC("scrn"));
+  field_ = ItemOf<TFixedPoint>(*this, FourCC("sfrq"));
+  quality_ = ItemOf<TRadioCluster>(*this, FourCC("qual"));
+  field_->SetActive(true);
+}
+
+void TAutoResDialog::Setup(const AutoResolutionRecord& record) {
+  frequency_ = double(record.frequency) / 65536;
+  unit_->SetUnit(record.frequencyUnit, false);
+  unit_->SetValueInBaseUnit(nullptr, frequency_, false);
+  unit_->StoreValue();
+  quality_->SelectIndex(int16_t(record.quality + 1), false);
+}
+
+int32_t TAutoResDialog::DoEvent(EventCode code, THandlerNode* source, void* data) {
+  if (code == kFieldValueChangedEvent && source == field_) {
+    double value = 0;
+    if (BaseValue(unit_, value)) frequency_ = value;
+  } else if (code == kUnitChangedEvent && source == unit_) {
+    double value = 0;
+    if (field_->WasEdited() && BaseValue(unit_, value)) {
+      frequency_ = value;
+    } else {
+      unit_->SetValueInBaseUnit(nullptr, frequency_, IsVisibleInTree());
+      unit_->StoreValue();
+    }
+  }
+  return TTGDialog::DoEvent(code, source, data);
+}
+
+AutoResolutionRecord TAutoResDialog::GetRecord() {
+  AutoResolutionRecord record;
+  record.frequency = unit_->GetFixedValue(nullptr);
+  record.frequencyUnit = unit_->GetUnit();
+  record.quality = int16_t(std::clamp<int16_t>(quality_->GetSelectedIndex(), 1, 3) - 1);
+  return record;
+}
+
+TDialogPosition& AutoResolutionDialogPosition() {
+  static TDialogPosition position(FourCC("arsL"));
+  return position;
+}
+
+bool RunAutoResolution(Fixed& resolution) {
+  FailureFrame frame;
+  bool done = false;
+  if (frame.Try([&] {
+        TTemplateWindow window(kAutoResolutionDialogTemplate);
+        auto* dialog = dynamic_cast<TAutoResDialog*>(window.Get());
+        if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+        TResizePrefsUnit& unit = ResizePrefsUnit();
+        dialog->Setup(unit.autoResolution);
+        AutoResolutionDialogPosition().PoseModalExpectOK(dialog);
+        unit.autoResolution = dialog->GetRecord();
+        resolution = AutoResolutionFor(unit.autoResolution);
+        done = true;
+      })) {
+    frame.Pop();
+    return done;
+  }
+  // A cancel or a failure gives nothing.
+  frame.Catch();
+  frame.Pop();
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Running Image Size
+
+TDialogPosition& ImageSizeDialogPosition() {
+  static TDialogPosition position(FourCC("iszL"));
+  return position;
+}
+
+void DoResizeImage(TView* view, const ImageSizeRequest& request) {
+  TImageDocument* document = ImageDocumentOfView(view);
+  if (document == nullptr) return;
+  const LongRect& bounds = document->BoundsRef();
+  if (request.height == bounds.bottom - bounds.top && request.width == bounds.right - bounds.left &&
+      request.resolution == document->Resolution() && request.resolutionUnit == document->ResolutionUnit())
+    return;
+  PostImageCommand(NewResizeImageCommand(document, request));
+}
+
+void RunImageSizeDialog(TView* view) {
+  TImageDocument* document = ImageDocumentOfView(view);
+  if (document == nullptr) return;
+  TResizePrefsUnit& unit = ResizePrefsUnit();
+  ImageSizeRequest request;
+  {
+    TTemplateWindow window(kImageSizeDialogTemplate);
+    auto* dialog = dynamic_cast<TImageSizeDialog*>(window.Get());
+    if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+    dialog->Setup(document, unit.fileSizeLock);
+    ImageSizeDialogPosition().PoseModalExpectOK(dialog);
+    request = dialog->GetRequest();
+  }
+  DoResizeImage(view, request);
+}
+
+void InstallSizeDialogs() {
+  RegisterObjectClass<TImageSizeDialog>("TImageSizeDialog");
+  RegisterObjectClass<TAutoResDialog>("TAutoResDialog");
+  RegisterObjectClass<TLinkIndicator>("TLinkIndicator");
+  RegisterCanvasSizeDialog();
+  ResizePrefsUnit();
+  ImageSizeDialogPosition();
+  AutoResolutionDialogPosition();
+}
