@@ -57,6 +57,8 @@ class TImageCommand : public TTargetedCommand {
   virtual void RedoImage() { DoImage(); }
   virtual void CommitImage() {}
   void SetPrepared() { prepared_ = true; }
+  // The next DoIt prepares again (a command whose settings changed).
+  void SetUnprepared() { prepared_ = false; }
 
  private:
   void InitCommon(CommandNumber number, TView* view, TImageDocument* document, bool canUndo, bool causesChange,
