@@ -153,7 +153,8 @@ void ProgramMain() {
   InstallApplicationShellServices();
   InstallStartupPanelServices();
   InitFrameworkToolbox();
-  if (InitSmallBlockPool() == 0) InstallObjectAllocator(SmallBlockPoolAllocate, SmallBlockPoolRelease, 0);
+  if (SmallBlockPoolServesObjects() && InitSmallBlockPool() == 0)
+    InstallObjectAllocator(SmallBlockPoolAllocate, SmallBlockPoolRelease, 0);
   InitFrameworkClasses();
   auto* application = new TEditorApplication;
   FailureFrame frame;

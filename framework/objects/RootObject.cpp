@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "framework/objects/DependencyRegistry.h"
+#include "framework/objects/ObjectMemoryChecks.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Memory.h"
 
@@ -25,10 +26,20 @@ constexpr size_t kHeaderBytes = sizeof(ObjectBlockHeader);
 static_assert(kHeaderBytes == 4);
 
 // Objects whose memory-manager block has been freed: freeing one again must
-// do nothing, and must not look at memory that is no longer ours.
+// do nothing, and must not look at memory that is no longer ours. (Builds
+// that hand objects to the memory checkers keep no such record: the checker
+// reports the second free.)
 std::unordered_set<const void*>& FreedDirectObjects() {
   static auto* freed = new std::unordered_set<const void*>;
   return *freed;
+}
+
+// A block for an object without an installed allocator: the memory
+// manager's, or malloc's where the memory checkers watch objects. Either
+// starts zero-filled, with the object kDirectPrefix bytes in.
+char* NewDirectBlock(int32_t bytes) {
+  if constexpr (kObjectsThroughMalloc) return static_cast<char*>(std::calloc(1, size_t(bytes)));
+  return static_cast<char*>(NewMemoryBlock(bytes));
 }
 
 ObjectBlockHeader& HeaderOf(void* object) {
@@ -57,7 +68,7 @@ void* NewObjectMemory(size_t requested) {
   if (gAllocate != nullptr) {
     header = static_cast<char*>(gAllocate(blockSize, &poolWord, gUserValue));
   } else {
-    auto* block = static_cast<char*>(NewMemoryBlock(int32_t(blockSize + kDirectPrefix - kHeaderBytes)));
+    char* block = NewDirectBlock(int32_t(blockSize + kDirectPrefix - kHeaderBytes));
     if (block != nullptr) header = block + kDirectPrefix - kHeaderBytes;
     storedSize = int16_t(-size);
   }
@@ -71,21 +82,27 @@ void* NewObjectMemory(size_t requested) {
   ++gStatistics.totalObjects;
   gStatistics.peakLiveBytes = std::max(gStatistics.peakLiveBytes, gStatistics.liveBytes);
   if (size > kPoolLimit) ++gStatistics.requestsOverPoolLimit;
-  if (!FreedDirectObjects().empty()) FreedDirectObjects().erase(object);
+  if (!kObjectsThroughMalloc && !FreedDirectObjects().empty()) FreedDirectObjects().erase(object);
   return object;
 }
 
 void FreeObjectMemory(void* object) {
   if (object == nullptr) return;
-  if (FreedDirectObjects().count(object) != 0) return;
+  if (!kObjectsThroughMalloc && FreedDirectObjects().count(object) != 0) return;
   ObjectBlockHeader& header = HeaderOf(object);
   int32_t size = std::abs(int32_t(header.size));
   int32_t blockSize = BlockSizeFor(size);
   if (header.size < 0) {
     if (header.poolWord != 0) return;
     header.poolWord = -1;
-    DisposeMemoryBlock(static_cast<char*>(object) - kDirectPrefix);
-    FreedDirectObjects().insert(object);
+    if constexpr (kObjectsThroughMalloc) {
+      // A second free reads the header of a freed block: the checker
+      // reports it there.
+      std::free(static_cast<char*>(object) - kDirectPrefix);
+    } else {
+      DisposeMemoryBlock(static_cast<char*>(object) - kDirectPrefix);
+      FreedDirectObjects().insert(object);
+    }
   } else {
     if (gRelease == nullptr) return;
     gRelease(&header, blockSize, header.poolWord, gUserValue);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/objects/ObjectMemoryChecks.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Memory.h"
 #include "toolbox/PageStoreInterface.h"
@@ -145,6 +146,8 @@ int32_t SmallBlockClassSize(int sizeClass) {
 
 int SmallBlockFreeCount(int sizeClass) { return gPool.freeCounts[sizeClass]; }
 int64_t SmallBlockSlack() { return gPool.slack; }
+
+bool SmallBlockPoolServesObjects() { return !kObjectsThroughMalloc; }
 
 ErrorCode InitSmallBlockPool() {
   gPool.freeLists.fill(nullptr);

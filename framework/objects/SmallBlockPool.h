@@ -14,6 +14,9 @@ constexpr int32_t kLargestPoolBlock = 1024;
 
 // Empties the free lists and takes the first chunk; -108 when it cannot.
 ErrorCode InitSmallBlockPool();
+// Whether the program serves its objects from the pool: not in builds that
+// hand object memory to the memory checkers (sanitizer and fuzz builds).
+bool SmallBlockPoolServesObjects();
 
 void* SmallBlockPoolAllocate(int32_t blockSize, int16_t* poolWord, intptr_t userValue);
 void SmallBlockPoolRelease(void* block, int32_t blockSize, int16_t poolWord, intptr_t userValue);

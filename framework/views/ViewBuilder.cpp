@@ -1,5 +1,7 @@
 #include "framework/views/ViewBuilder.h"
 
+#include <vector>
+
 #include "framework/streams/StreamHandle.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/SubviewIterator.h"
@@ -19,10 +21,10 @@ constexpr LONG kGuideStyleBitsCleared = 0x1 | 0x10;
 
 TViewBuilder* GetViewBuilder() { return gViewBuilder; }
 
-TViewBuilder::TViewBuilder() { gViewBuilder = this; }
+TViewBuilder::TViewBuilder() : replaced_(gViewBuilder) { gViewBuilder = this; }
 
 TViewBuilder::~TViewBuilder() {
-  if (gViewBuilder == this) gViewBuilder = nullptr;
+  if (gViewBuilder == this) gViewBuilder = replaced_;
 }
 
 TStreamBase* TViewBuilder::OpenTemplateStream(int16_t templateId) {
@@ -67,6 +69,15 @@ TView* TViewBuilder::BuildFromStream(TBaseDocument* document, TView* parent, TSt
   TView* result = nullptr;
   const int16_t count = ReadTemplateShort(stream);
   State s{kNoFourCC, nullptr, parent, parent, parent};
+  // Views whose superview could not be found, beside the root: nobody can
+  // reach them once the build is over, so they go with it.
+  std::vector<TView*> orphans;
+  struct FreeOrphans {
+    std::vector<TView*>& orphans;
+    ~FreeOrphans() {
+      for (TView* orphan : orphans) orphan->Free();
+    }
+  } freeOrphans{orphans};
   for (int16_t i = 1; i <= count; ++i) {
     const int32_t p = stream->GetPosition();
     const FourCharCode superID = ReadTemplateCode(stream);
@@ -81,7 +92,10 @@ TView* TViewBuilder::BuildFromStream(TBaseDocument* document, TView* parent, TSt
       if (resultOut != nullptr) *resultOut = view;
       if (view->IsWindowView() && parent == nullptr) s.parent = view;
     }
-    if (s.root == nullptr && view->GetSuperview() == nullptr) s.root = view;
+    if (s.root == nullptr && view->GetSuperview() == nullptr)
+      s.root = view;
+    else if (view != result && view->GetSuperview() == nullptr)
+      orphans.push_back(view);
     s.previousView = view;
     s.previousSuperviewID = superID;
     s.previousSuperview = superview;

@@ -17,6 +17,8 @@ class TWindow;
 constexpr int16_t kGuideWindowTemplate = 1320;
 constexpr int16_t kPaletteWindowTemplate = 1710;
 
+// The newest builder is the program's view builder; when it goes, the one
+// it replaced is again.
 class TViewBuilder : public TBaseObject {
  public:
   TViewBuilder();
@@ -48,6 +50,7 @@ class TViewBuilder : public TBaseObject {
   TView* ResolveSuperview(State& state, FourCharCode identifier);
 
   MemoryHandle resource_ = nullptr;
+  TViewBuilder* replaced_ = nullptr;
 };
 
 // The builder of the running application (null before it is made).

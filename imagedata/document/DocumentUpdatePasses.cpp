@@ -52,19 +52,28 @@ void Arm(TDeferredCallbackCommand* pass, bool& armed) {
   if (pass != nullptr) pass->Arm();
 }
 
-// Makes the passes when the preference units start and forgets them when
-// they end (the queue frees what it holds).
+// The passes stay queued: they belong to this unit, not to the queue.
+void FreePasses() {
+  for (TDeferredCallbackCommand** pass : {&gOutlinePass, &gEdgesPass, &gFloatPass}) {
+    if (*pass != nullptr) (*pass)->Free();
+    *pass = nullptr;
+  }
+}
+
+// Makes the passes when the preference units start and frees them when they
+// end.
 class TDocumentPassesUnit final : public TInitTermPrefsUnit {
  public:
   TDocumentPassesUnit() : TInitTermPrefsUnit(kNoFourCC, 1, "image-document-2") {}
   void Init() override {
+    FreePasses();
     if (gApplication == nullptr) return;
     gOutlinePass = PostPass(kOutlinePriority, OutlinePass);
     gEdgesPass = PostPass(kOutlinePriority, EdgesPass);
     gFloatPass = PostPass(kFloatPriority, FloatPass);
     if (gOutlineArmed) gOutlinePass->Arm();
   }
-  void Terminate() override { gOutlinePass = gEdgesPass = gFloatPass = nullptr; }
+  void Terminate() override { FreePasses(); }
 };
 
 TDocumentPassesUnit gPassesUnit;

@@ -59,7 +59,18 @@ class LayerCommandsTest : public CommandTest {
     for (int16_t i = 0; i < image->CountLayers(); ++i) flags += char('0' + image->GetLayerListFlag(i));
     return flags;
   }
-  static int Made(TImageCommand* command) { return command != nullptr ? Perform(command) : -1; }
+  // Performs a command the test keeps no hold of; it goes with the test.
+  int Made(TImageCommand* command) {
+    if (command == nullptr) return -1;
+    made_.push_back(command);
+    return Perform(command);
+  }
+  void TearDown() override {
+    for (TImageCommand* command : made_) command->Free();
+    made_.clear();
+    CommandTest::TearDown();
+  }
+  std::vector<TImageCommand*> made_;
 };
 
 TEST_F(LayerCommandsTest, NewLayerCases) {

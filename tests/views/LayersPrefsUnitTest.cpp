@@ -30,6 +30,8 @@ class LayersPrefsUnitTest : public ColourSetupFixture {
   ErrorCode LoadLayers() { return Load({&GetLayersPrefsUnit()}); }
   void TearDown() override {
     GetLayersPrefsUnit().Terminate();
+    // The palette the load arranged for the panel goes with the module.
+    EndPaletteModule();
     SetLayerThumbnailSize(1);
     ColourSetupFixture::TearDown();
   }

@@ -268,6 +268,7 @@ TEST(ValueListTest, LongListsAndAdorners) {
   d->DeleteValue(3);
   EXPECT_EQ(d->IndexOf(3), 3);
   EXPECT_EQ(d->IndexOf(42), 0);
+  d->Free();
 
   TLongList* list = new TLongList;
   list->InitLongList();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "framework/objects/DependencyRegistry.h"
+#include "framework/objects/ObjectMemoryChecks.h"
 #include "framework/objects/RootObject.h"
 #include "tests/support/FailureTesting.h"
 
@@ -36,17 +38,55 @@ class RegistryInstalled : public testing::Test {
   NotifyCounter registry_;
 };
 
-TEST(ObjectMemory, WithoutAPoolBlocksComeFromTheMemoryManagerAndASecondFreeDoesNothing) {
-  void* object = NewObjectMemory(100);
+TEST(ObjectMemory, WithoutAPoolBlocksAreDirectAndZeroFilled) {
+  auto* object = static_cast<uint8_t*>(NewObjectMemory(100));
   EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % 16, 0u);
   EXPECT_EQ(ObjectHeaderOf(object).size, -100);
   EXPECT_EQ(ObjectHeaderOf(object).poolWord, 0);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(object[i], 0) << i;
   int64_t live = GetObjectAllocatorStatistics().liveObjects;
   FreeObjectMemory(object);
   EXPECT_EQ(GetObjectAllocatorStatistics().liveObjects, live - 1);
+  FreeObjectMemory(nullptr);
+  EXPECT_EQ(GetObjectAllocatorStatistics().liveObjects, live - 1);
+}
+
+// The product build forgives a second free of an object; builds under the
+// memory checker hand objects to it, so that a second free and a use after
+// free are reported where they happen.
+TEST(ObjectMemory, ASecondFreeDoesNothingInTheProductBuild) {
+  if (kObjectsThroughMalloc) GTEST_SKIP() << "objects go to the memory checker in this build";
+  void* object = NewObjectMemory(100);
+  int64_t live = GetObjectAllocatorStatistics().liveObjects;
+  FreeObjectMemory(object);
   FreeObjectMemory(object);
   EXPECT_EQ(GetObjectAllocatorStatistics().liveObjects, live - 1);
-  FreeObjectMemory(nullptr);
+}
+
+TEST(ObjectMemoryDeathTest, TheMemoryCheckerSeesASecondFreeAndAUseAfterFree) {
+  if (!kObjectsThroughMalloc) GTEST_SKIP() << "the product build keeps its own object memory";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        void* object = NewObjectMemory(100);
+        FreeObjectMemory(object);
+        FreeObjectMemory(object);
+      },
+      "heap-use-after-free|double-free");
+  EXPECT_DEATH(
+      {
+        auto* object = new Counted;
+        object->Free();
+        object->Free();
+      },
+      "heap-use-after-free|double-free");
+  EXPECT_DEATH(
+      {
+        auto* object = new Counted;
+        object->Free();
+        std::printf("%d\n", object->payload[3]);
+      },
+      "heap-use-after-free");
 }
 
 TEST(ObjectMemory, RequestsOverTheLimitRaiseMinus108) {

@@ -1,11 +1,14 @@
 // File New in the running program makes a real image document: the channel
-// menu names its channels and the status bar's sources give its sizes.
+// menu names its channels and the status bar's sources give its sizes, and
+// the document's memory is where the build's memory checking wants it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "framework/application/Application.h"
+#include "framework/objects/ObjectMemoryChecks.h"
+#include "framework/objects/RootObject.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "platform/user/Message.h"
@@ -34,6 +37,7 @@ TEST(ProgramDocumentTest, FileNewMakesADocumentWhoseChannelsAndSizesTheShellShow
   std::vector<std::string> channelItems;
   int32_t compositeBytes = -2, pixelBytes = -2;
   int16_t documents = 0;
+  bool documentFromMalloc = false;
   int step = 0;
   EXPECT_EQ(run.Run([&] {
     SetMessageWaitHook([&] {
@@ -52,6 +56,9 @@ TEST(ProgramDocumentTest, FileNewMakesADocumentWhoseChannelsAndSizesTheShellShow
       if (documents == 1) {
         auto* document = dynamic_cast<TImageDocument*>(open.At(1));
         if (document != nullptr) {
+          // Objects come from malloc where the memory checker watches them,
+          // else from the small-block pool.
+          documentFromMalloc = ObjectHeaderOf(document).size < 0;
           document->GetChannelRef(1)->FillRect({0, 0, 10, 10}, 3);
           CountedString title("Channels");
           MenuRecord* menu = NewMenuRecord(3902, &title);
@@ -82,6 +89,7 @@ TEST(ProgramDocumentTest, FileNewMakesADocumentWhoseChannelsAndSizesTheShellShow
   EXPECT_EQ(channelItems[2].substr(0, 4), "Blue");
   EXPECT_EQ(compositeBytes, 200 * 300 * 3);
   EXPECT_GT(pixelBytes, 0);
+  EXPECT_EQ(documentFromMalloc, kObjectsThroughMalloc);
 }
 
 }  // namespace
