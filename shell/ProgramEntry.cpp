@@ -273,7 +273,8 @@ std::string ProgramCommandLine(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
-    argument = argument.starts_with("/") ? HostPathToProgram(argument) : Utf8ToCp1252(argument);
+    // The program's code page is the host's: an argument passes byte for byte.
+    if (argument.starts_with("/")) argument = HostPathToProgram(argument);
     if (!line.empty()) line += ' ';
     line += argument;
   }

@@ -49,8 +49,7 @@ bool NamedFileData(const std::string& path, WIN32_FIND_DATA& data) {
 
 std::string FileSpecToPath(const FileSpec& file, size_t size) {
   if (size == 0) return {};
-  if (IsFullPath(file.name)) return file.name.substr(0, size - 1);
-  std::string path = GetFolderReferencePath(file.folderRef) + file.name;
+  std::string path = IsFullPath(file.name) ? file.name : GetFolderReferencePath(file.folderRef) + file.name;
   if (path.size() >= size) RaiseFailure(1, 0);
   return path;
 }
@@ -83,20 +82,32 @@ bool TFileObject::EnableAsyncIO() {
   return asyncIO_ == 1;
 }
 
+void FailIfNameTooLong(const std::string& name) {
+  if (name.size() > kLongestFileName) RaiseFailure(kBadNameErr, 0);
+}
+
 void TFileObject::SetTemporaryName(int16_t folderRef, int32_t folderId, const std::string& name) {
   if (folderId == kTemporaryNameFolderId) {
     std::string folder = GetFolderReferencePath(folderRef);
     char drive = folder.size() >= 2 && folder[1] == ':' ? folder[0] : 'C';
     auto temporary = MakeTemporaryName("~KQT", drive);
     if (!temporary) RaiseFailure(1, 0);
-    spec_ = FileSpec{folderRef, folderId, temporary->substr(0, 255)};
+    FailIfNameTooLong(*temporary);
+    spec_ = FileSpec{folderRef, folderId, *temporary};
     return;
   }
-  spec_ = FileSpec{folderRef, folderId, name.substr(0, 255)};
+  FailIfNameTooLong(name);
+  spec_ = FileSpec{folderRef, folderId, name};
+}
+
+void TFileObject::SetName(const std::string& name) {
+  FailIfNameTooLong(name);
+  spec_.name = name;
 }
 
 void TFileObject::SetSpecFromCatalog(const CatalogRecord& record) {
-  spec_ = FileSpec{record.folderRef, 0, record.name.substr(0, 255)};
+  FailIfNameTooLong(record.name);
+  spec_ = FileSpec{record.folderRef, 0, record.name};
 }
 
 ErrorCode TFileObject::Open() {
@@ -229,18 +240,25 @@ ErrorCode MoveFileError(DWORD error) {
 }  // namespace
 
 ErrorCode TFileObject::Rename(const std::string& newName) {
+  if (newName.size() > kLongestFileName) return kBadNameErr;
   FileSpec target = spec_;
-  target.name = newName.substr(0, 255);
-  std::string from = FullPath(), to = FileSpecToPath(target);
+  target.name = newName;
+  std::string from = FullPath(), to = FileSpecToPath(target, kLongestFullPath + 1);
   if (MoveFile(from.c_str(), to.c_str())) return 0;
   return MoveFileError(GetLastError());
 }
 
 ErrorCode TFileObject::RenameOver(const std::string& newName) {
+  if (newName.size() > kLongestFullPath) return kBadNameErr;
   FileSpec target = spec_;
-  target.name = newName.substr(0, 255);
-  std::string from = FullPath(), to = FileSpecToPath(target);
-  if (MoveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+  target.name = newName;
+  std::string from = FullPath(), to = FileSpecToPath(target, kLongestFullPath + 1);
+  // An existing file is replaced by one that takes its permissions; either
+  // way the call returns once the folder is on the disk.
+  const bool replacing = GetFileAttributes(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const BOOL done = replacing ? ReplaceFile(to.c_str(), from.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+                              : MoveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (done) return 0;
   return MoveFileError(GetLastError());
 }
 

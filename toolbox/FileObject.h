@@ -25,6 +25,14 @@ constexpr uint8_t kPermissionExclusive = 2;
 // The resource reference of a file that has no resource side.
 constexpr int16_t kNoResourceSide = int16_t(0x8002);
 constexpr uint8_t kAsyncIOUndecided = 170;
+// The longest name a file object holds, and the longest path it makes of a
+// folder and a name (its own temporary names are longer than the names it
+// is given).
+constexpr size_t kLongestFileName = 255;
+constexpr size_t kLongestFullPath = 4095;
+// Raises -37 (a name or path too long or not valid) for a name longer than a
+// file object holds.
+void FailIfNameTooLong(const std::string& name);
 
 class TFileObject {
  public:
@@ -38,15 +46,16 @@ class TFileObject {
   bool EnableAsyncIO();
 
   // Folder id -2 makes a temporary name ("~KQT") on the folder's drive; raises
-  // error 1 when none can be made.
+  // error 1 when none can be made. A name longer than a name holds (255
+  // bytes) is never cut: it raises -37, and the file object keeps its name.
   void SetTemporaryName(int16_t folderRef, int32_t folderId, const std::string& name);
-  void SetName(const std::string& name) { spec_.name = name.substr(0, 255); }
+  void SetName(const std::string& name);
   void GetNameCopy(std::string& name) const { name = spec_.name; }
   void SetSpec(const FileSpec& spec) { spec_ = spec; }
   const FileSpec& GetSpec() const { return spec_; }
   void CopySpecFrom(const TFileObject& other) { spec_ = other.spec_; }
   void SetSpecFromCatalog(const CatalogRecord& record);
-  std::string FullPath() const { return FileSpecToPath(spec_); }
+  std::string FullPath() const { return FileSpecToPath(spec_, kLongestFullPath + 1); }
 
   ErrorCode Open();
   ErrorCode OpenKeptParts();
@@ -61,7 +70,9 @@ class TFileObject {
   // Creates the file only when no file of its name exists: -48 otherwise.
   ErrorCode CreateNew();
   ErrorCode Rename(const std::string& newName);
-  // Renames the file over an existing file of the new name in one step.
+  // Renames the file over an existing file of the new name in one step; the
+  // file takes the replaced one's permissions (a read-only one is refused),
+  // and the answer comes once the folder is on the disk.
   ErrorCode RenameOver(const std::string& newName);
 
   ErrorCode GetSize(int32_t& size) const;

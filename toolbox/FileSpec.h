@@ -20,7 +20,7 @@ struct FileSpec {
 };
 
 // Full path of a file spec, at most size - 1 characters. A name that is
-// already a full path ("X:..." or two leading separators) is copied, cut to
-// fit; otherwise the folder's path comes first, and a result that does not fit
-// raises error 1.
+// already a full path ("X:..." or two leading separators) is copied; otherwise
+// the folder's path comes first. A result that does not fit raises error 1:
+// a path is never cut, which would name another file.
 std::string FileSpecToPath(const FileSpec& spec, size_t size = 260);

@@ -2,6 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/application/Application.h"
 #include "framework/documents/Document.h"
@@ -13,6 +17,8 @@
 #include "platform/kernel/File.h"
 #include "toolbox/RecentFiles.h"
 #include "toolbox/CountedStringServices.h"
+#include "toolbox/FileErrors.h"
+#include "platform/kernel/CodePage.h"
 
 namespace {
 
@@ -86,6 +92,40 @@ void TDocumentFileHandler::EstimateSize(CommandNumber, int32_t& dataSize, int32_
   if (NeedsExtraRoom()) dataSize += kExtraRoomBytes;
 }
 
+namespace {
+
+constexpr const char* kTemporaryPrefix = "~KQ";
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr size_t kTemporaryNumberDigits = 4;
+// The longest name one folder entry may have.
+constexpr size_t kLongestEntryName = 255;
+
+// What follows the prefix and the four digits in the temporary names of a
+// target: "-", the target's name and ".tmp"; a name too long for that is cut
+// (never inside a character) and followed by "-" and eight hexadecimal digits
+// of a number of the whole name, so that no other target shares it.
+std::string TemporaryTail(const std::string& targetName) {
+  const size_t fixed = std::strlen(kTemporaryPrefix) + kTemporaryNumberDigits + 1 + std::strlen(kTemporarySuffix);
+  if (fixed + targetName.size() <= kLongestEntryName) return "-" + targetName + kTemporarySuffix;
+  uint32_t number = 2166136261u;
+  for (unsigned char c : targetName) number = (number ^ c) * 16777619u;
+  char digits[12];
+  std::snprintf(digits, sizeof digits, "-%08X", unsigned(number));
+  size_t keep = kLongestEntryName - fixed - 9;
+  while (keep > 0 && !IsCharacterBoundary(targetName, keep)) --keep;
+  return "-" + targetName.substr(0, keep) + digits + kTemporarySuffix;
+}
+
+std::pair<std::string, std::string> SplitFolder(const std::string& path) {
+  const size_t cut = path.find_last_of('\\');
+  if (cut == std::string::npos) return {std::string(), path};
+  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
 std::string TDocumentFileHandler::MakeTemporaryName(const std::string& target, int attempt) const {
   // A number that differs between saves and between attempts; CreateNew
   // makes sure the name is not taken.
@@ -94,9 +134,19 @@ std::string TDocumentFileHandler::MakeTemporaryName(const std::string& target, i
   if (attempt == 0) ++counter;
   char digits[8];
   std::snprintf(digits, sizeof digits, "%04X", unsigned(number));
-  // Names are single-byte text here: no separator can be a trail byte.
-  const size_t cut = target.find_last_of('\\');
-  return (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + "~KQ" + digits + ".tmp";
+  const auto [folder, name] = SplitFolder(target);
+  return folder + kTemporaryPrefix + digits + TemporaryTail(name);
+}
+
+bool TDocumentFileHandler::IsTemporaryNameOf(const std::string& name, const std::string& target) {
+  const std::string tail = TemporaryTail(SplitFolder(target).second);
+  const size_t prefix = std::strlen(kTemporaryPrefix);
+  if (name.size() != prefix + kTemporaryNumberDigits + tail.size() || name.compare(0, prefix, kTemporaryPrefix) != 0 ||
+      name.compare(prefix + kTemporaryNumberDigits, std::string::npos, tail) != 0)
+    return false;
+  for (size_t i = prefix; i < prefix + kTemporaryNumberDigits; ++i)
+    if (!IsHexDigit(name[i])) return false;
+  return true;
 }
 
 void TDocumentFileHandler::PrepareSave(CommandNumber, TFileObject*) {}
@@ -157,7 +207,10 @@ void TDocumentFileHandler::SaveToFile(CommandNumber command, bool ask, bool repl
   if (!frame.Try([&] {
         if (!ask) {
           f->CopySpecFrom(*file_);
-          if (copy && path != nullptr) f->SetSpec(FileSpec{kNoFolder, 0, path->substr(0, 255)});
+          if (copy && path != nullptr) {
+            FailIfNameTooLong(*path);
+            f->SetSpec(FileSpec{kNoFolder, 0, *path});
+          }
         } else {
           ChooseFileForSave(command, copy, f);
         }
@@ -217,10 +270,49 @@ void TDocumentFileHandler::CreateTemporaryFile(TFileObject* f, const std::string
   FailIfErrorCode(error);
 }
 
+namespace {
+
+// A read-only file is never written over nor replaced: the save stops before
+// it writes anything, with the write-protected alert.
+void FailIfWriteProtected(const std::string& path) {
+  const DWORD attributes = GetFileAttributes(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    RaiseFailure(kWritePermErr, 0);
+}
+
+// Removes what killed saves of the target left: its temporary files only.
+void RemoveStaleTemporaryFiles(const std::string& target) {
+  const std::string folder = SplitFolder(target).first;
+  std::vector<std::string> stale;
+  WIN32_FIND_DATA data;
+  HANDLE find = FindFirstFile((folder + kTemporaryPrefix + "*" + kTemporarySuffix).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && TDocumentFileHandler::IsTemporaryNameOf(data.cFileName, target))
+      stale.push_back(folder + data.cFileName);
+  } while (FindNextFile(find, &data));
+  FindClose(find);
+  for (const std::string& path : stale) DeleteFile(path.c_str());
+}
+
+}  // namespace
+
 void TDocumentFileHandler::SaveThroughTemporaryFile(bool copy, TFileObject* f) {
+  // A name that is a symbolic link is saved beside and over the file it
+  // leads to; the link stays, and the document keeps the name it was given.
+  const FileSpec named = f->GetSpec();
+  f->SetSpec(FileSpec{kNoFolder, 0, FinalPathName(f->FullPath())});
+  struct KeepName {
+    TFileObject* f;
+    const FileSpec& named;
+    ~KeepName() { f->SetSpec(named); }
+  } keepName{f, named};
   const FileSpec target = f->GetSpec();
   f->SetThunkFile(CurrentFormatUses16BitFile());
   const bool targetExisted = FileExists(f->FullPath());
+  FailIfWriteProtected(f->FullPath());
+  RemoveStaleTemporaryFiles(target.name);
   FailureFrame create;
   if (!create.Try([&] { CreateTemporaryFile(f, target.name); })) {
     if (f->WasCreated()) f->Delete();
@@ -269,6 +361,7 @@ void TDocumentFileHandler::SaveInPlace(bool copy, TFileObject* f) {
     int32_t previous;
     ~ModeForTheWrite() { mode = previous; }
   } inPlace{saveMode_, saveMode_};
+  FailIfWriteProtected(f->FullPath());
   saveMode_ = kSaveInPlace;
   BeforeWriting();
   f->SetThunkFile(CurrentFormatUses16BitFile());

@@ -46,9 +46,14 @@ class TDocumentFileHandler : public TBaseObject {
   // Called before the old file is replaced: the document lets go of it.
   virtual void BeforeWriting() {}
   virtual void AfterOleStreamWrite() {}
-  // The attempt-th candidate for a save's temporary file: the target's
-  // folder, "~KQ", four hexadecimal digits and ".tmp".
+  // The attempt-th candidate for a save's temporary file, in the target's
+  // folder and named after it: "~KQ", four hexadecimal digits, "-", the
+  // target's name and ".tmp" (a name too long for that is cut and followed by
+  // a number of the whole name). A killed save leaves such a file; the next
+  // save of the same target removes it.
   virtual std::string MakeTemporaryName(const std::string& target, int attempt) const;
+  // Whether a file name in the target's folder is one of its temporary files.
+  static bool IsTemporaryNameOf(const std::string& name, const std::string& target);
   // Called once the file to save to is known, before the room check and
   // the write: documents choose their writer and estimates here.
   virtual void PrepareSave(CommandNumber command, TFileObject* f);

@@ -22,7 +22,7 @@
 #include "platform/gdi/Region.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
-#include "platform/kernel/Path.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageInput.h"
@@ -58,14 +58,7 @@ struct Channel {
 
 std::string Latin1ToUtf8(std::string_view text) {
   std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      out += char(c);
-    } else {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+  for (unsigned char c : text) AppendUtf8(out, c);
   return out;
 }
 
@@ -220,7 +213,7 @@ struct X11Display::State {
 
   void SetTitle(const std::string& text) {
     title = text;
-    const std::string utf8 = Cp1252ToUtf8(text);
+    const std::string utf8 = ProgramTextToUtf8(text);
     XChangeProperty(display, window, netWmName, utf8String, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
     Xutf8SetWMProperties(display, window, utf8.c_str(), utf8.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
@@ -316,7 +309,8 @@ struct X11Display::State {
       }
       return;
     }
-    const std::string typed = Utf8ToCp1252(text);
+    // The program's code page is UTF-8: typed text arrives as it is.
+    const std::string& typed = text;
     if (typed.size() == 1) {
       const unsigned char c = (unsigned char)typed[0];
       const X11Key us = KeyOfCharacter(c);
@@ -330,7 +324,10 @@ struct X11Display::State {
       }
       return;
     }
-    // Composed text or an input method: characters without a key.
+    // One character of several bytes comes with a key of its own, as one
+    // that has a key of its own does; composed text or an input method
+    // brings characters without a key.
+    if (!typed.empty() && CharacterLength(typed, 0) == typed.size()) Press(event.keycode, kUnnamedCharacterKey, false);
     for (char c : typed) QueueCharacter((unsigned char)c);
   }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/kernel/CodePage.h"
 #include "platform/user/WindowTypes.h"
 
 X11Key KeyOfKeysym(uint32_t keysym) {
@@ -91,21 +92,6 @@ std::string Utf8OfKeysym(uint32_t keysym) {
   else if (keysym == XK_EuroSign)
     c = 0x20AC;
   std::string out;
-  if (c == 0) return out;
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
+  if (c != 0) AppendUtf8(out, c);
   return out;
 }

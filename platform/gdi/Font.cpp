@@ -7,6 +7,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/FreeTypeFont.h"
 #include "platform/gdi/GdiStockObjects.h"
+#include "platform/kernel/CodePage.h"
 
 HFONT CreateFontIndirect(const LOGFONT* font) {
   if (font == nullptr) return nullptr;
@@ -47,7 +48,8 @@ BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* out) {
     return FALSE;
   const FontInstance& font = SelectedFontInstance(dc);
   LONG width = 0;
-  for (int i = 0; i < count; ++i) width += font.glyphs[static_cast<uint8_t>(text[i])].advance;
+  const std::string_view bytes(text != nullptr ? text : "", size_t(count));
+  for (size_t at = 0; at < bytes.size();) width += GlyphOf(font, NextCodePoint(bytes, at)).advance;
   *out = {width, font.metrics.tmHeight};
   return TRUE;
 }

@@ -18,19 +18,11 @@
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiStockObjects.h"
+#include "platform/kernel/CodePage.h"
 
 namespace {
 
-// Windows-1252 bytes 0x80-0x9F as Unicode (0 where the code page has none).
-constexpr uint16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-uint32_t UnicodeOf(int byte) {
-  if (byte >= 0x80 && byte < 0xA0) return kHighControls[byte - 0x80];
-  return uint32_t(byte);
-}
+uint32_t UnicodeOf(int byte) { return Windows1252CodePoint(static_cast<unsigned char>(byte)); }
 
 enum class Family { Sans, Serif, Mono };
 
@@ -117,29 +109,40 @@ LONG Scale(LONG units, int ppem, int unitsPerEm) {
   return LONG(std::lround(double(units) * ppem / unitsPerEm));
 }
 
-void RenderGlyphs(FT_Face face, FontInstance& font, int slant) {
-  for (int c = 0; c < 256; ++c) {
-    FontGlyph& glyph = font.glyphs[size_t(c)];
-    const uint32_t code = UnicodeOf(c);
-    const FT_UInt index = code != 0 && c >= 0x20 ? FT_Get_Char_Index(face, code) : 0;
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) continue;
-    const FT_GlyphSlot slot = face->glyph;
-    glyph.advance = int((slot->advance.x + 32) >> 6);
-    const FT_Bitmap& bitmap = slot->bitmap;
-    glyph.left = slot->bitmap_left;
-    glyph.top = slot->bitmap_top;
-    glyph.width = int(bitmap.width);
-    glyph.height = int(bitmap.rows);
-    glyph.bits.assign(size_t(glyph.width) * size_t(glyph.height), 0);
-    for (int y = 0; y < glyph.height; ++y) {
-      const uint8_t* row = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
-      for (int x = 0; x < glyph.width; ++x) {
-        const bool ink = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
-                                                                 : row[x] >= 128;
-        glyph.bits[size_t(y) * size_t(glyph.width) + size_t(x)] = ink ? 1 : 0;
-      }
+// Renders the glyph of a face's glyph index at the face's current size.
+void RenderGlyph(FT_Face face, FT_UInt index, FontGlyph& glyph) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return;
+  const FT_GlyphSlot slot = face->glyph;
+  glyph.advance = int((slot->advance.x + 32) >> 6);
+  const FT_Bitmap& bitmap = slot->bitmap;
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.width = int(bitmap.width);
+  glyph.height = int(bitmap.rows);
+  glyph.bits.assign(size_t(glyph.width) * size_t(glyph.height), 0);
+  for (int y = 0; y < glyph.height; ++y) {
+    const uint8_t* row = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
+    for (int x = 0; x < glyph.width; ++x) {
+      const bool ink = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
+                                                               : row[x] >= 128;
+      glyph.bits[size_t(y) * size_t(glyph.width) + size_t(x)] = ink ? 1 : 0;
     }
-    (void)slant;
+  }
+}
+
+void RenderGlyphs(FT_Face face, FontInstance& font) {
+  for (int c = 0; c < 256; ++c) {
+    const uint32_t code = UnicodeOf(c);
+    RenderGlyph(face, code != 0 && c >= 0x20 ? FT_Get_Char_Index(face, code) : 0, font.glyphs[size_t(c)]);
+  }
+}
+
+// Sets the face to an instance's size and slant.
+void SizeFace(FT_Face face, const FontInstance& font) {
+  FT_Set_Pixel_Sizes(face, FT_UInt(font.xppem), FT_UInt(font.ppem));
+  if (font.logFont.lfItalic) {
+    FT_Matrix shear{0x10000, 0x366A, 0, 0x10000};  // about 12 degrees
+    FT_Set_Transform(face, &shear, nullptr);
   }
 }
 
@@ -192,11 +195,10 @@ std::unique_ptr<FontInstance> BuildInstance(const LOGFONT& logFont) {
   int xppem = ppem;
   if (logFont.lfWidth > 0)
     xppem = std::clamp(int(std::lround(double(ppem) * logFont.lfWidth / naturalAverage)), 1, 4096);
-  FT_Set_Pixel_Sizes(face, FT_UInt(xppem), FT_UInt(ppem));
-  if (logFont.lfItalic) {
-    FT_Matrix shear{0x10000, 0x366A, 0, 0x10000};  // about 12 degrees
-    FT_Set_Transform(face, &shear, nullptr);
-  }
+  font->face = face;
+  font->xppem = xppem;
+  font->ppem = ppem;
+  SizeFace(face, *font);
   tm.tmAscent = Scale(winAscent, ppem, upem);
   tm.tmDescent = Scale(winDescent, ppem, upem);
   tm.tmHeight = tm.tmAscent + tm.tmDescent;
@@ -212,7 +214,7 @@ std::unique_ptr<FontInstance> BuildInstance(const LOGFONT& logFont) {
     font->strikeoutPosition = std::max(1, int(Scale(os2->yStrikeoutPosition, ppem, upem)));
     font->strikeoutThickness = std::max(1, int(Scale(os2->yStrikeoutSize, ppem, upem)));
   }
-  RenderGlyphs(face, *font, logFont.lfItalic);
+  RenderGlyphs(face, *font);
   FT_Set_Transform(face, nullptr, nullptr);
   LONG widest = 0;
   for (int c = 0x20; c < 256; ++c) widest = std::max<LONG>(widest, font->glyphs[size_t(c)].advance);
@@ -244,6 +246,22 @@ const FontInstance& FontInstanceFor(const LOGFONT& font) {
   auto it = state.instances.find(key);
   if (it == state.instances.end()) it = state.instances.emplace(key, BuildInstance(font)).first;
   return *it->second;
+}
+
+const FontGlyph& GlyphOf(const FontInstance& font, char32_t code) {
+  // The Windows-1252 set is made with the instance.
+  if (code < 0x100) return font.glyphs[size_t(code)];
+  for (int byte = 0x80; byte < 0xA0; ++byte)
+    if (Windows1252CodePoint(static_cast<unsigned char>(byte)) == code) return font.glyphs[size_t(byte)];
+  auto it = font.moreGlyphs.find(code);
+  if (it != font.moreGlyphs.end()) return it->second;
+  FontGlyph& glyph = font.moreGlyphs[code];
+  if (auto* face = static_cast<FT_Face>(font.face)) {
+    SizeFace(face, font);
+    RenderGlyph(face, FT_Get_Char_Index(face, FT_ULong(code)), glyph);
+    FT_Set_Transform(face, nullptr, nullptr);
+  }
+  return glyph;
 }
 
 const std::vector<std::string>& InstalledFaceNames() {

@@ -1,10 +1,12 @@
 #pragma once
 // A font made ready for drawing: the DejaVu face chosen for a LOGFONT at its
 // pixel size, with the metrics and the one-bit glyph images of the 256
-// characters of the Windows-1252 set. Instances are shared by every font
-// object of the same description and live for the run.
+// characters of the Windows-1252 set; the glyphs of other characters are made
+// when they are first drawn. Instances are shared by every font object of the
+// same description and live for the run.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,17 @@ struct FontInstance {
   int underlineThickness = 1;
   int strikeoutPosition = 3;  // rows above the baseline
   int strikeoutThickness = 1;
-  std::array<FontGlyph, 256> glyphs;
+  std::array<FontGlyph, 256> glyphs;  // by Windows-1252 byte
   std::vector<KERNINGPAIR> kerningPairs;
+  // The face (none without font files) at its size, for the other glyphs.
+  void* face = nullptr;
+  int xppem = 0;
+  int ppem = 0;
+  mutable std::map<char32_t, FontGlyph> moreGlyphs;
 };
+
+// The glyph of a character (a Unicode code point).
+const FontGlyph& GlyphOf(const FontInstance& font, char32_t code);
 
 // The instance for a description (never null: a face that is missing maps to
 // the nearest one; without any font file every glyph is empty).

@@ -10,23 +10,37 @@
 #include "platform/gdi/FreeTypeFont.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/RasterOp.h"
+#include "platform/kernel/CodePage.h"
 
 namespace {
 
 constexpr uint8_t kCopy = 0xF0;  // PATCOPY: the solid colour replaces the pixels
 
+// The advance of the character of the bytes from..to: the widths given for
+// its bytes, else the glyph's.
+int AdvanceOf(const FontGlyph& g, const int* dx, size_t from, size_t to) {
+  if (dx == nullptr) return g.advance;
+  int advance = 0;
+  for (size_t k = from; k < to; ++k) advance += dx[k];
+  return advance;
+}
+
 // Paints the ink of a run of characters with its reference point (the cell's
 // top-left) at a surface point; underline and strike-out as the font says.
-void PaintRun(DeviceContext& dc, const FontInstance& font, POINT at, const uint8_t* text, int count,
+// The text is in the program's code page; the widths given (dx) are one for
+// each byte, a character taking the sum of its bytes'.
+void PaintRun(DeviceContext& dc, const FontInstance& font, POINT at, const uint8_t* bytes, int count,
               const int* dx, const RECT* clip, const std::vector<int>* underlined = nullptr) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size_t(std::max(count, 0)));
   std::vector<RegionData::RowSpan> rows;
   const int baseline = at.y + font.metrics.tmAscent;
   int pen = at.x;
   auto line = [&](int x1, int x2, int top, int thickness) {
     for (int k = 0; k < thickness; ++k) rows.push_back({top + k, x1, x2});
   };
-  for (int i = 0; i < count; ++i) {
-    const FontGlyph& g = font.glyphs[text[i]];
+  for (size_t next = 0; next < text.size();) {
+    const size_t i = next;
+    const FontGlyph& g = GlyphOf(font, NextCodePoint(text, next));
     for (int y = 0; y < g.height; ++y) {
       const uint8_t* bits = g.bits.data() + size_t(y) * size_t(g.width);
       int x = 0;
@@ -40,8 +54,8 @@ void PaintRun(DeviceContext& dc, const FontInstance& font, POINT at, const uint8
         rows.push_back({baseline - g.top + y, pen + g.left + start, pen + g.left + x});
       }
     }
-    const int advance = dx != nullptr ? dx[i] : g.advance;
-    if (underlined != nullptr && std::find(underlined->begin(), underlined->end(), i) != underlined->end())
+    const int advance = AdvanceOf(g, dx, i, next);
+    if (underlined != nullptr && std::find(underlined->begin(), underlined->end(), int(i)) != underlined->end())
       line(pen, pen + advance, baseline + font.underlinePosition, font.underlineThickness);
     pen += advance;
   }
@@ -54,9 +68,13 @@ void PaintRun(DeviceContext& dc, const FontInstance& font, POINT at, const uint8
   dc.PaintSolid(ink, dc.PixelOf(dc.textColor), kCopy);
 }
 
-int RunWidth(const FontInstance& font, const uint8_t* text, int count, const int* dx = nullptr) {
+int RunWidth(const FontInstance& font, const uint8_t* bytes, int count, const int* dx = nullptr) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size_t(std::max(count, 0)));
   int width = 0;
-  for (int i = 0; i < count; ++i) width += dx != nullptr ? dx[i] : font.glyphs[text[i]].advance;
+  for (size_t next = 0; next < text.size();) {
+    const size_t i = next;
+    width += AdvanceOf(GlyphOf(font, NextCodePoint(text, next)), dx, i, next);
+  }
   return width;
 }
 
@@ -113,9 +131,7 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
   const int lineHeight = font.metrics.tmHeight + ((format & DT_EXTERNALLEADING) ? font.metrics.tmExternalLeading : 0);
   const int boxWidth = rect->right - rect->left;
   auto width = [&](const std::string& s) {
-    int w = 0;
-    for (unsigned char c : s) w += font.glyphs[c].advance;
-    return w;
+    return RunWidth(font, reinterpret_cast<const uint8_t*>(s.data()), int(s.size()));
   };
 
   // Characters of the text with prefixes and tabs resolved, line by line.

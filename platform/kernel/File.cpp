@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/FileFaultInjection.h"
 
@@ -155,12 +156,36 @@ std::shared_ptr<FileObject> FileOf(HANDLE file) {
 UINT gErrorMode = 0;
 
 
+// Nobody may write the file: this process may not, or its permissions give
+// writing to no one (which holds even for the superuser, who may write it).
+bool IsReadOnlyFile(const std::string& host, const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(host.c_str(), W_OK) != 0;
+}
+
+// Makes the folder of a host path durable on its disk.
+bool SyncFolderOf(const std::string& host) {
+  if (const DWORD fault = TakeInjectedFolderSyncFault()) {
+    SetLastError(fault);
+    return false;
+  }
+  const std::string folder = fs::path(host).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    return false;
+  }
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  if (!synced) SetLastError(Win32ErrorFromErrno(errno));
+  ::close(fd);
+  return synced;
+}
+
 bool FillFindData(const std::string& host, const std::string& name, WIN32_FIND_DATA& data) {
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return false;
   data = WIN32_FIND_DATA{};
   data.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-  if (!(st.st_mode & S_IWUSR)) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  if (!S_ISDIR(st.st_mode) && IsReadOnlyFile(host, st)) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
   data.ftLastWriteTime = ToFileTime(st.st_mtim);
   data.ftLastAccessTime = ToFileTime(st.st_atim);
   data.ftCreationTime = ToFileTime(st.st_ctim);
@@ -183,9 +208,11 @@ bool MatchFileNamePattern(const char* pattern, const char* name) {
     if (*pattern == '*') {
       star = pattern++;
       resume = name;
-    } else if (*pattern == '?' ||
-               std::tolower(static_cast<unsigned char>(*pattern)) ==
-                   std::tolower(static_cast<unsigned char>(*name))) {
+    } else if (*pattern == '?') {
+      // One character, however many bytes it takes.
+      ++pattern;
+      name += std::max<size_t>(1, CharacterLength(name, 0));
+    } else if (std::tolower(static_cast<unsigned char>(*pattern)) == std::tolower(static_cast<unsigned char>(*name))) {
       ++pattern, ++name;
     } else if (star) {
       pattern = star + 1;
@@ -476,7 +503,8 @@ DWORD GetFileAttributes(LPCSTR name) {
     return INVALID_FILE_ATTRIBUTES;
   }
   DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
-  if (access(host.c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (S_ISDIR(st.st_mode) ? access(host.c_str(), W_OK) != 0 : IsReadOnlyFile(host, st))
+    attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
@@ -527,7 +555,7 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return FALSE;
   }
-  if (targetExists && S_ISDIR(target.st_mode)) {
+  if (targetExists && (S_ISDIR(target.st_mode) || (S_ISREG(target.st_mode) && IsReadOnlyFile(hostTo, target)))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -538,7 +566,63 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
   }
   if (targetExists && target.st_nlink <= 1)
     ReleaseDriveSpace(NormalizeProgramPath(to).value_or("Z:")[0], uint64_t(target.st_size));
+  if ((flags & MOVEFILE_WRITE_THROUGH) && !SyncFolderOf(hostTo)) return FALSE;
   return TRUE;
+}
+
+BOOL ReplaceFile(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, void*, void*) {
+  if (backup != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (DWORD fault = TakeInjectedMoveFault()) {
+    SetLastError(fault);
+    return FALSE;
+  }
+  std::string hostReplaced, hostReplacement;
+  if (!HostOf(replaced, hostReplaced) || !HostOf(replacement, hostReplacement)) return FALSE;
+  struct stat old, replacing;
+  if (::lstat(hostReplaced.c_str(), &old) != 0 || ::lstat(hostReplacement.c_str(), &replacing) != 0) {
+    const int e = errno;
+    SetLastError(e == ENOENT ? ERROR_FILE_NOT_FOUND : Win32ErrorFromErrno(e));
+    return FALSE;
+  }
+  if (!S_ISREG(old.st_mode) || !S_ISREG(replacing.st_mode) || IsReadOnlyFile(hostReplaced, old)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // The new file is what the old one was to everyone else.
+  if (::chmod(hostReplacement.c_str(), old.st_mode & 07777) != 0) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  if (old.st_uid != replacing.st_uid || old.st_gid != replacing.st_gid) {
+    if (::chown(hostReplacement.c_str(), old.st_uid, old.st_gid) != 0)
+      (void)::chown(hostReplacement.c_str(), uid_t(-1), old.st_gid);
+  }
+  if (::rename(hostReplacement.c_str(), hostReplaced.c_str()) != 0) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  if (old.st_nlink <= 1) ReleaseDriveSpace(NormalizeProgramPath(replaced).value_or("Z:")[0], uint64_t(old.st_size));
+  if ((flags & REPLACEFILE_WRITE_THROUGH) && !SyncFolderOf(hostReplaced)) return FALSE;
+  return TRUE;
+}
+
+std::string FinalPathName(const std::string& path) {
+  std::string host;
+  if (!HostOf(path.c_str(), host)) return path;
+  // A link leads on even to a file that is not there yet.
+  std::error_code ec;
+  fs::path final = host;
+  for (int hops = 0; hops < 40 && fs::is_symlink(final, ec); ++hops) {
+    const fs::path target = fs::read_symlink(final, ec);
+    if (ec) return path;
+    final = target.is_absolute() ? target : final.parent_path() / target;
+  }
+  final = fs::weakly_canonical(final, ec);
+  if (ec) return path;
+  return HostPathToProgram(final.string());
 }
 
 BOOL CreateDirectory(LPCSTR name, void*) {
@@ -590,8 +674,8 @@ HANDLE FindFirstFile(LPCSTR pattern, WIN32_FIND_DATA* data) {
   bool root = normal->size() == 3;
   std::vector<std::pair<std::string, std::string>> names;  // program name, host path
   for (const auto& entry : fs::directory_iterator(host, ec)) {
-    std::string hostName = entry.path().filename().string();
-    names.emplace_back(Utf8ToCp1252(hostName), entry.path().string());
+    // Names pass byte for byte: the program's code page is the host's.
+    names.emplace_back(entry.path().filename().string(), entry.path().string());
   }
   if (ec) {
     SetLastError(Win32ErrorFromErrno(ec.value()));

@@ -64,13 +64,30 @@ BOOL FileTimeToLocalFileTime(const FILETIME* time, FILETIME* local);
 BOOL FileTimeToDosDateTime(const FILETIME* time, WORD* dosDate, WORD* dosTime);
 void GetSystemTimeAsFileTime(FILETIME* time);
 
+// A file nobody may write (no write permission for this process, or none
+// for anyone) is FILE_ATTRIBUTE_READONLY.
 DWORD GetFileAttributes(LPCSTR name);
 BOOL DeleteFile(LPCSTR name);
 BOOL MoveFile(LPCSTR from, LPCSTR to);
 // With MOVEFILE_REPLACE_EXISTING an existing file of the new name is replaced
-// in one step: at no moment is neither file there.
+// in one step: at no moment is neither file there. A read-only file is not
+// replaced (ERROR_ACCESS_DENIED). With MOVEFILE_WRITE_THROUGH the call returns
+// once the folder holding the new name is on the disk (its failure is the
+// call's, though the move has happened).
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags);
+// Replaces an existing file by another in one step; the replacement takes the
+// replaced file's permissions (and its owner and group where this process may
+// give them). A read-only replaced file is refused (ERROR_ACCESS_DENIED), a
+// missing one is ERROR_FILE_NOT_FOUND. No backup file here (its name must be
+// null); REPLACEFILE_WRITE_THROUGH as MOVEFILE_WRITE_THROUGH.
+constexpr DWORD REPLACEFILE_WRITE_THROUGH = 0x1;
+BOOL ReplaceFile(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, void* exclude,
+                 void* reserved);
+// The name a path finally leads to: its symbolic links (and those of its
+// folders) followed. The path itself when it leads to nothing yet.
+std::string FinalPathName(const std::string& path);
 BOOL CreateDirectory(LPCSTR name, void* security);
 BOOL RemoveDirectory(LPCSTR name);
 

@@ -17,6 +17,7 @@ Fault gFlush;
 Fault gClose;
 Fault gDelete;
 Fault gMove;
+Fault gFolderSync;
 std::atomic<long> gReads{0};
 std::atomic<long> gWrites{0};
 std::mutex gVolumeLock;
@@ -42,6 +43,7 @@ void InjectFlushFault(DWORD error, int after) { Set(gFlush, error, after); }
 void InjectCloseFault(DWORD error, int after) { Set(gClose, error, after); }
 void InjectDeleteFault(DWORD error, int after) { Set(gDelete, error, after); }
 void InjectMoveFault(DWORD error, int after) { Set(gMove, error, after); }
+void InjectFolderSyncFault(DWORD error, int after) { Set(gFolderSync, error, after); }
 
 void InjectFullVolumeAfter(uint64_t bytes) {
   std::lock_guard guard(gVolumeLock);
@@ -49,7 +51,7 @@ void InjectFullVolumeAfter(uint64_t bytes) {
 }
 
 void ClearFileFaults() {
-  for (Fault* fault : {&gRead, &gWrite, &gFlush, &gClose, &gDelete, &gMove}) Set(*fault, 0, 0);
+  for (Fault* fault : {&gRead, &gWrite, &gFlush, &gClose, &gDelete, &gMove, &gFolderSync}) Set(*fault, 0, 0);
   std::lock_guard guard(gVolumeLock);
   gVolumeBytesLeft.reset();
 }
@@ -64,6 +66,7 @@ DWORD TakeInjectedFlushFault() { return Take(gFlush); }
 DWORD TakeInjectedCloseFault() { return Take(gClose); }
 DWORD TakeInjectedDeleteFault() { return Take(gDelete); }
 DWORD TakeInjectedMoveFault() { return Take(gMove); }
+DWORD TakeInjectedFolderSyncFault() { return Take(gFolderSync); }
 
 uint64_t ClaimInjectedVolumeBytes(uint64_t bytes) {
   std::lock_guard guard(gVolumeLock);

@@ -4,7 +4,8 @@
 // `after` calls of that kind through), on any thread, until cleared.
 //   read: ReadFile      write: WriteFile        flush: FlushFileBuffers
 //   close: CloseHandle of a file (the file is closed all the same)
-//   delete: DeleteFile  move: MoveFile and MoveFileEx
+//   delete: DeleteFile  move: MoveFile, MoveFileEx and ReplaceFile
+//   folder sync: the write-through of a folder after a move or replace
 // A full volume can also be shown at a byte offset: once that many more bytes
 // have been written, WriteFile writes what fits and then fails with
 // ERROR_DISK_FULL.
@@ -18,6 +19,7 @@ void InjectFlushFault(DWORD error, int after = 0);
 void InjectCloseFault(DWORD error, int after = 0);
 void InjectDeleteFault(DWORD error, int after = 0);
 void InjectMoveFault(DWORD error, int after = 0);
+void InjectFolderSyncFault(DWORD error, int after = 0);
 void InjectFullVolumeAfter(uint64_t bytes);
 void ClearFileFaults();
 
@@ -32,6 +34,7 @@ DWORD TakeInjectedFlushFault();
 DWORD TakeInjectedCloseFault();
 DWORD TakeInjectedDeleteFault();
 DWORD TakeInjectedMoveFault();
+DWORD TakeInjectedFolderSyncFault();
 // Called by WriteFile with the bytes it is about to write: how many of them
 // the injected full volume lets through (all of them when none is set).
 uint64_t ClaimInjectedVolumeBytes(uint64_t bytes);

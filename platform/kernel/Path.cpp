@@ -10,34 +10,16 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/FileErrors.h"
 
 namespace {
 
-// Code points of Windows-1252 bytes 0x80..0x9F (0 where the byte is unused).
-constexpr std::array<char32_t, 32> kHighControls = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 char FromCodePoint(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return char(c);
-  for (size_t i = 0; i < kHighControls.size(); ++i)
-    if (kHighControls[i] == c && c != 0) return char(0x80 + i);
+  for (int byte = 0x80; byte < 0xA0; ++byte)
+    if (c != 0 && Windows1252CodePoint(static_cast<unsigned char>(byte)) == c) return char(byte);
   return '?';
 }
 
@@ -65,9 +47,8 @@ std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char b : text) {
-    char32_t c = b;
-    if (b >= 0x80 && b < 0xA0) c = kHighControls[b - 0x80] ? kHighControls[b - 0x80] : b;
-    AppendUtf8(out, c);
+    const char32_t c = Windows1252CodePoint(b);
+    AppendUtf8(out, c != 0 ? c : char32_t(b));
   }
   return out;
 }
@@ -186,7 +167,8 @@ std::optional<std::string> ProgramPathToHost(std::string_view path) {
   auto drive = GetDriveSettings((*normal)[0]);
   if (!drive) return std::nullopt;
   std::string host = drive->hostFolder;
-  std::string tail = Cp1252ToUtf8(std::string_view(*normal).substr(2));
+  // The program's code page is the host's: names pass byte for byte.
+  std::string tail = normal->substr(2);
   std::replace(tail.begin(), tail.end(), '\\', '/');
   if (tail == "/") return host;
   if (!host.empty() && host.back() == '/') host.pop_back();
@@ -216,7 +198,7 @@ std::string HostPathToProgram(const std::string& hostPath) {
       rest = normal.substr(folder == "/" ? 0 : folder.size());
     }
   }
-  std::string tail = Utf8ToCp1252(rest);
+  std::string tail = rest;
   std::replace(tail.begin(), tail.end(), '/', '\\');
   if (tail.empty() || tail[0] != '\\') tail = "\\" + tail;
   return std::string(1, letter) + ":" + tail;
@@ -289,7 +271,7 @@ DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
       }
-      value = host[0] == '/' ? HostPathToProgram(host) : Utf8ToCp1252(host);
+      value = host[0] == '/' ? HostPathToProgram(host) : std::string(host);
     }
   }
   if (buffer == nullptr || size <= value.size()) return DWORD(value.size() + 1);

@@ -1,7 +1,8 @@
 #pragma once
-// Paths inside the program look like C:\dir\file (Windows-1252, backslashes,
-// drive letters). These calls convert them to host paths (POSIX, UTF-8) at the
-// edge and back.
+// Paths inside the program look like C:\dir\file (backslashes, drive
+// letters). These calls convert them to host paths (POSIX) at the edge and
+// back; the names themselves pass byte for byte (the program's code page is
+// UTF-8, see CodePage.h), so every host name has its own program name.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 constexpr DWORD MAX_PATH = 260;
 
+// Windows-1252 text (the resource sources' texts) to and from UTF-8.
 std::string Cp1252ToUtf8(std::string_view text);
 // Characters Windows-1252 cannot hold become '?'.
 std::string Utf8ToCp1252(std::string_view text);

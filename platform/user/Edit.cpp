@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Clipboard.h"
 #include "platform/user/ControlFont.h"
@@ -58,6 +60,8 @@ struct EditState {
   std::vector<Line> lines;
   int lineHeight = 13;
   int widths[256] = {};
+  // Widths of the characters of several bytes, measured when first met.
+  std::map<char32_t, int> wideWidths;
   int tabWidth = 32;
 };
 
@@ -86,6 +90,7 @@ void Measure(HWND window, EditState& s) {
   GetTextMetrics(dc, &tm);
   s.lineHeight = std::max<int>(1, int(tm.tmHeight));
   GetCharWidth(dc, 0, 255, s.widths);
+  s.wideWidths.clear();
   s.tabWidth = std::max(1, kTabColumns * int(tm.tmAveCharWidth));
   SelectObject(dc, old);
   ReleaseDC(window, dc);
@@ -105,21 +110,43 @@ RECT FormatRect(HWND window, const EditState& s) {
   return r;
 }
 
-char Shown(HWND window, const EditState& s, char c) {
-  return (StyleOf(window) & ES_PASSWORD) && !IsMultiline(window) ? s.passwordChar : c;
+bool Hidden(HWND window) { return (StyleOf(window) & ES_PASSWORD) && !IsMultiline(window); }
+
+char Shown(HWND window, const EditState& s, char c) { return Hidden(window) ? s.passwordChar : c; }
+
+// The width of a character of several bytes.
+int WideWidth(HWND window, EditState& s, std::string_view bytes) {
+  size_t at = 0;
+  const char32_t code = NextCodePoint(bytes, at);
+  auto it = s.wideWidths.find(code);
+  if (it != s.wideWidths.end()) return it->second;
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, FontOf(s));
+  SIZE size{};
+  GetTextExtentPoint32(dc, bytes.data(), int(bytes.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return s.wideWidths[code] = int(size.cx);
 }
 
-// The advance of a character at an x position (tabs go to the next stop).
-int Advance(HWND window, const EditState& s, char c, int x) {
-  const char shown = Shown(window, s, c);
+// The advance of the byte at an index of a text at an x position: a
+// character of several bytes advances by its lead byte, its other bytes by
+// nothing; tabs go to the next stop.
+int Advance(HWND window, const EditState& s, std::string_view text, size_t i, int x) {
+  if (!IsCharacterBoundary(text, i)) return 0;
+  const size_t length = CharacterLength(text, i);
+  if (length > 1 && !Hidden(window))
+    return WideWidth(window, const_cast<EditState&>(s), text.substr(i, length));
+  const char shown = Shown(window, s, text[i]);
   if (shown == '\t' && IsMultiline(window)) return s.tabWidth - (x % s.tabWidth);
   return s.widths[static_cast<unsigned char>(shown)];
 }
 
-// The x of each boundary of a line, from 0.
+// The x of each boundary of a line, from 0 (inside a character of several
+// bytes, the x after it).
 std::vector<int> Positions(HWND window, const EditState& s, const Line& line) {
   std::vector<int> x(line.length + 1, 0);
-  for (size_t i = 0; i < line.length; ++i) x[i + 1] = x[i] + Advance(window, s, s.text[line.start + i], x[i]);
+  for (size_t i = 0; i < line.length; ++i) x[i + 1] = x[i] + Advance(window, s, s.text, line.start + i, x[i]);
   return x;
 }
 
@@ -152,10 +179,11 @@ void Layout(HWND window, EditState& s) {
       int x = 0;
       size_t fit = start;
       while (fit < end) {
-        const int a = Advance(window, s, s.text[fit], x);
+        const size_t length = std::max<size_t>(1, CharacterLength(s.text, fit));
+        const int a = Advance(window, s, s.text, fit, x);
         if (x + a > width && fit > start) break;
         x += a;
-        ++fit;
+        fit += length;
       }
       if (fit >= end) {
         s.lines.push_back({start, end - start, end});
@@ -204,9 +232,14 @@ POINT PointOf(HWND window, const EditState& s, size_t index) {
   return {format.left + x[column] - s.scrollX, format.top + (line - s.firstLine) * s.lineHeight};
 }
 
-size_t ColumnAtX(const std::vector<int>& x, int wanted) {
-  for (size_t i = 0; i + 1 < x.size(); ++i)
-    if (wanted < (x[i] + x[i + 1] + 1) / 2) return i;
+// The boundary of a line nearest to an x, never inside a character.
+size_t ColumnAtX(const EditState& s, const Line& line, const std::vector<int>& x, int wanted) {
+  const std::string_view text = std::string_view(s.text).substr(line.start, line.length);
+  for (size_t i = 0; i + 1 < x.size();) {
+    const size_t next = i + std::max<size_t>(1, CharacterLength(text, i));
+    if (wanted < (x[i] + x[std::min(next, x.size() - 1)] + 1) / 2) return i;
+    i = next;
+  }
   return x.size() - 1;
 }
 
@@ -215,7 +248,7 @@ size_t IndexAt(HWND window, const EditState& s, POINT p) {
   int line = s.firstLine + (p.y >= format.top ? int(p.y - format.top) / s.lineHeight : -1);
   line = std::clamp(line, 0, int(s.lines.size()) - 1);
   const Line& l = s.lines[size_t(line)];
-  return l.start + ColumnAtX(Positions(window, s, l), int(p.x - format.left) + s.scrollX);
+  return l.start + ColumnAtX(s, l, Positions(window, s, l), int(p.x - format.left) + s.scrollX);
 }
 
 void UpdateScrollBar(HWND window, EditState& s) {
@@ -265,8 +298,11 @@ size_t SelEnd(const EditState& s) { return std::max(s.anchor, s.caret); }
 void SetSelection(HWND window, EditState& s, size_t anchor, size_t caret, bool scroll = true) {
   anchor = std::min(anchor, s.text.size());
   caret = std::min(caret, s.text.size());
-  // A boundary never falls inside a CR LF pair.
-  auto snap = [&](size_t i) { return i > 0 && i < s.text.size() && s.text[i - 1] == '\r' && s.text[i] == '\n' ? i - 1 : i; };
+  // A boundary never falls inside a CR LF pair or a character of several bytes.
+  auto snap = [&](size_t i) {
+    while (!IsCharacterBoundary(s.text, i)) --i;
+    return i > 0 && i < s.text.size() && s.text[i - 1] == '\r' && s.text[i] == '\n' ? i - 1 : i;
+  };
   anchor = snap(anchor);
   caret = snap(caret);
   if (anchor == s.anchor && caret == s.caret) return;
@@ -307,7 +343,10 @@ bool ReplaceSelection(HWND window, EditState& s, std::string insert, bool undoab
   const size_t room = s.limit > s.text.size() - (to - from) ? s.limit - (s.text.size() - (to - from)) : 0;
   bool full = false;
   if (insert.size() > room) {
-    insert.resize(room);
+    // Never half a character.
+    size_t cut = room;
+    while (cut > 0 && !IsCharacterBoundary(insert, cut)) --cut;
+    insert.resize(cut);
     if (!insert.empty() && insert.back() == '\r') insert.pop_back();
     full = true;
   }
@@ -315,12 +354,14 @@ bool ReplaceSelection(HWND window, EditState& s, std::string insert, bool undoab
   if (!IsMultiline(window) && !(StyleOf(window) & ES_AUTOHSCROLL) && !insert.empty()) {
     const RECT format = FormatRect(window, s);
     const int width = int(format.right - format.left);
-    std::string candidate = s.text.substr(0, from) + insert + s.text.substr(to);
-    int total = 0;
-    for (char c : candidate) total += Advance(window, s, c, total);
-    while (!insert.empty() && total > width) {
-      total -= Advance(window, s, insert.back(), 0);
-      insert.pop_back();
+    auto widthWith = [&](const std::string& part) {
+      const std::string candidate = s.text.substr(0, from) + part + s.text.substr(to);
+      int total = 0;
+      for (size_t i = 0; i < candidate.size(); ++i) total += Advance(window, s, candidate, i, total);
+      return total;
+    };
+    while (!insert.empty() && widthWith(insert) > width) {
+      insert.resize(PreviousCharacterStart(insert, insert.size()));
       full = true;
     }
   }
@@ -414,11 +455,11 @@ size_t WordRight(const EditState& s, size_t i) {
 size_t PreviousBoundary(const EditState& s, size_t i) {
   if (i == 0) return 0;
   if (i >= 2 && s.text[i - 1] == '\n' && s.text[i - 2] == '\r') return i - 2;
-  return i - 1;
+  return PreviousCharacterStart(s.text, i);
 }
 size_t NextBoundary(const EditState& s, size_t i) {
   if (i >= s.text.size()) return s.text.size();
-  return i + std::max<size_t>(1, BreakLength(s.text, i));
+  return i + std::max(BreakLength(s.text, i), CharacterLength(s.text, i));
 }
 
 // The character on another line at the x the caret keeps.
@@ -429,7 +470,7 @@ size_t VerticalMove(HWND window, EditState& s, int lines) {
   const int target = std::clamp(line + lines, 0, int(s.lines.size()) - 1);
   if (target == line) return s.caret;
   const Line& t = s.lines[size_t(target)];
-  return t.start + ColumnAtX(Positions(window, s, t), s.goalX);
+  return t.start + ColumnAtX(s, t, Positions(window, s, t), s.goalX);
 }
 
 void MoveCaret(HWND window, EditState& s, size_t to, bool extend, bool keepGoal = false) {

@@ -5,7 +5,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
-#include "platform/kernel/Path.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/user/Button.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/DisplayDriver.h"
@@ -92,8 +92,8 @@ class Box : public MessageBoxSession {
 
   // Nobody can answer: says so and takes the first button.
   int AnswerHeadless() const {
-    std::fprintf(stderr, "%s: %s (answered %s: nobody at a display)\n", Cp1252ToUtf8(caption_).c_str(),
-                 Cp1252ToUtf8(text_).c_str(), Plain(buttons_[0].text).c_str());
+    std::fprintf(stderr, "%s: %s (answered %s: nobody at a display)\n", ProgramTextToUtf8(caption_).c_str(),
+                 ProgramTextToUtf8(text_).c_str(), ProgramTextToUtf8(Plain(buttons_[0].text)).c_str());
     return buttons_[0].id;
   }
 

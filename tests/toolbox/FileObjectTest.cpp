@@ -111,6 +111,24 @@ TEST(FileObject, GrowingPastTheFreeSpaceLeavesTheFileAlone) {
   file->CloseAll();
 }
 
+// A name longer than a file object holds is refused, never cut: a 259-byte
+// path once became the 255-byte name of another file, which the save then
+// replaced. The file object keeps the name it had.
+TEST(FileObject, ANameTooLongIsRefusedNotCut) {
+  TempDrive d('S');
+  const std::string fits = d.Path(std::string(255 - 3, 'n'));
+  const std::string longer = fits + ".kqd";
+  d.WriteHostFile(std::string(255 - 3, 'n'), "someone else's");
+  auto file = FileOn(d.Path("a.kqd"));
+  EXPECT_FAILURE(kBadNameErr, file->SetName(longer));
+  EXPECT_FAILURE(kBadNameErr, file->SetTemporaryName(kNoFolder, 0, longer));
+  EXPECT_EQ(file->GetSpec().name, d.Path("a.kqd"));
+  file->SetName(fits);
+  EXPECT_EQ(file->FullPath(), fits);
+  EXPECT_EQ(FileOn(d.Path("b.kqd"))->Rename(longer), kBadNameErr);
+  EXPECT_EQ(d.ReadHostFile(std::string(255 - 3, 'n')), "someone else's");
+}
+
 TEST(FileObject, FreeSpaceOfHugeVolumesIsClampedNotWrapped) {
   TempDrive d('S');
   SetDriveFreeSpaceLimit('S', uint64_t(6) << 40);  // 6 TB
@@ -122,7 +140,8 @@ TEST(FileObject, FreeSpaceOfHugeVolumesIsClampedNotWrapped) {
 
 TEST(FileObject, FileSpecToPath) {
   EXPECT_EQ(FileSpecToPath(FileSpec{3, 0, "x.kqd"}), "C:\\x.kqd");
-  EXPECT_EQ(FileSpecToPath(FileSpec{0, 0, "D:\\a\\b.kqd"}, 6), "D:\\a\\");
+  // A path that does not fit is never cut: cut, it would name another file.
+  EXPECT_FAILURE(1, FileSpecToPath(FileSpec{0, 0, "D:\\a\\b.kqd"}, 6));
   EXPECT_EQ(FileSpecToPath(FileSpec{0, 0, "\\\\srv\\f"}), "\\\\srv\\f");
   EXPECT_FAILURE(1, FileSpecToPath(FileSpec{3, 0, std::string(300, 'n')}));
 }

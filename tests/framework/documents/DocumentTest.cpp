@@ -247,14 +247,135 @@ TEST_F(DocumentTest, ASaveTouchesNoFileButItsOwnAndItsTarget) {
   EXPECT_EQ(FilesInPics().size(), 3u);
 }
 
-TEST_F(DocumentTest, TemporaryNamesSitInTheTargetsFolderAndDifferBetweenAttempts) {
+// A temporary file is ours and its target's by its name: "~KQ", four
+// hexadecimal digits, "-", the target's name and ".tmp"; a name too long for
+// a folder entry is cut and numbered, so that two long names that begin alike
+// still have temporary names of their own.
+TEST_F(DocumentTest, TemporaryNamesSitInTheTargetsFolderAndNameIt) {
   TTinyDocument* document = NewDocument();
   const TDocumentFileHandler* handler = document->GetFileHandler();
-  const std::string first = handler->MakeTemporaryName("C:\\photos\\2024\\beach.kqd", 0);
+  const std::string target = "C:\\photos\\2024\\beach.kqd";
+  const std::string first = handler->MakeTemporaryName(target, 0);
   EXPECT_EQ(first.rfind("C:\\photos\\2024\\~KQ", 0), 0u) << first;
-  EXPECT_EQ(first.size(), std::string("C:\\photos\\2024\\~KQ0000.tmp").size());
-  EXPECT_NE(handler->MakeTemporaryName("C:\\photos\\2024\\beach.kqd", 1), first);
+  EXPECT_EQ(first.substr(first.size() - 14), "-beach.kqd.tmp");
+  EXPECT_EQ(first.size(), std::string("C:\\photos\\2024\\~KQ0000-beach.kqd.tmp").size());
+  EXPECT_NE(handler->MakeTemporaryName(target, 1), first);
   EXPECT_EQ(handler->MakeTemporaryName("beach.kqd", 0).rfind("~KQ", 0), 0u);
+
+  const std::string name = first.substr(first.rfind('\\') + 1);
+  EXPECT_TRUE(TDocumentFileHandler::IsTemporaryNameOf(name, target));
+  for (const char* other : {"~KQ0000.tmp", "~KQ00G0-beach.kqd.tmp", "~KQ0000-beach.kqd", "~KQ0000-beach.kqd.tmp.tmp",
+                            "~KQ00000-beach.kqd.tmp", "beach.kqd", "~KQ0000-Beach.kqd.tmp"})
+    EXPECT_FALSE(TDocumentFileHandler::IsTemporaryNameOf(other, target)) << other;
+  EXPECT_FALSE(TDocumentFileHandler::IsTemporaryNameOf(name, "C:\\photos\\2024\\beach.kq"));
+
+  const std::string longA = "C:\\p\\" + std::string(250, 'a') + "1.kqd", longB = "C:\\p\\" + std::string(250, 'a') + "2.kqd";
+  const std::string tempA = handler->MakeTemporaryName(longA, 0);
+  const std::string entryA = tempA.substr(tempA.rfind('\\') + 1);
+  EXPECT_LE(entryA.size(), 255u);
+  EXPECT_TRUE(TDocumentFileHandler::IsTemporaryNameOf(entryA, longA));
+  EXPECT_FALSE(TDocumentFileHandler::IsTemporaryNameOf(entryA, longB));
+}
+
+// What a killed save left of a file is removed when that file is saved
+// again; nothing else is: not the temporary files of other files, not the
+// user's files that look alike.
+TEST_F(DocumentTest, ASaveRemovesWhatAKilledSaveOfItsFileLeftAndNothingElse) {
+  TTinyDocument* document = SavedDocument("a.tiny", "first");
+  const TDocumentFileHandler* handler = document->GetFileHandler();
+  auto entry = [](const std::string& path) { return path.substr(path.rfind('\\') + 1); };
+  const std::string staleA = entry(handler->MakeTemporaryName(drive.Path("pics\\a.tiny"), 0));
+  const std::string staleB = entry(handler->MakeTemporaryName(drive.Path("pics\\b.tiny"), 0));
+  drive.WriteHostFile("pics/" + staleA, std::string(5000, 'x'));
+  drive.WriteHostFile("pics/" + staleB, "b's leftover");
+  drive.WriteHostFile("pics/~KQ0000.tmp", "the user's own file");
+  document->text = "second";
+  document->SaveByCommand(kSaveCommand);
+  EXPECT_EQ(Host("a.tiny"), "second");
+  EXPECT_FALSE(Exists(staleA));
+  EXPECT_EQ(Host(staleB), "b's leftover");
+  EXPECT_EQ(FilesInPics(), (std::vector<std::string>{"a.tiny", "~KQ0000.tmp", staleB}));
+}
+
+// Saving through a symbolic link saves the file it leads to, beside and over
+// it: the link stays a link, and the document keeps the link's name.
+TEST_F(DocumentTest, SavingThroughASymbolicLinkSavesTheLinkedFile) {
+  namespace fs = std::filesystem;
+  fs::create_directories(drive.Host("pics/album"));
+  drive.WriteHostFile("pics/album/photo.tiny", "old photo");
+  fs::create_symlink("album/photo.tiny", drive.Host("pics/link.tiny"));
+  TTinyDocument* document = SavedDocument("link.tiny", "new photo");
+  EXPECT_TRUE(fs::is_symlink(drive.Host("pics/link.tiny")));
+  EXPECT_EQ(drive.ReadHostFile("pics/album/photo.tiny"), "new photo");
+  EXPECT_EQ(FilesInPics(), (std::vector<std::string>{"album", "link.tiny"}));
+  std::vector<std::string> album;
+  for (const auto& entry : fs::directory_iterator(drive.Host("pics/album"))) album.push_back(entry.path().filename().string());
+  EXPECT_EQ(album, std::vector<std::string>{"photo.tiny"});
+  EXPECT_EQ(document->FullName().ToString(), drive.Path("pics\\link.tiny"));
+  document->text = "newer";
+  document->SaveByCommand(kSaveCommand);
+  EXPECT_TRUE(fs::is_symlink(drive.Host("pics/link.tiny")));
+  EXPECT_EQ(drive.ReadHostFile("pics/album/photo.tiny"), "newer");
+}
+
+// A save keeps the permissions the old file had; a read-only file is refused
+// with the write-protected alert before anything is written.
+TEST_F(DocumentTest, ASaveKeepsThePermissionsAndRefusesAReadOnlyFile) {
+  namespace fs = std::filesystem;
+  TTinyDocument* document = SavedDocument("private.tiny", "first");
+  fs::permissions(drive.Host("pics/private.tiny"), fs::perms::owner_read | fs::perms::owner_write);
+  document->text = "second";
+  document->SaveByCommand(kSaveCommand);
+  EXPECT_EQ(Host("private.tiny"), "second");
+  EXPECT_EQ(fs::status(drive.Host("pics/private.tiny")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::permissions(drive.Host("pics/private.tiny"), fs::perms::owner_read | fs::perms::group_read);
+  document->text = "third";
+  document->SetChangeCount(1);
+  const long writes = FileCallCount(true);
+  for (int32_t mode : {kSaveThroughTemporary, kSaveInPlace}) {
+    document->GetFileHandler()->SetSaveMode(mode);
+    const CaughtFailure save = CatchAnyFailure([&] { document->SaveByCommand(kSaveCommand); });
+    EXPECT_TRUE(save.raised);
+    EXPECT_EQ(save.error, kWritePermErr);
+  }
+  EXPECT_EQ(FileCallCount(true), writes) << "something was written";
+  EXPECT_EQ(Host("private.tiny"), "second");
+  EXPECT_EQ(document->GetChangeCount(), 1);
+  EXPECT_EQ(FilesInPics(), std::vector<std::string>{"private.tiny"});
+}
+
+// "Saved" means on the disk: a folder that cannot be made durable after the
+// new file took the old one's place fails the save, which stays to be done.
+TEST_F(DocumentTest, AFolderThatCannotBeSyncedFailsTheSave) {
+  TTinyDocument* document = SavedDocument("a.tiny", "first");
+  document->text = "second";
+  document->SetChangeCount(1);
+  InjectFolderSyncFault(ERROR_NOT_READY);
+  const CaughtFailure save = CatchAnyFailure([&] { document->SaveByCommand(kSaveCommand); });
+  ClearFileFaults();
+  EXPECT_TRUE(save.raised);
+  EXPECT_EQ(document->GetChangeCount(), 1);
+  EXPECT_EQ(FilesInPics(), std::vector<std::string>{"a.tiny"});
+}
+
+// A path longer than a file name holds is refused, never cut to the name of
+// another file.
+TEST_F(DocumentTest, APathTooLongIsRefusedNotCutToAnotherFilesName) {
+  const std::string shorter = std::string(255 - drive.Path("pics\\").size(), 'n');
+  drive.WriteHostFile("pics/" + shorter, "someone else's");
+  TTinyDocument* document = NewDocument("mine");
+  chosen = drive.Path("pics\\" + shorter + ".tiny");
+  const CaughtFailure saveAs = CatchAnyFailure([&] { document->SaveByCommand(kSaveAsCommand); });
+  EXPECT_TRUE(saveAs.raised);
+  EXPECT_EQ(saveAs.error, kBadNameErr);
+  const std::string copy = chosen;
+  const CaughtFailure saveCopy = CatchAnyFailure([&] {
+    document->GetFileHandler()->SaveToFile(kSaveCopyCommand, false, false, true, &copy);
+  });
+  EXPECT_EQ(saveCopy.error, kBadNameErr);
+  EXPECT_EQ(Host(shorter), "someone else's");
+  EXPECT_EQ(FilesInPics(), std::vector<std::string>{shorter});
 }
 
 TEST_F(DocumentTest, SaveAsCancelledIsSilentAndAFileOfAnotherDocumentIsRefused) {

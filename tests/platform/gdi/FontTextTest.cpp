@@ -207,3 +207,49 @@ TEST_F(TextDC, EnumFontsGivesEachFaceOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text in the program's code page: a UTF-8 sequence draws as one letter of
+// its own (not as the Windows-1252 letters of its bytes), the same wherever
+// it is drawn and measured, and a byte of no sequence as its Windows-1252
+// letter.
+TEST_F(TextDC, UtfEightLettersDrawAsOneCharacterEach) {
+  LOGFONT logFont = Face("Helvetica", -16);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(dc_, font);
+  SetBkMode(dc_, TRANSPARENT);
+  const std::string photo = "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE";  // фото
+  SIZE word{}, ef{};
+  GetTextExtentPoint32(dc_, photo.data(), int(photo.size()), &word);
+  GetTextExtentPoint32(dc_, photo.data(), 2, &ef);
+  int bytes = 0;
+  for (char c : photo) {
+    SIZE one{};
+    GetTextExtentPoint32(dc_, &c, 1, &one);
+    bytes += one.cx;
+  }
+  EXPECT_GT(ef.cx, 0);
+  EXPECT_LT(word.cx, bytes) << "drawn as eight Windows-1252 letters";
+  ASSERT_TRUE(TextOut(dc_, 10, 10, photo.data(), int(photo.size())));
+  EXPECT_GT(Ink({10, 10, 10 + word.cx, 10 + word.cy}), 30);
+  EXPECT_EQ(Ink({10 + word.cx + 2, 0, 200, 60}), 0) << "ink past the measured width";
+  // DrawText measures the same way; ExtTextOut's widths are one per byte.
+  RECT box{0, 0, 200, 60};
+  DrawText(dc_, photo.data(), int(photo.size()), &box, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(box.right, word.cx);
+  const std::vector<int> dx = {10, 0, 10, 0, 10, 0, 10, 0};
+  const int before = Ink({0, 30, 200, 60});
+  ExtTextOut(dc_, 10, 32, 0, nullptr, photo.data(), UINT(photo.size()), dx.data());
+  EXPECT_GT(Ink({10, 30, 52, 60}), before);
+  EXPECT_EQ(Ink({52, 30, 200, 60}), 0);
+  // A lone Windows-1252 byte keeps its letter: e acute as one byte.
+  SIZE acute{}, plain{};
+  GetTextExtentPoint32(dc_, "\xE9", 1, &acute);
+  GetTextExtentPoint32(dc_, "e", 1, &plain);
+  EXPECT_EQ(acute.cx, plain.cx);
+  SelectObject(dc_, previous);
+  DeleteObject(font);
+}
+
+}  // namespace

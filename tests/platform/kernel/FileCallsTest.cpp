@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -198,4 +199,92 @@ TEST(FileCalls, DosDateAndTime) {
   EXPECT_EQ(time, (4 << 11) | (5 << 5) | 3);
   FILETIME early{0, 0};  // 1601 has no DOS form
   EXPECT_FALSE(FileTimeToDosDateTime(&early, &date, &time));
+}
+
+// Names of letters Windows-1252 lacks are listed as they are, each its own
+// name: "?" in a pattern is one letter, not a byte, and never stands in for
+// a letter in a name.
+TEST(FileCalls, ListsNamesOfAnyLettersAsThemselves) {
+  TempDrive d('Q');
+  const std::string photo = "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.tif", owl = "\xD1\x81\xD0\xBE\xD0\xB2\xD0\xB0.tif";
+  d.WriteHostFile(photo, "photo");
+  d.WriteHostFile(owl, "owl");
+  std::vector<std::string> names;
+  WIN32_FIND_DATA data;
+  HANDLE find = FindFirstFile(d.Path("????.tif").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do names.push_back(data.cFileName);
+  while (FindNextFile(find, &data));
+  FindClose(find);
+  EXPECT_EQ(names, (std::vector<std::string>{owl, photo}));
+  HANDLE file = CreateFile(d.Path(photo).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char bytes[8] = {};
+  DWORD read = 0;
+  ReadFile(file, bytes, sizeof bytes, &read, nullptr);
+  CloseHandle(file);
+  EXPECT_EQ(std::string(bytes, read), "photo");
+}
+
+// A file nobody may write is read-only, also for the superuser, and neither
+// a move nor a replace puts another file in its place.
+TEST(FileCalls, AReadOnlyFileIsNeitherMovedOverNorReplaced) {
+  TempDrive d('Q');
+  d.WriteHostFile("kept.kqd", "old");
+  d.WriteHostFile("new.kqd", "new");
+  std::filesystem::permissions(d.Host("kept.kqd"), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  EXPECT_NE(GetFileAttributes(d.Path("kept.kqd").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_FALSE(MoveFileEx(d.Path("new.kqd").c_str(), d.Path("kept.kqd").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(ReplaceFile(d.Path("kept.kqd").c_str(), d.Path("new.kqd").c_str(), nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(d.ReadHostFile("kept.kqd"), "old");
+  EXPECT_EQ(d.ReadHostFile("new.kqd"), "new");
+}
+
+// The replacement takes the replaced file's permissions; with write-through
+// the folder is synced, and a folder that cannot be synced fails the call.
+TEST(FileCalls, ReplaceKeepsThePermissionsAndSyncsTheFolder) {
+  namespace fs = std::filesystem;
+  TempDrive d('Q');
+  d.WriteHostFile("photo.kqd", "old");
+  d.WriteHostFile("new.kqd", "new");
+  fs::permissions(d.Host("photo.kqd"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(d.Host("new.kqd"), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read);
+  ASSERT_TRUE(ReplaceFile(d.Path("photo.kqd").c_str(), d.Path("new.kqd").c_str(), nullptr, REPLACEFILE_WRITE_THROUGH,
+                          nullptr, nullptr));
+  EXPECT_EQ(d.ReadHostFile("photo.kqd"), "new");
+  EXPECT_EQ(fs::status(d.Host("photo.kqd")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(d.Host("new.kqd")));
+
+  EXPECT_FALSE(ReplaceFile(d.Path("gone.kqd").c_str(), d.Path("photo.kqd").c_str(), nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  d.WriteHostFile("next.kqd", "next");
+  InjectFolderSyncFault(ERROR_NOT_READY);
+  EXPECT_FALSE(MoveFileEx(d.Path("next.kqd").c_str(), d.Path("photo.kqd").c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+  ClearFileFaults();
+  // Without write-through the folder is not asked.
+  d.WriteHostFile("last.kqd", "last");
+  InjectFolderSyncFault(ERROR_NOT_READY);
+  EXPECT_TRUE(MoveFileEx(d.Path("last.kqd").c_str(), d.Path("photo.kqd").c_str(), MOVEFILE_REPLACE_EXISTING));
+  ClearFileFaults();
+}
+
+// A name that is a symbolic link leads to the file it names, through links of
+// links, and on to a file that is not there yet.
+TEST(FileCalls, TheFinalPathNameFollowsSymbolicLinks) {
+  namespace fs = std::filesystem;
+  TempDrive d('Q');
+  fs::create_directories(d.Host("photos"));
+  d.WriteHostFile("photos/beach.kqd", "x");
+  fs::create_symlink("photos/beach.kqd", d.Host("link.kqd"));
+  fs::create_symlink(d.Host("link.kqd"), d.Host("link2.kqd"));
+  fs::create_symlink("photos/later.kqd", d.Host("dangling.kqd"));
+  EXPECT_EQ(FinalPathName(d.Path("link2.kqd")), d.Path("photos\\beach.kqd"));
+  EXPECT_EQ(FinalPathName(d.Path("dangling.kqd")), d.Path("photos\\later.kqd"));
+  EXPECT_EQ(FinalPathName(d.Path("photos\\beach.kqd")), d.Path("photos\\beach.kqd"));
+  EXPECT_EQ(FinalPathName(d.Path("new.kqd")), d.Path("new.kqd"));
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/File.h"
 #include "platform/kernel/Path.h"
@@ -63,8 +66,27 @@ TEST(Path, InvalidUtf8NeverBecomesPathSyntax) {
       {"\xC2\xA0\xE0\xA0\x80", "\xA0?"},  // the smallest of each length are characters
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToCp1252(c.outside), c.inside) << c.inside;
-  // A listed host name stays one name.
-  EXPECT_EQ(HostPathToProgram("/tmp/a\xC0\xAF\xC0\xAE\xC0\xAE\xC0\xAF" "b"), "Z:\\tmp\\a????b");
+  // A listed host name stays one name, the same bytes.
+  const std::string odd = "/tmp/a\xC0\xAF\xC0\xAE\xC0\xAE\xC0\xAF" "b";
+  EXPECT_EQ(HostPathToProgram(odd), "Z:\\tmp\\a\xC0\xAF\xC0\xAE\xC0\xAE\xC0\xAF" "b");
+  EXPECT_EQ(*ProgramPathToHost(HostPathToProgram(odd)), odd);
+}
+
+// Every host name has a program name of its own and comes back to itself:
+// names of letters Windows-1252 lacks (which all became '?' once) stay apart,
+// as do bytes that are no UTF-8 at all.
+TEST(Path, HostNamesPassByteForByteBothWays) {
+  const std::string names[] = {"/tmp/\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.tif",  // фото
+                               "/tmp/\xD1\x81\xD0\xBE\xD0\xB2\xD0\xB0.tif",  // сова
+                               "/tmp/caf\xC3\xA9.jpg", "/tmp/caf\xE9.jpg", "/tmp/\xE4\xB8\xAD photo.jpg"};
+  std::vector<std::string> inside;
+  for (const std::string& host : names) {
+    inside.push_back(HostPathToProgram(host));
+    EXPECT_EQ(*ProgramPathToHost(inside.back()), host);
+  }
+  EXPECT_EQ(inside[0], "Z:\\tmp\\\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.tif");
+  std::sort(inside.begin(), inside.end());
+  EXPECT_EQ(std::unique(inside.begin(), inside.end()), inside.end());
 }
 
 TEST(Path, SplitsLikeTheRunTime) {

@@ -14,6 +14,19 @@ namespace {
 
 class EditTest : public ControlFixture {
  protected:
+  // A key with its modifiers, and the selection it leaves.
+  struct Step {
+    int key;
+    std::initializer_list<int> modifiers;
+    std::pair<int, int> selection;
+  };
+  template <size_t N>
+  static void PressAndCheck(HWND edit, const Step (&steps)[N]) {
+    for (const Step& step : steps) {
+      Key(step.key, step.modifiers);
+      EXPECT_EQ(Selection(edit), step.selection) << "key " << step.key;
+    }
+  }
   static std::pair<int, int> Selection(HWND edit) {
     DWORD from = 0, to = 0;
     SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
@@ -31,11 +44,6 @@ TEST_F(EditTest, KeysMoveTheCaretAndShiftSelects) {
   Type("hello world");
   EXPECT_EQ(Text(edit), "hello world");
   EXPECT_EQ(Selection(edit), std::make_pair(11, 11));
-  struct Step {
-    int key;
-    std::initializer_list<int> modifiers;
-    std::pair<int, int> selection;
-  };
   const Step steps[] = {
       {VK_LEFT, {}, {10, 10}},
       {VK_LEFT, {VK_CONTROL}, {6, 6}},
@@ -45,10 +53,7 @@ TEST_F(EditTest, KeysMoveTheCaretAndShiftSelects) {
       {VK_RIGHT, {VK_SHIFT, VK_CONTROL}, {0, 6}},
       {VK_RIGHT, {VK_SHIFT}, {0, 7}},
   };
-  for (const Step& s : steps) {
-    Key(s.key, s.modifiers);
-    EXPECT_EQ(Selection(edit), s.selection) << "key " << s.key;
-  }
+  PressAndCheck(edit, steps);
   // Typing replaces the selection; Delete and Backspace remove one character.
   Type("J");
   EXPECT_EQ(Text(edit), "Jorld");
@@ -59,6 +64,47 @@ TEST_F(EditTest, KeysMoveTheCaretAndShiftSelects) {
   Key(VK_END);
   Key(VK_DELETE);
   EXPECT_EQ(Text(edit), "rld");
+}
+
+// Letters of several bytes (the program's code page is UTF-8) arrive as
+// one character's bytes and are one character to the caret, the keys, the
+// mouse and the selection: nothing ever splits them.
+TEST_F(EditTest, LettersOfSeveralBytesAreOneCharacter) {
+  HWND edit = Make(kEditClassName, WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 22);
+  SetFocus(edit);
+  const std::string ef = "\xD1\x84", o = "\xD0\xBE", te = "\xD1\x82", han = "\xE4\xB8\xAD";
+  for (const std::string& letter : {ef, o, te, o, han})
+    for (char byte : letter) PostMessage(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(byte)), 1);
+  Pump();
+  EXPECT_EQ(Text(edit), ef + o + te + o + han);
+  EXPECT_EQ(Selection(edit), std::make_pair(11, 11));
+  const Step steps[] = {
+      {VK_LEFT, {}, {8, 8}},
+      {VK_LEFT, {}, {6, 6}},
+      {VK_LEFT, {VK_SHIFT}, {4, 6}},
+      {VK_RIGHT, {}, {6, 6}},
+      {VK_RIGHT, {VK_SHIFT}, {6, 8}},
+      {VK_HOME, {}, {0, 0}},
+      {VK_RIGHT, {}, {2, 2}},
+  };
+  PressAndCheck(edit, steps);
+  Key(VK_DELETE);
+  EXPECT_EQ(Text(edit), ef + te + o + han);
+  Key(VK_END);
+  Key(VK_BACK);
+  EXPECT_EQ(Text(edit), ef + te + o);
+  // A selection set inside a letter moves to its start; a click lands
+  // between letters.
+  SendMessage(edit, EM_SETSEL, 1, 3);
+  EXPECT_EQ(Selection(edit), std::make_pair(0, 2));
+  const POINT second = PointOf(edit, 2), third = PointOf(edit, 4);
+  EXPECT_GT(third.x, second.x);
+  for (int x = second.x; x < third.x; ++x) {
+    Click(edit, x, second.y + 4);
+    const int at = Selection(edit).first;
+    EXPECT_TRUE(at == 2 || at == 4) << "a click at " << x << " put the caret at " << at;
+    AdvanceVirtualClock(1000);
+  }
 }
 
 TEST_F(EditTest, ClipboardKeysAndUndo) {

@@ -3,6 +3,7 @@
 // forward (a click on a caption, Ctrl+F6, the View menu's window list):
 // Save As always saves the document in front, the View menu is set up for
 // it, and Ctrl+W closes it.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +227,51 @@ TEST_F(FrontDocumentOnDisplay, SaveAsTheMenusAndCtrlWGoToTheDocumentInFront) {
     if (i == closing) continue;
     EXPECT_FALSE(BoxOf(shot, kColours[i]).Empty()) << kNames[i] << " was closed too";
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace program_on_display;
+
+// Names of letters Windows-1252 lacks, as a person types them: a photo named
+// so on the command line and one opened by its typed name show in their
+// windows, and each saves under a typed name of its own (they once both
+// became "????", the second file replacing the first).
+TEST_F(FrontDocumentOnDisplay, PhotosOpenAndSaveUnderNamesOfAnyLetters) {
+  if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "cjpeg is missing (see devtools/packages.txt)";
+  folder_ = fs::path(kOutput) / "letters-files";
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  const std::string photo = MakePhoto(folder_, "\xD0\xBC\xD0\xBE\xD1\x91 \xD1\x84\xD0\xBE\xD1\x82\xD0\xBE", kRed);  // моё фото
+  const std::string owl = MakePhoto(folder_, "\xD1\x81\xD0\xBE\xD0\xB2\xD0\xB0", kBlue);                   // сова
+  ASSERT_FALSE(photo.empty() || owl.empty()) << "cjpeg could not write the photos";
+  START_PROGRAM("letters", "'" + photo + "'");
+  bar_ = FindMenuBar(start_);
+  PngImage shot;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-photo", shot, [](const PngImage& s) { return !BoxOf(s, kRed).Empty(); }))
+      << "the photo named in Cyrillic letters did not open (see " << name_ << "-photo.png, " << Log() << ")";
+  const Box redBox = BoxOf(shot, kRed);
+  probe_ = {redBox.right - 10, redBox.bottom - 10};
+
+  Tool("key ctrl+o");
+  ASSERT_TRUE(Settled("open-dialog", shot));
+  Tool("type --delay 40 '" + InsideName(owl) + "'");
+  ASSERT_TRUE(Settled("owl-typed", shot));
+  Tool("key Return");
+  ASSERT_TRUE(ComesForward(1, "owl"));
+  EXPECT_EQ(SaveAs("\xD1\x81\xD0\xBE\xD0\xB2\xD0\xB0"), 1);  // сова
+
+  Tool("key ctrl+F6");
+  ASSERT_TRUE(ComesForward(0, "photo-again"));
+  EXPECT_EQ(SaveAs("\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE"), 0);  // фото
+  // Both files are there, each under its own name.
+  std::vector<std::string> saved;
+  for (const auto& entry : fs::directory_iterator(folder_))
+    if (entry.path().extension() == ".KQD") saved.push_back(entry.path().filename().string());
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, (std::vector<std::string>{"\xD1\x81\xD0\xBE\xD0\xB2\xD0\xB0.KQD", "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.KQD"}));
 }
 
 }  // namespace

@@ -172,13 +172,14 @@ TEST_F(DisplayWindow, MouseMovesAndClicksReachTheWindowUnderThem) {
   EXPECT_EQ(buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, 0x0204, 0x0205}));
 }
 
-TEST_F(DisplayWindow, TypedTextArrivesAsWindows1252CharactersAndModifiedKeysAsKeys) {
+TEST_F(DisplayWindow, TypedTextArrivesInTheProgramsUtf8AndModifiedKeysAsKeys) {
   Start();
   if (IsSkipped() || HasFatalFailure()) return;
   HWND w = PopupOverScreen();
   Tool("mousemove 10 10");
   ClearMessageQueue();
-  // A key of its own for e-acute, with the euro sign on its shifted level.
+  // A key of its own for e-acute, with the euro sign on its shifted level,
+  // and one for a Cyrillic letter Windows-1252 does not have.
   int first = 0, last = 0, perCode = 0;
   XDisplayKeycodes(peer_, &first, &last);
   KeySym* map = XGetKeyboardMapping(peer_, KeyCode(first), last - first + 1, &perCode);
@@ -187,15 +188,17 @@ TEST_F(DisplayWindow, TypedTextArrivesAsWindows1252CharactersAndModifiedKeysAsKe
   XFree(map);
   KeySym symbols[2] = {XK_eacute, XK_EuroSign};
   XChangeKeyboardMapping(peer_, spare, 2, symbols, 1);
+  KeySym cyrillic[1] = {XK_Cyrillic_ef};
+  XChangeKeyboardMapping(peer_, spare - 1, 1, cyrillic, 1);
   XSync(peer_, False);
   Tool("type 'aZ!'");
-  Tool("key eacute EuroSign");
+  Tool("key eacute EuroSign Cyrillic_ef");
   std::string typed;
   for (const MSG& m : KeyMessages()) {
     EXPECT_EQ(m.hwnd, w);
     if (m.message == WM_CHAR) typed += char(m.wParam);
   }
-  EXPECT_EQ(typed, "aZ!\xE9\x80");
+  EXPECT_EQ(typed, "aZ!\xC3\xA9\xE2\x82\xAC\xD1\x84");
 
   Tool("key ctrl+s");
   std::vector<std::pair<UINT, WPARAM>> keys;
