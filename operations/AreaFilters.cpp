@@ -1,54 +1,93 @@
 #include "operations/AreaFilters.h"
 
-#include <algorithm>
-#include <vector>
-
-#include "imagedata/PlaneRows.h"
+#include "operations/filters/BandFilter.h"
+#include "operations/filters/ChannelMattes.h"
 #include "pixels/FilterSuite.h"
 #include "toolbox/Failure.h"
-#include "toolbox/ProgressPolling.h"
 
 namespace {
 
 constexpr ErrorCode kParamErr = -50;
-constexpr int32_t kBandRows = 64;
+
+// The plain forms' channels: the source with its outside value, both
+// without mattes.
+FilterChannel SourceChannel(const PlaneRef& plane, int16_t outsideValue) { return {plane, nullptr, outsideValue}; }
+FilterChannel DestinationChannel(const PlaneRef& plane) { return {plane, nullptr, kRepeatEdgePixels}; }
+
+void CheckPlanes(const PlaneRef& source, const PlaneRef& destination) {
+  if (!source || !destination || source->Depth() != 8 || destination->Depth() != 8) RaiseFailure(kParamErr);
+}
+
+void MinMaxOnPlanes(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, int16_t radius,
+                    int16_t outsideValue, bool alternate, int16_t mode) {
+  CheckPlanes(source, destination);
+  RunMinMaxOnChannels(SourceChannel(source, outsideValue), DestinationChannel(destination), area, radius, mode,
+                      alternate, PlaneRef());
+}
 
 }  // namespace
 
-void ConvolveBlock(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, int16_t outsideValue) {
-  if (!source || !destination || source->Depth() != 8 || destination->Depth() != 8) RaiseFailure(kParamErr, 0);
-  const LongRect& bounds = source->Bounds();
-  const int32_t width = area.right - area.left;
-  if (area.bottom <= area.top || width <= 0) return;
-  if (width + 2 > INT16_MAX) RaiseFailure(kParamErr, 0);
-  // The window: the area with one pixel more on each side.
-  const int32_t stride = width + 2;
-  const LongRect inside{std::max(area.top - 1, bounds.top), std::max(area.left - 1, bounds.left),
-                        std::min(area.bottom + 1, bounds.bottom), std::min(area.right + 1, bounds.right)};
-  std::vector<uint8_t> result(size_t(width) * kBandRows);
-  for (int32_t top = area.top; top < area.bottom; top += kBandRows) {
-    PollEventsAndCheckCancel(true);
-    const int32_t rows = std::min(kBandRows, area.bottom - top);
-    std::vector<uint8_t> window(size_t(stride) * size_t(rows + 2));
-    for (int32_t r = 0; r < rows + 2; ++r) {
-      const int32_t v = top - 1 + r;
-      uint8_t* row = window.data() + size_t(r) * size_t(stride);
-      const bool rowInside = v >= bounds.top && v < bounds.bottom;
-      if ((!rowInside && outsideValue >= 0) || inside.right <= inside.left) {
-        std::fill(row, row + stride, uint8_t(std::max<int16_t>(outsideValue, 0)));
-        continue;
-      }
-      const int32_t from = std::clamp(v, bounds.top, bounds.bottom - 1);
-      const int32_t first = inside.left - (area.left - 1);
-      CopyPlaneRowsOut(*source, {from, inside.left, from + 1, inside.right}, row + first, stride);
-      const int32_t last = first + (inside.right - inside.left);
-      const uint8_t leftFill = outsideValue >= 0 ? uint8_t(outsideValue) : row[first];
-      const uint8_t rightFill = outsideValue >= 0 ? uint8_t(outsideValue) : row[last - 1];
-      std::fill(row, row + first, leftFill);
-      std::fill(row + last, row + stride, rightFill);
-    }
-    filt::Sharpen3x3::Call(window.data() + stride + 1, result.data(), int16_t(rows), int16_t(width), int16_t(stride),
-                           int16_t(width));
-    CopyPlaneRowsIn(*destination, {top, area.left, top + rows, area.right}, result.data(), width);
+void RunContourFilter(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, int16_t lower,
+                      int16_t upper, const uint8_t* table, int16_t outsideValue) {
+  CheckPlanes(source, destination);
+  RunContourOnChannels(SourceChannel(source, outsideValue), DestinationChannel(destination), area, lower, upper, table,
+                       PlaneRef());
+}
+
+void RunContourOnChannels(const FilterChannel& source, const FilterChannel& destination, const LongRect& area,
+                          int16_t lower, int16_t upper, const uint8_t* table, const PlaneRef& selectionMask) {
+  // The routine reads the lower level from its first parameter and the
+  // upper level from its second.
+  filt::SetFilterParams::Call(kContourKind, lower, upper, reinterpret_cast<FilterParam>(table));
+  RunAreaFilter(source, destination, area, kContourKind, 1, selectionMask);
+}
+
+void RunAreaFilterContract(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, int16_t radius,
+                           int16_t outsideValue, bool alternate) {
+  MinMaxOnPlanes(source, destination, area, radius, outsideValue, alternate, kMinimumMode);
+}
+
+void RunAreaFilterExpand(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, int16_t radius,
+                         int16_t outsideValue, bool alternate) {
+  MinMaxOnPlanes(source, destination, area, radius, outsideValue, alternate, kMaximumMode);
+}
+
+void RunMinMaxOnChannels(const FilterChannel& source, const FilterChannel& destination, const LongRect& area,
+                         int16_t radius, int16_t mode, bool alternate, const PlaneRef& selectionMask) {
+  if (radius <= 0) {
+    CopyChannelThroughMattes(source, destination, area);
+    return;
   }
+  filt::SetFilterParams::Call(kMinMaxKind, mode, alternate ? 1 : 0, radius);
+  RunAreaFilter(source, destination, area, kMinMaxKind, radius, selectionMask);
+}
+
+void RunMedianFilter(const FilterChannel& source, const FilterChannel& destination, const LongRect& area,
+                     int16_t radius, const PlaneRef& selectionMask) {
+  if (radius <= 0) {
+    CopyChannelThroughMattes(source, destination, area);
+    return;
+  }
+  if (radius == 1) {
+    RunAreaFilter(source, destination, area, kMedian3x3Kind, 1, selectionMask);
+    return;
+  }
+  filt::SetFilterParams::Call(kMedianKind, radius, 0, 0);
+  RunAreaFilter(source, destination, area, kMedianKind, radius, selectionMask);
+}
+
+void RunRadiusAreaFilter(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, int16_t radius,
+                         int16_t outsideValue) {
+  CheckPlanes(source, destination);
+  if (radius <= 0) {
+    if (source.Get() != destination.Get()) source->CopyTo(destination, area, false);
+    return;
+  }
+  RunMedianFilter(SourceChannel(source, outsideValue), DestinationChannel(destination), area, radius, PlaneRef());
+}
+
+void ConvolveBlock(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, int16_t outsideValue) {
+  CheckPlanes(source, destination);
+  RunAreaFilter(SourceChannel(source, outsideValue), DestinationChannel(destination), area, kSharpenKind, 1,
+                PlaneRef());
 }

@@ -21,6 +21,7 @@
 #include "operations/RotateCommands.h"
 #include "operations/ThumbnailReduction.h"
 #include "plugins/DisplayPixels.h"
+#include "plugins/FilterMenu.h"
 #include "shell/CommandEntry.h"
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
@@ -109,6 +110,7 @@ void InstallImageDocumentEngine() {
   InstallSizeDialogs();
   InstallOrientationCommands();
   InstallDisplayPixels();
+  InstallFilterMenu();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();

@@ -101,8 +101,13 @@ class TImageOpCommand : public TImageCommand {
   virtual bool CanProcessRect(const LongRect&) const { return true; }
 
  protected:
-  // For a subclass's PrepareTarget: the channels it works on.
+  // For a subclass's PrepareTarget: the channels it works on, and a work
+  // rectangle narrowed to what it will change.
   void SetTargetMask(ChannelMaskBits mask) { targetMask_ = mask; }
+  void SetWorkRect(const LongRect& rect) {
+    workRect_ = rect;
+    invalidRect_ = invalidRect_.Intersect(rect);
+  }
   // The operation itself.
   virtual void Compute() {}
   virtual void Apply() {}
