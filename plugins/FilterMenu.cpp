@@ -11,9 +11,9 @@
 #include "operations/filters/BuiltInFilter.h"
 #include "operations/filters/FilterCommand.h"
 #include "platform/user/Menu.h"
+#include "shell/CommandEntry.h"
 #include "shell/MenuManager.h"
 #include "toolbox/CountedStringTruncation.h"
-#include "toolbox/EventPolling.h"
 #include "views/RasterView.h"
 
 namespace {
@@ -177,7 +177,7 @@ int32_t TFilterBehaviour::HandleMenuCommand(CommandNumber command) {
   TFilterParams* entry = nullptr;
   if (view != nullptr) entry = command == kLastFilterCommand ? LastFilter() : FindFilterMenuEntry(command);
   if (entry == nullptr) return TAttachedHandler::HandleMenuCommand(command);
-  entry->Perform(view, command != kLastFilterCommand || QueryAltKeyState());
+  entry->Perform(view, command != kLastFilterCommand || AltDownAtCommand());
   return 1;
 }
 
