@@ -42,6 +42,16 @@ struct Image {
   }
 };
 
+// The number of samples in the rectangle (the whole of a) that differ.
+inline int Differences(const Image& a, const Image& b, const LongRect& rect) {
+  if (a.pixels.empty() || b.pixels.empty()) return -1;
+  int count = 0;
+  for (int32_t v = rect.top; v < rect.bottom; ++v)
+    for (int32_t h = rect.left; h < rect.right; ++h) count += a.At(v, h) != b.At(v, h);
+  return count;
+}
+inline int Differences(const Image& a, const Image& b) { return Differences(a, b, {0, 0, a.height, a.width}); }
+
 class FilterTest : public PlaneTest {
  protected:
   void TearDown() override {
@@ -62,13 +72,6 @@ class FilterTest : public PlaneTest {
     return {plane, nullptr, outside};
   }
   static FilterChannel Destination(const PlaneRef& plane) { return {plane, nullptr, kRepeatEdgePixels}; }
-  // The number of samples in the rectangle that differ.
-  static int Differences(const Image& a, const Image& b, const LongRect& rect) {
-    int count = 0;
-    for (int32_t v = rect.top; v < rect.bottom; ++v)
-      for (int32_t h = rect.left; h < rect.right; ++h) count += a.At(v, h) != b.At(v, h);
-    return count;
-  }
 };
 
 // The exact Gaussian kernel of a deviation in pixels: sampled at the
