@@ -43,3 +43,18 @@ class TTileIterator {
   bool stepOpen_ = false;
   int64_t remaining_ = 0;
 };
+
+// Each piece of the rectangle that lies in one tile of both planes: the
+// outer plane's pieces, cut by the inner plane's tiles.
+template <class Body>
+void ForEachPieceInBoth(const TTiledPlane* outer, const TTiledPlane* inner, const LongRect& rect, Body&& body) {
+  TTileIterator outerTiles;
+  outerTiles.InitOnPlane(outer, rect, false);
+  TilePiece a;
+  while (outerTiles.Next(a)) {
+    TTileIterator innerTiles;
+    innerTiles.InitOnPlane(inner, a.rect, false);
+    TilePiece b;
+    while (innerTiles.Next(b)) body(b);
+  }
+}

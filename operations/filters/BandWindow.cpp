@@ -230,24 +230,19 @@ void TSourceBandWindow::LoadPart(const LongRect& part) {
   // Beyond the plane the nearest edge pixels repeat: the plane's pixels of
   // the part (or its nearest row or column when the part lies beside the
   // plane) are loaded, then spread outward.
-  const int32_t firstRow = std::max(part.top, bounds.top), endRow = std::min(part.bottom, bounds.bottom);
-  const int32_t firstColumn = std::max(part.left, bounds.left), endColumn = std::min(part.right, bounds.right);
+  // Along one axis: the plane's span inside the part, or its nearest edge
+  // placed at the part's start.
+  auto span = [](int32_t from, int32_t to, int32_t low, int32_t high, int32_t& first, int32_t& end, int32_t& place) {
+    first = std::max(from, low), end = std::min(to, high), place = first;
+    if (first < end) return;
+    first = from >= high ? high - 1 : low;
+    end = first + 1;
+    place = from;
+  };
   LongRect source;
   int32_t placeRow = 0, placeColumn = 0;
-  if (firstRow < endRow) {
-    source.top = firstRow, source.bottom = endRow, placeRow = firstRow;
-  } else {
-    source.top = part.top >= bounds.bottom ? bounds.bottom - 1 : bounds.top;
-    source.bottom = source.top + 1;
-    placeRow = part.top;
-  }
-  if (firstColumn < endColumn) {
-    source.left = firstColumn, source.right = endColumn, placeColumn = firstColumn;
-  } else {
-    source.left = part.left >= bounds.right ? bounds.right - 1 : bounds.left;
-    source.right = source.left + 1;
-    placeColumn = part.left;
-  }
+  span(part.top, part.bottom, bounds.top, bounds.bottom, source.top, source.bottom, placeRow);
+  span(part.left, part.right, bounds.left, bounds.right, source.left, source.right, placeColumn);
   LoadInside(source, placeRow, placeColumn);
   const int32_t rows = source.bottom - source.top, columns = source.right - source.left;
   const int32_t blockLeft = placeColumn, blockRight = placeColumn + columns;

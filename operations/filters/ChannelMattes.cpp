@@ -7,19 +7,6 @@
 
 namespace {
 
-// Each piece of the rectangle that lies in one tile of both planes.
-template <class Body>
-void ForEachPieceOfBoth(const TTiledPlane* outer, const TTiledPlane* inner, const LongRect& rect, Body&& body) {
-  TTileIterator outerTiles;
-  outerTiles.InitOnPlane(outer, rect, false);
-  TilePiece a;
-  while (outerTiles.Next(a)) {
-    TTileIterator innerTiles;
-    innerTiles.InitOnPlane(inner, a.rect, false);
-    TilePiece b;
-    while (innerTiles.Next(b)) body(a, b);
-  }
-}
 
 // The piece of the mask plane's tile that holds the piece, or -1 when the
 // mask tile is not uniform.
@@ -115,8 +102,8 @@ void FillChannelThroughMask(const FilterChannel& source, const FilterChannel& de
       source.plane->CopyTo(destination.plane, area, false);
     if (MatteInForce(source.matte)) ApplyMaskByKind(*source.matte, destination.plane, area);
     const LongRect rect = area.Intersect(selectionMask->Bounds());
-    ForEachPieceOfBoth(selectionMask.Get(), destination.plane.Get(), rect,
-                       [&](const TilePiece&, const TilePiece& piece) {
+    ForEachPieceInBoth(selectionMask.Get(), destination.plane.Get(), rect,
+                       [&](const TilePiece& piece) {
                          const int16_t weight = UniformTileValue(selectionMask, piece);
                          if (weight == 0) return;
                          if (weight == 255) {

@@ -25,19 +25,6 @@ TFilterParams* gLastFilter = nullptr;
 
 int32_t MatteKindForValue(uint8_t value) { return value == 0 ? kBlackMatte : value == 255 ? kWhiteMatte : kGreyMatte; }
 
-// Each piece of the rectangle that lies in one tile of both planes.
-template <class Body>
-void ForEachPiece(const TTiledPlane* outer, const TTiledPlane* inner, const LongRect& rect, Body&& body) {
-  TTileIterator outerTiles;
-  outerTiles.InitOnPlane(outer, rect, false);
-  TilePiece a;
-  while (outerTiles.Next(a)) {
-    TTileIterator innerTiles;
-    innerTiles.InitOnPlane(inner, a.rect, false);
-    TilePiece b;
-    while (innerTiles.Next(b)) body(b);
-  }
-}
 
 // Whether some pixel of the rectangle is non-zero in both planes (a
 // missing plane counts as 255 everywhere).
@@ -50,7 +37,7 @@ bool AnyPixelInBoth(const PlaneRef& a, const PlaneRef& b, const LongRect& rect) 
     return !r.IsEmpty();
   }
   bool found = false;
-  ForEachPiece(a.Get(), b.Get(), rect.Intersect(a->Bounds()).Intersect(b->Bounds()), [&](const TilePiece& piece) {
+  ForEachPieceInBoth(a.Get(), b.Get(), rect.Intersect(a->Bounds()).Intersect(b->Bounds()), [&](const TilePiece& piece) {
     if (found) return;
     const int16_t ua = UniformTileValue(a, piece), ub = UniformTileValue(b, piece);
     if (ua == 0 || ub == 0) return;
@@ -227,7 +214,7 @@ void TFilterCommand::PrepareInputTile(const LongRect& tile) {
             LongRect{against.top, against.right, against.bottom, r.right}})
         if (!strip.IsEmpty()) from->CopyTo(in, strip, false);
     }
-    ForEachPiece(workAgainst_.Get(), in.Get(), against, [&](const TilePiece& piece) {
+    ForEachPieceInBoth(workAgainst_.Get(), in.Get(), against, [&](const TilePiece& piece) {
       const int16_t uniform = UniformTileValue(workAgainst_, piece);
       if (uniform == 0) {
         in->FillRect(piece.rect, value);
