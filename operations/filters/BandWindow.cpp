@@ -38,7 +38,7 @@ TReservedBlockPool::~TReservedBlockPool() {
 
 uint8_t* TReservedBlockPool::Take(int32_t bytes) {
   const int32_t start = RoundUpToMemoryAlignment(used_);
-  if (bytes < 0 || start > size_ || bytes > size_ - start) RaiseFailure(kReservedMemoryExhaustedError);
+  if (bytes < 0 || start > size_ || bytes > size_ - start) RaiseFailure(kScratchSpaceFullError);
   used_ = start + bytes;
   return static_cast<uint8_t*>(block_->Address()) + start;
 }

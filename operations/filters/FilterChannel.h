@@ -34,7 +34,6 @@ inline uint8_t MatteValue(int32_t kind) { return kind == kBlackMatte ? 0 : kind 
 
 // A kind that asks for more than 30 scratch buffers.
 constexpr ErrorCode kTooManyScratchBuffersError = -30300;
-// More was asked of a kind's reserved memory than it holds.
-constexpr ErrorCode kReservedMemoryExhaustedError = ErrorCode(uint16_t(40476));
-// The scratch space ran out.
-constexpr ErrorCode kScratchSpaceFullError = -25060;
+// The scratch space ran out, or more was asked of a kind's reserved memory
+// than it holds.
+constexpr ErrorCode kScratchSpaceFullError = ErrorCode(uint16_t(40476));
