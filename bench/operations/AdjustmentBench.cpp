@@ -14,68 +14,28 @@
 
 #include <vector>
 
-#include "bench/PhotoLike.h"
-#include "bench/imagedata/BenchMemory.h"
+#include "bench/operations/AdjustmentScene.h"
 #include "bench/pixels/VipsPeer.h"
-#include "framework/views/View.h"
 #include "imagedata/PlaneRows.h"
-#include "imagedata/document/ImageDocument.h"
 #include "operations/adjustments/BrightnessContrast.h"
 
 namespace {
 
 constexpr int16_t kBrightness = 20, kContrast = 30, kPivot = 128;
 
-struct Scene {
-  int32_t height, width;
-  ImageMode mode;
-  TImageDocument* document = nullptr;
-  TView* view = nullptr;
-  std::vector<uint8_t> interleaved;  // the same pixels for vips
-  bool ready = false;
-
-  Scene(int32_t h, int32_t w, ImageMode m) : height(h), width(w), mode(m) {
-    if (!StartMemoryForBenchmarks()) return;
-    const int16_t channels = mode == kModeRGB ? 3 : 1;
-    const std::vector<uint8_t> rgb = PhotoLike(width, height);
-    const size_t pixels = size_t(width) * size_t(height);
-    interleaved.resize(pixels * size_t(channels));
-    FailureFrame frame;
-    ready = frame.Try([&] {
-      document = new TImageDocument;
-      document->Initialize(nullptr, -1);
-      document->SetImageAttributes({height, width}, mode, 8, channels, -108);
-      document->AllocateChannels(false, false);
-      std::vector<uint8_t> rows(pixels);
-      ChannelPlanes planes;
-      document->GetTargetChannelRefs(planes);
-      for (int16_t c = 0; c < channels; ++c) {
-        for (size_t i = 0; i < pixels; ++i)
-          interleaved[i * size_t(channels) + size_t(c)] = rows[i] = rgb[i * 3 + size_t(c)];
-        CopyPlaneRowsIn(*planes[c], {0, 0, height, width}, rows.data(), width);
-      }
-      view = new TView;
-      view->InitView(document, nullptr, {0, 0}, {10, 10}, 0, 0);
-    });
-    frame.Catch();
-    frame.Pop();
-  }
-  double Megapixels() const { return double(width) * double(height) / 1e6; }
-};
-
-Scene& Plane() {
-  static Scene scene(4096, 4096, kModeGrayscale);
+AdjustmentScene& Plane() {
+  static AdjustmentScene scene(4096, 4096, kModeGrayscale);
   return scene;
 }
 
-Scene& RGBDocument() {
-  static Scene scene(3000, 4000, kModeRGB);
+AdjustmentScene& RGBDocument() {
+  static AdjustmentScene scene(3000, 4000, kModeRGB);
   return scene;
 }
 
 // Performs the command over the whole document, then lets it go: the
 // document keeps the result, the command's planes (the old tiles) are freed.
-bool PerformOnce(Scene& scene) {
+bool PerformOnce(AdjustmentScene& scene) {
   FailureFrame frame;
   const bool ok = frame.Try([&] {
     auto* command = new TBrightnessContrastCommand;
@@ -89,7 +49,7 @@ bool PerformOnce(Scene& scene) {
   return ok;
 }
 
-void Compare(benchmark::State& state, Scene& scene) {
+void Compare(benchmark::State& state, AdjustmentScene& scene) {
   if (!scene.ready) {
     state.SkipWithError("the document could not be made");
     return;

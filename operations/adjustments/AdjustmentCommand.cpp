@@ -85,7 +85,12 @@ void TAdjustmentCommand::ApplyToPlane(int16_t, const uint8_t* source, uint8_t* d
   CopyPlanePiece(source, destination, rows, columns, sourceRowBytes, destinationRowBytes);
 }
 
-void TAdjustmentCommand::ApplyToPlane16(int16_t, const uint8_t*, uint8_t*, int16_t, int16_t, int32_t, int32_t) {}
+void TAdjustmentCommand::ApplyToPlane16(int16_t, const uint8_t* source, uint8_t* destination, int16_t rows,
+                                        int16_t columns, int32_t sourceRowBytes, int32_t destinationRowBytes) {
+  // The result planes start with nothing in them: an adjustment that does
+  // not map 16-bit samples leaves them as they were.
+  CopyPlanePiece(source, destination, rows, int16_t(2 * columns), sourceRowBytes, destinationRowBytes);
+}
 
 void TAdjustmentCommand::ApplyComposite(const uint8_t* sourceRed, const uint8_t* sourceGreen,
                                         const uint8_t* sourceBlue, uint8_t* red, uint8_t* green, uint8_t* blue,

@@ -56,7 +56,7 @@ class TAdjustmentCommand : public TPreviewCommand {
   // Maps one 8-bit plane piece; the base copies it unchanged.
   virtual void ApplyToPlane(int16_t channel, const uint8_t* source, uint8_t* destination, int16_t rows,
                             int16_t columns, int32_t sourceRowBytes, int32_t destinationRowBytes);
-  // Maps one 16-bit plane piece; the base writes nothing.
+  // Maps one 16-bit plane piece; the base copies it unchanged.
   virtual void ApplyToPlane16(int16_t channel, const uint8_t* source, uint8_t* destination, int16_t rows,
                               int16_t columns, int32_t sourceRowBytes, int32_t destinationRowBytes);
   // Maps the three colour planes of an RGB piece together; the base maps

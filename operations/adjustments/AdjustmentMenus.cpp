@@ -8,8 +8,12 @@
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/adjustments/AdjustmentSettings.h"
+#include "operations/adjustments/AutoLevels.h"
 #include "operations/adjustments/BrightnessContrast.h"
+#include "operations/adjustments/ColorBalance.h"
 #include "operations/adjustments/Histogram.h"
+#include "operations/adjustments/HueSaturation.h"
+#include "operations/adjustments/Levels.h"
 #include "operations/adjustments/TableAdjustments.h"
 #include "shell/MenuManager.h"
 #include "views/RasterView.h"
@@ -105,6 +109,18 @@ bool TAdjustPrefsUnit::DoMenuCommand(int32_t command, PrefsViewContext& context)
     case kBrightnessContrastCommand:
       if (isEnabled) PostFor<TBrightnessMenuCommand>(view);
       return true;
+    case kLevelsCommand:
+      if (isEnabled) PostFor<TLevelsMenuCommand>(view);
+      return true;
+    case kColorBalanceCommand:
+      if (isEnabled) PostFor<TColorBalanceMenuCommand>(view);
+      return true;
+    case kHueSaturationCommand:
+      if (isEnabled) PostFor<THueSaturationMenuCommand>(view);
+      return true;
+    case kInstantFixCommand:
+      if (isEnabled) PostInstantFixCommand(view);
+      return true;
     default:
       return false;
   }
@@ -119,6 +135,7 @@ void InstallAdjustments() {
   AdjustPrefsUnit();
   AdjustSettingsUnit();
   MapSettingsUnit();
+  LevelsSettingsUnit();
 }
 
 // ---- Posting ----
@@ -131,6 +148,12 @@ void PostInvertCommand(TRasterView* view) {
     return;
   }
   auto* command = new TInvertCommand;
+  command->Init(view);
+  PostImageCommand(command);
+}
+
+void PostInstantFixCommand(TRasterView* view) {
+  auto* command = new TInstantFixCommand;
   command->Init(view);
   PostImageCommand(command);
 }
@@ -170,6 +193,44 @@ bool TBrightnessMenuCommand::SettleSettings(TAdjustmentCommand* command) {
   static_cast<TBrightnessContrastCommand*>(command)->SetSettings(pivot, last.lastBrightness, last.lastContrast,
                                                                  lightnessOnly);
   return true;
+}
+
+TAdjustmentCommand* TLevelsMenuCommand::NewAdjustment() {
+  auto* command = new TLevelsCommand;
+  command->Init(kLevelsCommand, View(), nullptr);
+  return command;
+}
+
+bool TLevelsMenuCommand::SettleSettings(TAdjustmentCommand* command) {
+  const LevelsRecords& last = LevelsSettingsUnit().lastRecords;
+  static_cast<TLevelsCommand*>(command)->SetSettings(last, kNoClipping, 0);
+  return std::any_of(last.begin(), last.end(), [](const TLevelsRecord& r) { return !r.IsNeutral(); });
+}
+
+TAdjustmentCommand* TColorBalanceMenuCommand::NewAdjustment() {
+  auto* command = new TColorBalanceCommand;
+  const bool lab = View()->Document()->Mode() == kModeLab;
+  command->Initialize(View(), lab || AdjustSettingsUnit().lastPreserveLuminosity != 0, nullptr);
+  return command;
+}
+
+bool TColorBalanceMenuCommand::SettleSettings(TAdjustmentCommand* command) {
+  auto* balance = static_cast<TColorBalanceCommand*>(command);
+  const TAdjustSettingsUnit& last = AdjustSettingsUnit();
+  balance->SetSettings(last.lastBalance, balance->PreservesLuminosity());
+  return !last.lastBalance.IsNeutral();
+}
+
+TAdjustmentCommand* THueSaturationMenuCommand::NewAdjustment() {
+  auto* command = new THueSaturationCommand;
+  command->Init(View(), nullptr);
+  return command;
+}
+
+bool THueSaturationMenuCommand::SettleSettings(TAdjustmentCommand* command) {
+  const HueSaturationRecord& last = AdjustSettingsUnit().lastHueSaturation;
+  static_cast<THueSaturationCommand*>(command)->SetSettings(last);
+  return !last.IsNeutral();
 }
 
 TAdjustmentCommand* TThresholdMenuCommand::NewAdjustment() {

@@ -55,6 +55,24 @@ class TBrightnessMenuCommand final : public TAdjustmentMenuCommand {
   bool SettleSettings(TAdjustmentCommand* command) override;
 };
 
+class TLevelsMenuCommand final : public TAdjustmentMenuCommand {
+ protected:
+  TAdjustmentCommand* NewAdjustment() override;
+  bool SettleSettings(TAdjustmentCommand* command) override;
+};
+
+class TColorBalanceMenuCommand final : public TAdjustmentMenuCommand {
+ protected:
+  TAdjustmentCommand* NewAdjustment() override;
+  bool SettleSettings(TAdjustmentCommand* command) override;
+};
+
+class THueSaturationMenuCommand final : public TAdjustmentMenuCommand {
+ protected:
+  TAdjustmentCommand* NewAdjustment() override;
+  bool SettleSettings(TAdjustmentCommand* command) override;
+};
+
 class TThresholdMenuCommand final : public TAdjustmentMenuCommand {
  protected:
   TAdjustmentCommand* NewAdjustment() override;
@@ -81,6 +99,8 @@ class TEqualizeMenuCommand final : public TUndoableCommand {
 
 // Invert: a bitmap document's plane command, or the invert adjustment.
 void PostInvertCommand(TRasterView* view);
+// Zuvidez Aro: automatic levels, posted at once.
+void PostInstantFixCommand(TRasterView* view);
 
 // Makes the adjustments' units.
 void InstallAdjustments();

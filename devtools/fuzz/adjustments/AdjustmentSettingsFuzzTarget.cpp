@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes to the readers of the adjustments' remembered
-// settings: the first byte picks the 'adjc', 'mapc' or 'adju' block, the
-// rest is the block (low byte first, as the program writes it). Whatever a
-// block leaves in place then builds the tables the adjustments would use.
+// Feeds arbitrary bytes to the readers of the adjustments' settings: the
+// first byte picks the 'adjc', 'mapc', 'adju' or 'levl' block (low byte
+// first, as the program writes its preferences), or a levels ('8BLS') or
+// hue/saturation ('8BHA') settings file (high byte first); the rest is the
+// block or the file. Whatever a reader leaves in place then builds the
+// tables the adjustments would use.
 #include <cstdint>
 #include <cstring>
 
@@ -9,11 +11,17 @@
 #include "framework/streams/StreamReader.h"
 #include "operations/adjustments/AdjustmentSettings.h"
 #include "operations/adjustments/BrightnessContrast.h"
+#include "operations/adjustments/HueSaturation.h"
+#include "operations/adjustments/Levels.h"
 #include "operations/adjustments/TableAdjustments.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Memory.h"
 
 namespace {
+
+constexpr int kReaders = 6;
+LevelsRecords gFileRecords{};
+HueSaturationRecord gFileRecord;
 
 void UseTheSettings() {
   uint8_t table[256];
@@ -23,12 +31,33 @@ void UseTheSettings() {
   BuildPosterizeTable(MapSettingsUnit().posterizeLevels, table);
   volatile int sum = BlackTargetColor().GetGrayLevel() + WhiteTargetColor().GetRGB8().r + BlackClip() + WhiteClip();
   (void)sum;
+  for (const LevelsRecords* records : {&LevelsSettingsUnit().lastRecords, &gFileRecords})
+    for (const TLevelsRecord& r : *records) LevelsTable(r, table);
+  HueTables hue;
+  ColorTableRows rows;
+  for (const HueSaturationRecord* r : {&AdjustSettingsUnit().lastHueSaturation, &gFileRecord}) {
+    BuildHueTables(*r, false, hue);
+    BuildColorizeRows(*r, true, rows);
+  }
 }
 
 void ReadOne(int which, TStreamReader* reader) {
   switch (which) {
     case 0: AdjustSettingsUnit().ReadBlock(reader); break;
     case 1: MapSettingsUnit().ReadBlock(reader); break;
+    case 3: LevelsSettingsUnit().ReadBlock(reader); break;
+    case 4:
+      if (reader == nullptr)
+        ResetLevelsRecords(gFileRecords, -1);
+      else
+        LoadLevelsRecords(*reader, false, 0, gFileRecords);
+      break;
+    case 5:
+      if (reader == nullptr)
+        gFileRecord = {};
+      else
+        ReadHueSaturationFile(*reader, gFileRecord);
+      break;
     default:
       if (reader == nullptr)
         ResetAutoLevelsParameters();
@@ -44,16 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
   if (!started) {
     InitFailureHandling();
-    for (int which = 0; which < 3; ++which) ReadOne(which, nullptr);
+    for (int which = 0; which < kReaders; ++which) ReadOne(which, nullptr);
     started = true;
   }
   if (size < 1) return 0;
-  const int which = data[0] % 3;
+  const int which = data[0] % kReaders;
   MemoryHandle handle = NewMemoryHandle(int32_t(size - 1));
   if (handle == nullptr) return 0;
   if (size > 1) std::memcpy(HandleData(handle), data + 1, size - 1);
   TStreamReader* reader = NewHandleReadStream(handle);
-  reader->SetByteOrder(kLittleEndian);
+  reader->SetByteOrder(which < 4 ? kLittleEndian : kBigEndian);
   FailureFrame outer;
   FailureFrame frame;
   if (!frame.Try([&] { ReadOne(which, reader); })) {

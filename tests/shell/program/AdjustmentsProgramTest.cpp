@@ -125,4 +125,35 @@ TEST(AdjustmentsProgramTest, BrightnessContrastPerformsWithTheLastConfirmedSetti
             0);
 }
 
+TEST(AdjustmentsProgramTest, ColorBalanceAndHueSaturationPerformWithTheLastConfirmedSettings) {
+  AnswerNewImage(kHeight, kWidth);
+  EXPECT_EQ(RunScript("adjustments-colour",
+                      {NewDocument(), [] { FillPattern(FirstDocument()); },
+                       [&] {
+                         TRasterView* view = FirstView();
+                         ASSERT_NE(view, nullptr);
+                         DrawAtIdle();
+                         const POINT at = ViewOnScreen(view);
+                         // Midtones toward red: the red of a middle level rises.
+                         AdjustSettingsUnit().lastBalance.ranges[1][0] = 60;
+                         AdjustSettingsUnit().lastPreserveLuminosity = 0;
+                         Perform(kColorBalanceCommand);
+                         SaveScreen("adjustments-balanced");
+                         EXPECT_GT(int((ScreenPixel(at.x + 100, at.y + 10) >> 16) & 0xFF), 100 + 20);
+                         // Saturation -100: every pixel grey.
+                         AdjustSettingsUnit().lastHueSaturation.saturation[0] = -100;
+                         Perform(kHueSaturationCommand);
+                         SaveScreen("adjustments-grey");
+                         int coloured = 0;
+                         for (int32_t v = 0; v < kHeight; v += 5)
+                           for (int32_t h = 0; h < kWidth; h += 5) {
+                             const uint32_t p = ScreenPixel(at.x + h, at.y + v);
+                             coloured += ((p >> 16) & 0xFF) != (p & 0xFF) || ((p >> 8) & 0xFF) != (p & 0xFF);
+                           }
+                         EXPECT_EQ(coloured, 0);
+                         AdjustSettingsUnit().ReadBlock(nullptr);
+                       }}),
+            0);
+}
+
 }  // namespace
