@@ -29,6 +29,7 @@
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/PatternPixels.h"
+#include "colour/ColourTables.h"
 #include "platform/comdlg/ColorChooser.h"
 #include "platform/user/WindowPaint.h"
 #include "tests/support/FailureTesting.h"
@@ -42,6 +43,17 @@ class BackgroundDialogTest : public ResourceDialogFixture {
     ResourceDialogFixture::SetUp();
     if (IsSkipped()) return;
     InstallCheckerOptionsDialog();
+    // Colours go to the screen unchanged, as before the monitor set-up of a
+    // program run (an earlier test may have left its tables in place).
+    savedMonitor_ = MonitorTables();
+    savedInverse_ = InverseMonitorTables();
+    savedNotIdentity_ = MonitorTablesNotIdentity();
+    savedChannelsDiffer_ = MonitorChannelsDiffer();
+    for (MonitorTableSet* set : {&MonitorTables(), &InverseMonitorTables()})
+      for (auto& channel : set->channel)
+        for (int i = 0; i < 256; ++i) channel[i] = uint8_t(i);
+    MonitorTablesNotIdentity() = false;
+    MonitorChannelsDiffer() = false;
     savedBackground_ = CurrentBackground();
     savedServices_ = GetBackgroundServices();
     CurrentBackground() = BackgroundSettings();
@@ -53,6 +65,10 @@ class BackgroundDialogTest : public ResourceDialogFixture {
     SetMessageWaitHook(nullptr);
     CurrentBackground() = savedBackground_;
     GetBackgroundServices() = savedServices_;
+    MonitorTables() = savedMonitor_;
+    InverseMonitorTables() = savedInverse_;
+    MonitorTablesNotIdentity() = savedNotIdentity_;
+    MonitorChannelsDiffer() = savedChannelsDiffer_;
     ResourceDialogFixture::TearDown();
   }
 
@@ -100,6 +116,8 @@ class BackgroundDialogTest : public ResourceDialogFixture {
   int invalidated_ = 0;
   BackgroundSettings savedBackground_;
   BackgroundServices savedServices_;
+  MonitorTableSet savedMonitor_{}, savedInverse_{};
+  bool savedNotIdentity_ = false, savedChannelsDiffer_ = false;
 };
 
 TEST_F(BackgroundDialogTest, PreviewShowsEachChangeAndCancelPutsBackWhatWasThere) {
