@@ -27,11 +27,6 @@ std::string WithSeparator(std::string path) {
   return path;
 }
 
-std::string Cut255(std::string text) {
-  if (text.size() > 255) text.resize(255);
-  return text;
-}
-
 // Packed DOS date and time of a file time, in local time.
 bool DosStamp(const FILETIME& time, uint32_t& stamp) {
   FILETIME local;
@@ -145,10 +140,10 @@ ErrorCode GetCatalogInfo(CatalogRecord& record) {
     record.modified = stamp;
     record.attributes = kCatalogFile;
     if (plugIns) {
-      record.name = Cut255(entry.cFileName);
+      record.name = entry.cFileName;
       record.fileType = PlugInTypeFromName(entry.cFileName);
     } else {
-      record.name = Cut255(WithSeparator(folder) + entry.cFileName);
+      record.name = WithSeparator(folder) + entry.cFileName;
       record.fileType = GetTypeForNativeExtension(entry.cFileName);
     }
     return 0;
@@ -159,7 +154,7 @@ ErrorCode GetCatalogInfo(CatalogRecord& record) {
   if (plugIns) {
     std::string trimmed = folder;
     while (!trimmed.empty() && trimmed.back() == '\\') trimmed.pop_back();
-    record.name = Cut255(trimmed.substr(LastSeparatorPosition(trimmed)));
+    record.name = trimmed.substr(LastSeparatorPosition(trimmed));
     Listing listing = ListFolder(folder);
     FILETIME time;
     auto dot = std::find_if(listing.entries.begin(), listing.entries.end(),
@@ -182,7 +177,7 @@ ErrorCode GetCatalogInfo(CatalogRecord& record) {
   uint32_t stamp = 0;
   if (!DosStamp(listing.entries[0].ftLastWriteTime, stamp)) return -1;
   record.modified = stamp;
-  record.name = Cut255(WithSeparator(path));
+  record.name = WithSeparator(path);
   return 0;
 }
 
@@ -234,13 +229,15 @@ void ScanPathComponents(std::string& path) {
       out += '\\';
     }
   }
-  path = Cut255(out);
+  path = out;
 }
 
 int16_t MakeFileSpec(int16_t folderRef, int32_t folderId, std::string_view name, FileSpec& spec) {
+  // A name a specification cannot hold is refused, never cut to another's.
+  if (name.size() > kLongestFileName) return kBadNameErr;
   spec.folderRef = folderRef;
   spec.folderId = folderId;
-  spec.name.assign(name.substr(0, 255));
+  spec.name.assign(name);
   ScanPathComponents(spec.name);
   return 0;
 }

@@ -69,7 +69,7 @@ size_t LastSeparatorPosition(const std::string& path);
 void ScanPathComponents(std::string& path);
 // A file spec of the folder reference, folder id and name, the name's ':'
 // separators converted as above (":sub:file" is sub\file in the folder).
-// Answers 0.
+// Answers 0, or -37 (and leaves the spec alone) for a name longer than 255.
 int16_t MakeFileSpec(int16_t folderRef, int32_t folderId, std::string_view name, FileSpec& spec);
 inline int16_t MakeFileSpecAlt(int16_t folderRef, int32_t folderId, std::string_view name, FileSpec& spec) {
   return MakeFileSpec(folderRef, folderId, name, spec);

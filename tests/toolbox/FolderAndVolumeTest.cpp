@@ -95,6 +95,21 @@ TEST(Folder, CatalogOfThePlugInFolder) {
   ASSERT_EQ(GetCatalogInfo(other), 0);
   EXPECT_EQ(other.name, "P:\\Plug-Ins\\");
   SetCurrentPlugInFolder("");
+
+  // A path too long for a file object stays whole in the record: opening it
+  // is refused rather than opening the file its first 255 bytes name.
+  const std::string longName = std::string(250, 'l') + ".8bf";
+  d.WriteHostFile("Plug-Ins/" + longName, "x");
+  d.WriteHostFile("Plug-Ins/" + longName.substr(0, 255 - std::string("P:\\Plug-Ins\\").size()), "another");
+  other.name = "P:\\Plug-Ins";
+  bool seen = false;
+  for (other.index = 1; GetCatalogInfo(other) == 0; ++other.index, other.name = "P:\\Plug-Ins") {
+    if (other.name != "P:\\Plug-Ins\\" + longName) continue;
+    seen = true;
+    TFileObject file;
+    EXPECT_FAILURE(kBadNameErr, file.SetSpecFromCatalog(other));
+  }
+  EXPECT_TRUE(seen);
 }
 
 TEST(Volume, QueriesClampAndRefuse) {

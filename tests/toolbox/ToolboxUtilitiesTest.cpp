@@ -7,6 +7,7 @@
 #include "tests/support/FailureTesting.h"
 #include "tests/toolbox/DrawingPortFixture.h"
 #include "toolbox/ErrorCodes.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Folder.h"
 #include "toolbox/PortRegion.h"
@@ -76,6 +77,10 @@ TEST(MakeFileSpecTest, FillsTheSpecAndTurnsColonsIntoSeparators) {
   }
   FileSpec alt;
   MakeFileSpecAlt(kSettingsFolder, 0, ":a:b", alt);
+  EXPECT_EQ(alt.name, "a\\b");
+  // A name longer than a specification holds is refused, not cut to the name
+  // of another file.
+  EXPECT_EQ(MakeFileSpec(3, 42, "C:\\" + std::string(252, 'n') + ".kqd", alt), kBadNameErr);
   EXPECT_EQ(alt.name, "a\\b");
 }
 
