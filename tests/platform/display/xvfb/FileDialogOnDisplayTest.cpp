@@ -67,7 +67,7 @@ class OpenDialogOnDisplay : public PersonAtTheDisplay {
   }
   // Types into the focused field and presses Enter.
   void TypeAndEnter(const std::string& text) {
-    Tool("type --delay 40 '" + text + "'");
+    Type(text, 40);
     Tool("key Return");
   }
 

@@ -87,7 +87,7 @@ class FrontDocumentOnDisplay : public PersonAtTheDisplay {
     Tool("key v");
     EXPECT_TRUE(Settled("save-dialog-" + name, step));
     Tool("key alt+n");
-    Tool("type --delay 20 '" + InsideName(folder_ / name) + "'");
+    Type(InsideName(folder_ / name), 20);
     EXPECT_TRUE(Settled("save-typed-" + name, step));
     Tool("key Return");
     const fs::path saved = folder_ / (name + ".KQD");
@@ -169,7 +169,7 @@ TEST_F(FrontDocumentOnDisplay, SaveAsTheMenusAndCtrlWGoToTheDocumentInFront) {
   // The blue photo through File > Open, the name typed in full.
   Tool("key ctrl+o");
   ASSERT_TRUE(Settled("open-dialog", shot));
-  Tool("type --delay 20 '" + InsideName(blue) + "'");
+  Type(InsideName(blue), 20);
   Tool("key Return");
   ASSERT_TRUE(ComesForward(1, "opened"));
   // An empty document through File > New, at the size offered.
@@ -257,7 +257,7 @@ TEST_F(FrontDocumentOnDisplay, PhotosOpenAndSaveUnderNamesOfAnyLetters) {
 
   Tool("key ctrl+o");
   ASSERT_TRUE(Settled("open-dialog", shot));
-  Tool("type --delay 40 '" + InsideName(owl) + "'");
+  Type(InsideName(owl), 40);
   ASSERT_TRUE(Settled("owl-typed", shot));
   Tool("key Return");
   ASSERT_TRUE(ComesForward(1, "owl"));

@@ -222,7 +222,7 @@ class PersonAtTheDisplay : public testing::Test {
       return false;
     }
     if (!ToolsPresent()) {
-      skipped_ = "xdotool or ImageMagick is missing (see devtools/packages.txt)";
+      skipped_ = "xdotool, xmodmap or ImageMagick is missing (see devtools/packages.txt)";
       return false;
     }
     name_ = name;
@@ -257,6 +257,33 @@ class PersonAtTheDisplay : public testing::Test {
   // Runs xdotool with the arguments given.
   void Tool(const std::string& arguments) {
     ASSERT_EQ(server_->Run("/usr/bin/xdotool " + arguments), 0) << arguments;
+  }
+  // Types text with xdotool, a pause of delayMs between keys. Letters the
+  // keyboard map lacks are first bound to keys of their own: xdotool would
+  // otherwise rebind one spare key for each letter in turn, and a program
+  // still reading the key before under load would read the next letter in
+  // its place.
+  void Type(const std::string& text, int delayMs) {
+    std::string bindings;
+    std::vector<uint32_t> bound;
+    int keycode = 255;
+    for (size_t i = 0; i < text.size();) {
+      const auto byte = uint8_t(text[i]);
+      const int length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      uint32_t point = length == 1 ? byte : byte & (0x3F >> (length - 1));
+      for (int k = 1; k < length && i + k < text.size(); ++k) point = point << 6 | (uint8_t(text[i + k]) & 0x3F);
+      i += length;
+      if (point < 0x80 || std::find(bound.begin(), bound.end(), point) != bound.end()) continue;
+      ASSERT_GT(keycode, 200) << "too many letters to bind in " << text;
+      bound.push_back(point);
+      char name[16];
+      std::snprintf(name, sizeof name, "U%04X", unsigned(point));
+      bindings += " -e 'keycode " + std::to_string(keycode--) + " = " + name + "'";
+    }
+    if (!bindings.empty()) {
+      ASSERT_EQ(server_->Run("/usr/bin/xmodmap" + bindings), 0) << bindings;
+    }
+    Tool("type --delay " + std::to_string(delayMs) + " '" + text + "'");
   }
   static std::string At(int x, int y) { return "mousemove " + std::to_string(x) + " " + std::to_string(y); }
 

@@ -63,7 +63,7 @@ class XvfbServer {
 };
 
 inline bool ToolsPresent() {
-  return access("/usr/bin/xdotool", X_OK) == 0 && access("/usr/bin/import", X_OK) == 0;
+  return access("/usr/bin/xdotool", X_OK) == 0 && access("/usr/bin/import", X_OK) == 0 && access("/usr/bin/xmodmap", X_OK) == 0;
 }
 
 // Calls step until it answers true, for at most the time given.
