@@ -97,8 +97,8 @@ void TCompositeState::RealiseMask(bool force) {
 }
 
 void TCompositeState::EnsureMaskBuffer() {
-  RealiseMask(false);
-  if (IsUniform()) RealiseMask(true);
+  // Forced, so that a pending plane is copied in even at a factor of 255.
+  RealiseMask(true);
 }
 
 void TCompositeState::GetMaskPixels(TTileLock& maskLock, const uint8_t*& pixels, int16_t& rowBytes) {

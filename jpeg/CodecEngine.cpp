@@ -8,12 +8,17 @@
 
 namespace {
 bool gCodecFailed = false;
+bool gCodingUnsupported = false;
 char* gMessageBuffer = nullptr;
 char gLastText[256] = {};
 }  // namespace
 
 bool CodecFailure() { return gCodecFailed; }
-void ClearCodecFailure() { gCodecFailed = false; }
+bool CodecCodingUnsupported() { return gCodecFailed && gCodingUnsupported; }
+void ClearCodecFailure() {
+  gCodecFailed = false;
+  gCodingUnsupported = false;
+}
 void SetCodecFailure() { gCodecFailed = true; }
 const char* CodecFailureText() { return gLastText; }
 
@@ -24,6 +29,17 @@ void CodecFail(const char* format, ...) {
   va_end(args);
   if (gMessageBuffer != nullptr) std::memcpy(gMessageBuffer, gLastText, sizeof gLastText);
   gCodecFailed = true;
+  throw CodecAbandon{};
+}
+
+void CodecFailUnsupported(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(gLastText, sizeof gLastText, format, args);
+  va_end(args);
+  if (gMessageBuffer != nullptr) std::memcpy(gMessageBuffer, gLastText, sizeof gLastText);
+  gCodecFailed = true;
+  gCodingUnsupported = true;
   throw CodecAbandon{};
 }
 

@@ -10,6 +10,9 @@
 struct CodecAbandon {};
 
 [[noreturn]] void CodecFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for a stream that is sound but coded in a way the decoder does
+// not read (progressive, lossless, arithmetic, 12-bit samples ...).
+[[noreturn]] void CodecFailUnsupported(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SetCodecFailure();
 // Records a failure text without abandoning the call (for memory shortage
 // caught at an entry point).

@@ -63,6 +63,8 @@ const CodecStreamEntries& CodecSuite();
 
 // Process-wide codec state: one codec call runs at a time.
 bool CodecFailure();
+// Whether the failure was a stream coded in a way the decoder does not read.
+bool CodecCodingUnsupported();
 void ClearCodecFailure();
 // Text of the last engine failure (for diagnosis, never shown to the user).
 const char* CodecFailureText();

@@ -48,15 +48,19 @@ struct SegmentReader {
   }
 };
 
+// SOF2-SOF15 but DHT (0xC4), the reserved 0xC8 and DAC (0xCC, arithmetic
+// conditioning, also counted).
+bool IsOtherFrameMarker(int marker) { return marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8; }
+
 void ReadFrameHeader(JPEGDecoderState& d, SegmentReader& in, int marker, long& left) {
   if (d.haveFrame) CodecFail("Second SOF marker not allowed");
   if (marker == 0xC1) d.extended = true;
   int length = in.Word();
-  if (in.Byte() != 8) CodecFail("Frame spec precision not 8");
+  if (in.Byte() != 8) CodecFailUnsupported("Frame spec precision not 8");
   d.rows = in.Word();
   d.columns = in.Word();
   if (d.columns == 0) CodecFail("0 width image");
-  if (d.rows == 0) CodecFail("0 length image (DNL markers not supported)");
+  if (d.rows == 0) CodecFailUnsupported("0 length image (DNL markers not supported)");
   int count = in.Byte();
   if (count < 1 || count > 4) CodecFail("Frame no. colors==%ld not [1..4]", long(count));
   d.frameCount = count;
@@ -374,6 +378,9 @@ void ParseMarkers(JPEGDecoderState& d) {
           ReadOtherMarker(d, in, marker, left);
           break;
         }
+        // A frame of another coding process (progressive, lossless,
+        // hierarchical, arithmetic) is a sound file of a kind not read here.
+        if (IsOtherFrameMarker(marker)) CodecFailUnsupported("Non-baseline or invalid marker code = %ld", long(marker));
         CodecFail("Non-baseline or invalid marker code = %ld", long(marker));
     }
     if (left < 0) CodecFail("%ld marker segment length is too short", long(marker));

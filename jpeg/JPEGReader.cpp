@@ -81,6 +81,10 @@ int16_t TJPEGReader::Refill(CodecByteStream* s) {
   return -1;
 }
 
+void TJPEGReader::RaiseDecoderFailure() {
+  RaiseFailure(CodecCodingUnsupported() ? kJPEGCodingErr : kJPEGReadErr);
+}
+
 int32_t TJPEGReader::ReadHeader(JPEGHeaderInfo& info, bool ascii85) {
   resolution_ = 0;
   gCurrentReader = this;
@@ -101,7 +105,7 @@ int32_t TJPEGReader::ReadHeader(JPEGHeaderInfo& info, bool ascii85) {
   uint16_t width = 0, height = 0;
   int16_t code = -1;
   decoder_ = JPEGDecodeOpen(source, &width, &height, &code);
-  if (CodecFailure()) RaiseFailure(kJPEGReadErr);
+  if (CodecFailure()) RaiseDecoderFailure();
   FailIfNull(decoder_);
   info.width = width;
   info.height = height;
@@ -119,19 +123,19 @@ int32_t TJPEGReader::ReadHeader(JPEGHeaderInfo& info, bool ascii85) {
 void TJPEGReader::ReadRow(uint8_t* destination) {
   if (decoder_ == nullptr) RaiseFailure(kJPEGReadErr);
   if (decoder_->get(decoder_) == -1) {
-    if (CodecFailure()) RaiseFailure(kJPEGReadErr);
+    if (CodecFailure()) RaiseDecoderFailure();
     if (streamError_ != 0) RaiseFailure(streamError_);
     return;
   }
   std::memcpy(destination, decoder_->start, size_t(rowBytes_));
-  if (CodecFailure()) RaiseFailure(kJPEGReadErr);
+  if (CodecFailure()) RaiseDecoderFailure();
   ++rowsRead_;
 }
 
 void TJPEGReader::Finish() {
   CloseEngines();
   gCurrentReader = nullptr;
-  if (CodecFailure()) RaiseFailure(kJPEGReadErr);
+  if (CodecFailure()) RaiseDecoderFailure();
   // A file whose end-of-image marker is missing ends where its last row
   // does: with every row read, the end of the data is no fault.
   if (streamError_ == kEofErr && rows_ > 0 && rowsRead_ >= rows_) return;

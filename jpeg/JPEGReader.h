@@ -1,7 +1,9 @@
 #pragma once
 // Reads a JPEG (optionally ASCII85 text) through the codec's decoder and turns
-// its failures into the program's: error 39706 for anything the decoder
-// refuses, the byte source's own error when reading failed.
+// its failures into the program's: error 39696 for a stream coded in a way
+// the decoder does not read (progressive and the other processes beyond the
+// sequential Huffman ones, samples of other than 8 bits), 39706 for anything
+// else the decoder refuses, the byte source's own error when reading failed.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "toolbox/ErrorCodes.h"
 
 constexpr ErrorCode kJPEGReadErr = ErrorCode(39706);
+constexpr ErrorCode kJPEGCodingErr = ErrorCode(39696);
 
 struct JPEGHeaderInfo {
   uint16_t width = 0;
@@ -47,6 +50,8 @@ class TJPEGReader {
 
  private:
   static int16_t Refill(CodecByteStream* s);
+  // Raises the decoder's failure as the program's error.
+  [[noreturn]] static void RaiseDecoderFailure();
   void CloseEngines();
 
   std::unique_ptr<JPEGByteSource> ownedSource_;

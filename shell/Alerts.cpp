@@ -19,6 +19,7 @@
 #include "shell/PeriodicTimer.h"
 #include "shell/ShellGlobals.h"
 #include "shell/UiFonts.h"
+#include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/ResourceManager.h"
@@ -269,4 +270,7 @@ void RegisterAlertServices() {
     RunAlertResource(alertId, error);
   };
   services.runAlert = [](int16_t alertId) { return RunAlertResource(alertId, 0); };
+  // The engine's confirmations (ConfirmWithAlertOrFail and its own
+  // questions) are alerts like any other.
+  GetEngineServiceHooks().showAlertChecked = [](int16_t alertId) { return ShowAlertChecked(alertId); };
 }

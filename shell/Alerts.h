@@ -52,5 +52,5 @@ struct AlertServices {
 };
 AlertServices& GetAlertServices();
 
-// Fills the failure layer's alert hooks.
+// Fills the failure layer's alert hooks and the engine's alert hook.
 void RegisterAlertServices();

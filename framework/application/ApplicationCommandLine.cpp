@@ -95,8 +95,12 @@ int OpenFilesFromCommandLine(const std::string& text) {
           ShowCannotOpenAlert();
         }
       })) {
+    const ErrorCode error = frame.Error();
+    const MessageNumber message = frame.Message();
     frame.Catch();
     outcome = -1;
+    // A file that cannot be opened says why, as it does from File > Open.
+    if (error != 0 && gApplication != nullptr) gApplication->ShowError(error, message);
   }
   frame.Pop();
   if (outcome == 0 && request.print && services.postFrameCommand) services.postFrameCommand(kPrintCommand);

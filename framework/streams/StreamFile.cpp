@@ -164,8 +164,12 @@ void TFileStreamObject::SetPosition(int32_t position) {
   available_ = requests_[current_].transferred - into;
   position_ = position;
   if (available_ <= 0) {
+    // Standing just after the file's last byte (a reader skipping the data
+    // that ends the file) is no fault; reading there raises.
+    const bool atEnd = available_ == 0 && requests_[current_].transferred < chunk_ &&
+                       (sticky_ == 0 || sticky_ == kEofErr);
     available_ = 0;
-    RaiseSticky();
+    if (!atEnd) RaiseSticky();
   }
 }
 

@@ -143,9 +143,12 @@ bool TLayeredImage::BuildCompositeTiles(const LongRect& rect, MouseSnapshot* int
     ChannelPlanes destination;
     for (int16_t i = 0; i < layerChannelCount_; ++i) destination[i] = own_[i];
     destination[kTransparencySlot] = own_[kTransparencySlot];
+    // The bottom layer has nothing to clip to: its flag (kept as the file
+    // gave it) does not count.
+    const auto clipped = [&](int16_t i) { return i > 0 && sheets_->GetFlag(i) != 0; };
     for (int16_t i = start; i < count && !interrupted;) {
       const SheetRef& sheet = sheets_->EntryAt(i);
-      if (!sheet || sheets_->GetFlag(i) != 0) {
+      if (!sheet || clipped(i)) {
         ++i;
         continue;
       }
@@ -157,10 +160,10 @@ bool TLayeredImage::BuildCompositeTiles(const LongRect& rect, MouseSnapshot* int
       const bool shows = PrepareLayerArea(*sheet, area, piece);
       ++i;
       if (!shows) {
-        while (i < count && sheets_->GetFlag(i) != 0) ++i;
+        while (i < count && clipped(i)) ++i;
         continue;
       }
-      if (i < count && sheets_->GetFlag(i) != 0) {
+      if (i < count && clipped(i)) {
         // The base of a group: the group is built on the shared working
         // planes from the base's colour and blended with the base's area.
         ChannelPlanes& scratch = ScratchChannelPlanes();
@@ -176,7 +179,7 @@ bool TLayeredImage::BuildCompositeTiles(const LongRect& rect, MouseSnapshot* int
           source[j] = scratch[j];
           colour->CopyTo(source[j], piece.rect, false);
         }
-        while (i < count && sheets_->GetFlag(i) != 0 && !interrupted) {
+        while (i < count && clipped(i) && !interrupted) {
           const SheetRef& member = sheets_->EntryAt(i);
           LayerArea memberArea;
           if (member && PrepareLayerArea(*member, memberArea, piece)) {

@@ -2,7 +2,10 @@
 // Native files built by hand: a header, then the sections as given.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "toolbox/LongRect.h"
 
 #include "tests/formats/ResourceBytes.h"
 
@@ -50,4 +53,54 @@ inline uint32_t BigAt(const std::string& bytes, size_t at, int n) {
   uint32_t value = 0;
   for (int i = 0; i < n; ++i) value = value << 8 | uint8_t(bytes[at + size_t(i)]);
   return value;
+}
+
+// One layer of a hand-made version-1 layer section: its rectangle, blend key,
+// opacity, clipping byte and channels (id and raw rows over the rectangle;
+// -2, the layer mask, covers the whole rectangle too).
+struct LayerBytes {
+  LongRect rect;
+  uint32_t key = 0x6E6F726D;  // norm
+  uint8_t opacity = 255;
+  uint8_t clipping = 0;
+  std::vector<std::pair<int16_t, std::vector<uint8_t>>> channels;
+};
+
+inline std::vector<uint8_t> LayerSection(const std::vector<LayerBytes>& layers) {
+  std::vector<uint8_t> info;
+  PutBig(info, uint32_t(layers.size()), 2);
+  for (const LayerBytes& layer : layers) {
+    for (int32_t v : {layer.rect.top, layer.rect.left, layer.rect.bottom, layer.rect.right}) PutBig(info, uint32_t(v), 4);
+    PutBig(info, uint32_t(layer.channels.size()), 2);
+    bool masked = false;
+    for (const auto& [id, rows] : layer.channels) {
+      PutBig(info, uint16_t(id), 2);
+      PutBig(info, uint32_t(2 + rows.size()), 4);
+      masked = masked || id == -2;
+    }
+    PutBig(info, 0x3852555A, 4);
+    PutBig(info, layer.key, 4);
+    info.insert(info.end(), {layer.opacity, layer.clipping, 0, 0});
+    PutBig(info, (masked ? 24 : 4) + 44 + 4, 4);
+    PutBig(info, masked ? 20 : 0, 4);
+    if (masked) {
+      for (int32_t v : {layer.rect.top, layer.rect.left, layer.rect.bottom, layer.rect.right})
+        PutBig(info, uint32_t(v), 4);
+      info.insert(info.end(), {255, 0, 0, 0});
+    }
+    PutBig(info, 40, 4);
+    for (int i = 0; i < 10; ++i) info.insert(info.end(), {0, 0, 255, 255});
+    info.insert(info.end(), {3, 'L', 'y', 'r'});
+  }
+  for (const LayerBytes& layer : layers)
+    for (const auto& [id, rows] : layer.channels) {
+      PutBig(info, 0, 2);
+      info.insert(info.end(), rows.begin(), rows.end());
+    }
+  if (info.size() % 2) info.push_back(0);
+  std::vector<uint8_t> section;
+  PutBig(section, uint32_t(info.size()), 4);
+  section.insert(section.end(), info.begin(), info.end());
+  PutBig(section, 0, 4);
+  return section;
 }

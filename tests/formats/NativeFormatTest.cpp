@@ -106,6 +106,20 @@ class NativeFormatTest : public CompositeTest {
   }
 
   static Samples PlaneRows(const PlaneRef& plane) { return plane ? Rows(*plane) : Samples{}; }
+  // The three colour planes of the flattened image, one after the other.
+  static Samples Flattened(TImageDocument* document) {
+    Samples out;
+    const CaughtFailure caught = CatchAnyFailure([&] {
+      ChannelPlanes planes;
+      document->GetLayeredImage()->GetFlattenedImage(planes, false);
+      for (int16_t c = 0; c < 3; ++c) {
+        const Samples rows = Rows(*planes[c]);
+        out.insert(out.end(), rows.begin(), rows.end());
+      }
+    });
+    EXPECT_FALSE(caught.raised) << caught.error;
+    return out;
+  }
 
   TempDrive drive_{'K'};
   std::vector<int16_t> alerts_;
@@ -790,6 +804,71 @@ TEST_F(NativeFormatTest, HalftoneScreensTravelByMode) {
   ASSERT_FALSE(Open(file.Filled(9).Bytes(), read).raised);
   EXPECT_EQ(read->PrintSettings().duotoneScreens, duotone);
   EXPECT_EQ(read->PrintSettings().colorScreens, DocumentPrintSettings{}.colorScreens);
+}
+
+// ---------------------------------------------------------------- compositing
+
+// A 1 x 4 RGB file: the layers over a merged image of 9s.
+std::string LayeredFile(const std::vector<LayerBytes>& layers) {
+  NativeFileBytes file;
+  file.rows = 1;
+  file.columns = 4;
+  file.layers = LayerSection(layers);
+  return file.Filled(9).Bytes();
+}
+
+TEST_F(NativeFormatTest, AColorLayerKeepsToItsTransparencyAndMaskAtEveryOpacity) {
+  // A grey bottom layer under a red layer in Color mode that covers only
+  // columns 2 and 3, by its transparency or by its mask.
+  const LayerBytes grey{{0, 0, 1, 4}, 0x6E6F726D, 255, 0, {{0, Samples(4, 100)}, {1, Samples(4, 100)}, {2, Samples(4, 100)}}};
+  const Samples covered{0, 0, 255, 255};
+  struct Case {
+    const char* name;
+    uint8_t opacity;
+    bool byMask;
+  };
+  for (const Case& c : {Case{"transparency, opacity 255", 255, false}, Case{"transparency, opacity 254", 254, false},
+                        Case{"mask, opacity 255", 255, true}, Case{"mask, opacity 254", 254, true}}) {
+    SCOPED_TRACE(c.name);
+    LayerBytes red{{0, 0, 1, 4}, 0x636F6C72 /* colr */, c.opacity, 0, {}};
+    red.channels = {{-1, c.byMask ? Samples(4, 255) : covered}, {0, Samples(4, 255)}, {1, Samples(4, 0)}, {2, Samples(4, 0)}};
+    if (c.byMask) red.channels.push_back({-2, covered});
+    TImageDocument* read = nullptr;
+    const CaughtFailure caught = Open(LayeredFile({grey, red}), read);
+    ASSERT_FALSE(caught.raised) << caught.error;
+    ASSERT_EQ(read->GetLayeredImage()->GetSheet(1)->options.blendMode, kBlendColor);
+    const Samples flat = Flattened(read);
+    ASSERT_EQ(flat.size(), 12u);
+    for (int column : {0, 1})
+      for (int c : {0, 1, 2}) EXPECT_EQ(flat[size_t(4 * c + column)], 100) << "column " << column << " is not covered";
+    for (int column : {2, 3}) EXPECT_GT(flat[size_t(column)], flat[size_t(4 + column)]) << "column " << column << " is red";
+    // The merged image of a saved file is the same.
+    const std::string bytes = Save(read, "colour.kqd");
+    const size_t layers = LayerSectionAt(bytes);
+    EXPECT_EQ(FirstMergedPlane(bytes, layers + 4 + BigAt(bytes, layers, 4), 3, 1, 4), Samples(flat.begin(), flat.begin() + 4));
+  }
+}
+
+TEST_F(NativeFormatTest, AClippingFlagOnTheBottomLayerIsKeptButDoesNotHideIt) {
+  // The bottom layer says it is clipped; a half-covering layer lies above.
+  const LayerBytes bottom{{0, 0, 1, 4}, 0x6E6F726D, 255, 1, {{0, Samples(4, 100)}, {1, Samples(4, 100)}, {2, Samples(4, 100)}}};
+  const LayerBytes top{{0, 0, 1, 4}, 0x6E6F726D, 255, 0,
+                       {{-1, {0, 0, 255, 255}}, {0, Samples(4, 200)}, {1, Samples(4, 200)}, {2, Samples(4, 200)}}};
+  TImageDocument* read = nullptr;
+  const CaughtFailure caught = Open(LayeredFile({bottom, top}), read);
+  ASSERT_FALSE(caught.raised) << caught.error;
+  EXPECT_EQ(read->GetLayeredImage()->GetLayerListFlag(0), 1) << "the flag is kept as read";
+  const Samples expected{100, 100, 200, 200};
+  const Samples flat = Flattened(read);
+  EXPECT_EQ(Samples(flat.begin(), flat.begin() + 4), expected);
+  // Saved and read again, the flag is still there and the merged image shows
+  // the bottom layer.
+  const std::string bytes = Save(read, "clipped.kqd");
+  const size_t layers = LayerSectionAt(bytes);
+  EXPECT_EQ(FirstMergedPlane(bytes, layers + 4 + BigAt(bytes, layers, 4), 3, 1, 4), expected);
+  TImageDocument* again = nullptr;
+  ASSERT_FALSE(Open(bytes, again).raised);
+  EXPECT_EQ(again->GetLayeredImage()->GetLayerListFlag(0), 1);
 }
 
 }  // namespace

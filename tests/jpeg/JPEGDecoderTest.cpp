@@ -10,9 +10,9 @@ namespace {
 
 std::vector<uint8_t> Flat(int value, size_t n) { return std::vector<uint8_t>(n, uint8_t(value)); }
 
-void ExpectRefused(const DecodedImage& d, const std::string& text) {
+void ExpectRefused(const DecodedImage& d, const std::string& text, ErrorCode error = kJPEGReadErr) {
   EXPECT_TRUE(d.failure.raised);
-  EXPECT_EQ(d.failure.error, kJPEGReadErr);
+  EXPECT_EQ(d.failure.error, error);
   EXPECT_EQ(d.text, text);
 }
 
@@ -169,12 +169,27 @@ TEST(JPEGDecoder, MarkersBeforeTheFrame) {
     EXPECT_FALSE(d.failure.raised);
     EXPECT_EQ(d.resolution, 200 << 16);
   }
-  for (int sof : {0xC2, 0xC9}) {
+  // Frames of the other coding processes (progressive, lossless,
+  // hierarchical, arithmetic) are a kind of JPEG not read here; other
+  // unknown markers are damage.
+  for (int sof : {0xC2, 0xC3, 0xC5, 0xC9, 0xCC, 0xCF}) {
     JPEGAssembler a;
     a.SOI();
     a.DQT(0, 1);
     a.SOF(8, 8, {{1, 0x11, 0}}, sof);
-    ExpectRefused(DecodeJPEG(a.out), "Non-baseline or invalid marker code = " + std::to_string(sof));
+    ExpectRefused(DecodeJPEG(a.out), "Non-baseline or invalid marker code = " + std::to_string(sof), kJPEGCodingErr);
+  }
+  for (int marker : {0xC8, 0xF0, 0x01}) {
+    JPEGAssembler a;
+    a.SOI();
+    a.Segment(marker, {0, 0});
+    ExpectRefused(DecodeJPEG(a.out), "Non-baseline or invalid marker code = " + std::to_string(marker));
+  }
+  {
+    JPEGAssembler a;  // 12-bit samples
+    a.SOI();
+    a.Segment(0xC1, {12, 0, 8, 0, 8, 1, 1, 0x11, 0});
+    ExpectRefused(DecodeJPEG(a.out), "Frame spec precision not 8", kJPEGCodingErr);
   }
   ExpectRefused(DecodeJPEG({}), "Source EOF before marker");
   {

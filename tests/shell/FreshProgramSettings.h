@@ -20,6 +20,7 @@
 #include "platform/user/MessageBox.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ShellServices.h"
+#include "toolbox/Failure.h"
 
 class FreshProgramSettings {
  public:
@@ -67,11 +68,17 @@ class TestProgramRun {
   TestProgramRun(const TestProgramRun&) = delete;
   TestProgramRun& operator=(const TestProgramRun&) = delete;
 
-  // Runs WinMain with an empty command line; answers its exit code.
-  int Run(std::function<void()> programMain) {
+  // Runs WinMain with the command line (empty by default) inside the
+  // outermost failure frame, as the host's entry does; answers its exit code.
+  int Run(std::function<void()> programMain, std::string line = {}) {
     GetShellServices().programMain = std::move(programMain);
-    std::string line;
-    const int result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL);
+    int result = 0;
+    FailureFrame frame;
+    if (!frame.Try([&] { result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL); })) {
+      frame.Catch();
+      result = -1;
+    }
+    frame.Pop();
     GetShellServices().programMain = nullptr;
     return result;
   }

@@ -1,6 +1,7 @@
 // JPEG documents against the Debian JPEG tools and ImageMagick: files of
 // cjpeg open as greyscale and RGB documents, an ImageMagick CMYK file is
-// refused with its alert, a density in dots per centimetre becomes pixels
+// refused with its alert, progressive and arithmetic-coded files are refused
+// as a kind of JPEG the program does not open, a density in dots per centimetre becomes pixels
 // per inch, and documents saved as JPEG decode in djpeg within the floors of
 // their quality.
 #include <gtest/gtest.h>
@@ -78,6 +79,21 @@ TEST_F(JPEGDocumentInterop, ImageMagickCMYKFileShowsItsAlertAndOpensNothing) {
   EXPECT_EQ(caught.error, 0);
   EXPECT_EQ(alerts, (std::vector<int16_t>{3150}));
   EXPECT_EQ(document->GetLayeredImage()->Bounds(), LongRect{});  // no pixels were made
+}
+
+TEST_F(JPEGDocumentInterop, ProgressiveAndArithmeticFilesAreAKindOfJPEGTheProgramCannotOpen) {
+  REQUIRE_TOOL("/usr/bin/cjpeg");
+  const fs::path dir = Work();
+  WriteNetpbm(dir / "src.ppm", PhotoLikeImage(64, 48, 3), 64, 48, 3);
+  for (const char* options : {"-progressive", "-arithmetic"}) {
+    if (Shell("/usr/bin/cjpeg " + std::string(options) + " " + Quote(dir / "src.ppm") + " > " +
+              Quote(drive_.Host("kind.jpg"))) != 0)
+      continue;  // this cjpeg does not write that kind
+    CaughtFailure caught;
+    Open("kind.jpg", caught);
+    EXPECT_TRUE(caught.raised) << options;
+    EXPECT_EQ(caught.error, kJPEGCodingErr) << options << ": not \"the JPEG data is damaged\"";
+  }
 }
 
 TEST_F(JPEGDocumentInterop, DotsPerCentimetreBecomePixelsPerInch) {

@@ -256,6 +256,28 @@ TEST_P(FileStreamTest, ReadingAtTheEndRaises) {
   file->CloseAll();
 }
 
+TEST_P(FileStreamTest, MovingToTheEndIsAllowedButReadingThereRaises) {
+  // A reader may skip the data that ends a file, within the first chunk or
+  // on a chunk boundary; only a read there fails.
+  for (int32_t size : {3, 65536, 100000}) {
+    SCOPED_TRACE(size);
+    auto file = Open("end.bin", Pattern(size_t(size)), kPermissionRead);
+    TStreamReader* reader = NewFileReadStream(file.get());
+    reader->ReadByte();
+    EXPECT_FALSE(CatchAnyFailure([&] { reader->SetPosition(size); }).raised);
+    EXPECT_EQ(reader->GetPosition(), size);
+    EXPECT_FAILURE(kEofErr, reader->ReadByte());
+    uint8_t last = 0;
+    EXPECT_FALSE(CatchAnyFailure([&] {
+                   reader->SetPosition(size - 1);
+                   last = reader->ReadByte();
+                 }).raised);
+    EXPECT_EQ(last, uint8_t(Pattern(size_t(size))[size_t(size - 1)]));
+    reader->Free();
+    file->CloseAll();
+  }
+}
+
 TEST_P(FileStreamTest, AFullVolumeFailsTheWrite) {
   auto file = Open("full.bin", "", kPermissionReadWrite);
   SetDriveFreeSpaceLimit('F', 50);

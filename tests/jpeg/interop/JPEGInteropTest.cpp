@@ -76,7 +76,7 @@ TEST(JPEGInterop, ProgressiveArithmeticAndTruncatedFilesAreRefused) {
     ASSERT_EQ(Shell(std::string("/usr/bin/cjpeg ") + c.options + " " + Quote(ppm) + " > " + Quote(jpg)), 0);
     DecodedImage d = DecodeJPEG(ReadAll(jpg));
     EXPECT_TRUE(d.failure.raised);
-    EXPECT_EQ(d.failure.error, kJPEGReadErr);
+    EXPECT_EQ(d.failure.error, kJPEGCodingErr) << "a kind of JPEG not read here, not damage";
     EXPECT_EQ(d.text, c.text);
   }
   fs::path jpg = dir / "whole.jpg";
@@ -215,7 +215,7 @@ TEST(JPEGInterop, KqjpegDecodesAndRefuses) {
   EXPECT_NE(status, 0);
   std::vector<uint8_t> e = ReadAll(err);
   EXPECT_EQ(std::string(e.begin(), e.end()),
-            "kqjpeg: error 39706: Non-baseline or invalid marker code = 194\n");
+            "kqjpeg: error 39696: Non-baseline or invalid marker code = 194\n");
 }
 
 // Files from the wild: luminance sampled four rows down against chrominance

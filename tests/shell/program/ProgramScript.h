@@ -45,9 +45,10 @@ inline MessageWaitHook& ScriptWaitHook() {
   return hook;
 }
 
-// Runs the program; the steps run one per pass of the message loop once it is
-// idle. Answers the exit code.
-inline int RunScript(const char* folder, std::vector<Step> steps) {
+// Runs the program with the command line; the steps run one per pass of the
+// message loop once it is idle (also while an alert or dialog is up).
+// Answers the exit code.
+inline int RunScript(const char* folder, std::vector<Step> steps, const std::string& commandLine = {}) {
   TestProgramRun run(folder);
   // The colour set-up gives the display its grey map, as at program start.
   InstallColourSetup();
@@ -83,7 +84,7 @@ inline int RunScript(const char* folder, std::vector<Step> steps) {
     };
     SetMessageWaitHook(ScriptWaitHook());
     ProgramMain();
-  });
+  }, commandLine);
   ScriptWaitHook() = nullptr;
   GetImageViewServices() = ImageViewServices{};
   GetImageDocumentHooks() = ImageDocumentHooks{};

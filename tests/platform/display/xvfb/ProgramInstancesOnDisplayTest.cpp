@@ -1,6 +1,7 @@
 // One instance of the program on a display: a second start from the same
 // folder hands its command line to the running one, which comes back to the
-// front, and ends without a window of its own.
+// front, says why the file it was handed (missing here) cannot open, and
+// the second start ends without a window of its own.
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
@@ -33,8 +34,13 @@ TEST_F(PersonAtTheDisplay, ASecondStartHandsItsFileToTheRunningInstanceWhichCome
   // Handed over: the second process ends with code 1.
   EXPECT_EQ(code, 1);
   EXPECT_EQ(VisibleProgramWindows(*server_), 1);
-  // The running instance took the command line: its frame is back.
+  // The running instance took the command line: its frame is back, with the
+  // alert that the file cannot be found in front of it.
   PngImage shot;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-alert", shot,
+                        [&](const PngImage& s) { return WholeDifference(start_, s) > 2000; }))
+      << "no alert says why the file did not open (see " << name_ << "-alert.png)";
+  Tool("key Return");
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-back", shot,
                         [&](const PngImage& s) { return WholeDifference(start_, s) == 0; }))
       << WholeDifference(start_, shot) << " pixels differ from the start (see " << name_ << "-back.png)";

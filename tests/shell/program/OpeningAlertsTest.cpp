@@ -1,0 +1,115 @@
+// What the running program says while it opens files: a file named on the
+// command line that cannot be opened shows the same failure alert as File >
+// Open; the engine's questions during a read are alerts on the screen (a
+// layered file with a blending mode the program lacks asks once and opens
+// that layer as Normal); a progressive JPEG is refused as a kind of JPEG the
+// program cannot open, not as damaged data.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/FormatsStartup.h"
+#include "imagedata/document/LayeredImage.h"
+#include "platform/shell/DragDrop.h"
+#include "platform/user/Dialog.h"
+#include "platform/user/Input.h"
+#include "shell/ModalDialog.h"
+#include "tests/formats/NativeFileBytes.h"
+#include "tests/jpeg/JPEGAssembler.h"
+#include "tests/platform/kernel/TempDrive.h"
+#include "tests/shell/program/ProgramScript.h"
+
+namespace {
+
+using namespace program_script;
+
+// The texts of the modal alert's items ("" when none is up), then the key
+// that answers it.
+std::string AnswerAlert(int key) {
+  HWND alert = GetModalDialogWindow();
+  char kind[64] = {};
+  if (alert == nullptr || GetClassName(alert, kind, sizeof kind) == 0 || std::string(kind) != kDialogClassName ||
+      !IsWindowVisible(alert))
+    return "";
+  std::string texts;
+  for (HWND item = GetWindow(alert, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT)) {
+    char text[256] = {};
+    GetWindowText(item, text, sizeof text);
+    texts += std::string(text) + "|";
+  }
+  InjectKeyStroke(key);
+  return texts;
+}
+
+void DropOnFrame(const std::string& path) {
+  RECT r{};
+  GetWindowRect(GetFrameWindow(), &r);
+  // Beside the start-up window in the middle.
+  ASSERT_TRUE(InjectFileDrop({r.left + 60, r.top + 120}, {path}));
+}
+
+// A 1 x 4 RGB file of one layer whose blend key is hard light.
+std::string HardLightFile() {
+  NativeFileBytes file;
+  file.rows = 1;
+  file.columns = 4;
+  file.layers = LayerSection({LayerBytes{{0, 0, 1, 4},
+                                         0x684C6974 /* hLit */,
+                                         255,
+                                         0,
+                                         {{-1, std::vector<uint8_t>(4, 255)},
+                                          {0, std::vector<uint8_t>(4, 10)},
+                                          {1, std::vector<uint8_t>(4, 20)},
+                                          {2, std::vector<uint8_t>(4, 30)}}}});
+  return file.Filled(9).Bytes();
+}
+
+std::string ProgressiveJPEG() {
+  JPEGAssembler a;
+  a.SOI();
+  a.DQT(0, 1);
+  a.SOF(8, 8, {{1, 0x11, 0}}, 0xC2);
+  a.DHT(0);
+  a.EOI();
+  return std::string(a.out.begin(), a.out.end());
+}
+
+TEST(OpeningAlertsTest, EveryFileThatCannotOpenOrAsksSaysSoOnTheScreen) {
+  TempDrive drive('R');
+  InstallFileFormats();
+  drive.WriteHostFile("damaged.jpg", std::string("\xFF\xD8\xFF\xDB") + " garbage");
+  drive.WriteHostFile("hard light.kqd", HardLightFile());
+  drive.WriteHostFile("progressive.jpg", ProgressiveJPEG());
+  std::string commandLineAlert, blendAlert, progressiveAlert, afterBlend;
+  TImageDocument* opened = nullptr;
+  const int result = RunScript(
+      "opening-alerts",
+      {// The command line's file failed while the program started.
+       [&] { commandLineAlert = AnswerAlert(VK_RETURN); },
+       [] {},
+       [&] { DropOnFrame(drive.Path("hard light.kqd")); },
+       [&] { blendAlert = AnswerAlert(VK_RETURN); },
+       [] {},
+       [&] {
+         afterBlend = AnswerAlert(VK_RETURN);  // none: the alert came once
+         opened = FirstDocument();
+       },
+       [&] {
+         ASSERT_NE(opened, nullptr) << "Open goes on after the alert";
+         ASSERT_EQ(opened->GetLayeredImage()->CountLayers(), 1);
+         EXPECT_EQ(opened->GetLayeredImage()->GetSheet(0)->options.blendMode, kBlendNormal);
+         DropOnFrame(drive.Path("progressive.jpg"));
+       },
+       [&] { progressiveAlert = AnswerAlert(VK_RETURN); }},
+      drive.Path("damaged.jpg"));
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(commandLineAlert.find("damaged.jpg"), std::string::npos) << commandLineAlert;
+  EXPECT_NE(commandLineAlert.find("because the JPEG data is damaged."), std::string::npos) << commandLineAlert;
+  EXPECT_NE(blendAlert.find("blending mode that Lumicrafter does not have"), std::string::npos) << blendAlert;
+  EXPECT_EQ(afterBlend, "");
+  EXPECT_NE(progressiveAlert.find("because the file uses a kind of JPEG this program cannot open."), std::string::npos)
+      << progressiveAlert;
+}
+
+}  // namespace
