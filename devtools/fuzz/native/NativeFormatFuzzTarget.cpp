@@ -7,24 +7,12 @@
 #include "devtools/fuzz/support/FuzzDocuments.h"
 #include "devtools/fuzz/support/FuzzSupport.h"
 #include "formats/NativeFormat.h"
-#include "imagedata/document/ImageDocument.h"
-#include "toolbox/FileObject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartFuzzDocuments();
   if (size > (size_t(4) << 20)) return 0;
   ScratchFile scratch("input.kqd", FuzzBytes(data, size));
-  auto file = NewOpenFileObject(kNativeFileType, 0, true, kResourceUnused, false, false);
-  file->SetName(scratch.ProgramPath());
-  if (file->Open() != 0) return 0;
-  auto* document = new TImageDocument;
-  RunCaught([&] {
-    document->Initialize(nullptr, -1);
-    TNativeFormat format(TNativeFormat::Kind::kProduct);
-    format.ReadFile(document, file.get());
-    format.AfterRead();
-  });
-  file->CloseAll();
-  document->Free();
+  TNativeFormat format(TNativeFormat::Kind::kProduct);
+  ReadFuzzDocument(format, kNativeFileType, scratch.ProgramPath());
   return 0;
 }

@@ -10,8 +10,6 @@
 #include "devtools/fuzz/support/FuzzDocuments.h"
 #include "devtools/fuzz/support/FuzzSupport.h"
 #include "formats/NativeFormat.h"
-#include "imagedata/document/ImageDocument.h"
-#include "toolbox/FileObject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartFuzzDocuments();
@@ -28,19 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (asked < files.size()) return files[asked]->ProgramPath();
     return asked == files.size() ? files[0]->ProgramPath() : std::string();
   };
-  auto file = NewOpenFileObject(kMultiPartFileType, 0, true, kResourceUnused, false, false);
-  file->SetName(files[0]->ProgramPath());
-  if (file->Open() == 0) {
-    auto* document = new TImageDocument;
-    RunCaught([&] {
-      document->Initialize(nullptr, -1);
-      TNativeFormat format(TNativeFormat::Kind::kProduct);
-      format.ReadFile(document, file.get());
-      format.AfterRead();
-    });
-    file->CloseAll();
-    document->Free();
-  }
+  TNativeFormat format(TNativeFormat::Kind::kProduct);
+  ReadFuzzDocument(format, kMultiPartFileType, files[0]->ProgramPath());
   NextPartChooserRoutine() = [](int16_t, const CountedString&) { return std::string(); };
   return 0;
 }

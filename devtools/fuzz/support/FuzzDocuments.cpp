@@ -4,6 +4,7 @@
 #include <string>
 
 #include "devtools/fuzz/support/FuzzSupport.h"
+#include "formats/FileFormat.h"
 #include "formats/FormatsStartup.h"
 #include "formats/NativeFormat.h"
 #include "framework/documents/DocumentServices.h"
@@ -13,7 +14,9 @@
 #include "imagedata/ScratchFile.h"
 #include "imagedata/ScratchMemory.h"
 #include "imagedata/VMHousekeeping.h"
+#include "imagedata/document/ImageDocument.h"
 #include "toolbox/EngineServices.h"
+#include "toolbox/FileObject.h"
 
 namespace {
 
@@ -44,3 +47,17 @@ void StartFuzzDocuments() {
 }
 
 void RenewFuzzFormatRegistry() { BuildFileFormatRegistry(); }
+
+void ReadFuzzDocument(TFileFormat& format, FourCharCode type, const std::string& path) {
+  auto file = NewOpenFileObject(type, 0, true, kResourceUnused, false, false);
+  file->SetName(path);
+  if (file->Open() != 0) return;
+  auto* document = new TImageDocument;
+  RunCaught([&] {
+    document->Initialize(nullptr, -1);
+    format.ReadFile(document, file.get());
+    format.AfterRead();
+  });
+  file->CloseAll();
+  document->Free();
+}
