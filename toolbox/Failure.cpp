@@ -18,13 +18,23 @@ thread_local int gFreeCleanups = 0;
 thread_local uintptr_t gStackBase = 0;
 std::string gFailureContext;
 
+// The end of a process after a raise no frame caught. A fuzzing build
+// aborts instead, so that the fuzzer keeps the input that did it.
+[[noreturn]] void EndAfterUnhandledFailure() {
+  std::fflush(stderr);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  std::abort();
+#else
+  std::_Exit(70);
+#endif
+}
+
 void DefaultUnhandledFailure(ErrorCode error, MessageNumber message) {
   std::fprintf(stderr,
                "lumicrafter: internal error: failure %d (message %u/%u) raised outside any "
                "failure frame\n",
                int(error), unsigned(MessageList(message)), unsigned(MessageItem(message)));
-  std::fflush(stderr);
-  std::_Exit(70);
+  EndAfterUnhandledFailure();
 }
 UnhandledFailureHandler gUnhandled = DefaultUnhandledFailure;
 
@@ -72,8 +82,7 @@ void RaiseFailure(ErrorCode error, MessageNumber message) {
   if (gLinkedFrames == 0) {
     gUnhandled(error, message);
     // A handler that returns still must not let the caller carry on.
-    std::fflush(stderr);
-    std::_Exit(70);
+    EndAfterUnhandledFailure();
   }
   throw Failure(error, message);
 }

@@ -29,21 +29,19 @@
 #include <string>
 #include <vector>
 
+#include "devtools/kqconvert/DocumentFiles.h"
 #include "formats/FileFormatRegistry.h"
 #include "formats/FormatsStartup.h"
 #include "formats/JPEGFormat.h"
+#include "formats/NativeFormat.h"
 #include "framework/documents/Document.h"
-#include "framework/documents/DocumentFileHandler.h"
 #include "framework/documents/DocumentServices.h"
-#include "framework/documents/FileFormatServices.h"
 #include "imagedata/BlendIfTables.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/SharedBufferPool.h"
 #include "imagedata/VMHousekeeping.h"
 #include "imagedata/VMStartup.h"
-#include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/ImageDocument.h"
-#include "imagedata/document/ImageDocumentHooks.h"
 #include "pixels/NoiseBuffer.h"
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/Module.h"
@@ -51,20 +49,12 @@
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileAndResourceLayer.h"
-#include "toolbox/FileObject.h"
-#include "toolbox/RecentFiles.h"
 #include "toolbox/ResourceManager.h"
 #include "toolbox/StringList.h"
 
 namespace {
 
-constexpr FourCharCode kOpenedFileType = 0x00202020;
-constexpr FourCharCode kProgramCreator = FourCC("VXUT");
 constexpr int64_t kMemoryBudget = int64_t(256) << 20;
-
-// What the save dialog would have answered.
-std::string gSavePath;
-int16_t gSaveFormat = -1;
 
 int Usage() {
   std::fprintf(stderr, "usage: kqconvert IN OUT [quality=0..6]\n");
@@ -74,6 +64,10 @@ int Usage() {
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return text;
+}
+
+std::string ProgramPath(const std::string& hostPath) {
+  return HostPathToProgram(std::filesystem::absolute(hostPath).string());
 }
 
 std::string ExtensionOf(const std::string& path) {
@@ -103,12 +97,18 @@ class Environment {
       // alone; the tool never makes it.
       return alert == kReplaceToMakeRoomAlert ? 2 : 1;
     };
-    // The save dialog's place: OUT and the format its extension names.
-    documents.chooseFileToSave = [](TBaseDocument*, int16_t, std::string& path, int16_t& format) {
-      path = gSavePath;
-      format = gSaveFormat;
-      return !path.empty();
+    FailureServices().runAlert = [](int16_t alert) {
+      std::fprintf(stderr, "kqconvert: alert %d\n", int(alert));
+      return 1;
     };
+    // The further parts of a multi-part file would be chosen in the open
+    // dialog: none is given.
+    NextPartChooserRoutine() = [](int16_t part, const CountedString& first) {
+      std::fprintf(stderr, "kqconvert: part %d of %s is needed; parts are not opened here\n", int(part),
+                   first.ToString().c_str());
+      return std::string();
+    };
+
     first_ = LoadLibrary("KQ1.DLL");
     second_ = LoadLibrary("KQ2.DLL");
     if (first_ != nullptr && second_ != nullptr) {
@@ -165,59 +165,13 @@ bool Run(Body&& body) {
   return ended;
 }
 
-struct DocumentDeleter {
-  void operator()(TImageDocument* document) const { document->Free(); }
-};
-using DocumentHolder = std::unique_ptr<TImageDocument, DocumentDeleter>;
-
-// As the program opens a path: the format the name and the file's type
-// suggest, unless its contents name another.
-DocumentHolder Open(const std::string& hostPath) {
-  const std::string path = HostPathToProgram(std::filesystem::absolute(hostPath).string());
-  const FileFormatResult named = IdentifyFileFormat(path);
-  FailIfErrorCode(named.error);
-  auto file = NewOpenFileObject(kOpenedFileType, 0, true, kResourceUnused, false, false);
-  file->SetName(path);
-  const int16_t byContents = IdentifyOpenFileFormat(*file);
-  const int16_t format = byContents >= 0 ? byContents : named.formatIndex;
-  file->SetThunkFile(FileFormatUses16BitFile(format));
-  DocumentHolder document(static_cast<TImageDocument*>(NewImageDocument(file.release(), format)));
-  document->ReadDocument(0);
-  return document;
-}
-
-// The first registered format that writes files of the extension and can
-// hold the document, at least flattened.
-int16_t FormatForExtension(TImageDocument& document, const std::string& extension) {
-  TFileFormatRegistry& registry = *GetFileFormatRegistry();
-  for (int16_t i = 0; i < registry.Count(); ++i) {
-    TFileFormat* format = registry.Get(i);
-    if (format != nullptr && format->CanWrite() && format->HasExtension(TFileExtension(extension)) &&
-        format->CanWriteDocument(&document, false))
-      return i;
-  }
-  return -1;
-}
-
-// Saves as the program's Save does, through the document's file handler:
-// the document's own format becomes OUT's, and OUT is named as the file to
-// save to.
+// Saves as the program's Save does, in the format OUT's extension names.
 bool Save(TImageDocument& document, const std::string& hostPath, int quality) {
-  const int16_t index = FormatForExtension(document, ExtensionOf(hostPath));
+  const int16_t index = WritingFormatForExtension(document, ExtensionOf(hostPath));
   if (index < 0) return false;
-  TFileFormat* registered = GetFileFormat(index);
-  if (auto* jpeg = dynamic_cast<TJPEGFormat*>(registered); jpeg != nullptr && quality >= 0)
+  if (auto* jpeg = dynamic_cast<TJPEGFormat*>(GetFileFormat(index)); jpeg != nullptr && quality >= 0)
     jpeg->SetQuality(int16_t(quality));
-  // What the save dialog's boxes would ask: flattened, then without the
-  // extra channels.
-  if (!registered->CanWriteDocument(&document, true) && !document.IsFlat()) document.EnterFlatMode();
-  if (!registered->CanWriteDocument(&document, true)) document.SetColorOnly();
-  if (!registered->CanWriteDocument(&document, true)) return false;
-  document.SetOwnFormat(DuplicateRegisteredFormat(index));
-  gSavePath = HostPathToProgram(std::filesystem::absolute(hostPath).string());
-  gSaveFormat = index;
-  document.GetFileHandler()->SaveToFile(kSaveCommand, false, false, true, &gSavePath);
-  return true;
+  return SaveDocumentFile(document, ProgramPath(hostPath), index);
 }
 
 // The merged pixels as Netpbm: PGM for one colour channel, PPM for RGB and
@@ -301,8 +255,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kqconvert: the program's memory could not be set up\n");
     return 2;
   }
-  DocumentHolder document;
-  if (!Run([&] { document = Open(in); })) return 2;
+  ImageDocumentHolder document;
+  if (!Run([&] { document = OpenDocumentFile(ProgramPath(in)); })) return 2;
   const std::string extension = ExtensionOf(out);
   if (extension == "ppm" || extension == "pgm" || extension == "pam") {
     bool written = false;

@@ -1,0 +1,63 @@
+#include "devtools/fuzz/support/FuzzDocuments.h"
+
+#include <array>
+#include <string>
+
+#include "devtools/fuzz/support/FuzzSupport.h"
+#include "formats/FileFormat.h"
+#include "formats/FormatsStartup.h"
+#include "formats/NativeFormat.h"
+#include "framework/documents/DocumentServices.h"
+#include "framework/objects/RowBuffer.h"
+#include "imagedata/BlockTable.h"
+#include "imagedata/MemoryBudget.h"
+#include "imagedata/ScratchFile.h"
+#include "imagedata/ScratchMemory.h"
+#include "imagedata/VMHousekeeping.h"
+#include "imagedata/document/ImageDocument.h"
+#include "toolbox/EngineServices.h"
+#include "toolbox/FileObject.h"
+
+namespace {
+
+constexpr int32_t kScratchPages = 2048;  // 64 MB of 32 KB pages
+
+}  // namespace
+
+void StartFuzzDocuments() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  static uint8_t rowBuffer[65536];
+  StartFuzzTarget();
+  GetEngineServiceHooks().showAlertChecked = [](int16_t) { return 1; };
+  GetDocumentServices().runAlert = [](int16_t, const std::array<std::string, 4>&) { return 1; };
+  FailureServices().runAlert = [](int16_t) { return 1; };
+  // A multi-part file's further parts: none, unless a target hands them in.
+  NextPartChooserRoutine() = [](int16_t, const CountedString&) { return std::string(); };
+  InstallScratchFileRoutines();
+  StartBlockTable();
+  OpenScratchMemory();
+  SetScratchMemoryCapacity(kScratchPages);
+  VMSetUpMemory(8388608, 32768);
+  SetRowBuffer(rowBuffer, sizeof rowBuffer);
+  InstallVMCleanUpCommands();
+  InstallFileFormats();
+  RenewFuzzFormatRegistry();
+}
+
+void RenewFuzzFormatRegistry() { BuildFileFormatRegistry(); }
+
+void ReadFuzzDocument(TFileFormat& format, FourCharCode type, const std::string& path) {
+  auto file = NewOpenFileObject(type, 0, true, kResourceUnused, false, false);
+  file->SetName(path);
+  if (file->Open() != 0) return;
+  auto* document = new TImageDocument;
+  RunCaught([&] {
+    document->Initialize(nullptr, -1);
+    format.ReadFile(document, file.get());
+    format.AfterRead();
+  });
+  file->CloseAll();
+  document->Free();
+}
