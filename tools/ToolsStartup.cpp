@@ -3,6 +3,7 @@
 #include "imagedata/document/DocumentViews.h"
 #include "shell/EditorApplication.h"
 #include "shell/ModifierKeys.h"
+#include "tools/MouseSampler.h"
 #include "tools/PaintTools.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
@@ -11,8 +12,42 @@
 #include "views/RasterView.h"
 #include "views/ViewServices.h"
 
+namespace {
+
+// Tells the selected tool that an event begins and ends, and takes the tool
+// for the keys held (without a selected tool the kept one stays).
+class ToolEventScope {
+ public:
+  explicit ToolEventScope(bool keysNow) : tool_(SelectedTool()) {
+    if (tool_ == nullptr) return;
+    tool_->BeforeEvent();
+    ModifierState keys;
+    if (keysNow)
+      ReadModifierKeysNow(keys, nullptr);
+    else
+      ReadModifierKeys(keys);
+    SetKeyedTool(tool_->ToolForKey(keys));
+  }
+  ~ToolEventScope() {
+    if (tool_ != nullptr) tool_->AfterEvent();
+  }
+  ToolEventScope(const ToolEventScope&) = delete;
+  ToolEventScope& operator=(const ToolEventScope&) = delete;
+
+ private:
+  TTool* tool_;
+};
+
+void ChooseEffectiveTool(TRasterView* view, LongPoint point) {
+  TTool* keyed = KeyedTool();
+  SetEffectiveTool(keyed != nullptr ? keyed->ToolForView(view, point) : nullptr);
+}
+
+}  // namespace
+
 void InstallTools() {
   InstallPressureSuite();
+  InstallMouseSampling();
   // The pen's end in use is part of every modifier snapshot.
   SetModifierStateRoutine([](bool) { return uint32_t(prss::PointerType::Call()); });
   RegisterToolReadouts();
@@ -23,14 +58,18 @@ void InstallTools() {
   GetEditorViewHooks().toolShortcutKey = HandleToolShortcutKey;
   GetImageViewServices().endActivePaintStroke = EndActivePaintStroke;
 
-  // The image views hand presses and cursor tracking to the tools.
+  // The image views hand presses and cursor tracking to the tools: before
+  // each, the selected tool names the tool for the keys held, and that tool
+  // the one for the view under the pointer.
   ImageViewHooks& hooks = GetImageViewHooks();
-  hooks.mouseDown = [](TRasterView* view, LongPoint, void* event, int32_t) {
+  hooks.mouseDown = [](TRasterView* view, LongPoint point, void* event, int32_t) {
+    ToolEventScope scope(true);
+    ChooseEffectiveTool(view, point);
     if (TTool* tool = EffectiveTool()) tool->DispatchMouseDown(view, static_cast<const EventRecord*>(event), nullptr);
   };
   hooks.adjustCursor = [](TRasterView* view, LongPoint point) {
-    TTool* keyed = KeyedTool();
-    SetEffectiveTool(keyed != nullptr ? keyed->ToolForView(view, point) : nullptr);
+    ToolEventScope scope(false);
+    ChooseEffectiveTool(view, point);
     RefreshToolCursor();
   };
 }
