@@ -3,12 +3,16 @@
 #include "imagedata/document/DocumentViews.h"
 #include "shell/EditorApplication.h"
 #include "shell/ModifierKeys.h"
+#include "tools/EyedropperTools.h"
+#include "tools/HandZoomTools.h"
 #include "tools/MouseSampler.h"
+#include "tools/MoveTool.h"
 #include "tools/PaintTools.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
 #include "tools/Tool.h"
 #include "tools/ToolReadouts.h"
+#include "tools/ToolsPaletteSetup.h"
 #include "views/RasterView.h"
 #include "views/ViewServices.h"
 
@@ -51,10 +55,19 @@ void InstallTools() {
   // The pen's end in use is part of every modifier snapshot.
   SetModifierStateRoutine([](bool) { return uint32_t(prss::PointerType::Call()); });
   RegisterToolReadouts();
+  // The tool objects live for the whole run; each is also the preference
+  // unit of its settings, so they exist before the preferences are read.
+  InstallToolsUnit();
   ToolShortcuts& shortcuts = GetToolShortcuts();
-  static TPointerTool pointer;
-  shortcuts.pointer = &pointer;
+  shortcuts.pointer = GetPointerTool();
   shortcuts.bucket = GetBucketTool();
+  GetHandTool();
+  GetZoomTool();
+  GetZoomInTool();
+  GetZoomOutTool();
+  GetEyedropperTool();
+  for (int16_t target = 0; target < 3; ++target) GetPointTool(target);
+  GetMoveTool();
   GetEditorViewHooks().toolShortcutKey = HandleToolShortcutKey;
   GetImageViewServices().endActivePaintStroke = EndActivePaintStroke;
 
@@ -72,4 +85,10 @@ void InstallTools() {
     ChooseEffectiveTool(view, point);
     RefreshToolCursor();
   };
+  // The options shown follow the active image view and its channels.
+  for (auto* hook : {&hooks.activeViewChanged, &hooks.channelsChanged})
+    *hook = [previous = *hook](TRasterView* view) {
+      if (previous) previous(view);
+      NotifyToolOptionsTarget();
+    };
 }
