@@ -2,20 +2,20 @@
 // thread moves the pointer one pixel a millisecond (a 1,000 Hz mouse) and
 // notes when each position was set; the mouse sampler records the pointer
 // into its ring every 16 ms, and the tracking loop hands the ring's samples,
-// smoothed, to a tracker. A position lasts one millisecond, so its sample was
-// taken within a millisecond of its setting: the latency of a TrackMove is
-// its time less the setting of the newest position it took from the ring.
-// Measured with nothing else to do, and with every TrackMove redrawing a
-// 1920 x 1080 window of a 12-megapixel document at the fitted zoom (as a
-// tracker whose feedback draws the image). The peer in the same run is the
-// same loop polling the pointer itself instead of the ring: its samples are
-// fresh, but the positions between two polls are lost ("kept" is the share
-// of the pointer's positions that reached the tracker, 1/16 at most through
-// a sampler of 16 ms).
+// smoothed, to a tracker (while the ring is empty it hands out the pointer
+// itself). A position lasts one millisecond, so its sample was taken within
+// a millisecond of its setting: the latency of a TrackMove is its time less
+// the setting of the newest position it took. Measured with nothing else to
+// do, and with every TrackMove redrawing a 1920 x 1080 window of a
+// 12-megapixel document at the fitted zoom (a tracker whose feedback draws
+// the whole image). The peer in the same run is the same loop polling the
+// pointer itself instead of the ring: its samples are fresh, but the
+// positions between two polls are lost ("kept" is the share of the
+// pointer's positions that reached the tracker).
 //
 // Latency is waiting time, so it is measured on the wall clock (median and
-// 99th percentile in milliseconds, one tracking run of 120 moves per
-// repetition); the redraw's processor time is the same work on both paths.
+// 99th percentile in milliseconds over 120 new positions a repetition); the
+// redraw is the same work on both paths.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -134,8 +134,11 @@ struct TLatencyTracker : TMouseTracker {
                   std::vector<int>& positions)
       : scene(scene), feeder(feeder), redraw(redraw), latencies(latencies), positions(positions) {}
 
+  // Each new position handed to the tracker counts; the loop also calls
+  // TrackMove while the pointer rests.
   TMouseTracker* TrackMove(MouseSample&, MouseSample&, MouseSample& s, bool) override {
     const int x = useSampleRing ? TheMouseReaderState().lastSamplePoint.h : s.screenPoint.h;
+    if (!positions.empty() && x == positions.back()) return this;
     latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - feeder.SetAt(x)).count());
     positions.push_back(x);
     if (redraw) scene.view->RenderImageRect({0, 0, kWindowHeight, kWindowWidth}, scene.window->pixels, {0, 0});
@@ -192,7 +195,9 @@ void Track(benchmark::State& state, bool useRing, bool redraw) {
     }
     all.insert(all.end(), latencies.begin(), latencies.end());
     if (positions.size() > 1)
-      kept += double(positions.size() - 1) / double(std::max(1, positions.back() - positions.front()));
+      kept += double(positions.size() - 1) /
+              double(std::max(1, *std::max_element(positions.begin(), positions.end()) -
+                                    *std::min_element(positions.begin(), positions.end())));
   }
   state.counters["median_ms"] = Percentile(all, 0.5);
   state.counters["p99_ms"] = Percentile(all, 0.99);
