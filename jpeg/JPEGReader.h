@@ -1,6 +1,6 @@
 #pragma once
 // Reads a JPEG (optionally ASCII85 text) through the codec's decoder and turns
-// its failures into the program's: error 39696 for a stream coded in a way
+// its failures into the program's: error 39686 for a stream coded in a way
 // the decoder does not read (progressive and the other processes beyond the
 // sequential Huffman ones, samples of other than 8 bits), 39706 for anything
 // else the decoder refuses, the byte source's own error when reading failed.
@@ -14,7 +14,7 @@
 #include "toolbox/ErrorCodes.h"
 
 constexpr ErrorCode kJPEGReadErr = ErrorCode(39706);
-constexpr ErrorCode kJPEGCodingErr = ErrorCode(39696);
+constexpr ErrorCode kJPEGCodingErr = ErrorCode(39686);
 
 struct JPEGHeaderInfo {
   uint16_t width = 0;

@@ -14,7 +14,7 @@ constexpr ErrorCode kJPEGWriteErr = ErrorCode(65500);
 // Sides longer than this do not fit a write request: such an image is
 // refused with this error before anything is written.
 constexpr int32_t kJPEGLargestSide = 32767;
-constexpr ErrorCode kJPEGSizeLimitErr = ErrorCode(39716);
+constexpr ErrorCode kJPEGSizeLimitErr = ErrorCode(39696);
 void CheckJPEGWriteSize(int32_t width, int32_t height);
 
 struct JPEGWriteRequest {

@@ -1,5 +1,7 @@
 #include "tools/Tool.h"
 
+#include <utility>
+
 #include "framework/application/Application.h"
 #include "framework/commands/EventRecord.h"
 #include "framework/prefs/GeneralPreferences.h"
@@ -14,6 +16,7 @@
 #include "toolbox/ProgressPolling.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
+#include "tools/ToolsPaletteSetup.h"
 #include "views/RasterView.h"
 
 namespace {
@@ -178,7 +181,7 @@ void TTool::SlotDoubleClicked() {
   if (slotView_ != nullptr)
     if (TWindow* w = slotView_->GetWindow(); w != nullptr && w->GetClassID() == FourCC("flot"))
       window = w;
-  if (const auto& show = GetToolServices().showToolOptions) show(this, window);
+  ShowToolOptions(true, window);
 }
 
 void TTool::ReadSettings(TStreamReader* reader) {
@@ -321,3 +324,44 @@ bool HandleToolShortcutKey(const EventRecord& event) {
 }
 
 void ResetCurrentTools() { Current() = CurrentTools{}; }
+
+void SetUpCurrentTools(TTool* selected) {
+  CurrentTools& c = Current();
+  c.selected = selected;
+  c.keyed = nullptr;
+  c.effective = nullptr;
+}
+
+TPointerTool* GetPointerTool() {
+  static TPointerTool tool;
+  return &tool;
+}
+
+void ResetToolBrushes() {
+  const ToolShortcuts& t = GetToolShortcuts();
+  const std::pair<TTool*, int32_t> brushes[] = {
+      {t.eraser, 4}, {t.pencil, 0}, {t.paintbrush, 8}, {t.smudge, 8}, {t.sharpen, 8}};
+  for (const auto& [tool, index] : brushes)
+    if (tool != nullptr) tool->SetBrushIndex(index);
+  EndActivePaintStroke();
+}
+
+void ResetAllTools() {
+  const ToolShortcuts& t = GetToolShortcuts();
+  for (TTool* tool : {t.bucket, t.eraser, t.pencil, t.paintbrush, t.smudge, t.sharpen, t.eyedropper, t.marquee,
+                      t.wand, t.lasso, t.gradient, t.crop, t.line})
+    if (tool != nullptr) tool->Reset(true);
+}
+
+void NotifyToolOptionsTarget() {
+  const ToolServices& services = GetToolServices();
+  if (!services.shownOptionsView || !services.optionsTargetChanged) return;
+  if (TView* shown = services.shownOptionsView()) services.optionsTargetChanged(shown);
+}
+
+void RefreshToolOptionsTarget() {
+  const ToolServices& services = GetToolServices();
+  TTool* tool = SelectedTool();
+  if (tool == nullptr || !services.optionsTargetChanged) return;
+  if (TView* options = tool->OptionsView()) services.optionsTargetChanged(options);
+}

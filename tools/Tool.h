@@ -100,6 +100,7 @@ class TTool : public TPrefsUnit {
   void RefreshOptionsView();
   // The modifier rule with control taken as the pointer tool's.
   TTool* ControlVariantForKey(const ModifierState& modifiers);
+  void SetCursorId(int16_t id) { cursorId_ = id; }
 
  private:
   TView* slotView_ = nullptr;
@@ -120,6 +121,9 @@ class TPointerTool : public TTool {
   TPointerTool() : TTool(ToolDescription{}) {}
   TTool* ToolForView(TView* view, LongPoint point) override;
 };
+
+// The pointer tool of the program (made on first use).
+TPointerTool* GetPointerTool();
 
 // ---- The current tools ----
 TTool* SelectedTool();
@@ -173,3 +177,17 @@ void RefreshToolCursor();
 bool HandleToolShortcutKey(const EventRecord& event);
 // Forgets the current tools and the remembered keys and view (a new run).
 void ResetCurrentTools();
+// The tools at start-up: the selected tool is set without selecting it,
+// and no tool is chosen for keys or views yet.
+void SetUpCurrentTools(TTool* selected);
+// Sets the brushes of the eraser (4), pencil (0), paintbrush, smudge and
+// sharpen (8), then ends any paint stroke in progress.
+void ResetToolBrushes();
+// Resets the settings of the bucket, eraser, pencil, paintbrush, smudge,
+// sharpen, eyedropper, marquee, magic wand, lasso, gradient, crop and line
+// tools (those that exist), showing them again in their options views.
+void ResetAllTools();
+// The options view shown in the Options panel, or the selected tool's, is
+// told that the active image view or its channels changed.
+void NotifyToolOptionsTarget();
+void RefreshToolOptionsTarget();

@@ -7,9 +7,13 @@
 #include <functional>
 
 #include "toolbox/LongRect.h"
+#include "toolbox/ShortRect.h"
 
+class TImageWindow;
+class TRasterView;
 class TTool;
 class TView;
+struct EventRecord;
 
 struct ToolServices {
   // ---- Painting ----
@@ -35,14 +39,34 @@ struct ToolServices {
   std::function<void(TTool* tool, TView* window)> showToolOptions;
   // The options view shown in the Options panel, if any.
   std::function<TView*()> shownOptionsView;
+  // An options view is told that the active image view or its channels changed.
+  std::function<void(TView* optionsView)> optionsTargetChanged;
   // ---- Views ----
   std::function<void(TView* view, LongPoint point, TTool* tool)> updateInfoFromPoint;
   // The preview view of the open preview dialog.
   std::function<bool(const TView* view)> isPreviewView;
+  // A filter's or an adjustment's preview dialog is open.
+  std::function<bool()> previewDialogOpen;
   // The scratch palette's view while the palette is locked.
   std::function<bool(const TView* view)> isLockedScratchView;
+  // ---- Tracking ----
+  // The Info palette follows the pointer over the image window during a drag.
+  std::function<void(TImageWindow* window, uint8_t infoFlag)> updateInfoAtMouse;
+  std::function<bool()> infoPanelIsShown;
+  // The view is the scratch palette's view and holds the screen point.
+  std::function<bool(const TView* view, ShortPoint screen)> scratchViewHitTest;
+  // ---- Colour sampling ----
+  // The eyedropper's tracker (the foreground colour, or the other one), the
+  // black, grey and white point trackers (target 0, 1, 2), and the colour
+  // picker for a point tool's target colour.
+  std::function<void(TRasterView* view, const EventRecord& event, bool foreground)> startEyedropperTracking;
+  std::function<void(TRasterView* view, const EventRecord& event, int16_t target)> startColorSampleTracking;
+  std::function<void(int16_t target)> pickTargetColor;
   // ---- Guided interface ----
   std::function<void()> updateGuidedToolButtons;
+  // Whether drags scroll the view when the pointer leaves it: the current
+  // activity panel's answer (yes when none runs).
+  std::function<bool()> askActivityTrackingFlag;
 };
 
 ToolServices& GetToolServices();

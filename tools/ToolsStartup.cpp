@@ -3,34 +3,92 @@
 #include "imagedata/document/DocumentViews.h"
 #include "shell/EditorApplication.h"
 #include "shell/ModifierKeys.h"
+#include "tools/EyedropperTools.h"
+#include "tools/HandZoomTools.h"
+#include "tools/MouseSampler.h"
+#include "tools/MoveTool.h"
 #include "tools/PaintTools.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
 #include "tools/Tool.h"
 #include "tools/ToolReadouts.h"
+#include "tools/ToolsPaletteSetup.h"
 #include "views/RasterView.h"
 #include "views/ViewServices.h"
 
+namespace {
+
+// Tells the selected tool that an event begins and ends, and takes the tool
+// for the keys held (without a selected tool the kept one stays).
+class ToolEventScope {
+ public:
+  explicit ToolEventScope(bool keysNow) : tool_(SelectedTool()) {
+    if (tool_ == nullptr) return;
+    tool_->BeforeEvent();
+    ModifierState keys;
+    if (keysNow)
+      ReadModifierKeysNow(keys, nullptr);
+    else
+      ReadModifierKeys(keys);
+    SetKeyedTool(tool_->ToolForKey(keys));
+  }
+  ~ToolEventScope() {
+    if (tool_ != nullptr) tool_->AfterEvent();
+  }
+  ToolEventScope(const ToolEventScope&) = delete;
+  ToolEventScope& operator=(const ToolEventScope&) = delete;
+
+ private:
+  TTool* tool_;
+};
+
+void ChooseEffectiveTool(TRasterView* view, LongPoint point) {
+  TTool* keyed = KeyedTool();
+  SetEffectiveTool(keyed != nullptr ? keyed->ToolForView(view, point) : nullptr);
+}
+
+}  // namespace
+
 void InstallTools() {
   InstallPressureSuite();
+  InstallMouseSampling();
   // The pen's end in use is part of every modifier snapshot.
   SetModifierStateRoutine([](bool) { return uint32_t(prss::PointerType::Call()); });
   RegisterToolReadouts();
+  // The tool objects live for the whole run; each is also the preference
+  // unit of its settings, so they exist before the preferences are read.
+  InstallToolsUnit();
   ToolShortcuts& shortcuts = GetToolShortcuts();
-  static TPointerTool pointer;
-  shortcuts.pointer = &pointer;
+  shortcuts.pointer = GetPointerTool();
   shortcuts.bucket = GetBucketTool();
+  GetHandTool();
+  GetZoomTool();
+  GetZoomInTool();
+  GetZoomOutTool();
+  GetEyedropperTool();
+  for (int16_t target = 0; target < 3; ++target) GetPointTool(target);
+  GetMoveTool();
   GetEditorViewHooks().toolShortcutKey = HandleToolShortcutKey;
   GetImageViewServices().endActivePaintStroke = EndActivePaintStroke;
 
-  // The image views hand presses and cursor tracking to the tools.
+  // The image views hand presses and cursor tracking to the tools: before
+  // each, the selected tool names the tool for the keys held, and that tool
+  // the one for the view under the pointer.
   ImageViewHooks& hooks = GetImageViewHooks();
-  hooks.mouseDown = [](TRasterView* view, LongPoint, void* event, int32_t) {
+  hooks.mouseDown = [](TRasterView* view, LongPoint point, void* event, int32_t) {
+    ToolEventScope scope(true);
+    ChooseEffectiveTool(view, point);
     if (TTool* tool = EffectiveTool()) tool->DispatchMouseDown(view, static_cast<const EventRecord*>(event), nullptr);
   };
   hooks.adjustCursor = [](TRasterView* view, LongPoint point) {
-    TTool* keyed = KeyedTool();
-    SetEffectiveTool(keyed != nullptr ? keyed->ToolForView(view, point) : nullptr);
+    ToolEventScope scope(false);
+    ChooseEffectiveTool(view, point);
     RefreshToolCursor();
   };
+  // The options shown follow the active image view and its channels.
+  for (auto* hook : {&hooks.activeViewChanged, &hooks.channelsChanged})
+    *hook = [previous = *hook](TRasterView* view) {
+      if (previous) previous(view);
+      NotifyToolOptionsTarget();
+    };
 }

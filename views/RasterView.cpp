@@ -258,6 +258,8 @@ LongPoint TRasterView::ViewToImagePoint(LongPoint p) const { return ViewToImageP
 LongRect TRasterView::ViewToImageRect(const LongRect& r) const { return ViewToImageRectAt(r, zoom_); }
 LongPoint TRasterView::ImageToViewPoint(LongPoint p) const { return ImageToViewPointAt(p, zoom_); }
 LongRect TRasterView::ImageToViewRect(const LongRect& r) const { return ImageToViewRectAt(r, zoom_); }
+LongPoint TRasterView::ViewToImageSubpixel(LongPoint p) const { return ViewToImageSubpixelAt(p, zoom_); }
+LongPoint TRasterView::ImageSubpixelToView(LongPoint p) const { return ImageSubpixelToViewAt(p, zoom_); }
 
 LongPoint TRasterView::GetVisibleCenter() {
   if (!IsVisibleInTree()) return {};

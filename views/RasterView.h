@@ -84,6 +84,9 @@ class TRasterView : public TView {
   LongRect ViewToImageRect(const LongRect& r) const;
   LongPoint ImageToViewPoint(LongPoint p) const;
   LongRect ImageToViewRect(const LongRect& r) const;
+  // A view point in 1/32 image pixel, and back to the nearest view pixel.
+  LongPoint ViewToImageSubpixel(LongPoint p) const;
+  LongPoint ImageSubpixelToView(LongPoint p) const;
   LongPoint GetVisibleCenter();
   void CenterOnViewPoint(LongPoint p);
 

@@ -42,6 +42,30 @@ LongRect ImageToViewRectAt(const LongRect& r, int16_t zoom) {
           ImageToViewCoord(r.bottom, zoom, true), ImageToViewCoord(r.right, zoom, true)};
 }
 
+int32_t ViewToImageSubpixelCoord(int32_t v, int16_t zoom) {
+  const int32_t scaled = int32_t(uint32_t(v) << 5);
+  if (zoom > 1) return scaled / zoom;
+  if (zoom == 1) return scaled;
+  return scaled * -zoom;
+}
+
+int32_t ImageSubpixelToViewCoord(int32_t i, int16_t zoom) {
+  int32_t x = i;
+  if (zoom > 1)
+    x = i * zoom;
+  else if (zoom <= 0 && zoom != -1)
+    x = -(i / zoom);
+  return (x + 16) >> 5;
+}
+
+LongPoint ViewToImageSubpixelAt(LongPoint p, int16_t zoom) {
+  return {ViewToImageSubpixelCoord(p.v, zoom), ViewToImageSubpixelCoord(p.h, zoom)};
+}
+
+LongPoint ImageSubpixelToViewAt(LongPoint p, int16_t zoom) {
+  return {ImageSubpixelToViewCoord(p.v, zoom), ImageSubpixelToViewCoord(p.h, zoom)};
+}
+
 int16_t NormalizeZoom(int16_t zoom, int16_t minimum, int16_t maximum) {
   if (zoom == -1 || zoom == 0) zoom = 1;
   return std::clamp(zoom, minimum, maximum);

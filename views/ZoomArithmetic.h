@@ -23,6 +23,15 @@ LongRect ViewToImageRectAt(const LongRect& r, int16_t zoom);
 LongPoint ImageToViewPointAt(LongPoint p, int16_t zoom);
 LongRect ImageToViewRectAt(const LongRect& r, int16_t zoom);
 
+// Tracking works in 1/32 image pixel (pixel p is p << 5). View to sub-pixel
+// image coordinates: (v << 5) / z at z > 1, v << 5 at 1, (v << 5) x -z at
+// z <= 0 (divisions truncate toward zero). Back: i x z, i, or -(i / z), then
+// to the nearest view pixel ((x + 16) >> 5).
+int32_t ViewToImageSubpixelCoord(int32_t v, int16_t zoom);
+int32_t ImageSubpixelToViewCoord(int32_t i, int16_t zoom);
+LongPoint ViewToImageSubpixelAt(LongPoint p, int16_t zoom);
+LongPoint ImageSubpixelToViewAt(LongPoint p, int16_t zoom);
+
 // The factor after the view's rules: -1 becomes 1, then clamped to the range.
 int16_t NormalizeZoom(int16_t zoom, int16_t minimum, int16_t maximum);
 // The largest factor of 1, -2, -3, ..., minimum at which an image of the size

@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/cursorfont.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
@@ -23,6 +24,7 @@
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/user/Cursor.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageInput.h"
@@ -102,8 +104,15 @@ struct X11Display::State {
   };
   std::map<unsigned, Pressed> pressed;  // by X key code
   bool capsLock = false;  // the toggle as the program has been told it
+  // The program's cursors as X cursors, and the one the window shows.
+  std::map<HCURSOR, Cursor> cursors;
+  HCURSOR shownCursor = nullptr;
+  bool cursorHidden = false;
+  Cursor invisible = 0;
 
   ~State() {
+    for (const auto& [handle, cursor] : cursors) XFreeCursor(display, cursor);
+    if (invisible) XFreeCursor(display, invisible);
     DropImage();
     if (ic) XDestroyIC(ic);
     if (im) XCloseIM(im);
@@ -244,6 +253,71 @@ struct X11Display::State {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(display);
+  }
+
+  // An X cursor of the same picture: the system shapes from the cursor
+  // font, the program's own from their bitmaps (inverted pixels show black).
+  Cursor MakeCursor(HCURSOR handle) {
+    CursorPicture picture;
+    if (GetCursorPicture(handle, picture)) {
+      const int w = picture.width, h = picture.height, rowBytes = (w + 7) / 8;
+      std::vector<char> source(size_t(rowBytes) * size_t(h)), mask(source.size());
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const uint8_t p = picture.pixels[size_t(y) * size_t(w) + size_t(x)];
+          const char bit = char(1 << (x % 8));  // X bitmaps: least significant bit first
+          const size_t at = size_t(y) * size_t(rowBytes) + size_t(x / 8);
+          if (p != 2) mask[at] |= bit;
+          if (p == 0 || p == 3) source[at] |= bit;
+        }
+      Pixmap sourceMap = XCreateBitmapFromData(display, window, source.data(), unsigned(w), unsigned(h));
+      Pixmap maskMap = XCreateBitmapFromData(display, window, mask.data(), unsigned(w), unsigned(h));
+      XColor black{}, white{};
+      white.red = white.green = white.blue = 0xFFFF;
+      black.flags = white.flags = DoRed | DoGreen | DoBlue;
+      Cursor made = XCreatePixmapCursor(display, sourceMap, maskMap, &black, &white,
+                                        unsigned(std::clamp(picture.hotX, 0, w - 1)),
+                                        unsigned(std::clamp(picture.hotY, 0, h - 1)));
+      XFreePixmap(display, sourceMap);
+      XFreePixmap(display, maskMap);
+      return made;
+    }
+    const std::string name = CursorShapeName(handle);
+    unsigned shape = XC_left_ptr;
+    if (name == "wait" || name == "appstarting") shape = XC_watch;
+    else if (name == "ibeam") shape = XC_xterm;
+    else if (name == "cross") shape = XC_crosshair;
+    else if (name == "uparrow") shape = XC_sb_up_arrow;
+    else if (name == "sizewe") shape = XC_sb_h_double_arrow;
+    else if (name == "sizens") shape = XC_sb_v_double_arrow;
+    else if (name == "sizeall" || name == "size") shape = XC_fleur;
+    else if (name == "sizenwse") shape = XC_bottom_right_corner;
+    else if (name == "sizenesw") shape = XC_bottom_left_corner;
+    else if (name == "no") shape = XC_circle;
+    return XCreateFontCursor(display, shape);
+  }
+
+  // The window shows the cursor the program shows.
+  void FollowCursor() {
+    const HCURSOR handle = GetCursor();
+    const bool hidden = handle == nullptr || GetCursorDisplayCount() < 0;
+    if (handle == shownCursor && hidden == cursorHidden) return;
+    shownCursor = handle;
+    cursorHidden = hidden;
+    if (hidden) {
+      if (!invisible) {
+        const char empty[1] = {0};
+        Pixmap blank = XCreateBitmapFromData(display, window, empty, 1, 1);
+        XColor none{};
+        invisible = XCreatePixmapCursor(display, blank, blank, &none, &none, 0, 0);
+        XFreePixmap(display, blank);
+      }
+      XDefineCursor(display, window, invisible);
+      return;
+    }
+    auto found = cursors.find(handle);
+    if (found == cursors.end()) found = cursors.emplace(handle, MakeCursor(handle)).first;
+    XDefineCursor(display, window, found->second);
   }
 
   void FollowFrameTitle() {
@@ -529,6 +603,7 @@ int X11Display::Present() {
     s.Send(r);
   }
   s.FollowFrameTitle();
+  s.FollowCursor();
   // Shared pixels are written again only once the server has read them; and
   // what was sent is on the screen before the program goes on.
   if (!rects.empty())

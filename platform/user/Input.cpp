@@ -2,9 +2,11 @@
 #include "platform/user/Input.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/kernel/Clock.h"
+#include "platform/user/DisplayDriver.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageInput.h"
 #include "platform/user/SystemMetrics.h"
@@ -30,6 +32,16 @@ struct InputState {
 InputState& S() {
   static InputState state;
   return state;
+}
+
+// The cursor position as other threads read it (the mouse sampler): x in the
+// high half, y in the low half. The user-interface thread writes it with
+// every move.
+std::atomic<uint64_t> gSharedCursor{0};
+
+void MoveCursor(POINT p) {
+  S().cursor = p;
+  gSharedCursor = (uint64_t(uint32_t(p.x)) << 32) | uint32_t(p.y);
 }
 
 bool Down(int vk) { return (S().keys[size_t(vk & 0xFF)] & 0x80) != 0; }
@@ -161,12 +173,13 @@ BYTE ScanCodeOf(int vk) {
 
 BOOL GetCursorPos(POINT* point) {
   if (point == nullptr) return FALSE;
-  *point = S().cursor;
+  const uint64_t packed = gSharedCursor.load();
+  *point = {LONG(int32_t(uint32_t(packed >> 32))), LONG(int32_t(uint32_t(packed)))};
   return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y) {
-  S().cursor = {x, y};
+  MoveCursor({x, y});
   return TRUE;
 }
 
@@ -203,6 +216,9 @@ SHORT GetKeyState(int virtualKey) {
 }
 
 SHORT GetAsyncKeyState(int virtualKey) {
+  // A loop that tracks a captured mouse asks for the button, not the queue:
+  // the display's input is taken first so that the answer is the present one.
+  if ((virtualKey == VK_LBUTTON || virtualKey == VK_RBUTTON) && GetCapture() != nullptr) PollDisplayDriver();
   InputState& s = S();
   const size_t i = size_t(virtualKey & 0xFF);
   const bool pressed = s.pressedSinceQuery[i];
@@ -222,7 +238,7 @@ UINT MapVirtualKey(UINT code, UINT mapType) {
 }
 
 void InjectMouseMove(int x, int y) {
-  S().cursor = {x, y};
+  MoveCursor({x, y});
   RouteMouse(WM_MOUSEMOVE, WM_NCMOUSEMOVE, false);
 }
 
@@ -295,5 +311,5 @@ void ResetInputState() {
   s.queueKeys.fill(0);
   s.pressedSinceQuery.fill(false);
   s.clickWindow = nullptr;
-  s.cursor = {0, 0};
+  MoveCursor({0, 0});
 }

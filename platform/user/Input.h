@@ -6,13 +6,15 @@
 
 #include "platform/user/WindowTypes.h"
 
+// The cursor position may be read from any thread.
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 // Bit 15 set while down, bit 0 toggled (Caps Lock and the like), as of the
 // input messages taken from the queue so far.
 SHORT GetKeyState(int virtualKey);
 // Bit 15 set while down now; bit 0 set when the key was pressed since the
-// last query.
+// last query. Asked for a mouse button while the mouse is captured, it takes
+// the display's waiting input first (user-interface thread).
 SHORT GetAsyncKeyState(int virtualKey);
 BOOL GetKeyboardState(BYTE* keys256);
 UINT MapVirtualKey(UINT code, UINT mapType);  // map type 0: virtual key to scan code

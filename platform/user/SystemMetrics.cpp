@@ -87,7 +87,7 @@ int GetSystemMetrics(int index) {
     case SM_CXMINTRACK: return 112;
     case SM_CYMINTRACK: return 27;
     case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
-    case SM_CXDRAG: case SM_CYDRAG: return 2;
+    case SM_CXDRAG: case SM_CYDRAG: return 4;
     case SM_CMOUSEBUTTONS: return 2;
     case SM_DEBUG: case SM_SWAPBUTTON: case SM_MENUDROPALIGNMENT: case SM_DBCSENABLED: return 0;
     default: return 0;

@@ -1,6 +1,7 @@
 #include "platform/user/Timer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -113,4 +114,14 @@ void Sleep(DWORD milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-UINT GetDoubleClickTime() { return 500; }
+namespace {
+constexpr UINT kDefaultDoubleClickTime = 500;
+std::atomic<UINT> gDoubleClickTime{kDefaultDoubleClickTime};
+}  // namespace
+
+UINT GetDoubleClickTime() { return gDoubleClickTime.load(); }
+
+BOOL SetDoubleClickTime(UINT milliseconds) {
+  gDoubleClickTime = milliseconds == 0 ? kDefaultDoubleClickTime : milliseconds;
+  return TRUE;
+}

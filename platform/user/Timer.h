@@ -12,4 +12,8 @@ UINT GetTimerInterval(HWND window, UINT_PTR id);
 
 // Sleeps; with the virtual clock the clock moves on instead.
 void Sleep(DWORD milliseconds);
+// The longest time between the presses of a double click. It is a setting of
+// this process alone (no other program sees a change); 0 puts the default
+// (500 ms) back.
 UINT GetDoubleClickTime();
+BOOL SetDoubleClickTime(UINT milliseconds);

@@ -11,9 +11,14 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "toolbox/Memory.h"
+#include "framework/prefs/PrefsUnit.h"
+#include "tools/EyedropperTools.h"
+#include "tools/HandZoomTools.h"
+#include "tools/MoveTool.h"
 #include "tools/PaintTools.h"
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"
+#include "tools/ToolsPaletteSetup.h"
 
 namespace {
 
@@ -87,6 +92,61 @@ TEST_F(ToolTest, KeysAndThePensEndChooseTemporaryTools) {
   EXPECT_EQ(LastModifiers().command, 0);
   SetTemporaryToolsEnabled(false);
   EXPECT_EQ(marquee_.ToolForKey(Keys(true, false, false, eraserEnd)), &marquee_);
+}
+
+TEST_F(ToolTest, TheToolsUnitNamesTheShortcutsAndReadingItSelectsThePointer) {
+  InstallToolsUnit();
+  TInitTermPrefsUnit* unit = nullptr;
+  for (TInitTermPrefsUnit* u = TInitTermPrefsUnit::FirstInitUnit(); u != nullptr; u = u->NextInitUnit())
+    if (u->Key() == FourCC("tool")) unit = u;
+  ASSERT_NE(unit, nullptr);
+  ASSERT_EQ(unit->Version(), 44);
+  GetToolShortcuts().marquee = &marquee_;
+  InitPrefsUnit(unit);
+  const ToolShortcuts& t = GetToolShortcuts();
+  EXPECT_EQ(SelectedTool(), &marquee_);  // before the preferences are read
+  EXPECT_EQ(t.hand, GetHandTool());
+  EXPECT_EQ(t.zoomIn, GetZoomInTool());
+  EXPECT_EQ(t.move, GetMoveTool());
+  EXPECT_EQ(t.greyPoint, GetPointTool(1));
+  ResetPrefsUnitRunState(unit);
+  ReadPrefsUnit(unit, nullptr);
+  EXPECT_EQ(SelectedTool(), t.pointer);
+  EXPECT_TRUE(TRecordingTool::log.empty());  // the marquee was never activated
+  TerminatePrefsUnit(unit);
+}
+
+TEST_F(ToolTest, TheZoomHandAndPointToolsHandOverByTheirOwnRules) {
+  GetToolShortcuts().eyedropper = GetEyedropperTool();
+  TZoomTool* zoom = GetZoomTool();
+  EXPECT_EQ(zoom->ToolForKey(Keys(false, false, false)), &zoomIn_);
+  EXPECT_EQ(zoom->ToolForKey(Keys(false, true, false)), &zoomOut_);
+  EXPECT_EQ(zoom->ToolForKey(Keys(false, false, true)), &pointer_);  // Ctrl: the pointer tool's answer
+  zoom->SetResizeOption(1);
+  EXPECT_EQ(ZoomResizeGate(), 0);
+  zoom->Reset(false);
+  EXPECT_EQ(ZoomResizeGate(), 1);
+
+  // Over an image while a preview dialog is open, the hand moves the preview.
+  THandTool* hand = GetHandTool();
+  bool previewOpen = true;
+  GetToolServices().previewDialogOpen = [&] { return previewOpen; };
+  hand->ToolForKey(Keys(false, false, false));
+  EXPECT_EQ(hand->ToolForView(nullptr, {}), hand);
+  EXPECT_EQ(hand->CursorId(), 1050);
+  EXPECT_TRUE(hand->WorksDuringPreview());
+  hand->ToolForKey(Keys(true, false, false));  // space: the hand scrolls the image
+  hand->ToolForView(nullptr, {});
+  EXPECT_EQ(hand->CursorId(), 1005);
+  previewOpen = false;
+  hand->ToolForKey(Keys(false, false, false));
+  hand->ToolForView(nullptr, {});
+  EXPECT_EQ(hand->CursorId(), 1005);
+
+  // A click on the selected point tool's button picks the eyedropper.
+  SelectTool(GetPointTool(2));
+  GetPointTool(2)->SlotClicked();
+  EXPECT_EQ(SelectedTool(), GetEyedropperTool());
 }
 
 TEST_F(ToolTest, SelectingTheSelectedToolOnlyEndsTheStroke) {

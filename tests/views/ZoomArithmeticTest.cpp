@@ -38,6 +38,22 @@ TEST(ZoomArithmeticTest, ImageRectanglesRoundBothCornersUpPointsDown) {
   EXPECT_EQ(ViewToImageCoord(-5, 4, true), -1);
 }
 
+TEST(ZoomArithmeticTest, SubpixelPointsTruncateTowardZeroAndComeBackToTheNearestViewPixel) {
+  const struct {
+    int16_t zoom;
+    int32_t view, image;
+  } cases[] = {{3, 5, 53}, {3, -5, -53}, {1, 5, 160}, {-2, 5, 320}, {-2, -5, -320}, {16, 1, 2}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ViewToImageSubpixelCoord(c.view, c.zoom), c.image) << "zoom " << c.zoom << " view " << c.view;
+    EXPECT_EQ(ImageSubpixelToViewCoord(c.image, c.zoom), c.view) << "zoom " << c.zoom << " image " << c.image;
+  }
+  // Half a view pixel rounds up, at every factor.
+  EXPECT_EQ(ImageSubpixelToViewCoord(16, 1), 1);
+  EXPECT_EQ(ImageSubpixelToViewCoord(15, 1), 0);
+  EXPECT_EQ(ImageSubpixelToViewCoord(-16, 1), 0);
+  EXPECT_EQ(ImageSubpixelToViewCoord(-17, 1), -1);
+}
+
 TEST(ZoomArithmeticTest, FactorsAreNormalisedAndClamped) {
   const struct {
     int16_t given, expected;

@@ -215,7 +215,7 @@ TEST(JPEGInterop, KqjpegDecodesAndRefuses) {
   EXPECT_NE(status, 0);
   std::vector<uint8_t> e = ReadAll(err);
   EXPECT_EQ(std::string(e.begin(), e.end()),
-            "kqjpeg: error 39696: Non-baseline or invalid marker code = 194\n");
+            "kqjpeg: error 39686: Non-baseline or invalid marker code = 194\n");
 }
 
 // Files from the wild: luminance sampled four rows down against chrominance

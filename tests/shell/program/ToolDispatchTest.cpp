@@ -28,7 +28,7 @@ TEST(ToolDispatchTest, TheKeyedToolTakesTheCursorAndThePressOverTheImage) {
                                           DrawAtIdle();
                                           view = FirstView();
                                           ASSERT_NE(view, nullptr);
-                                          SetKeyedTool(&tool);
+                                          SelectTool(&tool);
                                           const POINT at = ViewOnScreen(view);
                                           InjectMouseMove(at.x + 40, at.y + 30);
                                           PumpMessages();

@@ -11,17 +11,23 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Resource.h"
+#include "platform/kernel/ResourceContainer.h"
+#include "platform/user/Cursor.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Timer.h"
 #include "platform/user/Window.h"
 #include "tests/platform/display/xvfb/XvfbServer.h"
+#include "tests/platform/kernel/TempDrive.h"
 
 // Xlib last: its macros must not meet the platform's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -391,6 +397,60 @@ TEST(DisplayHeadless, WithoutADisplayTheProgramSaysItRunsHeadless) {
     EXPECT_NE(said.find("running headless"), std::string::npos) << said;
     EXPECT_FALSE(DisplayIsShown());
   }
+}
+
+TEST_F(DisplayWindow, TheWindowShowsTheProgramsCursor) {
+  Start();
+  if (IsSkipped() || HasFatalFailure()) return;
+  // A module with one cursor: hot spot (3, 5), a black 6 x 4 block at the
+  // top left, the rest transparent.
+  std::vector<uint8_t> cursor = {3, 0, 5, 0};
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) cursor.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto put16 = [&](uint16_t v) {
+    cursor.push_back(uint8_t(v));
+    cursor.push_back(uint8_t(v >> 8));
+  };
+  put32(40), put32(32), put32(64), put16(1), put16(1);
+  for (int i = 0; i < 6; ++i) put32(0);
+  put32(0x000000), put32(0xFFFFFF);
+  cursor.insert(cursor.end(), 128, 0);  // the colour image: black
+  for (int row = 31; row >= 0; --row) put32(row < 4 ? 0xFFFFFF03u : 0xFFFFFFFFu);  // the mask, bottom row first
+  ResourceContainerWriter writer;
+  writer.Add(ResourceName::Id(1), ResourceName::Id(7), cursor);
+  const std::vector<uint8_t> bytes = writer.Build();
+  TempDrive drive('Q');
+  drive.WriteHostFile("CURSORS.DLL", std::string(bytes.begin(), bytes.end()));
+  HMODULE module = LoadLibrary(drive.Path("CURSORS.DLL").c_str());
+  ASSERT_NE(module, nullptr);
+  HCURSOR own = LoadCursor(module, MAKEINTRESOURCE(7));
+  ASSERT_NE(own, nullptr);
+
+  XWarpPointer(peer_, None, id_, 0, 0, 0, 0, 100, 100);
+  XSync(peer_, False);
+  auto shown = [&] {
+    display_->Present();
+    XSync(peer_, False);
+    return XFixesGetCursorImage(peer_);
+  };
+  SetCursor(own);
+  XFixesCursorImage* image = shown();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, 32);
+  EXPECT_EQ(image->height, 32);
+  EXPECT_EQ(image->xhot, 3);
+  EXPECT_EQ(image->yhot, 5);
+  EXPECT_EQ(image->pixels[0] & 0xFFFFFFFF, 0xFF000000u);            // black, opaque
+  EXPECT_EQ((image->pixels[10 * 32 + 10] >> 24) & 0xFF, 0u);        // transparent
+  XFree(image);
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  image = shown();
+  ASSERT_NE(image, nullptr);
+  EXPECT_FALSE(image->width == 32 && image->xhot == 3 && image->yhot == 5);
+  XFree(image);
+  SetCursor(nullptr);
+  FreeLibrary(module);
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "tools/MoveTool.h"
+
+TMoveTool* GetMoveTool() {
+  static TMoveTool tool;
+  return &tool;
+}
