@@ -4,6 +4,7 @@
 #include "shell/EditorApplication.h"
 #include "shell/ModifierKeys.h"
 #include "tools/PaintTools.h"
+#include "tools/SelectionCommands.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
 #include "tools/Tool.h"
@@ -13,6 +14,7 @@
 
 void InstallTools() {
   InstallPressureSuite();
+  InstallSelectionCommands();
   // The pen's end in use is part of every modifier snapshot.
   SetModifierStateRoutine([](bool) { return uint32_t(prss::PointerType::Call()); });
   RegisterToolReadouts();
