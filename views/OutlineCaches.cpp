@@ -229,7 +229,12 @@ LongRect TOutlineCachePair::ZoomedUpdateBounds(const ShapeRef& shape) const {
 void TOutlineCachePair::XorOntoWindow(MaskBuffer* mask, const LongRect& viewRect) {
   if (mask == nullptr || viewRect.IsEmpty()) return;
   const ShortRect port = viewRect.OffsetBackCopy(view_.GetLongOffset()).ToShortRect();
+  // The XOR inverts the window where the bitmap shows white: without the
+  // one-bit colour table (white 0, black 1) a set bit is white.
+  ColorTable* const table = mask->pixels.colorTable;
+  mask->pixels.colorTable = nullptr;
   path::XorMaskToView::Call(mask, &viewRect, &port);
+  mask->pixels.colorTable = table;
 }
 
 void TOutlineCachePair::DrawArea(const LongRect& viewRect, const PortPixelRecord* edges) {

@@ -163,58 +163,67 @@ void TRasterView::DrawOutlinePhase(bool advance) {
 
   const LongRect visible = GetVisibleRect().Intersect(bounds);
   if (visible.IsEmpty()) return;
-  const int32_t width = visible.right - visible.left, height = visible.bottom - visible.top;
-  const int32_t rowBytes = ((width + 31) / 32) * 4;
-  if (!GrowEdgeBitmap(MaskBufferBytes(width, height))) return;
-  if (IsRowBufferBusy() || int32_t(RowBufferSize()) < rowBytes) return;
-
   // Drawing the ants is best done or skipped: a failure only skips the phase.
   FailureFrame frame;
   if (!frame.Try([&] {
-    PlaneRef plane;
-    LongRect planeBounds, clipped;
-    bool isFull = true;
-    document_->GetOutlinedSelection(plane, planeBounds, clipped, isFull);
-    if (!plane) return;
-    const bool weak = document_->OutlinedSelectionIsEmpty();
-    // 1-bit records over the edge bitmap and the row buffer; the transfers
-    // may attach drawing objects to them, which go when they do.
-    struct Records {
-      PortPixelRecord edges, band;
-      ~Records() {
-        ReleasePortPixelsGdiObjects(&edges);
-        ReleasePortPixelsGdiObjects(&band);
-      }
-    } records;
-    PortPixelRecord& edges = records.edges;
-    edges.baseAddress = gEdgeBits.data();
-    edges.rowBytes = uint16_t(rowBytes);
-    edges.bounds = {0, 0, int16_t(height), int16_t(width)};
-    edges.pixelSize = 1;
-    const bool same = gEdges.valid && gEdges.document == document_ && gEdges.plane == plane.Get() &&
-                      gEdges.planeChanges == plane->ChangeCount() && gEdges.planeBounds == planeBounds &&
-                      gEdges.zoom == zoom_ && gEdges.visible == visible && gEdges.weak == weak;
-    if (!same) {
-      gEdges.valid = false;
-      // The plane sampled at the view's zoom: samples on the selection's edge
-      // become set bits.
-      DrawPlaneIntoPortPixels(&edges, visible, plane.Get(), weak ? 1 : 0, clipped, ZoomFactor(-zoom_));
-      gEdges = EdgeBitmap{true, document_, plane.Get(), plane->ChangeCount(), planeBounds, zoom_, visible, weak};
-    }
-    const AntsPatternSet& set = OutlinePatterns(weak);
-    TRowBufferLock rows;
-    PortPixelRecord& band = records.band;
-    band.baseAddress = rows.Buffer();
-    band.rowBytes = uint16_t(rowBytes);
-    band.pixelSize = 1;
-    const int16_t bandRows = int16_t(std::min<size_t>(16, RowBufferSize() / size_t(rowBytes)));
-    band.bounds = {0, 0, bandRows, int16_t(width)};
-    edges.bounds = visible.OffsetBackCopy(offset).ToShortRect();
-    disp::DrawPatternedMask::Call(&edges, &band, set[phase].data(), set[8 + phase].data(), advance ? 1 : 0);
-    if (!advance && caches_) caches_->DrawOver(visible, edges);
-  }))
+        PlaneRef plane;
+        LongRect planeBounds, clipped;
+        bool isFull = true;
+        document_->GetOutlinedSelection(plane, planeBounds, clipped, isFull);
+        if (!plane) return;
+        const bool weak = document_->OutlinedSelectionIsEmpty();
+        const bool same = gEdges.valid && gEdges.document == document_ && gEdges.plane == plane.Get() &&
+                          gEdges.planeChanges == plane->ChangeCount() && gEdges.planeBounds == planeBounds &&
+                          gEdges.zoom == zoom_ && gEdges.visible == visible && gEdges.weak == weak;
+        const MaskOutlinePass pass{plane.Get(), clipped, weak, zoom_, visible, offset, outlinePhase_, advance, !same};
+        if (!same) gEdges.valid = false;
+        const bool drawn = DrawMaskOutline(pass, [&](const PortPixelRecord& edges) {
+          if (caches_) caches_->DrawOver(visible, edges);
+        });
+        if (drawn && !same)
+          gEdges = EdgeBitmap{true, document_, plane.Get(), plane->ChangeCount(), planeBounds, zoom_, visible, weak};
+      }))
     frame.Catch();
   frame.Pop();
+}
+
+bool DrawMaskOutline(const MaskOutlinePass& pass, const std::function<void(const PortPixelRecord& edges)>& drawn) {
+  const int32_t width = pass.visible.right - pass.visible.left, height = pass.visible.bottom - pass.visible.top;
+  if (width <= 0 || height <= 0) return false;
+  const int32_t rowBytes = ((width + 31) / 32) * 4;
+  if (!GrowEdgeBitmap(MaskBufferBytes(width, height))) return false;
+  if (IsRowBufferBusy() || int32_t(RowBufferSize()) < rowBytes) return false;
+  // 1-bit records over the edge bitmap and the row buffer; the transfers may
+  // attach drawing objects to them, which go when they do.
+  struct Records {
+    PortPixelRecord edges, band;
+    ~Records() {
+      ReleasePortPixelsGdiObjects(&edges);
+      ReleasePortPixelsGdiObjects(&band);
+    }
+  } records;
+  PortPixelRecord& edges = records.edges;
+  edges.baseAddress = gEdgeBits.data();
+  edges.rowBytes = uint16_t(rowBytes);
+  edges.bounds = {0, 0, int16_t(height), int16_t(width)};
+  edges.pixelSize = 1;
+  // The plane sampled at the view's zoom: samples on the selection's edge
+  // become set bits.
+  if (pass.remake)
+    DrawPlaneIntoPortPixels(&edges, pass.visible, pass.plane, pass.weak ? 1 : 0, pass.source, ZoomFactor(-pass.zoom));
+  const AntsPatternSet& set = OutlinePatterns(pass.weak);
+  const size_t phase = size_t(pass.phase);
+  TRowBufferLock rows;
+  PortPixelRecord& band = records.band;
+  band.baseAddress = rows.Buffer();
+  band.rowBytes = uint16_t(rowBytes);
+  band.pixelSize = 1;
+  const int16_t bandRows = int16_t(std::min<size_t>(16, RowBufferSize() / size_t(rowBytes)));
+  band.bounds = {0, 0, bandRows, int16_t(width)};
+  edges.bounds = pass.visible.OffsetBackCopy(pass.portOffset).ToShortRect();
+  disp::DrawPatternedMask::Call(&edges, &band, set[phase].data(), set[8 + phase].data(), pass.advance ? 1 : 0);
+  if (!pass.advance && drawn) drawn(edges);
+  return true;
 }
 
 void TRasterView::DrawSelectionEdges(bool now, const LongRect* changedImageRect) {

@@ -8,8 +8,13 @@
 // visible area change.
 #include <array>
 #include <cstdint>
+#include <functional>
+
+#include "toolbox/LongRect.h"
 
 class TRasterView;
+class TTiledPlane;
+struct PortPixelRecord;
 
 constexpr int16_t kOutlinePhases = 8;
 constexpr uint32_t kOutlinePeriodTicks = 6;
@@ -25,5 +30,24 @@ void LoadOutlinePatterns();
 const AntsPatternSet& OutlinePatterns(bool weak);
 // The shared edge bitmap is computed again at the next drawing.
 void ForgetOutlineEdges();
+// One pass of a mask selection's outline onto the current port: the shared
+// edge bitmap of the plane sampled at the zoom over the visible view
+// rectangle (made again only when asked), then the ants of the phase, or
+// only their change from the phase before, in bands of the row buffer.
+struct MaskOutlinePass {
+  const TTiledPlane* plane = nullptr;
+  LongRect source;  // the plane's area that counts (within the image)
+  bool weak = false;
+  ZoomFactor zoom = 1;
+  LongRect visible;       // view coordinates
+  LongPoint portOffset;   // view = port + offset
+  int16_t phase = 0;
+  bool advance = false;
+  bool remake = true;
+};
+// After a full pass the edge record (its bounds where it lies in the port)
+// goes to `drawn`. False when the memory for the pass was not there.
+bool DrawMaskOutline(const MaskOutlinePass& pass, const std::function<void(const PortPixelRecord& edges)>& drawn);
+
 // The views' answers to the document's outline requests.
 void InstallSelectionOutlineServices();

@@ -14,6 +14,7 @@
 #include "shell/CommandEntry.h"
 #include "shell/MenuManager.h"
 #include "tests/shell/program/ProgramScript.h"
+#include "tools/SelectionShapes.h"
 #include "views/SelectionOutline.h"
 
 namespace {
@@ -21,6 +22,14 @@ namespace {
 using namespace program_script;
 
 constexpr int32_t kHeight = 40, kWidth = 56;
+
+// File New for an RGB document of the tests' size.
+Step NewTestDocument() {
+  return [] {
+    AnswerNewImage(kHeight, kWidth);
+    PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0);
+  };
+}
 
 void Choose(int32_t command) {
   gApplication->SetupMenus();
@@ -100,10 +109,7 @@ TEST(SelectionOutlineTest, TheAntsMarchOnePhaseEverySixTicksUntilTheEdgesAreHidd
   bool hidden = false, hiddenStays = false, shownAgain = false;
   int16_t firstPhase = -1, secondPhase = -1;
   std::vector<Step> steps;
-  steps.push_back([] {
-    AnswerNewImage(kHeight, kWidth);
-    PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0);
-  });
+  steps.push_back(NewTestDocument());
   steps.push_back([] {
     DrawAtIdle();
     Choose(1017);
@@ -178,10 +184,7 @@ TEST(SelectionOutlineTest, EditItemsFollowTheSelectionAndBackspaceDeletes) {
   Seen none{}, firm{}, weak{};
   bool deleted = false, selectionGone = false, sixteenKept = false;
   std::vector<Step> steps;
-  steps.push_back([] {
-    AnswerNewImage(kHeight, kWidth);
-    PostMessage(GetFrameWindow(), WM_COMMAND, kNewCommandId, 0);
-  });
+  steps.push_back(NewTestDocument());
   steps.push_back([&] {
     DrawAtIdle();
     auto seen = [] { return Seen{Enabled(103), Enabled(104), Enabled(106), Enabled(1043)}; };
@@ -235,6 +238,66 @@ TEST(SelectionOutlineTest, EditItemsFollowTheSelectionAndBackspaceDeletes) {
   });
   EXPECT_EQ(RunScript("selection-backspace-16", std::move(deep)), 0);
   EXPECT_TRUE(sixteenKept);
+}
+
+// A tool's feedback shape is XORed onto the window: showing a rectangle
+// changes only its dotted frame, another shape of the same bounds leaves the
+// screen showing that one's outline alone, and taking it away restores the
+// image exactly.
+TEST(SelectionOutlineTest, FeedbackShapesComeAndGoByXor) {
+  int rectChanged = -1, rectOffFrame = -1, polygonOffOutline = -1, restored = -1;
+  std::vector<Step> steps;
+  steps.push_back(NewTestDocument());
+  steps.push_back([&] {
+    DrawAtIdle();
+    TRasterView* view = FirstView();
+    ASSERT_NE(view, nullptr);
+    FillPattern(view->Document());
+    DrawAtIdle();
+    const POINT at = ViewOnScreen(view);
+    const LongRect area = view->ImageToViewRect({0, 0, kHeight, kWidth});
+    auto grab = [&] {
+      std::vector<uint32_t> pixels;
+      for (int32_t v = area.top; v < area.bottom; ++v)
+        for (int32_t h = area.left; h < area.right; ++h) pixels.push_back(ScreenPixel(at.x + h, at.y + v));
+      return pixels;
+    };
+    const std::vector<uint32_t> before = grab();
+    const LongRect box = view->ImageToViewRect({6, 8, 30, 40});
+    auto onFrame = [&](size_t i) {
+      const int32_t v = area.top + int32_t(i) / (area.right - area.left);
+      const int32_t h = area.left + int32_t(i) % (area.right - area.left);
+      const bool inside = v >= box.top - 1 && v <= box.bottom && h >= box.left - 1 && h <= box.right;
+      const bool within = v > box.top + 1 && v < box.bottom - 2 && h > box.left + 1 && h < box.right - 2;
+      return inside && !within;
+    };
+    view->SetFeedbackMask(NewRectShape(LongRectToSubpixel({6, 8, 30, 40})));
+    SaveScreen("selection-feedback-rect");
+    std::vector<uint32_t> now = grab();
+    rectChanged = rectOffFrame = 0;
+    for (size_t i = 0; i < now.size(); ++i) {
+      if (now[i] == before[i]) continue;
+      ++rectChanged;
+      rectOffFrame += !onFrame(i);
+    }
+    PointListShapeRef square = NewPointListShape();
+    for (LongPoint p : {LongPoint{6, 8}, LongPoint{6, 40}, LongPoint{30, 40}, LongPoint{30, 8}})
+      square->AddPoint(LongPointToSubpixel(p));
+    square->Close();
+    view->SetFeedbackMask(ShapeRef(square.Get()));
+    now = grab();
+    polygonOffOutline = 0;
+    for (size_t i = 0; i < now.size(); ++i) polygonOffOutline += now[i] != before[i] && !onFrame(i);
+    SaveScreen("selection-feedback");
+    view->SetFeedbackMask(ShapeRef());
+    now = grab();
+    restored = now == before ? 1 : 0;
+  });
+  EXPECT_EQ(RunScript("selection-feedback", std::move(steps)), 0);
+  EXPECT_GT(rectChanged, 20);
+  EXPECT_EQ(rectOffFrame, 0);
+  EXPECT_EQ(polygonOffOutline, 0);
+  EXPECT_EQ(restored, 1);
 }
 
 }  // namespace
