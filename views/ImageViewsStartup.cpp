@@ -160,4 +160,8 @@ void InstallImageViews() {
   hooks.incrementalRedraw = RunIncrementalRedraw;
   hooks.setupViewMenu = SetupViewMenu;
   hooks.viewMenuCommand = DoViewMenuCommand;
+  hooks.advanceSelectionOutlines = [] {
+    TRasterView* view = ActiveImageView();
+    if (view != nullptr && view->Document() != nullptr && view->Document()->HasSelection()) view->BlinkMarquee();
+  };
 }
