@@ -17,7 +17,8 @@ struct EdgeTable;
 
 // A point list that cannot grow any more, or a crossing buffer for which not
 // even one row fits the memory budget, raises kShapeTooComplexErr (40106).
-// The virtual memory could not give a crossing buffer.
+// The scratch space is full: the virtual memory could not give a crossing
+// buffer (retried with fewer rows).
 constexpr ErrorCode kVMBlockShortError = ErrorCode(uint16_t(40476));
 
 class TRectShape final : public TShape {
