@@ -6,6 +6,8 @@
 #include "imagedata/TileLock.h"
 #include "pixels/BlendSuite.h"
 #include "pixels/CoreSuite.h"
+#include "pixels/SelectionSuite.h"
+#include "toolbox/ProgressPolling.h"
 
 namespace {
 
@@ -106,23 +108,54 @@ void MaskPlaneIntoEx(const PlaneRef& a, const PlaneRef& b, const PlaneRef& desti
 }
 
 void SimplifyMaskPlane(PlaneRef& out, const PlaneRef& mask) {
-  PlaneRef result;
-  if (mask) {
-    LongRect content = mask->Bounds();
-    mask->TrimToContent(content, 0);
-    if (content == mask->Bounds())
-      result = mask;
-    else if (!content.IsEmpty())
-      mask->CopyRectToNew(result, content, false);
+  if (!mask) {
+    out.Clear();
+    return;
   }
+  PollEventsAndCheckCancel(true);
+  LongRect content = mask->Bounds();
+  mask->TrimToContent(content, 0);
+  PollEventsAndCheckCancel(true);
+  bool allZero = false, all255 = false;
+  GetMaskUniformity(mask, content, allZero, all255, false);
+  PollEventsAndCheckCancel(true);
+  PlaneRef result;
+  if (allZero)
+    result.Clear();
+  else if (all255)
+    NewSingleBlockPlane(result, content, 8, 255);
+  else if (content != mask->Bounds())
+    mask->CopyRectToNew(result, content, false);
+  else
+    result = mask;
   out = result;
 }
 
 void GetMaskUniformity(const PlaneRef& mask, const LongRect& rect, bool& allZero, bool& all255, bool invert) {
-  LongRect zero = rect.Intersect(mask->Bounds()), full = zero;
-  mask->TrimToContent(zero, 0);
-  mask->TrimToContent(full, 255);
-  allZero = zero.IsEmpty();
-  all255 = full.IsEmpty();
-  if (invert) std::swap(allZero, all255);
+  allZero = all255 = true;
+  if (rect.IsEmpty()) return;
+  if (!mask) {
+    allZero = false;
+    return;
+  }
+  // Outside its bounds a mask holds 0.
+  const LongRect inside = rect.Intersect(mask->Bounds());
+  if (inside != rect) (invert ? allZero : all255) = false;
+  TTileIterator pieces;
+  pieces.InitOnPlane(mask.Get(), inside, false);
+  TilePiece piece;
+  while ((allZero || all255) && pieces.Next(piece)) {
+    if (mask->TileIsUniformAt(piece.rect.top, piece.rect.left)) {
+      int value = mask->TileValueAt(piece.rect.top, piece.rect.left);
+      if (invert) value = 255 - value;
+      if (value != 0) allZero = false;
+      if (value != 255) all255 = false;
+      continue;
+    }
+    TTileReadLock lock(mask.Get(), piece);
+    int16_t kind = sele::ClassifyMask::Call(lock.Pixels(), piece.rows, piece.columns, lock.RowStride());
+    if (invert) kind = int16_t(4 - kind);
+    if (kind != 4) all255 = false;
+    if (kind != 0) allZero = false;
+  }
 }

@@ -11,9 +11,12 @@ void MaskPlaneInto(const PlaneRef& a, const PlaneRef& b, const PlaneRef& destina
 void MaskPlaneIntoEx(const PlaneRef& a, const PlaneRef& b, const PlaneRef& destination, const LongRect& rect,
                      bool invertA, bool invertB, bool invertResult);
 
-// An empty reference when the mask is 0 everywhere inside its bounds, else
-// the mask itself or a copy trimmed to its non-zero pixels.
+// A mask made as small as it can be: no plane when it is 0 everywhere, one
+// block of 255 over its non-zero box when that box is all 255, else the
+// mask itself or a copy cut to that box. Polls for cancel.
 void SimplifyMaskPlane(PlaneRef& out, const PlaneRef& mask);
 // Whether the mask (inverted where asked) is 0, or 255, everywhere inside
-// the rectangle.
+// the rectangle; uniform tiles answer without being locked, and the walk
+// stops once both answers are false. No mask counts as 255 everywhere; an
+// empty rectangle answers true twice.
 void GetMaskUniformity(const PlaneRef& mask, const LongRect& rect, bool& allZero, bool& all255, bool invert);

@@ -154,8 +154,26 @@ void DrawPatternedMask(PortPixelRecord* mask, PortPixelRecord* band, const uint8
                                    static_cast<uint8_t*>(band->baseAddress), rows, rowBytes, int16_t(top),
                                    mask->bounds.left, selector == 0 ? patternA : patternB);
     core::SetModeFlag::Call(saved);
-    const ShortRect rect = band->bounds;
-    if (selector == 0) disp::TransferPixels::Call(mask, port->pixels, &rect, &rect, kBitClearMode, nullptr);
+    // Only the columns of the band that hold mask bits are drawn: the
+    // transfers take their whole source record each time.
+    const uint8_t* bandBits = maskBase + size_t(top - mask->bounds.top) * size_t(rowBytes);
+    int first = rowBytes, last = -1;
+    for (int r = 0; r < rows; ++r)
+      for (int b = 0; b < rowBytes; ++b)
+        if (bandBits[size_t(r) * size_t(rowBytes) + size_t(b)] != 0) first = std::min(first, b), last = std::max(last, b);
+    if (last < 0) continue;
+    const ShortRect whole = band->bounds;
+    ShortRect rect = whole;
+    rect.left = int16_t(std::max<int>(whole.left, whole.left + first * 8));
+    rect.right = int16_t(std::min<int>(whole.right, whole.left + (last + 1) * 8));
+    if (selector == 0) {
+      PortPixelRecord part = *mask;
+      ClearPortPixelsGdiFields(&part);
+      part.baseAddress = const_cast<uint8_t*>(bandBits);
+      part.bounds = whole;
+      disp::TransferPixels::Call(&part, port->pixels, &rect, &rect, kBitClearMode, nullptr);
+      ReleasePortPixelsGdiObjects(&part);
+    }
     disp::XorMaskToScreen::Call(band, &rect, &rect, nullptr);
   }
 }

@@ -81,6 +81,9 @@ struct EditorViewHooks {
   // set the current layer's opacity; each answers whether it took the key.
   std::function<bool(const EventRecord& event)> toolShortcutKey;
   std::function<bool(const EventRecord& event)> layerOpacityKey;
+  // While a long operation polls in the background with nothing left to
+  // draw: the selection outline of the active image view advances.
+  std::function<void()> advanceSelectionOutlines;
 };
 EditorViewHooks& GetEditorViewHooks();
 

@@ -7,6 +7,7 @@
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/View.h"
 #include "shell/Alerts.h"
+#include "shell/EditorApplication.h"
 #include "shell/EventRecords.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuManager.h"
@@ -65,6 +66,8 @@ void DispatchToApplication(const InputEvent& event) {
 void RunBackgroundIdle() {
   if (gApplication == nullptr) return;
   if (THandlerNode* target = gApplication->GetTarget()) target->HandleEvent(kBackgroundIdleEvent, nullptr, nullptr);
+  const EditorViewHooks& hooks = GetEditorViewHooks();
+  if (gApplication->IdleFrequency() == kNeverIdle && hooks.advanceSelectionOutlines) hooks.advanceSelectionOutlines();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tools/MouseSampler.h"
 #include "tools/MoveTool.h"
 #include "tools/PaintTools.h"
+#include "tools/SelectionCommands.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
 #include "tools/Tool.h"
@@ -52,6 +53,7 @@ void ChooseEffectiveTool(TRasterView* view, LongPoint point) {
 void InstallTools() {
   InstallPressureSuite();
   InstallMouseSampling();
+  InstallSelectionCommands();
   // The pen's end in use is part of every modifier snapshot.
   SetModifierStateRoutine([](bool) { return uint32_t(prss::PointerType::Call()); });
   RegisterToolReadouts();

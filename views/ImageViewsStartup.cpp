@@ -14,7 +14,9 @@
 #include "views/ImageWindow.h"
 #include "views/palettes/LayersListView.h"
 #include "views/ImageWindowMenu.h"
+#include "views/OutlineCaches.h"
 #include "views/RasterView.h"
+#include "views/SelectionOutline.h"
 #include "views/ViewServices.h"
 #include "views/palettes/PaletteModule.h"
 #include "views/palettes/LayersPrefsUnit.h"
@@ -36,6 +38,18 @@ class TImageViewPrefsUnit : public TInitTermPrefsUnit {
     ReleaseDisplayTransferRecord();
   }
   void Terminate() override { ReleaseDisplayTransferRecord(); }
+};
+
+// The outline caches' budget: the size of a 1-bit buffer over the largest
+// screen, and the spare buffer of that size.
+class TOutlineBufferUnit : public TInitTermPrefsUnit {
+ public:
+  TOutlineBufferUnit() : TInitTermPrefsUnit(kNoFourCC, 1, "outline-buffers") {}
+  void Init() override {
+    LoadOutlinePatterns();
+    StartOutlineBuffers();
+  }
+  void Terminate() override { EndOutlineBuffers(); }
 };
 
 // The image scrollers' scroll state starts settled.
@@ -131,11 +145,13 @@ void InstallImageViews() {
   InstallPaletteModule();
   RegisterLayerListClasses();
   static TImageScrollerUnit scrollerUnit;
+  static TOutlineBufferUnit outlineBufferUnit;
   static TImageViewPrefsUnit imageViewUnit;
   InstallImageWindowPrefsUnit();
   InstallLayersPalette();
   GetDuplicateImageUnit();
   InstallDocumentServices();
+  InstallSelectionOutlineServices();
   GetStatusSources().currentImageWindow = []() -> TWindow* {
     TRasterView* view = ActiveImageView();
     return view != nullptr ? view->ImageWindow() : nullptr;
@@ -144,4 +160,8 @@ void InstallImageViews() {
   hooks.incrementalRedraw = RunIncrementalRedraw;
   hooks.setupViewMenu = SetupViewMenu;
   hooks.viewMenuCommand = DoViewMenuCommand;
+  hooks.advanceSelectionOutlines = [] {
+    TRasterView* view = ActiveImageView();
+    if (view != nullptr && view->Document() != nullptr && view->Document()->HasSelection()) view->BlinkMarquee();
+  };
 }

@@ -4,6 +4,7 @@
 
 #include "framework/application/Application.h"
 #include "framework/application/CommitAllCommands.h"
+#include "framework/commands/EventRecord.h"
 #include "framework/views/Scroller.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
@@ -14,6 +15,8 @@
 #include "toolbox/ProgressPolling.h"
 #include "views/DisplaySetup.h"
 #include "views/ImageWindow.h"
+#include "views/OutlineCaches.h"
+#include "views/SelectionOutline.h"
 #include "views/ViewServices.h"
 #include "views/ZoomArithmetic.h"
 #include "views/palettes/LayersPanel.h"
@@ -32,6 +35,7 @@ TRasterView* ActiveImageView() { return gActiveImageView; }
 void SetActiveImageView(TRasterView* view) {
   if (view == gActiveImageView) return;
   if (view != nullptr && !view->MayBecomeActive()) return;
+  if (gActiveImageView != nullptr) gActiveImageView->ReleaseOutlineCaches();
   gActiveImageView = view;
   UpdateStatusBarInfo(view != nullptr ? reinterpret_cast<TWindow*>(view->ImageWindow()) : nullptr);
   const ImageViewHooks& hooks = GetImageViewHooks();
@@ -53,6 +57,8 @@ TRasterView::~TRasterView() {
   if (gActiveImageView == this) SetActiveImageView(nullptr);
   if (gActiveImageView == this) gActiveImageView = nullptr;
   ForgetPreparedView(this);
+  ForgetOutlineEdges();
+  caches_.reset();
   SetDisplayColorTable(nullptr, false);
   if (dirty_ != nullptr) {
     dirty_->Free();
@@ -66,6 +72,7 @@ void TRasterView::SetDocument(TImageDocument* document) {
   const LongPoint extent = GetImageExtent();
   FailureFrame frame;
   if (!frame.Try([&] {
+        caches_ = std::make_unique<TOutlineCachePair>(*this);
         InitView(document, nullptr, {0, 0}, extent, kSizeFixed, kSizeFixed);
         SetNextHandler(document);
         dirty_ = NewOffsetRegion();
@@ -296,6 +303,9 @@ uint8_t TRasterView::BaseFillValue(int16_t channel) const { return document_->Ch
 // View operations
 
 int32_t TRasterView::DoEvent(EventCode code, THandlerNode* source, void* data) {
+  if (data != nullptr && code == kKeyDownEventCode && HandleKeyDown(*static_cast<const EventRecord*>(data))) return 1;
+  if (data != nullptr && code == kControlKeyEventCode && HandleCommandKey(*static_cast<const EventRecord*>(data)))
+    return 1;
   return TView::DoEvent(code, source, data);
 }
 
@@ -329,7 +339,11 @@ void TRasterView::CommitLastCommand() {
 }
 
 void TRasterView::Redraw(int16_t kind) {
-  if (kind == kRedrawActivate && this != gActiveImageView && mayBecomeActive_) SetActiveImageView(this);
+  if (kind == kRedrawActivate && this != gActiveImageView && mayBecomeActive_) {
+    // The outline shows only on the active view.
+    if (gActiveImageView != nullptr) gActiveImageView->DrawSelectionEdges(true, nullptr);
+    SetActiveImageView(this);
+  }
   if (kind == kRedrawActivate) DrawSelectionOutline(false);
   TView::Redraw(kind);
 }

@@ -9,19 +9,24 @@
 // View coordinates are screen pixels whose origin is the image's top-left.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "framework/views/View.h"
 #include "imagedata/ChannelMasks.h"
 #include "imagedata/TiledPlane.h"
 #include "toolbox/LongRect.h"
+#include "views/Shape.h"
 
 struct ColorTable;
 
+class TColorValue;
 class TImageDocument;
 class TImageWindow;
 class TLayeredImage;
 struct ImageProxy;
+struct EventRecord;
 class TOffsetRegion;
+class TOutlineCachePair;
 class ChannelPlanes;
 struct PortPixelRecord;
 struct PortRegion;
@@ -146,6 +151,9 @@ class TRasterView : public TView {
   void FitFrameToSizing() override;
   void FrameFromSizing(LongRect& rect) const override;
   void Draw(const LongRect& rect) override;
+  // Keys: Backspace deletes or fills; the feature units are asked first.
+  bool HandleKeyDown(const EventRecord& event);
+  bool HandleCommandKey(const EventRecord& event);
   // A press goes to the tool in use; the cursor over the view is the tool's.
   void MakeMouseCommand(LongPoint point, void* event, int32_t extra) override;
   void TrackCursorAt(LongPoint point, PortRegion* region) override;
@@ -159,7 +167,40 @@ class TRasterView : public TView {
   virtual void UpdateTitle();
   // Bits per pixel of the screen the view's window draws on.
   virtual int16_t GetDeviceDepth() const;
-  virtual void DrawSelectionOutline(bool) {}
+  // The animated outline of the selection, drawn fully or advanced one
+  // phase: only for the active view with its edges shown, while the program
+  // is in front and nothing is left to draw.
+  virtual void DrawSelectionOutline(bool advance);
+
+  // ---- Colours ----
+  // A paint colour adapted in place to what the targets can show (space -1:
+  // the colour's own).
+  void AdjustColorForTarget(TColorValue& colour, int16_t space) const;
+  // The average colour of the targets around a view point (radius 0: the
+  // pixel under it); false outside the image. usedPreview says whether an
+  // open preview dialog computed it.
+  bool SampleColorAtPoint(LongPoint viewPoint, TColorValue& colour, int16_t radius, bool* usedPreview = nullptr);
+  // The same with the average opacity (-1 without transparency).
+  bool SampleColorAndOpacity(LongPoint viewPoint, TColorValue& colour, int16_t& opacity, int16_t radius);
+
+  // ---- Selection outline (see SelectionOutline.cpp) ----
+  void DrawOutlinePhase(bool advance);
+  // Advances the phase when its tick has come (every 6 ticks, 8 phases).
+  void BlinkMarquee();
+  // Takes the outline off by redrawing the image under it, now or at idle,
+  // over the rectangle of the image changed (none: all of it).
+  void DrawSelectionEdges(bool now, const LongRect* changedImageRect);
+  // Shows or hides the outline; answers whether it was shown before.
+  bool ShowSelectionEdges(bool show, bool now);
+  // The outlined selection's bounds in the view; true when its edges need
+  // the mask (it is not empty and not one block of 255).
+  bool GetOutlineBounds(LongRect& rect);
+  // A tool's feedback shape shown as an outline (none takes it away).
+  void SetFeedbackMask(const ShapeRef& shape);
+  void ReleaseOutlineCaches();
+  TOutlineCachePair* OutlineCaches() const { return caches_.get(); }
+  int16_t OutlinePhase() const { return outlinePhase_; }
+  bool OutlinePending() const { return outlinePending_; }
 
  protected:
   void DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& imageRect, PortPixelRecord* port,
@@ -202,6 +243,12 @@ class TRasterView : public TView {
   uint32_t paletteSeed_ = 0;
   bool hasWindowPalette_ = false;
   bool edgesHidden_ = false;
+  // The outline's animation phase (0 to 7), the tick of its next advance,
+  // and a full drawing owed after a long operation handled events.
+  int16_t outlinePhase_ = 0;
+  uint32_t nextOutlineTick_ = 0;
+  bool outlinePending_ = false;
+  std::unique_ptr<TOutlineCachePair> caches_;
   bool mayBecomeActive_ = true;
   bool windowWasFitted_ = false;
   bool showsTargetsOnly_ = false;

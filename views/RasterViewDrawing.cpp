@@ -35,6 +35,7 @@
 #include "views/DisplaySetup.h"
 #include "views/ImageProxy.h"
 #include "views/ImageWindow.h"
+#include "views/OutlineCaches.h"
 #include "views/RasterView.h"
 #include "views/ZoomArithmetic.h"
 
@@ -946,6 +947,9 @@ void TRasterView::DrawImageRect(const LongRect& imageRect, PortPixelRecord* port
   else
     AfterDrawImage(imageRect);
   frame.Pop();
+  // The tools' feedback outlines go back over what was drawn on the window.
+  DrawingPort* current = GetCurrentPort();
+  if (caches_ && caches_->HasSource() && current != nullptr && current->pixels == port) caches_->RedrawRect(viewRect);
 }
 
 void TRasterView::DrawFromProxy(const ImageProxy& proxy, const LongRect& imageRect, PortPixelRecord* port,

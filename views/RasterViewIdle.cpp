@@ -21,6 +21,7 @@
 #include "views/ImageProxy.h"
 #include "views/ImageViewIdle.h"
 #include "views/ImageWindow.h"
+#include "views/OutlineCaches.h"
 #include "views/RasterView.h"
 #include "views/ViewServices.h"
 #include "views/ZoomArithmetic.h"
@@ -63,6 +64,7 @@ void TRasterView::Draw(const LongRect& rect) {
   if (!rect.IntersectChecked(GetVisibleRect(), area)) return;
   if (defer) {
     EraseViewRect(area);
+    if (!polling && caches_) caches_->RedrawRect(area);
     AddDirtyRect(area);
     SetImageScrollState(1);
     return;

@@ -28,8 +28,29 @@ struct ImageViewHooks {
   // is shown).
   std::function<void(TRasterView* view, LongPoint point, void* event, int32_t extra)> mouseDown;
   std::function<void(TRasterView* view, LongPoint point)> adjustCursor;
+
+  // The edit commands the image view's menu offers, built with the
+  // clipboard and the painting engine: whether the private scrap holds
+  // something that can be pasted into the document, cut, copy, paste,
+  // paste into (variant 5068 when Alt was held), paste as a new layer, the
+  // fill and outline dialogs and the quick fill with the foreground colour.
+  // A command whose entry is empty is not available yet.
+  std::function<bool(TRasterView* view)> scrapHoldsPasteKind;
+  std::function<void(TRasterView* view)> postCut;
+  std::function<void(TRasterView* view)> postCopy;
+  std::function<void(TRasterView* view)> postPaste;
+  std::function<void(TRasterView* view, bool variant5068)> postPasteInto;
+  std::function<void(TRasterView* view, bool flag)> postPasteAsLayer;
+  std::function<void(TRasterView* view)> fillDialog;
+  std::function<void(TRasterView* view)> outlineDialog;
+  std::function<void(TRasterView* view)> quickFill;
 };
 ImageViewHooks& GetImageViewHooks();
+
+// The view whose selection a copy takes (none), as the last menu set-up
+// found it.
+TRasterView* CopySourceView();
+void SetCopySourceView(TRasterView* view);
 
 // The scroll state of the image scrollers: 0 areas uncovered by scrolling are
 // drawn at once; 1 (settled) and 2 (a scroll to a point is under way) leave

@@ -10,13 +10,10 @@
 
 #include "bench/ThreadClock.h"
 #include "bench/imagedata/BenchMemory.h"
+#include "bench/views/BenchWindow.h"
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
-#include "pixels/DisplayHooks.h"
-#include "toolbox/DrawingPort.h"
-#include "toolbox/OffscreenPort.h"
-#include "toolbox/StandardColorTables.h"
 #include "views/RasterView.h"
 
 namespace {
@@ -34,9 +31,7 @@ struct Scene {
     if (!StartMemoryForBenchmarks()) return;
     FailureFrame frame;
     ready = frame.Try([&] {
-      InstallDisplayHooks();
-      InitScreenDevice();
-      InitStandardColorTables();
+      StartDrawingForBenchmarks();
       document = new TImageDocument;
       document->Initialize(nullptr, -1);
       document->InitializeImage(kHeight, kWidth, kModeRGB, 8, 72 << 16, 3, false);
@@ -53,8 +48,7 @@ struct Scene {
       }
       view = new TRasterView;
       view->SetDocument(document);
-      NewOffscreenPort(window, 32, {0, 0, kWindowHeight, kWindowWidth}, nullptr);
-      SetCurrentPort(window);
+      window = NewBenchmarkWindow(kWindowHeight, kWindowWidth);
     });
     frame.Catch();
     frame.Pop();

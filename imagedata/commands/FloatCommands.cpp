@@ -302,11 +302,11 @@ void TMaskFillLayerCommand::Prepare() {
 
 void TMaskFillLayerCommand::BuildFloat() {
   LongRect area;
-  source_->GetBounds(area);
+  source_->GetMaskBounds(area);
   if (area.IsEmpty()) FailSilently();
   PlaneRef shape;
   NewTiledPlane(shape, area, 8);
-  source_->RenderMask(shape);
+  source_->RenderMaskInto(shape);
   SimplifyMaskPlane(shape, shape);
   if (!shape) FailSilently();
   shape->SetPagesDeferred(true);

@@ -7,6 +7,7 @@
 #include "imagedata/BlendRecord.h"
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/commands/ImageCommand.h"
+#include "imagedata/commands/MaskSource.h"
 #include "imagedata/document/FloatImage.h"
 
 // Nothing left to lift into a float or a layer.
@@ -78,15 +79,6 @@ class TLayerCommand : public TImageCommand {
   ChannelMaskBits targetMask_ = 0;
   bool backupAllocated_ = false;
 };
-
-// What type placement renders: an area and an 8-bit coverage mask of it.
-class TMaskSource : public TRefCounted {
- public:
-  virtual void GetBounds(LongRect& rect) const = 0;
-  // Renders into an 8-bit plane over the bounds.
-  virtual void RenderMask(const PlaneRef& plane) const = 0;
-};
-using MaskSourceRef = TRef<TMaskSource>;
 
 // A float filled with the foreground colour through the source's mask,
 // blended as the state says and limited by the selection of the moment.

@@ -5,7 +5,7 @@
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/document/ImageDocument.h"
 
-TDeselectCommand::~TDeselectCommand() { kept_.Clear(); }
+TDeselectCommand::~TDeselectCommand() { saved_.Clear(); }
 
 namespace {
 
@@ -20,12 +20,27 @@ void SwapDocumentSelection(TImageDocument& document, PlaneRef& kept) {
 
 }  // namespace
 
-void TDeselectCommand::DoImage() { SwapDocumentSelection(*Document(), kept_); }
+void TDeselectCommand::DoImage() {
+  TImageDocument* document = Document();
+  document->GetSelectionPlaneRef(saved_, false);
+  document->DropSelection();
+  document->SetPendingUpdate();
+}
+
+void TDeselectCommand::UndoImage() {
+  if (!saved_) return;
+  Document()->SetSelection(saved_);
+  Document()->SetPendingUpdate();
+}
+
+TDeselectCommand* NewDeselectCommandNumbered(TImageDocument* document, bool mayGrow, CommandNumber number) {
+  return InitializedCommand(new TDeselectCommand, [&](TDeselectCommand* c) {
+    c->InitForDocumentWithSub(number, document, true, false, NewDefloatCommand(document, mayGrow));
+  });
+}
 
 TDeselectCommand* NewDeselectCommand(TImageDocument* document, bool mayGrow) {
-  return InitializedCommand(new TDeselectCommand, [&](TDeselectCommand* c) {
-    c->InitForDocumentWithSub(kDeselectCommand, document, true, true, NewDefloatCommand(document, mayGrow));
-  });
+  return NewDeselectCommandNumbered(document, mayGrow, kDeselectCommand);
 }
 
 TDeleteCommand::~TDeleteCommand() {

@@ -11,19 +11,25 @@
 inline constexpr CommandNumber kDeselectCommand = 5001;
 inline constexpr CommandNumber kDeleteCommand = 106;
 
+// Deselect: keeps the selection and drops it; undo puts it back. It causes
+// no change of the document's pixels.
 class TDeselectCommand : public TImageCommand {
  public:
   ~TDeselectCommand() override;
 
  protected:
-  // Exchanges the document's selection with the one kept (none at first).
   void DoImage() override;
+  void UndoImage() override;
+  void RedoImage() override { DoImage(); }
 
  private:
-  PlaneRef kept_;
+  PlaneRef saved_;
 };
 
-// Deselect with the Defloat command (growth allowed as given) first.
+// Deselect under the number given (0: a sub-command without one), with the
+// Defloat command (growth allowed as given) first.
+TDeselectCommand* NewDeselectCommandNumbered(TImageDocument* document, bool mayGrow, CommandNumber number);
+// The same numbered 5001.
 TDeselectCommand* NewDeselectCommand(TImageDocument* document, bool mayGrow);
 
 // Delete: a floating selection is taken away (the pixels under it come

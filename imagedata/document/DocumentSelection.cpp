@@ -1,6 +1,7 @@
 // The document's invalidation after pixel changes, its selection and the
 // outline the views show of it, and the flat and colour-only modes that
 // saving and printing use.
+#include "framework/application/Application.h"
 #include "imagedata/document/DocumentUpdatePasses.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/FloatImage.h"
@@ -161,6 +162,18 @@ void TImageDocument::UpdateSelectionOutlineFor(const LongRect& rect) {
   outlinedRect_ = bounds;
   if (active != nullptr && plane && services.refreshOutline) services.refreshOutline(active);
   idleFrequency_ = outlined_ ? kOutlineIdleTicks : INT32_MAX;
+  THandlerNode::SetIdleFrequency(outlined_ ? uint32_t(kOutlineIdleTicks) : kNeverIdle);
+}
+
+bool TImageDocument::DoIdle(int phase) {
+  const bool drawingPending = gApplication != nullptr && gApplication->IdleFrequency() != kNeverIdle;
+  if (drawingPending || phase == 2) return false;
+  const ImageViewServices& services = GetImageViewServices();
+  TView* active = services.activeImageView ? services.activeImageView() : nullptr;
+  bool ours = false;
+  if (active != nullptr) EachView([&](TView* view) { ours = ours || view == active; });
+  if (ours && services.blinkMarquee) services.blinkMarquee(active);
+  return false;
 }
 
 void TImageDocument::GetSelectionPlaneRef(PlaneRef& plane, bool preferFloat) const {

@@ -59,6 +59,9 @@ class TImageDocument : public TFileBasedDocument {
   int16_t AskSaveChanges() override;
   int32_t DoMenuCommand(CommandNumber command) override;
   void DoSetupMenus() override;
+  // While a selection outline is shown the document gets idle time every 6
+  // ticks: its active view advances the outline when nothing is left to draw.
+  bool DoIdle(int phase) override;
   // A document whose format cannot keep everything it holds counts as
   // changed while it closes, so that the close asks to save it.
   void CloseDocument() override;

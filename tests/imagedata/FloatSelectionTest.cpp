@@ -226,8 +226,8 @@ TEST_F(FloatSelectionTest, ALayerCommandPutsBackTheFloatThatWasThere) {
 class RectangleSource : public TMaskSource {
  public:
   explicit RectangleSource(const LongRect& rect) : rect_(rect) {}
-  void GetBounds(LongRect& rect) const override { rect = rect_; }
-  void RenderMask(const PlaneRef& plane) const override {
+  void GetMaskBounds(LongRect& rect) const override { rect = rect_; }
+  void RenderMaskInto(const PlaneRef& plane) const override {
     plane->FillAll(0);
     LongRect inner = rect_;
     inner.Inset(2, 2);

@@ -12,6 +12,7 @@
 #include "colour/ColourStartup.h"
 #include "imagedata/BlendModeMenuHooks.h"
 #include "framework/application/Application.h"
+#include "imagedata/PlaneDrawingHooks.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
@@ -54,6 +55,9 @@ inline int RunScript(const char* folder, std::vector<Step> steps, const std::str
   InstallColourSetup();
   // The blend-mode menus of the engine, as the program's main installs them.
   InstallBlendModeMenuHooks();
+  // The plane drawing the selection outline uses, as the program's main
+  // installs it.
+  InstallPlaneDrawingHooks();
   InstallImageDocumentEngine();
   SetMessageBoxAnswerer([](const std::string& text, const std::string& caption, UINT) {
     ADD_FAILURE() << "the program showed \"" << caption << "\": " << text;

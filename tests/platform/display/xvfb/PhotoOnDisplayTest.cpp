@@ -13,27 +13,16 @@ namespace {
 
 using namespace program_on_display;
 
-struct Colour {
-  uint8_t r, g, b;
-};
+using Colour = PhotoColour;
 // Four areas of plain colour, so that the decoded photo keeps them, meeting
 // away from the centre, so that zooming on the centre changes the picture.
 constexpr Colour kQuadrants[] = {{220, 40, 30}, {40, 180, 60}, {30, 60, 210}, {230, 210, 40}};
 constexpr int kPhotoWidth = 160, kPhotoHeight = 120;
 
-// Writes the photo as a PPM file and compresses it with cjpeg; "" when that fails.
 std::string MakePhoto(const std::filesystem::path& folder) {
-  const std::filesystem::path ppm = folder / "quadrants.ppm", jpeg = folder / "quadrants.jpg";
-  std::ofstream out(ppm, std::ios::binary);
-  out << "P6 " << kPhotoWidth << " " << kPhotoHeight << " 255\n";
-  for (int y = 0; y < kPhotoHeight; ++y)
-    for (int x = 0; x < kPhotoWidth; ++x) {
-      const Colour c = kQuadrants[(y >= kPhotoHeight / 3 ? 2 : 0) + (x >= kPhotoWidth / 4 ? 1 : 0)];
-      out.put(char(c.r)).put(char(c.g)).put(char(c.b));
-    }
-  out.close();
-  if (std::system(("/usr/bin/cjpeg -quality 95 " + ppm.string() + " > " + jpeg.string()).c_str()) != 0) return "";
-  return jpeg.string();
+  return MakeJpegPhoto(folder / "quadrants.jpg", kPhotoWidth, kPhotoHeight, [](int x, int y) {
+    return kQuadrants[(y >= kPhotoHeight / 3 ? 2 : 0) + (x >= kPhotoWidth / 4 ? 1 : 0)];
+  });
 }
 
 bool FilesUnder(const std::filesystem::path& folder) {

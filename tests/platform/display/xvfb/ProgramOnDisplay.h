@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,30 @@ bool ShotUntil(const XvfbServer& server, const std::string& name, PngImage& shot
 }
 
 inline int WholeDifference(const PngImage& a, const PngImage& b) { return Changed(a, b, 0, 0, a.width, a.height); }
+
+struct PhotoColour {
+  uint8_t r, g, b;
+};
+
+// Writes a photo of the colours given as a PPM file beside the path and
+// compresses it with cjpeg into the path; answers the path, "" when that fails.
+template <class ColourAt>
+std::string MakeJpegPhoto(const std::filesystem::path& jpeg, int width, int height, ColourAt colourAt) {
+  std::filesystem::path ppm = jpeg;
+  ppm.replace_extension(".ppm");
+  {
+    std::ofstream out(ppm, std::ios::binary);
+    out << "P6 " << width << " " << height << " 255\n";
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const PhotoColour c = colourAt(x, y);
+        out.put(char(c.r)).put(char(c.g)).put(char(c.b));
+      }
+  }
+  const std::string command = "/usr/bin/cjpeg -quality 95 '" + ppm.string() + "' > '" + jpeg.string() + "'";
+  if (std::system(command.c_str()) != 0) return "";
+  return jpeg.string();
+}
 
 inline uint32_t PixelAt(const PngImage& shot, int x, int y) {
   return shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];

@@ -1,0 +1,122 @@
+// The selection as a person meets it on the display: a photo opened from
+// the command line, Select > All outlines it with marching ants whose
+// pattern moves between two screenshots, Select > None takes them away and
+// Edit > Undo brings them back.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/platform/display/xvfb/ProgramOnDisplay.h"
+
+namespace {
+
+using namespace program_on_display;
+
+constexpr int kPhotoWidth = 180, kPhotoHeight = 120;
+
+// A smooth mid-tone picture: no pixel of it is black or white.
+PhotoColour Gradient(int x, int y) {
+  return {uint8_t(60 + x * 100 / kPhotoWidth), uint8_t(90 + y * 80 / kPhotoHeight), uint8_t(150)};
+}
+
+bool BlackOrWhite(uint32_t p) { return p == 0 || p == 0xFFFFFF; }
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where the photo shows: the box of the pixels near its colours.
+Box PhotoBox(const PngImage& shot) {
+  Box box{shot.width, shot.height, 0, 0};
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const uint32_t p = PixelAt(shot, x, y);
+      const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+      if (std::abs(b - 150) > 12 || r < 48 || r > 172 || g < 78 || g > 182) continue;
+      box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+    }
+  return box;
+}
+
+// The pixels of the box's one-pixel frame.
+template <class Visit>
+void ForFrame(const Box& b, Visit visit) {
+  for (int x = b.left; x < b.right; ++x) visit(x, b.top), visit(x, b.bottom - 1);
+  for (int y = b.top + 1; y < b.bottom - 1; ++y) visit(b.left, y), visit(b.right - 1, y);
+}
+
+// The frame is all black and white (the ants), and at least one pixel of
+// it differs from the other screenshot (another phase).
+int Ants(const PngImage& shot, const Box& box) {
+  int n = 0;
+  ForFrame(box, [&](int x, int y) { n += BlackOrWhite(PixelAt(shot, x, y)); });
+  return n;
+}
+int FrameChanged(const PngImage& a, const PngImage& b, const Box& box) {
+  int n = 0;
+  ForFrame(box, [&](int x, int y) { n += PixelAt(a, x, y) != PixelAt(b, x, y); });
+  return n;
+}
+int FramePixels(const Box& b) { return 2 * (b.right - b.left) + 2 * (b.bottom - b.top) - 4; }
+
+TEST_F(PersonAtTheDisplay, SelectAllShowsMarchingAntsThatNoneTakesAwayAndUndoBringsBack) {
+  for (const char* tool : {"/usr/bin/cjpeg"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
+  const std::filesystem::path folder = std::filesystem::path(kOutput) / "selection-on-display-files";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string photo = MakeJpegPhoto(folder / "gradient photo.jpg", kPhotoWidth, kPhotoHeight, Gradient);
+  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
+  START_PROGRAM("selection-on-display", "'" + photo + "'");
+
+  PngImage opened;
+  Box box;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
+    box = PhotoBox(s);
+    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
+  })) << "the photo does not show (see " << name_ << "-opened.png)";
+  ASSERT_TRUE(Settled("opened", opened));
+  box = PhotoBox(opened);
+  const int frame = FramePixels(box);
+  EXPECT_EQ(Ants(opened, box), 0) << "no outline before a selection";
+
+  // Select > All: the photo's frame becomes black and white ants ...
+  Tool("key alt+s");
+  Tool("key a");
+  PngImage first;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-all", first, [&](const PngImage& s) { return Ants(s, box) == frame; }))
+      << "no ants around the photo (see " << name_ << "-all.png)";
+  // ... that march: a later screenshot shows them at another phase, the
+  // photo inside untouched.
+  PngImage second;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-all-later", second, [&](const PngImage& s) {
+    return Ants(s, box) == frame && FrameChanged(first, s, box) > 0;
+  })) << "the ants do not move (see " << name_ << "-all.png and -all-later.png)";
+  EXPECT_EQ(Changed(first, second, box.left + 1, box.top + 1, box.right - 1, box.bottom - 1), 0);
+
+  // Select > None: the ants go and the screen is still again.
+  Tool("key alt+s");
+  Tool("key n");
+  PngImage none;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-none", none, [&](const PngImage& s) { return Ants(s, box) == 0; }))
+      << "the ants stay after Select > None (see " << name_ << "-none.png)";
+  ASSERT_TRUE(Settled("none", none));
+  EXPECT_EQ(Changed(opened, none, box.left, box.top, box.right, box.bottom), 0);
+
+  // Edit > Undo (the menu opens on it): the selection and its ants are back.
+  Tool("key alt+e");
+  PngImage menu;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-edit-menu", menu, [&](const PngImage& s) {
+    return WholeDifference(none, s) > 2000;
+  })) << "the Edit menu does not open";
+  Tool("key Return");
+  PngImage undone, undoneLater;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-undo", undone, [&](const PngImage& s) { return Ants(s, box) == frame; }))
+      << "Undo does not bring the ants back (see " << name_ << "-undo.png)";
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-undo-later", undoneLater, [&](const PngImage& s) {
+    return FrameChanged(undone, s, box) > 0;
+  })) << "the ants after Undo do not move";
+}
+
+}  // namespace
