@@ -35,8 +35,9 @@ std::string MakeDetailedPhoto(const std::filesystem::path& folder) {
   }
   out.close();
   const std::string command = "/usr/bin/cjpeg -quality 100 '" + ppm.string() + "' > '" + jpeg.string() + "'";
-  if (std::system(command.c_str()) != 0) return "";
-  return jpeg.string();
+  const bool written = std::system(command.c_str()) == 0;
+  std::filesystem::remove(ppm);
+  return written ? jpeg.string() : "";
 }
 
 TEST_F(PersonAtTheDisplay, GaussianBlurFromTheFilterMenuBlursTheWindowAndEscapeCancelsIt) {
