@@ -5,6 +5,7 @@
 #include "operations/filters/BuiltInFilter.h"
 #include "operations/filters/FilterSettings.h"
 #include "operations/filters/KernelFilters.h"
+#include "operations/filters/MotionBlur.h"
 #include "operations/filters/NoiseFilters.h"
 #include "pixels/MathRoutines.h"
 
@@ -92,6 +93,13 @@ TBuiltInFilterCommand* MakeDiffuse(TView* view, TBuiltInFilterParams& d) {
   return command;
 }
 
+TBuiltInFilterCommand* MakeMotionBlur(TView* view, TBuiltInFilterParams& d) {
+  const FilterSettings& s = CurrentFilterSettings();
+  auto* command = New<TMotionBlurCommand>(view, d);
+  command->SetMotion(s.motionAngle, s.motionDistance);
+  return command;
+}
+
 TBuiltInFilterCommand* MakeDustAndScratches(TView* view, TBuiltInFilterParams& d) {
   const FilterSettings& s = CurrentFilterSettings();
   auto* command = New<TDeDustCommand>(view, d);
@@ -132,5 +140,6 @@ void RegisterBuiltInFilters(TFilterList& list) {
   list.Append(new P(31, 25, Cases(3, 21), 1, true, &MakeMosaic, kMosaicKind));
   list.Append(new P(4, 22, Cases(1, 0), 1, true, &MakeAddNoise, kAddNoiseKind));
   list.Append(new P(11, 23, Cases(3, 3), 1, true, &MakeDiffuse, kDiffuseKind));
+  list.Append(new P(1, 29, Cases(3, 21), 1, true, &MakeMotionBlur, kBoxRowsKind));
   list.Append(new P(4, 30, Cases(3, 0), 1, true, &MakeDustAndScratches, kMedian3x3Kind));
 }

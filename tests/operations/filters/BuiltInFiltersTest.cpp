@@ -34,6 +34,7 @@ enum FilterItem : uint16_t {
   kFacet = 12,
   kDespeckle = 5,
   kGaussianBlur = 18,
+  kMotionBlur = 29,
 };
 
 class BuiltInFiltersTest : public CommandTest {
@@ -143,6 +144,41 @@ TEST_F(BuiltInFiltersTest, FixedFilters) {
   }
 }
 
+TEST_F(BuiltInFiltersTest, MotionBlurAlongTheAxesIsABoxOfDistancePlusOnePixels) {
+  const Image noise = Image::Noise(40, 50, 21);
+  for (const int16_t angle : {0, 90}) {
+    CurrentFilterSettings().motionAngle = angle;
+    CurrentFilterSettings().motionDistance = 10;
+    const Image result = Run(noise, kMotionBlur);
+    int wrong = 0;
+    for (int32_t v = 0; v < 40; ++v)
+      for (int32_t h = 0; h < 50; ++h) {
+        uint32_t sum = 0;
+        for (int k = -5; k <= 5; ++k) sum += angle == 0 ? noise.At(v, h + k) : noise.At(v + k, h);
+        wrong += result.At(v, h) != uint8_t(((sum + 5) * (8388608u / 11)) >> 23);
+      }
+    EXPECT_EQ(wrong, 0) << "angle " << angle;
+  }
+}
+
+TEST_F(BuiltInFiltersTest, ObliqueMotionBlurSpreadsAlongItsDirection) {
+  CurrentFilterSettings().motionDistance = 10;
+  const Image grey = Image::Filled(60, 70, 140);
+  CurrentFilterSettings().motionAngle = 45;
+  EXPECT_EQ(Run(grey, kMotionBlur).pixels, grey.pixels) << "a uniform image stays uniform";
+  // A bright dot at 45 degrees spreads up and to the right (and down and
+  // to the left), not across.
+  const Image dot = Image::Of(60, 70, [](int32_t v, int32_t h) { return uint8_t(v == 30 && h == 35 ? 255 : 0); });
+  const Image result = Run(dot, kMotionBlur);
+  int along = 0, across = 0;
+  for (int k = 2; k <= 4; ++k) {
+    along += result.At(30 - k, 35 + k) + result.At(30 + k, 35 - k);
+    across += result.At(30 - k, 35 - k) + result.At(30 + k, 35 + k);
+  }
+  EXPECT_GT(along, 6 * 8);
+  EXPECT_LT(across, along / 8);
+}
+
 TEST_F(BuiltInFiltersTest, UnsharpMaskWithTheHighestThresholdChangesNothing) {
   const Image noise = Image::Noise(60, 70, 4);
   // At 100 % no pixel moves by more than 255 levels.
@@ -247,7 +283,7 @@ TEST_F(BuiltInFiltersTest, EdgeFiltersChangeOnlyTheLightnessOfALabImage) {
 }
 
 TEST_F(BuiltInFiltersTest, UndoAndRedoOnALayerWithTransparency) {
-  for (const FilterItem name : {kBlurMore, kGaussianBlur, kFacet, kDespeckle, kDiffuse}) {
+  for (const FilterItem name : {kBlurMore, kGaussianBlur, kFacet, kDespeckle, kDiffuse, kMotionBlur}) {
     TImageDocument* document = Layers({-1, -1});
     TBuiltInFilterCommand* command = nullptr;
     ASSERT_FALSE(CatchAnyFailure([&] { command = Filter(name)->NewCommand(ViewOf(document)); }).raised) << name;

@@ -86,7 +86,7 @@ TEST(FilterMenuTest, ABlurFromItsCategorySubmenuChangesTheImageAndUndoes) {
   });
   ASSERT_EQ(RunScript("filter-menu", steps), 0);
   EXPECT_EQ(categories, (std::vector<std::string>{"Blur", "Noise", "Sharpen", "Stylize", "Other"}));
-  EXPECT_EQ(blurItems, (std::vector<std::string>{"Blur", "Blur More", "Gaussian Blur..."}));
+  EXPECT_EQ(blurItems, (std::vector<std::string>{"Blur", "Blur More", "Gaussian Blur...", "Motion Blur..."}));
   EXPECT_TRUE(enabled);
   EXPECT_NE(blurred, before);
   EXPECT_NE(shownAfter, shownBefore) << "the window shows the blurred image";
