@@ -90,20 +90,45 @@ void ResampleBitsByIndex(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t
   }
 }
 
-uint8_t RoundedMean(uint32_t sum, int count) { return uint8_t((sum + uint32_t(count) / 2) / uint32_t(count)); }
+// (sum + count / 2) / count by a multiply: the boxes of one reduction have
+// one or two widths, so the reciprocal is kept for the last width. Exact
+// for sums of up to 2^23 and widths below 2^15, which boxes of bytes stay
+// within.
+class TBoxDivider {
+ public:
+  uint8_t Mean(uint32_t sum, int count) {
+    if (count != count_) {
+      count_ = count;
+      reciprocal_ = ((uint64_t(1) << 40) + uint64_t(count) - 1) / uint64_t(count);
+    }
+    return uint8_t(((uint64_t(sum) + uint32_t(count) / 2) * reciprocal_) >> 40);
+  }
+
+ private:
+  int count_ = 0;
+  uint64_t reciprocal_ = 0;
+};
 
 void AverageColumns(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t outCols,
                     const int16_t* counts, int16_t srcStride, int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || outCols <= 0) return;
+  TBoxDivider divider;
   for (int i = 0; i < rows; ++i, src += srcStride, dst += dstStride) {
     const uint8_t* s = src;
     for (int k = 0; k < outCols; ++k) {
       const int count = counts[k];
-      if (count <= 0) continue;
-      uint32_t sum = 0;
-      for (int c = 0; c < count; ++c) sum += *s++;
-      dst[k] = RoundedMean(sum, count);
+      // Reductions below a half average boxes of one or two samples.
+      if (count == 1) {
+        dst[k] = *s++;
+      } else if (count == 2) {
+        dst[k] = uint8_t((s[0] + s[1] + 1) >> 1);
+        s += 2;
+      } else if (count > 0) {
+        uint32_t sum = 0;
+        for (int c = 0; c < count; ++c) sum += *s++;
+        dst[k] = divider.Mean(sum, count);
+      }
     }
   }
 }
@@ -114,9 +139,17 @@ void AverageRows(const uint8_t* src, uint8_t* dst, int16_t outRows, int16_t cols
   if (outRows <= 0 || cols <= 0) return;
   constexpr int kChunk = 2048;
   uint32_t sums[kChunk];
+  TBoxDivider divider;
   for (int k = 0; k < outRows; ++k, dst += dstStride) {
     const int count = counts[k];
     if (count <= 0) continue;
+    if (count <= 2) {
+      const uint8_t* a = src;
+      const uint8_t* b = src + (count - 1) * srcStride;
+      for (int x = 0; x < cols; ++x) dst[x] = uint8_t((a[x] + b[x] + 1) >> 1);
+      src += count * srcStride;
+      continue;
+    }
     for (int first = 0; first < cols; first += kChunk) {
       const int width = std::min(kChunk, cols - first);
       std::fill_n(sums, width, 0u);
@@ -124,7 +157,7 @@ void AverageRows(const uint8_t* src, uint8_t* dst, int16_t outRows, int16_t cols
         const uint8_t* s = src + r * srcStride + first;
         for (int x = 0; x < width; ++x) sums[x] += s[x];
       }
-      for (int x = 0; x < width; ++x) dst[first + x] = RoundedMean(sums[x], count);
+      for (int x = 0; x < width; ++x) dst[first + x] = divider.Mean(sums[x], count);
     }
     src += count * srcStride;
   }
@@ -149,6 +182,21 @@ void FilterColumns(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t outCo
                    int32_t dstStride, const ResampleWeightRecord*) {
   RoutineEntry();
   if (rows <= 0 || outCols <= 0) return;
+  if (gFilter.taps == 8 && gFilter.weights != nullptr) {
+    // The table holds weight x value x 4 (+ 32768 in tap 0): the same sums
+    // straight from the weights, eight samples at a time.
+    // A reduction to half: one phase, each output two samples on.
+    bool halving = true;
+    for (int k = 1; k < outCols && halving; ++k)
+      halving = colIndex[k] == colIndex[0] + 2 * k && (phase[k] & 31) == (phase[0] & 31);
+    for (int i = 0; i < rows; ++i, src += srcStride, dst += dstStride) {
+      const size_t done =
+          halving ? ResampleKernelHalving8(src + colIndex[0] - 3, gFilter.weights + (phase[0] & 31) * 8, dst, size_t(outCols))
+                  : ResampleKernelDots8(src, colIndex, phase, gFilter.weights, dst, size_t(outCols));
+      for (int k = int(done); k < outCols; ++k) dst[k] = FilterAtTaps<8>(src + colIndex[k], 1, phase[k] & 31);
+    }
+    return;
+  }
   WithTaps([&](auto filter) {
     for (int i = 0; i < rows; ++i, src += srcStride, dst += dstStride)
       for (int k = 0; k < outCols; ++k) dst[k] = filter(src + colIndex[k], 1, phase[k] & 31);

@@ -219,3 +219,59 @@ TEST(ResampleKernelRowTest, VectorRowsEqualTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResampleKernelRowTest, EightTapDotsEqualTheReference) {
+  std::mt19937 random(23);
+  std::vector<int16_t> weights(32 * 8);
+  for (int p = 0; p < 32; ++p) {
+    int sum = 0;
+    for (int t = 0; t < 7; ++t) sum += weights[size_t(p * 8 + t)] = int16_t(int(random() % 9000) - 2000);
+    weights[size_t(p * 8 + 7)] = int16_t(16384 - sum);
+  }
+  std::vector<uint8_t> row(600);
+  for (uint8_t& b : row) b = uint8_t(random() % 4 == 0 ? (random() & 1) * 255 : random());
+  std::vector<int16_t> index(500);
+  std::vector<uint8_t> phase(500);
+  for (size_t k = 0; k < index.size(); ++k) {
+    index[k] = int16_t(4 + random() % 580);
+    phase[k] = uint8_t(random());
+  }
+  // A reduction to half: one phase, two samples on per output.
+  std::vector<int16_t> halfIndex(250);
+  const std::vector<uint8_t> halfPhase(250, 16);
+  for (size_t k = 0; k < halfIndex.size(); ++k) halfIndex[k] = int16_t(8 + 2 * k);
+  for (size_t count : {size_t(1), size_t(9), size_t(250)}) {
+    std::vector<uint8_t> halved(count), expected(count);
+    const size_t made = ResampleKernelHalving8(row.data() + 5, weights.data() + 16 * 8, halved.data(), count);
+    ResampleKernelDots8Reference(row.data(), halfIndex.data(), halfPhase.data(), weights.data(), expected.data(), count);
+    if (made == count) {
+      EXPECT_EQ(halved, expected) << count;
+    }
+  }
+  std::vector<uint8_t> ours(index.size()), reference(index.size());
+  const size_t done = ResampleKernelDots8(row.data(), index.data(), phase.data(), weights.data(), ours.data(), ours.size());
+  ResampleKernelDots8Reference(row.data(), index.data(), phase.data(), weights.data(), reference.data(), reference.size());
+  if (done == ours.size()) {
+    EXPECT_EQ(ours, reference);
+  }
+}
+
+TEST_F(ResampleSuite, WideBoxesRoundLikeADivision) {
+  std::mt19937 random(31);
+  for (int16_t width : {int16_t(1), int16_t(2), int16_t(3), int16_t(7), int16_t(255), int16_t(1000), int16_t(32000)}) {
+    std::vector<uint8_t> row(size_t(width) * 3);
+    for (uint8_t& b : row) b = uint8_t(random() % 3 == 0 ? 255 : random());
+    const int16_t counts[3] = {width, width, width};
+    uint8_t out[3] = {};
+    rsmp::AverageColumns::Call(row.data(), out, 1, 3, counts, int16_t(row.size() > 32767 ? 0 : row.size()), 3);
+    for (int k = 0; k < 3; ++k) {
+      uint32_t sum = 0;
+      for (int c = 0; c < width; ++c) sum += row[size_t(k * width + c)];
+      EXPECT_EQ(out[k], (sum + uint32_t(width) / 2) / uint32_t(width)) << width;
+    }
+  }
+}
+
+}  // namespace
