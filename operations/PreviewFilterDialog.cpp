@@ -16,6 +16,7 @@
 #include "imagedata/document/LayeredImage.h"
 #include "operations/PreviewProxy.h"
 #include "operations/PreviewTasks.h"
+#include "operations/SplineCurvePlot.h"
 #include "toolbox/EngineGeometry.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
@@ -619,4 +620,7 @@ void TPreviewFilterDialog::DrawStrip(TView* anchor, bool underReadout, int frame
   SetPortForeRGB(saved);
 }
 
-void InstallPreviewDialogs() { RegisterProxyClasses(); }
+void InstallPreviewDialogs() {
+  RegisterProxyClasses();
+  RegisterSplineCurvePlot();
+}
