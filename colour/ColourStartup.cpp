@@ -1,6 +1,7 @@
 #include "colour/ColourStartup.h"
 
 #include "colour/HalftonePrefs.h"
+#include "colour/HalftoneScreen.h"
 #include "colour/InkSetup.h"
 #include "colour/MonitorCalibration.h"
 #include "colour/MonitorUnit.h"
@@ -10,6 +11,7 @@ void InstallColourSetup() {
   MonitorUnit();
   ColorSetupUnit();
   PaintColorUnit();
+  InstallScreenRoutines();
   HalftonePrefsUnit();
   InstallMonitorRoutines();
 }

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
+#include <vector>
 
+#include "colour/PostScriptStream.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "toolbox/ErrorCodes.h"
+#include "pixels/PrintSuite.h"
 #include "toolbox/Failure.h"
 
 namespace {
@@ -52,10 +56,18 @@ constexpr AutoScreenRow kAutoScreenRows[] = {
 
 }  // namespace
 
+void THalftoneScreen::InitDefault(Fixed resolution) {
+  const double lines = std::round(FromFixed(resolution) * std::numbers::sqrt2 / 8.0);
+  frequency = Fixed(std::clamp(lines, 25.0, 120.0)) << 16;
+  unit = kLinesPerInch;
+  angle = 45 << 16;
+  shape = kDiamondSpot;
+  customText.clear();
+}
+
 THalftoneScreen THalftoneScreen::Default(Fixed resolution) {
   THalftoneScreen screen;
-  const double lines = std::round(FromFixed(resolution) * std::numbers::sqrt2 / 8.0);
-  screen.frequency = Fixed(std::clamp(lines, 25.0, 120.0)) << 16;
+  screen.InitDefault(resolution);
   return screen;
 }
 
@@ -83,6 +95,8 @@ void THalftoneScreen::WriteCustomText(TStreamWriter& writer) const {
 
 int32_t THalftoneScreen::ReadRecord(TStreamReader& reader, ScreenFlags& flags, int16_t version) {
   frequency = reader.ReadLong();
+  // Threshold tiles divide by the frequency.
+  if (frequency <= 0) RaiseFailure(kDamagedScreenError, 0);
   unit = reader.ReadShort();
   if (unit != kLinesPerInch && unit != kLinesPerCentimetre) unit = kLinesPerInch;
   angle = reader.ReadLong();
@@ -122,6 +136,52 @@ bool THalftoneScreen::SameShape(const THalftoneScreen& other) const {
   return shape == other.shape && customText == other.customText;
 }
 
+namespace {
+
+// The spot procedures of the built-in shapes, line by line.
+const std::vector<std::string_view>& SpotProcedure(int32_t shape) {
+  static const std::vector<std::string_view> round = {
+      "{abs exch abs 2 copy add 1 le", "{dup mul exch dup mul add 1 exch sub}",
+      "{1 sub dup mul exch 1 sub dup mul add 1 sub}", "ifelse}"};
+  static const std::vector<std::string_view> diamond = {
+      "{abs exch abs 2 copy add .75 le", "{dup mul exch dup mul add 1 exch sub}", "{2 copy add 1.23 le",
+      "{.85 mul add 1 exch sub}", "{1 sub dup mul exch 1 sub dup mul add 1 sub}", "ifelse} ifelse}"};
+  static const std::vector<std::string_view> ellipse = {
+      "{abs exch abs 2 copy 3 mul exch 4 mul add 3 sub", "dup 0 lt {pop dup mul exch .75 div dup mul add 4",
+      "div 1 exch sub} {dup 1 gt {pop 1 exch sub dup mul", "exch 1 exch sub .75 div dup mul add 4 div 1 sub}",
+      "{.5 exch sub exch pop exch pop} ifelse} ifelse}"};
+  static const std::vector<std::string_view> line = {"{exch pop abs neg}"};
+  static const std::vector<std::string_view> square = {"negative",
+                                                        "{{abs exch abs 2 copy lt {exch} if pop neg}}",
+                                                        "{{abs exch abs 2 copy gt {exch} if pop neg}}", "ifelse"};
+  static const std::vector<std::string_view> cross = {"negative", "{{abs exch abs 2 copy gt {exch} if pop neg}}",
+                                                       "{{abs exch abs 2 copy lt {exch} if pop neg}}", "ifelse"};
+  switch (shape) {
+    case kRoundSpot: return round;
+    case kEllipseSpot: return ellipse;
+    case kLineSpot: return line;
+    case kSquareSpot: return square;
+    case kCrossSpot: return cross;
+    default: return diamond;
+  }
+}
+
+}  // namespace
+
+void THalftoneScreen::WritePostScript(PostScriptStream& out) const {
+  out.PostScriptWriteInteger(frequency);
+  out.PostScriptWriteString(" 65536 div ");
+  out.PostScriptWriteInteger(angle);
+  out.PostScriptWriteLine(" 65536 div");
+  if (shape == kCustomSpot) {
+    out.PostScriptWriteBytes(int32_t(customText.size()), customText.data());
+    out.PostScriptWriteLineEnd();
+    return;
+  }
+  for (std::string_view text : SpotProcedure(shape)) out.PostScriptWriteLine(text);
+  out.PostScriptWriteLine("bind");
+}
+
 int32_t THalftoneScreenSpec::GetStoredSize() const { return screen.GetStoredSize(true); }
 
 void THalftoneScreenSpec::Write(TStreamWriter& writer) const {
@@ -136,8 +196,8 @@ void THalftoneScreenSpec::Read(TStreamReader& reader) {
 
 TScreenSet::TScreenSet(bool alternate) {
   screens.fill(THalftoneScreen::Default(300 << 16));
-  const AutoScreens automatic = ComputeAutoScreens(300 << 16, 50 << 16, false, alternate,
-                                                   screens[0].unit == kLinesPerCentimetre);
+  const AutoScreens automatic = AutomaticScreens(300 << 16, 50 << 16, false, alternate,
+                                                 screens[0].unit == kLinesPerCentimetre);
   for (size_t i = 0; i < 4; ++i) {
     screens[i].frequency = automatic.frequency[i];
     screens[i].angle = automatic.angle[i];
@@ -160,6 +220,19 @@ void TScreenSet::Read(TStreamReader& reader, int16_t version) {
   for (size_t i = 0; i < 4; ++i) texts[i] = screens[i].ReadRecord(reader, flags, version);
   for (size_t i = 0; i < 4; ++i)
     if (texts[i] > 0) screens[i].ReadCustomText(reader, texts[i]);
+}
+
+void ReadScreenFile(TStreamReader& reader, TScreenSet& set) {
+  const int16_t version = reader.ReadShort();
+  if (version < 2 || version > kScreenStoreVersion) RaiseFailure(kDamagedScreenError, 0);
+  TScreenSet read;
+  read.Read(reader, version);
+  set = std::move(read);
+}
+
+void WriteScreenFile(TStreamWriter& writer, const TScreenSet& set) {
+  writer.WriteShort(kScreenStoreVersion);
+  set.Write(writer);
 }
 
 AutoScreens ComputeAutoScreens(Fixed resolution, Fixed frequency, bool accurate, bool alternate, bool centimetres) {
@@ -204,5 +277,42 @@ AutoScreens ComputeAutoScreens(Fixed resolution, Fixed frequency, bool accurate,
       out.angle[i] = plain.angle[from[i]];
     }
   }
+  return out;
+}
+
+namespace {
+
+int16_t ComputeScreensCell(Fixed resolution, Fixed frequency, Fixed* cyanFrequency, Fixed* magentaFrequency,
+                           Fixed* yellowFrequency, Fixed* blackFrequency, Fixed* cyanAngle, Fixed* magentaAngle,
+                           Fixed* yellowAngle, Fixed* blackAngle, uint8_t accurate, uint8_t alternate,
+                           uint8_t centimetres) {
+  const AutoScreens out = ComputeAutoScreens(resolution, frequency, accurate != 0, alternate != 0, centimetres != 0);
+  *cyanFrequency = out.frequency[0];
+  *magentaFrequency = out.frequency[1];
+  *yellowFrequency = out.frequency[2];
+  *blackFrequency = out.frequency[3];
+  *cyanAngle = out.angle[0];
+  *magentaAngle = out.angle[1];
+  *yellowAngle = out.angle[2];
+  *blackAngle = out.angle[3];
+  return 0;
+}
+
+}  // namespace
+
+void InstallScreenRoutines() { prnt::ComputeScreens::Install(&ComputeScreensCell); }
+
+AutoScreens AutomaticScreens(Fixed resolution, Fixed frequency, bool accurate, bool alternate, bool centimetres) {
+  // Screen sets made before the colour set-up (the preference defaults)
+  // find the cell filled all the same.
+  static const bool installed = [] {
+    if (prnt::ComputeScreens::Current() == nullptr) InstallScreenRoutines();
+    return true;
+  }();
+  (void)installed;
+  AutoScreens out{};
+  prnt::ComputeScreens::Call(resolution, frequency, &out.frequency[0], &out.frequency[1], &out.frequency[2],
+                             &out.frequency[3], &out.angle[0], &out.angle[1], &out.angle[2], &out.angle[3],
+                             accurate ? 1 : 0, alternate ? 1 : 0, centimetres ? 1 : 0);
   return out;
 }

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "toolbox/Fixed.h"
+#include "toolbox/FourCharCode.h"
 
+class PostScriptStream;
 class TStreamReader;
 class TStreamWriter;
 
@@ -55,7 +57,8 @@ struct THalftoneScreen {
 
   // The default screen for a resolution (16.16 dots per inch): the nearest
   // integer to resolution x sqrt(2) / 8 kept within 25..120 lines per inch,
-  // 45 degrees, diamond.
+  // 45 degrees, diamond, no custom text.
+  void InitDefault(Fixed resolution);
   static THalftoneScreen Default(Fixed resolution);
   // 16 or 18 bytes, and the custom text when asked for.
   int32_t GetStoredSize(bool withText, int16_t version = kScreenStoreVersion) const;
@@ -65,13 +68,16 @@ struct THalftoneScreen {
   void WriteCustomText(TStreamWriter& writer) const;
   // Reads the record. A custom shape answers the length of its text, which
   // the caller reads later with ReadCustomText; otherwise 0. Shape codes the
-  // program does not know and angles beyond 180 degrees raise 40486; a unit
-  // other than 1 or 2 reads as 1; the old code 5 reads as diamond with the
-  // printer's default screen.
+  // program does not know, angles beyond 180 degrees and frequencies of 0 or
+  // less raise 40486; a unit other than 1 or 2 reads as 1; the old code 5
+  // reads as diamond with the printer's default screen.
   int32_t ReadRecord(TStreamReader& reader, ScreenFlags& flags, int16_t version);
   void ReadCustomText(TStreamReader& reader, int32_t length);
   // The shapes are equal and so are the custom texts, byte for byte.
   bool SameShape(const THalftoneScreen& other) const;
+  // The operands of the printer's setscreen: frequency and angle, then the
+  // spot procedure (a custom screen's own text).
+  void WritePostScript(PostScriptStream& out) const;
   bool operator==(const THalftoneScreen&) const = default;
 };
 
@@ -103,6 +109,13 @@ struct TScreenSet {
   bool operator==(const TScreenSet&) const = default;
 };
 
+// '8BHS' screen files (extension VHS, big-endian): a 16-bit version, then a
+// screen set stored as that version wrote it. Writing uses version 5;
+// reading takes versions 2 to 5 and raises 40486 for any other.
+inline constexpr FourCharCode kScreenFileType = FourCC("8BHS");
+void ReadScreenFile(TStreamReader& reader, TScreenSet& set);
+void WriteScreenFile(TStreamWriter& writer, const TScreenSet& set);
+
 // Automatic screens for a printer resolution and a screen frequency (16.16
 // each): the four inks' frequencies and angles, cyan, magenta, yellow and
 // black. Frequencies are rounded to tenths of a line per inch, or with the
@@ -112,3 +125,8 @@ struct AutoScreens {
   std::array<Fixed, 4> angle;
 };
 AutoScreens ComputeAutoScreens(Fixed resolution, Fixed frequency, bool accurate, bool alternate, bool centimetres);
+// The automatic screens as the routine table's 'prnt' slot 0 computes them:
+// ComputeAutoScreens, unless a plug-in put its own routine there.
+AutoScreens AutomaticScreens(Fixed resolution, Fixed frequency, bool accurate, bool alternate, bool centimetres);
+// Puts ComputeAutoScreens into the 'prnt' slot (part of the colour set-up).
+void InstallScreenRoutines();

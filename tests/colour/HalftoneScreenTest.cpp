@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "colour/HalftonePrefs.h"
 #include "colour/HalftoneScreen.h"
+#include "colour/PostScriptStream.h"
+#include "pixels/PrintSuite.h"
 #include "tests/colour/StreamBytes.h"
 
 namespace {
@@ -94,12 +98,13 @@ TEST(HalftoneScreenTest, StoredForms) {
 }
 
 // One record in big-endian order.
-Bytes Record(int16_t code, int32_t angle = 45 << 16, int16_t unit = 1, bool withFlags = true) {
+Bytes Record(int16_t code, int32_t angle = 45 << 16, int16_t unit = 1, bool withFlags = true,
+             int32_t frequency = 60 << 16) {
   Bytes out;
   auto put = [&](uint32_t v, int n) {
     for (int i = n - 1; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
   };
-  put(60 << 16, 4);
+  put(uint32_t(frequency), 4);
   put(uint16_t(unit), 2);
   put(uint32_t(angle), 4);
   put(uint16_t(code), 2);
@@ -129,6 +134,8 @@ TEST(HalftoneScreenTest, ReadingOlderAndDamagedRecords) {
       {"an unknown code", Record(7), 5, 40486, 0, false, 0},
       {"an angle beyond 180 degrees", Record(6, 181 << 16), 5, 40486, 0, false, 0},
       {"an angle below -180 degrees", Record(6, -(181 << 16)), 5, 40486, 0, false, 0},
+      {"a frequency of 0", Record(6, 45 << 16, 1, true, 0), 5, 40486, 0, false, 0},
+      {"a negative frequency", Record(6, 45 << 16, 1, true, -(10 << 16)), 5, 40486, 0, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -145,6 +152,110 @@ TEST(HalftoneScreenTest, ReadingOlderAndDamagedRecords) {
     EXPECT_EQ(flags.usePrinterDefault, c.printerDefault);
     EXPECT_EQ(screen.unit, c.unit);
   }
+}
+
+TEST(HalftoneScreenTest, ScreenFiles) {
+  // A custom spot function survives a file: code minus its length, the text
+  // after the four records.
+  TScreenSet set(false);
+  set.flags = {false, true};
+  set.screens[2].shape = kCustomSpot;
+  set.screens[2].customText = {'{', 'a', 'b', 's', '}'};
+  const Bytes file = WrittenBytes([&](TStreamWriter& w) { WriteScreenFile(w, set); });
+  ASSERT_EQ(file.size(), 2u + 4 * 18 + 5);
+  EXPECT_EQ(file[0], 0);
+  EXPECT_EQ(file[1], 5) << "version";
+  EXPECT_EQ(file[2 + 36 + 10], 0xFF);
+  EXPECT_EQ(file[2 + 36 + 11], 0xFB);
+  TScreenSet back(true);
+  ASSERT_FALSE(ReadBytesWith(file, [&](TStreamReader& r) { ReadScreenFile(r, back); }).raised);
+  EXPECT_EQ(back, set);
+
+  // Version 3: 16-byte records without flags; the old code 5 is the diamond
+  // with the printer's own screen.
+  Bytes old = {0, 3};
+  for (int16_t code : {0, 5, 2, 4}) {
+    const Bytes record = Record(code, 45 << 16, 1, false);
+    old.insert(old.end(), record.begin(), record.end());
+  }
+  TScreenSet read(false);
+  read.flags.usePrinterDefault = false;
+  ASSERT_FALSE(ReadBytesWith(old, [&](TStreamReader& r) { ReadScreenFile(r, read); }).raised);
+  EXPECT_EQ(read.screens[0].shape, kRoundSpot);
+  EXPECT_EQ(read.screens[1].shape, kDiamondSpot);
+  EXPECT_TRUE(read.flags.usePrinterDefault);
+  EXPECT_EQ(read.screens[3].shape, kCrossSpot);
+
+  // Versions beyond 2..5 are refused and leave the set as it was.
+  for (uint8_t version : {1, 6}) {
+    Bytes other = file;
+    other[1] = version;
+    TScreenSet kept(true);
+    const CaughtFailure caught = ReadBytesWith(other, [&](TStreamReader& r) { ReadScreenFile(r, kept); });
+    ASSERT_TRUE(caught.raised) << int(version);
+    EXPECT_EQ(uint16_t(caught.error), 40486);
+    EXPECT_EQ(kept, TScreenSet(true));
+  }
+}
+
+// Collects what a screen writes as PostScript, with "\n" for line ends.
+class TextPostScript final : public PostScriptStream {
+ public:
+  std::string text;
+  void PostScriptWriteInteger(int32_t value) override { text += std::to_string(value); }
+  void PostScriptWriteString(std::string_view s) override { text += s; }
+  void PostScriptWriteLine(std::string_view s) override {
+    text += s;
+    text += '\n';
+  }
+  void PostScriptWriteBytes(int32_t count, const uint8_t* bytes) override {
+    text.append(reinterpret_cast<const char*>(bytes), size_t(count));
+  }
+  void PostScriptWriteLineEnd() override { text += '\n'; }
+};
+
+TEST(HalftoneScreenTest, PostScriptOperands) {
+  THalftoneScreen screen = THalftoneScreen::Default(300 << 16);
+  TextPostScript diamond;
+  screen.WritePostScript(diamond);
+  EXPECT_EQ(diamond.text,
+            "3473408 65536 div 2949120 65536 div\n"
+            "{abs exch abs 2 copy add .75 le\n{dup mul exch dup mul add 1 exch sub}\n{2 copy add 1.23 le\n"
+            "{.85 mul add 1 exch sub}\n{1 sub dup mul exch 1 sub dup mul add 1 sub}\nifelse} ifelse}\nbind\n");
+  screen.shape = kSquareSpot;
+  screen.angle = -(15 << 16);
+  TextPostScript square;
+  screen.WritePostScript(square);
+  EXPECT_EQ(square.text,
+            "3473408 65536 div -983040 65536 div\nnegative\n{{abs exch abs 2 copy lt {exch} if pop neg}}\n"
+            "{{abs exch abs 2 copy gt {exch} if pop neg}}\nifelse\nbind\n");
+  screen.shape = kCustomSpot;
+  screen.customText = {'{', 'p', 'o', 'p', '}'};
+  TextPostScript custom;
+  screen.WritePostScript(custom);
+  EXPECT_EQ(custom.text, "3473408 65536 div -983040 65536 div\n{pop}\n");
+}
+
+// A routine a plug-in might put in the slot: every frequency 1, every angle 2.
+int16_t FlatScreens(Fixed, Fixed, Fixed* a, Fixed* b, Fixed* c, Fixed* d, Fixed* e, Fixed* f, Fixed* g, Fixed* h,
+                    uint8_t, uint8_t, uint8_t) {
+  for (Fixed* frequency : {a, b, c, d}) *frequency = 1 << 16;
+  for (Fixed* angle : {e, f, g, h}) *angle = 2 << 16;
+  return 0;
+}
+
+TEST(HalftoneScreenTest, AutomaticScreensGoThroughThePrintSuite) {
+  InstallScreenRoutines();
+  const auto original = prnt::ComputeScreens::Current();
+  ASSERT_NE(original, nullptr);
+  prnt::ComputeScreens::Install(&FlatScreens);
+  const TScreenSet replaced(false);
+  prnt::ComputeScreens::Install(original);
+  for (const THalftoneScreen& screen : replaced.screens) {
+    EXPECT_EQ(screen.frequency, 1 << 16);
+    EXPECT_EQ(screen.angle, 2 << 16);
+  }
+  EXPECT_EQ(TScreenSet(false).screens[0].angle, ComputeAutoScreens(300 << 16, 50 << 16, false, false, false).angle[0]);
 }
 
 TEST(HalftoneScreenTest, PreferenceBlockKeepsTheScreensAndFallsBackOnDamage) {

@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to the reader of halftone screen files ('8BHS',
+// high byte first, as the files are written). A set the reader accepts is
+// then used as print output uses it: every screen written as PostScript, and
+// the set written back and read again.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "colour/HalftoneScreen.h"
+#include "colour/PostScriptStream.h"
+#include "framework/streams/StreamFactories.h"
+#include "framework/streams/StreamReader.h"
+#include "framework/streams/StreamWriter.h"
+#include "toolbox/Failure.h"
+#include "toolbox/Memory.h"
+
+namespace {
+
+class CountingPostScript final : public PostScriptStream {
+ public:
+  size_t bytes = 0;
+  void PostScriptWriteInteger(int32_t) override { bytes += 11; }
+  void PostScriptWriteString(std::string_view text) override { bytes += text.size(); }
+  void PostScriptWriteLine(std::string_view text) override { bytes += text.size() + 1; }
+  void PostScriptWriteBytes(int32_t count, const uint8_t*) override { bytes += size_t(count); }
+  void PostScriptWriteLineEnd() override { bytes += 1; }
+};
+
+void UseTheSet(const TScreenSet& set) {
+  CountingPostScript out;
+  for (const THalftoneScreen& screen : set.screens) screen.WritePostScript(out);
+  MemoryHandle written = NewMemoryHandle(0);
+  TStreamWriter* writer = NewHandleWriteStream(written);
+  WriteScreenFile(*writer, set);
+  writer->Free();
+  TStreamReader* reader = NewHandleReadStream(written);
+  TScreenSet again;
+  ReadScreenFile(*reader, again);
+  reader->Free();
+  DisposeMemoryHandle(written);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool started = false;
+  if (!started) {
+    InitFailureHandling();
+    started = true;
+  }
+  MemoryHandle handle = NewMemoryHandle(int32_t(size));
+  if (handle == nullptr) return 0;
+  if (size > 0) std::memcpy(HandleData(handle), data, size);
+  TStreamReader* reader = NewHandleReadStream(handle);
+  // Not the outermost frame, so no alert is shown.
+  FailureFrame outer;
+  FailureFrame frame;
+  TScreenSet set;
+  const bool read = frame.Try([&] { ReadScreenFile(*reader, set); });
+  if (!read) frame.Catch();
+  frame.Pop();
+  reader->Free();
+  DisposeMemoryHandle(handle);
+  if (read) {
+    FailureFrame use;
+    if (!use.Try([&] { UseTheSet(set); })) use.Catch();
+    use.Pop();
+  }
+  outer.Pop();
+  return 0;
+}
