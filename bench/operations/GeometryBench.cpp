@@ -15,47 +15,19 @@
 #include <cmath>
 #include <vector>
 
-#include "bench/PhotoLike.h"
-#include "bench/imagedata/BenchMemory.h"
+#include "bench/operations/PlanePicture.h"
 #include "bench/pixels/VipsCounters.h"
 #include "bench/pixels/VipsPeer.h"
 #include "framework/prefs/GeneralPreferences.h"
-#include "imagedata/PlaneRows.h"
 #include "operations/GeometricTransforms.h"
 #include "operations/Resampling.h"
 
 namespace {
 
-struct Picture {
-  int32_t width = 0, height = 0;
-  std::vector<uint8_t> interleaved;  // what vips reads
-  std::vector<PlaneRef> planes;      // what we read
-  bool ready = false;
-
-  Picture(int32_t w, int32_t h, int channels) : width(w), height(h) {
-    if (!StartMemoryForBenchmarks()) return;
-    const std::vector<uint8_t> rgb = PhotoLike(w, h);
-    interleaved.resize(size_t(w) * size_t(h) * size_t(channels));
-    for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
-      for (int c = 0; c < channels; ++c) interleaved[i * size_t(channels) + size_t(c)] = rgb[i * 3 + size_t(c)];
-    FailureFrame frame;
-    ready = frame.Try([&] {
-      std::vector<uint8_t> rows(size_t(w) * size_t(h));
-      for (int c = 0; c < channels; ++c) {
-        for (size_t i = 0; i < rows.size(); ++i) rows[i] = interleaved[i * size_t(channels) + size_t(c)];
-        PlaneRef plane;
-        NewTiledPlane(plane, {0, 0, h, w}, 8);
-        CopyPlaneRowsIn(*plane, plane->Bounds(), rows.data(), w);
-        planes.push_back(plane);
-      }
-      SetInterpolationPreference(kInterpolateByRatio);
-    });
-    frame.Catch();
-    frame.Pop();
-  }
-  void* Wrap(VipsPeer& vips) const {
-    return planes.size() == 1 ? vips.WrapGray(interleaved.data(), width, height)
-                              : vips.WrapRGB(interleaved.data(), width, height);
+// The interpolation follows the ratio, as the program's default does.
+struct Picture : PlanePicture {
+  Picture(int32_t w, int32_t h, int channels) : PlanePicture(w, h, channels) {
+    if (ready) SetInterpolationPreference(kInterpolateByRatio);
   }
 };
 

@@ -26,14 +26,62 @@ double Timed(void* source, void* exception, Operation operation) {
 
 }  // namespace
 
+bool MagickPeer::Start() {
+  static const bool started = [] {
+    setenv("MAGICK_THREAD_LIMIT", "1", 1);
+    MagickCoreGenesis("lumicrafter-bench", MagickFalse);
+    SetMagickResourceLimit(ThreadResource, 1);
+    return true;
+  }();
+  if (exception_ == nullptr) exception_ = AcquireExceptionInfo();
+  return started;
+}
+
 bool MagickPeer::Load(const uint8_t* rgb, int width, int height) {
-  setenv("MAGICK_THREAD_LIMIT", "1", 1);
-  MagickCoreGenesis("lumicrafter-bench", MagickFalse);
-  SetMagickResourceLimit(ThreadResource, 1);
-  exception_ = AcquireExceptionInfo();
+  Start();
   source_ = ConstituteImage(size_t(width), size_t(height), "RGB", CharPixel, rgb,
                             static_cast<ExceptionInfo*>(exception_));
   return source_ != nullptr;
+}
+
+bool MagickPeer::LoadGray(const uint8_t* grey, int width, int height) {
+  Start();
+  Image* image = ConstituteImage(size_t(width), size_t(height), "I", CharPixel, grey,
+                                 static_cast<ExceptionInfo*>(exception_));
+  if (image != nullptr) SetImageColorspace(image, GRAYColorspace);
+  source_ = image;
+  return source_ != nullptr;
+}
+
+// An operation that makes a new picture from the source; 0 when it fails.
+template <class Operation>
+double MagickPeer::Made(Operation operation) {
+  auto* source = static_cast<const Image*>(source_);
+  auto* exception = static_cast<ExceptionInfo*>(exception_);
+  const double start = ProcessTime();
+  Image* made = operation(source, exception);
+  const double seconds = ProcessTime() - start;
+  if (made == nullptr) return 0;
+  DestroyImage(made);
+  return seconds;
+}
+
+double MagickPeer::GaussianBlurSeconds(double sigma) {
+  return Made([&](const Image* image, ExceptionInfo* e) { return GaussianBlurImage(image, 0, sigma, e); });
+}
+
+double MagickPeer::MedianSeconds(int size) {
+  return Made([&](const Image* image, ExceptionInfo* e) {
+    return StatisticImage(image, MedianStatistic, size_t(size), size_t(size), e);
+  });
+}
+
+double MagickPeer::UnsharpSeconds(double sigma, double amount, double threshold) {
+  return Made([&](const Image* image, ExceptionInfo* e) { return UnsharpMaskImage(image, 0, sigma, amount, threshold, e); });
+}
+
+double MagickPeer::MotionBlurSeconds(double radius, double sigma, double angle) {
+  return Made([&](const Image* image, ExceptionInfo* e) { return MotionBlurImage(image, radius, sigma, angle, e); });
 }
 
 double MagickPeer::AutoLevelSeconds() {

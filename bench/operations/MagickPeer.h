@@ -9,12 +9,25 @@ class MagickPeer {
   // An RGB picture from interleaved bytes (not kept); false when it cannot
   // be made.
   bool Load(const uint8_t* rgb, int width, int height);
+  // A grey picture from one byte per pixel.
+  bool LoadGray(const uint8_t* grey, int width, int height);
   // Each runs on a fresh copy of the picture, made outside its timing, and
   // answers the processor time of the whole process it took.
   double AutoLevelSeconds();
   double ModulateSeconds(const char* arguments);
+  // The neighbourhood filters, each making a new picture from the loaded
+  // one: -gaussian-blur 0xS, -statistic Median NxN, -unsharp 0xS+A+T and
+  // -motion-blur RxS+A.
+  double GaussianBlurSeconds(double sigma);
+  double MedianSeconds(int size);
+  double UnsharpSeconds(double sigma, double amount, double threshold);
+  double MotionBlurSeconds(double radius, double sigma, double angle);
 
  private:
+  bool Start();
+  template <class Operation>
+  double Made(Operation operation);
+
   void* source_ = nullptr;
   void* exception_ = nullptr;
 };

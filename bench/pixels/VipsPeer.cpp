@@ -11,6 +11,7 @@ namespace {
 // run-time library is installed.
 constexpr int kFormatUchar = 0;
 constexpr int kInterpretationGray = 1;  // VIPS_INTERPRETATION_B_W
+constexpr int kPrecisionInteger = 0;    // VIPS_PRECISION_INTEGER
 
 }  // namespace
 
@@ -23,6 +24,9 @@ struct VipsPeer::Calls {
   int (*gaussblur)(void*, void**, double, ...);
   int (*median)(void*, void**, int, ...);
   int (*sharpen)(void*, void**, ...);
+  int (*conv)(void*, void**, void*, ...);
+  void* (*newMatrixFromArray)(int, int, const double*, int);
+  void (*setDouble)(void*, const char*, double);
   int (*resize)(void*, void**, double, ...);
   int (*maplut)(void*, void**, void*, ...);
   int (*rotate)(void*, void**, double, ...);
@@ -71,6 +75,9 @@ VipsPeer::VipsPeer() {
   bind(calls.gaussblur, "vips_gaussblur");
   bind(calls.median, "vips_median");
   bind(calls.sharpen, "vips_sharpen");
+  bind(calls.conv, "vips_conv");
+  bind(calls.newMatrixFromArray, "vips_image_new_matrix_from_array");
+  bind(calls.setDouble, "vips_image_set_double");
   bind(calls.resize, "vips_resize");
   bind(calls.maplut, "vips_maplut");
   bind(calls.rotate, "vips_rotate");
@@ -170,6 +177,22 @@ bool VipsPeer::Median(void* image, int size) {
 bool VipsPeer::Sharpen(void* image) {
   void* out = nullptr;
   const int status = calls_->sharpen(image, &out, nullptr);
+  return Finish(status, out);
+}
+
+bool VipsPeer::Box(void* image, int length, bool alongRows) {
+  const std::vector<double> ones(size_t(length), 1.0);
+  void* mask = alongRows ? calls_->newMatrixFromArray(length, 1, ones.data(), length)
+                         : calls_->newMatrixFromArray(1, length, ones.data(), length);
+  if (!mask) {
+    problem_ = calls_->errorBuffer();
+    calls_->errorClear();
+    return false;
+  }
+  calls_->setDouble(mask, "scale", double(length));
+  void* out = nullptr;
+  const int status = calls_->conv(image, &out, mask, "precision", kPrecisionInteger, nullptr);
+  calls_->objectUnref(mask);
   return Finish(status, out);
 }
 

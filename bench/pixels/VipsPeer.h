@@ -28,6 +28,9 @@ class VipsPeer {
   bool GaussianBlur(void* image, double sigma);
   bool Median(void* image, int size);
   bool Sharpen(void* image);
+  // The mean of `length` pixels along rows or down columns (vips conv with a
+  // mask of ones scaled by its length, integer precision).
+  bool Box(void* image, int length, bool alongRows);
   bool Resize(void* image, double scale);
   // maplut through one 256-entry table for each of the image's bands.
   bool MapLut(void* image, const uint8_t* table, int bands);
