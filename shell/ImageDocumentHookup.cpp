@@ -13,6 +13,7 @@
 #include "imagedata/document/ImageDocumentHooks.h"
 #include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/NewImageDialog.h"
+#include "operations/selection/SelectionModify.h"
 #include "operations/CompositingOptionsDialog.h"
 #include "operations/ImageSizeDialog.h"
 #include "operations/LayerOptionsDialog.h"
@@ -111,6 +112,7 @@ void InstallImageDocumentEngine() {
   InstallOrientationCommands();
   InstallDisplayPixels();
   InstallFilterMenu();
+  InstallSelectionModify();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();
