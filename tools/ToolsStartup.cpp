@@ -4,6 +4,7 @@
 #include "shell/EditorApplication.h"
 #include "shell/ModifierKeys.h"
 #include "tools/EyedropperTools.h"
+#include "tools/WandTool.h"
 #include "tools/HandZoomTools.h"
 #include "tools/MouseSampler.h"
 #include "tools/MoveTool.h"
@@ -70,6 +71,7 @@ void InstallTools() {
   GetEyedropperTool();
   for (int16_t target = 0; target < 3; ++target) GetPointTool(target);
   GetMoveTool();
+  InstallWandTool();
   GetEditorViewHooks().toolShortcutKey = HandleToolShortcutKey;
   GetImageViewServices().endActivePaintStroke = EndActivePaintStroke;
 
