@@ -10,6 +10,21 @@ namespace {
 
 // The largest kernel a 16-bit radius can describe.
 std::array<int32_t, 2 * 32767 + 1> gKernelWeights{};
+// Whether every sum of samples times the current weights, with the rounding
+// added, fits in 32 bits unsigned (weights not negative and summing to at
+// most 1 << 23, as a kernel whose weights total 255 does).
+bool gSumsFitIn32 = false;
+
+constexpr int kChunk = 2048;
+
+// The unsigned 32-bit form of the sums, one tap over a run of samples at a
+// time, so that the compiler can work on many samples at once.
+void AddTap(const uint8_t* p, uint32_t weight, uint32_t* sums, int width) {
+  for (int x = 0; x < width; ++x) sums[x] += uint32_t(p[x]) * weight;
+}
+void StoreSums(const uint32_t* sums, uint8_t* dst, int width) {
+  for (int x = 0; x < width; ++x) dst[x] = uint8_t(std::min<uint32_t>(sums[x], 0x7F800000u) >> 23);
+}
 
 // A sum of samples times weights in 1 << 23 units, rounded by 0x404040 by
 // the caller, as a byte.
@@ -71,8 +86,14 @@ void SetConvolutionKernel(const int32_t* weights, int16_t radius) {
   FilterSettings& f = Filter();
   f.kernelRadius = std::max<int16_t>(radius, 0);
   f.kernelWeights = gKernelWeights.data();
-  for (int i = 0; i <= 2 * f.kernelRadius; ++i)
+  int64_t total = 0;
+  bool negative = false;
+  for (int i = 0; i <= 2 * f.kernelRadius; ++i) {
     gKernelWeights[size_t(i)] = int32_t((int64_t(weights[i]) << 23) / 255);
+    total += gKernelWeights[size_t(i)];
+    negative |= gKernelWeights[size_t(i)] < 0;
+  }
+  gSumsFitIn32 = !negative && total <= (int64_t(1) << 23);
 }
 
 int32_t GetKernelBudget() { return 131072; }
@@ -84,6 +105,19 @@ void ConvolveRows(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, 
   const FilterSettings& f = Filter();
   const int r = f.kernelRadius;
   const int32_t* w = f.kernelWeights;
+  if (gSumsFitIn32) {
+    std::array<uint32_t, kChunk> sums;
+    for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
+      for (int first = 0; first < cols; first += kChunk) {
+        const int width = std::min(kChunk, cols - first);
+        std::fill_n(sums.begin(), width, 0x404040u);
+        for (int i = 0; i <= 2 * r; ++i) AddTap(src + first - r + i, uint32_t(w[i]), sums.data(), width);
+        StoreSums(sums.data(), dst + first, width);
+      }
+      PollAfter(y, 127);
+    }
+    return;
+  }
   for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
     for (int x = 0; x < cols; ++x) {
       const uint8_t* p = src + x - r;
@@ -103,7 +137,20 @@ void ConvolveColumns(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t col
   const int r = f.kernelRadius;
   const int32_t* w = f.kernelWeights;
   // Row by row: every tap adds one weighted source row to the sums.
-  constexpr int kChunk = 2048;
+  if (gSumsFitIn32) {
+    std::array<uint32_t, kChunk> sums;
+    for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
+      for (int first = 0; first < cols; first += kChunk) {
+        const int width = std::min(kChunk, cols - first);
+        std::fill_n(sums.begin(), width, 0x404040u);
+        const uint8_t* p = src + first - r * srcStride;
+        for (int i = 0; i <= 2 * r; ++i, p += srcStride) AddTap(p, uint32_t(w[i]), sums.data(), width);
+        StoreSums(sums.data(), dst + first, width);
+      }
+      PollAfter(y, 127);
+    }
+    return;
+  }
   std::array<int64_t, kChunk> sums;
   for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
     for (int first = 0; first < cols; first += kChunk) {

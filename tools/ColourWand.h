@@ -65,11 +65,13 @@ class TWandMask final : public TRefCounted {
   std::array<int16_t, 4> samples_{-1, -1, -1, -1};
   int sampleCount_ = 0;
   bool transparencyOnly_ = false;
-  std::array<std::array<uint32_t, 256>, 6> featureHistograms_{};
-  std::array<std::array<uint32_t, 256>, kChannelSlotCount> channelHistograms_{};
-  std::array<std::array<uint8_t, 256>, 6> featureTables_{};
-  std::array<std::array<uint8_t, 256>, kChannelSlotCount> channelTables_{};
-  std::array<uint8_t, 256> indexTable_{};
+  // Held apart from the object, which the object allocator keeps small.
+  std::vector<std::array<uint32_t, 256>> featureHistograms_ = std::vector<std::array<uint32_t, 256>>(6);
+  std::vector<std::array<uint32_t, 256>> channelHistograms_ =
+      std::vector<std::array<uint32_t, 256>>(kChannelSlotCount);
+  std::vector<std::array<uint8_t, 256>> featureTables_ = std::vector<std::array<uint8_t, 256>>(6);
+  std::vector<std::array<uint8_t, 256>> channelTables_ = std::vector<std::array<uint8_t, 256>>(kChannelSlotCount);
+  std::vector<uint8_t> indexTable_ = std::vector<uint8_t>(256);
 };
 using WandMaskRef = TRef<TWandMask>;
 

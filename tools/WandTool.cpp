@@ -1,6 +1,7 @@
 #include "tools/WandTool.h"
 
 #include "framework/commands/EventRecord.h"
+#include "framework/dialogs/PreferencesDialogs.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/commands/ChannelSnapshot.h"
@@ -21,6 +22,9 @@
 namespace {
 
 bool gSampleMerged = false;
+
+constexpr int16_t kSelectMenuId = 4;
+constexpr int16_t kSelectionToolsMenuId = 63;
 
 // Item 101 of list 1001: what a failure of the wand says by default.
 constexpr MessageNumber kWandFailureMessage = MakeMessage(1001, 101);
@@ -130,6 +134,10 @@ void WandMenus::SetupMenus(PrefsViewContext& context) {
   const ViewMenuState* state = AsViewMenuState(context);
   if (state == nullptr || state->imageDocument == nullptr) return;
   SetCommandEnabled(kChooseWandCommand, true);
+  // The Select menu's item that holds the Selection Tools submenu.
+  if (MenuRecord* select = MenuById(kSelectMenuId))
+    for (int position = 1; position <= MenuItemCount(select); ++position)
+      if (select->items[size_t(position - 1)].submenuId == kSelectionToolsMenuId) MenuEnableItem(select, position);
   if (state->hasSelection && state->depth == 8 && !state->selectionCoversAll) {
     SetCommandEnabled(kGrowCommand, true);
     SetCommandEnabled(kSimilarCommand, true);
@@ -151,6 +159,10 @@ bool WandMenus::DoMenuCommand(int32_t command, PrefsViewContext& context) {
 }
 
 void InstallWandTool() {
-  GetWandTool();
+  GetToolShortcuts().wand = GetWandTool();
+  // The general preferences dialog shows the tolerance and stores an edit.
+  PreferencesDialogServices& services = GetPreferencesDialogServices();
+  services.wandTolerance = [] { return int32_t(GetWandTool()->Tolerance()); };
+  services.setWandTolerance = [](int32_t tolerance) { GetWandTool()->SetTolerance(int16_t(tolerance)); };
   static WandMenus menus;
 }

@@ -3,7 +3,7 @@
 // (three 4000 x 3000 planes), one thread, each beside libvips
 // (VIPS_CONCURRENCY=1) and ImageMagick (MagickCore, one thread) doing the
 // same job from the same pixels in the same run:
-//   Gaussian blur at deviations 1, 2, 5 and 20 (vips gaussblur, -gaussian-blur 0xS);
+//   Gaussian blur at deviations 1, 2, 5 and 20 (vips gaussblur, -blur 0xS);
 //   unsharp mask, deviation 1, 100 %, threshold 0 (vips sharpen, -unsharp 0x1+1+0);
 //   the 3 x 3 median (vips median 3, -statistic Median 3x3);
 //   motion blur of 10 pixels along rows and down columns (vips conv with an

@@ -67,7 +67,7 @@ double MagickPeer::Made(Operation operation) {
 }
 
 double MagickPeer::GaussianBlurSeconds(double sigma) {
-  return Made([&](const Image* image, ExceptionInfo* e) { return GaussianBlurImage(image, 0, sigma, e); });
+  return Made([&](const Image* image, ExceptionInfo* e) { return BlurImage(image, 0, sigma, e); });
 }
 
 double MagickPeer::MedianSeconds(int size) {

@@ -16,7 +16,8 @@ class MagickPeer {
   double AutoLevelSeconds();
   double ModulateSeconds(const char* arguments);
   // The neighbourhood filters, each making a new picture from the loaded
-  // one: -gaussian-blur 0xS, -statistic Median NxN, -unsharp 0xS+A+T and
+  // one: -blur 0xS (its separable Gaussian; -gaussian-blur's
+  // two-dimensional kernel takes hours at deviation 20), -statistic Median NxN, -unsharp 0xS+A+T and
   // -motion-blur RxS+A.
   double GaussianBlurSeconds(double sigma);
   double MedianSeconds(int size);

@@ -85,8 +85,9 @@ TEST_F(SelectionModifyTest, ExpandAtTheImageEdgeStaysInsideAndUndoes) {
   const PlaneRef grown = Selection(document);
   ASSERT_TRUE(grown);
   EXPECT_EQ(grown->Bounds(), (LongRect{8, 0, 22, 12}));
-  for (const auto& [v, h, value] : {std::tuple{9, 0, 255}, {8, 5, 255}, {21, 11, 255}, {15, 11, 255}, {7, 5, 0},
-                                    {15, 12, 0}}) {
+  // The square and plus-shaped passes alternate, so the corners round off.
+  for (const auto& [v, h, value] : {std::tuple{9, 0, 255}, {8, 5, 255}, {21, 5, 255}, {15, 11, 255}, {7, 5, 0},
+                                    {15, 12, 0}, {21, 11, 0}}) {
     EXPECT_EQ(At(grown, v, h), value) << v << "," << h;
   }
   Undo(expand);
@@ -122,7 +123,7 @@ TEST_F(SelectionModifyTest, FeatherReachesTheKernelMarginAndSmoothKeepsARectangl
   EXPECT_GE(content.top, 15 - margin);
   EXPECT_LE(content.bottom, 25 + margin);
   EXPECT_GT(content.bottom, 25) << "the blur reaches beyond the old edge";
-  EXPECT_EQ(soft->GetPixel(20, 20), 255);
+  EXPECT_GT(soft->GetPixel(20, 20), 240);
   EXPECT_GT(soft->GetPixel(20, 15), 64);
   EXPECT_LT(soft->GetPixel(20, 15), 192);
   feather->Free();

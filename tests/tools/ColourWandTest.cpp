@@ -48,18 +48,21 @@ class ColourWandTest : public CommandTest {
 };
 
 TEST_F(ColourWandTest, RangeTablesWidenByTheToleranceAndFallOffWithAntiAliasing) {
-  std::array<uint32_t, 256> one{};
-  one[100] = 1;
+  // One reference pixel of the level given.
   struct Case {
+    int reference;
     int16_t tolerance, width;
     bool antiAlias;
     int level;
     uint8_t similarity;
   } cases[] = {
-      {32, 255, false, 68, 127}, {32, 255, false, 132, 127}, {32, 255, false, 67, 0},  {32, 255, false, 133, 0},
-      {32, 255, true, 133, 126}, {32, 255, true, 67, 126},   {0, 255, true, 255, 0},   {16, 128, true, 117, 126},
+      {100, 32, 255, false, 68, 127}, {100, 32, 255, false, 132, 127}, {100, 32, 255, false, 67, 0},
+      {100, 32, 255, false, 133, 0},  {100, 32, 255, true, 133, 126},  {100, 32, 255, true, 67, 126},
+      {0, 0, 255, true, 255, 0},      {100, 16, 128, true, 117, 126},  {100, 16, 128, true, 245, 0},
   };
   for (const Case& c : cases) {
+    std::array<uint32_t, 256> one{};
+    one[size_t(c.reference)] = 1;
     uint8_t table[256];
     RangeTable(one, 0, c.tolerance, c.width, c.antiAlias, table);
     EXPECT_EQ(table[c.level], c.similarity) << "tolerance " << c.tolerance << " level " << c.level;
@@ -85,7 +88,7 @@ TEST_F(ColourWandTest, ColoursCompareTheirHalvedDifferencesWithHalfTheTolerance)
     uint8_t similarity[2] = {};
     mask.Compute({5, 5, 6, 7}, similarity, 2);
     EXPECT_EQ(similarity[0], expected) << "anti-aliased " << antiAlias;
-    EXPECT_EQ(similarity[1], 0) << "grey 200 is far from 100";
+    EXPECT_EQ(similarity[1], antiAlias ? 93 : 0) << "grey 200, 68 levels beyond the range";
   }
 }
 

@@ -101,7 +101,8 @@ TEST_F(PersonAtTheDisplay, TheWandSelectsTheSkyAndExpandGrowsIt) {
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-expand-dialog", dialog, [&](const PngImage& s) {
     return WholeDifference(sky, s) > 3000;
   })) << "the Expand dialog does not open";
-  Tool("key BackSpace BackSpace BackSpace Delete Delete");
+  // Tab reaches the value with its text selected; 4 replaces it.
+  Tool("key Tab");
   Type("4", 60);
   Tool("key Return");
   PngImage grown;
