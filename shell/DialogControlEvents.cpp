@@ -141,6 +141,12 @@ bool DispatchControlEvent(TView* dialog, uint16_t code, WPARAM wParam, HWND cont
             if (target == view || window == nullptr) break;
             if (target != nullptr && target != window) {
               if (const int error = target->GetValidationError(); error != 0) {
+                // The focus stays with the entry that is wrong: the alert
+                // hands it back there, and the control that took it does
+                // not ask the entry again (an alert per answer, deeper and
+                // deeper).
+                HWND entry = static_cast<HWND>(target->GetWindowHandle());
+                if (entry != nullptr && entry != control && IsWindow(entry)) SetFocus(entry);
                 target->ReportValidationError(error);
                 result = false;
                 break;

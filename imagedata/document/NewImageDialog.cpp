@@ -194,8 +194,12 @@ void TNewImageDialog::UpdateLimits() {
 }
 
 void TNewImageDialog::UpdateSize() {
+  // Only numbers the fields take count: a number outside a field's range
+  // clears the readout as an entry that is no number does (the sizes kept
+  // are those of the last numbers taken).
   double width = 0, height = 0, resolution = 0;
-  if (!FieldInBaseUnit(widthUnit_, widthField_, width) || !FieldInBaseUnit(heightUnit_, heightField_, height) ||
+  const bool taken = widthField_->ParseText() && heightField_->ParseText() && resolutionField_->ParseText();
+  if (!taken || !FieldInBaseUnit(widthUnit_, widthField_, width) || !FieldInBaseUnit(heightUnit_, heightField_, height) ||
       !FieldInBaseUnit(resolutionUnit_, resolutionField_, resolution)) {
     size_->SetText(CountedString(), true);
     return;

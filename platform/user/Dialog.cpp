@@ -83,13 +83,34 @@ void FocusAndSelect(HWND control) {
     SendMessage(control, EM_SETSEL, 0, -1);
 }
 
+// The control a label names: the nearest tab stop to its right on its own
+// row (where a person reads the field after the label), else the next tab
+// stop after it in sibling order. Windows made one by one by views stand in
+// the reverse of their making, so the sibling order alone would give the
+// control before the label there.
+HWND LabelledControl(HWND dialog, HWND label) {
+  RECT own{};
+  GetWindowRect(label, &own);
+  const LONG middle = (own.top + own.bottom) / 2;
+  HWND nearest = nullptr;
+  LONG nearestLeft = 0;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (child == label || !(StyleOf(child) & WS_TABSTOP) || !Usable(child)) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    if (r.top > middle || r.bottom <= middle || r.left <= own.left) continue;
+    if (nearest == nullptr || r.left < nearestLeft) nearest = child, nearestLeft = r.left;
+  }
+  return nearest != nullptr ? nearest : GetNextDlgTabItem(dialog, label, FALSE);
+}
+
 bool HandleMnemonic(HWND dialog, int character) {
   const int wanted = std::toupper(character & 0xFF);
   for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!Usable(child) || MnemonicOf(TextOf(child)) != wanted) continue;
     const LRESULT code = SendMessage(child, WM_GETDLGCODE, 0, 0);
     if (code & DLGC_STATIC) {
-      if (HWND next = GetNextDlgTabItem(dialog, child, FALSE)) FocusAndSelect(next);
+      if (HWND next = LabelledControl(dialog, child)) FocusAndSelect(next);
       return true;
     }
     if (code & DLGC_BUTTON) {

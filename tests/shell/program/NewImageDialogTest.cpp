@@ -23,6 +23,8 @@
 #include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/VMStartup.h"
 #include "platform/user/ComboBox.h"
+#include "platform/user/Edit.h"
+#include "platform/user/Input.h"
 #include "platform/user/WindowPaint.h"
 #include "tests/support/FailureTesting.h"
 #include "tests/platform/kernel/TempDrive.h"
@@ -94,6 +96,13 @@ class NewImageDialogTest : public ResourceDialogFixture, protected DialogItems<T
     return caught;
   }
 
+  // Types digits into a field from the keyboard, over its whole text.
+  static void TypeKeys(const char (&id)[5], const char* digits) {
+    SetFocus(Item(id));
+    SendMessage(Item(id), EM_SETSEL, 0, -1);
+    for (const char* c = digits; *c != 0; ++c) InjectKeyStroke(*c);
+  }
+
   ApplicationServices savedApplication_;
   std::vector<int16_t> alerts_;
   TImageDocument* document_ = nullptr;
@@ -148,6 +157,7 @@ TEST_F(NewImageDialogTest, SidesFollowTheirUnitsTheResolutionAndTheirLimits) {
     std::string shown;
     int32_t resolutionMaximum = 0;
   } inches, tenInches, notTaken, limited, tiny, huge;
+  std::string hugeTyped = "?";
   const CaughtFailure run = Run({
       // Pixels to inches with the field filled: the size stays, shown in inches.
       [&] { Open("colP"); },
@@ -161,15 +171,16 @@ TEST_F(NewImageDialogTest, SidesFollowTheirUnitsTheResolutionAndTheirLimits) {
       },
       // More than 3000 pixels per inch would make the 10 inches more than
       // 30000 pixels: the entry is not taken, and OK brings it down to 3000.
-      [&] { Type("res ", "4000"); },
-      [&] { notTaken = {Dialog()->WidthValue(), Dialog()->ResolutionValue(), "", 0}; },
+      [&] { TypeKeys("res ", "4000"); },
+      [&] { notTaken = {Dialog()->WidthValue(), Dialog()->ResolutionValue(), Text("size"), 0}; },
       [&] { Click(Item("ok  ")); },
       [&] { limited = {Dialog()->WidthValue(), Dialog()->ResolutionValue(), Text("res ")}; },
       // A side below a pixel is one pixel; above 30000 pixels it is 30000.
       [&] { Type("res ", "200"); },
       [&] { Type("cols", "0.001"); },
       [&] { tiny = {Dialog()->WidthValue(), 0, Text("size")}; },
-      [&] { Type("rows", "40000"); },
+      [&] { TypeKeys("rows", "40000"); },
+      [&] { hugeTyped = Text("size"); },
       [&] { Click(Item("ok  ")); },
       [&] { huge = {0, Dialog()->HeightValue(), Text("rows")}; },
       [&] { Type("rows", "200"); },
@@ -182,8 +193,14 @@ TEST_F(NewImageDialogTest, SidesFollowTheirUnitsTheResolutionAndTheirLimits) {
   EXPECT_DOUBLE_EQ(tenInches.width, 3000);
   EXPECT_EQ(tenInches.resolutionMaximum, 3000000) << "3000.000 pixels per inch at most";
   EXPECT_EQ(tenInches.shown, FormatByteSize(3000 * 308 * 3).ToString());
-  EXPECT_DOUBLE_EQ(notTaken.width, 3000);
-  EXPECT_DOUBLE_EQ(notTaken.height, 300);
+  // Typed key by key, 400 was the last resolution the field took.
+  EXPECT_DOUBLE_EQ(notTaken.width, 4000);
+  EXPECT_DOUBLE_EQ(notTaken.height, 400);
+  // A number outside a field's range clears the readout (it does not keep
+  // the size of the last number taken).
+  EXPECT_EQ(notTaken.shown, "");
+  EXPECT_EQ(hugeTyped, "");
+  EXPECT_EQ(huge.shown, "30000");
   EXPECT_DOUBLE_EQ(limited.width, 30000);
   EXPECT_DOUBLE_EQ(limited.height, 3000);
   EXPECT_EQ(limited.shown, "3000");
@@ -272,6 +289,47 @@ TEST_F(NewImageDialogTest, TheNewestSizeDialogCopiesAnOpenDocumentFromTheWindowM
   EXPECT_EQ(document_->Mode(), kModeGrayscale);
   EXPECT_EQ(document_->Resolution(), 300 << 16);
   EXPECT_EQ(GetSizeDialogCounter(), 1) << "the dialog gave its number back";
+}
+
+}  // namespace
+
+namespace {
+
+// A label's Alt+letter puts the focus in the field after the label; an entry
+// that is not a number, left with Tab, gives one alert and keeps the focus.
+TEST_F(NewImageDialogTest, ALabelsKeyFocusesItsFieldAndABadEntryKeepsTheFocus) {
+  TViewBuilder builder;
+  struct Case {
+    int letter;
+    char field[5];
+  };
+  const Case cases[] = {{'W', "cols"}, {'H', "rows"}, {'R', "res "}, {'N', "name"}};
+  std::vector<std::string> focused;
+  HWND afterTab = nullptr, width = nullptr;
+  std::vector<std::function<void()>> steps;
+  for (const Case& c : cases) {
+    steps.push_back([&] { InjectKeyStroke(c.letter, {VK_MENU}); });
+    steps.push_back([&] {
+      std::string which = "(none)";
+      for (const Case& other : cases)
+        if (GetFocus() == Item(other.field)) which = other.field;
+      focused.push_back(which);
+    });
+  }
+  steps.push_back([&] { InjectKeyStroke('W', {VK_MENU}); });
+  steps.push_back([&] { Type("cols", "abc"); });
+  steps.push_back([&] { InjectKeyStroke(VK_TAB); });
+  steps.push_back([&] {
+    afterTab = GetFocus();
+    width = Item("cols");
+  });
+  steps.push_back([&] { Type("cols", "64"); });
+  const CaughtFailure run = Run(steps);
+  ASSERT_FALSE(run.raised) << run.error;
+  EXPECT_EQ(focused, (std::vector<std::string>{"cols", "rows", "res ", "name"}));
+  EXPECT_EQ(afterTab, width) << "the focus is back in the width field";
+  EXPECT_EQ(alerts_, std::vector<int16_t>{kNotAnIntegerAlert});
+  EXPECT_EQ(document_->BoundsRef().right, 64);
 }
 
 }  // namespace
