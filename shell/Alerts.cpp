@@ -214,7 +214,17 @@ intptr_t AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
+namespace {
+int gAlertsUp = 0;
+}  // namespace
+
+bool AlertIsUp() { return gAlertsUp > 0; }
+
 int RunAlertResource(int16_t id, int16_t value) {
+  struct Up {
+    Up() { ++gAlertsUp; }
+    ~Up() { --gAlertsUp; }
+  } up;
   AlertServices& services = GetAlertServices();
   HWND focus = GetFocus();
   const int32_t floating = services.disableFloatingWindows ? services.disableFloatingWindows() : 0;

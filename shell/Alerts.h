@@ -25,6 +25,9 @@ std::string SubstituteAlertParameters(const CountedString& text);
 // Runs the alert: the item hit (1-based control id), or -1 when the alert
 // could not be loaded or shown (a message box then says so).
 int RunAlertResource(int16_t id, int16_t value);
+// True while an alert is up (or coming and going): focus moves in the
+// dialog behind it are the alert's doing, not the person's.
+bool AlertIsUp();
 // The same with value 0; -1 raises the unimplemented failure.
 int ShowAlert(int16_t id);
 inline int ShowAlertChecked(int16_t id) { return ShowAlert(id); }

@@ -15,6 +15,7 @@
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
+#include "shell/Alerts.h"
 #include "shell/CommandEntry.h"
 #include "shell/DialogServiceHooks.h"
 #include "shell/EventRecords.h"
@@ -136,15 +137,18 @@ bool DispatchControlEvent(TView* dialog, uint16_t code, WPARAM wParam, HWND cont
           case kListChoiceEvent:
           case kTextChangedEvent: view->HandleEvent(code, nullptr, nullptr); break;
           case kFocusEvent: {
+            // While an alert is up the focus moves through the dialog
+            // (the dialog's first item takes it when the dialog is active
+            // again): nothing is asked, else each answer to an entry's
+            // alert would bring it back, one level deeper.
+            if (AlertIsUp()) break;
             TWindow* window = WindowOfView(dialog);
             TView* target = window != nullptr ? window->GetTargetView() : nullptr;
             if (target == view || window == nullptr) break;
             if (target != nullptr && target != window) {
               if (const int error = target->GetValidationError(); error != 0) {
-                // The focus stays with the entry that is wrong: the alert
-                // hands it back there, and the control that took it does
-                // not ask the entry again (an alert per answer, deeper and
-                // deeper).
+                // The focus stays with the entry that is wrong: it goes back
+                // there before the alert, which gives it back when it ends.
                 HWND entry = static_cast<HWND>(target->GetWindowHandle());
                 if (entry != nullptr && entry != control && IsWindow(entry)) SetFocus(entry);
                 target->ReportValidationError(error);

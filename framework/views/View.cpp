@@ -699,6 +699,11 @@ bool TView::IsInActiveWindow() { return superview_ != nullptr && superview_->IsI
 
 bool TView::ValidateTree() {
   if (int code = GetValidationError(); code != 0) {
+    // The entry that is refused has the focus while it says why, and keeps
+    // it afterwards.
+    HWND own = static_cast<HWND>(GetWindowHandle());
+    if (own != nullptr && static_cast<TView*>(GetWindow()) != this && IsWindowVisible(own) && IsWindowEnabled(own))
+      SetFocus(own);
     ReportValidationError(code);
     return false;
   }

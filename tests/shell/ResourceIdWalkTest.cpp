@@ -1,16 +1,20 @@
 // Every resource the program's code asks for by number exists in the built
 // containers: the walk reads the sources, finds the calls that name a
-// resource (alerts, strings, string-list items, menus, views, dialogs,
-// cursors, typed resources), works out their numbers from literals and named
-// constants, and looks each one up in KQ1.DLL, KQ2.DLL and Lumicrafter.res.
-// Numbers that come from variables are not followed. The error codes the
-// code defines each have their own error text.
+// resource (alerts, however they are shown, strings, string-list items,
+// menus, views and the dialogs made from them, dialogs, cursors with their
+// group, pictures, typed resources), works out their numbers from literals
+// and named constants, and looks each one up in KQ1.DLL, KQ2.DLL and
+// Lumicrafter.res. The menus and pictures the view templates name are looked
+// up too. Numbers that come from variables cannot be followed: those calls
+// are listed in the test's output. The error codes the code defines each
+// have their own error text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -148,8 +152,9 @@ std::string ExpressionAt(const std::string& text, size_t at) {
   return Trim(text.substr(at, i - at));
 }
 
-// The positions of the '(' of every call of a function.
-std::vector<size_t> CallsOf(const std::string& text, const std::string& function) {
+// The positions of the '(' of every call of a function; with `declared`,
+// of every object of that class made with arguments (`Class name(...)`).
+std::vector<size_t> CallsOf(const std::string& text, const std::string& function, bool declared = false) {
   std::vector<size_t> calls;
   for (size_t at = text.find(function); at != std::string::npos; at = text.find(function, at + 1)) {
     if (at > 0) {
@@ -158,10 +163,30 @@ std::vector<size_t> CallsOf(const std::string& text, const std::string& function
       if (IsIdentifierChar(before) || before == ':') continue;
     }
     size_t open = at + function.size();
+    if (open < text.size() && IsIdentifierChar(text[open])) continue;
     while (open < text.size() && (text[open] == ' ' || text[open] == '\n')) ++open;
+    if (declared) {
+      const size_t name = open;
+      while (open < text.size() && IsIdentifierChar(text[open])) ++open;
+      if (open == name) continue;
+    }
     if (open < text.size() && text[open] == '(') calls.push_back(open);
   }
   return calls;
+}
+
+// A parameter list rather than a call: each argument a type and a name.
+bool IsParameterList(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return false;
+  for (const std::string& a : arguments) {
+    const size_t last = a.find_last_of(" *&");
+    if (last == std::string::npos || last + 1 >= a.size()) return false;
+    const std::string name = a.substr(last + 1), type = Trim(a.substr(0, last + 1));
+    if (type.empty() || !std::all_of(name.begin(), name.end(), IsIdentifierChar) ||
+        !(std::isalpha(static_cast<unsigned char>(type[0])) || type[0] == '_') || type.find('(') != std::string::npos)
+      return false;
+  }
+  return true;
 }
 
 class Resolver {
@@ -292,7 +317,9 @@ std::vector<int64_t> ValuesOf(const Resolver& resolver, const std::string& argum
   return {};
 }
 
-enum class Kind { Message, Alert, LibraryString, ProgramString, ListItem, AppListItem, Menu, View, Dialog, Cursor, Bitmap, Typed };
+enum class Kind {
+  Message, Alert, LibraryString, ProgramString, ListItem, AppListItem, Menu, View, Dialog, Cursor, Bitmap, Picture, Typed
+};
 
 // A call that names a resource: the function and which arguments say what.
 struct Request {
@@ -301,6 +328,7 @@ struct Request {
   int first;        // the number, or the list
   int second = -1;  // the item of a list
   int third = -1;   // a second item of a list
+  bool declared = false;  // an object made with the number (`Class name(number)`)
 };
 
 const Request kRequests[] = {
@@ -315,6 +343,11 @@ const Request kRequests[] = {
     {"ShowAlertWithValue", Kind::Alert, 0},
     {"ShowAlertIgnoreResult", Kind::Alert, 0},
     {"RunAlertResource", Kind::Alert, 0},
+    {"RunDocumentAlert", Kind::Alert, 0},
+    {"ConfirmWithAlertOrFail", Kind::Alert, 0},
+    {"RunAlertWithTexts", Kind::Alert, 0},
+    {"WarnOnce", Kind::Alert, 1},
+    {"showAlertChecked", Kind::Alert, 0},
     {"LibraryText", Kind::LibraryString, 0},
     {"LibraryString", Kind::LibraryString, 0},
     {"libraryString", Kind::LibraryString, 0},
@@ -334,10 +367,15 @@ const Request kRequests[] = {
     {"BuildFromTemplate", Kind::View, 2},
     {"CreateWindowFromTemplate", Kind::View, 0},
     {"OpenTemplateStream", Kind::View, 0},
+    {"TTemplateWindow", Kind::View, 0, -1, -1, true},
+    {"RunSheetDialog", Kind::View, 0},
+    {"SetSaveDialogTemplate", Kind::Dialog, 0},
     {"DialogBoxParam", Kind::Dialog, 1},
     {"CreateDialogParam", Kind::Dialog, 1},
     {"LoadCursor", Kind::Cursor, 1},
     {"LoadBitmap", Kind::Bitmap, 1},
+    {"GetPictureResource", Kind::Picture, 0},
+    {"GetPictureInAppModule", Kind::Picture, 0},
     {"GetResourceByTypeAndId", Kind::Typed, 1},
     {"GetResourceByTypeAndIdAlt", Kind::Typed, 1},
     {"GetResourceOfType", Kind::Typed, 1},
@@ -418,20 +456,114 @@ class ResourceIdWalkTest : public ::testing::Test {
                    : "menu " + std::to_string(v[0]);
       case Kind::View:
         return HasAnywhere(ResourceName::Named("VIEW"), id) ? "" : "view template " + std::to_string(v[0]);
-      case Kind::Dialog: return HasAnywhere(ResourceName::Id(5), id) ? "" : "dialog " + std::to_string(v[0]);
-      case Kind::Cursor:
-        return HasAnywhere(ResourceName::Id(12), id) || HasAnywhere(ResourceName::Id(1), id)
-                   ? ""
-                   : "cursor " + std::to_string(v[0]);
+      case Kind::Dialog:
+        // 0: no template of its own.
+        return v[0] == 0 || HasAnywhere(ResourceName::Id(5), id) ? "" : "dialog " + std::to_string(v[0]);
+      case Kind::Cursor: return MissingCursor(id);
+      case Kind::Picture: return HasAnywhere(ResourceName::Named("PICT"), id) ? "" : "picture " + std::to_string(v[0]);
       case Kind::Bitmap: return HasAnywhere(ResourceName::Id(2), id) ? "" : "bitmap " + std::to_string(v[0]);
       case Kind::Typed: return "";
     }
     return "";
   }
 
+  // A cursor is loaded through its group: the group, and every cursor it
+  // names, in one container.
+  static std::string MissingCursor(uint16_t id) {
+    for (const std::optional<ResourceContainer>* c : {&kq1_, &kq2_, &program_}) {
+      if (!*c) continue;
+      const ResourceEntry* group = (*c)->Find(ResourceName::Id(12), ResourceName::Id(id));
+      if (group == nullptr) continue;
+      auto bytes = (*c)->Data(*group);
+      if (bytes.size() < 6) return "cursor group " + std::to_string(id) + " (too short)";
+      const size_t count = size_t(bytes[4] | (bytes[5] << 8));
+      if (bytes.size() < 6 + count * 14) return "cursor group " + std::to_string(id) + " (too short)";
+      for (size_t i = 0; i < count; ++i) {
+        const uint16_t cursor = uint16_t(bytes[6 + i * 14 + 12] | (bytes[6 + i * 14 + 13] << 8));
+        if (!Has(*c, ResourceName::Id(1), cursor))
+          return "cursor " + std::to_string(cursor) + " of cursor group " + std::to_string(id);
+      }
+      return "";
+    }
+    return "cursor group " + std::to_string(id);
+  }
+
   static inline std::optional<ResourceContainer> kq1_, kq2_, program_;
   static inline std::map<uint16_t, uint16_t> bases_;
 };
+
+// Menus made at run time (NewMenuRecord) exist without a resource.
+std::set<int64_t> RuntimeMenus(const std::vector<SourceFile>& files, const Resolver& resolver) {
+  std::set<int64_t> menus;
+  for (const SourceFile& file : files)
+    for (const size_t open : CallsOf(file.text, "NewMenuRecord")) {
+      const std::vector<std::string> arguments = Arguments(file.text, open);
+      if (!arguments.empty())
+        for (int64_t id : ValuesOf(resolver, arguments[0], file)) menus.insert(id);
+    }
+  return menus;
+}
+
+// One view of a 'VIEW' template as the resource sources write it: its
+// signature and the numbers of its last line (a popup's menu, item and
+// label width; a picture's number).
+struct TemplateView {
+  std::string where;
+  std::string signature;
+  std::vector<int64_t> last;
+};
+
+std::vector<TemplateView> TemplateViews() {
+  std::vector<TemplateView> views;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(LUMI_SOURCE_DIR) / "resources")) {
+    if (entry.path().extension() != ".kqr") continue;
+    std::ifstream in(entry.path());
+    std::string line, resource;
+    int number = 0;
+    bool inView = false;
+    TemplateView current;
+    std::string lastLine;
+    auto finish = [&] {
+      if (!current.signature.empty()) {
+        std::istringstream words(lastLine);
+        std::string word;
+        while (words >> word)
+          if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-'))
+            current.last.push_back(std::stoll(word));
+        views.push_back(current);
+      }
+      current = {};
+      lastLine.clear();
+    };
+    while (std::getline(in, line)) {
+      ++number;
+      const std::string text = Trim(line.substr(0, line.find('#')));
+      if (text.starts_with("resource ")) {
+        inView = text.find("'VIEW'") != std::string::npos;
+        resource = text;
+        continue;
+      }
+      if (!inView || text.empty()) continue;
+      if (text == "}") {
+        finish();
+        inView = false;
+        continue;
+      }
+      // A record starts with its superview and id: two four-letter codes alone.
+      if (text.starts_with("fourcc '") && text.size() == 20) {
+        finish();
+        current.where = fs::relative(entry.path(), LUMI_SOURCE_DIR).string() + ":" + std::to_string(number) + " (" +
+                        resource.substr(0, resource.find('{')) + ")";
+        continue;
+      }
+      const size_t signature = text.find("fourcc '");
+      if (signature != std::string::npos && text.find("pstring") != std::string::npos && current.signature.empty())
+        current.signature = text.substr(signature + 8, 4);
+      lastLine = text;
+    }
+  }
+  return views;
+}
 
 int LineOf(const std::string& text, size_t at) { return 1 + int(std::count(text.begin(), text.begin() + long(at), '\n')); }
 
@@ -443,18 +575,15 @@ TEST_F(ResourceIdWalkTest, EveryResourceTheCodeAsksForIsBuilt) {
   Resolver resolver(files);
   std::vector<Found> missing;
   int checked = 0;
-  // Menus made at run time (NewMenuRecord) exist without a resource.
-  std::set<int64_t> runtimeMenus;
-  for (const SourceFile& file : files)
-    for (const size_t open : CallsOf(file.text, "NewMenuRecord")) {
-      const std::vector<std::string> arguments = Arguments(file.text, open);
-      if (!arguments.empty())
-        for (int64_t id : ValuesOf(resolver, arguments[0], file)) runtimeMenus.insert(id);
-    }
+  const std::set<int64_t> runtimeMenus = RuntimeMenus(files, resolver);
+  std::vector<Found> unresolved;
   for (const SourceFile& file : files) {
     for (const Request& request : kRequests) {
-      for (const size_t open : CallsOf(file.text, request.function)) {
+      for (const size_t open : CallsOf(file.text, request.function, request.declared)) {
         const std::vector<std::string> arguments = Arguments(file.text, open);
+        if (IsParameterList(arguments)) continue;  // the function's own declaration
+        const std::string where =
+            fs::relative(file.path, LUMI_SOURCE_DIR).string() + ":" + std::to_string(LineOf(file.text, open));
         // Each argument that names the resource, with all the values it can take.
         std::vector<std::vector<int64_t>> choices;
         bool resolved = true;
@@ -471,7 +600,12 @@ TEST_F(ResourceIdWalkTest, EveryResourceTheCodeAsksForIsBuilt) {
           }
           choices.push_back(values);
         }
-        if (!resolved) continue;
+        if (!resolved) {
+          std::string call = request.function + std::string("(");
+          for (size_t i = 0; i < arguments.size(); ++i) call += (i > 0 ? ", " : "") + arguments[i];
+          unresolved.push_back({where, call + ")"});
+          continue;
+        }
         // A module of null asks the system, not the program.
         if ((request.kind == Kind::Cursor || request.kind == Kind::Bitmap || request.kind == Kind::Dialog) &&
             (arguments[0] == "nullptr" || arguments[0] == "NULL" || arguments[0] == "0"))
@@ -505,16 +639,47 @@ TEST_F(ResourceIdWalkTest, EveryResourceTheCodeAsksForIsBuilt) {
             what = Missing(request.kind, values, file.text.substr(open, end - open));
           }
           ++checked;
-          if (!what.empty())
-            missing.push_back({fs::relative(file.path, LUMI_SOURCE_DIR).string() + ":" +
-                                   std::to_string(LineOf(file.text, open)),
-                               what});
+          if (!what.empty()) missing.push_back({where, what});
         }
       }
     }
   }
   EXPECT_GT(checked, 50);
   for (const Found& f : missing) ADD_FAILURE() << f.where << ": " << f.what << " is missing";
+  // What the walk cannot follow (a number from a variable or a parameter),
+  // named so that a reader sees what is left to the tests of those callers.
+  std::cout << checked << " resources checked; " << unresolved.size() << " calls name their number through a variable:\n";
+  for (const Found& f : unresolved) std::cout << "  " << f.where << ": " << f.what << "\n";
+  RecordProperty("unresolved", int(unresolved.size()));
+}
+
+// Every menu a popup of a view template shows, and every picture a template
+// draws, exists.
+TEST_F(ResourceIdWalkTest, EveryMenuAndPictureTheViewTemplatesNameIsBuilt) {
+  ASSERT_TRUE(kq1_ && kq2_ && program_);
+  std::vector<SourceFile> files = ReadSources();
+  Resolver resolver(files);
+  const std::set<int64_t> runtimeMenus = RuntimeMenus(files, resolver);
+  const std::vector<TemplateView> views = TemplateViews();
+  int popups = 0, pictures = 0;
+  for (const TemplateView& view : views) {
+    if (view.signature == "popp") {
+      ASSERT_EQ(view.last.size(), 3u) << view.where << ": a popup's menu, item and label width";
+      const int64_t menu = view.last[0];
+      ++popups;
+      if (menu == 0 || runtimeMenus.count(menu)) continue;
+      EXPECT_TRUE(Has(program_, ResourceName::Named("CMNU"), uint16_t(menu)) ||
+                  Has(program_, ResourceName::Named("MNUU"), uint16_t(menu)))
+          << view.where << ": menu " << menu << " is missing";
+    } else if (view.signature == "pict") {
+      ASSERT_EQ(view.last.size(), 1u) << view.where << ": a picture's number";
+      ++pictures;
+      EXPECT_TRUE(HasAnywhere(ResourceName::Named("PICT"), uint16_t(view.last[0])))
+          << view.where << ": picture " << view.last[0] << " is missing";
+    }
+  }
+  EXPECT_GT(popups, 10) << "the templates' popups were not found";
+  EXPECT_GT(pictures, 2) << "the templates' pictures were not found";
 }
 
 // Every menu named as a submenu, and every menu of the main bar, exists.

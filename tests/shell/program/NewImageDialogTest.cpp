@@ -157,7 +157,7 @@ TEST_F(NewImageDialogTest, SidesFollowTheirUnitsTheResolutionAndTheirLimits) {
     std::string shown;
     int32_t resolutionMaximum = 0;
   } inches, tenInches, notTaken, limited, tiny, huge;
-  std::string hugeTyped = "?";
+  std::string hugeTyped = "?", hugeSize;
   const CaughtFailure run = Run({
       // Pixels to inches with the field filled: the size stays, shown in inches.
       [&] { Open("colP"); },
@@ -183,6 +183,7 @@ TEST_F(NewImageDialogTest, SidesFollowTheirUnitsTheResolutionAndTheirLimits) {
       [&] { hugeTyped = Text("size"); },
       [&] { Click(Item("ok  ")); },
       [&] { huge = {0, Dialog()->HeightValue(), Text("rows")}; },
+      [&] { hugeSize = Text("size"); },
       [&] { Type("rows", "200"); },
       [&] { Type("name", "Holiday"); },
   });
@@ -207,6 +208,7 @@ TEST_F(NewImageDialogTest, SidesFollowTheirUnitsTheResolutionAndTheirLimits) {
   EXPECT_DOUBLE_EQ(tiny.width, 1);
   EXPECT_DOUBLE_EQ(huge.height, 30000);
   EXPECT_EQ(huge.shown, "30000");
+  EXPECT_EQ(hugeSize, FormatByteSize(1 * 30000 * 3).ToString()) << "the readout of the clamped entry";
   EXPECT_EQ(alerts_, (std::vector<int16_t>{3007, 3006}));
   const LongRect& bounds = document_->BoundsRef();
   EXPECT_EQ(bounds.right - bounds.left, 1);

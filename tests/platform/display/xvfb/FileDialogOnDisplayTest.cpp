@@ -11,25 +11,6 @@ namespace {
 
 using namespace program_on_display;
 
-// The band of the active caption: the topmost row with a long run of its
-// colour, and where the run lies.
-struct Caption {
-  int top = -1, left = 0, right = 0;
-};
-Caption ActiveCaption(const PngImage& shot) {
-  const uint32_t active = SystemPixel(COLOR_ACTIVECAPTION);
-  for (int y = 0; y < shot.height; ++y) {
-    int x = 0;
-    while (x < shot.width) {
-      int end = x;
-      while (end < shot.width && PixelAt(shot, end, y) == active) ++end;
-      if (end - x >= 200) return {y, x, end};
-      x = end + 1;
-    }
-  }
-  return {};
-}
-
 int DarkPixels(const PngImage& shot, int left, int top, int right, int bottom) {
   int n = 0;
   for (int y = std::max(top, 0); y < bottom && y < shot.height; ++y)

@@ -37,14 +37,6 @@ std::string MakePhoto(const fs::path& folder, const std::string& name, const Col
   return jpeg.string();
 }
 
-// The program's name for a host path: drive Z: is the root.
-std::string InsideName(const fs::path& path) {
-  std::string name = "Z:" + path.string();
-  for (char& c : name)
-    if (c == '/') c = '\\';
-  return name;
-}
-
 struct Box {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
   bool Empty() const { return right < 0; }

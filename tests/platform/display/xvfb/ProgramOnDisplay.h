@@ -236,6 +236,33 @@ inline int OtherThan(const PngImage& shot, uint32_t colour, int left, int top, i
   return n;
 }
 
+// The band of the active caption: the topmost row with a long run of its
+// colour, and where the run lies.
+struct Caption {
+  int top = -1, left = 0, right = 0;
+};
+inline Caption ActiveCaption(const PngImage& shot) {
+  const uint32_t active = SystemPixel(COLOR_ACTIVECAPTION);
+  for (int y = 0; y < shot.height; ++y) {
+    int x = 0;
+    while (x < shot.width) {
+      int end = x;
+      while (end < shot.width && PixelAt(shot, end, y) == active) ++end;
+      if (end - x >= 200) return {y, x, end};
+      x = end + 1;
+    }
+  }
+  return {};
+}
+
+// The program's name for a host path: drive Z: is the root.
+inline std::string InsideName(const std::filesystem::path& path) {
+  std::string name = "Z:" + path.string();
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
 // One test's program on its own virtual X server, from a folder of its own.
 class PersonAtTheDisplay : public testing::Test {
  protected:

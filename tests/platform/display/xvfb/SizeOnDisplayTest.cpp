@@ -15,25 +15,6 @@ namespace {
 
 using namespace program_on_display;
 
-// The band of the active caption: the topmost row with a long run of its
-// colour, and where the run lies.
-struct Caption {
-  int top = -1, left = 0, right = 0;
-};
-Caption ActiveCaption(const PngImage& shot) {
-  const uint32_t active = SystemPixel(COLOR_ACTIVECAPTION);
-  for (int y = 0; y < shot.height; ++y) {
-    int x = 0;
-    while (x < shot.width) {
-      int end = x;
-      while (end < shot.width && PixelAt(shot, end, y) == active) ++end;
-      if (end - x >= 200) return {y, x, end};
-      x = end + 1;
-    }
-  }
-  return {};
-}
-
 constexpr int kPhotoWidth = 160, kPhotoHeight = 120;
 
 // Smooth shading with soft blobs, written as a PPM and compressed by
