@@ -34,5 +34,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%d inputs run\n", count);
-  return failures == 0 ? 0 : 1;
+  // A seed folder that holds nothing tests nothing: say so.
+  if (count == 0) std::fprintf(stderr, "no inputs to run\n");
+  return failures == 0 && count > 0 ? 0 : 1;
 }

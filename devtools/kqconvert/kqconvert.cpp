@@ -9,7 +9,8 @@
 // to 6 may follow); a document that format holds only flattened, or without
 // its extra channels, is saved so, as the save dialog's option boxes would
 // ask. An OUT ending in .ppm, .pgm or .pam receives the document's merged
-// pixels as Netpbm instead.
+// pixels as Netpbm instead, likewise written beside OUT and put in its place
+// once complete.
 //
 // Nobody sits at the keyboard: the alerts the program would show go to
 // standard error, answered with their first button, and nothing waits for
@@ -17,14 +18,17 @@
 //
 // Status: 0 done; 1 a usage error or an OUT the document cannot take; 2 the
 // program refused IN or the save, with the alert's text on standard error.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,17 +181,102 @@ bool Save(TImageDocument& document, const std::string& hostPath, int quality) {
 // The merged pixels as Netpbm: PGM for one colour channel, PPM for RGB and
 // indexed documents (through the colour table), PAM for the colour channels
 // of any mode. 16-bit documents give 16-bit samples.
-bool WriteNetpbm(TImageDocument& document, const std::string& hostPath) {
+enum class NetpbmResult { kWritten, kCannotHold, kNotWritten };
+
+// A file written beside OUT, under a name of its own (OUT's with
+// ".kqconvert-partial" added, so that the next run starts it afresh), that
+// replaces OUT only once it is complete and on the disk; through a symbolic
+// link, the linked file is the one replaced, and an old file's permissions
+// stay. Until Commit, OUT is as it was.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(const std::string& hostPath) {
+    struct stat link {};
+    target_ = hostPath;
+    if (::lstat(hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      std::error_code ec;
+      target_ = std::filesystem::canonical(hostPath, ec);
+      if (ec) return;
+    }
+    partial_ = target_;
+    partial_ += ".kqconvert-partial";
+    struct stat old {};
+    const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
+    fd_ = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ >= 0) ::fchmod(fd_, mode & ~CurrentUmask());
+  }
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ~ReplacingFile() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(partial_.c_str());
+    }
+  }
+
+  bool Write(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (fd_ >= 0 && size > 0) {
+      const ssize_t written = ::write(fd_, bytes, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return Fail();
+      bytes += written;
+      size -= size_t(written);
+    }
+    return fd_ >= 0;
+  }
+
+  bool Commit() {
+    if (fd_ < 0 || ::fsync(fd_) != 0) return Fail();
+    if (::close(fd_) != 0) {
+      fd_ = -1;
+      ::unlink(partial_.c_str());
+      return false;
+    }
+    fd_ = -1;
+    if (::rename(partial_.c_str(), target_.c_str()) != 0) {
+      ::unlink(partial_.c_str());
+      return false;
+    }
+    const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
+
+ private:
+  static mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }
+  bool Fail() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(partial_.c_str());
+      fd_ = -1;
+    }
+    return false;
+  }
+
+  std::filesystem::path target_, partial_;
+  int fd_ = -1;
+};
+
+NetpbmResult WriteNetpbm(TImageDocument& document, const std::string& hostPath) {
   const std::string extension = ExtensionOf(hostPath);
   const ImageMode mode = document.Mode();
   const int16_t colours = std::max<int16_t>(document.ColorChannelCount(), 1);
   const bool indexed = mode == kModeIndexed;
   int samples = colours;
   if (extension == "ppm") {
-    if (mode != kModeRGB && !indexed) return false;
+    if (mode != kModeRGB && !indexed) return NetpbmResult::kCannotHold;
     samples = 3;
   } else if (extension == "pgm") {
-    if (colours != 1 || indexed) return false;
+    if (colours != 1 || indexed) return NetpbmResult::kCannotHold;
   } else if (indexed) {
     samples = 3;
   }
@@ -212,15 +301,17 @@ bool WriteNetpbm(TImageDocument& document, const std::string& hostPath) {
       rows[size_t(c)] = std::move(packed);
     }
   }
-  std::ofstream out(hostPath, std::ios::binary);
+  std::ostringstream header;
   const int maxValue = depth == 16 ? 65535 : 255;
   if (extension == "pam") {
     const char* tuple = samples == 1 ? "GRAYSCALE" : samples == 3 ? "RGB" : samples == 4 ? "CMYK" : "CHANNELS";
-    out << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH " << samples << "\nMAXVAL " << maxValue
-        << "\nTUPLTYPE " << tuple << "\nENDHDR\n";
+    header << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH " << samples << "\nMAXVAL " << maxValue
+           << "\nTUPLTYPE " << tuple << "\nENDHDR\n";
   } else {
-    out << (samples == 1 ? "P5" : "P6") << "\n" << width << " " << height << "\n" << maxValue << "\n";
+    header << (samples == 1 ? "P5" : "P6") << "\n" << width << " " << height << "\n" << maxValue << "\n";
   }
+  ReplacingFile file(hostPath);
+  if (!file.Write(header.str().data(), header.str().size())) return NetpbmResult::kNotWritten;
   std::vector<uint8_t> line(size_t(width) * size_t(samples) * size_t(bytes));
   for (int32_t y = 0; y < height; ++y) {
     size_t at = 0;
@@ -234,9 +325,9 @@ bool WriteNetpbm(TImageDocument& document, const std::string& hostPath) {
       for (int c = 0; c < samples; ++c)
         for (int b = 0; b < bytes; ++b) line[at++] = rows[size_t(c)][pixel * size_t(bytes) + size_t(b)];
     }
-    out.write(reinterpret_cast<const char*>(line.data()), std::streamsize(line.size()));
+    if (!file.Write(line.data(), line.size())) return NetpbmResult::kNotWritten;
   }
-  return bool(out);
+  return file.Commit() ? NetpbmResult::kWritten : NetpbmResult::kNotWritten;
 }
 
 }  // namespace
@@ -259,11 +350,15 @@ int main(int argc, char** argv) {
   if (!Run([&] { document = OpenDocumentFile(ProgramPath(in)); })) return 2;
   const std::string extension = ExtensionOf(out);
   if (extension == "ppm" || extension == "pgm" || extension == "pam") {
-    bool written = false;
+    NetpbmResult written = NetpbmResult::kNotWritten;
     if (!Run([&] { written = WriteNetpbm(*document, out); })) return 2;
-    if (!written) {
+    if (written == NetpbmResult::kCannotHold) {
       std::fprintf(stderr, "kqconvert: %s cannot hold this document's pixels\n", out.c_str());
       return 1;
+    }
+    if (written == NetpbmResult::kNotWritten) {
+      std::fprintf(stderr, "kqconvert: %s could not be written: %s\n", out.c_str(), std::strerror(errno));
+      return 2;
     }
     return 0;
   }

@@ -32,6 +32,8 @@ std::string Text(const fs::path& p) {
 
 TEST(Kqconvert, NativeFilesBecomeNetpbmNativeAndJPEGFiles) {
   const fs::path dir = WorkDir("kqconvert");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
   const fs::path errors = dir / "errors.txt";
   // The flat seed: 20 x 16 RGB, red white, green 7 in the top half, blue noise.
   ASSERT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / "flat.ppm", errors), 0) << Text(errors);
@@ -59,6 +61,18 @@ TEST(Kqconvert, NativeFilesBecomeNetpbmNativeAndJPEGFiles) {
   EXPECT_EQ(Kqconvert(kSeeds / "gray16.kqd", dir / "gray.pgm", errors), 0) << Text(errors);
   // A PGM cannot hold an RGB document.
   EXPECT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / "flat.pgm", errors), 1);
+  EXPECT_FALSE(fs::exists(dir / "flat.pgm"));
+
+  // Netpbm through a symbolic link: the linked file gets the pixels and
+  // keeps its permissions, the link stays.
+  WriteAll(dir / "linked.ppm", {'x'});
+  fs::permissions(dir / "linked.ppm", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("linked.ppm", dir / "link.ppm");
+  ASSERT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / "link.ppm", errors), 0) << Text(errors);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.ppm"));
+  EXPECT_EQ(ReadNetpbmPixels(dir / "linked.ppm"), pixels);
+  EXPECT_EQ(fs::status(dir / "linked.ppm").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(Kqconvert, ARefusedFileEndsWithStatusTwoAndTheAlert) {
@@ -114,48 +128,65 @@ TEST(Kqconvert, RefusesACMYKTIFFPromptly) {
   EXPECT_FALSE(fs::exists(dir / "cmyk.kqd"));
 }
 
-// A save killed at any moment leaves OUT as it was: the new file is written
-// beside it and replaces it only when complete.
+// A save killed as it starts to write leaves OUT as it was: the new file is
+// written beside it and replaces it only when complete, for the program's
+// formats and for Netpbm alike; the next run to the same OUT leaves nothing
+// of the killed one behind.
 TEST(Kqconvert, AKilledSaveLeavesTheOldFileWhole) {
   REQUIRE_TOOL("/usr/bin/convert");
   const fs::path dir = WorkDir("kqconvert");
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const fs::path in = dir / "big.tif", out = dir / "out.kqd";
+  const fs::path in = dir / "big.tif";
   ASSERT_EQ(Shell("/usr/bin/convert -size 2400x1600 xc: +noise Random -depth 8 -compress None " + Quote(in)), 0);
   const std::vector<uint8_t> old = ReadAll(kSeeds / "flat-packed.kqd");
-  WriteAll(out, old);
   const std::string tool = (fs::path(LUMI_BIN_DIR) / "kqconvert").string();
-  char* arguments[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(in.c_str()),
-                       const_cast<char*>(out.c_str()), nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, arguments, environ), 0);
-  // The moment anything in the folder changes, the save is under way: kill it.
-  auto changed = [&] {
-    std::error_code ec;
-    int entries = 0;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      (void)entry;
-      ++entries;
+  for (const char* name : {"out.kqd", "out.ppm"}) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir / name;
+    WriteAll(out, old);
+    auto entries = [&] {
+      std::error_code ec;
+      int count = 0;
+      for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        (void)entry;
+        ++count;
+      }
+      return count;
+    };
+    const int before = entries();
+    char* arguments[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(in.c_str()),
+                         const_cast<char*>(out.c_str()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, arguments, environ), 0);
+    // The moment anything in the folder changes, the save is under way: kill it.
+    auto changed = [&] {
+      std::error_code ec;
+      return entries() != before || fs::file_size(out, ec) != old.size() || ec;
+    };
+    int status = 0;
+    bool ended = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!changed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return entries != 2 || fs::file_size(out, ec) != old.size() || ec;
-  };
-  int status = 0;
-  bool ended = false;
-  const auto start = std::chrono::steady_clock::now();
-  while (!changed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
-    if (waitpid(child, &status, WNOHANG) == child) {
-      ended = true;
-      break;
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_FALSE(ended) << "the save ended before anything in the folder changed";
+    EXPECT_EQ(ReadAll(out), old);
+
+    const fs::path errors = dir / "errors.txt";
+    ASSERT_EQ(Kqconvert(in, out, errors), 0) << Text(errors);
+    fs::remove(errors);
+    EXPECT_NE(ReadAll(out), old);
+    EXPECT_EQ(entries(), before);
   }
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  ASSERT_FALSE(ended) << "the save ended before anything in the folder changed";
-  EXPECT_EQ(ReadAll(out), old);
 }
 
 }  // namespace
