@@ -42,12 +42,17 @@ function(lumi_test_binary name)
     LUMI_TEST_OUTPUT="${LUMI_TEST_OUTPUT}"
     LUMI_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LUMI_BIN_DIR="${LUMI_BIN_DIR}")
+  # Tests keep the settings, scratch files and home of the programs they
+  # run inside the build folder.
+  set(home "${CMAKE_BINARY_DIR}/test-home")
+  file(MAKE_DIRECTORY ${home})
+  set(user_folders "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache")
   if("interop" IN_LIST T_LABELS)
     # Tests that drive outside programs or a display: one process each.
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${T_LABELS}")
+      PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${user_folders}")
     return()
   endif()
   # Everything else runs in a few processes, each taking a share of the
@@ -59,7 +64,7 @@ function(lumi_test_binary name)
     add_test(NAME ${name}.${i} COMMAND ${name} --gtest_brief=1
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}.${i} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};${user_folders}"
       LABELS "${T_LABELS}")
     if(T_LOCK)
       set_tests_properties(${name}.${i} PROPERTIES RESOURCE_LOCK ${T_LOCK})

@@ -33,6 +33,7 @@
 #include "shell/UiBitmaps.h"
 #include "shell/Win32Services.h"
 #include "toolbox/FileAndResourceLayer.h"
+#include "toolbox/FolderSpecial.h"
 #include "toolbox/Memory.h"
 #include "toolbox/MemoryCheck.h"
 
@@ -64,18 +65,11 @@ void RegisterOrStop(const WNDCLASS& wc) {
   }
 }
 
-// The settings folder beside the program (string 98 of the first library),
-// made when missing; the program's folder when it cannot be made.
+// The settings folder named by string 98 of the first library, before the
+// resource layer is up.
 std::string SettingsFolderNamedBy(HMODULE library) {
-  std::string folder = ProgramFolder();
   char text[256] = {};
-  const std::string name = library != nullptr && LoadString(library, 98, text, sizeof text) > 0 ? text : "";
-  if (!name.empty() && CreateDirectory((folder + name).c_str(), nullptr) == FALSE) {
-    DWORD attributes = GetFileAttributes((folder + name).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return folder + name;
-    return folder.substr(0, folder.size() - 1);
-  }
-  return name.empty() ? folder.substr(0, folder.size() - 1) : folder + name;
+  return SettingsFolderNamed(library != nullptr && LoadString(library, 98, text, sizeof text) > 0 ? text : "");
 }
 
 }  // namespace

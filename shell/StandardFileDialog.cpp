@@ -8,6 +8,7 @@
 #include "framework/documents/Document.h"
 #include "platform/comdlg/CommonDialog.h"
 #include "platform/kernel/File.h"
+#include "platform/kernel/Path.h"
 #include "platform/kernel/Resource.h"
 #include "platform/user/Message.h"
 #include "shell/Alerts.h"
@@ -92,8 +93,15 @@ std::string RememberedFolder() {
       (folder[1] == '\\' || folder[1] == '/'))
     folder.clear();
   const FileDialogState& state = GetFileDialogState();
-  if (state.useCurrentFolderWhileActivity || state.useCurrentFolderOnce) folder.clear();
+  const bool current = state.useCurrentFolderWhileActivity || state.useCurrentFolderOnce;
+  if (current) folder.clear();
   if (!folder.empty() && !IsFolder(folder)) folder.clear();
+  // Before any folder is remembered the dialogs start in the user's home.
+  if (folder.empty() && !current) {
+    char home[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariable("HOME", home, sizeof home);
+    if (n > 0 && n < sizeof home && IsFolder(home)) folder = home;
+  }
   if (folder.empty()) folder = GetCurrentFolder();
   return folder.substr(0, kFolderBufferSize - 1);
 }

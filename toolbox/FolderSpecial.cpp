@@ -2,6 +2,8 @@
 
 #include "platform/kernel/File.h"
 #include "platform/kernel/Module.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/UserFolders.h"
 #include "platform/kernel/Resource.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/ResourceManager.h"
@@ -28,14 +30,15 @@ std::string WithoutTrailingSeparator(std::string path) {
 
 }  // namespace
 
-std::string GetSettingsFolder() {
-  std::string program = ProgramFolder();
-  std::string name = LibraryString(98);
-  if (name.empty()) return WithoutTrailingSeparator(program);
-  std::string folder = program + name;
+std::string SettingsFolderNamed(const std::string& name) {
+  const std::string user = WithoutTrailingSeparator(HostPathToProgram(HostConfigFolder()));
+  if (name.empty()) return user;
+  const std::string folder = user + (user.back() == '\\' ? "" : "\\") + name;
   if (IsFolder(folder) || CreateDirectory(folder.c_str(), nullptr)) return folder;
-  return WithoutTrailingSeparator(program);
+  return user;
 }
+
+std::string GetSettingsFolder() { return SettingsFolderNamed(LibraryString(98)); }
 
 bool GetPlugInFolder(std::string& path) {
   path = GetIniString("PLUGINDIRECTORY", "");

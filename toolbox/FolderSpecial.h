@@ -1,12 +1,15 @@
 #pragma once
-// The program's own folders: the settings folder (beside the program, named
-// by string 98 of the first resource library) and the plug-in folder.
+// The program's own folders: the settings folder (in the user's settings
+// folder, named by string 98 of the first resource library) and the plug-in
+// folder (beside the program).
 #include <functional>
 #include <string>
 
-// The settings folder, created when missing; the program's folder when it
-// cannot be. No trailing '\'.
+// The settings folder, created when missing; the user's settings folder when
+// it cannot be. No trailing '\'.
 std::string GetSettingsFolder();
+// The same for the name given (empty: the user's settings folder itself).
+std::string SettingsFolderNamed(const std::string& name);
 // PLUGINDIRECTORY, else the program's folder plus the name in string 79 of the
 // first resource library. False (and an empty path) when that is no folder.
 bool GetPlugInFolder(std::string& path);

@@ -6,13 +6,19 @@
 #include <mutex>
 
 #include "platform/kernel/FileErrors.h"
+#include "platform/kernel/UserFolders.h"
 
 namespace {
 
 struct DriveTable {
   std::mutex lock;
   std::array<std::optional<DriveSettings>, 26> drives;
-  DriveTable() { drives[25] = DriveSettings{"/", DRIVE_FIXED, 512, std::nullopt}; }
+  // Z: is the root; H: the user's home, when there is one.
+  DriveTable() {
+    drives[25] = DriveSettings{"/", DRIVE_FIXED, 512, std::nullopt};
+    const std::string home = HostHomeFolder();
+    if (!home.empty() && home != "/") drives['H' - 'A'] = DriveSettings{home, DRIVE_FIXED, 512, std::nullopt};
+  }
 };
 
 DriveTable& Table() {

@@ -1,5 +1,7 @@
 #include "platform/kernel/Path.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -13,6 +15,7 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/FileErrors.h"
+#include "platform/kernel/UserFolders.h"
 
 namespace {
 
@@ -267,11 +270,15 @@ DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size) {
       value = *it->second;
     } else {
       const char* host = std::getenv(name);
-      if (host == nullptr) {
+      if (host != nullptr) {
+        value = host[0] == '/' ? HostPathToProgram(host) : std::string(host);
+      } else if (strcasecmp(name, "TEMP") == 0 || strcasecmp(name, "TMP") == 0) {
+        // Temporary and scratch files go to the user's cache folder.
+        value = HostPathToProgram(HostCacheFolder());
+      } else {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
       }
-      value = host[0] == '/' ? HostPathToProgram(host) : std::string(host);
     }
   }
   if (buffer == nullptr || size <= value.size()) return DWORD(value.size() + 1);

@@ -15,14 +15,17 @@
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"
+#include "platform/kernel/UserFolders.h"
 
 namespace {
 
 std::mutex gProfileLock;
 std::string gWindowsFolder;
 
+// The Windows folder (WIN.INI, the program's INI file, the settings) is the
+// user's settings folder unless a caller set another.
 std::string WindowsFolderLocked() {
-  std::string folder = gWindowsFolder.empty() ? ProgramFolder() : gWindowsFolder;
+  std::string folder = gWindowsFolder.empty() ? HostPathToProgram(HostConfigFolder()) : gWindowsFolder;
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   return folder;
 }

@@ -1,14 +1,15 @@
 #pragma once
 // For a test that runs the whole program in this process: the program keeps
-// its settings (the INI file, the registry stand-in) in the settings folder
-// beside the test binary, which every such test and any earlier run of the
-// program from there share. While this object lives, the test has the folder
-// to itself (tests run side by side take turns) and the program starts with
+// its settings (WIN.INI, the INI file, the registry stand-in) in the user's
+// settings folder, here one in the test output that every such test and any
+// earlier run share. While this object lives, the test has the folder to
+// itself (tests run side by side take turns) and the program starts with
 // nothing stored by an earlier run.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,8 +29,11 @@ class FreshProgramSettings {
     const std::filesystem::path bin = LUMI_BIN_DIR;
     lock_ = open((bin / "Settings.lock").c_str(), O_RDWR | O_CREAT, 0644);
     if (lock_ >= 0) flock(lock_, LOCK_EX);
+    const std::filesystem::path home = std::filesystem::path(LUMI_TEST_OUTPUT) / "program-home";
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     std::error_code error;
-    std::filesystem::remove_all(bin / "Settings", error);
+    std::filesystem::remove_all(home / "config", error);
   }
   ~FreshProgramSettings() {
     if (lock_ < 0) return;

@@ -142,8 +142,11 @@ TEST_F(StandardFileDialogTest, InitialFolderAndNameComeFromThePathOrTheRemembere
   Run(5, &position);
   EXPECT_EQ(folder, drive_.Path("gone"));
   RemoveDirectory(drive_.Path("gone").c_str());
+  // With no folder remembered the dialog starts in the user's home.
+  char home[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariable("HOME", home, sizeof home), 0u);
   Run(5, &position);
-  EXPECT_EQ(folder, GetCurrentFolder());
+  EXPECT_EQ(folder, home);
   EXPECT_EQ(name, "");
 
   // The guided activities ask for the current folder.
@@ -155,7 +158,7 @@ TEST_F(StandardFileDialogTest, InitialFolderAndNameComeFromThePathOrTheRemembere
   PutIniString("LASTDIRECTORY", "\\\\server\\share");
   SetUseCurrentFolderOnce(false);
   Run(5, &position);
-  EXPECT_EQ(folder, GetCurrentFolder());
+  EXPECT_EQ(folder, home);
 }
 
 TEST_F(StandardFileDialogTest, ANameTooLongShowsTheAlertAndTheDialogAgain) {

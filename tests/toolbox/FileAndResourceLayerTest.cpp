@@ -6,6 +6,7 @@
 #include "platform/kernel/Path.h"
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/Resource.h"
+#include "platform/kernel/UserFolders.h"
 #include "tests/toolbox/ResourceFixture.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/FileAndResourceLayer.h"
@@ -34,7 +35,7 @@ std::string ErrsTable(const std::vector<std::array<int16_t, 3>>& rows) {
 
 TEST_F(ResourceLayerTest, StartUpSetsUpTheIniFileRecentFilesAndAlertTexts) {
   first.String(18, "Test.ini")
-      .String(98, "NoSuchParent\\Settings")  // cannot be created: the program's folder
+      .String(98, "NoSuchParent\\Settings")  // cannot be created: the user's settings folder
       .Bases({{128, 1}})
       .String(107, "the file could not be found.")
       .Add(FourCC("errs"), 128, ErrsTable({{0, 0, 128}, {-43, -43, 7}}));
@@ -42,8 +43,7 @@ TEST_F(ResourceLayerTest, StartUpSetsUpTheIniFileRecentFilesAndAlertTexts) {
   ShutDownResourceLayer();
   SetPlugInFolderChooser([] { return std::string("R:\\chosen"); });
   EXPECT_EQ(InitFileAndResourceLayer(kq1, kq2, prog), 1);
-  std::string program = ProgramFolder();
-  EXPECT_EQ(IniFilePath(), program.substr(0, program.size() - 1) + "\\Test.ini");
+  EXPECT_EQ(IniFilePath(), HostPathToProgram(HostConfigFolder()) + "\\Test.ini");
   EXPECT_EQ(CurrentPlugInFolder(), "R:\\chosen");
   EXPECT_EQ(LookupErrorText(-43, 1128, 128), "the file could not be found.");
   EXPECT_EQ(LookupErrorText(-44, 1128, 128), "");
@@ -53,19 +53,24 @@ TEST_F(ResourceLayerTest, StartUpSetsUpTheIniFileRecentFilesAndAlertTexts) {
   ResetRecentFiles();
 }
 
-TEST_F(ResourceLayerTest, SettingsFolderIsMadeBesideTheProgram) {
+// What a person's use writes lies in their settings folder; the plug-ins
+// the program comes with lie beside it.
+TEST_F(ResourceLayerTest, SettingsFolderIsMadeInTheUsersSettingsAndPlugInsLieBesideTheProgram) {
   std::string name = "lumi-settings-test-" + std::to_string(::getpid());
   first.String(98, name).String(79, name);
   Start();
   std::string folder = GetSettingsFolder();
-  EXPECT_EQ(folder, ProgramFolder() + name);
+  EXPECT_EQ(folder, HostPathToProgram(HostConfigFolder()) + "\\" + name);
   EXPECT_TRUE(FolderExists(folder, true));
   std::string plugIns;
-  EXPECT_TRUE(GetPlugInFolder(plugIns));  // the same folder serves here
-  EXPECT_EQ(plugIns, folder);
-  RemoveDirectory(folder.c_str());
   EXPECT_FALSE(GetPlugInFolder(plugIns));
   EXPECT_EQ(plugIns, "");
+  const std::string beside = ProgramFolder() + name;
+  ASSERT_TRUE(CreateDirectory(beside.c_str(), nullptr));
+  EXPECT_TRUE(GetPlugInFolder(plugIns));
+  EXPECT_EQ(plugIns, beside);
+  RemoveDirectory(beside.c_str());
+  RemoveDirectory(folder.c_str());
 }
 
 // The libraries the build makes: every error code the toolbox raises has a

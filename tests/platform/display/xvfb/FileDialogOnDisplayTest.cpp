@@ -58,13 +58,13 @@ class OpenDialogOnDisplay : public PersonAtTheDisplay {
 
 TEST_F(OpenDialogOnDisplay, TypingASubfolderNameAndEnterListsThatFolder) {
   START_PROGRAM("open-dialog-on-display");
-  // The dialog starts in the program's folder; its subfolder holds pictures.
+  // The dialog starts in the home folder; its subfolder holds pictures.
   namespace fs = std::filesystem;
-  const fs::path holiday = fs::path(program_).parent_path() / "pictures" / "holiday";
+  const fs::path holiday = fs::path(HomeOfProgram(program_)) / "pictures" / "holiday";
   fs::create_directories(holiday);
   for (const char* name : {"beach.kqd", "harbour.kqd", "sunset.kqd"}) std::ofstream(holiday / name) << "x";
   ASSERT_TRUE(OpenTheDialog());
-  EXPECT_EQ(TextInTheFileList(dialog_), 0) << "the program's folder shows files (see " << name_ << "-dialog.png)";
+  EXPECT_EQ(TextInTheFileList(dialog_), 0) << "the home folder shows files (see " << name_ << "-dialog.png)";
 
   TypeAndEnter("pictures");
   PngImage shot;

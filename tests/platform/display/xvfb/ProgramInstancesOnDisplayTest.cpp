@@ -27,7 +27,7 @@ TEST_F(PersonAtTheDisplay, ASecondStartHandsItsFileToTheRunningInstanceWhichCome
   ASSERT_TRUE(MinimiseFrame(bar));
 
   const std::string photo = kOutput + "/second-start-on-display/photo.jpg";
-  RunningProgram second(*server_, program_ + " " + photo, kOutput + "/second-start-on-display-second.log");
+  RunningProgram second(*server_, program_, kOutput + "/second-start-on-display-second.log", photo);
   int code = -1;
   ASSERT_TRUE(WaitFor([&] { return (code = second.Ended()) >= 0; }, std::chrono::seconds(60)))
       << "the second start did not end";

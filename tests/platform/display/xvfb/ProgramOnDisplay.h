@@ -88,10 +88,25 @@ inline int Changed(const PngImage& a, const PngImage& b, int left, int top, int 
   return n;
 }
 
+// The home a program started from a folder of its own is given unless the
+// test names another: "home" in that folder, so that its settings and
+// scratch files are its own.
+inline std::string HomeOfProgram(const std::string& program) {
+  return (std::filesystem::path(program).parent_path() / "home").string();
+}
+
+// The program (its path, then the arguments as the shell reads them) on the
+// display, with the home given: the XDG folders are that home's defaults.
 class RunningProgram {
  public:
-  RunningProgram(const XvfbServer& server, const std::string& program, const std::string& log) {
-    const std::string command = "DISPLAY=" + server.Name() + " exec " + program + " >" + log + " 2>&1";
+  RunningProgram(const XvfbServer& server, const std::string& program, const std::string& log,
+                 const std::string& arguments = "", std::string home = "") {
+    if (home.empty()) home = HomeOfProgram(program);
+    std::error_code error;
+    std::filesystem::create_directories(home, error);
+    const std::string command = "DISPLAY=" + server.Name() + " HOME='" + home +
+                                "' XDG_CONFIG_HOME= XDG_CACHE_HOME= exec '" + program + "' " + arguments + " >" +
+                                log + " 2>&1";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
   }
@@ -142,9 +157,10 @@ inline ::testing::AssertionResult ShowsItsWindow(const XvfbServer& server, Runni
 // Starts the program on the display and waits for its window. A program that
 // could not connect to a server just started is started once more.
 inline std::unique_ptr<RunningProgram> StartOnDisplay(const XvfbServer& server, const std::string& program,
-                                               const std::string& log) {
+                                                      const std::string& log, const std::string& arguments = "",
+                                                      const std::string& home = "") {
   for (int attempt = 0;; ++attempt) {
-    auto running = std::make_unique<RunningProgram>(server, program, log);
+    auto running = std::make_unique<RunningProgram>(server, program, log, arguments, home);
     const ::testing::AssertionResult shown = ShowsItsWindow(server, *running, log);
     if (shown) return running;
     std::ifstream said(log);
@@ -288,7 +304,7 @@ class PersonAtTheDisplay : public testing::Test {
       skipped_ = "Xvfb did not start";
       return false;
     }
-    running_ = StartOnDisplay(*server_, program_ + (arguments.empty() ? "" : " " + arguments), Log());
+    running_ = StartOnDisplay(*server_, program_, Log(), arguments);
     return running_ != nullptr && Settled("start", start_);
   }
   std::string Log() const { return kOutput + "/" + name_ + ".log"; }
