@@ -62,6 +62,14 @@ class InstalledProgram : public PersonAtTheDisplay {
     running_ = StartOnDisplay(*server_, (prefix_ / "bin" / "lumicrafter").string(), Log(), "", home.string());
     return running_ != nullptr && Settled("start", start_);
   }
+  // The installed copy is large: it stays only for a test that failed.
+  void TearDown() override {
+    running_.reset();
+    if (HasFailure() || folder_.empty()) return;
+    if (std::system(("chmod -R u+w " + Quoted(folder_)).c_str()) != 0) return;
+    std::error_code error;
+    fs::remove_all(folder_, error);
+  }
   // Ctrl+Q and the exit status (-1 when the program runs on).
   int Quit() {
     Tool("key ctrl+q");
