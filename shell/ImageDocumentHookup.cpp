@@ -18,6 +18,7 @@
 #include "operations/ImageSizeDialog.h"
 #include "operations/LayerOptionsDialog.h"
 #include "operations/adjustments/AdjustmentMenus.h"
+#include "operations/filters/ImageServices.h"
 #include "operations/PreviewFilterDialog.h"
 #include "operations/RotateCommands.h"
 #include "operations/ThumbnailReduction.h"
@@ -106,6 +107,7 @@ void InstallImageDocumentEngine() {
   InstallCompositingOptions();
   InstallAdjustments();
   InstallTools();
+  InstallFeatherPass();
   InstallPreviewDialogs();
   InstallThumbnailReduction();
   InstallSizeDialogs();

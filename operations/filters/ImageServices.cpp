@@ -1,5 +1,7 @@
 #include "operations/filters/ImageServices.h"
 
+#include "tools/MaskSources.h"
+
 namespace {
 
 constexpr ErrorCode kSilentCode = -128;
@@ -103,4 +105,12 @@ void ConvolveChannel(const PlaneRef& source, const PlaneRef& destination, const 
                      bool threeBoxes, int16_t outsideValue) {
   ConvolveThroughService({source, nullptr, outsideValue}, {destination, nullptr, kRepeatEdgePixels}, area, deviation,
                          threeBoxes, PlaneRef());
+}
+
+void InstallFeatherPass() {
+  FeatherService& feather = GetFeatherService();
+  feather.kernelMargin = [](Fixed radius) { return int32_t(CallKernelSizeService(radius, true)); };
+  feather.blur = [](const PlaneRef& source, const PlaneRef& destination, const LongRect& rect, Fixed radius) {
+    ConvolveChannel(source, destination, rect, radius, true, 0);
+  };
 }

@@ -52,3 +52,8 @@ void UnsharpThroughService(const FilterChannel& source, const FilterChannel& des
 // The same on planes, without mattes or a selection mask (the feather).
 void ConvolveChannel(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, Deviation deviation,
                      bool threeBoxes, int16_t outsideValue);
+
+// Hands the selection tools' mask sources the feather: the margin of the
+// three-box kernel and the blur through the convolution cell, with 0 beyond
+// the sharp mask.
+void InstallFeatherPass();
