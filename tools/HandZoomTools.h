@@ -4,7 +4,11 @@
 // cursors and their settings.
 #include <cstdint>
 
+#include "framework/commands/TrackingCommand.h"
+#include "tools/MarqueeTracker.h"
 #include "tools/Tool.h"
+
+class TScroller;
 
 class THandTool : public TTool {
  public:
@@ -12,6 +16,11 @@ class THandTool : public TTool {
 
   bool WorksDuringPreview() override;
   bool WorksInDialog() override { return true; }
+  // Scrolls the view by dragging (over another view while a preview dialog
+  // is open: shows the clicked area in the preview).
+  void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
+  // Fits the active image view on the screen.
+  void SlotDoubleClicked() override;
   // Notes whether space is held, then the pointer tool's answer for Ctrl.
   TTool* ToolForKey(const ModifierState& modifiers) override;
   // Over another view than the preview dialog's, while such a dialog is open
@@ -40,6 +49,8 @@ class TZoomTool : public TTool {
   // The zoom tool itself never acts: Alt gives the temporary zoom out,
   // otherwise the temporary zoom in.
   TTool* ToolForKey(const ModifierState& modifiers) override;
+  // The active image view at 1:1.
+  void SlotDoubleClicked() override;
   void ReadSettings(TStreamReader* reader) override;
   void WriteSettings(TStreamWriter& writer) override;
   void Reset(bool refresh) override;
@@ -65,6 +76,9 @@ class TTemporaryZoomTool : public TTool {
 
   bool WorksInDialog() override { return true; }
   TTool* ToolForView(TView* view, LongPoint point) override;
+  // In: a click zooms in, a drag zooms to the dragged rectangle; out: the
+  // press zooms out.
+  void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
   bool ZoomsIn() const { return in_; }
 
  private:
@@ -75,3 +89,75 @@ THandTool* GetHandTool();
 TZoomTool* GetZoomTool();
 TTemporaryZoomTool* GetZoomInTool();
 TTemporaryZoomTool* GetZoomOutTool();
+
+// ---- Zooming ----
+
+// Bit pairs (a, a + 1) per zoom operation: a resizes the window always, a + 1
+// only while it is at its ideal size.
+enum : int {
+  kZoomRectResizeBit = 0,
+  kZoomClickInResizeBit = 2,
+  kZoomClickOutResizeBit = 4,
+  kZoomInResizeBit = 6,
+  kZoomOutResizeBit = 8,
+  kZoomDialogResizeBit = 10,
+  kZoomToLimitResizeBit = 12,
+};
+constexpr uint32_t kDefaultZoomResizePolicy = 0x1540;
+uint32_t ZoomResizePolicy();
+void SetZoomResizePolicy(uint32_t policy);
+bool ShouldResizeWindowOnZoom(TRasterView* view, int bit);
+
+// A new factor with the image point brought to the centre of the visible
+// area.
+void ZoomAtImagePoint(TRasterView* view, int16_t factor, LongPoint imagePoint, bool resize);
+void ZoomViewKeepingCenter(TRasterView* view, int16_t factor, bool resize);
+void ZoomIn(TRasterView* view);
+void ZoomOut(TRasterView* view);
+// The factor a zoom tool click asks for, before it is clamped to the view's
+// limits.
+int16_t ZoomClickFactor(int16_t factor, bool out, int16_t smallest);
+void ZoomToolClick(TRasterView* view, LongPoint viewPoint, bool out);
+// The factor that shows `need` (height, width) whole in `space`.
+int16_t FitZoomFactor(LongPoint need, LongPoint space);
+// Zooms so that the image rectangle fills the window, centred on it; with
+// stepUp, one step more when the view already has that factor.
+void ZoomToFitRect(TRasterView* view, const LongRect& rect, bool resize, bool stepUp);
+void FitActiveViewOnScreen();
+
+// Scrolls the view's scroller by the pointer's movement from the press to the
+// release. Points are taken in the scroller, which stays put while the
+// content moves.
+class THandTracker final : public TTrackingCommand {
+ public:
+  ~THandTracker() override;
+  void Init(TRasterView* view, LongPoint viewPoint, uint8_t scrollOption);
+  TTrackingCommand* TrackMove(int phase, LongPoint& anchor, LongPoint& previous, LongPoint& current,
+                              bool moved) override;
+  void TrackFeedback(int, LongPoint&, LongPoint&, LongPoint&, bool, bool) override {}
+
+ private:
+  TRasterView* view_ = nullptr;
+  TScroller* scroller_ = nullptr;
+  uint8_t scrollOption_ = 0;
+  uint8_t previewStarted_ = 0;
+};
+
+// A click zooms in at the press; a drag past three times the drag distance
+// becomes a zoom rectangle.
+class TZoomClickTracker final : public TMouseTracker {
+ public:
+  void Start(TRasterView* view, const EventRecord& event);
+  TMouseTracker* HysteresisPassed(MouseSample& first, MouseSample& s) override;
+  TMouseTracker* TrackRelease(MouseSample& a, MouseSample& p) override;
+};
+
+class TZoomOutTracker final : public TMouseTracker {
+ public:
+  TMouseTracker* TrackBegin(MouseSample& s) override;
+};
+
+class TZoomRectTracker final : public TMarqueeFrameTracker {
+ public:
+  TMouseTracker* TrackRelease(MouseSample& a, MouseSample& p) override;
+};

@@ -101,6 +101,7 @@ class TTool : public TPrefsUnit {
   // The modifier rule with control taken as the pointer tool's.
   TTool* ControlVariantForKey(const ModifierState& modifiers);
   void SetCursorId(int16_t id) { cursorId_ = id; }
+  void SetIconId(int16_t id) { iconId_ = id; }
 
  private:
   TView* slotView_ = nullptr;

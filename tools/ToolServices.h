@@ -47,12 +47,19 @@ struct ToolServices {
   std::function<bool(const TView* view)> isPreviewView;
   // A filter's or an adjustment's preview dialog is open.
   std::function<bool()> previewDialogOpen;
+  // The open preview dialog shows the area around a point of a view, and is
+  // told that the hand starts (true) or stops dragging its preview.
+  std::function<void(TView* view, LongPoint point)> notifyPreviewDialogArea;
+  std::function<void(bool tracking)> notifyPreviewTracking;
   // The scratch palette's view while the palette is locked.
   std::function<bool(const TView* view)> isLockedScratchView;
   // ---- Tracking ----
   // The Info palette follows the pointer over the image window during a drag.
   std::function<void(TImageWindow* window, uint8_t infoFlag)> updateInfoAtMouse;
   std::function<bool()> infoPanelIsShown;
+  // While a marquee is dragged: the pointer, the anchor (view points) and
+  // the band's size (height, width).
+  std::function<void(TRasterView* view, LongPoint point, LongPoint anchor, LongPoint size)> updateInfoWhileMarquee;
   // The view is the scratch palette's view and holds the screen point.
   std::function<bool(const TView* view, ShortPoint screen)> scratchViewHitTest;
   // ---- Colour sampling ----
@@ -64,6 +71,9 @@ struct ToolServices {
   std::function<void(int16_t target)> pickTargetColor;
   // ---- Guided interface ----
   std::function<void()> updateGuidedToolButtons;
+  // At the end of a marquee drag: while an activity runs with one particular
+  // tool current, another tool is selected.
+  std::function<void()> switchAwayFromToolInActivity;
   // Whether drags scroll the view when the pointer leaves it: the current
   // activity panel's answer (yes when none runs).
   std::function<bool()> askActivityTrackingFlag;

@@ -10,6 +10,7 @@
 #include "tools/MoveTool.h"
 #include "tools/PaintTools.h"
 #include "tools/SelectionCommands.h"
+#include "tools/SelectionTools.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
 #include "tools/Tool.h"
@@ -55,6 +56,7 @@ void InstallTools() {
   InstallPressureSuite();
   InstallMouseSampling();
   InstallSelectionCommands();
+  InstallSelectionTools();
   // The pen's end in use is part of every modifier snapshot.
   SetModifierStateRoutine([](bool) { return uint32_t(prss::PointerType::Call()); });
   RegisterToolReadouts();

@@ -1,0 +1,89 @@
+// Zooming and scrolling as a person does it with the keys that lend the zoom
+// and hand tools: Ctrl+Space and a click zooms the window's photo in around
+// the click, Space and a drag moves the enlarged photo with the pointer.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/platform/display/xvfb/ProgramOnDisplay.h"
+
+namespace {
+
+using namespace program_on_display;
+
+constexpr int kPhotoWidth = 180, kPhotoHeight = 120;
+
+// Red grows to the right, green downwards: a pixel's colour tells where in
+// the photo it lies.
+PhotoColour Gradient(int x, int y) {
+  return {uint8_t(40 + x * 200 / kPhotoWidth), uint8_t(40 + y * 200 / kPhotoHeight), uint8_t(150)};
+}
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Box PhotoBox(const PngImage& shot) {
+  Box box{shot.width, shot.height, 0, 0};
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const uint32_t p = PixelAt(shot, x, y);
+      if (std::abs(int(p & 0xFF) - 150) > 12 || ((p >> 16) & 0xFF) < 30 || ((p >> 8) & 0xFF) < 30) continue;
+      box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+    }
+  return box;
+}
+
+int Red(const PngImage& shot, int x, int y) { return int((PixelAt(shot, x, y) >> 16) & 0xFF); }
+int Green(const PngImage& shot, int x, int y) { return int((PixelAt(shot, x, y) >> 8) & 0xFF); }
+
+TEST_F(PersonAtTheDisplay, CtrlSpaceClickZoomsInAndSpaceDragScrolls) {
+  for (const char* tool : {"/usr/bin/cjpeg"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
+  const std::filesystem::path folder = std::filesystem::path(kOutput) / "zoom-on-display-files";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string photo = MakeJpegPhoto(folder / "verlauf grün.jpg", kPhotoWidth, kPhotoHeight, Gradient);
+  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
+  START_PROGRAM("zoom-on-display", "'" + photo + "'");
+
+  PngImage opened;
+  Box box;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
+    box = PhotoBox(s);
+    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
+  })) << "the photo does not show (see " << name_ << "-opened.png)";
+  ASSERT_TRUE(Settled("opened", opened));
+  box = PhotoBox(opened);
+  const int midX = (box.left + box.right) / 2, midY = (box.top + box.bottom) / 2;
+  const int leftRed = Red(opened, box.left + 2, midY);
+
+  // Ctrl+Space and a click in the middle: the photo doubles around the
+  // click, so the window's left edge now shows a redder part of it.
+  Tool(At(midX, midY));
+  Tool("keydown ctrl keydown space");
+  Tool("click 1");
+  Tool("keyup space keyup ctrl");
+  PngImage zoomed;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-zoomed", zoomed, [&](const PngImage& s) {
+    return Red(s, box.left + 2, midY) > leftRed + 30;
+  })) << "the click does not zoom in (see " << name_ << "-zoomed.png)";
+  ASSERT_TRUE(Settled("zoomed", zoomed));
+
+  // Space and a drag to the right and down: the photo follows the pointer,
+  // so the same window pixel shows a part further left and up.
+  const int redBefore = Red(zoomed, midX, midY), greenBefore = Green(zoomed, midX, midY);
+  Tool(At(midX - 20, midY - 15));
+  Tool("keydown space");
+  Tool("mousedown 1");
+  for (int step = 1; step <= 4; ++step) Tool(At(midX - 20 + 15 * step, midY - 15 + 8 * step));
+  Tool("mouseup 1");
+  Tool("keyup space");
+  PngImage scrolled;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-scrolled", scrolled, [&](const PngImage& s) {
+    return Red(s, midX, midY) < redBefore - 8 && Green(s, midX, midY) < greenBefore - 6;
+  })) << "the hand does not scroll (see " << name_ << "-scrolled.png)";
+}
+
+}  // namespace
