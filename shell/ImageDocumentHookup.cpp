@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "colour/CheckerOptionsDialog.h"
+#include "colour/modes/ModePosting.h"
 #include "framework/application/Application.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/prefs/GeneralPreferences.h"
@@ -105,6 +106,7 @@ void InstallImageDocumentEngine() {
   InstallLayerOptionsDialog();
   InstallCompositingOptions();
   InstallAdjustments();
+  InstallModeConversion();
   InstallTools();
   InstallPreviewDialogs();
   InstallThumbnailReduction();
