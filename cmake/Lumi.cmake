@@ -1,8 +1,12 @@
-# lumi_layer(NAME [DEPS lib ...] [PUBLIC_DEPS lib ...])
-# One static library per folder, built from every .cpp in it (subfolders too).
+# lumi_layer(NAME [DEPS lib ...] [PUBLIC_DEPS lib ...] [EXCLUDE subfolder ...])
+# One static library per folder, built from every .cpp in it (subfolders too,
+# except those named after EXCLUDE: libraries of their own).
 function(lumi_layer name)
-  cmake_parse_arguments(L "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DEPS;PUBLIC_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub IN LISTS L_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   if(NOT srcs)
     # A layer with nothing built yet: headers only.
     add_library(${name} INTERFACE)

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "colour/CheckerOptionsDialog.h"
+#include "colour/modes/ModePosting.h"
 #include "framework/application/Application.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/prefs/GeneralPreferences.h"
@@ -106,6 +107,7 @@ void InstallImageDocumentEngine() {
   InstallLayerOptionsDialog();
   InstallCompositingOptions();
   InstallAdjustments();
+  InstallModeConversion();
   InstallTools();
   InstallFeatherPass();
   InstallPreviewDialogs();

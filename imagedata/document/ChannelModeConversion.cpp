@@ -1,77 +1,159 @@
 #include "imagedata/document/ChannelModeConversion.h"
 
-#include <algorithm>
 #include <vector>
 
-#include "colour/ColorValue.h"
-#include "imagedata/PlaneRows.h"
+#include "imagedata/ChannelConversions.h"
 #include "imagedata/document/ImageDocument.h"
-#include "pixels/ConversionSuite.h"
 #include "toolbox/ChannelLists.h"
-#include "toolbox/ProgressPolling.h"
+#include "toolbox/Failure.h"
 
 namespace {
 
-// Rows per pass of the row-wise conversions.
-constexpr int32_t kBandRows = 64;
-
-// Calls body(rows, band) for the rectangle in bands of rows.
-template <class Body>
-void EachBand(const LongRect& rect, Body&& body) {
-  for (int32_t top = rect.top; top < rect.bottom; top += kBandRows) {
-    PollEventsAndCheckCancel(true);
-    body(LongRect{top, rect.left, std::min(rect.bottom, top + kBandRows), rect.right});
-  }
-}
-
-// Every destination pixel through a 256-byte table from the source pixel.
-void MapChannelThroughTable(const TTiledPlane& source, TTiledPlane& destination, const uint8_t* table,
-                            const LongRect& rect) {
-  const int32_t width = rect.right - rect.left;
-  std::vector<uint8_t> rows(size_t(width) * kBandRows);
-  EachBand(rect, [&](const LongRect& band) {
-    CopyPlaneRowsOut(source, band, rows.data(), width);
-    const size_t count = size_t(width) * size_t(band.bottom - band.top);
-    for (size_t i = 0; i < count; ++i) rows[i] = table[rows[i]];
-    CopyPlaneRowsIn(destination, band, rows.data(), width);
-  });
-}
-
-void RGBPlanesToGray(const ChannelPlanes& rgb, const int16_t* slots, TTiledPlane& destination, const LongRect& rect) {
-  const int32_t width = rect.right - rect.left;
-  std::vector<uint8_t> red(size_t(width) * kBandRows), green(red.size()), blue(red.size()), grey(red.size());
-  EachBand(rect, [&](const LongRect& band) {
-    CopyPlaneRowsOut(*rgb[slots[0]], band, red.data(), width);
-    CopyPlaneRowsOut(*rgb[slots[1]], band, green.data(), width);
-    CopyPlaneRowsOut(*rgb[slots[2]], band, blue.data(), width);
-    conv::PlanarRGBToGrayGamma::Call(red.data(), green.data(), blue.data(), grey.data(),
-                                     int16_t(band.bottom - band.top), int16_t(width), width, width);
-    CopyPlaneRowsIn(destination, band, grey.data(), width);
-  });
-}
-
-// The grey level of every colour-table entry.
-void GrayMapOfTable(const std::array<uint8_t, 768>& table, uint8_t map[256]) {
-  for (int i = 0; i < 256; ++i) {
-    map[i] = TColorValue::RGB8(table[size_t(i)], table[size_t(256 + i)], table[size_t(512 + i)]).GetGrayLevel();
-  }
-}
+GrayToBitmapDiffusion gGrayToBitmap = nullptr;
 
 bool GreyLike(ImageMode mode) { return mode == kModeGrayscale || mode == kModeMultichannel || mode == kModeDuotone; }
 
+void Diffuse(const PlaneRef& gray, const PlaneRef& bits, const LongRect& rect, const uint8_t* table) {
+  if (gGrayToBitmap == nullptr) FailUnimplemented();
+  gGrayToBitmap(gray, bits, rect, table);
+}
+
+// The three source entries as an RGB triple (null when the listing has fewer).
+bool HasEntries(const PlaneRef* entries, int16_t count, int16_t n) {
+  if (count < n) return false;
+  for (int16_t k = 0; k < n; ++k)
+    if (!entries[k]) return false;
+  return true;
+}
+
 }  // namespace
+
+void SetGrayToBitmapDiffusion(GrayToBitmapDiffusion routine) { gGrayToBitmap = routine; }
+
+ModeStepResult ConvertChannelSetMode(const TImageDocument& source, ImageMode sourceMode, const PlaneRef* entries,
+                                     int16_t entryCount, const LongRect& rect, const TImageDocument& destination,
+                                     ImageMode destinationMode, ChannelPlanes& planes) {
+  const int16_t first = FirstChannelIndex(planes);
+  if (first >= kChannelSlotCount || !HasEntries(entries, entryCount, 1)) return {};
+  const PlaneRef& entry = entries[0];
+  const PlaneRef& target = planes[first];
+  const bool rgbSource = sourceMode == kModeRGB && HasEntries(entries, entryCount, 3);
+  const auto rgbToGray = [&](const PlaneRef& into) { ConvertRGBPlanesToGray(entries[0], entries[1], entries[2], into); };
+
+  if (destinationMode == kModeBitmap) {
+    if (sourceMode == kModeBitmap) {
+      entry->CopyTo(target, rect, false, true);
+    } else if (GreyLike(sourceMode)) {
+      Diffuse(entry, target, rect, nullptr);
+    } else if (sourceMode == kModeIndexed) {
+      uint8_t map[256];
+      GrayMapOfColorTable(source.ColorTable(), map);
+      Diffuse(entry, target, rect, map);
+    } else if (rgbSource) {
+      PlaneRef gray;
+      NewTiledPlane(gray, rect, 8);
+      rgbToGray(gray);
+      Diffuse(gray, target, rect, nullptr);
+      return {3, 1};
+    } else {
+      return {};
+    }
+    return {1, 1};
+  }
+
+  if (GreyLike(destinationMode)) {
+    const ModeStepResult result{1, int16_t(first + 1)};
+    if (sourceMode == kModeBitmap || GreyLike(sourceMode)) {
+      entry->CopyTo(target, rect, false, true);
+    } else if (sourceMode == kModeIndexed) {
+      ConvertIndexedChannelToGray(entry, target, source.ColorTable());
+    } else if (rgbSource) {
+      rgbToGray(target);
+      return {3, result.produced};
+    } else {
+      return {};
+    }
+    return result;
+  }
+
+  if (destinationMode == kModeIndexed) {
+    const ColorTable768& table = destination.ColorTable();
+    if (sourceMode == kModeBitmap) {
+      entry->CopyTo(target, rect, false, true);
+      uint8_t map[256];
+      for (int i = 0; i < 256; ++i) map[i] = uint8_t(i);
+      map[0] = destination.NearestTableColor(0, 0, 0);
+      map[255] = destination.NearestTableColor(255, 255, 255);
+      target->ApplyTableToRect(rect, map);
+    } else if (sourceMode == kModeGrayscale || sourceMode == kModeMultichannel) {
+      ConvertRGBPlanesToIndexed(entry, entry, entry, target, table);
+    } else if (sourceMode == kModeIndexed || sourceMode == kModeDuotone) {
+      if (source.ColorTable() == table) {
+        entry->CopyTo(target, rect, false, true);
+      } else {
+        // The index plane through each part of its own table, then matched
+        // against this document's table.
+        ChannelPlanes rgb;
+        for (int16_t c = 0; c < 3; ++c) NewTiledPlane(rgb[c], rect, 8);
+        ConvertIndexedChannelToRGB(entry, rgb[0], rgb[1], rgb[2], source.ColorTable());
+        ConvertRGBPlanesToIndexed(rgb[0], rgb[1], rgb[2], target, table);
+      }
+    } else if (rgbSource) {
+      ConvertRGBPlanesToIndexed(entries[0], entries[1], entries[2], target, table);
+      return {3, 1};
+    } else {
+      return {};
+    }
+    return {1, 1};
+  }
+
+  if (destinationMode == kModeRGB) {
+    if (sourceMode == kModeBitmap) {
+      int16_t copied = 0;
+      for (int16_t slot = first; slot < kChannelSlotCount && copied < 3; ++slot) {
+        if (!planes[slot]) continue;
+        entry->CopyTo(planes[slot], rect, false, true);
+        ++copied;
+      }
+    } else if (sourceMode == kModeGrayscale || sourceMode == kModeMultichannel) {
+      FillMissingPlanes(planes, rect, 3);
+      ConvertGrayChannelToRGB(entry, planes[0], planes[1], planes[2]);
+    } else if (sourceMode == kModeIndexed || sourceMode == kModeDuotone) {
+      FillMissingPlanes(planes, rect, 3);
+      ConvertIndexedChannelToRGB(entry, planes[0], planes[1], planes[2], source.ColorTable());
+    } else if (rgbSource) {
+      for (int16_t k = 0; k < 3; ++k)
+        if (planes[k]) entries[k]->CopyTo(planes[k], rect, false, true);
+      return {3, 3};
+    } else {
+      return {};
+    }
+    return {1, 3};
+  }
+  return {};
+}
 
 void ConvertChannelsBetweenModes(const TImageDocument& source, const ChannelPlanes& sourcePlanes,
                                  const LongRect& sourceRect, const TImageDocument& destination,
                                  const ChannelPlanes& destinationPlanes, const LongRect& destinationRect) {
-  const LongRect sourceBounds = ChannelPlanesBounds(sourcePlanes);
-  if (sourceRect != sourceBounds) {
+  if (sourceRect != ChannelPlanesBounds(sourcePlanes)) {
     ChannelPlanes part;
     for (int16_t i = 0; i < kChannelSlotCount; ++i)
       if (sourcePlanes[i]) sourcePlanes[i]->CopyRectToNew(part[i], sourceRect, false);
     ConvertChannelsBetweenModes(source, part, sourceRect, destination, destinationPlanes, destinationRect);
     return;
   }
+  if (destinationRect != ChannelPlanesBounds(destinationPlanes)) {
+    // Converted into planes of the rectangle, then copied into place.
+    ChannelPlanes part;
+    for (int16_t i = 0; i < kChannelSlotCount; ++i)
+      if (destinationPlanes[i]) NewTiledPlane(part[i], destinationRect, destinationPlanes[i]->Depth());
+    ConvertChannelsBetweenModes(source, sourcePlanes, sourceRect, destination, part, destinationRect);
+    for (int16_t i = 0; i < kChannelSlotCount; ++i)
+      if (part[i]) part[i]->CopyOverlapTo(destinationPlanes[i], destinationRect, false);
+    return;
+  }
+  if (destinationRect.IsEmpty()) return;
   // The source seen in destination coordinates.
   ChannelPlanes from;
   const LongPoint shift{destinationRect.top - sourceRect.top, destinationRect.left - sourceRect.left};
@@ -82,14 +164,12 @@ void ConvertChannelsBetweenModes(const TImageDocument& source, const ChannelPlan
     else
       NewPlaneView(from[i], sourcePlanes[i], shift);
   }
-  const LongRect rect = destinationRect.Intersect(ChannelPlanesBounds(destinationPlanes));
-  if (rect.IsEmpty()) return;
+  const LongRect& rect = destinationRect;
 
   // The source entries: slots, or planes of a constant value for the
   // composite codes.
   int16_t list[kChannelListLength];
-  const ImageMode sourceMode =
-      ImageMode(GetChannelListForMode(source.Mode(), ChannelPlanesMask(sourcePlanes), list));
+  const ImageMode sourceMode = ImageMode(GetChannelListForMode(source.Mode(), ChannelPlanesMask(from), list));
   std::vector<PlaneRef> entries;
   for (int16_t code : list) {
     if (code == kNoChannel) continue;
@@ -102,66 +182,20 @@ void ConvertChannelsBetweenModes(const TImageDocument& source, const ChannelPlan
     }
     entries.push_back(plane);
   }
+  ChannelPlanes working = destinationPlanes;
   int16_t destinationList[kChannelListLength];
   const ImageMode destinationMode =
-      ImageMode(GetChannelListForMode(destination.Mode(), ChannelPlanesMask(destinationPlanes), destinationList));
-  std::vector<int16_t> slots;
-  for (int16_t i = 0; i < kChannelSlotCount; ++i)
-    if (destinationPlanes[i]) slots.push_back(i);
+      ImageMode(GetChannelListForMode(destination.Mode(), ChannelPlanesMask(working), destinationList));
 
-  size_t consumed = 0, produced = 0;
-  const auto present = [&](size_t n) { return entries.size() >= n; };
-  const auto copy = [&](const PlaneRef& plane, int16_t slot) { plane->CopyOverlapTo(destinationPlanes[slot], rect, false); };
-  if (!slots.empty() && !entries.empty() && entries[0]) {
-    const int16_t first = slots[0];
-    const ImageMode m = sourceMode;
-    if (destinationMode == kModeBitmap && m == kModeBitmap) {
-      copy(entries[0], first);
-      consumed = produced = 1;
-    } else if (GreyLike(destinationMode) && (m == kModeBitmap || GreyLike(m))) {
-      copy(entries[0], first);
-      consumed = produced = 1;
-    } else if (GreyLike(destinationMode) && m == kModeIndexed) {
-      uint8_t map[256];
-      GrayMapOfTable(source.ColorTable(), map);
-      MapChannelThroughTable(*entries[0], *destinationPlanes[first], map, rect);
-      consumed = produced = 1;
-    } else if (GreyLike(destinationMode) && m == kModeRGB && present(3)) {
-      ChannelPlanes rgb;
-      for (int16_t k = 0; k < 3; ++k) rgb[k] = entries[size_t(k)];
-      const int16_t order[3] = {0, 1, 2};
-      RGBPlanesToGray(rgb, order, *destinationPlanes[first], rect);
-      consumed = 3;
-      produced = 1;
-    } else if (destinationMode == kModeIndexed && (m == kModeIndexed || m == kModeDuotone) &&
-               source.ColorTable() ==
-                   destination.ColorTable()) {
-      copy(entries[0], first);
-      consumed = produced = 1;
-    } else if (destinationMode == kModeRGB && slots.size() >= 3) {
-      if (m == kModeBitmap || GreyLike(m)) {
-        for (size_t k = 0; k < 3; ++k) copy(entries[0], slots[k]);
-        consumed = 1;
-        produced = 3;
-      } else if (m == kModeIndexed) {
-        const auto& table = source.ColorTable();
-        for (size_t k = 0; k < 3; ++k)
-          MapChannelThroughTable(*entries[0], *destinationPlanes[slots[k]], table.data() + 256 * k, rect);
-        consumed = 1;
-        produced = 3;
-      } else if (m == kModeRGB && present(3)) {
-        for (size_t k = 0; k < 3; ++k) copy(entries[k], slots[k]);
-        consumed = produced = 3;
-      }
-    }
-  }
+  const ModeStepResult step = ConvertChannelSetMode(source, sourceMode, entries.data(), int16_t(entries.size()),
+                                                    rect, destination, destinationMode, working);
   // Channels still left: the next source entries, then the empty value.
-  for (size_t k = produced; k < slots.size(); ++k) {
-    const int16_t slot = slots[k];
-    if (consumed < entries.size() && entries[consumed]) {
-      copy(entries[consumed++], slot);
-    } else {
-      destinationPlanes[slot]->FillRect(rect, destination.ChannelEmptyValue(false, slot));
-    }
+  size_t next = size_t(step.consumed);
+  for (int16_t slot = step.produced; slot < kChannelSlotCount; ++slot) {
+    if (!working[slot]) continue;
+    if (next < entries.size() && entries[next])
+      entries[next++]->CopyTo(working[slot], rect, false, true);
+    else
+      working[slot]->FillRect(rect, destination.ChannelEmptyValue(false, slot));
   }
 }
