@@ -501,7 +501,7 @@ void TPreviewFilterDialog::RunPreviewDialog(TRasterView* view, TImageOpCommand* 
   SetCommand(command);
   SetTargetView(view);
   SetPreviewState(previewOn != 0);
-  AttachToDocument();
+  OpenDialog();
   {
     FailureCleanup keepState([&] { previewOn = previewOn_ ? 1 : 0; });
     // Anything but OK is the silent failure.

@@ -77,6 +77,9 @@ class TPreviewFilterDialog : public TLoadSaveDialog, public TPreviewDialogLink {
   virtual void SetTargetView(TRasterView* view);
   virtual void ResumePreview();
   virtual void PausePreview();
+  // The dialog opens on its document: the document and the views ask it
+  // before they draw.
+  virtual void OpenDialog() { AttachToDocument(); }
   // Which command, planes and area serve a point of the document: inside
   // the work rectangle the area clipped to it (reduced when the view draws
   // the reduced copy), outside the larger cut of the area beyond the
