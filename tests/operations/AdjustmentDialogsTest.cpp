@@ -131,7 +131,7 @@ TEST_F(AdjustmentDialogsTest, BrightnessPreviewsInTheDocumentAndTheProxyAndCance
 TEST_F(AdjustmentDialogsTest, OkPostsOneUndoableAdjustmentAndOkWithoutAChangePostsNothing) {
   std::vector<uint8_t> before, afterUndo, afterNeutral;
   uint8_t afterOk = 0;
-  int16_t pivot = -1;
+  int16_t pivot = -1, lastBrightness = 0, lastContrast = 0;
   CommandNumber undoable = 0;
   const int exit = RunScript(
       "adjustment-brightness-ok",
@@ -151,6 +151,8 @@ TEST_F(AdjustmentDialogsTest, OkPostsOneUndoableAdjustmentAndOkWithoutAChangePos
        [&] {
          DrawAtIdle(4);
          afterOk = Sample(1, 40, 3);
+         lastBrightness = AdjustSettingsUnit().lastBrightness;
+         lastContrast = AdjustSettingsUnit().lastContrast;
          TUndoableCommand* last = FirstView()->GetLastCommand();
          undoable = last != nullptr && last->CanUndo() ? last->GetCommandNumber() : 0;
          PostMessage(GetFrameWindow(), WM_COMMAND, kUndoCommandId, 0);
@@ -176,22 +178,8 @@ TEST_F(AdjustmentDialogsTest, OkPostsOneUndoableAdjustmentAndOkWithoutAChangePos
   EXPECT_EQ(afterOk, table[40]) << "green 40 through the table around the pivot " << pivot;
   EXPECT_EQ(afterUndo, before);
   EXPECT_EQ(afterNeutral, before);
-  EXPECT_EQ(AdjustSettingsUnit().lastBrightness, -20);
-  EXPECT_EQ(AdjustSettingsUnit().lastContrast, 10);
-}
-
-TEST_F(AdjustmentDialogsTest, ZZNeutral) {
-  const int exit = RunScript(
-      "adjustment-neutral",
-      {NewDocument(), [] { FillPattern(FirstDocument()); },
-       MenuCommand(kBrightnessCommandId),
-       [&] {
-         DrawAtIdle(4);
-         ASSERT_NE(Dialog(), nullptr);
-         ClickControl(Window("ok  "));
-       },
-       [&] { DrawAtIdle(4); }});
-  EXPECT_EQ(exit, 0);
+  EXPECT_EQ(lastBrightness, -20) << "OK remembers the values";
+  EXPECT_EQ(lastContrast, 10);
 }
 
 }  // namespace
