@@ -36,22 +36,6 @@ Step MenuCommand(WPARAM command) {
 
 TAdjustmentDialog* Dialog() { return dynamic_cast<TAdjustmentDialog*>(OpenPreviewDialog()); }
 
-// Every sample of the document's target channels.
-std::vector<uint8_t> DocumentBytes() {
-  std::vector<uint8_t> bytes;
-  TImageDocument* document = FirstDocument();
-  const LongRect bounds = document->BoundsRef();
-  const int32_t width = bounds.right - bounds.left;
-  ChannelPlanes planes;
-  document->GetTargetChannelRefs(planes);
-  for (int16_t c = 0; c < 3; ++c) {
-    std::vector<uint8_t> rows(size_t(width) * size_t(bounds.bottom - bounds.top));
-    CopyPlaneRowsOut(*planes[c], bounds, rows.data(), width);
-    bytes.insert(bytes.end(), rows.begin(), rows.end());
-  }
-  return bytes;
-}
-
 uint8_t Sample(int16_t channel, int32_t v, int32_t h) {
   ChannelPlanes planes;
   FirstDocument()->GetTargetChannelRefs(planes);

@@ -40,21 +40,6 @@ Step FilterMenu(uint16_t item) {
   };
 }
 
-std::vector<uint8_t> DocumentBytes() {
-  std::vector<uint8_t> bytes;
-  TImageDocument* document = FirstDocument();
-  const LongRect bounds = document->BoundsRef();
-  const int32_t width = bounds.right - bounds.left;
-  ChannelPlanes planes;
-  document->GetTargetChannelRefs(planes);
-  for (int16_t c = 0; c < 3; ++c) {
-    std::vector<uint8_t> rows(size_t(width) * size_t(bounds.bottom - bounds.top));
-    CopyPlaneRowsOut(*planes[c], bounds, rows.data(), width);
-    bytes.insert(bytes.end(), rows.begin(), rows.end());
-  }
-  return bytes;
-}
-
 class FilterDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
