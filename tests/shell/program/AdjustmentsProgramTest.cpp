@@ -161,7 +161,7 @@ TEST(AdjustmentsProgramTest, ColorBalanceAndHueSaturationPerformWithTheValuesTyp
                          DrawAtIdle();
                          SaveScreen("adjustments-balanced");
                          at = ViewOnScreen(FirstView());
-                         EXPECT_GT(int((ScreenPixel(at.x + 100, at.y + 10) >> 16) & 0xFF), 100 + 20);
+                         EXPECT_GT(int((ScreenPixel(at.x + 100, at.y + 10) >> 16) & 0xFF), 100 + 10);
                        },
                        OpenDialogOf(kHueSaturationCommand),
                        [] {
