@@ -482,6 +482,17 @@ void StepPreviewBusyIndicator() {
 
 void TPreviewFilterDialog::RunPreviewDialog(TRasterView* view, TImageOpCommand* command, TDialogPosition& position,
                                             uint8_t& previewOn) {
+  RunPosed(view, command, [&] { position.PoseModalExpectOK(this); }, previewOn);
+}
+
+void TPreviewFilterDialog::RunPreviewDialog(TRasterView* view, TImageOpCommand* command, ShortPoint& position,
+                                            uint8_t& previewOn) {
+  RunPosed(
+      view, command, [&] { if (PoseAtPosition(position) != int32_t(FourCC("ok  "))) RaiseFailure(0, 0); }, previewOn);
+}
+
+void TPreviewFilterDialog::RunPosed(TRasterView* view, TImageOpCommand* command, const std::function<void()>& pose,
+                                    uint8_t& previewOn) {
   // The dialog is closed and freed on every path.
   FailureCleanup closeIt([this] { CloseWindow(); });
   areaTask_ = new TPreviewAreaTask(command);
@@ -501,16 +512,20 @@ void TPreviewFilterDialog::RunPreviewDialog(TRasterView* view, TImageOpCommand* 
   SetCommand(command);
   SetTargetView(view);
   SetPreviewState(previewOn != 0);
-  AttachToDocument();
+  OpenDialog();
   {
     FailureCleanup keepState([&] { previewOn = previewOn_ ? 1 : 0; });
     // Anything but OK is the silent failure.
-    position.PoseModalExpectOK(this);
+    pose();
     keepState.Unregister();
   }
   previewOn = previewOn_ ? 1 : 0;
   StoreSettings(true, command);
-  if (!SettingsValid()) RaiseFailure(0, 0);
+  if (!SettingsValid()) {
+    // Nothing to post: the preview goes out as after Cancel.
+    DoCancel();
+    RaiseFailure(0, 0);
+  }
   closeIt.Unregister();
   CloseWindow();
 }

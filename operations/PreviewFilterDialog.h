@@ -77,6 +77,9 @@ class TPreviewFilterDialog : public TLoadSaveDialog, public TPreviewDialogLink {
   virtual void SetTargetView(TRasterView* view);
   virtual void ResumePreview();
   virtual void PausePreview();
+  // The dialog opens on its document: the document and the views ask it
+  // before they draw.
+  virtual void OpenDialog() { AttachToDocument(); }
   // Which command, planes and area serve a point of the document: inside
   // the work rectangle the area clipped to it (reduced when the view draws
   // the reduced copy), outside the larger cut of the area beyond the
@@ -95,6 +98,9 @@ class TPreviewFilterDialog : public TLoadSaveDialog, public TPreviewDialogLink {
   // success the caller posts the command, on failure it frees it.
   void RunPreviewDialog(TRasterView* view, TImageOpCommand* command, TDialogPosition& position,
                         uint8_t& previewOn);
+  // The same at a position kept elsewhere ((0, 0): the template's place),
+  // which takes where the dialog ended.
+  void RunPreviewDialog(TRasterView* view, TImageOpCommand* command, ShortPoint& position, uint8_t& previewOn);
 
   void RestartPreview();
   void SetPreviewState(bool on);
@@ -130,6 +136,7 @@ class TPreviewFilterDialog : public TLoadSaveDialog, public TPreviewDialogLink {
   };
   // The source for an image view's sample; false without an image view.
   bool SourceForView(TView* view, const LongRect& area, LongPoint point, PreviewSource& source);
+  void RunPosed(TRasterView* view, TImageOpCommand* command, const std::function<void()>& pose, uint8_t& previewOn);
   void AttachToDocument();
   void DetachFromDocument();
   bool ReducedAttached() const;

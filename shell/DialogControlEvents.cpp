@@ -145,7 +145,8 @@ bool DispatchControlEvent(TView* dialog, uint16_t code, WPARAM wParam, HWND cont
             TWindow* window = WindowOfView(dialog);
             TView* target = window != nullptr ? window->GetTargetView() : nullptr;
             if (target == view || window == nullptr) break;
-            if (target != nullptr && target != window) {
+            // Cancel is always reachable, whatever a field holds.
+            if (target != nullptr && target != window && view->Identifier() != kResultCancel) {
               if (const int error = target->GetValidationError(); error != 0) {
                 // The focus stays with the entry that is wrong: it goes back
                 // there before the alert, which gives it back when it ends.

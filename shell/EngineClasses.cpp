@@ -41,11 +41,8 @@ constexpr EngineClass kEngineClasses[] = {
     {"TBlackPointSlot", nullptr},                     // 9
     {"TGrayPointSlot", nullptr},                      // 9
     {"TWhitePointSlot", nullptr},                     // 9
-    {"TBrightnessDialog", nullptr},                   // 9
-    {"TBalanceDialog", nullptr},                      // 9
-    {"TSamplePatch", nullptr},                        // 9
-    {"TColorPatchArray", nullptr},                    // 9
-    {"THueSaturationDialog", nullptr},                // 9
+    // The adjustment, filter and histogram dialogs and their views (9) are
+    // registered by the image operations.
     {"TGradientOptions", nullptr},                    // 8
     {"TBrushListView", nullptr},                      // 8
     {"TBrushesPanel", nullptr},                       // 8
@@ -53,13 +50,6 @@ constexpr EngineClass kEngineClasses[] = {
     {"TBrushPreview", nullptr},                       // 8
     {"TComputedOptionsDialog", nullptr},              // 8
     {"TSampledOptionsDialog", nullptr},               // 8
-    {"TEmbossDialog", nullptr},                       // 9
-    {"TUnsharpMaskDialog", nullptr},                  // 9
-    {"TTraceContourDialog", nullptr},                 // 9
-    {"TAddNoiseDialog", nullptr},                     // 9
-    {"TDiffuseDialog", nullptr},                      // 9
-    {"TMotionBlurDialog", nullptr},                   // 9
-    {"TDeDustDialog", nullptr},                       // 9
     {"TCaptionDialog", nullptr},                      // 6
     {"TColorListView", nullptr},                      // 6
     {"TSwatchesPanel", nullptr},                      // 6
@@ -68,10 +58,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TEPSDialog", nullptr},                          // 11
     {"TBlendingCluster", nullptr},                    // 8
     {"TFillSourceCluster", nullptr},                  // 8
-    {"TSingleFilterParamPreviewDialog", nullptr},     // 9
     // TFloatPalette, TPalettePopout and TPaletteTitle (6) are registered by the image views.
-    {"THistogramView", nullptr},                      // 9
-    {"THistogramDialog", nullptr},                    // 9
     // TNewImageDialog (5) is registered by the image document engine.
     {"TNoEraseScroller", nullptr},                    // 6
     {"TImageScroller", nullptr},                      // 6
@@ -79,12 +66,8 @@ constexpr EngineClass kEngineClasses[] = {
     {"TInfoPanel", nullptr},                          // 6
     {"TInfoOptionsDialog", nullptr},                  // 6
     // TLayersPanel (6) is registered by the image views.
-    {"TLevelsSliderSet", nullptr},                    // 9
-    {"TLevelsDialog", nullptr},                       // 9
     {"TLineOptions", nullptr},                        // 7
     {"TZoomFactorDialog", nullptr},                   // 7
-    {"TPosterizeDialog", nullptr},                    // 9
-    {"TThresholdDialog", nullptr},                    // 9
     {"TBorderWidthUnit", nullptr},                    // 11
     {"TBleedWidthUnit", nullptr},                     // 11
     {"TPaintingOptions", nullptr},                    // 8

@@ -23,6 +23,7 @@
 #include "operations/PreviewFilterDialog.h"
 #include "operations/RotateCommands.h"
 #include "operations/ThumbnailReduction.h"
+#include "pixels/PixelRoutines.h"
 #include "plugins/DisplayPixels.h"
 #include "plugins/FilterMenu.h"
 #include "shell/CommandEntry.h"
@@ -94,6 +95,9 @@ THandlerNode* CurrentImageWindowTarget() {
 }  // namespace
 
 void InstallImageDocumentEngine() {
+  // The arithmetic tables, the noise buffer and the seed of the engine's
+  // random numbers (a generator never seeded answers 0 for ever).
+  StartPixelRoutines();
   InstallImageDocumentHooks();
   InstallImageViews();
   InstallViewBuffers();

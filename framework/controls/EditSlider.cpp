@@ -152,7 +152,8 @@ TEditSlider* NewEditSliderItem(TView* dialog, FourCharCode key, int32_t minimum,
   auto* item = dynamic_cast<TEditSlider*>(dialog->FindSubView(key));
   if (item == nullptr) return nullptr;
   item->SetUp(minimum, maximum, option, active, 0);
-  if (TValueSlider* slider = item->Slider()) slider->SetValue(value, false, false);
+  // The field shows the value from the start.
+  item->SetValue(value, false);
   item->SetTranslation(true);
   return item;
 }

@@ -7,7 +7,14 @@
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
+#include "operations/PreviewFilterDialog.h"
+#include "operations/adjustments/AdjustmentDialog.h"
 #include "operations/adjustments/AdjustmentSettings.h"
+#include "operations/adjustments/BalanceDialog.h"
+#include "operations/adjustments/BrightnessDialog.h"
+#include "operations/adjustments/HueSaturationDialog.h"
+#include "operations/adjustments/LevelsDialog.h"
+#include "operations/adjustments/MapDialogs.h"
 #include "operations/adjustments/AutoLevels.h"
 #include "operations/adjustments/BrightnessContrast.h"
 #include "operations/adjustments/ColorBalance.h"
@@ -32,6 +39,15 @@ constexpr CommandNumber kCurvesCommand = 1806;
 constexpr CommandNumber kSelectiveColorCommand = 1807;
 
 bool PartialSelection(const ViewMenuState& state) { return state.hasSelection && !state.selectionCoversAll; }
+
+TDialogPosition& Position(FourCharCode key) {
+  // One record per key for the run, made at start-up.
+  static std::vector<std::pair<FourCharCode, TDialogPosition*>> records;
+  for (auto& [k, record] : records)
+    if (k == key) return *record;
+  records.emplace_back(key, new TDialogPosition(key));
+  return *records.back().second;
+}
 
 template <class Command>
 void PostFor(TRasterView* view) {
@@ -136,6 +152,9 @@ void InstallAdjustments() {
   AdjustSettingsUnit();
   MapSettingsUnit();
   LevelsSettingsUnit();
+  for (FourCharCode key : {FourCC("brcn"), FourCC("cbal"), FourCC("hsat"), FourCC("levL"), FourCC("thrL"), FourCC("posL")})
+    Position(key);
+  InstallAdjustmentDialogs();
 }
 
 // ---- Posting ----
@@ -160,6 +179,12 @@ void PostInstantFixCommand(TRasterView* view) {
 
 // ---- Menu commands ----
 
+namespace {
+
+bool IsAdjustmentDialog(TPreviewFilterDialog* dialog) { return dynamic_cast<TAdjustmentDialog*>(dialog) != nullptr; }
+
+}  // namespace
+
 void TAdjustmentMenuCommand::Init(TRasterView* view) {
   InitUndoableCommand(kAdjustmentMenuCommand, gApplication, false, false, nullptr);
   view_ = view;
@@ -167,16 +192,17 @@ void TAdjustmentMenuCommand::Init(TRasterView* view) {
 
 void TAdjustmentMenuCommand::DoIt() {
   TAdjustmentCommand* command = NewAdjustment();
-  bool post = false;
   {
-    FailureCleanup freeIt([&] { command->Free(); });
-    post = SettleSettings(command);
-    freeIt.Unregister();
+    // Cancel and failures take the preview out of the document.
+    FailureCleanup dropIt([&] {
+      command->Preview(false);
+      command->Free();
+    });
+    TPreviewFilterDialog* dialog = OpenPreviewDialogWindow(DialogTemplate(), IsAdjustmentDialog);
+    dialog->RunPreviewDialog(view_, command, DialogPosition(), PreviewSetting());
+    dropIt.Unregister();
   }
-  if (post)
-    PostImageCommand(command);
-  else
-    command->Free();
+  PostImageCommand(command);
 }
 
 TAdjustmentCommand* TBrightnessMenuCommand::NewAdjustment() {
@@ -184,28 +210,18 @@ TAdjustmentCommand* TBrightnessMenuCommand::NewAdjustment() {
   command->Init(View(), nullptr);
   return command;
 }
-
-bool TBrightnessMenuCommand::SettleSettings(TAdjustmentCommand* command) {
-  const TAdjustSettingsUnit& last = AdjustSettingsUnit();
-  if (last.lastBrightness == 0 && last.lastContrast == 0) return false;
-  const bool lightnessOnly = LightnessOnlyTarget(*command->Document(), command->TargetMask());
-  const int16_t pivot = BrightnessContrastPivot(View(), command->TargetMask(), lightnessOnly);
-  static_cast<TBrightnessContrastCommand*>(command)->SetSettings(pivot, last.lastBrightness, last.lastContrast,
-                                                                 lightnessOnly);
-  return true;
-}
+int16_t TBrightnessMenuCommand::DialogTemplate() const { return kBrightnessDialogTemplate; }
+TDialogPosition& TBrightnessMenuCommand::DialogPosition() const { return Position(FourCC("brcn")); }
+uint8_t& TBrightnessMenuCommand::PreviewSetting() const { return AdjustSettingsUnit().brightnessPreview; }
 
 TAdjustmentCommand* TLevelsMenuCommand::NewAdjustment() {
   auto* command = new TLevelsCommand;
   command->Init(kLevelsCommand, View(), nullptr);
   return command;
 }
-
-bool TLevelsMenuCommand::SettleSettings(TAdjustmentCommand* command) {
-  const LevelsRecords& last = LevelsSettingsUnit().lastRecords;
-  static_cast<TLevelsCommand*>(command)->SetSettings(last, kNoClipping, 0);
-  return std::any_of(last.begin(), last.end(), [](const TLevelsRecord& r) { return !r.IsNeutral(); });
-}
+int16_t TLevelsMenuCommand::DialogTemplate() const { return kLevelsDialogTemplate; }
+TDialogPosition& TLevelsMenuCommand::DialogPosition() const { return Position(FourCC("levL")); }
+uint8_t& TLevelsMenuCommand::PreviewSetting() const { return LevelsSettingsUnit().preview; }
 
 TAdjustmentCommand* TColorBalanceMenuCommand::NewAdjustment() {
   auto* command = new TColorBalanceCommand;
@@ -213,47 +229,36 @@ TAdjustmentCommand* TColorBalanceMenuCommand::NewAdjustment() {
   command->Initialize(View(), lab || AdjustSettingsUnit().lastPreserveLuminosity != 0, nullptr);
   return command;
 }
-
-bool TColorBalanceMenuCommand::SettleSettings(TAdjustmentCommand* command) {
-  auto* balance = static_cast<TColorBalanceCommand*>(command);
-  const TAdjustSettingsUnit& last = AdjustSettingsUnit();
-  balance->SetSettings(last.lastBalance, balance->PreservesLuminosity());
-  return !last.lastBalance.IsNeutral();
-}
+int16_t TColorBalanceMenuCommand::DialogTemplate() const { return kBalanceDialogTemplate; }
+TDialogPosition& TColorBalanceMenuCommand::DialogPosition() const { return Position(FourCC("cbal")); }
+uint8_t& TColorBalanceMenuCommand::PreviewSetting() const { return AdjustSettingsUnit().balancePreview; }
 
 TAdjustmentCommand* THueSaturationMenuCommand::NewAdjustment() {
   auto* command = new THueSaturationCommand;
   command->Init(View(), nullptr);
   return command;
 }
-
-bool THueSaturationMenuCommand::SettleSettings(TAdjustmentCommand* command) {
-  const HueSaturationRecord& last = AdjustSettingsUnit().lastHueSaturation;
-  static_cast<THueSaturationCommand*>(command)->SetSettings(last);
-  return !last.IsNeutral();
-}
+int16_t THueSaturationMenuCommand::DialogTemplate() const { return kHueSaturationDialogTemplate; }
+TDialogPosition& THueSaturationMenuCommand::DialogPosition() const { return Position(FourCC("hsat")); }
+uint8_t& THueSaturationMenuCommand::PreviewSetting() const { return AdjustSettingsUnit().hueSaturationPreview; }
 
 TAdjustmentCommand* TThresholdMenuCommand::NewAdjustment() {
   auto* command = new TThresholdCommand;
   command->Init(View(), nullptr);
   return command;
 }
-
-bool TThresholdMenuCommand::SettleSettings(TAdjustmentCommand* command) {
-  static_cast<TThresholdCommand*>(command)->SetLevel(MapSettingsUnit().thresholdLevel);
-  return true;
-}
+int16_t TThresholdMenuCommand::DialogTemplate() const { return kThresholdDialogTemplate; }
+TDialogPosition& TThresholdMenuCommand::DialogPosition() const { return Position(FourCC("thrL")); }
+uint8_t& TThresholdMenuCommand::PreviewSetting() const { return MapSettingsUnit().thresholdPreview; }
 
 TAdjustmentCommand* TPosterizeMenuCommand::NewAdjustment() {
   auto* command = new TPosterizeCommand;
   command->Init(View(), nullptr);
   return command;
 }
-
-bool TPosterizeMenuCommand::SettleSettings(TAdjustmentCommand* command) {
-  static_cast<TPosterizeCommand*>(command)->SetLevels(MapSettingsUnit().posterizeLevels);
-  return true;
-}
+int16_t TPosterizeMenuCommand::DialogTemplate() const { return kPosterizeDialogTemplate; }
+TDialogPosition& TPosterizeMenuCommand::DialogPosition() const { return Position(FourCC("posL")); }
+uint8_t& TPosterizeMenuCommand::PreviewSetting() const { return MapSettingsUnit().posterizePreview; }
 
 void TEqualizeMenuCommand::Init(TRasterView* view) {
   InitUndoableCommand(kEqualizeCommand, gApplication, false, false, nullptr);
@@ -269,8 +274,9 @@ void TEqualizeMenuCommand::DoIt() {
   ComputeHistogram(view_, counts, target, false, !lightnessOnly, false);
   uint8_t table[256];
   BuildEqualizeTable(HistogramSlot(counts, 0), selection, table);
+  const bool whole = !selection || AskEqualizeWholeImage();
   auto* command = new TEqualizeCommand;
-  command->SetWholeImage(!selection || MapSettingsUnit().equalizeWholeImage != 0);
+  command->SetWholeImage(whole);
   command->Init(view_, nullptr);
   command->SetTable(lightnessOnly, table);
   PostImageCommand(command);

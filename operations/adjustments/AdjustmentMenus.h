@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/commands/Command.h"
+#include "framework/dialogs/TGDialog.h"
 #include "framework/prefs/PrefsUnit.h"
 
 class TAdjustmentCommand;
@@ -29,9 +30,9 @@ class TAdjustPrefsUnit final : public TLinkedPrefsUnit {
 };
 TAdjustPrefsUnit& AdjustPrefsUnit();
 
-// A non-undoable command that makes the adjustment for its view, settles
-// its settings and posts it. Until the adjustment dialogs exist, the
-// settings are the last confirmed ones.
+// A non-undoable command that makes the adjustment for its view, runs the
+// adjustment's dialog with a live preview on it and, after OK, posts it.
+// Cancel and failures take the preview out and free the adjustment.
 class TAdjustmentMenuCommand : public TUndoableCommand {
  public:
   void Init(TRasterView* view);
@@ -40,9 +41,10 @@ class TAdjustmentMenuCommand : public TUndoableCommand {
  protected:
   // The adjustment, initialised for the view (a failure frees it).
   virtual TAdjustmentCommand* NewAdjustment() = 0;
-  // Gives the adjustment its settings; false when they change nothing and
-  // nothing is to be posted.
-  virtual bool SettleSettings(TAdjustmentCommand* command) = 0;
+  virtual int16_t DialogTemplate() const = 0;
+  virtual TDialogPosition& DialogPosition() const = 0;
+  // The dialog's preview box, kept between uses.
+  virtual uint8_t& PreviewSetting() const = 0;
   TRasterView* View() const { return view_; }
 
  private:
@@ -52,42 +54,54 @@ class TAdjustmentMenuCommand : public TUndoableCommand {
 class TBrightnessMenuCommand final : public TAdjustmentMenuCommand {
  protected:
   TAdjustmentCommand* NewAdjustment() override;
-  bool SettleSettings(TAdjustmentCommand* command) override;
+  int16_t DialogTemplate() const override;
+  TDialogPosition& DialogPosition() const override;
+  uint8_t& PreviewSetting() const override;
 };
 
 class TLevelsMenuCommand final : public TAdjustmentMenuCommand {
  protected:
   TAdjustmentCommand* NewAdjustment() override;
-  bool SettleSettings(TAdjustmentCommand* command) override;
+  int16_t DialogTemplate() const override;
+  TDialogPosition& DialogPosition() const override;
+  uint8_t& PreviewSetting() const override;
 };
 
 class TColorBalanceMenuCommand final : public TAdjustmentMenuCommand {
  protected:
   TAdjustmentCommand* NewAdjustment() override;
-  bool SettleSettings(TAdjustmentCommand* command) override;
+  int16_t DialogTemplate() const override;
+  TDialogPosition& DialogPosition() const override;
+  uint8_t& PreviewSetting() const override;
 };
 
 class THueSaturationMenuCommand final : public TAdjustmentMenuCommand {
  protected:
   TAdjustmentCommand* NewAdjustment() override;
-  bool SettleSettings(TAdjustmentCommand* command) override;
+  int16_t DialogTemplate() const override;
+  TDialogPosition& DialogPosition() const override;
+  uint8_t& PreviewSetting() const override;
 };
 
 class TThresholdMenuCommand final : public TAdjustmentMenuCommand {
  protected:
   TAdjustmentCommand* NewAdjustment() override;
-  bool SettleSettings(TAdjustmentCommand* command) override;
+  int16_t DialogTemplate() const override;
+  TDialogPosition& DialogPosition() const override;
+  uint8_t& PreviewSetting() const override;
 };
 
 class TPosterizeMenuCommand final : public TAdjustmentMenuCommand {
  protected:
   TAdjustmentCommand* NewAdjustment() override;
-  bool SettleSettings(TAdjustmentCommand* command) override;
+  int16_t DialogTemplate() const override;
+  TDialogPosition& DialogPosition() const override;
+  uint8_t& PreviewSetting() const override;
 };
 
 // Equalize measures the target before it makes its command: the table
 // comes from the selection, and applies to the whole image when there is
-// no selection or the whole image was chosen.
+// no selection or the whole image was chosen in its small dialog.
 class TEqualizeMenuCommand final : public TUndoableCommand {
  public:
   void Init(TRasterView* view);
@@ -102,5 +116,6 @@ void PostInvertCommand(TRasterView* view);
 // Zuvidez Aro: automatic levels, posted at once.
 void PostInstantFixCommand(TRasterView* view);
 
-// Makes the adjustments' units.
+// Makes the adjustments' units and dialog positions and registers their
+// dialogs.
 void InstallAdjustments();

@@ -2,6 +2,7 @@
 
 #include "operations/filters/ImageServices.h"
 #include "pixels/CoreSuite.h"
+#include "pixels/MathRoutines.h"
 
 int32_t EngineRecomputeThreshold(FourCharCode key) {
   PropertyValue value = 0;
@@ -41,3 +42,5 @@ void TUnsharpMaskCommand::FilterOneChannel(const PlaneRef& source, const PlaneRe
   UnsharpThroughService(Source(source), Destination(destination), area, deviation_, false, amount_, threshold_,
                         selectionMask);
 }
+
+Deviation DeviationFromTenths(int16_t tenths) { return PixFixedDivide(tenths, 10); }

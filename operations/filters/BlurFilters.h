@@ -36,6 +36,9 @@ class TUnsharpMaskCommand final : public TBuiltInFilterCommand {
   int16_t threshold_ = 0;
 };
 
+// A radius stored in tenths of a pixel, as a deviation.
+Deviation DeviationFromTenths(int16_t tenths);
+
 // A recompute threshold the engine may be asked for ('8RUZ' and the key),
 // else 0.
 int32_t EngineRecomputeThreshold(FourCharCode key);

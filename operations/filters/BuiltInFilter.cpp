@@ -6,6 +6,7 @@
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
+#include "operations/filters/FilterDialogs.h"
 #include "operations/filters/FilterSettings.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
@@ -42,8 +43,8 @@ uint16_t CurrentFilterItem() { return gCurrentFilterItem; }
 // ---- The descriptor ----
 
 TBuiltInFilterParams::TBuiltInFilterParams(uint16_t category, uint16_t item, uint32_t caseWord, uint8_t labFlag,
-                                           bool hasDialog, CommandMaker maker, int32_t kind, int16_t radius)
-    : category_(category), item_(item), hasDialog_(hasDialog), maker_(maker), kind_(kind), radius_(radius) {
+                                           DialogRunner dialog, CommandMaker maker, int32_t kind, int16_t radius)
+    : category_(category), item_(item), dialog_(dialog), maker_(maker), kind_(kind), radius_(radius) {
   SetFlag(labFlag);
   SetCases(FilterCasesFromWord(caseWord));
 }
@@ -67,7 +68,7 @@ bool TBuiltInFilterParams::CanRun(TView* view) {
 TBuiltInFilterCommand* TBuiltInFilterParams::NewCommand(TView* view) { return maker_(view, *this); }
 
 void TBuiltInFilterParams::MakeCommand(TView* view, bool withDialog) {
-  if (withDialog && hasDialog_) {
+  if (withDialog && dialog_ != nullptr) {
     auto* command = new TFilterDialogCommand(this, view);
     if (gApplication == nullptr) {
       command->Free();
@@ -80,9 +81,10 @@ void TBuiltInFilterParams::MakeCommand(TView* view, bool withDialog) {
 }
 
 void TBuiltInFilterParams::RunDialog(TView* view) {
-  // The filter's own dialog comes with the preview dialogs; until then the
-  // filter runs with its remembered settings.
-  PostImageCommand(NewCommand(view));
+  if (dialog_ != nullptr)
+    dialog_(view, *this);
+  else
+    PostImageCommand(NewCommand(view));
 }
 
 // ---- The dialog command ----
@@ -148,4 +150,7 @@ void TBuiltInFilterCommand::ComputeRect(const LongRect& area) {
   ApplyResult(area);
 }
 
-void InstallBuiltInFilters() { FilterSettingsUnit(); }
+void InstallBuiltInFilters() {
+  FilterSettingsUnit();
+  InstallFilterDialogs();
+}

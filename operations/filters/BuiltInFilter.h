@@ -3,8 +3,7 @@
 // (category and item texts, the case table, whether the target suits them),
 // the undoable command that runs a filter over the target channels through
 // the band filter engine, and the small command that opens a filter's
-// dialog. Until the filter dialogs exist, a filter with a dialog runs with
-// its remembered settings.
+// dialog.
 #include <cstdint>
 
 #include "framework/commands/Command.h"
@@ -23,10 +22,12 @@ class TBuiltInFilterParams : public TFilterParams {
  public:
   // Makes the filter's command for the view and gives it its settings.
   using CommandMaker = TBuiltInFilterCommand* (*)(TView* view, TBuiltInFilterParams& descriptor);
+  // Runs the filter's dialog over its command (none: the filter has none).
+  using DialogRunner = void (*)(TView* view, TBuiltInFilterParams& descriptor);
 
   // The case word: cases 1 and 2 take handling word 1, cases 3, 6 and 7
   // its high half, cases 4 and 5 its low half.
-  TBuiltInFilterParams(uint16_t category, uint16_t item, uint32_t caseWord, uint8_t labFlag, bool hasDialog,
+  TBuiltInFilterParams(uint16_t category, uint16_t item, uint32_t caseWord, uint8_t labFlag, DialogRunner dialog,
                        CommandMaker maker, int32_t kind = 0, int16_t radius = 0);
 
   void GetCategory(CountedString& out) override;
@@ -41,6 +42,7 @@ class TBuiltInFilterParams : public TFilterParams {
   // With a dialog asked for (and the filter having one): posts the command
   // that opens it; otherwise posts the filter's command.
   virtual void MakeCommand(TView* view, bool withDialog);
+  // The filter's dialog; after OK its command is posted.
   virtual void RunDialog(TView* view);
   // The table of a table filter.
   virtual void FillTable(uint8_t table[256]) const { (void)table; }
@@ -51,14 +53,14 @@ class TBuiltInFilterParams : public TFilterParams {
 
   uint16_t CategoryItem() const { return category_; }
   uint16_t NameItem() const { return item_; }
-  bool HasDialog() const { return hasDialog_; }
+  bool HasDialog() const { return dialog_ != nullptr; }
   int32_t Kind() const { return kind_; }
   int16_t Radius() const { return radius_; }
 
  private:
   uint16_t category_;
   uint16_t item_;
-  bool hasDialog_;
+  DialogRunner dialog_;
   CommandMaker maker_;
   int32_t kind_;
   int16_t radius_;

@@ -3,6 +3,7 @@
 #include "operations/filters/BandFilter.h"
 #include "operations/filters/BlurFilters.h"
 #include "operations/filters/BuiltInFilter.h"
+#include "operations/filters/FilterDialogs.h"
 #include "operations/filters/FilterSettings.h"
 #include "operations/filters/KernelFilters.h"
 #include "operations/filters/MotionBlur.h"
@@ -12,9 +13,6 @@
 namespace {
 
 constexpr uint32_t Cases(uint32_t high, uint32_t low) { return high << 16 | low; }
-
-// Radii stored in tenths of a pixel, as deviations.
-Deviation Tenths(int16_t tenths) { return PixFixedDivide(tenths, 10); }
 
 template <class Command>
 Command* New(TView* view, TBuiltInFilterParams& descriptor) {
@@ -39,7 +37,7 @@ TBuiltInFilterCommand* MakeTableFilter(TView* view, TBuiltInFilterParams& d) {
 TBuiltInFilterCommand* MakeGaussianBlur(TView* view, TBuiltInFilterParams& d) {
   auto* command = New<TGaussianBlurCommand>(view, d);
   command->SetDeviation(kFixedOne);
-  command->SetDeviation(Tenths(CurrentFilterSettings().gaussianRadius));
+  command->SetDeviation(DeviationFromTenths(CurrentFilterSettings().gaussianRadius));
   command->SetRecomputeThreshold(EngineRecomputeThreshold(FourCC("gbLi")));
   return command;
 }
@@ -47,7 +45,7 @@ TBuiltInFilterCommand* MakeGaussianBlur(TView* view, TBuiltInFilterParams& d) {
 TBuiltInFilterCommand* MakeUnsharpMask(TView* view, TBuiltInFilterParams& d) {
   const FilterSettings& s = CurrentFilterSettings();
   auto* command = New<TUnsharpMaskCommand>(view, d);
-  command->SetUnsharp(Tenths(s.unsharpRadius), s.unsharpAmount, s.unsharpThreshold);
+  command->SetUnsharp(DeviationFromTenths(s.unsharpRadius), s.unsharpAmount, s.unsharpThreshold);
   command->SetRecomputeThreshold(EngineRecomputeThreshold(FourCC("umLi")));
   return command;
 }
@@ -113,7 +111,7 @@ class TTableFilterParams final : public TBuiltInFilterParams {
   using Filler = void (*)(uint8_t table[256]);
   TTableFilterParams(uint16_t category, uint16_t item, uint32_t caseWord, uint8_t labFlag, int32_t kind,
                      Filler filler)
-      : TBuiltInFilterParams(category, item, caseWord, labFlag, false, &MakeTableFilter, kind, 1), filler_(filler) {}
+      : TBuiltInFilterParams(category, item, caseWord, labFlag, nullptr, &MakeTableFilter, kind, 1), filler_(filler) {}
   void FillTable(uint8_t table[256]) const override { filler_(table); }
 
  private:
@@ -124,22 +122,22 @@ class TTableFilterParams final : public TBuiltInFilterParams {
 
 void RegisterBuiltInFilters(TFilterList& list) {
   using P = TBuiltInFilterParams;
-  list.Append(new P(1, 2, Cases(3, 21), 1, false, &MakeKindFilter, kPlusBlurKind, 1));
-  list.Append(new P(1, 3, Cases(3, 21), 1, false, &MakeKindFilter, kWeightedBlurKind, 1));
-  list.Append(new P(1, 18, Cases(3, 21), 1, true, &MakeGaussianBlur));
-  list.Append(new P(31, 26, Cases(3, 21), 1, false, &MakeFourPointAverage));
-  list.Append(new P(7, 20, Cases(3, 3), 1, true, &MakeUnsharpMask));
-  list.Append(new P(7, 8, Cases(3, 3), 1, false, &MakeKindFilter, kSharpenKind, 1));
-  list.Append(new P(7, 10, Cases(3, 3), 1, false, &MakeKindFilter, kSharpenMoreKind, 1));
-  list.Append(new P(31, 12, Cases(3, 3), 1, false, &MakeKindFilter, kLeastVarianceKind, 2));
+  list.Append(new P(1, 2, Cases(3, 21), 1, nullptr, &MakeKindFilter, kPlusBlurKind, 1));
+  list.Append(new P(1, 3, Cases(3, 21), 1, nullptr, &MakeKindFilter, kWeightedBlurKind, 1));
+  list.Append(new P(1, 18, Cases(3, 21), 1, &RunGaussianBlurDialog, &MakeGaussianBlur));
+  list.Append(new P(31, 26, Cases(3, 21), 1, nullptr, &MakeFourPointAverage));
+  list.Append(new P(7, 20, Cases(3, 3), 1, &RunUnsharpMaskDialog, &MakeUnsharpMask));
+  list.Append(new P(7, 8, Cases(3, 3), 1, nullptr, &MakeKindFilter, kSharpenKind, 1));
+  list.Append(new P(7, 10, Cases(3, 3), 1, nullptr, &MakeKindFilter, kSharpenMoreKind, 1));
+  list.Append(new P(31, 12, Cases(3, 3), 1, nullptr, &MakeKindFilter, kLeastVarianceKind, 2));
   list.Append(new TTableFilterParams(7, 9, Cases(3, 3), 1, kSharpenEdgesKind, &FillSharpenEdgesTable));
   list.Append(new TTableFilterParams(4, 5, Cases(3, 3), 1, kBlurExceptEdgesKind, &FillBlurExceptEdgesTable));
   list.Append(new TTableFilterParams(11, 13, Cases(61, 0), 0, kEdgeTableKind, &FillInversionTable));
-  list.Append(new P(11, 21, Cases(41, 0), 0, true, &MakeEmboss));
-  list.Append(new P(11, 28, Cases(3, 0), 0, true, &MakeTraceContour, kContourKind, 1));
-  list.Append(new P(31, 25, Cases(3, 21), 1, true, &MakeMosaic, kMosaicKind));
-  list.Append(new P(4, 22, Cases(1, 0), 1, true, &MakeAddNoise, kAddNoiseKind));
-  list.Append(new P(11, 23, Cases(3, 3), 1, true, &MakeDiffuse, kDiffuseKind));
-  list.Append(new P(1, 29, Cases(3, 21), 1, true, &MakeMotionBlur, kBoxRowsKind));
-  list.Append(new P(4, 30, Cases(3, 0), 1, true, &MakeDustAndScratches, kMedian3x3Kind));
+  list.Append(new P(11, 21, Cases(41, 0), 0, &RunEmbossDialog, &MakeEmboss));
+  list.Append(new P(11, 28, Cases(3, 0), 0, &RunTraceContourDialog, &MakeTraceContour, kContourKind, 1));
+  list.Append(new P(31, 25, Cases(3, 21), 1, &RunMosaicDialog, &MakeMosaic, kMosaicKind));
+  list.Append(new P(4, 22, Cases(1, 0), 1, &RunAddNoiseDialog, &MakeAddNoise, kAddNoiseKind));
+  list.Append(new P(11, 23, Cases(3, 3), 1, &RunDiffuseDialog, &MakeDiffuse, kDiffuseKind));
+  list.Append(new P(1, 29, Cases(3, 21), 1, &RunMotionBlurDialog, &MakeMotionBlur, kBoxRowsKind));
+  list.Append(new P(4, 30, Cases(3, 0), 1, &RunDustAndScratchesDialog, &MakeDustAndScratches, kMedian3x3Kind));
 }

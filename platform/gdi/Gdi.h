@@ -112,3 +112,8 @@ COLORREF GetNearestColor(HDC dc, COLORREF color);
 UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* out);
 UINT SetSystemPaletteUse(HDC dc, UINT use);
 UINT GetSystemPaletteUse(HDC dc);
+// The display's colour ramp (3 x 256 16-bit levels). The stand-in's screen
+// has no loadable ramp: both answer FALSE, so nothing ever changes the
+// colours of every window on the screen at once.
+BOOL GetDeviceGammaRamp(HDC dc, void* ramp);
+BOOL SetDeviceGammaRamp(HDC dc, const void* ramp);

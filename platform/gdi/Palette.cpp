@@ -156,3 +156,7 @@ UINT GetSystemPaletteUse(HDC dc) {
   if (DcFromHandle(dc) == nullptr) return SYSPAL_ERROR;
   return System().use;
 }
+
+BOOL GetDeviceGammaRamp(HDC, void*) { return FALSE; }
+
+BOOL SetDeviceGammaRamp(HDC, const void*) { return FALSE; }

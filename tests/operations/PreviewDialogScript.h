@@ -2,8 +2,10 @@
 // Driving the open preview dialog of a program run as a person would: its
 // items by key, typing into a field, and the document's composite read back.
 #include <cstdint>
+#include <vector>
 
 #include "framework/controls/FixedPoint.h"
+#include "imagedata/PlaneRows.h"
 #include "imagedata/document/LayeredImage.h"
 #include "operations/PreviewFilterDialog.h"
 #include "tests/shell/program/ProgramScript.h"
@@ -40,6 +42,22 @@ inline uint8_t CompositeRed() {
                  red = uint8_t(composite[0]->GetPixel(5, 5));
                }).raised);
   return red;
+}
+
+// Every sample of the document's target channels.
+inline std::vector<uint8_t> DocumentBytes() {
+  std::vector<uint8_t> bytes;
+  TImageDocument* document = program_script::FirstDocument();
+  const LongRect bounds = document->BoundsRef();
+  const int32_t width = bounds.right - bounds.left;
+  ChannelPlanes planes;
+  document->GetTargetChannelRefs(planes);
+  for (int16_t c = 0; c < 3; ++c) {
+    std::vector<uint8_t> rows(size_t(width) * size_t(bounds.bottom - bounds.top));
+    CopyPlaneRowsOut(*planes[c], bounds, rows.data(), width);
+    bytes.insert(bytes.end(), rows.begin(), rows.end());
+  }
+  return bytes;
 }
 
 }  // namespace preview_script

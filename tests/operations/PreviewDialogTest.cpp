@@ -190,6 +190,8 @@ TEST_F(PreviewDialogTest, ThePreviewBoxSwitchesTheDocumentAndCancelLeavesItAsItW
 
 TEST_F(PreviewDialogTest, SettingsThatAreNotValidEndOkInTheSilentFailure) {
   DialogRun run;
+  run.withProxy = true;
+  run.tileByTile = true;
   uint8_t afterRun = 0;
   const int exit = RunScript("preview-dialog-invalid",
                              {NewDocument(), [] { FillPattern(FirstDocument()); }, run.Start(),

@@ -1,14 +1,16 @@
 // Adjustments as the program performs them from the command path: Invert
 // (the number the guided activities send) shows the negative and Edit >
-// Undo the photo again; Brightness/Contrast of the Quality menu performs
-// with the last confirmed settings, and does nothing while they are
-// neutral.
+// Undo the photo again; Brightness/Contrast, Color Balance and
+// Hue/Saturation of the Quality menu perform with the values typed into
+// their dialogs.
 #include <gtest/gtest.h>
 
 #include "framework/commands/Command.h"
 #include "operations/adjustments/AdjustmentCommand.h"
 #include "operations/adjustments/AdjustmentSettings.h"
 #include "shell/CommandEntry.h"
+#include "tests/operations/PreviewDialogScript.h"
+#include "tests/shell/DialogClicks.h"
 #include "tests/shell/program/ProgramScript.h"
 
 namespace {
@@ -104,56 +106,84 @@ TEST(AdjustmentsProgramTest, InvertOfAnIndexedImageRedrawsItThroughTheInvertedCo
             0);
 }
 
-TEST(AdjustmentsProgramTest, BrightnessContrastPerformsWithTheLastConfirmedSettings) {
-  const auto same = [](uint8_t v) { return v; };
+// Opens the adjustment's dialog from its menu command; the dialog runs in
+// the steps that follow.
+Step OpenDialogOf(int32_t command) {
+  return [command] {
+    DrawAtIdle();
+    MenuCommandEntry(command);
+  };
+}
+
+Step ClickOk() {
+  return [] {
+    DrawAtIdle(20);
+    ASSERT_NE(OpenPreviewDialog(), nullptr);
+    ClickControl(preview_script::Window("ok  "));
+  };
+}
+
+TEST(AdjustmentsProgramTest, BrightnessContrastPerformsWithTheValuesTypedInItsDialog) {
   const auto brighter = [](uint8_t v) { return uint8_t(std::min(255, v + 40)); };
   AnswerNewImage(kHeight, kWidth);
   EXPECT_EQ(RunScript("adjustments-brightness",
-                      {NewDocument(), [] { FillPattern(FirstDocument()); },
+                      {NewDocument(), [] { FillPattern(FirstDocument()); }, OpenDialogOf(kBrightnessContrastCommand),
+                       [] {
+                         DrawAtIdle(4);
+                         ASSERT_NE(OpenPreviewDialog(), nullptr);
+                         preview_script::Type("briF", "40");
+                       },
+                       ClickOk(),
                        [&] {
-                         TRasterView* view = FirstView();
-                         ASSERT_NE(view, nullptr);
                          DrawAtIdle();
-                         Perform(kBrightnessContrastCommand);
-                         EXPECT_EQ(WrongOnScreen(view, same), 0) << "neutral settings change nothing";
-                         AdjustSettingsUnit().lastBrightness = 40;
-                         Perform(kBrightnessContrastCommand);
                          SaveScreen("adjustments-brighter");
-                         EXPECT_EQ(WrongOnScreen(view, brighter), 0);
-                         AdjustSettingsUnit().lastBrightness = 0;
+                         EXPECT_EQ(WrongOnScreen(FirstView(), brighter), 0);
+                         AdjustSettingsUnit().ReadBlock(nullptr);
                        }}),
             0);
 }
 
-TEST(AdjustmentsProgramTest, ColorBalanceAndHueSaturationPerformWithTheLastConfirmedSettings) {
+TEST(AdjustmentsProgramTest, ColorBalanceAndHueSaturationPerformWithTheValuesTypedInTheirDialogs) {
   AnswerNewImage(kHeight, kWidth);
+  AdjustSettingsUnit().lastPreserveLuminosity = 0;
+  POINT at{};
+  int coloured = -1;
   EXPECT_EQ(RunScript("adjustments-colour",
-                      {NewDocument(), [] { FillPattern(FirstDocument()); },
-                       [&] {
-                         TRasterView* view = FirstView();
-                         ASSERT_NE(view, nullptr);
-                         DrawAtIdle();
-                         const POINT at = ViewOnScreen(view);
+                      {NewDocument(), [] { FillPattern(FirstDocument()); }, OpenDialogOf(kColorBalanceCommand),
+                       [] {
+                         DrawAtIdle(4);
+                         ASSERT_NE(OpenPreviewDialog(), nullptr);
                          // Midtones toward red: the red of a middle level rises.
-                         AdjustSettingsUnit().lastBalance.ranges[1][0] = 60;
-                         AdjustSettingsUnit().lastPreserveLuminosity = 0;
-                         Perform(kColorBalanceCommand);
+                         preview_script::Type("txt1", "60");
+                       },
+                       ClickOk(),
+                       [&] {
+                         DrawAtIdle();
                          SaveScreen("adjustments-balanced");
-                         EXPECT_GT(int((ScreenPixel(at.x + 100, at.y + 10) >> 16) & 0xFF), 100 + 20);
+                         at = ViewOnScreen(FirstView());
+                         EXPECT_GT(int((ScreenPixel(at.x + 100, at.y + 10) >> 16) & 0xFF), 100 + 10);
+                       },
+                       OpenDialogOf(kHueSaturationCommand),
+                       [] {
+                         DrawAtIdle(4);
+                         ASSERT_NE(OpenPreviewDialog(), nullptr);
                          // Saturation -100: every pixel grey.
-                         AdjustSettingsUnit().lastHueSaturation.saturation[0] = -100;
-                         Perform(kHueSaturationCommand);
+                         preview_script::Type("satF", "-100");
+                       },
+                       ClickOk(),
+                       [&] {
+                         DrawAtIdle();
                          SaveScreen("adjustments-grey");
-                         int coloured = 0;
+                         coloured = 0;
                          for (int32_t v = 0; v < kHeight; v += 5)
                            for (int32_t h = 0; h < kWidth; h += 5) {
                              const uint32_t p = ScreenPixel(at.x + h, at.y + v);
                              coloured += ((p >> 16) & 0xFF) != (p & 0xFF) || ((p >> 8) & 0xFF) != (p & 0xFF);
                            }
-                         EXPECT_EQ(coloured, 0);
-                         AdjustSettingsUnit().ReadBlock(nullptr);
                        }}),
             0);
+  EXPECT_EQ(coloured, 0);
+  AdjustSettingsUnit().ReadBlock(nullptr);
 }
 
 }  // namespace

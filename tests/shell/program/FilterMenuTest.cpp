@@ -11,6 +11,8 @@
 #include "plugins/FilterMenu.h"
 #include "shell/CommandEntry.h"
 #include "shell/MenuManager.h"
+#include "tests/operations/PreviewDialogScript.h"
+#include "tests/shell/DialogClicks.h"
 #include "tests/shell/program/ProgramScript.h"
 
 namespace {
@@ -76,13 +78,19 @@ TEST(FilterMenuTest, ABlurFromItsCategorySubmenuChangesTheImageAndUndoes) {
     undone = Channel(document, 2);
     MenuCommandEntry(kUndoCommand);
     redone = Channel(document, 2);
-    // A filter with a dialog runs with its remembered settings.
+    // A filter with a dialog opens it; OK runs the filter.
     TFilterParams* gaussian = FindFilterByName(CountedString("Gaussian Blur..."));
     ASSERT_NE(gaussian, nullptr);
     MenuCommandEntry(gaussian->Command());
-    ProcessPendingCommands();
-    ProcessPendingCommands();
-    gaussianBlurred = Channel(document, 2);
+  });
+  steps.push_back([] {
+    DrawAtIdle(4);
+    ASSERT_NE(OpenPreviewDialog(), nullptr);
+    ClickControl(preview_script::Window("ok  "));
+  });
+  steps.push_back([&] {
+    DrawAtIdle();
+    gaussianBlurred = Channel(FirstDocument(), 2);
   });
   ASSERT_EQ(RunScript("filter-menu", steps), 0);
   EXPECT_EQ(categories, (std::vector<std::string>{"Blur", "Noise", "Sharpen", "Stylize", "Other"}));

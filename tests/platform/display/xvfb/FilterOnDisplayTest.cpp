@@ -1,7 +1,8 @@
 // A built-in filter as a person runs it on the display: Effects > Blur >
 // Gaussian Blur on a large photo of fine detail, chosen from the keyboard;
-// Escape held while it works cancels it and the window shows the photo as
-// it was; chosen again and left to finish, it blurs what the window shows.
+// Escape held while its dialog previews cancels it and the window shows the
+// photo as it was; chosen again, its radius typed and OK, it blurs what the
+// window shows.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +41,7 @@ std::string MakeDetailedPhoto(const std::filesystem::path& folder) {
   return written ? jpeg.string() : "";
 }
 
-TEST_F(PersonAtTheDisplay, GaussianBlurFromTheFilterMenuBlursTheWindowAndEscapeCancelsIt) {
+TEST_F(PersonAtTheDisplay, GaussianBlurFromTheFilterMenuBlursTheWindowAfterOkAndEscapeCancelsIt) {
   if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "cjpeg is missing (see devtools/packages.txt)";
   const std::filesystem::path folder = std::filesystem::path(kOutput) / "filter-on-display-files";
   std::filesystem::remove_all(folder);
@@ -65,7 +66,7 @@ TEST_F(PersonAtTheDisplay, GaussianBlurFromTheFilterMenuBlursTheWindowAndEscapeC
     Tool("key Down Down Return");
   };
 
-  // Escape held while the filter works: it stops, and the photo stays.
+  // Escape held while the dialog previews: it closes, and the photo stays.
   chooseGaussianBlur();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Tool("keydown Escape");
@@ -81,6 +82,11 @@ TEST_F(PersonAtTheDisplay, GaussianBlurFromTheFilterMenuBlursTheWindowAndEscapeC
   // or so of the light squares, shows their blend with the dark ones. The
   // part looked at lies below where the menus open.
   chooseGaussianBlur();
+  PngImage dialog;
+  ASSERT_TRUE(Settled("dialog", dialog));
+  Tool("key ctrl+a");
+  Tool("type 1.5");
+  Tool("key Return");
   constexpr int kLeft = 200, kTop = 440, kRight = 760, kBottom = 640;
   PngImage blurred;
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-blurred", blurred,
