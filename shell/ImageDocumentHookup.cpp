@@ -20,6 +20,7 @@
 #include "operations/adjustments/AdjustmentMenus.h"
 #include "operations/PreviewFilterDialog.h"
 #include "operations/RotateCommands.h"
+#include "operations/TransformTools.h"
 #include "operations/ThumbnailReduction.h"
 #include "plugins/DisplayPixels.h"
 #include "plugins/FilterMenu.h"
@@ -110,6 +111,7 @@ void InstallImageDocumentEngine() {
   InstallThumbnailReduction();
   InstallSizeDialogs();
   InstallOrientationCommands();
+  InstallTransformTools();
   InstallDisplayPixels();
   InstallFilterMenu();
   InstallSelectionModify();
