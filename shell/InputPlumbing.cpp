@@ -115,7 +115,6 @@ uint16_t TranslateVirtualKey(int vk, LPARAM keyData) {
         case 26: ch = Held(VK_SHIFT) ? '{' : '['; break;
         case 27: ch = Held(VK_SHIFT) ? '}' : ']'; break;
         case 41: ch = '`'; break;
-        case 52: ch = Held(VK_SHIFT) ? '>' : '.'; break;
         case 53: ch = '/'; break;
         default:
           if (vk < 92) ch = vk;
