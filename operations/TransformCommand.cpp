@@ -99,6 +99,18 @@ void TTransformCommand::DoIt() {
   TImageCommand::DoIt();
 }
 
+void TTransformCommand::UndoIt() {
+  TImageDocument* document = Document();
+  const TFloatImage* shown = selection_ ? document->GetFloat() : nullptr;
+  const LongRect before = shown != nullptr ? shown->Bounds() : LongRect{};
+  TImageCommand::UndoIt();
+  if (!selection_) return;
+  LongRect area = before;
+  if (const TFloatImage* restored = document->GetFloat())
+    area = area.IsEmpty() ? restored->Bounds() : area.Union(restored->Bounds());
+  if (!area.IsEmpty()) document->InvalidateChannelsInRect(targetMask_, area);
+}
+
 void TTransformCommand::TransformPlane(const PlaneRef& source, const PlaneRef& destination, const LongRect& sourceRect,
                                        const LongRect& destinationRect, bool, int16_t outsideMode) {
   destination->FillRect(destinationRect, uint8_t(std::max<int16_t>(outsideMode, 0)));

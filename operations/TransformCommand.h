@@ -25,6 +25,8 @@ class TTransformCommand : public TImageCommand {
   // transformed; raises 39966 for an empty area. Answers the area.
   LongRect Initialize(CommandNumber number, TView* view);
   void DoIt() override;
+  // Also shows the float given back by the undo where it lies again.
+  void UndoIt() override;
 
   // Preview quality: nearest neighbour. A change undoes a done run.
   void SetPreviewQuality(bool preview);

@@ -761,7 +761,9 @@ static LRESULT HandleDocumentChildMessage(HWND window, UINT message, WPARAM wPar
       }
       break;
     case WM_MOUSEACTIVATE:
-      return InModalState() ? MA_NOACTIVATE : MA_ACTIVATE;
+      // Nor while the application holds a view in a modal mode (a free
+      // transform): a click on another document refuses itself.
+      return InModalState() || ApplicationIsModal() ? MA_NOACTIVATE : MA_ACTIVATE;
     case WM_NCHITTEST:
       if (InModalState()) return HTERROR;
       break;

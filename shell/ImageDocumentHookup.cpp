@@ -22,6 +22,7 @@
 #include "operations/filters/ImageServices.h"
 #include "operations/PreviewFilterDialog.h"
 #include "operations/RotateCommands.h"
+#include "operations/TransformTools.h"
 #include "operations/ThumbnailReduction.h"
 #include "pixels/PixelRoutines.h"
 #include "plugins/DisplayPixels.h"
@@ -118,6 +119,7 @@ void InstallImageDocumentEngine() {
   InstallThumbnailReduction();
   InstallSizeDialogs();
   InstallOrientationCommands();
+  InstallTransformTools();
   InstallDisplayPixels();
   InstallFilterMenu();
   InstallSelectionModify();

@@ -73,6 +73,10 @@ uint16_t TranslateVirtualKey(int vk, LPARAM keyData) {
   switch (vk) {
     case VK_BACK: ch = 8; break;
     case VK_TAB: ch = 9; break;
+    case VK_ESCAPE:
+      ch = 27;
+      key = kEscapeKeyCode;
+      break;
     case VK_RETURN: ch = (keyData & KF_EXTENDED_BIT) ? 3 : 13; break;
     case VK_PRIOR: ch = 11; break;
     case VK_NEXT: ch = 12; break;

@@ -35,7 +35,7 @@ void TShapeList::Release(TShapeList* edit) {
 }
 
 bool TAppendPointsEdit::GetChangedBounds(LongRect& rect) const {
-  TPointListShape* shape = GetShape();
+  TPointListShape* shape = PointShape();
   const int32_t n = shape->CountPoints();
   const LongPoint first = points_[0];
   LongRect bounds = n == 0 ? LongRect{first.v, first.h, first.v, first.h}
@@ -46,11 +46,11 @@ bool TAppendPointsEdit::GetChangedBounds(LongRect& rect) const {
 }
 
 void TAppendPointsEdit::Apply() {
-  for (int16_t i = 0; i < count_; ++i) GetShape()->AddPoint(points_[i]);
+  for (int16_t i = 0; i < count_; ++i) PointShape()->AddPoint(points_[i]);
 }
 
 bool TMoveLastPointEdit::GetChangedBounds(LongRect& rect) const {
-  TPointListShape* shape = GetShape();
+  TPointListShape* shape = PointShape();
   const int32_t n = shape->CountPoints();
   LongRect bounds = LongRect::FromPoints(point_, shape->GetPoint(n - 1));
   if (n > 1) bounds = bounds.UnionWithPoint(shape->GetPoint(n - 2));
@@ -58,4 +58,4 @@ bool TMoveLastPointEdit::GetChangedBounds(LongRect& rect) const {
   return true;
 }
 
-void TMoveLastPointEdit::Apply() { GetShape()->SetLastPoint(point_); }
+void TMoveLastPointEdit::Apply() { PointShape()->SetLastPoint(point_); }

@@ -1,6 +1,7 @@
 #pragma once
-// Small edits of a point-list shape while a free-form selection is tracked
-// (append points, move the last point). An edit is an object of its own so
+// Small edits of a shape while a tool tracks the mouse (append points to a
+// point list, move its last point; the transform box has edits of its own).
+// An edit is an object of its own so
 // that the outline cache showing the shape can redraw just the changed part
 // while the edit is applied. Edits are made on the caller's stack and
 // chained; releasing the chain applies it.
@@ -13,7 +14,7 @@ class TShapeList {
   virtual ~TShapeList() = default;
   // Links an edit at the end of the chain.
   virtual void Append(TShapeList* edit);
-  virtual TPointListShape* GetShape() const = 0;
+  virtual TShape* GetShape() const = 0;
   // The subpixel rectangle the edit changes; false when it reports none.
   virtual bool GetChangedBounds(LongRect& rect) const = 0;
   virtual void Apply() = 0;
@@ -35,7 +36,8 @@ class TShapeList {
 class TShapeEdit : public TShapeList {
  public:
   explicit TShapeEdit(const PointListShapeRef& shape) : shape_(shape) {}
-  TPointListShape* GetShape() const override { return shape_.Get(); }
+  TShape* GetShape() const override { return shape_.Get(); }
+  TPointListShape* PointShape() const { return shape_.Get(); }
 
  private:
   PointListShapeRef shape_;

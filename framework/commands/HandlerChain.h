@@ -93,6 +93,9 @@ class TAttachedHandler : public TBaseObject {
   virtual int32_t HandleMenuCommand(CommandNumber command);
   virtual void HandleSetupMenus();
   virtual bool FilterEvent(void* eventCommand);
+  // The node it hangs off is closing. Answers true when the behaviour acted
+  // on it (it may have left the chain then); false in the base.
+  virtual bool OwnerClosing() { return false; }
 
   void SetIdentifier(FourCharCode id) { identifier_ = id; }
   FourCharCode Identifier() const { return identifier_; }

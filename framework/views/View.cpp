@@ -337,6 +337,17 @@ void TView::OpenSubviews() {
 }
 
 void TView::NotifyClosing() {
+  // Behaviours hear of it first (a mode that guards the view ends itself);
+  // the chain is walked again after each one that acted.
+  for (int pass = 0; pass < 64; ++pass) {
+    bool acted = false;
+    for (TAttachedHandler* b = FirstBehaviour(); b != nullptr; b = b->GetNext())
+      if (b->OwnerClosing()) {
+        acted = true;
+        break;
+      }
+    if (!acted) break;
+  }
   Changed(kViewClosingChange, this, nullptr, 0);
   TSubviewIterator it(this);
   for (TView* sub = it.FirstView(); it.More(); sub = it.NextView())

@@ -19,6 +19,11 @@ SHORT GetAsyncKeyState(int virtualKey);
 BOOL GetKeyboardState(BYTE* keys256);
 UINT MapVirtualKey(UINT code, UINT mapType);  // map type 0: virtual key to scan code
 
+// The key code the program's key events carry for the Escape key (its scan
+// code): the real Escape key, told apart from other ways of typing
+// character 27.
+constexpr uint8_t kEscapeKeyCode = 1;
+
 // Injection. Positions are in screen coordinates; buttons are VK_LBUTTON or
 // VK_RBUTTON. The messages wait in the queue for GetMessage.
 void InjectMouseMove(int x, int y);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "operations/TransformCorners.h"
+#include "operations/TransformQuad.h"
 #include "operations/TransformQuadGeometry.h"
 
 namespace {
@@ -19,6 +20,28 @@ TEST(TransformBoxTest, CornerToleranceIsEightScreenPixels) {
   EXPECT_EQ(QuadHitTolerance(-1), 256);
   EXPECT_EQ(ViewPointToQuadUnits({8, 12}, 4), (LongPoint{64, 96}));
   EXPECT_EQ(ViewPointToQuadUnits({8, 12}, -2), (LongPoint{512, 768}));
+}
+
+TEST(TransformBoxTest, EntriesRedrawWhatTheyChangeAndNothingElse) {
+  const TransformQuadRef quad = NewQuadShapeForRect({2, 3, 12, 23});
+  EXPECT_EQ(quad->GetSubpixelBounds(), (LongRect{64, 96, 384, 736}));
+  LongRect changed;
+  // The highlight set to what it is redraws nothing, and changes nothing.
+  TSetQuadFlagEntry same(quad, false);
+  EXPECT_FALSE(same.GetChangedBounds(changed));
+  TShapeList::Release(&same);
+  EXPECT_FALSE(quad->Highlight());
+  TSetQuadFlagEntry on(quad, true);
+  EXPECT_TRUE(on.GetChangedBounds(changed));
+  TShapeList::Release(&on);
+  EXPECT_TRUE(quad->Highlight());
+  // New corners redraw both the old and the new box.
+  const QuadCorners moved = QuadToFixed(QuadOfRect({20, 3, 30, 23}));
+  TSetQuadCornersEntry corners(quad, moved);
+  ASSERT_TRUE(corners.GetChangedBounds(changed));
+  EXPECT_EQ(changed, (LongRect{64, 96, 960, 736}));
+  TShapeList::Release(&corners);
+  EXPECT_EQ(quad->Corners(), moved);
 }
 
 TEST(TransformBoxTest, HitsPickTheNearestCornerAndTheLaterOnATie) {

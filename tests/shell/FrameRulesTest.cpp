@@ -159,6 +159,8 @@ TEST(FrameRulesTest, VirtualKeysTranslateToCharacterAndKeyCodes) {
       {VK_F2, 0, 120 << 8},         {VK_F12, 0, 111 << 8},          {VK_OEM_MINUS, LPARAM(12) << 16, '-'},
       {VK_OEM_PLUS, LPARAM(13) << 16, '+'}, {VK_OEM_4, LPARAM(26) << 16, '['}, {'Q', LPARAM(16) << 16, 'Q'},
       {VK_OEM_PERIOD, LPARAM(52) << 16, 0},
+      // The Escape key carries its own key code beside character 27.
+      {VK_ESCAPE, LPARAM(1) << 16, uint16_t(27 | kEscapeKeyCode << 8)},
   };
   ResetInputState();
   for (const auto& c : cases) EXPECT_EQ(TranslateVirtualKey(c.vk, c.data), c.expected) << c.vk;

@@ -1,0 +1,58 @@
+#pragma once
+// The five transforms of the free-transform mode, each a command, a
+// tracker that turns a corner drag into new corners under the transform's
+// rules, and a tool: Distort (2204), Perspective (2203), the one-axis skew
+// (2202, reached only through the transform unit), Free Rotate (2105) and
+// Free Resize (2201). The transform unit enables and starts them.
+#include "framework/prefs/PrefsUnit.h"
+#include "operations/TransformMode.h"
+
+inline constexpr CommandNumber kTransformMenuCommand = 2200;
+
+class TDistortTool final : public TTransformTool {
+ public:
+  TTransformCommand* MakeCommand(TRasterView* view, LongRect& area) override;
+  void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
+};
+
+class TPerspectiveTool final : public TTransformTool {
+ public:
+  TTransformCommand* MakeCommand(TRasterView* view, LongRect& area) override;
+  void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
+};
+
+class TSkewTool final : public TTransformTool {
+ public:
+  TTransformCommand* MakeCommand(TRasterView* view, LongRect& area) override;
+  void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
+};
+
+class TRotateTool final : public TTransformTool {
+ public:
+  TTransformCommand* MakeCommand(TRasterView* view, LongRect& area) override;
+  void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
+};
+
+class TFreeResizeTool final : public TTransformTool {
+ public:
+  TTransformCommand* MakeCommand(TRasterView* view, LongRect& area) override;
+  void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
+};
+
+TDistortTool* GetDistortTool();
+TPerspectiveTool* GetPerspectiveTool();
+TSkewTool* GetSkewTool();
+TRotateTool* GetRotateTool();
+TFreeResizeTool* GetFreeResizeTool();
+
+class TTransformUnit final : public TLinkedPrefsUnit {
+ public:
+  TTransformUnit();
+  // The transforms on 8-bit documents with a selection, or with every layer
+  // channel targeted and a transparency channel.
+  void SetupMenus(PrefsViewContext& context) override;
+  bool DoMenuCommand(int32_t command, PrefsViewContext& context) override;
+};
+
+// Makes the tools and the unit (at start-up).
+void InstallTransformTools();

@@ -1,0 +1,96 @@
+// A free transform as a person does it on the display: a photo opened from
+// the command line, Select > All, Orientation > Free Rotate shows the box
+// with its handles, the bottom-right handle dragged turns the preview, Enter
+// keeps the turned picture and Edit > Undo (Ctrl+Z) gives the photo back.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/platform/display/xvfb/ProgramOnDisplay.h"
+
+namespace {
+
+using namespace program_on_display;
+
+constexpr int kPhotoWidth = 180, kPhotoHeight = 120;
+
+// A smooth mid-tone picture with squares of two shades, so that a turn
+// shows everywhere inside it.
+PhotoColour Squares(int x, int y) {
+  const bool dark = (x / 30 + y / 30) % 2 == 0;
+  return {uint8_t(60 + x * 100 / kPhotoWidth - (dark ? 40 : 0)), uint8_t(90 + y * 80 / kPhotoHeight), uint8_t(150)};
+}
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where the photo shows: the box of the pixels near its colours.
+Box PhotoBox(const PngImage& shot) {
+  Box box{shot.width, shot.height, 0, 0};
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const uint32_t p = PixelAt(shot, x, y);
+      const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+      if (std::abs(b - 150) > 12 || r < 8 || r > 172 || g < 78 || g > 182) continue;
+      box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+    }
+  return box;
+}
+
+TEST_F(PersonAtTheDisplay, FreeRotateByACornerHandleCommittedWithEnterThenUndone) {
+  if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "cjpeg is missing (see devtools/packages.txt)";
+  const std::filesystem::path folder = std::filesystem::path(kOutput) / "transform-on-display-files";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string photo = MakeJpegPhoto(folder / "квадраты photo.jpg", kPhotoWidth, kPhotoHeight, Squares);
+  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
+  START_PROGRAM("transform-on-display", "'" + photo + "'");
+
+  PngImage opened;
+  Box box;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
+    box = PhotoBox(s);
+    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
+  })) << "the photo does not show (see " << name_ << "-opened.png)";
+  ASSERT_TRUE(Settled("opened", opened));
+  box = PhotoBox(opened);
+  // The inside of the photo, clear of the selection's ants and the handles.
+  auto inside = [&](const PngImage& s) { return Changed(s, opened, box.left + 10, box.top + 10, box.right - 10, box.bottom - 10); };
+  const int area = (box.right - box.left - 20) * (box.bottom - box.top - 20);
+
+  // Select > All, then Orientation > Free Rotate from its shortcut: the
+  // handles show inside the photo's corners.
+  Tool("key ctrl+a");
+  Tool("key ctrl+4");
+  PngImage handles;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-box", handles, [&](const PngImage& s) {
+    return Changed(s, opened, box.right - 8, box.bottom - 8, box.right, box.bottom) > 20 &&
+           Changed(s, opened, box.left, box.top, box.left + 8, box.top + 8) > 20;
+  })) << "no box with handles came up (see " << name_ << "-box.png)";
+  EXPECT_EQ(inside(handles), 0) << "nothing turns before a drag";
+
+  // The bottom-right handle dragged up and left turns the preview.
+  Tool(At(box.right - 3, box.bottom - 3) + " sleep 0.3 mousedown 1 sleep 0.3");
+  for (const auto& [dx, dy] : {std::pair{-3, -8}, {-10, -20}, {-20, -35}}) Tool(At(box.right + dx, box.bottom + dy) + " sleep 0.3");
+  Tool("mouseup 1");
+  PngImage preview;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-preview", preview, [&](const PngImage& s) { return inside(s) > area / 4; }))
+      << "the drag shows no turned preview (see " << name_ << "-preview.png)";
+
+  // Enter keeps it: the box goes, the picture stays turned.
+  Tool("key Return");
+  PngImage committed;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-committed", committed, [&](const PngImage& s) {
+    return inside(s) > area / 4 && Changed(s, preview, box.left + 10, box.top + 10, box.right - 10, box.bottom - 10) > 0;
+  })) << "Enter did not finish the turn in full quality (see " << name_ << "-committed.png)";
+
+  // Edit > Undo gives the photo back.
+  Tool("key ctrl+z");
+  PngImage undone;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-undone", undone, [&](const PngImage& s) { return inside(s) == 0; }))
+      << "Undo did not give the photo back (see " << name_ << "-undone.png)";
+}
+
+}  // namespace
