@@ -233,7 +233,7 @@ void ScanPathComponents(std::string& path) {
 }
 
 int16_t MakeFileSpec(int16_t folderRef, int32_t folderId, std::string_view name, FileSpec& spec) {
-  // A name a specification cannot hold is refused, never cut to another's.
+  // A name a file record cannot hold is refused, never cut to another's.
   if (name.size() > kLongestFileName) return kBadNameErr;
   spec.folderRef = folderRef;
   spec.folderId = folderId;

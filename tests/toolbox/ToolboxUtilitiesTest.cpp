@@ -78,7 +78,7 @@ TEST(MakeFileSpecTest, FillsTheSpecAndTurnsColonsIntoSeparators) {
   FileSpec alt;
   MakeFileSpecAlt(kSettingsFolder, 0, ":a:b", alt);
   EXPECT_EQ(alt.name, "a\\b");
-  // A name longer than a specification holds is refused, not cut to the name
+  // A name longer than a file record holds is refused, not cut to the name
   // of another file.
   EXPECT_EQ(MakeFileSpec(3, 42, "C:\\" + std::string(252, 'n') + ".kqd", alt), kBadNameErr);
   EXPECT_EQ(alt.name, "a\\b");
