@@ -7,6 +7,10 @@
 
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
+// After the test headers: X11's macros would collide with theirs.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
 namespace {
 
 using namespace program_on_display;
@@ -35,6 +39,20 @@ Box PhotoBox(const PngImage& shot) {
   return box;
 }
 
+// The serial of the cursor the X server shows: it changes when the program
+// shows another cursor, as when a held key lends it another tool.
+unsigned long ShownCursor(const XvfbServer& server) {
+  Display* display = XOpenDisplay(server.Name().c_str());
+  if (display == nullptr) return 0;
+  unsigned long serial = 0;
+  if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+    serial = image->cursor_serial;
+    XFree(image);
+  }
+  XCloseDisplay(display);
+  return serial;
+}
+
 int Red(const PngImage& shot, int x, int y) { return int((PixelAt(shot, x, y) >> 16) & 0xFF); }
 int Green(const PngImage& shot, int x, int y) { return int((PixelAt(shot, x, y) >> 8) & 0xFF); }
 
@@ -61,8 +79,12 @@ TEST_F(PersonAtTheDisplay, CtrlSpaceClickZoomsInAndSpaceDragScrolls) {
 
   // Ctrl+Space and a click in the middle: the photo doubles around the
   // click, so the window's left edge now shows a redder part of it.
+  // A person presses only once the pointer shows the tool the keys lend.
   Tool(At(midX, midY));
+  const unsigned long arrow = ShownCursor(*server_);
   Tool("keydown ctrl keydown space");
+  EXPECT_TRUE(WaitFor([&] { return ShownCursor(*server_) != arrow; }, std::chrono::seconds(20)))
+      << "Ctrl+Space does not show the zoom cursor";
   Tool("click 1");
   Tool("keyup space keyup ctrl");
   PngImage zoomed;
@@ -75,7 +97,10 @@ TEST_F(PersonAtTheDisplay, CtrlSpaceClickZoomsInAndSpaceDragScrolls) {
   // so the same window pixel shows a part further left and up.
   const int redBefore = Red(zoomed, midX, midY), greenBefore = Green(zoomed, midX, midY);
   Tool(At(midX - 20, midY - 15));
+  const unsigned long before = ShownCursor(*server_);
   Tool("keydown space");
+  EXPECT_TRUE(WaitFor([&] { return ShownCursor(*server_) != before; }, std::chrono::seconds(20)))
+      << "Space does not show the hand cursor";
   Tool("mousedown 1");
   for (int step = 1; step <= 4; ++step) Tool(At(midX - 20 + 15 * step, midY - 15 + 8 * step));
   Tool("mouseup 1");
