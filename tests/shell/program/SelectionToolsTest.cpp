@@ -230,6 +230,44 @@ TEST(SelectionToolsTest, TheLassoClosesAtTheRelease) {
   EXPECT_EQ(outside, 0);
 }
 
+// Alt held at the release goes on as a polygon: the last point follows the
+// pointer, a click adds a corner, letting Alt go snaps the last point back
+// to that corner and closes. A path of two points selects nothing.
+TEST(SelectionToolsTest, TheLassoGoesOnAsAPolygonWhileAltIsHeld) {
+  LongRect polygon, afterTwoPoints{1, 1, 1, 1};
+  uint8_t inside = 0, outside = 255, followed = 255;
+  CommandNumber lastBefore = 0, lastAfter = 0;
+  std::vector<Step> steps{NewTestDocument()};
+  steps.push_back([&] {
+    DrawAtIdle();
+    TTool* lasso = GetLassoTool(false);
+    auto press = [](bool down) { return [down](POINT) { InjectMouseButton(VK_LBUTTON, down); }; };
+    Track(lasso, 10, 10, {},
+          {MoveTo(10, 25), MoveTo(10, 40), Hold(), [](POINT) { InjectKey(VK_MENU, true); }, press(false), Hold(),
+           MoveTo(25, 40), MoveTo(40, 40), Hold(), press(true), Hold(), press(false), Hold(), MoveTo(40, 20),
+           Hold(), Hold(), [](POINT) { KeyUp(VK_MENU); }, Hold(), Hold()});
+    polygon = SelectionRect();
+    inside = SelectedAt(18, 30);
+    outside = SelectedAt(35, 15);
+    followed = SelectedAt(35, 25);
+    SaveScreen("lasso-polygon");
+    lastBefore = LastCommandNumber();
+    // Two points: no change is posted, and in replace mode the selection goes.
+    Track(lasso, 60, 60, {}, {MoveTo(60, 90)});
+    afterTwoPoints = SelectionRect();
+    lastAfter = LastCommandNumber();
+  });
+  EXPECT_EQ(RunScript("lasso-polygon", std::move(steps)), 0);
+  EXPECT_TRUE((LongRect{10, 10, 41, 41}).ContainsRect(polygon)) << polygon.top << "," << polygon.left << ","
+                                                                  << polygon.bottom << "," << polygon.right;
+  EXPECT_EQ(inside, 255);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(followed, 0) << "the corner that followed the pointer is not kept";
+  EXPECT_TRUE(afterTwoPoints.IsEmpty());
+  EXPECT_NE(lastAfter, kLassoChangeCommand);
+  EXPECT_EQ(lastBefore, kLassoChangeCommand);
+}
+
 TEST(SelectionToolsTest, SubtractingFromAFloatTrimsItAndUndoRestoresIt) {
   LongRect floated, trimmed, undone, gone{1, 1, 1, 1};
   bool floatAfterUndo = false;
