@@ -8,6 +8,7 @@
 #include "framework/dialogs/TGDialog.h"
 #include "framework/dialogs/TemplateWindow.h"
 #include "shell/MenuManager.h"
+#include "shell/ModalDialog.h"
 #include "shell/ModifierKeys.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
@@ -37,6 +38,8 @@ class TZoomKindKeys final : public TAttachedHandler {
       const uint8_t ch = event.CharacterCode();
       if (key && (ch == '+' || ch == '=' || ch == '-')) {
         dialog_->SelectRadioByKey(kKindCluster, ch == '-' ? kReduce : kEnlarge, true);
+        // The character does not reach the factor field.
+        ConsumeDialogKey();
         return 1;
       }
     }
@@ -77,8 +80,10 @@ void RunZoomFactorDialog(TRasterView* view) {
     dialog->SetFixedPointDecimals(kFactorField, 0);
     dialog->SetFixedPointRange(kFactorField, 1, view->GetMaxZoom());
     dialog->SetFixedPointValue(kFactorField, std::abs(int32_t(current)), false);
-    dialog->SetFixedPointActive(kFactorField, true);
     dialog->SelectRadioByKey(kKindCluster, current < 0 ? kReduce : kEnlarge, false);
+    dialog->SetFixedPointActive(kFactorField, true);
+    // The factor field takes the typing.
+    dialog->ActivateItem(dialog->FindItemOrFail(kFactorField));
     ZoomFactorPosition().PoseModalExpectOK(dialog);
     factor = ZoomFactorFromDialog(dialog->GetFixedPointValue(kFactorField),
                                   dialog->GetRadioIndexByKey(kKindCluster) == kReduce, view->GetMinZoom(),

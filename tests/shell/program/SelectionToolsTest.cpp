@@ -242,10 +242,12 @@ TEST(SelectionToolsTest, TheLassoGoesOnAsAPolygonWhileAltIsHeld) {
     DrawAtIdle();
     TTool* lasso = GetLassoTool(false);
     auto press = [](bool down) { return [down](POINT) { InjectMouseButton(VK_LBUTTON, down); }; };
-    Track(lasso, 10, 10, {},
-          {MoveTo(10, 25), MoveTo(10, 40), Hold(), [](POINT) { InjectKey(VK_MENU, true); }, press(false), Hold(),
-           MoveTo(25, 40), MoveTo(40, 40), Hold(), press(true), Hold(), press(false), Hold(), MoveTo(40, 20),
-           Hold(), Hold(), [](POINT) { KeyUp(VK_MENU); }, Hold(), Hold()});
+    // Alt is held from the press (it does not change the mode) and let go
+    // while the pointer is away from the last corner.
+    Track(lasso, 10, 10, {VK_MENU},
+          {MoveTo(10, 25), MoveTo(10, 40), Hold(), press(false), Hold(), MoveTo(25, 40), MoveTo(40, 40), Hold(),
+           press(true), Hold(), press(false), Hold(), MoveTo(40, 20), Hold(), [](POINT) { KeyUp(VK_MENU); }, Hold(),
+           Hold()});
     polygon = SelectionRect();
     inside = SelectedAt(18, 30);
     outside = SelectedAt(35, 15);
