@@ -19,6 +19,9 @@
 
 namespace {
 
+// Set by ConsumeDialogKey while a key is with the target chain.
+bool gKeyConsumed = false;
+
 struct ModalState {
   bool inLoop = false;
   HWND modalWindow = nullptr;
@@ -78,6 +81,8 @@ HWND GetSavedActiveWindow() { return gState.savedActive; }
 bool MenuBarLiveInDialog() { return gState.menuBarLive; }
 bool InModalLoop() { return gState.inLoop; }
 int ModalDepth() { return gState.depth; }
+
+void ConsumeDialogKey() { gKeyConsumed = true; }
 ModalDialogView* CurrentModalDialog() { return gState.current; }
 int ApplicationModalLevel() {
   // The application keeps the level; before it exists, the dialogs running count.
@@ -230,7 +235,12 @@ int32_t ModalDialogLoop(ModalDialogView* dialog, HWND window) {
           msg.wParam != WPARAM(VK_RETURN) && msg.wParam != WPARAM(VK_ESCAPE) &&
           msg.wParam != WPARAM(VK_HELP)) {
         if (services.routeDialogKeyToTextView) services.routeDialogKeyToTextView(msg);
+        gKeyConsumed = false;
         if (services.dispatchKeyMessage) services.dispatchKeyMessage(msg);
+        if (gKeyConsumed) {
+          gKeyConsumed = false;
+          continue;
+        }
         if (msg.wParam == WPARAM(VK_SPACE) && !IsEditControl(focus) && PointerOutside(window) &&
             services.toolCapturesClicks && services.toolCapturesClicks())
           continue;

@@ -43,6 +43,9 @@ HWND GetSavedActiveWindow();
 bool MenuBarLiveInDialog();
 bool InModalLoop();
 int ModalDepth();
+// Called while a key of a modal dialog is handed to the target chain: the
+// chain took the key for itself, and the dialog's controls do not get it.
+void ConsumeDialogKey();
 ModalDialogView* CurrentModalDialog();
 int16_t ModalDialogHelpContext();
 void ReactivateMainWindow();

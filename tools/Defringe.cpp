@@ -8,6 +8,7 @@
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
+#include "tools/MaskSpread.h"
 
 namespace {
 
@@ -58,6 +59,44 @@ void ExtendEdges(const PlaneRef& plane, const LongRect& rect) {
 }
 
 }  // namespace
+
+void BuildDefringeMask(PlaneRef& out, const PlaneRef& mask, const LongRect& rect, bool plain, bool emptySelection,
+                       int16_t width) {
+  LongRect grown = rect;
+  grown.Inset(-1, -1);
+  PlaneRef weights;
+  {
+    const TProgressRange part(0.01);
+    NewTiledPlane(weights, grown, 8);
+    weights->FillAll(0);
+  }
+  {
+    const TProgressRange part(0.1);
+    if (plain || !mask)
+      weights->FillRect(rect, 255);
+    else
+      mask->CopyTo(weights, rect.Intersect(mask->Bounds()), false);
+  }
+  PollEventsAndCheckCancel(true);
+  {
+    // The outside of the object becomes 255, the object 0. A plain
+    // selection goes through here too, as a uniform mask of 255.
+    const TProgressRange part(0.1);
+    const int threshold = emptySelection ? 1 : 128;
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = v < threshold ? 255 : 0;
+    weights->ApplyTable(table);
+  }
+  {
+    const TProgressRange part(0.8);
+    SpreadDown(weights, 1);
+  }
+  PollEventsAndCheckCancel(true);
+  uint8_t table[256];
+  for (int v = 0; v < 256; ++v) table[v] = v >= 255 - width ? 0 : 255;
+  weights->ApplyTable(table);
+  out = weights;
+}
 
 void DefringeWithMask(const PlaneRef& weights, const ChannelPlanes& source, const ChannelPlanes& destination,
                       ErrorCode errorCode) {

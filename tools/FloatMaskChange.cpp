@@ -1,22 +1,33 @@
 #include "tools/FloatMaskChange.h"
 
+#include "imagedata/TileIterator.h"
+#include "imagedata/TileLock.h"
+#include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/SelectionCommands.h"
 #include "imagedata/document/DocumentUpdatePasses.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
+#include "pixels/SelectionSuite.h"
 #include "toolbox/ProgressPolling.h"
 #include "tools/SelectionCommands.h"
 #include "views/RasterView.h"
 
 namespace {
 void Poll() { PollEventsAndCheckCancel(true); }
+
+// A plane of 255 over the rectangle that can be written to.
+void NewSingleBlockPlaneOver(PlaneRef& out, const LongRect& rect) {
+  NewTiledPlane(out, rect, 8);
+  out->FillAll(255);
+}
 }  // namespace
 
 TFloatMaskChangeCommand::~TFloatMaskChangeCommand() { source_.Clear(); }
 
-void TFloatMaskChangeCommand::SetChange(int32_t combineMode, const MaskSourceRef& source) {
+void TFloatMaskChangeCommand::SetChange(int32_t combineMode, const MaskSourceRef& source, bool dropCutPart) {
   combineMode_ = combineMode;
   source_ = source;
+  dropCutPart_ = dropCutPart;
 }
 
 void TFloatMaskChangeCommand::Prepare() {
@@ -38,8 +49,15 @@ void TFloatMaskChangeCommand::Prepare() {
   if (cut.IsEmpty()) RaiseFailure(0, 0);
   Poll();
   const LongRect keep = (subtract ? floatRect : shape.Intersect(floatRect)).Intersect(bounds);
+  // A float that goes wholly is deleted, or with the type lasso merged.
+  auto removeFloat = [&] {
+    if (dropCutPart_)
+      AddSubCommand(NewDeselectCommand(document, true));
+    else
+      AddSubCommand(NewDeleteAndDeselectCommand(View(), nullptr));
+  };
   if (keep.IsEmpty()) {
-    AddSubCommand(NewDeleteAndDeselectCommand(View(), nullptr));
+    removeFloat();
     return;
   }
   PlaneRef kept;
@@ -47,11 +65,37 @@ void TFloatMaskChangeCommand::Prepare() {
   Poll();
   source_->RenderMaskInto(kept);
   Poll();
+  PlaneRef cutPart;
+  if (dropCutPart_) {
+    // What the change takes off the float: for subtract the float's mask
+    // inside the shape, for intersect the mask outside it.
+    if (mask)
+      mask->CopyRectToNew(cutPart, cut, false);
+    else
+      NewSingleBlockPlaneOver(cutPart, cut);
+    TTileIterator pieces(kept, cut.Intersect(keep));
+    TilePiece piece;
+    while (pieces.Next(piece)) {
+      TTileIterator inner(cutPart, piece.rect);
+      TilePiece p;
+      while (inner.Next(p)) {
+        TTileReadLock shapeLock(kept.Get(), p);
+        TTileWriteLock cutLock(cutPart.Get(), p);
+        sele::SubtractMask::Call(shapeLock.Pixels(), cutLock.Pixels(), p.rows, p.columns, shapeLock.RowStride(),
+                                 cutLock.RowStride(), subtract ? 1 : 0);
+      }
+    }
+  }
   CombineSelectionMasks(mask, kept, combineMode_);
   Poll();
   if (!kept) {
-    AddSubCommand(NewDeleteAndDeselectCommand(View(), nullptr));
+    removeFloat();
     return;
+  }
+  if (dropCutPart_) {
+    AddSubCommand(InitializedCommand(new TDropFloatPartCommand, [&](TDropFloatPartCommand* c) {
+      c->InitDrop(GetCommandNumber(), View(), cutPart);
+    }));
   }
   if (kept->Bounds() != floatRect) {
     FloatImageRef trimmed;
@@ -71,11 +115,79 @@ void TFloatMaskChangeCommand::Prepare() {
 }
 
 TFloatMaskChangeCommand* NewFloatMaskChangeCommand(CommandNumber number, TView* view, int32_t combineMode,
-                                                   const MaskSourceRef& source) {
+                                                   const MaskSourceRef& source, bool dropCutPart) {
   return InitializedCommand(new TFloatMaskChangeCommand, [&](TFloatMaskChangeCommand* c) {
     c->InitForView(number, view, true, true);
-    c->SetChange(combineMode, source);
+    c->SetChange(combineMode, source, dropCutPart);
   });
+}
+
+// ---- Dropping the cut part ----
+
+TDropFloatPartCommand::~TDropFloatPartCommand() {
+  cutMask_.Clear();
+  DisposeChannelPlanes(planes_);
+}
+
+void TDropFloatPartCommand::InitDrop(CommandNumber number, TView* view, const PlaneRef& cutMask) {
+  InitForView(number, view, true, true);
+  cutMask_ = cutMask;
+  targets_ = ViewTargetMask(view, Document());
+}
+
+void TDropFloatPartCommand::Prepare() {
+  struct ReleaseMask {
+    PlaneRef& mask;
+    ~ReleaseMask() { mask.Clear(); }
+  } release{cutMask_};
+  if (!cutMask_) return;
+  cutMask_->GetContentBounds(cutBounds_, 0);
+  if (cutBounds_.IsEmpty()) return;
+  TImageDocument* document = Document();
+  TLayeredImage* image = document->GetLayeredImage();
+  TFloatImage* floating = image->GetFloat();
+  if (floating == nullptr) {
+    cutBounds_ = LongRect{};
+    return;
+  }
+  PlaneRef first;
+  image->GetFirstChannelRef(first);
+  alignedRect_ = cutBounds_;
+  if (first) first->AlignRectToTiles(alignedRect_);
+  image->SaveUnderFloat(alignedRect_);
+  Poll();
+  ChannelPlanes under;
+  image->GetBackupChannels(under);
+  ChannelMaskBits channels = targets_ & ChannelPlanesMask(under);
+  if (under[kTransparencySlot]) channels |= ChannelMask(kTransparencySlot);
+  AllocateChannelPlanesLike(planes_, channels, alignedRect_, under);
+  Poll();
+  for (int16_t slot = 0; slot < kChannelSlotCount; ++slot)
+    if (planes_[slot]) under[slot]->CopyTo(planes_[slot], alignedRect_.Intersect(under[slot]->Bounds()), false);
+  // A float over the same pixels, cut to the part that leaves.
+  ChannelPlanes pixels;
+  floating->GetTargetChannels(pixels);
+  FloatImageRef part;
+  NewFloatFromPlanes(part, document, pixels);
+  part->SetShapePlane(cutMask_);
+  part->SetLayerMaskPlane(floating->LayerMaskPlane());
+  part->Blend() = floating->Blend();
+  part->UpdateChannelMap();
+  const bool changesTransparency = BlendStateModeTest(part->Blend()) && image->GetUsableTransparency(targets_);
+  const PlaneRef transparency = changesTransparency ? planes_[kTransparencySlot] : PlaneRef();
+  part->BlendInto(planes_, transparency, image->LayerChannelCount(), cutBounds_);
+}
+
+void TDropFloatPartCommand::DoImage() {
+  if (cutBounds_.IsEmpty()) return;
+  TImageDocument* document = Document();
+  ChannelPlanes under;
+  document->GetLayeredImage()->GetBackupChannels(under);
+  for (int16_t slot = 0; slot < kChannelSlotCount; ++slot)
+    if (planes_[slot] && under[slot]) under[slot]->SwapRect(planes_[slot], alignedRect_);
+  // The float is blended again over what lies under it now.
+  document->SetPendingRedraw();
+  document->InvalidateChannelsInRect(targets_, cutBounds_);
 }
 
 // ---- The exchanges ----

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "imagedata/ChannelMasks.h"
+#include "imagedata/ChannelPlanes.h"
 #include "imagedata/TiledPlane.h"
 #include "imagedata/commands/ImageCommand.h"
 #include "imagedata/commands/MaskSource.h"
@@ -16,7 +17,9 @@
 class TFloatMaskChangeCommand final : public TImageCommand {
  public:
   ~TFloatMaskChangeCommand() override;
-  void SetChange(int32_t combineMode, const MaskSourceRef& source);
+  // With dropCutPart (the type lasso's trim) the part cut off the float
+  // stays on the image instead of going with it.
+  void SetChange(int32_t combineMode, const MaskSourceRef& source, bool dropCutPart);
 
  protected:
   void Prepare() override;
@@ -24,6 +27,27 @@ class TFloatMaskChangeCommand final : public TImageCommand {
  private:
   int32_t combineMode_ = 2;
   MaskSourceRef source_;
+  bool dropCutPart_ = false;
+};
+
+// The part of a float that a trim cuts off, blended into the pixels under
+// the float: it stays in the image when the float is later merged or
+// removed. Doing, undoing and redoing exchange those pixels' tiles.
+class TDropFloatPartCommand final : public TImageCommand {
+ public:
+  ~TDropFloatPartCommand() override;
+  void InitDrop(CommandNumber number, TView* view, const PlaneRef& cutMask);
+
+ protected:
+  void Prepare() override;
+  void DoImage() override;
+
+ private:
+  PlaneRef cutMask_;
+  LongRect cutBounds_;
+  LongRect alignedRect_;
+  ChannelPlanes planes_;
+  ChannelMaskBits targets_ = 0;
 };
 
 // An exchange with the float over a rectangle, then the float's area drawn
@@ -65,4 +89,4 @@ class TFloatSwapCommand final : public TFloatPartCommand {
 
 // Mode 2 (subtract) or 3 (intersect).
 TFloatMaskChangeCommand* NewFloatMaskChangeCommand(CommandNumber number, TView* view, int32_t combineMode,
-                                                   const MaskSourceRef& source);
+                                                   const MaskSourceRef& source, bool dropCutPart = false);

@@ -102,12 +102,10 @@ int32_t GetSelectionCombineMode(const EventRecord& event, TRasterView* view) {
 
 void ApplySelectionChange(CommandNumber number, TRasterView* view, int32_t combineMode, const MaskSourceRef& source,
                           bool dropCutPart) {
-  // The type lasso's trim, which drops the cut part onto the image, is not
-  // there yet: its float is merged by the change's Defloat instead.
-  const bool trimsFloat = (combineMode == kCombineSubtract || combineMode == kCombineIntersect) && !dropCutPart &&
+  const bool trimsFloat = (combineMode == kCombineSubtract || combineMode == kCombineIntersect) &&
                           view->Document()->FloatChannelsMatch(view->TargetMask());
   if (trimsFloat)
-    PostImageCommand(NewFloatMaskChangeCommand(number, view, combineMode, source));
+    PostImageCommand(NewFloatMaskChangeCommand(number, view, combineMode, source, dropCutPart));
   else
     PostImageCommand(NewSelectionChangeCommand(number, view, combineMode, source));
 }

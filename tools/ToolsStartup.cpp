@@ -9,6 +9,7 @@
 #include "tools/MouseSampler.h"
 #include "tools/MoveTool.h"
 #include "tools/PaintTools.h"
+#include "tools/QuickMaskCommands.h"
 #include "tools/SelectionCommands.h"
 #include "tools/SelectionTools.h"
 #include "tools/TabletPressure.h"
@@ -16,6 +17,7 @@
 #include "tools/Tool.h"
 #include "tools/ToolReadouts.h"
 #include "tools/ToolsPaletteSetup.h"
+#include "tools/ZoomCommands.h"
 #include "views/RasterView.h"
 #include "views/ViewServices.h"
 
@@ -57,6 +59,8 @@ void InstallTools() {
   InstallMouseSampling();
   InstallSelectionCommands();
   InstallSelectionTools();
+  InstallQuickMaskCommands();
+  InstallZoomCommands();
   // The pen's end in use is part of every modifier snapshot.
   SetModifierStateRoutine([](bool) { return uint32_t(prss::PointerType::Call()); });
   RegisterToolReadouts();

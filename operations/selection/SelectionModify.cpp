@@ -11,12 +11,15 @@
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "operations/AreaFilters.h"
 #include "operations/filters/ImageServices.h"
+#include "operations/selection/DefringeCommands.h"
 #include "shell/MenuManager.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "tools/MaskSources.h"
+#include "tools/Defringe.h"
 #include "tools/MaskSpread.h"
+#include "tools/ToolTargets.h"
 #include "views/RasterView.h"
 #include "views/ViewMenuState.h"
 
@@ -227,10 +230,22 @@ void SelectModifyBehaviour::WriteBlock(TStreamWriter& writer) {
 
 void SelectModifyBehaviour::SetupMenus(PrefsViewContext& context) {
   const ViewMenuState* state = AsViewMenuState(context);
-  if (state == nullptr || state->imageDocument == nullptr || !state->hasSelection) return;
-  SetCommandEnabled(kBorderCommand, true);
-  if (state->selectionCoversAll) return;
-  for (CommandNumber command : {kFeatherCommand, kSmoothCommand, kExpandCommand, kContractCommand})
+  if (state == nullptr || state->imageDocument == nullptr) return;
+  if (state->hasSelection) {
+    SetCommandEnabled(kBorderCommand, true);
+    if (!state->selectionCoversAll)
+      for (CommandNumber command : {kFeatherCommand, kSmoothCommand, kExpandCommand, kContractCommand})
+        SetCommandEnabled(command, true);
+  }
+  // Defringe and the mattes: on a float that holds the targets, or without
+  // a selection on a transparent layer whose channels are targeted.
+  ErrorCode alert = 0;
+  if (state->depth != 8 || state->rasterView == nullptr || !CheckChannelTarget(state->rasterView, alert)) return;
+  const bool onLayer = !state->hasSelection && !state->noLayerList && state->hasTransparency &&
+                       state->targetsWithinLayerChannels;
+  if (!state->floatHasTargets && !onLayer) return;
+  for (CommandNumber command : {kMattingMenuCommand, kDefringeCommand, kRemoveBlackMatteCommand,
+                                kRemoveGreyMatteCommand, kRemoveWhiteMatteCommand})
     SetCommandEnabled(command, true);
 }
 
@@ -258,6 +273,18 @@ bool SelectModifyBehaviour::DoMenuCommand(int32_t command, PrefsViewContext& con
     case kContractCommand:
       RunValueDialog(kContractDialogTemplate, FourCC("cntL"), FourCC("wide"), contractAmount, 1, 16);
       PostImageCommand(NewContractCommand(view, contractAmount));
+      return true;
+    case kDefringeCommand: {
+      RunValueDialog(kDefringeDialogTemplate, FourCC("defL"), FourCC("wide"), defringeWidth, 1, 64);
+      const bool onFloat = state->imageDocument->FloatHasChannels(state->targetMask);
+      PostImageCommand(onFloat ? NewDefringeFloatCommand(kDefringeCommand, view, defringeWidth, kNothingCoveredError)
+                               : NewDefringeLayerCommand(kDefringeCommand, view, defringeWidth, kNothingCoveredError));
+      return true;
+    }
+    case kRemoveBlackMatteCommand:
+    case kRemoveGreyMatteCommand:
+    case kRemoveWhiteMatteCommand:
+      PostImageCommand(NewMatteCommand(CommandNumber(command), view));
       return true;
     default: return false;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tools/HandZoomTools.h"
+#include "tools/ZoomCommands.h"
 #include "views/RasterView.h"
 
 namespace {
@@ -51,6 +52,20 @@ TEST(ZoomStepsTest, TheDefaultPolicyResizesForTheMenusOnly) {
   EXPECT_FALSE(ShouldResizeWindowOnZoom(nullptr, kZoomInResizeBit));
   GetZoomTool()->SetResizeOption(0);
   EXPECT_TRUE(ShouldResizeWindowOnZoom(nullptr, kZoomInResizeBit));
+}
+
+TEST(ZoomStepsTest, TheZoomFactorDialogsAnswerIsClampedToTheView) {
+  struct Case {
+    int32_t value;
+    bool reduce;
+    int16_t smallest, factor;
+  } cases[] = {
+      {4, false, -16, 4}, {4, true, -16, -4}, {1, true, -16, 1},   {1, false, -16, 1},
+      {16, true, -16, -16}, {99, false, -16, 16}, {99, true, -16, -16}, {12, true, -8, -8},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZoomFactorFromDialog(c.value, c.reduce, c.smallest, kMaxZoom), c.factor)
+        << c.value << (c.reduce ? " reduce" : " enlarge");
 }
 
 }  // namespace

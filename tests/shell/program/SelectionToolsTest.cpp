@@ -230,6 +230,59 @@ TEST(SelectionToolsTest, TheLassoClosesAtTheRelease) {
   EXPECT_EQ(outside, 0);
 }
 
+// Alt held at the release goes on as a polygon: the last point follows the
+// pointer, a click adds a corner, letting Alt go snaps the last point back
+// to that corner and closes.
+TEST(SelectionToolsTest, TheLassoGoesOnAsAPolygonWhileAltIsHeld) {
+  LongRect polygon;
+  uint8_t inside = 0, outside = 255, followed = 255;
+  CommandNumber last = 0;
+  std::vector<Step> steps{NewTestDocument()};
+  steps.push_back([&] {
+    DrawAtIdle();
+    auto press = [](bool down) { return [down](POINT) { InjectMouseButton(VK_LBUTTON, down); }; };
+    // Alt is held from the press (it does not change the mode) and let go
+    // while the pointer is away from the last corner.
+    Track(GetLassoTool(false), 10, 10, {VK_MENU},
+          {MoveTo(10, 25), MoveTo(10, 40), Hold(), press(false), Hold(), MoveTo(25, 40), MoveTo(40, 40), Hold(),
+           press(true), Hold(), press(false), Hold(), MoveTo(40, 20), Hold(), Hold(), [](POINT) { KeyUp(VK_MENU); },
+           Hold(), Hold()});
+    polygon = SelectionRect();
+    inside = SelectedAt(18, 30);
+    outside = SelectedAt(35, 15);
+    followed = SelectedAt(35, 25);
+    last = LastCommandNumber();
+    SaveScreen("lasso-polygon");
+  });
+  EXPECT_EQ(RunScript("lasso-polygon", std::move(steps)), 0);
+  EXPECT_FALSE(polygon.IsEmpty());
+  EXPECT_EQ(inside, 255);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(followed, 0) << "the corner that followed the pointer is not kept";
+  EXPECT_EQ(last, kLassoChangeCommand);
+}
+
+// A lasso path of two points posts no change; in replace mode it deselects.
+// (A drag gathers smoothed samples between its ends, so the path is a click.)
+TEST(SelectionToolsTest, ALassoOfTwoPointsOnlyDeselects) {
+  LongRect before, after{1, 1, 1, 1};
+  CommandNumber last = 0;
+  std::vector<Step> steps{NewTestDocument()};
+  steps.push_back([&] {
+    DrawAtIdle();
+    Select({5, 5, 30, 30});
+    before = SelectionRect();
+    // A press and a release where it was: the path holds two points.
+    Track(GetLassoTool(false), 60, 60, {}, {Hold()});
+    after = SelectionRect();
+    last = LastCommandNumber();
+  });
+  EXPECT_EQ(RunScript("lasso-two-points", std::move(steps)), 0);
+  EXPECT_EQ(before, (LongRect{5, 5, 30, 30}));
+  EXPECT_TRUE(after.IsEmpty());
+  EXPECT_NE(last, kLassoChangeCommand);
+}
+
 TEST(SelectionToolsTest, SubtractingFromAFloatTrimsItAndUndoRestoresIt) {
   LongRect floated, trimmed, undone, gone{1, 1, 1, 1};
   bool floatAfterUndo = false;
