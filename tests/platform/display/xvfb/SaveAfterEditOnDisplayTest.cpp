@@ -69,9 +69,9 @@ TEST_F(PersonAtTheDisplay, AnEditedPhotoSavedAsTiffReadsBackWithTheEdit) {
   ASSERT_TRUE(Settled("save-tiff-options", step));
   Tool("key Return");
   const fs::path saved = folder / "edited.TIF";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved) || running_->Ended() >= 0; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved) || running_->Ended() >= 0; }, std::chrono::seconds(60)))
+      << "no TIFF file was written in " << folder << " (see " << Log() << ")";
   ASSERT_EQ(running_->Ended(), -1) << "the program ended while it saved (see " << Log() << ")";
-  ASSERT_TRUE(fs::exists(saved)) << "no TIFF file was written in " << folder;
   ASSERT_TRUE(Settled("saved", step));
   EXPECT_EQ(running_->Ended(), -1) << "the program ended after the save (see " << Log() << ")";
   EXPECT_EQ(FileBytes(photo), original) << "the opened JPEG changed";
