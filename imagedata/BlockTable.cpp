@@ -241,6 +241,9 @@ int32_t BlockTableSize() { return TableSize(); }
 
 void CompactVM(bool compactPages) {
   if (compactPages) {
+    // A transfer under way or queued names its block by id, and finishes
+    // through that id: every one ends before a block is given a new one.
+    vm::WaitAllTransfers::Call();
     int32_t i = 1;
     int32_t j = TableSize();
     while (i < j && gReserved < j) {

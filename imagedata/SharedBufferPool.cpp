@@ -12,7 +12,10 @@ struct SharedBuffers {
   int32_t pinned = 0;
 };
 
-SharedBuffers gShared;
+// The pool's record lives as long as the program: at exit the virtual memory
+// its blocks belong to may be gone already, so nothing of it is torn down
+// then (a shut-down of the virtual memory drops the pool first).
+SharedBuffers& gShared = *new SharedBuffers;
 
 // The pool's blocks are scratch memory: nothing of them is ever stored.
 void Layout(uint16_t, int16_t& rows, int32_t& width, int32_t& stride, void*) {

@@ -9,7 +9,8 @@
 constexpr int kSharedBufferCount = 4;
 
 // Makes the pool (when the preferences are loaded) and drops it (when the
-// preference units are terminated).
+// preference units are terminated; a shut-down of the virtual memory drops
+// it too, since its blocks cannot outlive the memory they live in).
 void InitSharedBufferPool();
 void DisposeSharedBufferPool();
 bool SharedBufferPoolExists();

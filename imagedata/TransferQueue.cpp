@@ -300,4 +300,9 @@ void SetTransferBuffers(uint8_t* first, uint8_t* second) {
 
 int32_t OutstandingTransfers() { return Queues().outstanding; }
 ErrorCode PendingTransferError() { return Queues().pendingError.load(); }
+VMBlockId TransferSlotBlock(int16_t slot) {
+  if (slot < 0 || slot >= kTransferSlotCount) return 0;
+  const TransferSlot& taken = Queues().slots[size_t(slot)];
+  return taken.state == kSlotFree ? 0 : taken.block;
+}
 void ResetTransferQueue() { Queues().Reset(); }

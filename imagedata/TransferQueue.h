@@ -40,5 +40,8 @@ void SetTransferBuffers(uint8_t* first, uint8_t* second);
 int32_t OutstandingTransfers();
 // The error a failed queued transfer left, 0 when none (for checks).
 ErrorCode PendingTransferError();
+// The block a taken slot transfers; 0 for a free slot or a number that names
+// no slot (for checks).
+VMBlockId TransferSlotBlock(int16_t slot);
 // Empties every queue and slot (scratch start-up, after all transfers ended).
 void ResetTransferQueue();

@@ -6,6 +6,7 @@
 #include "imagedata/BufferPool.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/PageStore.h"
+#include "imagedata/TransferQueue.h"
 
 namespace {
 
@@ -61,6 +62,12 @@ std::vector<std::string> CheckVMInvariants(bool idle) {
           if (!r.IsResident() || r.buffer != b)
             fail(Where("buffer's block does not point back at it", long(b->blockId), int(r.state)));
         }
+        // A queued transfer (slot 0 and up; an immediate one has none)
+        // finishes through the id it was given.
+        const bool inTransfer = b->state == BufferState::kWriting || b->state == BufferState::kReading;
+        if (inTransfer && b->value >= 0 && TransferSlotBlock(b->value) != b->blockId)
+          fail(Where("buffer's transfer slot names another block", long(b->blockId),
+                     long(TransferSlotBlock(b->value))));
       }
     }
     for (int s = 0; s < kBufferStateCount; ++s) {

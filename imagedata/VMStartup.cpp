@@ -139,6 +139,7 @@ void VMSetUp(const std::string& primaryVolume, const std::string& secondaryVolum
 }
 
 void VMShutDown() {
+  DisposeSharedBufferPool();
   ClearScratchChannelPlanes();
   SetVMSetUp(false);
   CloseScratch();
@@ -181,6 +182,5 @@ void VMStartUp() {
 void VMTerminate() {
   RemoveVMCleanUpCommands();
   DropBehaviours();
-  DisposeSharedBufferPool();
   VMShutDown();
 }

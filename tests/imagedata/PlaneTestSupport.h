@@ -21,6 +21,9 @@ class PlaneTest : public ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
+    // Queued paging with no worker: a transfer waits, listed, until
+    // something waits for it.
+    if (ListedTransfers()) SetIniFlag(kIniFlagVMAsyncIO, 1);
     StartVM(Budget(), false);
     ASSERT_EQ(VMPageSize(), 16384);
     Accessed().clear();
@@ -33,6 +36,8 @@ class PlaneTest : public ScratchTest {
 
   // The VM's memory budget.
   virtual int64_t Budget() const { return kTwoMiB; }
+  // Whether page transfers are queued (and stay listed) rather than done at once.
+  virtual bool ListedTransfers() const { return false; }
 
   // Blocks brought into memory for their pixels since the last clear.
   static std::set<VMBlockId>& Accessed() {

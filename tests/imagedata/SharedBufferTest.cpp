@@ -66,4 +66,21 @@ TEST_F(SharedBufferTest, AFailureGivesTheBufferBack) {
   EXPECT_EQ(PinnedSharedBuffers(), 0);
 }
 
+// A shut-down of the virtual memory takes the pool with it: the next memory
+// makes a pool of its own, and nothing of the old pool reaches its blocks.
+TEST_F(SharedBufferTest, AShutDownTakesThePoolWithIt) {
+  RemoveVMCleanUpCommands();
+  VMShutDown();
+  EXPECT_FALSE(SharedBufferPoolExists());
+  StartVM(kTwoMiB, false);
+  ASSERT_FALSE(CatchAnyFailure([] { InitSharedBufferPool(); }).raised);
+  EXPECT_EQ(LiveBlockCount(), kSharedBufferCount);
+  auto caught = CatchAnyFailure([] {
+    TSharedBufferLock lock;
+    lock.Buffer()[0] = 7;
+  });
+  EXPECT_FALSE(caught.raised) << caught.error;
+  ExpectConsistent();
+}
+
 }  // namespace

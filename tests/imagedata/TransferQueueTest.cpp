@@ -150,6 +150,73 @@ INSTANTIATE_TEST_SUITE_P(QueuedIO, ChangeDuringWriteTest, ::testing::Values(true
                            return info.param ? "ThroughWriteLock" : "MarkedAfterwards";
                          });
 
+// The clean-up before a save renumbers blocks into the ids that freed
+// blocks left, while the background writes of a changed picture (and a read)
+// are still queued, or under way on the worker: every transfer ends under the
+// id it was queued with, the moved blocks keep their data, and the books agree.
+class CompactionDuringTransfersTest : public TransferQueueTest,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CompactionDuringTransfersTest, BlocksMovedDownKeepTheirData) {
+  const bool worker = GetParam();
+  SetIniFlag(kIniFlagVMAsyncIO, 1);
+  StartVM(kTwoMiB, worker);
+  // Blocks freed later leave the first ids empty.
+  TRef<TTileTable> freed;
+  ASSERT_FALSE(CatchAnyFailure([&] { freed = NewTileTable(4, false, false, &WholePages, nullptr); }).raised);
+  ASSERT_NO_FATAL_FAILURE(MakePages(3));
+  ASSERT_EQ(table_->Id(0), 5u);
+  // Page 0 goes out to disk and is being read back; pages 1 and 2 are
+  // changed and being written.
+  auto queued = CatchAnyFailure([&] {
+    BeginWriteBatch(64);
+    for (uint16_t i = 0; i < 3; ++i) {
+      table_->Block(i).buffer->Examine();
+      AddToWriteBatch(table_->Id(i), false);
+    }
+    RunWriteBatch();
+    WaitAllTransfers();
+    VMBufferPool()->EvictLeastRecentlyUsed(3);
+    for (uint16_t i = 1; i < 3; ++i) WriteSeed(table_->Id(i), 100u + i);
+    VMLoadBlock(table_->Id(0));
+    BeginBlockReadBatch();
+    AddBlockToReadBatch(table_->Id(0), false);
+    RunBlockReadBatch();
+    BeginWriteBatch(64);
+    for (uint16_t i = 1; i < 3; ++i) {
+      table_->Block(i).buffer->Examine();
+      AddToWriteBatch(table_->Id(i), false);
+    }
+    RunWriteBatch();
+  });
+  ASSERT_FALSE(queued.raised) << queued.error;
+  if (!worker) {
+    EXPECT_EQ(OutstandingTransfers(), 3);
+    EXPECT_EQ(table_->Block(0).buffer->state, BufferState::kReading);
+    EXPECT_EQ(table_->Block(2).buffer->state, BufferState::kWriting);
+  }
+
+  freed.Clear();
+  auto cleaned = CatchAnyFailure([] { VMCleanUp(true); });
+  ASSERT_FALSE(cleaned.raised) << cleaned.error;
+  EXPECT_EQ(OutstandingTransfers(), 0);
+  // The last block takes the first free id, and so on down.
+  for (uint16_t i = 0; i < 3; ++i) EXPECT_EQ(table_->Id(i), VMBlockId(3 - i)) << i;
+  EXPECT_EQ(BlockTableSize(), 3);
+  ExpectConsistent();
+  // Out to disk and back under the new ids, every page holds its data.
+  auto back = CatchAnyFailure([&] {
+    VMBufferPool()->EvictLeastRecentlyUsed(3);
+    for (uint16_t i = 0; i < 3; ++i)
+      EXPECT_TRUE(ReadSeed(table_->Id(i), i == 0 ? 1u : 100u + i)) << "page " << i;
+  });
+  EXPECT_FALSE(back.raised) << back.error;
+  ExpectConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(QueuedIO, CompactionDuringTransfersTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OnTheWorker" : "Listed"; });
+
 // A failing disk under the worker: the failure reaches the caller quickly,
 // and the pages keep their data.
 class ScratchFaultTest : public TransferQueueTest, public ::testing::WithParamInterface<bool> {};

@@ -15,15 +15,6 @@ using namespace program_on_display;
 
 constexpr int kPhotoWidth = 240, kPhotoHeight = 160;
 
-// Grey pixels on the screen (the photo once it is greyscale).
-int Greys(const PngImage& shot) {
-  int n = 0;
-  for (uint32_t p : shot.pixels) {
-    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-    n += r == g && g == b && r > 30 && r < 225;
-  }
-  return n;
-}
 
 // Pure black and white pixels side by side on a row: a dithered bitmap.
 int Speckles(const PngImage& shot) {
@@ -63,7 +54,7 @@ TEST_F(ModeOnDisplay, GreyscaleThenBitmapByDiffusionUndoAndRedo) {
   ASSERT_TRUE(Settled("greyscale-alert", step));
   Tool("key Return");
   PngImage grey;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-greyscale", grey, [](const PngImage& s) { return Greys(s) > 20000; }))
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-greyscale", grey, [](const PngImage& s) { return GreyPixels(s) > 20000; }))
       << "the photo did not turn grey (see " << name_ << "-greyscale.png)";
   ASSERT_TRUE(Settled("greyscale", grey));
   // Quality > Mode > Bitmap, Diffusion Dither at the photo's resolution.
@@ -87,7 +78,7 @@ TEST_F(ModeOnDisplay, GreyscaleThenBitmapByDiffusionUndoAndRedo) {
   Tool("key Return");
   PngImage undone;
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-undone", undone,
-                        [](const PngImage& s) { return Greys(s) > 20000 && Speckles(s) < 1000; }))
+                        [](const PngImage& s) { return GreyPixels(s) > 20000 && Speckles(s) < 1000; }))
       << "undo did not bring the grey photo back (see " << name_ << "-undone.png)";
   ASSERT_TRUE(Settled("undone", undone));
   // Ctrl+Z redoes the bitmap.

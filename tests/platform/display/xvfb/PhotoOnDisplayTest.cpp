@@ -35,15 +35,8 @@ bool FilesUnder(const std::filesystem::path& folder) {
 
 // The samples of a binary PPM file (empty when it cannot be read).
 std::vector<uint8_t> PpmSamples(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int width = 0, height = 0, maximum = 0;
-  in >> magic >> width >> height >> maximum;
-  if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255) return {};
-  in.get();
-  std::vector<uint8_t> samples(size_t(width) * size_t(height) * 3);
-  in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size()));
-  return in ? samples : std::vector<uint8_t>{};
+  int width = 0, height = 0;
+  return program_on_display::PpmSamples(path, width, height);
 }
 
 bool Near(uint32_t pixel, const Colour& c) {

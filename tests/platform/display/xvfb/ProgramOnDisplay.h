@@ -240,6 +240,30 @@ std::string MakeJpegPhoto(const std::filesystem::path& jpeg, int width, int heig
   return jpeg.string();
 }
 
+// The samples and size of a binary PPM file (empty when it cannot be read).
+inline std::vector<uint8_t> PpmSamples(const std::filesystem::path& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255) return {};
+  in.get();
+  std::vector<uint8_t> samples(size_t(width) * size_t(height) * 3);
+  in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size()));
+  return in ? samples : std::vector<uint8_t>{};
+}
+
+// Grey pixels of a screenshot, neither near black nor near white (a photo
+// once it is greyscale).
+inline int GreyPixels(const PngImage& shot) {
+  int n = 0;
+  for (uint32_t p : shot.pixels) {
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+    n += r == g && g == b && r > 30 && r < 225;
+  }
+  return n;
+}
+
 inline uint32_t PixelAt(const PngImage& shot, int x, int y) {
   return shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
 }

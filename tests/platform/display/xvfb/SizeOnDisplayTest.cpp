@@ -36,18 +36,6 @@ std::string MakePhoto(const std::filesystem::path& folder) {
   return jpeg.string();
 }
 
-// The samples and size of a binary PPM file.
-std::vector<uint8_t> PpmSamples(const std::filesystem::path& path, int& width, int& height) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maximum = 0;
-  in >> magic >> width >> height >> maximum;
-  if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255) return {};
-  in.get();
-  std::vector<uint8_t> samples(size_t(width) * size_t(height) * 3);
-  in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size()));
-  return in ? samples : std::vector<uint8_t>{};
-}
 
 TEST_F(PersonAtTheDisplay, PhotoSizeToHalfTheWidthRotateRightAndSaveAsTiff) {
   for (const char* tool : {"/usr/bin/cjpeg", "/usr/bin/djpeg", "/usr/bin/tiffinfo", "/usr/bin/tifftopnm"})
