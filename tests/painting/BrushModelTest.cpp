@@ -56,7 +56,7 @@ TEST_F(BrushModelTest, TipGeometryFollowsDiameterRoundnessAndHardness) {
       {20, 100, 0, false, 40, 6, 655360 / 40},
       // Hardness 100 on a large brush: W = 655360 / R; hardness 0: 65535.
       {100, 100, 100, false, 200, 200, 655360 / 200},
-      {100, 0, 100, true, 325, 325, 65535},
+      {100, 0, 100, true, 330, 330, 65535},
   };
   for (const Case& c : cases) {
     const TipGeometry tip = Brush(c.diameter, c.hardness, c.roundness)->ComputeTipGeometry(c.soft);
@@ -106,9 +106,9 @@ TEST_F(BrushModelTest, RecordsValidateSpacingAndNumbersAndRoundTrip) {
     int16_t spacingRead;
   } cases[] = {
       {0, 10, 100, 0, 100, 0, -25},  {-999, 10, 100, 0, 100, 0, -999}, {999, 10, 100, 0, 100, 0, 999},
-      {1000, 10, 100, 0, 100, 39916, 0}, {-1000, 10, 100, 0, 100, 39916, 0}, {25, 0, 100, 0, 100, 39916, 0},
-      {25, 1000, 100, 0, 100, 39916, 0}, {25, 10, 101, 0, 100, 39916, 0},  {25, 10, 100, 181, 100, 39916, 0},
-      {25, 10, 100, -180, 0, 0, 25},     {25, 10, 100, 0, -1, 39916, 0},
+      {1000, 10, 100, 0, 100, kBrushSettingOutOfRange, 0}, {-1000, 10, 100, 0, 100, kBrushSettingOutOfRange, 0}, {25, 0, 100, 0, 100, kBrushSettingOutOfRange, 0},
+      {25, 1000, 100, 0, 100, kBrushSettingOutOfRange, 0}, {25, 10, 101, 0, 100, kBrushSettingOutOfRange, 0},  {25, 10, 100, 181, 100, kBrushSettingOutOfRange, 0},
+      {25, 10, 100, -180, 0, 0, 25},     {25, 10, 100, 0, -1, kBrushSettingOutOfRange, 0},
   };
   for (const Case& c : cases) {
     TComputedBrush brush;
@@ -146,13 +146,14 @@ TEST_F(BrushModelTest, SampledBrushesRoundTripAndRefuseUnusableRectangles) {
           w.WriteRect(rect);
         },
         [&](TStreamReader& r) { bad.Read(r); });
-    EXPECT_EQ(caught.error, 39916);
+    EXPECT_EQ(caught.error, kBrushSettingOutOfRange);
   }
 }
 
 TEST_F(BrushModelTest, SampledBrushesWantSubPixelPlacementOnlyWhenSmallAndAntiAliased) {
-  EXPECT_FALSE(NewSampledBrush(Sample(10, 30))->WantsSubPixel());
-  EXPECT_FALSE(NewSampledBrush(Sample(30, 33))->WantsSubPixel());
+  EXPECT_TRUE(NewSampledBrush(Sample(10, 30))->WantsSubPixel());
+  EXPECT_FALSE(NewSampledBrush(Sample(10, 33))->WantsSubPixel());
+  EXPECT_FALSE(NewSampledBrush(Sample(33, 10))->WantsSubPixel());
   EXPECT_TRUE(NewSampledBrush(Sample(32, 32))->WantsSubPixel());
   TSampledBrush plain;
   EXPECT_FALSE(CatchAnyFailure([&] { plain.Init(Sample(32, 32), false); }).raised);

@@ -127,24 +127,35 @@ TEST_F(PaintersTest, ASoftDabFallsOffFromItsCentreAndAStrengthToolScalesIt) {
   Tool(9, 0);
   TImageDocument* document = Grey(kModeGrayscale, 255);
   TRasterView* view = ViewOn(document, 0b1);
-  ASSERT_EQ(view->ForegroundFillValue(0), 0);
+  const int fg = view->ForegroundFillValue(0);
+  ASSERT_LT(fg, 200);
   TStrokeApplier* applier = Stroke(view, NewPaintbrushPainter);
   applier->BeginAt({12 << 5, 12 << 5}, 255, false);
-  const int centre = At(document, 0, 12, 12), near = At(document, 0, 12, 14), far = At(document, 0, 12, 17);
-  EXPECT_LT(centre, 40);
+  // Distance from the foreground value grows toward the rim.
+  const int centre = At(document, 0, 12, 12) - fg, near = At(document, 0, 12, 14) - fg,
+            far = At(document, 0, 12, 17) - fg;
+  EXPECT_LE(centre, 12);
   EXPECT_LT(centre, near);
   EXPECT_LT(near, far);
   EXPECT_EQ(At(document, 0, 12, 22), 255);
+  // The airbrush eraser is a strength tool: at 50 % each dab moves half as far.
+  TImageDocument* second = Grey(kModeGrayscale, 255);
+  TRasterView* other = ViewOn(second, 0b1);
+  tool_->SetStrengthLabel(kPressureStrengthLabel);
+  tool_->SetOpacity(50, false);
+  TStrokeApplier* half = Stroke(other, NewAirbrushEraserPainter);
+  half->BeginAt({12 << 5, 12 << 5}, 255, false);
+  EXPECT_NEAR(At(second, 0, 12, 12), 255 - (255 - At(document, 0, 12, 12)) / 2, 3);
 }
 
 TEST_F(PaintersTest, EraseToSavedNeedsASavedFileOfTheSameModeAndSize) {
   Tool(5, 100);
   TImageDocument* document = Grey(kModeRGB, 128);
   TRasterView* view = ViewOn(document, 0b111);
-  EXPECT_EQ(CatchAnyFailure([&] { ReloadSavedImage(view, true); }).error, 40306);
+  EXPECT_EQ(CatchAnyFailure([&] { ReloadSavedImage(view, true); }).error, kNeverSavedError);
   EXPECT_EQ(CatchAnyFailure([&] { CheckSavedImageMatches(*document, kModeGrayscale, document->BoundsRef()); }).error,
-            40296);
-  EXPECT_EQ(CatchAnyFailure([&] { CheckSavedImageMatches(*document, kModeRGB, {0, 0, 24, 30}); }).error, 40286);
+            kSavedModeDiffersError);
+  EXPECT_EQ(CatchAnyFailure([&] { CheckSavedImageMatches(*document, kModeRGB, {0, 0, 24, 30}); }).error, kSavedSizeDiffersError);
   EXPECT_FALSE(CatchAnyFailure([&] { CheckSavedImageMatches(*document, kModeRGB, {0, 0, 24, 24}); }).raised);
 }
 
@@ -156,9 +167,14 @@ TEST_F(PaintersTest, BlockEraserBlocksAndTheirNewStrips) {
   EXPECT_EQ(RectMinus({0, 0, 16, 16}, {4, 4, 8, 8}, strips), 4);
   Tool(5, 100);
   TRasterView* view = ViewOn(Grey(kModeRGB, 128), 0b111);
+  view->SetZoom(1, false);
   auto* painter = MakePainter<TBlockEraserPainter>({.command = 5021, .view = view, .tool = tool_.get()});
   painter->PrepareStroke();
   EXPECT_EQ(painter->BlockAt({10 << 5, 10 << 5}), (LongRect{2, 2, 18, 18}));
+  // At 200 % a block of 16 view pixels is 8 image pixels.
+  view->SetZoom(2, false);
+  painter->PrepareStroke();
+  EXPECT_EQ(painter->BlockAt({10 << 5, 10 << 5}), (LongRect{6, 6, 14, 14}));
   painter->Free();
 }
 

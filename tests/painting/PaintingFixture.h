@@ -9,6 +9,7 @@
 #include "framework/streams/StreamWriter.h"
 #include "painting/BrushList.h"
 #include "painting/ComputedBrush.h"
+#include "pixels/ArithmeticTables.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "toolbox/Memory.h"
 #include "tools/PaintTools.h"
@@ -18,6 +19,7 @@ class PaintingTest : public CommandTest {
  protected:
   void SetUp() override {
     CommandTest::SetUp();
+    ASSERT_TRUE(InitPixelTables(0, 0));
     GetBrushList().RemoveAll();
     SetBrushIdCounter(0);
   }

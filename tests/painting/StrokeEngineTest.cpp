@@ -3,7 +3,7 @@
 // and toward the background colour, and pressure that shrinks the step.
 #include <gtest/gtest.h>
 
-#include "painting/StrokePainter.h"
+#include "painting/BrushPainters.h"
 #include "tests/painting/PaintingFixture.h"
 #include "tools/MouseSample.h"
 
@@ -161,11 +161,15 @@ TEST_F(StrokeEngineTest, PressureShrinksTheStepButNeverBelowOneUnit) {
   q->BeginAt(Px(0, 0), 255, false);
   q->LineTo(Px(0, 30), 255);
   EXPECT_EQ(q->Columns(), (std::vector<int32_t>{0, 10, 20, 30}));
-  // Dab pressures follow the segment.
+  // Dab pressures follow the segment; the lower end pressure shrinks the
+  // step to (10 x (32 + 55 x 223 / 255) + 127) / 255 = 3.
   RecordingPainter* r = Start(true);
   r->BeginAt(Px(0, 0), 255, false);
   r->LineTo(Px(0, 10), 55);
-  EXPECT_EQ(r->dabs.back().pressure, 55);
+  ASSERT_EQ(r->dabs.size(), 4u);
+  EXPECT_EQ(r->dabs[1].at.h, 3);
+  EXPECT_EQ(r->dabs[1].pressure, 195);
+  EXPECT_EQ(r->dabs[3].pressure, 75);
 }
 
 TEST_F(StrokeEngineTest, FlushAreasFollowDabSizeSpacingAndZoom) {
