@@ -48,6 +48,7 @@ struct Scene {
       view = new TRasterView;
       view->SetDocument(document);
       view->SetTargetChannels(0b111);
+      view->SetZoom(1, false);
       view->PrepareDisplay(true, false);
       NewOffscreenPort(window, 32, {0, 0, kWindowHeight, kWindowWidth}, nullptr);
       SetCurrentPort(window);
@@ -132,6 +133,10 @@ void SampleWithFlush(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     stroke.applier->LineTo(Px(row, h), 255);
     stroke.applier->FlushDisplay();
+    // The view has no window here: the redraw of the painted area is done
+    // into the offscreen window directly, as the flush does on screen.
+    const LongRect painted{row - 90, h - 96, row + 90, h + 90};
+    scene.view->RenderImageRect(scene.view->ImageToViewRect(painted), scene.window->pixels, {0, 0});
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(times.begin(), times.end());
