@@ -24,6 +24,7 @@
 #include "operations/RotateCommands.h"
 #include "operations/TransformTools.h"
 #include "operations/ThumbnailReduction.h"
+#include "painting/PaintStroke.h"
 #include "pixels/PixelRoutines.h"
 #include "plugins/DisplayPixels.h"
 #include "plugins/FilterMenu.h"
@@ -114,6 +115,7 @@ void InstallImageDocumentEngine() {
   InstallAdjustments();
   InstallModeConversion();
   InstallTools();
+  InstallPainting();
   InstallFeatherPass();
   InstallPreviewDialogs();
   InstallThumbnailReduction();

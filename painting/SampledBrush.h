@@ -1,0 +1,38 @@
+#pragma once
+// The sampled brush: an 8-bit grey picture (0 no paint, 255 full paint)
+// taken from a selection; the picture's bounds give the brush's size.
+#include <memory>
+
+#include "imagedata/TiledPlane.h"
+#include "painting/Brush.h"
+
+class TSampledBrush : public TBrush {
+ public:
+  // Spacing 25; rebuilds the images.
+  void Init(const PlaneRef& sample, bool antiAliased);
+
+  bool WantsSubPixel() const override;
+  LongRect RenderDabMasks(bool soft, bool subPixel, int16_t planes, const LongRect& margin) override;
+  void Read(TStreamReader& reader) override;
+  void Write(TStreamWriter& writer) const override;
+  int16_t GetKind() const override { return 2; }
+  void RebuildImages() override;
+  int16_t GetSize() const override;
+  int16_t GetShortSize() const override;
+
+  const PlaneRef& Sample() const { return sample_; }
+  bool AntiAliased() const { return antiAliased_; }
+
+ private:
+  LongRect SampleRect() const;
+  // Copies the sample's rows into an 8-bit buffer of the given stride.
+  void CopySample(uint8_t* destination, int32_t stride, const LongRect& part) const;
+
+  PlaneRef sample_;
+  bool antiAliased_ = true;
+};
+
+// A sample of at most this many pixels each way is accepted from a record.
+constexpr int32_t kMaxSampleSide = 4096;
+
+std::unique_ptr<TSampledBrush> NewSampledBrush(const PlaneRef& sample);
