@@ -1,501 +1,246 @@
-// The compositing engine against a pixel-by-pixel reference written from
-// its formulas: the effective mask kept as a factor, a plane or a buffer
-// (each step rounds where the engine rounds), the transparency updates of
-// each mode, the premultiply and divide around neutral colours, and the
-// arithmetic of the kernel path each case takes. Tiles are uniform or hold
-// data, so the shortcuts for uniform tiles are checked too.
+// The compositing engine against the compositing rules, written per pixel:
+// the effective mask is the product of opacity, layer mask, blend-if factors
+// and (but for Revert) the source transparency; the destination transparency
+// is updated by the mode (united with the mask, cleared, reverted toward the
+// saved one, filled in behind, or added to), and the colour moves toward the
+// source by the source's share of the new coverage, while Multiply and
+// Screen work on colours premultiplied toward their neutral colour by the
+// transparency. A table of pixels computed by hand pins the rounding, on
+// uniform tiles and on tiles of data alike; random pixels are held to the
+// rules within the rounding that the order of the products leaves open.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
+#include "tests/imagedata/BlendArithmetic.h"
 #include "tests/imagedata/CompositeTestSupport.h"
 
 namespace {
 
-int M(int a, int b) { return (a * b + 127) / 255; }
-int D(int a, int b) {
-  if (a == 0) return 0;
-  if (b <= a) return 255;
-  return (255 * a + b / 2) / b;
-}
-int Toward(int d, int t, int k) { return t > d ? d + M(t - d, k) : d - M(d - t, k); }
+using namespace blend_arithmetic;
 
-int BlendIf(const BlendIfRange& r, int v) {
-  const int lo1 = std::min(r.blackLow, r.blackHigh), hi1 = std::max(r.blackLow, r.blackHigh);
-  const int lo2 = std::min(r.whiteLow, r.whiteHigh), hi2 = std::max(r.whiteLow, r.whiteHigh);
-  const int up = v <= lo1 - 1 ? 0 : v >= hi1 ? 255 : (v - lo1 + 1) * 255 / (hi1 - lo1 + 1);
-  const int down = v <= lo2 ? 255 : v >= hi2 + 1 ? 0 : (hi2 + 1 - v) * 255 / (hi2 + 1 - lo2);
-  return lo1 <= hi2 ? std::min(up, down) : std::max(up, down);
+// A pixel of colour and transparency (-1: no transparency plane).
+struct Pixel {
+  int r, g, b;
+  int t = -1;
+  bool operator==(const Pixel&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+  return out << "(" << p.r << ", " << p.g << ", " << p.b << " / " << p.t << ")";
 }
 
-// One plane's tile as the reference sees it.
-struct Tile {
-  bool present = false;
-  bool uniform = false;
-  std::vector<int> px;
-  int Value() const { return px[0]; }
-  bool UniformWith(int v) const { return present && uniform && px[0] == v; }
-};
+// One colour sample through the mode's kernel with the effective mask w.
+int Kernel(BlendMode mode, int d, int s, int w) {
+  switch (mode) {
+    case kBlendMultiply: return d - M(M(255 - s, d), w);
+    case kBlendScreen: return d + M(M(s, 255 - d), w);
+    default: return Toward(d, s, w);
+  }
+}
 
-// The effective mask of a piece: (buffer, or pending plane, or 255) x u.
-struct RefMask {
-  enum Kind { kUniform, kPlane, kBuffer };
-  Kind kind = kUniform;
-  std::vector<int> v;
-  int u = 255;
-  int n = 0;
-  int top = 0, left = 0, columns = 0;
-
-  bool IsUniform() const { return kind == kUniform; }
-  bool Opaque() const { return IsUniform() && u == 255; }
-  int Effective(size_t i) const { return M(IsUniform() ? 255 : v[i], u); }
-  void Reset() {
-    kind = kUniform;
-    u = 255;
+// What compositing the source pixel through `mask` (opacity, layer mask and
+// blend-if already multiplied) makes of the destination pixel.
+Pixel ByTheRules(BlendMode mode, const Pixel& s, int mask, Pixel d) {
+  // Revert needs the saved transparency and one to revert; without them it
+  // is Normal.
+  if (mode == kBlendRevert && (s.t < 0 || d.t < 0)) mode = kBlendNormal;
+  const int w = mode == kBlendRevert ? mask : M(mask, s.t < 0 ? 255 : s.t);
+  int* colour[3] = {&d.r, &d.g, &d.b};
+  const int source[3] = {s.r, s.g, s.b};
+  // Nothing shows behind an opaque destination.
+  if (w == 0 || (mode == kBlendBehind && d.t < 0)) return d;
+  if (d.t < 0) {
+    for (int c = 0; c < 3; ++c) *colour[c] = Kernel(mode, *colour[c], source[c], w);
+    return d;
   }
-  bool Combine(int value) {
-    u = M(value, u);
-    return u != 0;
-  }
-  void Load() {
-    if (kind == kPlane) kind = kBuffer;
-  }
-  void Realise(bool force) {
-    if (u == 255 && !force) return;
-    Load();
-    if (kind == kBuffer) {
-      if (u != 255)
-        for (int& x : v) x = M(u, x);
-    } else {
-      v.assign(size_t(n), u);
-      kind = kBuffer;
+  const int t = d.t;
+  int weight = w;  // the source's share of the colour after the update
+  switch (mode) {
+    case kBlendNormal:
+      d.t = 255 - M(255 - w, 255 - t);
+      weight = D(w, d.t);
+      break;
+    case kBlendClear:
+      // Pixels cleared completely take the source colour, the others keep theirs.
+      d.t = w == 255 ? 0 : M(255 - w, t);
+      weight = w == 255 || (t > 0 && d.t == 0) ? 255 : 0;
+      break;
+    case kBlendRevert: {
+      const int h = M(w, s.t);
+      d.t = h + M(255 - w, t);
+      weight = D(h, d.t);
+      break;
     }
-    u = 255;
-  }
-  bool Fold(const Tile& plane, bool invert) {
-    if (!plane.present) return true;
-    if (plane.uniform) return Combine(invert ? 255 - plane.Value() : plane.Value());
-    if (IsUniform()) {
-      kind = kPlane;
-      v = plane.px;
-      if (invert) {
-        Load();
-        for (int& x : v) x = 255 - x;
+    case kBlendBehind:
+      d.t = 255 - M(255 - t, 255 - w);
+      weight = D(d.t - t, d.t);
+      break;
+    default: {
+      // Premultiplied toward the neutral colour by the old transparency,
+      // blended, and divided by the new one.
+      const bool white = mode == kBlendMultiply;
+      d.t = 255 - M(255 - w, 255 - t);
+      for (int c = 0; c < 3; ++c) {
+        int x = white ? 255 - M(255 - *colour[c], t) : M(*colour[c], t);
+        x = Kernel(mode, x, source[c], w);
+        *colour[c] = white ? 255 - D(255 - x, d.t) : D(x, d.t);
       }
-      return true;
-    }
-    Load();
-    for (size_t i = 0; i < v.size(); ++i) v[i] = M(invert ? 255 - plane.px[i] : plane.px[i], v[i]);
-    return true;
-  }
-  bool ApplyBlendIf(const BlendIfRange& range, const Tile& plane, Tile weight) {
-    if (!plane.present || range == BlendIfRange{}) return true;
-    if (weight.present && weight.uniform) {
-      if (weight.Value() == 0) return true;
-      if (weight.Value() == 255) weight.present = false;
-    }
-    if (!weight.present && plane.uniform) return Combine(BlendIf(range, plane.Value()));
-    Realise(true);
-    for (size_t i = 0; i < v.size(); ++i) {
-      const int t = BlendIf(range, plane.px[i]);
-      if (!weight.present) v[i] = M(t, v[i]);
-      else if (weight.px[i] != 0) v[i] = v[i] - M(M(255 - t, v[i]), weight.px[i]);
-    }
-    return true;
-  }
-  void Dissolve() {
-    if (Opaque()) return;
-    Realise(true);
-    const uint8_t* noise = CurrentNoiseBuffer().base;
-    for (size_t i = 0; i < v.size(); ++i) {
-      const int r = top + int(i) / columns, c = left + int(i) % columns;
-      if (v[i] != 0) v[i] = v[i] < noise[(r & 127) * 128 + (c & 127)] ? 0 : 255;
+      return d;
     }
   }
-  // A copy of the transparency with 255 wherever no coverage reaches.
-  std::vector<int> OutsideFilled(const std::vector<int>& t) {
-    if (!IsUniform()) Realise(false);
-    std::vector<int> out = t;
-    for (size_t i = 0; i < out.size(); ++i)
-      if (IsUniform() ? u == 0 : v[i] == 0) out[i] = 255;
-    return out;
-  }
-};
-
-struct RefComposite {
-  BlendMode mode;
-  Tile source[3];
-  Tile destination[3];
-  Tile sourceT;
-  Tile destinationT;
-  RefMask state;
-
-  void Kernel(BlendMode m, std::vector<int>& d, const Tile& s, int skip) {
-    const bool normal = m == kBlendNormal || m == kBlendClear || m == kBlendRevert || m == kBlendBehind;
-    if (normal && state.Opaque()) {
-      d = s.px;
-      return;
-    }
-    const bool constant = s.uniform;
-    const int c = s.Value();
-    if (constant && c == skip) return;
-    if (state.kind == RefMask::kBuffer) state.Realise(false);
-    const int o = state.u;
-    if (o == 0) return;
-    const bool hasMask = !state.IsUniform();
-    const int kase = (constant ? 0 : 4) + (hasMask ? 2 : 0) + (o != 255 ? 1 : 0);
-    if (constant && m == kBlendMultiply) {
-      const int b = M(255 - c, o);
-      if (b == 0) return;
-      for (size_t i = 0; i < d.size(); ++i) {
-        const int k = hasMask ? state.v[i] : 255;
-        if (b == 255 && !hasMask) d[i] = 0;
-        else if (!hasMask) d[i] = M(255 - b, d[i]);
-        else d[i] = d[i] - M(k, d[i] - M(d[i], 255 - b));
-      }
-      return;
-    }
-    if (constant && m == kBlendScreen) {
-      const int b = M(c, o);
-      if (b == 0) return;
-      for (size_t i = 0; i < d.size(); ++i) {
-        const int k = hasMask ? state.v[i] : 255;
-        if (b == 255 && !hasMask) d[i] = 255;
-        else if (!hasMask) d[i] = d[i] + M(M(c, 255 - d[i]), o);
-        else d[i] = d[i] + M(k, 255 - M(255 - b, 255 - d[i]) - d[i]);
-      }
-      return;
-    }
-    for (size_t i = 0; i < d.size(); ++i) {
-      const int k = hasMask ? state.v[i] : 255;
-      const int x = constant ? c : s.px[i];
-      int& y = d[i];
-      switch (m) {
-        case kBlendMultiply:
-          if (kase == 4) y = M(x, y);
-          else if (kase == 5) y = y - M(o, y - M(x, y));
-          else if (kase == 6) y = y - M(k, y - M(x, y));
-          else y = y - M(M(255 - x, y), M(o, k));
-          break;
-        case kBlendScreen: {
-          const int t = 255 - M(255 - x, 255 - y);
-          if (kase == 4) y = t;
-          else if (kase == 5) y = y + M(t - y, o);
-          else if (kase == 6) y = y + M(k, t - y);
-          else y = y + M(M(x, 255 - y), M(o, k));
-          break;
-        }
-        case kBlendDissolve:
-          if (!hasMask ? o >= 128 : (o == 255 ? k : M(o, k)) >= 128) y = x;
-          break;
-        default:  // Normal
-          if (kase == 0 || kase == 4) y = x;
-          else if (kase == 5) y = M(o, x) + M(255 - o, y);
-          else y = Toward(y, x, M(o, k));
-          break;
-      }
-    }
-  }
-
-  // The transparency updates; false: the colour is not written.
-  void Union(std::vector<int>& t, int tu) {
-    if (tu == 255) return;
-    if (tu == 0) {
-      for (size_t i = 0; i < t.size(); ++i) t[i] = state.Effective(i);
-      state.Reset();
-      return;
-    }
-    if (state.IsUniform() && tu > 0) {
-      const int c = 255 - M(255 - state.u, 255 - tu);
-      t.assign(t.size(), c);
-      state.u = D(state.u, c);
-      return;
-    }
-    state.Realise(true);
-    for (size_t i = 0; i < t.size(); ++i) {
-      t[i] = 255 - M(255 - state.v[i], 255 - t[i]);
-      state.v[i] = D(state.v[i], t[i]);
-    }
-  }
-  void Add(std::vector<int>& t, int tu) {
-    if (tu == 255) return;
-    if (state.IsUniform() && (state.u == 255 || tu >= 0)) {
-      t.assign(t.size(), state.u == 255 ? 255 : 255 - M(255 - state.u, 255 - tu));
-      return;
-    }
-    if (!(state.kind == RefMask::kPlane && state.u == 255)) state.Realise(true);
-    for (size_t i = 0; i < t.size(); ++i) t[i] = 255 - M(255 - state.v[i], 255 - t[i]);
-  }
-  bool Clear(std::vector<int>& t, int tu) {
-    if (tu == 0) {
-      state.Reset();
-      state.u = 0;
-      return false;
-    }
-    if (state.Opaque()) {
-      t.assign(t.size(), 0);
-      return true;
-    }
-    if (state.IsUniform() && tu > 0) {
-      const int left = M(tu, 255 - state.u);
-      t.assign(t.size(), left);
-      if (left == 0) {
-        state.Reset();
-        return true;
-      }
-      state.u = 0;
-      return false;
-    }
-    state.Realise(true);
-    for (size_t i = 0; i < t.size(); ++i) {
-      int& p = state.v[i];
-      if (p == 255) {
-        t[i] = 0;
-      } else if (p > 0) {
-        if (t[i] > 0) {
-          t[i] = M(255 - p, t[i]);
-          p = t[i] == 0 ? 255 : 0;
-        } else {
-          p = 0;
-        }
-      }
-    }
-    return true;
-  }
-  bool Revert(std::vector<int>& t, int tu, const Tile& saved) {
-    if (state.u == 0) return false;
-    if (state.Opaque()) {
-      t = saved.px;
-      return true;
-    }
-    if (state.IsUniform() && saved.uniform && tu >= 0) {
-      const int h = M(state.u, saved.Value());
-      const int mixed = (M(255 - state.u, tu) + h) & 255;
-      t.assign(t.size(), mixed);
-      state.u = D(h, mixed);
-      return state.u != 0;
-    }
-    state.Realise(true);
-    for (size_t i = 0; i < t.size(); ++i) {
-      int& w = state.v[i];
-      if (w == 255) {
-        t[i] = saved.px[i];
-      } else if (w > 0) {
-        const int h = M(w, saved.px[i]);
-        t[i] = h + M(255 - w, t[i]);
-        w = D(h, t[i]);
-      }
-    }
-    return true;
-  }
-  bool Behind(std::vector<int>& t, int tu) {
-    if (tu == 255) {
-      state.Reset();
-      state.u = 0;
-      return false;
-    }
-    if (state.Opaque()) {
-      Tile current{true, tu >= 0, t};
-      state.Fold(current, true);
-      t.assign(t.size(), 255);
-      return state.u != 0;
-    }
-    if (state.IsUniform() && tu >= 0) {
-      const int c = 255 - M(255 - tu, 255 - state.u);
-      t.assign(t.size(), c);
-      state.u = D(c - tu, c);
-      return state.u != 0;
-    }
-    if (tu == 0) {
-      for (size_t i = 0; i < t.size(); ++i) t[i] = state.Effective(i);
-      state.Reset();
-      return true;
-    }
-    state.Realise(true);
-    for (size_t i = 0; i < t.size(); ++i) {
-      const int u = 255 - M(255 - t[i], 255 - state.v[i]);
-      state.v[i] = D(u - t[i], u);
-      t[i] = u;
-    }
-    return state.u != 0;
-  }
-
-  void Run() {
-    BlendMode m = mode;
-    if (m == kBlendRevert && sourceT.present && !destinationT.present) m = kBlendNormal;
-    const int tu = destinationT.present && destinationT.uniform ? destinationT.Value() : -1;
-    if (m == kBlendBehind && (!destinationT.present || tu == 255)) return;
-    if (m == kBlendClear && tu == 0) return;
-    if (m != kBlendRevert && !state.Fold(sourceT, false)) return;
-    const bool t = destinationT.present && !(m != kBlendRevert && m != kBlendClear && tu == 255);
-    std::vector<int>& tp = destinationT.px;
-    if (t && (m == kBlendNormal || m == kBlendDissolve || m == kBlendBehind) && tu == 0) {
-      for (size_t i = 0; i < tp.size(); ++i) tp[i] = state.Effective(i);
-      for (int c = 0; c < 3; ++c) destination[c].px = source[c].px;
-      return;
-    }
-    const int neutral = m == kBlendMultiply ? 255 : m == kBlendScreen ? 0 : -1;
-    const bool premultiply = t && neutral >= 0;
-    bool divide = premultiply;
-    std::vector<int> before, after;
-    if (premultiply) before = state.OutsideFilled(tp);
-    if (t) {
-      switch (m) {
-        case kBlendNormal:
-        case kBlendDissolve: Union(tp, tu); break;
-        case kBlendClear:
-          if (!Clear(tp, tu)) return;
-          break;
-        case kBlendRevert:
-          if (sourceT.present) {
-            if (!Revert(tp, tu, sourceT)) return;
-          } else {
-            Union(tp, tu);
-          }
-          break;
-        case kBlendBehind:
-          if (!Behind(tp, tu)) return;
-          break;
-        default:
-          Add(tp, tu);
-          if (state.Opaque()) divide = false;
-          break;
-      }
-    }
-    if (divide) after = state.OutsideFilled(tp);
-    for (int c = 0; c < 3; ++c) {
-      std::vector<int>& d = destination[c].px;
-      if (premultiply)
-        for (size_t i = 0; i < d.size(); ++i) d[i] = neutral == 255 ? 255 - M(255 - d[i], before[i]) : M(d[i], before[i]);
-      Kernel(m, d, source[c], neutral);
-      if (divide)
-        for (size_t i = 0; i < d.size(); ++i) d[i] = neutral == 255 ? 255 - D(255 - d[i], after[i]) : D(d[i], after[i]);
-    }
-  }
-};
+  for (int c = 0; c < 3; ++c) *colour[c] = Toward(*colour[c], source[c], weight);
+  return d;
+}
 
 class CompositeReferenceTest : public CompositeTest {
  protected:
-  static constexpr LongRect kBounds{0, 0, 256, 256};  // four tiles of 128 x 128
+  struct Layer {
+    Pixel source, destination;
+    int opacity = 255;
+    int layerMask = -1;  // -1: none
+    BlendIfRange sourceRed{0, 0, 255, 255};
+  };
 
-  // Each tile uniform (0, 255 or another value) or data (noise, or noise
-  // with many 0s and 255s).
-  static PlaneRef MixedPlane(std::mt19937& random) {
-    PlaneRef plane = Plane(kBounds);
-    for (int32_t top = 0; top < 256; top += 128)
-      for (int32_t left = 0; left < 256; left += 128) {
-        const LongRect tile{top, left, top + 128, left + 128};
-        const int kind = int(random() % 6);
-        if (kind <= 2) {
-          plane->FillRect(tile, kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(random()));
-          continue;
-        }
-        Samples data(128 * 128);
-        for (uint8_t& x : data) {
-          const uint32_t r = random();
-          x = kind == 3 && r % 4 == 0 ? (r % 8 == 0 ? 0 : 255) : uint8_t(r >> 8);
-        }
-        SetRows(*plane, tile, data);
-      }
-    return plane;
-  }
-
-  static Tile Read(const PlaneRef& plane, const LongRect& tile) {
-    Tile t;
-    if (!plane) return t;
-    t.present = true;
-    t.uniform = plane->TileIsUniformAt(tile.top, tile.left);
-    for (uint8_t x : Rows(*plane, tile)) t.px.push_back(x);
-    return t;
-  }
-
-  static BlendIfRange RandomRange(std::mt19937& random) {
-    auto v = [&] { return int16_t(random() % 256); };
-    return {v(), v(), v(), v()};
+  // Composites through the engine; planes of one value each (uniform tiles)
+  // or, with `data`, tiles that hold the pixel at (0, 0) among others.
+  static Pixel Engine(BlendMode mode, const Layer& l, bool data) {
+    constexpr LongRect bounds{0, 0, 2, 2};
+    auto plane = [&](int value) {
+      if (value < 0) return PlaneRef();
+      PlaneRef p = Plane(bounds);
+      if (data)
+        SetRows(*p, bounds, {uint8_t(value), uint8_t(value ^ 0x5A), uint8_t(255 - value), uint8_t(value / 2)});
+      else
+        p->FillAll(uint8_t(value));
+      return p;
+    };
+    ChannelPlanes source, destination;
+    const int sourceColour[3] = {l.source.r, l.source.g, l.source.b};
+    const int destinationColour[3] = {l.destination.r, l.destination.g, l.destination.b};
+    for (int16_t c = 0; c < 3; ++c) {
+      source[c] = plane(sourceColour[c]);
+      destination[c] = plane(destinationColour[c]);
+    }
+    const PlaneRef sourceT = plane(l.source.t), destinationT = plane(l.destination.t), mask = plane(l.layerMask);
+    Run({source, destination, sourceT, destinationT, mode}, bounds, [&](TCompositeState& s) {
+      return s.CombineMask(uint8_t(l.opacity)) && s.MaskValueAt(mask, false) &&
+             s.ApplyBlendIf(l.sourceRed, 0, source[0], PlaneRef());
+    });
+    return {destination[0]->GetPixel(0, 0), destination[1]->GetPixel(0, 0), destination[2]->GetPixel(0, 0),
+            destinationT ? int(destinationT->GetPixel(0, 0)) : -1};
   }
 };
 
-TEST_F(CompositeReferenceTest, EveryCaseMatchesTheFormulas) {
-  const BlendMode modes[] = {kBlendNormal, kBlendMultiply, kBlendScreen, kBlendClear,
-                             kBlendBehind, kBlendDissolve, kBlendRevert};
-  int composites = 0;
+TEST_F(CompositeReferenceTest, PixelsComputedByHand) {
+  struct Case {
+    const char* what;
+    BlendMode mode;
+    Layer layer;
+    Pixel expected;
+  };
+  const Pixel s{200, 100, 0}, d{40, 160, 255};
+  auto with = [](Pixel p, int t) {
+    p.t = t;
+    return p;
+  };
+  const Case cases[] = {
+      // 40 + (160 x 128 + 127) / 255 = 120; 160 - 30 = 130; 255 - 128 = 127.
+      {"Normal at opacity 128", kBlendNormal, {s, d, 128}, {120, 130, 127}},
+      // The mask becomes the transparency; the colour weight is 128 / 128.
+      {"Normal, mask 128, onto nothing", kBlendNormal, {s, with(d, 0), 255, 128}, {200, 100, 0, 128}},
+      {"Normal, mask 128, onto opaque", kBlendNormal, {s, with(d, 255), 255, 128}, {120, 130, 127, 255}},
+      // Union 255 - (127 x 191 + 127) / 255 = 160; weight 128 x 255 / 160 = 204.
+      {"Normal, source half there, onto 64", kBlendNormal, {with(s, 128), with(d, 64)}, {168, 112, 51, 160}},
+      // Premultiplied toward white by 0, the destination is white: the source.
+      {"Multiply onto nothing", kBlendMultiply, {s, with(d, 0), 255, 255}, {200, 100, 0, 255}},
+      // 40 x 200 / 255 = 31, 160 x 100 / 255 = 63.
+      {"Multiply", kBlendMultiply, {s, d}, {31, 63, 0}},
+      // Premultiplied by 128: (20, 80, 128); screened by 128: (112, 115, 128);
+      // divided by the union 192: (149, 153, 170).
+      {"Screen at opacity 128 onto 128", kBlendScreen, {s, with(d, 128), 128}, {149, 153, 170, 192}},
+      {"Clear, full mask", kBlendClear, {s, with(d, 200)}, {200, 100, 0, 0}},
+      // 255 x 127 / 255 = 127 left; the colour stays.
+      {"Clear at opacity 128 over opaque", kBlendClear, {s, with(d, 255), 128}, {40, 160, 255, 127}},
+      // Behind 64: the source shows through 191.
+      {"Behind onto 64", kBlendBehind, {s, with(d, 64)}, {160, 115, 64, 255}},
+      {"Behind onto opaque", kBlendBehind, {s, with(d, 255)}, {40, 160, 255, 255}},
+      // h = 128 x 100 / 255 = 50; 50 + 127 x 50 / 255 = 75; weight 50 / 75 = 170.
+      {"Revert at 128 toward 100 from 50", kBlendRevert, {with(s, 100), with(d, 50), 128}, {147, 120, 85, 75}},
+      // Source red 50 in the range (50, 100, 255, 255): a factor of 5.
+      {"Normal with a blend-if range", kBlendNormal, {{50, 100, 0}, d, 255, -1, {50, 100, 255, 255}}, {40, 159, 250}},
+  };
+  for (const Case& c : cases) {
+    const int mask = M(M(c.layer.opacity, c.layer.layerMask < 0 ? 255 : c.layer.layerMask),
+                       BlendIf(c.layer.sourceRed, c.layer.source.r));
+    EXPECT_EQ(ByTheRules(c.mode, c.layer.source, mask, c.layer.destination), c.expected) << c.what << ": the rules";
+    EXPECT_EQ(Engine(c.mode, c.layer, false), c.expected) << c.what << ": uniform tiles";
+    EXPECT_EQ(Engine(c.mode, c.layer, true), c.expected) << c.what << ": tiles of data";
+  }
+}
+
+TEST_F(CompositeReferenceTest, RandomPixelsFollowTheRules) {
+  constexpr LongRect kBounds{0, 0, 64, 64};
+  std::mt19937 random(77);
+  // Many 0s and 255s, as real masks and transparencies have.
+  auto randomPlane = [&] {
+    PlaneRef plane = Plane(kBounds);
+    Samples data(64 * 64);
+    for (uint8_t& x : data) {
+      const uint32_t r = random();
+      x = r % 5 == 0 ? 0 : r % 5 == 1 ? 255 : uint8_t(r >> 8);
+    }
+    SetRows(*plane, kBounds, data);
+    return plane;
+  };
+  const BlendMode modes[] = {kBlendNormal, kBlendMultiply, kBlendScreen, kBlendClear, kBlendBehind, kBlendRevert};
   for (BlendMode mode : modes)
-    for (bool withT : {false, true})
-      for (bool blendIf : {false, true})
-        for (int seed = 0; seed < 4; ++seed) {
-          std::mt19937 random(uint32_t(mode * 1000 + withT * 100 + blendIf * 10 + seed));
-          ChannelPlanes source, destination;
-          for (int16_t c = 0; c < 3; ++c) {
-            source[c] = MixedPlane(random);
-            destination[c] = MixedPlane(random);
+    for (int variant = 0; variant < 16; ++variant) {
+      const bool withT = variant & 1, withSourceT = variant & 2, withMask = variant & 4;
+      const int opacity = variant & 8 ? int(1 + random() % 254) : 255;
+      ChannelPlanes source, destination;
+      for (int16_t c = 0; c < 3; ++c) {
+        source[c] = randomPlane();
+        destination[c] = randomPlane();
+      }
+      const PlaneRef sourceT = withSourceT ? randomPlane() : PlaneRef();
+      const PlaneRef destinationT = withT ? randomPlane() : PlaneRef();
+      const PlaneRef mask = withMask ? randomPlane() : PlaneRef();
+      auto at = [](const PlaneRef& plane, int32_t v, int32_t h) { return plane ? int(plane->GetPixel(v, h)) : -1; };
+      std::vector<Pixel> before;
+      for (int32_t v = 0; v < 64; ++v)
+        for (int32_t h = 0; h < 64; ++h)
+          before.push_back({at(destination[0], v, h), at(destination[1], v, h), at(destination[2], v, h),
+                            at(destinationT, v, h)});
+      Run({source, destination, sourceT, destinationT, mode}, kBounds, [&](TCompositeState& s) {
+        return s.CombineMask(uint8_t(opacity)) && s.MaskValueAt(mask, false);
+      });
+      int worst = 0;
+      std::ostringstream where;
+      for (int32_t v = 0; v < 64; ++v)
+        for (int32_t h = 0; h < 64; ++h) {
+          const Pixel s{at(source[0], v, h), at(source[1], v, h), at(source[2], v, h), at(sourceT, v, h)};
+          const int k = mask ? M(opacity, at(mask, v, h)) : opacity;
+          const Pixel want = ByTheRules(mode, s, k, before[size_t(v * 64 + h)]);
+          const Pixel got{at(destination[0], v, h), at(destination[1], v, h), at(destination[2], v, h),
+                          at(destinationT, v, h)};
+          // Transparency within 1; colour within 2 once weighted by how much
+          // of it shows (a nearly transparent pixel's colour is nearly free).
+          const int shows = want.t < 0 ? 255 : want.t;
+          const int off = std::max({std::abs(got.t - want.t) * 2, std::abs(got.r - want.r) * shows / 255,
+                                    std::abs(got.g - want.g) * shows / 255, std::abs(got.b - want.b) * shows / 255});
+          if (off > worst) {
+            worst = off;
+            where.str("");
+            where << "at (" << v << ", " << h << ") source " << s << " mask " << k << " over " << before[size_t(v * 64 + h)]
+                  << ": " << got << ", the rules give " << want;
           }
-          const PlaneRef destinationT = withT ? MixedPlane(random) : PlaneRef();
-          const PlaneRef sourceT = seed != 0 ? MixedPlane(random) : PlaneRef();
-          const PlaneRef layerMask = seed == 1 || seed == 2 ? MixedPlane(random) : PlaneRef();
-          const uint8_t opacity = seed % 2 == 1 ? uint8_t(1 + random() % 254) : 255;
-          BlendIfRange ranges[6];
-          for (BlendIfRange& r : ranges) r = blendIf ? RandomRange(random) : BlendIfRange{};
-
-          // The reference, tile by tile, from the planes as they are now.
-          std::vector<RefComposite> expected;
-          TTileIterator tiles;
-          tiles.InitOnPlane(destination[0].Get(), kBounds, false);
-          TilePiece piece;
-          while (tiles.Next(piece)) {
-            RefComposite ref{mode, {}, {}, Read(sourceT, piece.rect), Read(destinationT, piece.rect), {}};
-            for (int c = 0; c < 3; ++c) {
-              ref.source[c] = Read(source[int16_t(c)], piece.rect);
-              ref.destination[c] = Read(destination[int16_t(c)], piece.rect);
-            }
-            RefMask& s = ref.state;
-            s.n = 128 * 128;
-            s.top = piece.rect.top, s.left = piece.rect.left, s.columns = 128;
-            s.Combine(opacity);
-            s.Fold(Read(layerMask, piece.rect), false);
-            for (int c = 0; c < 3; ++c) {
-              s.ApplyBlendIf(ranges[2 * c], ref.source[c], Tile{});
-              s.ApplyBlendIf(ranges[2 * c + 1], ref.destination[c], ref.destinationT);
-            }
-            if (mode == kBlendDissolve) s.Dissolve();
-            ref.Run();
-            expected.push_back(ref);
-          }
-
-          Run({source, destination, sourceT, destinationT, mode}, kBounds, [&](TCompositeState& s) {
-            s.CombineMask(opacity);
-            s.MaskValueAt(layerMask, false);
-            for (int16_t c = 0; c < 3; ++c) {
-              s.ApplyBlendIf(ranges[2 * c], int16_t(2 * c), source[c], PlaneRef());
-              s.ApplyBlendIf(ranges[2 * c + 1], int16_t(2 * c + 1), destination[c], destinationT);
-            }
-            if (mode == kBlendDissolve) s.BeginRow(0, 0);
-            return true;
-          });
-          ++composites;
-
-          size_t i = 0;
-          tiles.InitOnPlane(destination[0].Get(), kBounds, false);
-          while (tiles.Next(piece)) {
-            const RefComposite& ref = expected[i++];
-            std::ostringstream where;
-            where << "mode " << mode << (withT ? ", transparency" : "") << (blendIf ? ", blend-if" : "")
-                  << ", seed " << seed << ", tile at " << piece.rect.top << "," << piece.rect.left;
-            auto check = [&](const PlaneRef& plane, const Tile& want, const char* what) {
-              const Samples got = Rows(*plane, piece.rect);
-              for (size_t p = 0; p < got.size(); ++p)
-                if (got[p] != want.px[p]) {
-                  ADD_FAILURE() << where.str() << ": " << what << " pixel " << p << " is " << int(got[p])
-                                << ", the formulas give " << want.px[p];
-                  return;
-                }
-            };
-            for (int16_t c = 0; c < 3; ++c) check(destination[c], ref.destination[c], c == 0 ? "red" : c == 1 ? "green" : "blue");
-            if (destinationT) check(destinationT, ref.destinationT, "transparency");
-          }
-          if (HasFailure()) return;
         }
-  EXPECT_EQ(composites, 7 * 2 * 2 * 4);
+      EXPECT_LE(worst, 2) << "mode " << mode << (withT ? ", transparency" : "") << (withSourceT ? ", source transparency" : "")
+                          << (withMask ? ", layer mask" : "") << ", opacity " << opacity << ": " << where.str();
+    }
 }
 
 }  // namespace

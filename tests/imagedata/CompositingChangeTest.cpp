@@ -166,7 +166,7 @@ TEST_F(CompositingChangeTest, AChangeThatCannotBeUndoneIsAppliedAndNotKept) {
                  }).raised);
     const uint64_t before = Digest(document);
     if (canUndo) {
-      ExpectDigestProperty(document, command, "unchanged");
+      ExpectDigestProperty(document, command, "unchanged", Does::kNothing);
     } else {
       EXPECT_EQ(Perform(command), 0);
     }

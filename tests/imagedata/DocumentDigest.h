@@ -169,12 +169,21 @@ class CommandTest : public CompositeTest {
     return hash;
   }
 
-  // Do then undo gives the digest before; do, undo, redo gives the one
+  // What doing the command does to the document.
+  enum class Does { kChange, kNothing };
+
+  // Do changes the document (or, when the caller says so, leaves it as it
+  // was); do then undo gives the digest before; do, undo, redo gives the one
   // after do. The command is freed at the end.
-  void ExpectDigestProperty(TImageDocument* document, TImageCommand* command, const std::string& what) {
+  void ExpectDigestProperty(TImageDocument* document, TImageCommand* command, const std::string& what,
+                            Does does = Does::kChange) {
     const uint64_t before = Digest(document);
     ASSERT_EQ(Perform(command), 1) << what;
     const uint64_t done = Digest(document);
+    if (does == Does::kChange)
+      EXPECT_NE(done, before) << what << ": doing the command changed nothing";
+    else
+      EXPECT_EQ(done, before) << what << ": doing the command changed the document";
     Undo(command);
     EXPECT_EQ(Digest(document), before) << what << ": undo";
     Redo(command);

@@ -430,7 +430,7 @@ TEST_F(LayerCommandsTest, ImageOperationProtocol) {
     TImageDocument* document = Layers({-1});
     auto* plain = new TImageOpCommand;
     ASSERT_FALSE(CatchAnyFailure([&] { plain->InitImageOp(2000, ViewOf(document), nullptr); }).raised);
-    ExpectDigestProperty(document, plain, "no overrides");
+    ExpectDigestProperty(document, plain, "no overrides", Does::kNothing);
   }
   // A layer with nothing in its transparency: 39676, and nothing done when
   // refusing empty work is off.

@@ -88,7 +88,7 @@ TEST_F(LayerOptionsCommandTest, UnchangedOptionsChangeNothingAndKeepTheResult) {
   // The same settings again: the previewed result stays valid.
   command->SetNewOptions(command->OldOptions(), command->OldGroupFlag());
   EXPECT_TRUE(command->IsComputed());
-  ExpectDigestProperty(document, command, "unchanged");
+  ExpectDigestProperty(document, command, "unchanged", Does::kNothing);
 }
 
 TEST_F(LayerOptionsCommandTest, ALayerWithoutOpaquePixelsIsNotRefused) {
@@ -99,6 +99,10 @@ TEST_F(LayerOptionsCommandTest, ALayerWithoutOpaquePixelsIsNotRefused) {
   options.opacity = 10;
   command->SetNewOptions(options, 1);
   ExpectDigestProperty(document, command, "transparent layer");
+  // Redone, the layer has the opacity and the group flag set.
+  TLayeredImage* image = document->GetLayeredImage();
+  EXPECT_EQ(image->GetSheet(1)->options.opacity, 10);
+  EXPECT_EQ(image->GetLayerListFlag(1), 1);
 }
 
 TEST_F(LayerOptionsCommandTest, PreviewAppliesEachNewSettingAndRevertRestoresTheOldExactly) {

@@ -297,6 +297,8 @@ TEST_F(FilterSuite, CustomKernels) {
       EXPECT_EQ(dst(r, c), std::clamp(200 - (2 * src(r, c) - src(r - 1, c)), 0, 255));
   *record = {1, 0, 0, -1, 0};
   filt::ConvolveCustom::Call(src.data(), dst.data(), 3, 8, src.stride(), dst.stride());
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(dst(r, c), std::clamp(2 * src(r, c) - src(r - 1, c), 0, 255));
 }
 
 // One 3 x 3 minimum or maximum pass, square or plus, as a reference.
@@ -419,8 +421,10 @@ TEST_F(FilterSuite, RandomTables) {
     ASSERT_GE(std::abs(values[i] - (i ? values[i - 1] : 0)), 100);
     ASSERT_LE(values[i], 255);
   }
-  // No value under a mask of 3 is 10 away from another: the draws stop.
+  // No value under a mask of 3 is 10 away from another: each first draw is
+  // kept rather than drawing for ever.
   filt::RandomSpacedValues::Call(values.data(), 300, 3, 10);
+  EXPECT_EQ(std::set<int16_t>(values.begin(), values.end()), (std::set<int16_t>{0, 1, 2, 3}));
 
   filt::RandomOffsets::Call(values.data(), 300, 3);
   EXPECT_EQ(*std::min_element(values.begin(), values.end()), -3);
@@ -511,7 +515,10 @@ TEST_F(FilterSuite, MosaicCells) {
   const uint8_t corner = uint8_t((band(4, 8) + band(5, 8) + 1) / 2);  // a cell of 2 x 1
   EXPECT_EQ(unaligned(4, 8), corner);
   EXPECT_EQ(unaligned(5, 8), corner);
+  // Cells of no size leave the destination alone.
+  const TestPlane before = unaligned;
   filt::MosaicUnaligned::Call(band.data(), unaligned.data(), 6, 9, band.stride(), unaligned.stride(), 0);
+  EXPECT_EQ(unaligned.bytes(), before.bytes());
 }
 
 TEST_F(FilterSuite, BoxSequenceAcrossRowsAndDownColumns) {

@@ -456,6 +456,11 @@ TEST_F(CustomButtonTest, GoldenButtonsAndPopupsInTheirStates) {
     std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
   ExpectBitmapMatchesGolden(picture, "tests/shell/golden/bitmap_and_popup_buttons.png",
                             "bitmap_and_popup_buttons.png");
+  // The states drawn: each button pressed on its own, the chosen item current.
+  EXPECT_NE(SendMessage(pushed, kBmpButtIsPressed, 0, 0), 0);
+  EXPECT_NE(SendMessage(caption, kBmpButtIsPressed, 0, 0), 0);
+  EXPECT_EQ(SendMessage(flatDown, kBmpButtIsPressed, 0, 0) != 0, true);
+  EXPECT_EQ(SendMessage(popup, kPopMenuGetCurrent, 0, 0), 1);
   DestroyWindow(parent_);
   DestroyMenu(menu);
 }

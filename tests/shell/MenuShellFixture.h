@@ -71,7 +71,7 @@ class MenuShellFixture : public ::testing::Test {
   }
 
   // Saves the screen under the test output and compares it with the golden
-  // picture beside the tests (LUMI_UPDATE_GOLDEN=1 writes it anew).
+  // picture beside the tests.
   static void CompareScreenWithGolden(const std::string& name) {
     PaintAllWindows();
     ExpectBitmapMatchesGolden(VirtualScreen::Surface(), "tests/shell/golden/" + name + ".png",

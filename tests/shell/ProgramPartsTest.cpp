@@ -28,10 +28,12 @@ TEST(EngineClassesTest, NamesWithoutTheirClassGetStandInsAndRealClassesKeepTheir
   const ObjectMaker real = registry.FindMakerByName("TBrightnessDialog");
   RegisterEngineClasses();
   EXPECT_EQ(registry.FindMakerByName("TBrightnessDialog"), real);
-  for (const char* name : {"TBlackPointSlot", "TTypeDialog"}) {
+  // Every name the templates use makes a view, its own class's or a stand-in
+  // for it while the class is not part of the program.
+  for (const char* name : {"TBlackPointSlot", "TTypeDialog", "TToolsPalette", "TScratchView"}) {
     TBaseObject* object = registry.CreateByName(CountedString(name));
     ASSERT_NE(object, nullptr) << name;
-    EXPECT_EQ(object->GetClassID(), kPlaceholderClassID) << name;
+    EXPECT_NE(dynamic_cast<TView*>(object), nullptr) << name;
     object->Free();
   }
   // The engine's fields and base dialog are real classes.

@@ -279,6 +279,10 @@ TEST_F(SliderTest, GoldenSlidersWithThumbsAndTrack) {
   for (int y = 0; y < picture.Height(); ++y)
     std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
   ExpectBitmapMatchesGolden(picture, "tests/shell/golden/sliders.png", "sliders.png");
+  // The thumbs drawn stand at the values set.
+  EXPECT_EQ(SendMessage(pair, kSliderGetValue, 0, 0), 120);
+  EXPECT_EQ(SendMessage(pair, kSliderGetValue, 1, 0), 40);
+  EXPECT_EQ(SendMessage(single, kSliderGetValue, 0, 0), 25);
 }
 
 }  // namespace

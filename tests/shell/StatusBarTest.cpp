@@ -438,6 +438,11 @@ TEST_F(StatusBarTest, GoldenStatusBarWithFieldsIconAndProgress) {
   for (int y = 0; y < picture.Height(); ++y)
     std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
   ExpectBitmapMatchesGolden(picture, "tests/shell/golden/status_bar.png", "status_bar.png");
+  // What was drawn: the texts in their fields, the progress grown from 35 to 60.
+  EXPECT_STREQ(Field(bar, 0).text, "1.00M/3.00M");
+  EXPECT_STREQ(Field(bar, 3).text, "Ready");
+  EXPECT_EQ(Field(bar, 2).progressStart, 35);
+  EXPECT_EQ(Field(bar, 2).progressEnd, 60);
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ TEST(DoubleByte, ByteCountsAndKinds) {
 namespace {
 
 // Text in the user-interface fonts and the port's font numbers and styles,
-// compared with the committed picture. LUMI_UPDATE_GOLDEN=1 writes it anew.
+// compared with the committed picture.
 TEST_F(Fonts, GoldenPictureOfTheFonts) {
   DrawingPort* port = NewTestOffscreenPort({0, 0, 150, 240});
   SetCurrentPort(port);
@@ -252,14 +252,18 @@ TEST_F(Fonts, GoldenPictureOfTheFonts) {
       {3, kTextCondensed, 12, "Condensed"},
   };
   int16_t v = 14;
+  int condensed = 0;
   for (const Line& line : lines) {
     SetPortFontNumber(line.font);
     SetPortTextStyle(line.style);
     SetPortTextSize(line.size);
     MovePenTo(4, v);
     DrawCountedStringAtPen(CountedString(line.text));
+    condensed = port->penLocation.h - 4;
     v = int16_t(v + 13);
   }
+  // The pen ends each line where its text, in its style, is measured to end.
+  EXPECT_EQ(condensed, MeasureTextRun(reinterpret_cast<const uint8_t*>("Condensed"), 0, 9));
   SetPortFontNumber(3);
   SetPortTextSize(20);
   SetPortTextStyle(kTextOutline | kTextBold);

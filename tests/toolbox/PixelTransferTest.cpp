@@ -162,7 +162,7 @@ TEST_F(Transfers, DitheredCopyNeedsADitherDepth) {
 }
 
 // Every transfer mode on one offscreen port, compared with the committed
-// picture. LUMI_UPDATE_GOLDEN=1 writes it anew.
+// picture.
 TEST_F(Transfers, GoldenPictureOfTheModes) {
   DrawingPort* port = NewTestOffscreenPort({0, 0, 60, 200});
   SetCurrentPort(port);
@@ -195,9 +195,13 @@ TEST_F(Transfers, GoldenPictureOfTheModes) {
   FillRgn(mask->pixels->dc, disc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   DeleteObject(disc);
   SetCurrentPort(port);
+  const uint32_t corner = PortPixel(port, 108, 26), centre = PortPixel(port, 116, 34);
   TransferMaskedPortPixelsRect(&source.record, mask, port, {0, 0, 16, 16}, {0, 0, 16, 16}, {26, 108, 42, 124});
   DisposeOffscreenPort(mask);
   SavePortPng(port, "transfer-modes");
+  // The disc takes the source; the corner outside it keeps what was there.
+  EXPECT_NE(PortPixel(port, 116, 34), centre);
+  EXPECT_EQ(PortPixel(port, 108, 26), corner);
 
   ExpectBitmapMatchesGolden(*BitmapFromHandle(port->pixels->bitmap),
                             "tests/toolbox/golden/transfer-modes.png", "transfer-modes.png");

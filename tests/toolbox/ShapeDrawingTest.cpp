@@ -199,8 +199,7 @@ TEST_F(Shapes, PicturesDrawOnlyWhenWhole) {
 }
 
 // Patterns, ovals, a region frame and a picture on an offscreen port,
-// compared with the committed picture pixel for pixel. LUMI_UPDATE_GOLDEN=1
-// writes the picture anew.
+// compared with the committed picture pixel for pixel.
 TEST_F(Shapes, GoldenPicture) {
   DrawingPort* port = NewTestOffscreenPort({0, 0, 120, 160});
   SetCurrentPort(port);
@@ -211,6 +210,7 @@ TEST_F(Shapes, GoldenPicture) {
     FillShortRectWithPattern({int16_t(4), int16_t(4 + i * 38), int16_t(40), int16_t(38 + i * 38)},
                              patterns[i]);
   SetPortForeRGB({0xC000, 0x1000, 0x1000});
+  const uint32_t corner = PortPixel(port, 7, 49);
   FillOvalWithPattern({48, 6, 84, 70}, kSolidForePattern);
   FillOvalWithPattern({52, 50, 80, 78}, kGreyPattern);
   FillOvalWithPattern({60, 84, 63, 87}, kSolidForePattern);  // a small one
@@ -229,6 +229,11 @@ TEST_F(Shapes, GoldenPicture) {
   DisposePortRegion(square);
   DisposePortRegion(other);
   SavePortPng(port, "drawing-port-golden");
+  // The solid pattern takes the fore colour; an oval fills its middle and
+  // leaves the corners of its rectangle.
+  EXPECT_EQ(PortPixel(port, 130, 20), 0x203080u);
+  EXPECT_EQ(PortPixel(port, 20, 66), 0xC01010u);
+  EXPECT_EQ(PortPixel(port, 7, 49), corner);
 
   ExpectBitmapMatchesGolden(*BitmapFromHandle(port->pixels->bitmap), "tests/toolbox/golden/drawing-port.png",
                             "drawing-port-golden.png");

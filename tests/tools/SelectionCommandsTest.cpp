@@ -150,7 +150,7 @@ TEST_F(SelectionCommandsTest, SelectionChangesFromShapes) {
 
   // An add inside the selection keeps one block over the old rectangle.
   TImageCommand* inside = change(kCombineAdd, {8, 8, 12, 12});
-  ExpectDigestProperty(document, inside, "add inside");
+  ExpectDigestProperty(document, inside, "add inside", Does::kNothing);
   TImageCommand* add = change(kCombineAdd, {8, 8, 12, 12});
   ASSERT_EQ(Perform(add), 1);
   add->Free();

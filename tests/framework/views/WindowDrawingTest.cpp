@@ -25,6 +25,7 @@
 #include "platform/user/WindowPaint.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
 #include "tests/support/FailureTesting.h"
+#include "tests/support/GoldenImage.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/PixelTransfer.h"
 #include "toolbox/PortColors.h"
@@ -167,18 +168,8 @@ TEST_F(WindowDrawingTest, DocumentWindowWithScroller) {
   GetWindowText(GetParent(window->PortWindow()), title, sizeof title);
   EXPECT_STREQ(title, "Sea & Sky.kqd");
 
-  const std::string out = std::string(LUMI_TEST_OUTPUT) + "/document-window.png";
-  ASSERT_TRUE(WriteScreenPng(out));
-  const std::string golden = std::string(LUMI_SOURCE_DIR) + "/tests/framework/views/golden/document-window.png";
-  if (std::getenv("LUMI_UPDATE_GOLDEN") != nullptr) WriteScreenPng(golden);
-  PngImage drawn, expected;
-  ASSERT_TRUE(ReadPng(out, drawn));
-  ASSERT_TRUE(ReadPng(golden, expected)) << golden;
-  ASSERT_EQ(expected.width, drawn.width);
-  ASSERT_EQ(expected.height, drawn.height);
-  int differing = 0;
-  for (size_t i = 0; i < drawn.pixels.size(); ++i) differing += drawn.pixels[i] != expected.pixels[i];
-  EXPECT_EQ(differing, 0) << "see document-window.png in the test output";
+  ExpectBitmapMatchesGolden(VirtualScreen::Surface(), "tests/framework/views/golden/document-window.png",
+                            "document-window.png");
   window->Free();
 }
 

@@ -66,14 +66,57 @@ TEST(Sync, NamedMutexIsSharedAndReportsThatItExisted) {
   EXPECT_EQ(OpenMutex(0, FALSE, "VXUT test"), nullptr);
 }
 
-TEST(Sync, CriticalSectionIsReentrant) {
+namespace {
+// A section that one thread enters twice while another waits to enter it.
+struct Reentry {
   CRITICAL_SECTION section;
-  InitializeCriticalSection(&section);
-  EnterCriticalSection(&section);
-  EnterCriticalSection(&section);
-  LeaveCriticalSection(&section);
-  LeaveCriticalSection(&section);
-  DeleteCriticalSection(&section);
+  HANDLE enteredTwice, leaveOnce, leftOnce, leaveAgain, otherEntered;
+};
+
+DWORD EnterTwiceThenLeaveTwice(LPVOID parameter) {
+  auto* r = static_cast<Reentry*>(parameter);
+  EnterCriticalSection(&r->section);
+  EnterCriticalSection(&r->section);
+  SetEvent(r->enteredTwice);
+  WaitForSingleObject(r->leaveOnce, INFINITE);
+  LeaveCriticalSection(&r->section);
+  SetEvent(r->leftOnce);
+  WaitForSingleObject(r->leaveAgain, INFINITE);
+  LeaveCriticalSection(&r->section);
+  return 0;
+}
+
+DWORD EnterOnce(LPVOID parameter) {
+  auto* r = static_cast<Reentry*>(parameter);
+  EnterCriticalSection(&r->section);
+  SetEvent(r->otherEntered);
+  LeaveCriticalSection(&r->section);
+  return 0;
+}
+}  // namespace
+
+TEST(Sync, CriticalSectionIsReentrantAndKeepsOtherThreadsOutUntilTheLastLeave) {
+  // On the heap and left behind when a thread stays stuck in it.
+  auto* r = new Reentry;
+  InitializeCriticalSection(&r->section);
+  for (HANDLE* event : {&r->enteredTwice, &r->leaveOnce, &r->leftOnce, &r->leaveAgain, &r->otherEntered})
+    *event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  DWORD id = 0;
+  HANDLE owner = CreateThread(nullptr, 0, EnterTwiceThenLeaveTwice, r, 0, &id);
+  ASSERT_EQ(WaitForSingleObject(r->enteredTwice, 10000), WAIT_OBJECT_0)
+      << "the thread that holds the section cannot enter it again";
+  HANDLE other = CreateThread(nullptr, 0, EnterOnce, r, 0, &id);
+  EXPECT_EQ(WaitForSingleObject(r->otherEntered, 100), WAIT_TIMEOUT) << "entered while another thread holds it";
+  SetEvent(r->leaveOnce);
+  ASSERT_EQ(WaitForSingleObject(r->leftOnce, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(r->otherEntered, 100), WAIT_TIMEOUT) << "entered after the first of two leaves";
+  SetEvent(r->leaveAgain);
+  EXPECT_EQ(WaitForSingleObject(r->otherEntered, 10000), WAIT_OBJECT_0) << "still kept out after the last leave";
+  for (HANDLE thread : {owner, other}) ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  for (HANDLE h : {owner, other, r->enteredTwice, r->leaveOnce, r->leftOnce, r->leaveAgain, r->otherEntered})
+    CloseHandle(h);
+  DeleteCriticalSection(&r->section);
+  delete r;
 }
 
 TEST(Atoms, CountReferencesAndIgnoreCase) {

@@ -48,13 +48,19 @@ TEST_F(PersonAtTheDisplay, RightInTheFileMenuOpensEditInsteadOfRunningNew) {
     return Changed(start_, s, edit.left + 30, bar.bottom + 2, edit.left + 120, bar.bottom + 30) > 200;
   })) << "Right did not open the Edit menu (see " << name_ << "-edit.png)";
   Tool("key Escape");
-  // Nothing ran: no alert comes up once the menu has closed.
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-closed", shot,
                         [&](const PngImage& s) { return WholeDifference(start_, s) == 0; }));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ASSERT_TRUE(Screenshot(*server_, name_ + "-after", shot));
-  EXPECT_EQ(WholeDifference(start_, shot), 0) << "something appeared after the menu closed (see " << name_
-                                                << "-after.png)";
+  // Nothing ran: the program takes its input in order, so once the File menu
+  // opens again, whatever the keys before would have brought up is there.
+  Tool(At((file.left + file.right) / 2, (bar.top + bar.bottom) / 2) + " click 1");
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-after", shot, [&](const PngImage& s) {
+    return Changed(start_, s, file.left, bar.bottom + 2, file.left + 150, bar.bottom + 80) > 100;
+  })) << "the File menu did not open again (see " << name_ << "-after.png)";
+  // The title and the menu below it are all that changed.
+  const int menu = Changed(start_, shot, file.left - 8, bar.top, file.left + 260, shot.height);
+  EXPECT_EQ(WholeDifference(start_, shot) - menu, 0)
+      << "something other than the File menu appeared after the menu closed (see " << name_ << "-after.png)";
+  Tool("key Escape");
 }
 
 TEST_F(PersonAtTheDisplay, DraggingTheFrameLeavesNothingOfItsOldPlace) {

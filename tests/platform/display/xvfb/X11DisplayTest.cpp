@@ -303,11 +303,40 @@ TEST_F(DisplayWindow, ANewWindowSizeIsANewScreenSizeThatMaximizedWindowsFill) {
   EXPECT_EQ(ServerPixel(499, 399), VirtualScreen::Surface().Pixel(499, 399));
 }
 
+// A shell command run against the server while the test goes on.
+class BackgroundCommand {
+ public:
+  BackgroundCommand(const XvfbServer& server, const std::string& command) {
+    const std::string line = "export DISPLAY=" + server.Name() + "; " + command;
+    const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+  }
+  BackgroundCommand(const BackgroundCommand&) = delete;
+  BackgroundCommand& operator=(const BackgroundCommand&) = delete;
+  ~BackgroundCommand() { Ended(std::chrono::milliseconds(0)); }
+  // Waits for the command to end, for at most the time given; false (and
+  // the command stopped) when it was still running.
+  bool Ended(std::chrono::milliseconds limit) {
+    if (pid_ == 0) return true;
+    const bool ended = WaitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, limit);
+    if (!ended) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = 0;
+    return ended;
+  }
+
+ private:
+  pid_t pid_ = 0;
+};
+
 // Types "q" into the program's window once the server shows it; a busy
 // machine can take a while to map it.
-void TypeQOnceTheWindowShows(const XvfbServer& server) {
-  server.Run("sh -c '/usr/bin/xdotool search --sync --onlyvisible --classname lumicrafter >/dev/null; sleep 0.2; "
-             "/usr/bin/xdotool mousemove 5 5 type q' &");
+std::unique_ptr<BackgroundCommand> TypeQOnceTheWindowShows(const XvfbServer& server) {
+  return std::make_unique<BackgroundCommand>(
+      server, "/usr/bin/xdotool search --sync --onlyvisible --classname lumicrafter >/dev/null; sleep 0.2; "
+              "/usr/bin/xdotool mousemove 5 5 type q");
 }
 
 TEST_F(DisplayWindow, TheWaitingMessageQueueWakesForTheDisplaysInput) {
@@ -332,7 +361,7 @@ TEST_F(DisplayWindow, TheWaitingMessageQueueWakesForTheDisplaysInput) {
   // The keys come while GetMessage waits with nothing else to wake it but a
   // far-off timer that ends the test if they never do.
   SetTimer(w, 1, 10000, nullptr);
-  TypeQOnceTheWindowShows(server);
+  const auto typing = TypeQOnceTheWindowShows(server);
   MSG m;
   bool typed = false;
   while (!typed && GetMessage(&m, nullptr, 0, 0)) {
@@ -342,9 +371,10 @@ TEST_F(DisplayWindow, TheWaitingMessageQueueWakesForTheDisplaysInput) {
     DispatchMessage(&m);
   }
   EXPECT_TRUE(typed);
+  // xdotool has finished with the server before it goes.
+  EXPECT_TRUE(typing->Ended(std::chrono::seconds(10)));
   StopDisplay();
   EXPECT_FALSE(DisplayIsShown());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 TEST(DisplayBusy, AProgramThatOnlyPeeksAtTheQueueStillTakesTheDisplaysInput) {
@@ -366,7 +396,7 @@ TEST(DisplayBusy, AProgramThatOnlyPeeksAtTheQueueStillTakesTheDisplaysInput) {
                         nullptr);
   SetFocus(w);
   // A long operation polls with PeekMessage and never waits.
-  TypeQOnceTheWindowShows(server);
+  const auto typing = TypeQOnceTheWindowShows(server);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   bool typed = false;
   MSG m;
@@ -377,6 +407,7 @@ TEST(DisplayBusy, AProgramThatOnlyPeeksAtTheQueueStillTakesTheDisplaysInput) {
     DispatchMessage(&m);
   }
   EXPECT_TRUE(typed);
+  EXPECT_TRUE(typing->Ended(std::chrono::seconds(10)));
   StopDisplay();
   ResetWindowSystem();
   ClearMessageQueue();
