@@ -252,7 +252,9 @@ void TImageWindow::DoSetupMenus() {
 
 void TImageWindow::PlaceSizeBox(const LongRect& frame, bool redraw) {
   if (sizeBox_ == nullptr) return;
-  const int32_t height = frame.bottom - frame.top;
+  // The box sits in the scroll bars' room at the bottom of the window's
+  // content, whatever the frame's caption and borders take.
+  const int32_t height = GetSize().v;
   const LongPoint at{height - kScrollBarRoom, 0};
   if (sizeBox_->GetLocation() != at) sizeBox_->SetLocation(at, redraw);
   const bool wanted = frame.right - frame.left >= kSizeBoxMinimumWidth;
@@ -263,8 +265,8 @@ void TImageWindow::PlaceSizeBox(const LongRect& frame, bool redraw) {
 }
 
 void TImageWindow::SetFrame(const LongRect& rect, bool redraw) {
-  PlaceSizeBox(rect, redraw);
   TWindow::SetFrame(rect, redraw);
+  PlaceSizeBox(rect, redraw);
 }
 
 void TImageWindow::ResizeWindow(LongPoint size) {

@@ -363,5 +363,9 @@ void InstallInfoPalette() {
   hooks.showRecord = [](const InfoDisplayRecord& record, bool force) {
     if (gPanel != nullptr) ShowInfoRecord(gPanel, record, force);
   };
-  hooks.panelIsShown = [] { return gPanel != nullptr && gPanel->IsVisibleInTree(); };
+  // Shown: in a palette that is on the screen, as its front panel.
+  hooks.panelIsShown = [] {
+    TFloatPalette* palette = gPanel != nullptr ? gPanel->GetPalette() : nullptr;
+    return palette != nullptr && palette->IsShown() && palette->GetFrontPanel() == gPanel && gPanel->IsShown();
+  };
 }
