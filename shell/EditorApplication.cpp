@@ -122,6 +122,12 @@ bool TEditorApplication::DoIdle(int phase) {
   return TApplication::DoIdle(phase);
 }
 
+void TEditorApplication::AdjustCursor(POINT where) {
+  TApplication::AdjustCursor(where);
+  if (const EditorViewHooks& hooks = GetEditorViewHooks(); hooks.pointerMoved && WantsCursorTracking())
+    hooks.pointerMoved();
+}
+
 void TEditorApplication::DoSetupMenus() {
   TApplication::DoSetupMenus();
   if (const EditorViewHooks& hooks = GetEditorViewHooks(); hooks.setupViewMenu) hooks.setupViewMenu();

@@ -22,6 +22,7 @@ class TEditorApplication : public TApplication {
   void DoSetupMenus() override;
   // The incremental drawing of the image views.
   bool DoIdle(int phase) override;
+  void AdjustCursor(POINT where) override;
   void CommitLastCommand() override;
   bool IsModal() const override { return modalOverride_ == 0 && TApplication::IsModal(); }
   void Close() override;
@@ -84,6 +85,9 @@ struct EditorViewHooks {
   // While a long operation polls in the background with nothing left to
   // draw: the selection outline of the active image view advances.
   std::function<void()> advanceSelectionOutlines;
+  // The pointer moved (the cursor is being set): the rulers' marks and the
+  // Info palette follow it.
+  std::function<void()> pointerMoved;
 };
 EditorViewHooks& GetEditorViewHooks();
 

@@ -62,9 +62,7 @@ constexpr EngineClass kEngineClasses[] = {
     // TNewImageDialog (5) is registered by the image document engine.
     {"TNoEraseScroller", nullptr},                    // 6
     {"TImageScroller", nullptr},                      // 6
-    {"TInfoView", nullptr},                           // 6
-    {"TInfoPanel", nullptr},                          // 6
-    {"TInfoOptionsDialog", nullptr},                  // 6
+    // TInfoView, TInfoPanel and TInfoOptionsDialog (6) are registered by the image views.
     // TLayersPanel (6) is registered by the image views.
     {"TLineOptions", nullptr},                        // 7
     {"TZoomFactorDialog", nullptr},                   // 7

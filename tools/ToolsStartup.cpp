@@ -18,6 +18,8 @@
 #include "tools/ToolReadouts.h"
 #include "tools/ToolsPaletteSetup.h"
 #include "tools/ZoomCommands.h"
+#include "views/ImageWindow.h"
+#include "views/InfoReadouts.h"
 #include "views/RasterView.h"
 #include "views/ViewServices.h"
 
@@ -95,6 +97,26 @@ void InstallTools() {
     ChooseEffectiveTool(view, point);
     RefreshToolCursor();
   };
+  // The Info palette: the selected tool shows the point under the pointer,
+  // trackers keep it current.
+  GetImageWindowInfoHooks().selectedToolUpdate = [](TRasterView* view, LongPoint imagePoint) {
+    TTool* tool = SelectedTool();
+    if (tool == nullptr) return false;
+    tool->UpdateInfoAt(view, imagePoint);
+    return true;
+  };
+  ToolServices& services = GetToolServices();
+  services.updateInfoFromPoint = [](TView* view, LongPoint point, TTool*) {
+    UpdateInfoFromPoint(view, point, true, true, true);
+  };
+  services.updateInfoAtMouse = [](TImageWindow* window, uint8_t infoFlag) {
+    if (window != nullptr) window->UpdateInfoAtMouse(infoFlag != 0);
+  };
+  services.infoPanelIsShown = InfoPanelIsShown;
+  services.updateInfoWhileMarquee = [](TRasterView* view, LongPoint point, LongPoint anchor, LongPoint size) {
+    UpdateInfoWhileMarquee(view, point, anchor, size, false);
+  };
+
   // The options shown follow the active image view and its channels.
   for (auto* hook : {&hooks.activeViewChanged, &hooks.channelsChanged})
     *hook = [previous = *hook](TRasterView* view) {

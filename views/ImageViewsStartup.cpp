@@ -2,8 +2,10 @@
 
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/ClassRegistry.h"
+#include "framework/views/WindowServices.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
+#include "shell/DialogServiceHooks.h"
 #include "shell/EditorApplication.h"
 #include "shell/StatusText.h"
 #include "shell/WindowCountMenus.h"
@@ -14,6 +16,10 @@
 #include "views/ImageWindow.h"
 #include "views/palettes/LayersListView.h"
 #include "views/ImageWindowMenu.h"
+#include "views/InfoReadouts.h"
+#include "views/PagePreview.h"
+#include "views/SizeBox.h"
+#include "views/palettes/InfoPanel.h"
 #include "views/OutlineCaches.h"
 #include "views/RasterView.h"
 #include "views/SelectionOutline.h"
@@ -136,6 +142,22 @@ void InstallDocumentServices() {
   };
 }
 
+// The rulers' marks of every image window follow the pointer, and the Info
+// palette shows what lies under it (through the active image view's window).
+void FollowPointerInImageWindows() {
+  const WindowServices& services = GetWindowServices();
+  TRasterView* active = ActiveImageView();
+  TImageWindow* activeWindow = active != nullptr ? active->ImageWindow() : nullptr;
+  if (services.firstDocumentWindow)
+    for (TWindow* w = services.firstDocumentWindow(); w != nullptr;
+         w = services.nextDocumentWindow ? services.nextDocumentWindow(w) : nullptr)
+      if (IsImageWindow(w) && w != activeWindow) static_cast<TImageWindow*>(w)->UpdateInfoAtMouse(false);
+  if (activeWindow != nullptr)
+    activeWindow->UpdateInfoAtMouse(true);
+  else if (InfoPanelIsShown())
+    UpdateInfoFromPoint(nullptr, {-1, -1}, false, true, true);
+}
+
 }  // namespace
 
 void InstallImageViews() {
@@ -149,6 +171,9 @@ void InstallImageViews() {
   static TImageViewPrefsUnit imageViewUnit;
   InstallImageWindowPrefsUnit();
   InstallLayersPalette();
+  InstallInfoPalette();
+  InstallSizeBoxes();
+  InstallPagePreview();
   GetDuplicateImageUnit();
   InstallDocumentServices();
   InstallSelectionOutlineServices();
@@ -157,6 +182,8 @@ void InstallImageViews() {
     return view != nullptr ? view->ImageWindow() : nullptr;
   };
   EditorViewHooks& hooks = GetEditorViewHooks();
+  hooks.pointerMoved = FollowPointerInImageWindows;
+  GetDialogServiceHooks().refreshInfoPalette = FollowPointerInImageWindows;
   hooks.incrementalRedraw = RunIncrementalRedraw;
   hooks.setupViewMenu = SetupViewMenu;
   hooks.viewMenuCommand = DoViewMenuCommand;

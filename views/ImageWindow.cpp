@@ -12,9 +12,11 @@
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/WindowServices.h"
 #include "imagedata/document/ImageDocument.h"
+#include "platform/user/Input.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
 #include "shell/ScreenAreas.h"
+#include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PenDrawing.h"
 #include "toolbox/PortColors.h"
@@ -22,6 +24,7 @@
 #include "toolbox/StringList.h"
 #include "views/DisplaySetup.h"
 #include "views/RasterView.h"
+#include "views/InfoReadouts.h"
 #include "views/Rulers.h"
 #include "views/SizeBox.h"
 #include "views/ViewServices.h"
@@ -249,7 +252,9 @@ void TImageWindow::DoSetupMenus() {
 
 void TImageWindow::PlaceSizeBox(const LongRect& frame, bool redraw) {
   if (sizeBox_ == nullptr) return;
-  const int32_t height = frame.bottom - frame.top;
+  // The box sits in the scroll bars' room at the bottom of the window's
+  // content, whatever the frame's caption and borders take.
+  const int32_t height = GetSize().v;
   const LongPoint at{height - kScrollBarRoom, 0};
   if (sizeBox_->GetLocation() != at) sizeBox_->SetLocation(at, redraw);
   const bool wanted = frame.right - frame.left >= kSizeBoxMinimumWidth;
@@ -260,8 +265,8 @@ void TImageWindow::PlaceSizeBox(const LongRect& frame, bool redraw) {
 }
 
 void TImageWindow::SetFrame(const LongRect& rect, bool redraw) {
-  PlaceSizeBox(rect, redraw);
   TWindow::SetFrame(rect, redraw);
+  PlaceSizeBox(rect, redraw);
 }
 
 void TImageWindow::ResizeWindow(LongPoint size) {
@@ -333,8 +338,64 @@ bool TImageWindow::SetDropHighlight(bool on) {
 }
 
 void TImageWindow::RefreshRulers() {
-  if (horizontalRuler_ != nullptr) horizontalRuler_->AdjustFrame();
-  if (verticalRuler_ != nullptr) verticalRuler_->AdjustFrame();
+  for (TRuler* ruler : {horizontalRuler_, verticalRuler_}) {
+    if (ruler == nullptr) continue;
+    ruler->AdjustFrame();
+    ruler->ResetLayout();
+    if (rulersShown_ && ruler->IsVisibleInTree()) ruler->ForceRedraw();
+  }
+}
+
+bool TImageWindow::LocateMouse(LongPoint& point, bool& overImage) {
+  const bool infoShown = InfoPanelIsShown();
+  if (!rulersShown_ && !infoShown) return false;
+  overImage = false;
+  point = {-1, -1};
+  bool answer = false;
+  FocusState saved;
+  SaveFocusState(saved);
+  FailureFrame frame;
+  frame.Try([&] {
+    POINT screen{};
+    GetCursorPos(&screen);
+    HWND under = WindowFromPoint(screen);
+    HWND own = PortWindow();
+    if (content_ != nullptr && content_->FocusDrawing() && own != nullptr &&
+        (under == own || IsChild(own, under))) {
+      overImage = true;
+      ShortPoint mouse;
+      GetMouseInPort(mouse);
+      point = content_->WindowToLocalPoint(mouse.Packed());
+    }
+    if (rulersShown_) {
+      if (verticalRuler_ != nullptr) verticalRuler_->SetMouseMark(overImage ? point.v : kNoMouseMark);
+      if (horizontalRuler_ != nullptr) horizontalRuler_->SetMouseMark(overImage ? point.h : kNoMouseMark);
+    }
+    if (infoShown && view_ != nullptr && view_->FocusDrawing()) {
+      answer = true;
+      if (overImage)
+        point = view_->ViewToImageSubpixel(view_->SuperToLocalPoint(point));
+      else
+        point = {-1, -1};
+    }
+  });
+  RestoreFocusState(saved);
+  frame.Pop();
+  return answer;
+}
+
+void TImageWindow::UpdateInfoAtMouse(bool update) {
+  LongPoint point;
+  bool overImage = false;
+  if (!LocateMouse(point, overImage) || !update) return;
+  const ImageWindowInfoHooks& hooks = GetImageWindowInfoHooks();
+  if (hooks.selectedToolUpdate && hooks.selectedToolUpdate(view_, point)) return;
+  UpdateInfoFromPoint(view_, point, true, true, true);
+}
+
+ImageWindowInfoHooks& GetImageWindowInfoHooks() {
+  static ImageWindowInfoHooks hooks;
+  return hooks;
 }
 
 void TImageWindow::AdjustContent() {

@@ -6,6 +6,7 @@
 // geometry follows the image: the ideal size, the stagger of new windows,
 // size limits and the size box's visibility.
 #include <cstdint>
+#include <functional>
 
 #include "framework/views/ScrollerLinks.h"
 #include "framework/views/Window.h"
@@ -46,6 +47,7 @@ class TImageWindow : public TWindow {
   TImageScroller* ImageScroller() const { return scroller_; }
   TImageWindowContentView* ContentView() const { return content_; }
   TSizeBox* SizeBox() const { return sizeBox_; }
+  TRulerOriginBox* OriginBox() const { return originBox_; }
   TRuler* HorizontalRuler() const { return horizontalRuler_; }
   TRuler* VerticalRuler() const { return verticalRuler_; }
   bool RulersShown() const { return rulersShown_; }
@@ -57,7 +59,16 @@ class TImageWindow : public TWindow {
   bool ShowRulers(bool show);
   void SetScreenMode(int32_t mode);
   bool SetDropHighlight(bool on);
+  // The rulers follow the content view's size and are laid out and drawn
+  // again (a new unit, origin or zoom).
   void RefreshRulers();
+  // Finds the pointer: the rulers' marks move to it; true when the Info
+  // palette wants it, with the point in 1/32 image pixel and whether it is
+  // over the image view's window.
+  bool LocateMouse(LongPoint& point, bool& overImage);
+  // Moves the rulers' marks and, when asked, shows the pointer's position in
+  // the Info palette (through the selected tool when there is one).
+  void UpdateInfoAtMouse(bool update);
   // The content view re-centres the image and the rulers follow.
   void AdjustContent();
   // The image view's size plus the scroll bars (and rulers), each side at
@@ -134,6 +145,13 @@ class TNoEraseScroller : public TScroller {
  private:
   bool noErase_ = true;
 };
+
+// What the image window asks of the tools about the Info palette: the
+// selected tool shows the point (answers false when no tool is selected).
+struct ImageWindowInfoHooks {
+  std::function<bool(TRasterView* view, LongPoint imagePoint)> selectedToolUpdate;
+};
+ImageWindowInfoHooks& GetImageWindowInfoHooks();
 
 // Builds and places the window for an image view. A failure frees what was
 // built and passes on.

@@ -44,9 +44,9 @@ int32_t RoundHalfAway(double value) {
   return int32_t(r);
 }
 
-void NumberToString(CountedString& out, int32_t value, int16_t decimals, bool trim, bool plus) {
-  const int64_t magnitude = std::llabs(int64_t(value));
-  int64_t unit = 1;
+void NumberToString(CountedString& out, int64_t value, int16_t decimals, bool trim, bool plus) {
+  const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+  uint64_t unit = 1;
   for (int i = 0; i < decimals && i < 18; ++i) unit *= 10;
   std::string text = std::to_string(magnitude / unit);
   if (decimals > 0) {

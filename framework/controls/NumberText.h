@@ -25,7 +25,7 @@ enum : int16_t {
 // value / 10^decimals in decimal, the international separator before the
 // fraction; trim drops trailing fractional zeros (and a bare separator); plus
 // puts "+" before a positive value.
-void NumberToString(CountedString& out, int32_t value, int16_t decimals, bool trim, bool plus);
+void NumberToString(CountedString& out, int64_t value, int16_t decimals, bool trim, bool plus);
 // A length in pixels at a resolution (16.16 pixels an inch) in a unit, with
 // the unit's name.
 void FormatLengthInUnit(CountedString& out, int32_t pixels, int16_t unit, Fixed resolution);

@@ -1,0 +1,72 @@
+#pragma once
+// The page preview: a modal dialog that shows the paper at a quarter of its
+// size in points (the longer side at most 306), the printable area, the
+// image's place on the page with the print marks chosen in page set-up.
+#include <cstdint>
+#include <functional>
+
+#include "framework/dialogs/TGDialog.h"
+#include "imagedata/ImageMode.h"
+#include "toolbox/LongRect.h"
+
+class TImageDocument;
+
+// Print-mark flags of the print options (bit n = flag n).
+enum : uint16_t {
+  kMarkCaption = 1 << 0,
+  kMarkLabels = 1 << 1,
+  kMarkCornerCrop = 1 << 2,
+  kMarkCalibration = 1 << 3,
+  kMarkRegistration = 1 << 4,
+  kMarkNegative = 1 << 5,
+  kMarkEmulsionDown = 1 << 6,
+  kMarkCentreCrop = 1 << 8,
+};
+
+// A page laid out for a document (points): the paper, the printable area
+// and the image, with the print marks and whether the document has a caption.
+struct PageLayout {
+  LongRect paper;
+  LongRect printable;
+  LongRect image;
+  uint16_t marks = 0;
+  bool hasCaption = false;
+};
+
+// The page layout comes from the printing code when it is there; without it
+// a Letter page with quarter-inch margins and the image centred at its
+// printed size.
+struct PagePreviewHooks {
+  std::function<bool(TImageDocument* document, PageLayout& layout)> pageLayout;
+};
+PagePreviewHooks& GetPagePreviewHooks();
+PageLayout LayOutPage(TImageDocument* document);
+
+// The preview's size (height, width) for a paper's width and height.
+LongPoint PagePreviewSize(int32_t paperWidth, int32_t paperHeight);
+// A rectangle of the paper's frame on the preview of that size.
+LongRect MapToPreview(const LongRect& rect, const LongRect& paper, LongPoint previewSize);
+// Draws the preview (paper, printable area, image frame and marks) into the
+// current port with its top-left at the origin (port coordinates).
+void DrawPagePreview(const PageLayout& layout, LongPoint previewSize, LongPoint origin, ImageMode mode);
+
+class TPrintPreviewDialog : public TTGDialog {
+ public:
+  void SetPreview(const PageLayout& layout, LongPoint size, ImageMode mode);
+  const PageLayout& Layout() const { return layout_; }
+  LongPoint PreviewSize() const { return size_; }
+  ImageMode Mode() const { return mode_; }
+
+ private:
+  PageLayout layout_;
+  LongPoint size_;
+  ImageMode mode_ = 0;
+};
+
+// The value a preview's modal loop ended with as the preview answers it:
+// 'ok  ', or 'cncl' for any way of closing it (Alt+F4 ends the loop with 2
+// under some font settings).
+int32_t PagePreviewResult(int32_t loopValue);
+// Builds and runs the page preview of a document; answers 'ok  ' or 'cncl'.
+int32_t RunPagePreview(TImageDocument* document);
+void InstallPagePreview();
