@@ -118,8 +118,9 @@ TEST_F(GoldenImageTest, OnlyAnUpdateAskedForOutsideCIRewritesTheCommittedPicture
     const ::testing::AssertionResult result = Compare(changed);
     EXPECT_EQ(bool(result), c.passes) << what << ": " << result.message();
     EXPECT_EQ(Bytes(golden_) != committed_, c.rewrites) << what;
-    if (c.ci != nullptr && !c.passes)
+    if (c.ci != nullptr && !c.passes) {
       EXPECT_NE(std::string(result.message()).find("refused under CI"), std::string::npos) << result.message();
+    }
   }
 }
 
