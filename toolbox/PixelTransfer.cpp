@@ -73,9 +73,26 @@ Resolved Resolve(const PixelDescriptor& d, const ShortRect& rect) {
 int RowBytesOf(const PortPixelRecord* record) { return record->rowBytes & kRowBytesMask; }
 int RowsOf(const PortPixelRecord* record) { return record->bounds.bottom - record->bounds.top; }
 
+// Brings the bitmap's pixels back into the record's own buffer after a
+// transfer drew into the bitmap. The bitmap can be taller than the buffer (it
+// is kept while records shrink), so only the buffer's rows are read. A direct
+// colour buffer is laid out x R G B, which the device's own layout is not: it
+// is read through the same bit fields the upload used.
 void ReadBitsBack(PortPixelRecord* record) {
-  if (record->baseAddress != nullptr && record->bitmap != nullptr)
-    GetBitmapBits(record->bitmap, LONG(RowBytesOf(record)) * record->bitmapHeight, record->baseAddress);
+  if (record->baseAddress == nullptr || record->bitmap == nullptr) return;
+  const int rows = std::min<int>(RowsOf(record), record->bitmapHeight);
+  if (rows <= 0) return;
+  if (record->pixelType == 16 && record->pixelSize == 32) {
+    struct {
+      BITMAPINFOHEADER header;
+      DWORD masks[3];
+    } info{{sizeof(BITMAPINFOHEADER), record->bitmapWidth, -rows, 1, 32, BI_BITFIELDS, 0, 0, 0, 0, 0},
+           {0x0000FF00, 0x00FF0000, 0xFF000000}};
+    GetDIBits(record->dc, record->bitmap, 0, UINT(rows), record->baseAddress, reinterpret_cast<BITMAPINFO*>(&info),
+              DIB_RGB_COLORS);
+    return;
+  }
+  GetBitmapBits(record->bitmap, LONG(RowBytesOf(record)) * rows, record->baseAddress);
 }
 
 // The DIB header and colour slots of a table, contiguous.

@@ -105,10 +105,12 @@ TEST_F(Transfers, DestinationBuffersFollowTheirBitmaps) {
   target.record.displacedObject = SelectObject(target.record.dc, target.record.bitmap);
   target.record.bitmapWidth = target.record.bitmapHeight = 4;
   TransferPortPixelsRect(&source.record, &target.record, {0, 0, 4, 4}, {0, 0, 4, 4}, kTransferCopy, nullptr);
-  std::vector<uint8_t> bits(64);
-  GetBitmapBits(target.record.bitmap, 64, bits.data());
-  EXPECT_EQ(bits, std::vector<uint8_t>(static_cast<uint8_t*>(target.record.baseAddress),
-                                        static_cast<uint8_t*>(target.record.baseAddress) + 64));
+  // The buffer reads back in its own x R G B layout, the same bytes as the
+  // source's, not in the bitmap's device layout.
+  const auto* from = static_cast<const uint8_t*>(source.record.baseAddress);
+  const auto* to = static_cast<const uint8_t*>(target.record.baseAddress);
+  EXPECT_EQ(std::vector<uint8_t>(to, to + 64), std::vector<uint8_t>(from, from + 64));
+  EXPECT_EQ(target.Get(3, 0), 0xF0C020u);
   EXPECT_EQ(BitmapFromHandle(target.record.bitmap)->Pixel(3, 0), 0xF0C020u);
 }
 
@@ -199,8 +201,12 @@ TEST_F(Transfers, GoldenPictureOfTheModes) {
   TransferMaskedPortPixelsRect(&source.record, mask, port, {0, 0, 16, 16}, {0, 0, 16, 16}, {26, 108, 42, 124});
   DisposeOffscreenPort(mask);
   SavePortPng(port, "transfer-modes");
-  // The disc takes the source; the corner outside it keeps what was there.
+  // The disc takes the source's own colours; the corner outside it keeps
+  // what was there.
   EXPECT_NE(PortPixel(port, 116, 34), centre);
+  EXPECT_EQ(PortPixel(port, 116, 34), 0x2060E0u);
+  EXPECT_EQ(PortPixel(port, 112, 30), 0xC02040u);
+  EXPECT_EQ(PortPixel(port, 120, 30), 0xF0C020u);
   EXPECT_EQ(PortPixel(port, 108, 26), corner);
 
   ExpectBitmapMatchesGolden(*BitmapFromHandle(port->pixels->bitmap),
