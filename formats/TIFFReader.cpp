@@ -13,6 +13,7 @@
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFPreReadCheck.h"
 #include "formats/TIFFStripCoding.h"
+#include "formats/TIFFTags.h"
 #include "formats/TIFFStripWorkers.h"
 #include "formats/TIFFWorkMemory.h"
 #include "framework/objects/RowBuffer.h"
@@ -331,17 +332,17 @@ void TIFFReader::ReadIPTC(const Entry& entry) {
 
 void TIFFReader::Interpret(const Entry& entry) {
   switch (entry.tag) {
-    case 256:
+    case tiff::kImageWidth:
       SeekValues(entry);
       width_ = ValueIn(entry, 1, kMaxImageSide);
       chunkWidth_ = width_;
       break;
-    case 257:
+    case tiff::kImageLength:
       SeekValues(entry);
       height_ = ValueIn(entry, 1, kMaxImageSide);
       chunkHeight_ = height_;
       break;
-    case 258: {
+    case tiff::kBitsPerSample: {
       SeekValuesInFile(entry);
       bits_ = ValueIn(entry, 1, 32767);
       if (!(bits_ == 16 && entry.count == 16))
@@ -350,80 +351,81 @@ void TIFFReader::Interpret(const Entry& entry) {
       if (bits_ > 8 && bits_ != 16) RaiseFailure(kTIFFBitsError, 0);
       break;
     }
-    case 259:
+    case tiff::kCompression:
       SeekValues(entry);
       compression_ = ValueIn(entry, 0, kLargestValue);
       if (compression_ == 0) compression_ = 1;
       break;
-    case 262:
+    case tiff::kPhotometric:
       SeekValues(entry);
       photometric_ = ValueIn(entry, 0, 32767);
       break;
-    case 266:
+    case tiff::kFillOrder:
       SeekValues(entry);
       ValueIn(entry, 1, 1);
       break;
-    case 273:
-    case 324:
+    case tiff::kStripOffsets:
+    case tiff::kTileOffsets:
       if (entry.count < 1 || haveOffsets_) Damaged();
       haveOffsets_ = true;
-      tiled_ = entry.tag == 324;
+      tiled_ = entry.tag == tiff::kTileOffsets;
       ReadChunkTable(entry, offsets_, false);
       break;
-    case 277:
+    case tiff::kSamplesPerPixel:
       SeekValues(entry);
       // Slot 25 of a document is its transparency: 24 channels at most.
       channels_ = int16_t(ValueIn(entry, 1, kMaxStoredChannels));
       document_.SetChannelCount(channels_);
       break;
-    case 278: {
+    case tiff::kRowsPerStrip: {
       SeekValues(entry);
       const int32_t rows = ValueIn(entry, 0, kLargestValue);
       chunkHeight_ = rows == 0 ? height_ : std::min(height_, rows);
       break;
     }
-    case 279:
-    case 325:
-      if (!haveOffsets_ || tiled_ != (entry.tag == 325) || entry.count != offsets_.size() || haveCounts_)
+    case tiff::kStripByteCounts:
+    case tiff::kTileByteCounts:
+      if (!haveOffsets_ || tiled_ != (entry.tag == tiff::kTileByteCounts) || entry.count != offsets_.size() ||
+          haveCounts_)
         Damaged();
       haveCounts_ = true;
       ReadChunkTable(entry, counts_, true);
       break;
-    case 282:
+    case tiff::kXResolution:
       SeekValues(entry);
       xResolution_ = NumberValue(entry);
       break;
-    case 284:
+    case tiff::kPlanarConfiguration:
       SeekValues(entry);
-      planar_ = ValueIn(entry, 0, 2);
-      if (planar_ == 0) planar_ = 1;
+      planar_ = ValueIn(entry, 0, tiff::kPlanes);
+      if (planar_ == 0) planar_ = tiff::kChunky;
       break;
-    case 296:
+    case tiff::kResolutionUnit:
       SeekValues(entry);
       resolutionUnit_ = ValueIn(entry, 0, 32767);
       break;
-    case 317:
+    case tiff::kPredictor:
       SeekValues(entry);
       predictor_ = ValueIn(entry, 0, kLargestValue);
       break;
-    case 320: ReadColorMap(entry); break;
-    case 322:
+    case tiff::kColorMap: ReadColorMap(entry); break;
+    case tiff::kTileWidth:
       SeekValues(entry);
       chunkWidth_ = ValueIn(entry, 1, kLargestValue);
       break;
-    case 323:
+    case tiff::kTileLength:
       SeekValues(entry);
       chunkHeight_ = ValueIn(entry, 1, kLargestValue);
       break;
-    case 332:
+    case tiff::kInkSet:
       SeekValues(entry);
       if (ValueIn(entry, 0, 32767) != 1) RaiseFailure(kTIFFModeError, 0);
       break;
-    case 336: ReadDotRange(entry); break;
-    case 338: extraSamples_ = entry.count; break;
-    case 270: ReadDescription(entry); break;
-    case 33723: ReadIPTC(entry); break;
-    case 34377:
+    case tiff::kDotRange: ReadDotRange(entry); break;
+    case tiff::kExtraSamples: extraSamples_ = entry.count; break;
+    case tiff::kImageDescription: ReadDescription(entry); break;
+    case tiff::kIPTC: ReadIPTC(entry); break;
+    case tiff::kImageResources:
       if (format_ != nullptr) {
         FailureFrame frame;
         frame.Try([&] {
@@ -440,19 +442,19 @@ void TIFFReader::Interpret(const Entry& entry) {
 
 void TIFFReader::ApplyResolution() {
   double resolution = xResolution_;
-  if (resolutionUnit_ == 3) {
+  if (resolutionUnit_ == tiff::kCentimetre) {
     resolution *= 2.54;
-  } else if (resolutionUnit_ != 2) {
+  } else if (resolutionUnit_ != tiff::kInch) {
     resolution = 0;
   }
   if (resolution >= 1 && resolution <= 9999) {
     document_.SetResolution(int32_t(std::round(resolution * 65536)));
-    if (resolutionUnit_ == 3) document_.SetResolutionUnit(2);
+    if (resolutionUnit_ == tiff::kCentimetre) document_.SetResolutionUnit(2);
   }
 }
 
 void TIFFReader::MapMode() {
-  if (compression_ == kTIFFCCITTHuffman) photometric_ = 0;
+  if (compression_ == kTIFFCCITTHuffman) photometric_ = tiff::kWhiteIsZero;
   grayInversion_ = false;
   if (extraSamples_ >= channels_) RaiseFailure(kTIFFExtraSamplesError, 0);
   const int64_t colours = channels_ - extraSamples_;
@@ -460,7 +462,7 @@ void TIFFReader::MapMode() {
   int16_t depth = 8;
   const bool bilevel = bits_ == 1 && channels_ == 1;
   switch (photometric_) {
-    case 0:
+    case tiff::kWhiteIsZero:
       if (bilevel) {
         mode = kModeBitmap;
         depth = 1;
@@ -468,23 +470,23 @@ void TIFFReader::MapMode() {
         grayInversion_ = true;
       }
       break;
-    case 1:
+    case tiff::kBlackIsZero:
       if (bilevel) {
         mode = kModeBitmap;
         depth = 1;
         grayInversion_ = true;
       }
       break;
-    case 2:
+    case tiff::kRGB:
       mode = kModeRGB;
       if (colours < 3) RaiseFailure(kTIFFRGBSamplesError, 0);
       break;
-    case 3: mode = kModeIndexed; break;
-    case 5:
+    case tiff::kPalette: mode = kModeIndexed; break;
+    case tiff::kSeparated:
       if (colours < 4) RaiseFailure(kTIFFCMYKSamplesError, 0);
       RunDocumentAlert(kTIFFColourModeAlert, {});
       RaiseFailure(kNoErr, 0);
-    case 8:
+    case tiff::kCIELab:
       if (colours == 1) RaiseFailure(kTIFFModeError, 0);
       if (colours < 3) RaiseFailure(kTIFFLabSamplesError, 0);
       RunDocumentAlert(kTIFFColourModeAlert, {});
@@ -506,12 +508,12 @@ void TIFFReader::ReadPixels() {
   const int64_t across = (width_ + chunkWidth_ - 1) / chunkWidth_;
   const int64_t down = (height_ + chunkHeight_ - 1) / chunkHeight_;
   const int64_t perPlane = across * down;
-  const int64_t expected = planar_ == 2 ? perPlane * channels_ : perPlane;
+  const int64_t expected = planar_ == tiff::kPlanes ? perPlane * channels_ : perPlane;
   if (int64_t(offsets_.size()) < expected) RaiseFailure(kTIFFMissingChunksError, 0);
   offsets_.resize(size_t(expected));
   if (haveCounts_) counts_.resize(size_t(expected));
 
-  samplesPerChunk_ = planar_ == 2 ? 1 : channels_;
+  samplesPerChunk_ = planar_ == tiff::kPlanes ? 1 : channels_;
   const int64_t rowBytes = (int64_t(bits_) * samplesPerChunk_ * chunkWidth_ + 7) / 8;
   if (rowBytes > kLargestValue) Damaged();
   chunkRowBytes_ = int32_t(rowBytes);
@@ -534,7 +536,7 @@ void TIFFReader::ReadPixels() {
   for (int16_t first = 0; first < channels_; first = int16_t(first + samplesPerChunk_)) {
     for (int64_t k = 0; k < down; ++k)
       for (int64_t j = 0; j < across; ++j) {
-        const size_t index = size_t((planar_ == 2 ? first * perPlane : 0) + k * across + j);
+        const size_t index = size_t((planar_ == tiff::kPlanes ? first * perPlane : 0) + k * across + j);
         const int32_t top = int32_t(k * chunkHeight_);
         const int32_t left = int32_t(j * chunkWidth_);
         const int32_t rows = int32_t(tiled_ ? chunkHeight_ : std::min<int64_t>(chunkHeight_, height_ - top));
@@ -597,7 +599,7 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
       band = Band{};
     };
     for (int64_t k = 0; k < down; ++k) {
-      const size_t index = size_t((planar_ == 2 ? first * perPlane : 0) + k);
+      const size_t index = size_t((planar_ == tiff::kPlanes ? first * perPlane : 0) + k);
       const int32_t top = int32_t(k * chunkHeight_);
       const int32_t rows = int32_t(std::min<int64_t>(chunkHeight_, height_ - top));
       if (uncompressed) {

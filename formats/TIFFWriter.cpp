@@ -10,6 +10,7 @@
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFStripCoding.h"
 #include "formats/TIFFStripWorkers.h"
+#include "formats/TIFFTags.h"
 #include "formats/TIFFWorkMemory.h"
 #include "framework/objects/RowBuffer.h"
 #include "framework/streams/StreamReader.h"
@@ -85,15 +86,15 @@ class EntryBuilder {
   bool littleEndian_;
 };
 
-int16_t Photometric(ImageMode mode) {
+tiff::Photometric Photometric(ImageMode mode) {
   switch (mode) {
-    case kModeBitmap: return 0;
+    case kModeBitmap: return tiff::kWhiteIsZero;
     case kModeIndexed:
-    case kModeDuotone: return 3;
-    case kModeRGB: return 2;
-    case kModeCMYK: return 5;
-    case kModeLab: return 8;
-    default: return 1;
+    case kModeDuotone: return tiff::kPalette;
+    case kModeRGB: return tiff::kRGB;
+    case kModeCMYK: return tiff::kSeparated;
+    case kModeLab: return tiff::kCIELab;
+    default: return tiff::kBlackIsZero;
   }
 }
 
@@ -170,55 +171,56 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
   // The directory, in ascending tag order.
   const EntryBuilder build(parameters.littleEndian);
   std::vector<Entry> entries;
-  entries.push_back(build.Longs(254, {0}));
-  entries.push_back(build.Short(256, uint32_t(width)));
-  entries.push_back(build.Short(257, uint32_t(height)));
-  entries.push_back(build.Shorts(258, std::vector<uint32_t>(size_t(samples), uint32_t(depth))));
-  entries.push_back(build.Short(259, lzw ? 5 : 1));
-  entries.push_back(build.Short(262, uint32_t(Photometric(mode))));
+  entries.push_back(build.Longs(tiff::kNewSubfileType, {0}));
+  entries.push_back(build.Short(tiff::kImageWidth, uint32_t(width)));
+  entries.push_back(build.Short(tiff::kImageLength, uint32_t(height)));
+  entries.push_back(build.Shorts(tiff::kBitsPerSample, std::vector<uint32_t>(size_t(samples), uint32_t(depth))));
+  entries.push_back(build.Short(tiff::kCompression, lzw ? kTIFFLZW : kTIFFNoCompression));
+  entries.push_back(build.Short(tiff::kPhotometric, uint32_t(Photometric(mode))));
   const TFileInfo* info = document.FileInfo();
   if (info != nullptr && info->caption.has_value()) {
-    Entry description{270, kAscii, uint32_t(info->caption->size() + 1), *info->caption};
+    Entry description{tiff::kImageDescription, kAscii, uint32_t(info->caption->size() + 1), *info->caption};
     description.values.push_back(0);
     entries.push_back(std::move(description));
   }
   const size_t offsetsEntry = entries.size();
-  entries.push_back(build.Longs(273, std::vector<uint32_t>(size_t(strips), 0)));
-  entries.push_back(build.Short(277, uint32_t(samples)));
-  entries.push_back(build.Short(278, uint32_t(rowsPerStrip)));
+  entries.push_back(build.Longs(tiff::kStripOffsets, std::vector<uint32_t>(size_t(strips), 0)));
+  entries.push_back(build.Short(tiff::kSamplesPerPixel, uint32_t(samples)));
+  entries.push_back(build.Short(tiff::kRowsPerStrip, uint32_t(rowsPerStrip)));
   const size_t countsEntry = entries.size();
-  entries.push_back(build.Longs(279, std::vector<uint32_t>(size_t(strips), 0)));
+  entries.push_back(build.Longs(tiff::kStripByteCounts, std::vector<uint32_t>(size_t(strips), 0)));
   const bool centimetres = document.ResolutionUnit() == 2;
   const double perInch = double(document.Resolution()) / 65536.0;
   const double numerator = std::round((centimetres ? perInch / 2.54 : perInch) * 10000.0);
-  entries.push_back(build.Rational(282, uint32_t(numerator), 10000));
-  entries.push_back(build.Rational(283, uint32_t(numerator), 10000));
-  if (samples != 1) entries.push_back(build.Short(284, 1));
-  entries.push_back(build.Short(296, centimetres ? 3 : 2));
-  if (lzw && mode != kModeBitmap) entries.push_back(build.Short(317, predict ? 2 : 1));
+  entries.push_back(build.Rational(tiff::kXResolution, uint32_t(numerator), 10000));
+  entries.push_back(build.Rational(tiff::kYResolution, uint32_t(numerator), 10000));
+  if (samples != 1) entries.push_back(build.Short(tiff::kPlanarConfiguration, tiff::kChunky));
+  entries.push_back(build.Short(tiff::kResolutionUnit, centimetres ? tiff::kCentimetre : tiff::kInch));
+  if (lzw && mode != kModeBitmap)
+    entries.push_back(build.Short(tiff::kPredictor, predict ? kTIFFHorizontalDifferencing : kTIFFNoPredictor));
   if (mode == kModeIndexed || mode == kModeDuotone) {
     std::vector<uint32_t> map(768);
     const auto& table = document.ColorTable();
     for (size_t i = 0; i < 768; ++i) map[i] = uint32_t(table[i]) * 257;
-    entries.push_back(build.Shorts(320, map));
+    entries.push_back(build.Shorts(tiff::kColorMap, map));
   }
   if (mode == kModeCMYK) {
     const TGrayRange& range = document.GrayRange();
     const uint8_t dots[2] = {uint8_t(~range.high), uint8_t(~range.low)};
-    entries.push_back(EntryBuilder::Bytes(336, dots, 2));
+    entries.push_back(EntryBuilder::Bytes(tiff::kDotRange, dots, 2));
   }
   if (samples != colours)
-    entries.push_back(build.Shorts(338, std::vector<uint32_t>(size_t(std::max(0, samples - colours)),
+    entries.push_back(build.Shorts(tiff::kExtraSamples, std::vector<uint32_t>(size_t(std::max(0, samples - colours)),
                                                               uint32_t(uint16_t(parameters.extraSampleCode)))));
   if (info != nullptr && !info->IsEmpty()) {
     // The datasets as LONG values: their bytes, zero-padded to 4.
     std::vector<uint8_t> iptc = FileInfoBytes(*info);
     iptc.resize((iptc.size() + 3) & ~size_t(3), 0);
-    entries.push_back(Entry{33723, kLong, uint32_t(iptc.size() / 4), std::move(iptc)});
+    entries.push_back(Entry{tiff::kIPTC, kLong, uint32_t(iptc.size() / 4), std::move(iptc)});
   }
   if (parameters.resources != nullptr && parameters.resourcesSize > 0) {
     const auto* bytes = static_cast<const uint8_t*>(HandleData(parameters.resources));
-    entries.push_back(EntryBuilder::Bytes(34377, bytes, size_t(parameters.resourcesSize)));
+    entries.push_back(EntryBuilder::Bytes(tiff::kImageResources, bytes, size_t(parameters.resourcesSize)));
   }
 
   // Layout: header, directory, out-of-line values (each even), pixels.
@@ -228,8 +230,8 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
     if (entry.values.size() > 4) dataSize += (int64_t(entry.values.size()) + 1) & ~int64_t(1);
   if (dataSize > 0x7FFFFFFF) RaiseFailure(kParamErr, 0);
   if (!lzw) {
-    entries[offsetsEntry] = build.Longs(273, {uint32_t(dataSize)});
-    entries[countsEntry] = build.Longs(279, {uint32_t(int64_t(height) * rowBytes)});
+    entries[offsetsEntry] = build.Longs(tiff::kStripOffsets, {uint32_t(dataSize)});
+    entries[countsEntry] = build.Longs(tiff::kStripByteCounts, {uint32_t(int64_t(height) * rowBytes)});
   }
 
   writer.SetByteOrder(parameters.littleEndian ? kLittleEndian : kBigEndian);
@@ -390,8 +392,8 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
   writeGroup(groups - 1);
   UpdateProgress(strips, strips);
   const int64_t end = writer.GetPosition();
-  const Entry offsetValues = build.Longs(273, offsets);
-  const Entry countValues = build.Longs(279, counts);
+  const Entry offsetValues = build.Longs(tiff::kStripOffsets, offsets);
+  const Entry countValues = build.Longs(tiff::kStripByteCounts, counts);
   writer.SetPosition(int32_t(base + valuePositions[offsetsEntry]));
   writer.WriteBytes(int32_t(offsetValues.values.size()), offsetValues.values.data());
   writer.SetPosition(int32_t(base + valuePositions[countsEntry]));

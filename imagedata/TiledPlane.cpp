@@ -24,6 +24,16 @@ TileShape ShapeFor(int32_t height, int32_t width, int16_t depth) {
   return shape;
 }
 
+// The tiles across and down that cover a width and height.
+struct TileGrid {
+  int64_t across, down;
+  int64_t Count() const { return across * down; }
+};
+
+TileGrid GridOver(int64_t width, int64_t height, int64_t tileWidth, int64_t tileHeight) {
+  return {(width + tileWidth - 1) / tileWidth, (height + tileHeight - 1) / tileHeight};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -50,19 +60,18 @@ void TTiledPlane::Init(const LongRect& bounds, int16_t depth, bool singleBlock, 
     bounds_ = allocation_ = bounds;
     depth_ = depth;
     const int32_t width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
-    if (width < 1 || height < 1) RaiseFailure(-1);
+    if (width < 1 || height < 1) RaiseFailure(kGeneralErr);
     if (depth != 1 && depth != 8 && depth != 16) RaiseFailure(kParamErr);
     const TileShape shape = ShapeFor(height, width, depth);
     tileHeight_ = shape.rows;
     tileWidth_ = shape.columns;
     rowStride_ = shape.rowBytes;
-    const int32_t across = (width + tileWidth_ - 1) / tileWidth_;
-    const int32_t down = (height + tileHeight_ - 1) / tileHeight_;
+    const TileGrid grid = GridOver(width, height, tileWidth_, tileHeight_);
     singleBlock_ = singleBlock;
-    const int64_t count = singleBlock ? 1 : int64_t(across) * down;
+    const int64_t count = singleBlock ? 1 : grid.Count();
     if (count > 0x7FFF) RaiseFailure(kMemFullErr);
-    tilesAcross_ = int16_t(across);
-    tilesDown_ = int16_t(down);
+    tilesAcross_ = int16_t(grid.across);
+    tilesDown_ = int16_t(grid.down);
     MakeTable(int32_t(count), allocateNow);
   });
 }
@@ -71,19 +80,18 @@ void TTiledPlane::InitLike(const LongRect& bounds, const PlaneRef& geometry, boo
   Initialise([&] {
     bounds_ = allocation_ = bounds;
     const int32_t width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
-    if (width < 1 || height < 1) RaiseFailure(-1);
+    if (width < 1 || height < 1) RaiseFailure(kGeneralErr);
     depth_ = geometry->depth_;
     rowStride_ = geometry->rowStride_;
     tileWidth_ = geometry->tileWidth_;
     tileHeight_ = geometry->tileHeight_;
     if (tileWidth_ < 1 || tileHeight_ < 1) RaiseFailure(kParamErr);
-    const int64_t across = (width + tileWidth_ - 1) / tileWidth_;
-    const int64_t down = (height + tileHeight_ - 1) / tileHeight_;
-    if (across * down > 0x7FFF) RaiseFailure(kMemFullErr);
-    tilesAcross_ = int16_t(across);
-    tilesDown_ = int16_t(down);
+    const TileGrid grid = GridOver(width, height, tileWidth_, tileHeight_);
+    if (grid.Count() > 0x7FFF) RaiseFailure(kMemFullErr);
+    tilesAcross_ = int16_t(grid.across);
+    tilesDown_ = int16_t(grid.down);
     singleBlock_ = false;
-    MakeTable(int32_t(across * down), allocateNow);
+    MakeTable(int32_t(grid.Count()), allocateNow);
   });
 }
 
@@ -122,17 +130,16 @@ void TTiledPlane::Reshape(const PlaneRef& geometry, const LongRect& rect) {
     const TTiledPlane& g = *geometry;
     const int32_t width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width < 1 || height < 1 || g.tileWidth_ < 1 || g.tileHeight_ < 1) RaiseFailure(kParamErr);
-    const int32_t across = (width + g.tileWidth_ - 1) / g.tileWidth_;
-    const int32_t down = (height + g.tileHeight_ - 1) / g.tileHeight_;
+    const TileGrid grid = GridOver(width, height, g.tileWidth_, g.tileHeight_);
     // The table stays as it is: the new grid must need just as many tiles.
-    if (across * down != tilesAcross_ * tilesDown_ || singleBlock_) RaiseFailure(kParamErr);
+    if (grid.Count() != int64_t(tilesAcross_) * tilesDown_ || singleBlock_) RaiseFailure(kParamErr);
     bounds_ = allocation_ = rect;
     depth_ = g.depth_;
     rowStride_ = g.rowStride_;
     tileWidth_ = g.tileWidth_;
     tileHeight_ = g.tileHeight_;
-    tilesAcross_ = int16_t(across);
-    tilesDown_ = int16_t(down);
+    tilesAcross_ = int16_t(grid.across);
+    tilesDown_ = int16_t(grid.down);
     geometryLess_ = false;
     DiscardAll();
   });
@@ -195,9 +202,7 @@ int64_t TileGeometryFor(int32_t rows, int32_t columns, int16_t depth) {
   if (rows < 1 || columns < 1) return 0;
   const int32_t page = VMPageSize();
   const TileShape shape = ShapeFor(rows, columns, depth);
-  const int64_t across = (columns + shape.columns - 1) / shape.columns;
-  const int64_t down = (rows + shape.rows - 1) / shape.rows;
-  return across * down * page;
+  return GridOver(columns, rows, shape.columns, shape.rows).Count() * page;
 }
 
 void TTiledPlane::Duplicate(PlaneRef& out, bool invert) const {

@@ -15,6 +15,7 @@
 #include "operations/ResampleKernel.h"
 #include "operations/ResampleMap.h"
 #include "pixels/ResampleSuite.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 
@@ -206,7 +207,7 @@ ProjectiveMap ProjectiveMapOnto(const std::array<double, 4>& x, const std::array
 
 void DistortImageGeneral(const PlaneRef& source, const PlaneRef& destination, const std::array<LongPoint, 4>& corners,
                          int16_t mode, int16_t outsideMode) {
-  if (source->Depth() != 8 || destination->Depth() != 8) RaiseFailure(-50);
+  if (source->Depth() != 8 || destination->Depth() != 8) RaiseFailure(kParamErr);
   const LongRect& sourceBounds = source->Bounds();
   const LongRect& destinationBounds = destination->Bounds();
   // The four arrangements: as given; the source transposed (its corners

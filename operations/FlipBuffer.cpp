@@ -6,6 +6,7 @@
 #include "operations/GeometricTransforms.h"
 #include "pixels/MemorySuite.h"
 #include "toolbox/ErrorCodes.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/ProgressPolling.h"
 
 void MapRectThroughFlip(LongRect& rect, const LongRect& reference, const LongRect& destinationOrigin, bool flipH,
@@ -63,7 +64,7 @@ void FlipBuffer(const PlaneRef& source, const PlaneRef& destination, bool flipH,
     source->CopyRectShiftedEx({to.top - from.top, to.left - from.left}, destination, to, false, true);
     return;
   }
-  if (source->Depth() != destination->Depth() || source->Depth() == 16) RaiseFailure(-50);
+  if (source->Depth() != destination->Depth() || source->Depth() == 16) RaiseFailure(kParamErr);
   const bool bits = source->Depth() == 1;
   // Backwards the flips come after the swap, so they change places.
   const bool backH = swapAxes ? flipV : flipH, backV = swapAxes ? flipH : flipV;

@@ -6,6 +6,7 @@
 #include "operations/GeometricTransforms.h"
 #include "operations/ResampleKernel.h"
 #include "operations/Resampling.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/Progress.h"
 
 namespace {
@@ -28,7 +29,7 @@ void RotateImageGeneral(const RotateRequest& request) {
     FlipBuffer(source, destination, flipH, flipV, swapAxes);
     return;
   }
-  if (source->Depth() != 8 || destination->Depth() != 8) RaiseFailure(-50);
+  if (source->Depth() != 8 || destination->Depth() != 8) RaiseFailure(kParamErr);
   PlaneRef turned = source;
   if (flipH || flipV || swapAxes) {
     LongRect bounds = source->Bounds();

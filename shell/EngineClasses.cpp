@@ -30,154 +30,154 @@ TBaseObject* Make() {
 
 struct EngineClass {
   const char* name;
-  // The class's factory; none while the subsystem that owns the class (the
-  // number beside it) is not part of the program, and a stand-in view is
+  // The class's factory; none while the layer that owns the class (the
+  // folder beside it) does not build it yet, and a stand-in view is
   // registered in its place.
   ObjectMaker maker;
 };
 
 // In registration order.
 constexpr EngineClass kEngineClasses[] = {
-    {"TBlackPointSlot", nullptr},                     // 9
-    {"TGrayPointSlot", nullptr},                      // 9
-    {"TWhitePointSlot", nullptr},                     // 9
-    // The adjustment, filter and histogram dialogs and their views (9) are
-    // registered by the image operations.
-    {"TGradientOptions", nullptr},                    // 8
-    {"TBrushListView", nullptr},                      // 8
-    {"TBrushesPanel", nullptr},                       // 8
-    {"TShapeEditor", nullptr},                        // 8
-    {"TBrushPreview", nullptr},                       // 8
-    {"TComputedOptionsDialog", nullptr},              // 8
-    {"TSampledOptionsDialog", nullptr},               // 8
-    {"TCaptionDialog", nullptr},                      // 6
-    {"TColorListView", nullptr},                      // 6
-    {"TSwatchesPanel", nullptr},                      // 6
-    {"TIndexedDialog", nullptr},                      // 10
-    {"TCropOptions", nullptr},                        // 7
-    {"TEPSDialog", nullptr},                          // 11
-    {"TBlendingCluster", nullptr},                    // 8
-    {"TFillSourceCluster", nullptr},                  // 8
-    // TFloatPalette, TPalettePopout and TPaletteTitle (6) are registered by the image views.
-    // TNewImageDialog (5) is registered by the image document engine.
-    {"TNoEraseScroller", nullptr},                    // 6
-    {"TImageScroller", nullptr},                      // 6
-    // TInfoView, TInfoPanel and TInfoOptionsDialog (6) are registered by the image views.
-    // TLayersPanel (6) is registered by the image views.
-    {"TLineOptions", nullptr},                        // 7
-    {"TZoomFactorDialog", nullptr},                   // 7
-    {"TBorderWidthUnit", nullptr},                    // 11
-    {"TBleedWidthUnit", nullptr},                     // 11
-    {"TPaintingOptions", nullptr},                    // 8
-    {"TPencilOptions", nullptr},                      // 8
-    {"TSmudgeOptions", nullptr},                      // 8
-    {"TEraserOptions", nullptr},                      // 8
-    {"TPickerPanel", nullptr},                        // 10
-    {"TSliderBack", nullptr},                         // 10
-    {"TPaletteRamp", nullptr},                        // 10
-    {"TGrayscaleRamp", nullptr},                      // 10
-    {"TFBSelector", nullptr},                         // 10
-    {"TFBSwapper", nullptr},                          // 10
-    {"TFBReset", nullptr},                            // 10
-    {"TPickerRamp", nullptr},                         // 10
-    {"TRampOptionsDialog", nullptr},                  // 10
-    {"TCubeXSection", nullptr},                       // 10
-    {"TCubeCore", nullptr},                           // 10
-    {"TPickedColor", nullptr},                        // 10
-    {"TCubeDialog", nullptr},                         // 10
-    {"TPICTFileDialog", nullptr},                     // 11
-    {"TMorePrefsDialog", &Make<TMorePrefsDialog>},                    // 2
-    {"TColumnWidUnit", &Make<TColumnWidUnit>},        // 2
-    {"TColumnGutUnit", &Make<TColumnGutUnit>},        // 2
-    {"TVolumePopup", &Make<TVolumePopup>},            // 2
-    {"TCursorCluster", &Make<TCursorCluster>},                      // 2
-    {"TPreferencesDialog", &Make<TPreferencesDialog>},                  // 2
-    {"TPatternPreview", &Make<TPatternPreview>},      // 2
-    // TCheckerOptionsDialog (2) is registered by the colour subsystem.
-    {"TEmbeddedTEView", &Make<TEmbeddedTEView>},      // 2
-    {"THotText", &Make<THotText>},                    // 2
-    {"TBufferedText", &Make<TBufferedText>},          // 2
-    {"TBufferedControl", &Make<TBufferedControl>},    // 2
-    {"TDeepBufferedControl", &Make<TDeepBufferedControl>},// 2
-    {"TSizeText", &Make<TSizeText>},                  // 2
-    {"TFilenameText", &Make<TFilenameText>},          // 2
-    {"TFixedPoint", &Make<TFixedPoint>},              // 2
-    {"TSliderFixedPoint", &Make<TSliderFixedPoint>},  // 2
-    {"TImageResUnit", &Make<TImageResUnit>},          // 2
-    {"TPrinterResUnit", &Make<TPrinterResUnit>},      // 2
-    {"TScreenFreqUnit", &Make<TScreenFreqUnit>},      // 2
-    {"TImageSizeUnit", &Make<TImageSizeUnit>},        // 2
-    {"TRadioCluster", &Make<TRadioCluster>},          // 2
-    {"TAnglePicker", &Make<TAnglePicker>},            // 2
-    {"TNonTrackingPicture", &Make<TNonTrackingPicture>}, // 2
-    {"TAutoPicture", &Make<TAutoPicture>},            // 2
-    {"TBinaryPicture", &Make<TBinaryPicture>},        // 2
-    {"TBandRamp", &Make<TBandRamp>},                  // 2
-    {"TBandRamp2", &Make<TBandRamp2>},                // 2
-    // TColorPatch (2) is registered by the colour subsystem.
-    {"TEditSlider", &Make<TEditSlider>},              // 2
-    {"TEditSlider2", &Make<TEditSlider2>},            // 2
-    {"TPictureButton", &Make<TPictureButton>},        // 2
-    {"TMiniCheckBox", &Make<TMiniCheckBox>},          // 2
-    {"TSizeCluster", &Make<TSizeCluster>},            // 2
-    {"TPopupCluster", &Make<TPopupCluster>},          // 2
-    {"TTGEditText", &Make<TTGEditText>},              // 2
-    {"TDashedLine", &Make<TDashedLine>},              // 2
-    {"TTGDialog", &Make<TTGDialog>},                  // 2
-    // TBlendReadout, TFadeoutReadout and TStylusReadout (2) are registered by the tools subsystem.
+    {"TBlackPointSlot", nullptr},                     // operations
+    {"TGrayPointSlot", nullptr},                      // operations
+    {"TWhitePointSlot", nullptr},                     // operations
+    // The adjustment, filter and histogram dialogs and their views are
+    // registered by operations/.
+    {"TGradientOptions", nullptr},                    // painting
+    {"TBrushListView", nullptr},                      // painting
+    {"TBrushesPanel", nullptr},                       // painting
+    {"TShapeEditor", nullptr},                        // painting
+    {"TBrushPreview", nullptr},                       // painting
+    {"TComputedOptionsDialog", nullptr},              // painting
+    {"TSampledOptionsDialog", nullptr},               // painting
+    {"TCaptionDialog", nullptr},                      // views
+    {"TColorListView", nullptr},                      // views
+    {"TSwatchesPanel", nullptr},                      // views
+    {"TIndexedDialog", nullptr},                      // colour
+    {"TCropOptions", nullptr},                        // tools
+    {"TEPSDialog", nullptr},                          // formats
+    {"TBlendingCluster", nullptr},                    // painting
+    {"TFillSourceCluster", nullptr},                  // painting
+    // TFloatPalette, TPalettePopout and TPaletteTitle are registered by the image views.
+    // TNewImageDialog is registered by the image document engine.
+    {"TNoEraseScroller", nullptr},                    // views
+    {"TImageScroller", nullptr},                      // views
+    // TInfoView, TInfoPanel and TInfoOptionsDialog are registered by the image views.
+    // TLayersPanel is registered by the image views.
+    {"TLineOptions", nullptr},                        // tools
+    {"TZoomFactorDialog", nullptr},                   // tools
+    {"TBorderWidthUnit", nullptr},                    // formats
+    {"TBleedWidthUnit", nullptr},                     // formats
+    {"TPaintingOptions", nullptr},                    // painting
+    {"TPencilOptions", nullptr},                      // painting
+    {"TSmudgeOptions", nullptr},                      // painting
+    {"TEraserOptions", nullptr},                      // painting
+    {"TPickerPanel", nullptr},                        // colour
+    {"TSliderBack", nullptr},                         // colour
+    {"TPaletteRamp", nullptr},                        // colour
+    {"TGrayscaleRamp", nullptr},                      // colour
+    {"TFBSelector", nullptr},                         // colour
+    {"TFBSwapper", nullptr},                          // colour
+    {"TFBReset", nullptr},                            // colour
+    {"TPickerRamp", nullptr},                         // colour
+    {"TRampOptionsDialog", nullptr},                  // colour
+    {"TCubeXSection", nullptr},                       // colour
+    {"TCubeCore", nullptr},                           // colour
+    {"TPickedColor", nullptr},                        // colour
+    {"TCubeDialog", nullptr},                         // colour
+    {"TPICTFileDialog", nullptr},                     // formats
+    {"TMorePrefsDialog", &Make<TMorePrefsDialog>},                    // framework
+    {"TColumnWidUnit", &Make<TColumnWidUnit>},        // framework
+    {"TColumnGutUnit", &Make<TColumnGutUnit>},        // framework
+    {"TVolumePopup", &Make<TVolumePopup>},            // framework
+    {"TCursorCluster", &Make<TCursorCluster>},                      // framework
+    {"TPreferencesDialog", &Make<TPreferencesDialog>},                  // framework
+    {"TPatternPreview", &Make<TPatternPreview>},      // framework
+    // TCheckerOptionsDialog is registered by the colour subsystem.
+    {"TEmbeddedTEView", &Make<TEmbeddedTEView>},      // framework
+    {"THotText", &Make<THotText>},                    // framework
+    {"TBufferedText", &Make<TBufferedText>},          // framework
+    {"TBufferedControl", &Make<TBufferedControl>},    // framework
+    {"TDeepBufferedControl", &Make<TDeepBufferedControl>},// framework
+    {"TSizeText", &Make<TSizeText>},                  // framework
+    {"TFilenameText", &Make<TFilenameText>},          // framework
+    {"TFixedPoint", &Make<TFixedPoint>},              // framework
+    {"TSliderFixedPoint", &Make<TSliderFixedPoint>},  // framework
+    {"TImageResUnit", &Make<TImageResUnit>},          // framework
+    {"TPrinterResUnit", &Make<TPrinterResUnit>},      // framework
+    {"TScreenFreqUnit", &Make<TScreenFreqUnit>},      // framework
+    {"TImageSizeUnit", &Make<TImageSizeUnit>},        // framework
+    {"TRadioCluster", &Make<TRadioCluster>},          // framework
+    {"TAnglePicker", &Make<TAnglePicker>},            // framework
+    {"TNonTrackingPicture", &Make<TNonTrackingPicture>}, // framework
+    {"TAutoPicture", &Make<TAutoPicture>},            // framework
+    {"TBinaryPicture", &Make<TBinaryPicture>},        // framework
+    {"TBandRamp", &Make<TBandRamp>},                  // framework
+    {"TBandRamp2", &Make<TBandRamp2>},                // framework
+    // TColorPatch is registered by the colour subsystem.
+    {"TEditSlider", &Make<TEditSlider>},              // framework
+    {"TEditSlider2", &Make<TEditSlider2>},            // framework
+    {"TPictureButton", &Make<TPictureButton>},        // framework
+    {"TMiniCheckBox", &Make<TMiniCheckBox>},          // framework
+    {"TSizeCluster", &Make<TSizeCluster>},            // framework
+    {"TPopupCluster", &Make<TPopupCluster>},          // framework
+    {"TTGEditText", &Make<TTGEditText>},              // framework
+    {"TDashedLine", &Make<TDashedLine>},              // framework
+    {"TTGDialog", &Make<TTGDialog>},                  // framework
+    // TBlendReadout, TFadeoutReadout and TStylusReadout are registered by the tools subsystem.
     // TLinkIndicator, TImageSizeDialog, TAutoResDialog, TPlacementIndicator
-    // and TCanvasSizeDialog (9) are registered by the image operations.
-    {"TScratchPanel", nullptr},                       // 6
-    {"TScratchBackground", nullptr},                  // 6
-    {"TScratchView", nullptr},                        // 6
-    {"THalftoneCluster", nullptr},                    // 10
-    {"TBitmapScreen", nullptr},                       // 10
-    {"TScreenDialogM", nullptr},                      // 10
-    {"TScreenDialogC", nullptr},                      // 10
-    {"TMarqueeOptions", nullptr},                     // 7
-    {"TLassoOptions", nullptr},                       // 7
-    {"TWandOptions", nullptr},                        // 7
+    // and TCanvasSizeDialog are registered by the image operations.
+    {"TScratchPanel", nullptr},                       // views
+    {"TScratchBackground", nullptr},                  // views
+    {"TScratchView", nullptr},                        // views
+    {"THalftoneCluster", nullptr},                    // colour
+    {"TBitmapScreen", nullptr},                       // colour
+    {"TScreenDialogM", nullptr},                      // colour
+    {"TScreenDialogC", nullptr},                      // colour
+    {"TMarqueeOptions", nullptr},                     // tools
+    {"TLassoOptions", nullptr},                       // tools
+    {"TWandOptions", nullptr},                        // tools
     // TNewSheetDialog, TBlendRangeCluster, TBandPopup, TDuplicateImageDialog
-    // and TDuplicateLayerDialog (5) are registered by the image document
-    // engine and its views, TSheetOptionsDialog (5) by the image
+    // and TDuplicateLayerDialog are registered by the image document
+    // engine and its views, TSheetOptionsDialog by the image
     // operations.
-    {"TCommandsPanel", nullptr},                      // 6
-    {"TCommandsView", nullptr},                       // 6
-    {"TCommandsList", nullptr},                       // 6
-    {"TSliderSet", &Make<TSliderSet>},                // 2
-    {"TSplineCurvePlot", nullptr},                    // 9
-    {"TTablePlot", nullptr},                          // 9
-    {"TTableDialog", nullptr},                        // 9
-    {"TToolSlot", nullptr},                           // 7
-    {"TMarqueeSlot", nullptr},                        // 7
-    {"TLassoSlot", nullptr},                          // 7
-    {"TWandSlot", nullptr},                           // 7
-    {"TLayerMoveSlot", nullptr},                      // 7
-    {"THandSlot", nullptr},                           // 7
-    {"TZoomSlot", nullptr},                           // 7
-    {"TEyedropperSlot", nullptr},                     // 7
-    {"TCropSlot", nullptr},                           // 7
-    {"TBucketSlot", nullptr},                         // 7
-    {"TBlendSlot", nullptr},                          // 7
-    {"TLineSlot", nullptr},                           // 7
-    {"TEraserSlot", nullptr},                         // 7
-    {"TPencilSlot", nullptr},                         // 7
-    {"TPaintbrushSlot", nullptr},                     // 7
-    {"TSmudgeSlot", nullptr},                         // 7
-    {"TTypeSlot", nullptr},                           // 7
-    {"TModeButton", nullptr},                         // 7
-    {"TMaskModeCluster", nullptr},                    // 7
-    {"TScreenModeCluster", nullptr},                  // 7
-    {"TToolsPalette", nullptr},                       // 7
-    {"TOptionsPanel", nullptr},                       // 7
-    {"TToolOptions", nullptr},                        // 7
-    {"TBlankOptions", nullptr},                       // 7
-    {"THandToolOptions", nullptr},                    // 7
-    {"TZoomToolOptions", nullptr},                    // 7
-    {"TEyedropperOptions", nullptr},                  // 7
-    {"TModeSliderOptions", nullptr},                  // 7
-    {"TBucketOptions", nullptr},                      // 7
-    {"TTypeDialog", nullptr},                         // 7
+    {"TCommandsPanel", nullptr},                      // views
+    {"TCommandsView", nullptr},                       // views
+    {"TCommandsList", nullptr},                       // views
+    {"TSliderSet", &Make<TSliderSet>},                // framework
+    {"TSplineCurvePlot", nullptr},                    // operations
+    {"TTablePlot", nullptr},                          // operations
+    {"TTableDialog", nullptr},                        // operations
+    {"TToolSlot", nullptr},                           // tools
+    {"TMarqueeSlot", nullptr},                        // tools
+    {"TLassoSlot", nullptr},                          // tools
+    {"TWandSlot", nullptr},                           // tools
+    {"TLayerMoveSlot", nullptr},                      // tools
+    {"THandSlot", nullptr},                           // tools
+    {"TZoomSlot", nullptr},                           // tools
+    {"TEyedropperSlot", nullptr},                     // tools
+    {"TCropSlot", nullptr},                           // tools
+    {"TBucketSlot", nullptr},                         // tools
+    {"TBlendSlot", nullptr},                          // tools
+    {"TLineSlot", nullptr},                           // tools
+    {"TEraserSlot", nullptr},                         // tools
+    {"TPencilSlot", nullptr},                         // tools
+    {"TPaintbrushSlot", nullptr},                     // tools
+    {"TSmudgeSlot", nullptr},                         // tools
+    {"TTypeSlot", nullptr},                           // tools
+    {"TModeButton", nullptr},                         // tools
+    {"TMaskModeCluster", nullptr},                    // tools
+    {"TScreenModeCluster", nullptr},                  // tools
+    {"TToolsPalette", nullptr},                       // tools
+    {"TOptionsPanel", nullptr},                       // tools
+    {"TToolOptions", nullptr},                        // tools
+    {"TBlankOptions", nullptr},                       // tools
+    {"THandToolOptions", nullptr},                    // tools
+    {"TZoomToolOptions", nullptr},                    // tools
+    {"TEyedropperOptions", nullptr},                  // tools
+    {"TModeSliderOptions", nullptr},                  // tools
+    {"TBucketOptions", nullptr},                      // tools
+    {"TTypeDialog", nullptr},                         // tools
 };
 
 }  // namespace

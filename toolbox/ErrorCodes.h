@@ -7,6 +7,7 @@ using ErrorCode = int16_t;
 using MessageNumber = uint32_t;
 
 constexpr ErrorCode kNoErr = 0;            // silent failure
+constexpr ErrorCode kGeneralErr = -1;      // a failure with no more particular cause
 constexpr ErrorCode kUserCancelled = -128; // silent: the user cancelled
 constexpr ErrorCode kMemFullErr = -108;
 constexpr ErrorCode kNilHandleErr = -109;

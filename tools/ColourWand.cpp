@@ -111,7 +111,7 @@ void TWandMask::ChooseSamplePlanes() {
       if (planes_.Holds(c)) samples_[size_t(sampleCount_++)] = c;
   }
   if (sampleCount_ == 0) {
-    if (first == kNoChannelIndex) RaiseFailure(0);
+    if (first == kNoChannelIndex) RaiseFailure(kNoErr);
     samples_[0] = first;
     sampleCount_ = 1;
   }
@@ -427,7 +427,7 @@ void TWandRegionSource::RenderMaskInto(const PlaneRef& plane) const {
 MaskSourceRef MagicWandAtPoint(TImageDocument* document, ChannelMaskBits channels, int16_t outlierPercent,
                                int16_t tolerance, bool antiAlias, bool connected, bool sampleMerged,
                                const LongRect& clickRect) {
-  if (clickRect.IsEmpty()) RaiseFailure(0);
+  if (clickRect.IsEmpty()) RaiseFailure(kNoErr);
   WandMaskRef mask(new TWandMask);
   mask->Prepare(document, channels, PlaneRef(), clickRect, 0, outlierPercent, tolerance, antiAlias, sampleMerged);
   return MaskSourceRef(new TWandRegionSource(mask, document, antiAlias, connected, clickRect, PlaneRef(), 0));
@@ -436,7 +436,7 @@ MaskSourceRef MagicWandAtPoint(TImageDocument* document, ChannelMaskBits channel
 MaskSourceRef SimilarSelectionFromSelection(TImageDocument* document, ChannelMaskBits channels,
                                             int16_t outlierPercent, int16_t tolerance, bool antiAlias,
                                             bool connected, bool sampleMerged) {
-  if (!document->HasSelection()) RaiseFailure(0);
+  if (!document->HasSelection()) RaiseFailure(kNoErr);
   LongRect area;
   PlaneRef selection;
   bool plain = false;

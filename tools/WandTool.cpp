@@ -38,7 +38,7 @@ ChannelMaskBits WandChannels(TView* view, TImageDocument* document) {
   ChannelMaskBits channels = shown & target;
   if (channels == 0) channels = shown;
   if (channels == 0) channels = target;
-  if (channels == 0) RaiseFailure(0);
+  if (channels == 0) RaiseFailure(kNoErr);
   return channels;
 }
 
@@ -103,7 +103,7 @@ TImageCommand* NewWandClickCommand(TView* view, LongPoint pixel, int32_t combine
   LongRect click{pixel.v, pixel.h, pixel.v + 1, pixel.h + 1};
   click.Inset(-around, -around);
   click = click.Intersect(document->BoundsRef());
-  if (click.IsEmpty()) RaiseFailure(0);
+  if (click.IsEmpty()) RaiseFailure(kNoErr);
   const ChannelMaskBits channels = WandChannels(view, document);
   TWandTool* tool = GetWandTool();
   const MaskSourceRef source = MagicWandAtPoint(document, channels, 0, tool->Tolerance(), tool->AntiAlias(), true,

@@ -172,23 +172,22 @@ void PlaneIntoBytes(const PlaneRef& plane, const LongRect& imageRect, int32_t st
                      });
 }
 
-// The display state of a view whose shown channel is mapped into its own
-// palette.
-constexpr int32_t kDisplayStatePaletteMapped = 16;
-
 // Display states that draw one channel straight into screen pixels.
-bool SingleChannelState(int32_t state) { return state <= 6 || state == kDisplayStatePaletteMapped; }
+bool SingleChannelState(int32_t state) {
+  return state <= kDisplayStateChannel16 || state == kDisplayStatePaletteMapped;
+}
 
 // States whose first step writes the output itself when nothing is enlarged.
 bool UsesWholeRowBuffer(int32_t state) {
-  return state == 0 || state == 4 || state == kDisplayState32Bit || state == kDisplayStatePaletteMapped;
+  return state == kDisplayStateOneBit || state == kDisplayStateGrey256 || state == kDisplayState32Bit ||
+         state == kDisplayStatePaletteMapped;
 }
 
 int16_t PixelSizeForState(int32_t state) {
   switch (state) {
-    case 0: case 1: case 7: return 1;
-    case 2: case 8: return 2;
-    case 3: case 13: return 4;
+    case kDisplayStateOneBit: case kDisplayStateGrey1Bit: case kDisplayStateColour1Bit: return 1;
+    case kDisplayStateGrey2Bit: case kDisplayStateColour2Bit: return 2;
+    case kDisplayStateGrey4Bit: case kDisplayStateColour4Bit: return 4;
     case kDisplayState32Bit: return 32;
     default: return 8;
   }
@@ -214,13 +213,13 @@ void GreyToScreen(int32_t state, const uint8_t* grey, int32_t rows, int32_t widt
                   uint8_t* output, int32_t rowBytes, int16_t factor) {
   const auto r = int16_t(rows), w = int16_t(width), stride = int16_t(rowBytes);
   switch (state) {
-    case 1: case 7:
+    case kDisplayStateGrey1Bit: case kDisplayStateColour1Bit:
       disp::GrayToBitmapDither::Call(grey, output, r, w, dither.row, dither.column, stride, factor);
       break;
-    case 3:
+    case kDisplayStateGrey4Bit:
       disp::GrayToVGAPlanes::Call(grey, output, r, w, dither.row, dither.column, stride, factor);
       break;
-    case 5: case 6:
+    case kDisplayStateGrey16: case kDisplayStateChannel16:
       disp::GrayToSixteenLevels::Call(grey, output, r, w, dither.row, dither.column, stride, factor);
       break;
     default:
@@ -237,7 +236,7 @@ void RenderSingleChannel(int32_t state, const PlaneRef& plane, const LongRect& i
                          uint8_t* output, int32_t outputRowBytes) {
   const int32_t width = samples.right - samples.left, height = samples.bottom - samples.top;
   const auto factor = int16_t(magnify);
-  if (state == 0) {
+  if (state == kDisplayStateOneBit) {
     if (magnify == 1) {
       BitPlaneIntoBits(plane, imageRect, step, samples, output, outputRowBytes);
       return;
@@ -248,11 +247,11 @@ void RenderSingleChannel(int32_t state, const PlaneRef& plane, const LongRect& i
                          factor);
     return;
   }
-  if (state == 4 || state == kDisplayStatePaletteMapped) {
+  if (state == kDisplayStateGrey256 || state == kDisplayStatePaletteMapped) {
     // Indices of the 256-grey palette or of the view's own colours, enlarged last.
     uint8_t* to = magnify == 1 ? output : work;
     const int32_t rowBytes = magnify == 1 ? outputRowBytes : width;
-    if (state == 4)
+    if (state == kDisplayStateGrey256)
       PlaneIntoBytes<disp::GrayThroughCachedMap>(plane, imageRect, step, samples, to, rowBytes);
     else
       PlaneIntoBytes<disp::GrayThroughPrivateMap>(plane, imageRect, step, samples, to, rowBytes);
@@ -261,7 +260,7 @@ void RenderSingleChannel(int32_t state, const PlaneRef& plane, const LongRect& i
     return;
   }
   // Grey levels first, then the dithered screen form.
-  if (state == 6) {
+  if (state == kDisplayStateChannel16) {
     const DisplayRoutines& routines = TheDisplayRoutines();
     if (routines.displayAdjustmentOn && routines.displayAdjustmentOn())
       PlaneIntoBytes<disp::GrayThroughRedMap>(plane, imageRect, step, samples, work, width);
@@ -279,15 +278,15 @@ void ConvertPixelsForScreen(int32_t state, uint8_t* pixels, int32_t rows, int32_
                             uint8_t* output, int32_t rowBytes, int16_t factor) {
   const auto r = int16_t(rows), w = int16_t(width), stride = int16_t(rowBytes);
   switch (state) {
-    case 7: case 8:
+    case kDisplayStateColour1Bit: case kDisplayStateColour2Bit:
       // Grey in place: each grey byte lands at or before the pixel it comes from.
       disp::PixelsToGray::Call(pixels, pixels, r, w, w);
       GreyToScreen(state, pixels, rows, width, dither, output, rowBytes, factor);
       break;
-    case 13:
+    case kDisplayStateColour4Bit:
       disp::PixelsToVGAPlanes::Call(pixels, output, r, w, dither.row, dither.column, stride, factor);
       break;
-    case 15:
+    case kDisplayStateColourDiffused:
       disp::PixelsToCubeDiffuse::Call(pixels, output, r, w, dither.row, dither.column, stride, factor);
       break;
     default:
@@ -357,17 +356,17 @@ uint8_t Multiply255(uint32_t a, uint32_t b) {
 // `correctionEqual`: the display correction is the same for all channels.
 int32_t DisplayStateFor(int16_t depth, bool plain, bool tableDisplay, bool channelInColour, bool oneBitDocument,
                         bool mapped, bool correctionEqual) {
-  if (oneBitDocument) return 0;
+  if (oneBitDocument) return kDisplayStateOneBit;
   if (mapped) return kDisplayStatePaletteMapped;
   if (depth > 8) return kDisplayState32Bit;
   const bool grey = plain && !tableDisplay && correctionEqual;
-  if (depth == 1) return grey ? 1 : 7;
-  if (depth == 2) return grey ? 2 : 8;
-  if (depth == 4) return grey ? 3 : 13;
+  if (depth == 1) return grey ? kDisplayStateGrey1Bit : kDisplayStateColour1Bit;
+  if (depth == 2) return grey ? kDisplayStateGrey2Bit : kDisplayStateColour2Bit;
+  if (depth == 4) return grey ? kDisplayStateGrey4Bit : kDisplayStateColour4Bit;
   const bool keepSystem = CurrentPreferences().systemPalette != 0;
-  if (grey) return keepSystem ? 5 : 4;
-  if (plain && keepSystem && channelInColour && correctionEqual) return 6;
-  return CurrentPreferences().diffusionDither != 0 ? 15 : 14;
+  if (grey) return keepSystem ? kDisplayStateGrey16 : kDisplayStateGrey256;
+  if (plain && keepSystem && channelInColour && correctionEqual) return kDisplayStateChannel16;
+  return CurrentPreferences().diffusionDither != 0 ? kDisplayStateColourDiffused : kDisplayStateColourDithered;
 }
 
 // An identifying number of a palette's colours (never 0).
@@ -421,7 +420,7 @@ void ReleaseDisplayTransferRecord() {
 int32_t DisplayBandRows(int32_t viewWidth, bool oneBitDocument, int32_t state, int16_t zoom, int32_t bufferSize) {
   int32_t bytesPerRow = oneBitDocument ? ((viewWidth + 31) / 32) * 4 : 4 * viewWidth;
   bytesPerRow = std::max(bytesPerRow, 8);
-  const bool whole = (state == 0 || state == 4 || state == kDisplayState32Bit || state == 16) && zoom <= 1;
+  const bool whole = UsesWholeRowBuffer(state) && zoom <= 1;
   const int32_t budget = whole ? bufferSize : bufferSize / 2;
   if (bytesPerRow >= 16384) return 0;
   return budget / bytesPerRow / std::max<int32_t>(zoom, 1);
@@ -538,7 +537,8 @@ bool TRasterView::PrepareDisplay(bool force, bool redraw) {
         setup.state = DisplayStateFor(depth, plain, setup.colorTableDisplay, channelInColour,
                                       document_->Depth() == 1, mapped, !channelsDiffer);
         setup.transferMode = setup.state == kDisplayState32Bit ? kTransferDitherCopy : kTransferCopy;
-        if (force || (displayColorTable_ == nullptr && setup.state != kDisplayState32Bit && setup.state != 3)) {
+        if (force ||
+            (displayColorTable_ == nullptr && setup.state != kDisplayState32Bit && setup.state != kDisplayStateGrey4Bit)) {
           MakeDisplayColorTable(setup.state, primary);
           InstallWindowPalette(setup.state, depth, redraw);
         } else if (windowPalettePending_) {
@@ -568,19 +568,20 @@ void TRasterView::MakeDisplayColorTable(int32_t state, int16_t primary) {
     SetDisplayColorTable(table, true);
   };
   switch (state) {
-    case 0: SetDisplayColorTable(GetStandardColorTable(StandardTable::OneBit), false); break;
-    case 1: case 7: ramp(2, -1); break;
-    case 2: case 8: ramp(4, -1); break;
-    case 4: ramp(256, -1); break;
-    case 5: ramp(16, -1); break;
-    case 6: ramp(16, primary); break;
-    case 13: {
+    case kDisplayStateOneBit: SetDisplayColorTable(GetStandardColorTable(StandardTable::OneBit), false); break;
+    case kDisplayStateGrey1Bit: case kDisplayStateColour1Bit: ramp(2, -1); break;
+    case kDisplayStateGrey2Bit: case kDisplayStateColour2Bit: ramp(4, -1); break;
+    case kDisplayStateGrey256: ramp(256, -1); break;
+    case kDisplayStateGrey16: ramp(16, -1); break;
+    case kDisplayStateChannel16: ramp(16, primary); break;
+    case kDisplayStateColour4Bit: {
       ColorTable* table = NewUniformCubeColorTable(2);
       InitDeviceColorTable(table, 0);
       SetDisplayColorTable(table, true);
       break;
     }
-    case 14: case 15: SetDisplayColorTable(SharedEightBitColorTable(), false); break;
+    case kDisplayStateColourDithered:
+    case kDisplayStateColourDiffused: SetDisplayColorTable(SharedEightBitColorTable(), false); break;
     case kDisplayStatePaletteMapped: break;  // made with the mapping
     default: SetDisplayColorTable(nullptr, false); break;
   }
@@ -640,7 +641,7 @@ void TRasterView::InstallWindowPalette(int32_t state, int16_t depth, bool redraw
   // The display's own colours, unless the system palette is to be kept;
   // else the standard colours for documents of more than two colours.
   const ColorTable* source = nullptr;
-  if (displayColorTable_ != nullptr && state != 0 && CurrentPreferences().systemPalette == 0)
+  if (displayColorTable_ != nullptr && state != kDisplayStateOneBit && CurrentPreferences().systemPalette == 0)
     source = displayColorTable_;
   else if (document_->Depth() > 1)
     source = SharedEightBitColorTable();
@@ -745,7 +746,7 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
   const int32_t outputRowBytes = RecordRowBytes(viewWidth, pixelSize);
 
   if (SingleChannelState(state)) {
-    const int16_t channel = state == 0 ? 0 : gSetup.primary;
+    const int16_t channel = state == kDisplayStateOneBit ? 0 : gSetup.primary;
     if (channel >= 0 && planes.Holds(channel)) {
       RenderSingleChannel(state, planes[channel], imageRect, step, samples, magnify, dither, work, buffer,
                           outputRowBytes);

@@ -7,7 +7,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/ProgressPolling.h"
 
-void FailSilently() { RaiseFailure(0); }
+void FailSilently() { RaiseFailure(kNoErr); }
 
 // Lifting a selection ------------------------------------------------------------
 

@@ -89,7 +89,7 @@ void TFilterCommand::PrepareTarget() {
   TImageDocument* document = Document();
   viewCase_ = ComputeFilterCase(*document, TargetMask());
   chosenCase_ = entry_->ChooseCase(viewCase_);
-  if (chosenCase_ <= 0 || !FilterCaseSupported(entry_->Cases(), chosenCase_)) RaiseFailure(0);
+  if (chosenCase_ <= 0 || !FilterCaseSupported(entry_->Cases(), chosenCase_)) RaiseFailure(kNoErr);
   const FilterCaseEntry& entry = entry_->CaseEntry(chosenCase_);
   inputHandling_ = entry.input;
   outputHandling_ = entry.output;

@@ -32,7 +32,7 @@ void TNoiseTableFilterCommand::InitTables(TView* view, TBuiltInFilterParams& des
   rowEntries_ = length_ + (work.right - work.left);
   startEntries_ = work.bottom - work.top;
   sharedIndex_ = FirstChannelInMask(TargetMask());
-  if (sharedIndex_ >= kChannelSlotCount) RaiseFailure(0);
+  if (sharedIndex_ >= kChannelSlotCount) RaiseFailure(kNoErr);
   rowTable_ = NewVMBlock(std::max(1, elementSize * rowEntries_));
   rowTable_->Lock();
   const int32_t startBytes = std::max(1, 2 * startEntries_);

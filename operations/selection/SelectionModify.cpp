@@ -101,7 +101,7 @@ void TModifySelectionCommand::Prepare() {
                            : int16_t(0);
   const LongRect result = Grown(selected, KernelMargin()).Intersect(image);
   newPlane_.Clear();
-  if (result.IsEmpty()) RaiseFailure(0);
+  if (result.IsEmpty()) RaiseFailure(kNoErr);
   PlaneRef mask;
   NewTiledPlane(mask, result, 8);
   mask->FillAll(0);
@@ -109,7 +109,7 @@ void TModifySelectionCommand::Prepare() {
     // Beyond the image's edges the selection repeats its edge pixels; on
     // its other sides one ring of 0 lies around it.
     const LongRect inside = selected.Intersect(image);
-    if (inside.IsEmpty()) RaiseFailure(0);
+    if (inside.IsEmpty()) RaiseFailure(kNoErr);
     const LongRect ringed = Grown(inside, 1).Intersect(image);
     if (ringed != selected) {
       PlaneRef bordered;

@@ -20,7 +20,7 @@ class LoggingCommand : public TImageCommand {
  protected:
   void Prepare() override { log_ += "p" + name_ + " "; }
   void DoImage() override {
-    if (fail_) RaiseFailure(-108);
+    if (fail_) RaiseFailure(kMemFullErr);
     log_ += "+" + name_ + " ";
   }
   void UndoImage() override { log_ += "-" + name_ + " "; }

@@ -18,7 +18,7 @@ TEST_F(ScratchTest, StartUpWarnsOfShortSpaceAndQuitLeavesNothing) {
   };
   services.runMemoryPreferencesDialog = [&](int kind) {
     dialogKind = kind;
-    RaiseFailure(0);  // a cancelled dialog does not stop the start-up
+    RaiseFailure(kNoErr);  // a cancelled dialog does not stop the start-up
   };
   ASSERT_FALSE(CatchAnyFailure([] { VMStartUp(); }).raised);
   EXPECT_EQ(dialogKind, 2);

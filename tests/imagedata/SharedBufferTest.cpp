@@ -60,7 +60,7 @@ TEST_F(SharedBufferTest, DeferredLockTakesNothingUntilAcquire) {
 TEST_F(SharedBufferTest, AFailureGivesTheBufferBack) {
   auto caught = CatchAnyFailure([] {
     TSharedBufferLock lock;
-    RaiseFailure(-1);
+    RaiseFailure(kGeneralErr);
   });
   EXPECT_TRUE(caught.raised);
   EXPECT_EQ(PinnedSharedBuffers(), 0);
