@@ -81,10 +81,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TFBReset", nullptr},                            // 10
     {"TPickerRamp", nullptr},                         // 10
     {"TRampOptionsDialog", nullptr},                  // 10
-    {"TCubeXSection", nullptr},                       // 10
-    {"TCubeCore", nullptr},                           // 10
-    {"TPickedColor", nullptr},                        // 10
-    {"TCubeDialog", nullptr},                         // 10
+    // TCubeXSection, TCubeCore, TPickedColor and TCubeDialog (10) are registered by the colour subsystem.
     {"TPICTFileDialog", nullptr},                     // 11
     {"TMorePrefsDialog", &Make<TMorePrefsDialog>},                    // 2
     {"TColumnWidUnit", &Make<TColumnWidUnit>},        // 2
