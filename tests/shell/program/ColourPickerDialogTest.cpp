@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "colour/ColorPicker.h"
+#include "colour/ColourTables.h"
 #include "colour/CubeDialog.h"
 #include "colour/CubeViews.h"
 #include "framework/application/ApplicationServices.h"
@@ -38,6 +39,18 @@ class ColourPickerDialogTest : public ResourceDialogFixture, protected DialogIte
     ResourceDialogFixture::SetUp();
     if (IsSkipped()) return;
     InstallCubeDialog();
+    // Colours go to the screen unchanged (an earlier test may have left the
+    // monitor tables of a program run in place).
+    restoreMonitor_ = true;
+    savedMonitor_ = MonitorTables();
+    savedInverse_ = InverseMonitorTables();
+    savedNotIdentity_ = MonitorTablesNotIdentity();
+    savedChannelsDiffer_ = MonitorChannelsDiffer();
+    for (MonitorTableSet* set : {&MonitorTables(), &InverseMonitorTables()})
+      for (auto& channel : set->channel)
+        for (int i = 0; i < 256; ++i) channel[i] = uint8_t(i);
+    MonitorTablesNotIdentity() = false;
+    MonitorChannelsDiffer() = false;
     CurrentPreferences().colourPicker = 1;
     TheCubeState() = CubeState();
     ClearColorChooserScript();
@@ -50,6 +63,12 @@ class ColourPickerDialogTest : public ResourceDialogFixture, protected DialogIte
     ClearColorChooserScript();
     CurrentPreferences().colourPicker = savedPicker_;
     GetApplicationServices() = savedApplication_;
+    if (restoreMonitor_) {
+      MonitorTables() = savedMonitor_;
+      InverseMonitorTables() = savedInverse_;
+      MonitorTablesNotIdentity() = savedNotIdentity_;
+      MonitorChannelsDiffer() = savedChannelsDiffer_;
+    }
     ResourceDialogFixture::TearDown();
   }
 
@@ -117,6 +136,8 @@ class ColourPickerDialogTest : public ResourceDialogFixture, protected DialogIte
   ApplicationServices savedApplication_;
   int16_t savedPicker_ = 2;
   std::vector<int16_t> alerts_;
+  MonitorTableSet savedMonitor_{}, savedInverse_{};
+  bool savedNotIdentity_ = false, savedChannelsDiffer_ = false, restoreMonitor_ = false;
 };
 
 TEST_F(ColourPickerDialogTest, TypedLevelsComeBackOnOKAndCancelLeavesTheColour) {
