@@ -1,8 +1,19 @@
 #include "colour/ColorPicker.h"
 
+#include "colour/CubeDialog.h"
+#include "framework/prefs/GeneralPreferences.h"
 #include "toolbox/ColorConversion.h"
+#include "toolbox/ProgressPolling.h"
 
-bool RunColorPicker(const std::string& prompt, TColorValue& colour, TView*, bool) {
+namespace {
+constexpr int16_t kProgramsPicker = 1;
+}  // namespace
+
+bool RunColorPicker(const std::string& prompt, TColorValue& colour, TView*, bool forceSystem) {
+  if (!forceSystem && CurrentPreferences().colourPicker == kProgramsPicker) {
+    PollEventsAndCheckCancel(false);
+    return AskColorAndCaption(colour, prompt);
+  }
   const Rgb16 shown = colour.GetDisplayRGB16();
   Rgb48Color chosen{};
   if (!RunSystemColorDialog(prompt.c_str(), {shown.r, shown.g, shown.b}, chosen)) return false;

@@ -81,10 +81,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TFBReset", nullptr},                            // colour
     {"TPickerRamp", nullptr},                         // colour
     {"TRampOptionsDialog", nullptr},                  // colour
-    {"TCubeXSection", nullptr},                       // colour
-    {"TCubeCore", nullptr},                           // colour
-    {"TPickedColor", nullptr},                        // colour
-    {"TCubeDialog", nullptr},                         // colour
+    // TCubeXSection, TCubeCore, TPickedColor and TCubeDialog are registered by colour/.
     {"TPICTFileDialog", nullptr},                     // formats
     {"TMorePrefsDialog", &Make<TMorePrefsDialog>},                    // framework
     {"TColumnWidUnit", &Make<TColumnWidUnit>},        // framework

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "colour/CheckerOptionsDialog.h"
+#include "colour/CubeDialog.h"
 #include "colour/modes/ModePosting.h"
 #include "framework/application/Application.h"
 #include "framework/documents/DocumentServices.h"
@@ -107,6 +108,7 @@ void InstallImageDocumentEngine() {
   SetImageDocumentMaker(NewImageDocument);
   InstallNewImageDialog();
   InstallCheckerOptionsDialog();
+  InstallCubeDialog();
   InstallPreferenceReactions();
   GetCommandEntryServices().currentImageWindowTarget = CurrentImageWindowTarget;
   InstallLayerDialogs();

@@ -9,6 +9,7 @@
 #include "toolbox/CountedStringServices.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/PenDrawing.h"
+#include "toolbox/ShapeDrawing.h"
 
 namespace {
 constexpr int32_t kTrackMargin = 5;
@@ -275,6 +276,8 @@ void TSliderSet::TrackStep(int phase, LongPoint&, LongPoint&, LongPoint& current
 
 void TSliderSet::Draw(const LongRect&) {
   const ShortRect r = GetExtentInWindow();
+  // Thumbs that moved are not left behind.
+  FillShortRectWithBackColor(r);
   const bool vertical = IsVertical();
   PenState saved;
   SavePortPenState(saved);
