@@ -124,7 +124,9 @@ void TToolOptions::MakeMouseCommand(LongPoint, void*, int32_t) {
 void TToolOptions::ShowFor(THandlerNode* target) {
   if (InModalState()) return;
   ValidateFields(this);
-  if (target != nullptr && gApplication != nullptr) gApplication->SetTarget(target);
+  // The target is left as it is: changing it here, in the middle of an image
+  // view's press, ends the press's tracking early.
+  (void)target;
 }
 
 // ---- TBlankOptions ----

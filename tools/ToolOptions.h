@@ -42,8 +42,8 @@ class TToolOptions : public TView {
   virtual void Refresh() {}
   // The active image view or its targets changed.
   virtual void TargetChanged() {}
-  // Takes the pending edits of the fields and makes the target (the active
-  // image view, or the application) the application's target.
+  // Takes the pending edits of the fields (the target, the active image view
+  // or the application, is left as it is).
   virtual void ShowFor(THandlerNode* target);
   virtual TView* GetPanelView() { return this; }
 
