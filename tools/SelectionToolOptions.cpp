@@ -12,32 +12,12 @@ namespace {
 
 constexpr int32_t kRatioMaximum = 999999;
 
-template <class T>
-T* Find(TView& view, const char (&id)[5]) {
-  return dynamic_cast<T*>(view.FindSubView(FourCC(id)));
-}
-
-bool IsFrom(THandlerNode* source, const TView* control) { return control != nullptr && source == control; }
-
 void SetEnabled(TControl* control, bool enabled, bool redraw) {
   if (control != nullptr) control->SetDimmed(!enabled, redraw);
 }
 
-void ShowValue(TFixedPoint* field, int32_t value, bool redraw) {
-  if (field != nullptr) field->SetValue(value, redraw);
-}
-
-void ShowBox(TMiniCheckBox* box, bool on, bool redraw) {
-  if (box != nullptr) box->SetState(on, redraw);
-}
-
-// The feather field, 0 to 250 pixels (the wand's tolerance 0 to 255).
-void SetUpField(TFixedPoint* field, int32_t maximum) {
-  if (field == nullptr) return;
-  field->SetDecimals(0);
-  field->SetRange(0, maximum);
-  field->SetActive(true);
-}
+// The feather, 0 to 250 pixels.
+constexpr int32_t kFeatherMaximum = 250;
 
 }  // namespace
 
@@ -47,16 +27,16 @@ int16_t MarqueeFixedSizeMaximum() { return 30000; }
 
 void TMarqueeOptions::FinishBuild(TBaseDocument* document) {
   TToolOptions::FinishBuild(document);
-  shape_ = Find<TPopup>(*this, "shap");
-  style_ = Find<TPopup>(*this, "styl");
-  widthLabel_ = Find<TControl>(*this, "wlab");
-  width_ = Find<TFixedPoint>(*this, "wid ");
-  heightLabel_ = Find<TControl>(*this, "hlab");
-  height_ = Find<TFixedPoint>(*this, "ht  ");
-  unitLabel_ = Find<TControl>(*this, "labl");
-  feather_ = Find<TFixedPoint>(*this, "fthr");
-  antiAlias_ = Find<TMiniCheckBox>(*this, "anti");
-  SetUpField(feather_, 250);
+  shape_ = Control<TPopup>("shap");
+  style_ = Control<TPopup>("styl");
+  widthLabel_ = Control<TControl>("wlab");
+  width_ = Control<TFixedPoint>("wid ");
+  heightLabel_ = Control<TControl>("hlab");
+  height_ = Control<TFixedPoint>("ht  ");
+  unitLabel_ = Control<TControl>("labl");
+  feather_ = Control<TFixedPoint>("fthr");
+  antiAlias_ = Control<TMiniCheckBox>("anti");
+  SetUpWholeField(feather_, kFeatherMaximum);
 }
 
 void TMarqueeOptions::ShowStyleFields(const MarqueeSettings& settings, bool setStylePopup, bool redraw) {
@@ -113,7 +93,7 @@ void TMarqueeOptions::ShowShapeFields(bool redraw) {
   }
 }
 
-void TMarqueeOptions::ShowAll(bool redraw) {
+void TMarqueeOptions::ShowSettings(bool redraw) {
   auto* marquee = dynamic_cast<TMarqueeTool*>(Tool());
   if (marquee == nullptr) return;
   ShowStyleFields(marquee->settings, true, redraw);
@@ -125,13 +105,8 @@ void TMarqueeOptions::ShowAll(bool redraw) {
   if (antiAlias_ != nullptr && antiAlias_->IsDimmed()) antiAlias_->SetState(false, redraw);
 }
 
-void TMarqueeOptions::SetTool(TTool* tool) {
-  TToolOptions::SetTool(tool);
-  ShowAll(false);
-}
-
 void TMarqueeOptions::Refresh() {
-  ShowAll(RedrawsNow());
+  TToolOptions::Refresh();
   if (TTool* tool = Tool())
     if (TView* slot = tool->GetSlotView()) slot->InvalidateRect(slot->GetExtent());
 }
@@ -175,24 +150,17 @@ int32_t TMarqueeOptions::DoEvent(EventCode code, THandlerNode* source, void* dat
 
 void TLassoOptions::FinishBuild(TBaseDocument* document) {
   TToolOptions::FinishBuild(document);
-  feather_ = Find<TFixedPoint>(*this, "fthr");
-  antiAlias_ = Find<TMiniCheckBox>(*this, "anti");
-  SetUpField(feather_, 250);
+  feather_ = Control<TFixedPoint>("fthr");
+  antiAlias_ = Control<TMiniCheckBox>("anti");
+  SetUpWholeField(feather_, kFeatherMaximum);
 }
 
-void TLassoOptions::Show(bool redraw) {
+void TLassoOptions::ShowSettings(bool redraw) {
   auto* lasso = dynamic_cast<TLassoTool*>(Tool());
   if (lasso == nullptr) return;
   ShowValue(feather_, lasso->feather, redraw);
   ShowBox(antiAlias_, lasso->antiAlias != 0, redraw);
 }
-
-void TLassoOptions::SetTool(TTool* tool) {
-  TToolOptions::SetTool(tool);
-  Show(false);
-}
-
-void TLassoOptions::Refresh() { Show(RedrawsNow()); }
 
 int32_t TLassoOptions::DoEvent(EventCode code, THandlerNode* source, void* data) {
   if (auto* lasso = dynamic_cast<TLassoTool*>(Tool())) {
@@ -206,26 +174,19 @@ int32_t TLassoOptions::DoEvent(EventCode code, THandlerNode* source, void* data)
 
 void TWandOptions::FinishBuild(TBaseDocument* document) {
   TToolOptions::FinishBuild(document);
-  tolerance_ = Find<TFixedPoint>(*this, "tolr");
-  antiAlias_ = Find<TMiniCheckBox>(*this, "anti");
-  sampleMerged_ = Find<TMiniCheckBox>(*this, "merg");
-  SetUpField(tolerance_, 255);
+  tolerance_ = Control<TFixedPoint>("tolr");
+  antiAlias_ = Control<TMiniCheckBox>("anti");
+  sampleMerged_ = Control<TMiniCheckBox>("merg");
+  SetUpWholeField(tolerance_, 255);
 }
 
-void TWandOptions::Show(bool redraw) {
+void TWandOptions::ShowSettings(bool redraw) {
   auto* wand = dynamic_cast<TWandTool*>(Tool());
   if (wand == nullptr) return;
   ShowValue(tolerance_, wand->Tolerance(), redraw);
   ShowBox(antiAlias_, wand->AntiAlias(), redraw);
   ShowBox(sampleMerged_, WandSampleMerged(), redraw);
 }
-
-void TWandOptions::SetTool(TTool* tool) {
-  TToolOptions::SetTool(tool);
-  Show(false);
-}
-
-void TWandOptions::Refresh() { Show(RedrawsNow()); }
 
 int32_t TWandOptions::DoEvent(EventCode code, THandlerNode* source, void* data) {
   if (auto* wand = dynamic_cast<TWandTool*>(Tool())) {

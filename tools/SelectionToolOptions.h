@@ -17,11 +17,13 @@ class TMarqueeOptions : public TToolOptions {
  public:
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void FinishBuild(TBaseDocument* document) override;
-  void SetTool(TTool* tool) override;
+  // The tool's button shows the shape too.
   void Refresh() override;
 
+ protected:
+  void ShowSettings(bool redraw) override;
+
  private:
-  void ShowAll(bool redraw);
   void ShowStyleFields(const MarqueeSettings& settings, bool setStylePopup, bool redraw);
   void ShowShapeFields(bool redraw);
   TPopup* shape_ = nullptr;
@@ -39,11 +41,11 @@ class TLassoOptions : public TToolOptions {
  public:
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void FinishBuild(TBaseDocument* document) override;
-  void SetTool(TTool* tool) override;
-  void Refresh() override;
+
+ protected:
+  void ShowSettings(bool redraw) override;
 
  private:
-  void Show(bool redraw);
   TFixedPoint* feather_ = nullptr;
   TMiniCheckBox* antiAlias_ = nullptr;
 };
@@ -52,11 +54,11 @@ class TWandOptions : public TToolOptions {
  public:
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void FinishBuild(TBaseDocument* document) override;
-  void SetTool(TTool* tool) override;
-  void Refresh() override;
+
+ protected:
+  void ShowSettings(bool redraw) override;
 
  private:
-  void Show(bool redraw);
   TFixedPoint* tolerance_ = nullptr;
   TMiniCheckBox* antiAlias_ = nullptr;
   TMiniCheckBox* sampleMerged_ = nullptr;

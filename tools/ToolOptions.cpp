@@ -32,23 +32,12 @@ constexpr int16_t kHintItem = 32;
 
 bool InModalState() { return gApplication != nullptr && gApplication->ModalLevel() > 1; }
 
-template <class T>
-T* Find(TView& view, const char (&id)[5]) {
-  return dynamic_cast<T*>(view.FindSubView(FourCC(id)));
-}
-
 // Each fixed-point field of the tree takes its pending edit.
 void ValidateFields(TView* view) {
   view->EachSubview([](TView* sub) {
     if (auto* field = dynamic_cast<TFixedPoint*>(sub)) field->Validate();
     ValidateFields(sub);
   });
-}
-
-bool IsFrom(THandlerNode* source, const TView* control) { return control != nullptr && source == control; }
-
-void SetBox(TMiniCheckBox* box, bool on, bool redraw) {
-  if (box != nullptr) box->SetState(on, redraw);
 }
 
 // The next subview after the source in its superview, which takes the focus.
@@ -76,6 +65,28 @@ THandlerNode* OptionsTarget() {
 // ---- TToolOptions ----
 
 TToolOptions::~TToolOptions() { ForgetOptionsView(this); }
+
+void TToolOptions::SetTool(TTool* tool) {
+  tool_ = tool;
+  ShowSettings(false);
+}
+
+void TToolOptions::Refresh() { ShowSettings(RedrawsNow()); }
+
+void TToolOptions::ShowBox(TMiniCheckBox* box, bool on, bool redraw) {
+  if (box != nullptr) box->SetState(on, redraw);
+}
+
+void TToolOptions::ShowValue(TFixedPoint* field, int32_t value, bool redraw) {
+  if (field != nullptr) field->SetValue(value, redraw);
+}
+
+void TToolOptions::SetUpWholeField(TFixedPoint* field, int32_t maximum) {
+  if (field == nullptr) return;
+  field->SetDecimals(0);
+  field->SetRange(0, maximum);
+  field->SetActive(true);
+}
 
 int32_t TToolOptions::DoEvent(EventCode code, THandlerNode* source, void* data) {
   if (code == kOptionsClickedEvent) {
@@ -133,15 +144,10 @@ void TToolOptions::ShowFor(THandlerNode* target) {
 
 void TBlankOptions::FinishBuild(TBaseDocument* document) {
   TToolOptions::FinishBuild(document);
-  text_ = Find<TStaticText>(*this, "blnk");
+  text_ = Control<TStaticText>("blnk");
 }
 
-void TBlankOptions::SetTool(TTool* tool) {
-  TToolOptions::SetTool(tool);
-  Refresh();
-}
-
-void TBlankOptions::Refresh() {
+void TBlankOptions::ShowSettings(bool redraw) {
   if (text_ == nullptr) return;
   TTool* selected = SelectedTool();
   const std::string name =
@@ -154,7 +160,7 @@ void TBlankOptions::Refresh() {
   } else {
     title = CountedString(IndexedString(kToolNameList, kNoNameItem));
   }
-  text_->SetText(title, RedrawsNow());
+  text_->SetText(title, redraw);
 }
 
 void TBlankOptions::MakeMouseCommand(LongPoint point, void* event, int32_t extra) {
@@ -173,15 +179,15 @@ void TBlankOptions::MakeMouseCommand(LongPoint point, void* event, int32_t extra
 
 void TModeSliderOptions::FinishBuild(TBaseDocument* document) {
   TToolOptions::FinishBuild(document);
-  readout_ = Find<TBlendReadout>(*this, "blen");
+  readout_ = Control<TBlendReadout>("blen");
 }
 
 void TModeSliderOptions::SetTool(TTool* tool) {
-  TToolOptions::SetTool(tool);
   if (readout_ != nullptr) readout_->SetOptions(dynamic_cast<TPaintModeTool*>(tool));
+  TToolOptions::SetTool(tool);
 }
 
-void TModeSliderOptions::Refresh() {
+void TModeSliderOptions::ShowSettings(bool) {
   if (readout_ != nullptr) readout_->Update();
 }
 
@@ -195,11 +201,12 @@ namespace {
 
 // The buttons ' max' (fit on screen) and ' one' (1:1 keeping the centre).
 bool ZoomButton(THandlerNode* source, TView& options) {
-  if (IsFrom(source, options.FindSubView(FourCC(" max")))) {
+  if (source == nullptr) return false;
+  if (source == options.FindSubView(FourCC(" max"))) {
     FitActiveViewOnScreen();
     return true;
   }
-  if (IsFrom(source, options.FindSubView(FourCC(" one")))) {
+  if (source == options.FindSubView(FourCC(" one"))) {
     if (TRasterView* view = ActiveImageView()) ZoomViewKeepingCenter(view, 1, false);
     return true;
   }
@@ -210,16 +217,11 @@ bool ZoomButton(THandlerNode* source, TView& options) {
 
 void THandToolOptions::FinishBuild(TBaseDocument* document) {
   TToolOptions::FinishBuild(document);
-  box_ = Find<TMiniCheckBox>(*this, "kwik");
+  box_ = Control<TMiniCheckBox>("kwik");
 }
 
-void THandToolOptions::SetTool(TTool* tool) {
-  TToolOptions::SetTool(tool);
-  if (auto* hand = dynamic_cast<THandTool*>(tool)) SetBox(box_, hand->ScrollOption() != 0, false);
-}
-
-void THandToolOptions::Refresh() {
-  if (auto* hand = dynamic_cast<THandTool*>(Tool())) SetBox(box_, hand->ScrollOption() != 0, RedrawsNow());
+void THandToolOptions::ShowSettings(bool redraw) {
+  if (auto* hand = dynamic_cast<THandTool*>(Tool())) ShowBox(box_, hand->ScrollOption() != 0, redraw);
 }
 
 int32_t THandToolOptions::DoEvent(EventCode code, THandlerNode* source, void* data) {
@@ -233,16 +235,11 @@ int32_t THandToolOptions::DoEvent(EventCode code, THandlerNode* source, void* da
 
 void TZoomToolOptions::FinishBuild(TBaseDocument* document) {
   TToolOptions::FinishBuild(document);
-  box_ = Find<TMiniCheckBox>(*this, "rsiz");
+  box_ = Control<TMiniCheckBox>("rsiz");
 }
 
-void TZoomToolOptions::SetTool(TTool* tool) {
-  TToolOptions::SetTool(tool);
-  if (auto* zoom = dynamic_cast<TZoomTool*>(tool)) SetBox(box_, zoom->ResizeOption() != 0, false);
-}
-
-void TZoomToolOptions::Refresh() {
-  if (auto* zoom = dynamic_cast<TZoomTool*>(Tool())) SetBox(box_, zoom->ResizeOption() != 0, RedrawsNow());
+void TZoomToolOptions::ShowSettings(bool redraw) {
+  if (auto* zoom = dynamic_cast<TZoomTool*>(Tool())) ShowBox(box_, zoom->ResizeOption() != 0, redraw);
 }
 
 int32_t TZoomToolOptions::DoEvent(EventCode code, THandlerNode* source, void* data) {
@@ -258,16 +255,11 @@ int32_t TZoomToolOptions::DoEvent(EventCode code, THandlerNode* source, void* da
 
 void TEyedropperOptions::FinishBuild(TBaseDocument* document) {
   TToolOptions::FinishBuild(document);
-  popup_ = Find<TPopup>(*this, "eyed");
+  popup_ = Control<TPopup>("eyed");
 }
 
-void TEyedropperOptions::SetTool(TTool* tool) {
-  TToolOptions::SetTool(tool);
-  if (popup_ != nullptr) popup_->SetCurrentItem(int16_t(EyedropperSampleSize() + 1), false);
-}
-
-void TEyedropperOptions::Refresh() {
-  if (popup_ != nullptr) popup_->SetCurrentItem(int16_t(EyedropperSampleSize() + 1), RedrawsNow());
+void TEyedropperOptions::ShowSettings(bool redraw) {
+  if (popup_ != nullptr) popup_->SetCurrentItem(int16_t(EyedropperSampleSize() + 1), redraw);
 }
 
 int32_t TEyedropperOptions::DoEvent(EventCode code, THandlerNode* source, void* data) {
@@ -283,23 +275,20 @@ int32_t TEyedropperOptions::DoEvent(EventCode code, THandlerNode* source, void* 
 
 void TBucketOptions::FinishBuild(TBaseDocument* document) {
   TModeSliderOptions::FinishBuild(document);
-  tolerance_ = Find<TFixedPoint>(*this, "tolr");
-  antiAliased_ = Find<TMiniCheckBox>(*this, "anti");
-  sampleMerged_ = Find<TMiniCheckBox>(*this, "merg");
-  contents_ = Find<TPopup>(*this, "cont");
-  if (tolerance_ != nullptr) {
-    tolerance_->SetDecimals(0);
-    tolerance_->SetRange(0, 255);
-    tolerance_->SetActive(true);
-  }
+  tolerance_ = Control<TFixedPoint>("tolr");
+  antiAliased_ = Control<TMiniCheckBox>("anti");
+  sampleMerged_ = Control<TMiniCheckBox>("merg");
+  contents_ = Control<TPopup>("cont");
+  SetUpWholeField(tolerance_, 255);
 }
 
 void TBucketOptions::ShowSettings(bool redraw) {
+  TModeSliderOptions::ShowSettings(redraw);
   auto* bucket = dynamic_cast<TBucketTool*>(Tool());
   if (bucket == nullptr) return;
-  if (tolerance_ != nullptr) tolerance_->SetValue(bucket->Tolerance(), redraw);
-  SetBox(antiAliased_, bucket->AntiAliased(), redraw);
-  SetBox(sampleMerged_, bucket->SampleMerged(), redraw);
+  ShowValue(tolerance_, bucket->Tolerance(), redraw);
+  ShowBox(antiAliased_, bucket->AntiAliased(), redraw);
+  ShowBox(sampleMerged_, bucket->SampleMerged(), redraw);
   UpdateContents(redraw);
 }
 
@@ -314,16 +303,6 @@ void TBucketOptions::UpdateContents(bool redraw) {
   if (const auto& enable = GetControlServices().enableMenuItem)
     if (PopupMenuRef menu = contents_->GetMenu()) enable(menu, 2, pattern);
   contents_->SetCurrentItem(int16_t(bucket->FillWithPattern() ? 2 : 1), redraw);
-}
-
-void TBucketOptions::SetTool(TTool* tool) {
-  TModeSliderOptions::SetTool(tool);
-  ShowSettings(false);
-}
-
-void TBucketOptions::Refresh() {
-  TModeSliderOptions::Refresh();
-  ShowSettings(RedrawsNow());
 }
 
 void TBucketOptions::TargetChanged() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "framework/views/View.h"
+#include "toolbox/FourCharCode.h"
 
 class TBlendReadout;
 class TFixedPoint;
@@ -37,9 +38,10 @@ class TToolOptions : public TView {
   void Draw(const LongRect& area) override;
   void MakeMouseCommand(LongPoint point, void* event, int32_t extra) override;
 
-  virtual void SetTool(TTool* tool) { tool_ = tool; }
+  // Attaches the tool and shows its settings (not drawn yet).
+  virtual void SetTool(TTool* tool);
   // Shows the tool's settings again.
-  virtual void Refresh() {}
+  virtual void Refresh();
   // The active image view or its targets changed.
   virtual void TargetChanged() {}
   // Takes the pending edits of the fields (the target, the active image view
@@ -53,8 +55,22 @@ class TToolOptions : public TView {
   int16_t BandHeight() const { return bandHeight_; }
 
  protected:
+  // Puts the tool's settings into the controls, drawn at once with redraw.
+  virtual void ShowSettings(bool /*redraw*/) {}
   // Shows the settings with a redraw only while the view is shown.
   bool RedrawsNow() const { return IsVisibleInTree(); }
+
+  // The control of the template with the id, if it is of the class.
+  template <class T>
+  T* Control(const char (&id)[5]) {
+    return dynamic_cast<T*>(FindSubView(FourCC(id)));
+  }
+  static bool IsFrom(THandlerNode* source, const TView* control) { return control != nullptr && source == control; }
+  // Each does nothing without its control.
+  static void ShowBox(TMiniCheckBox* box, bool on, bool redraw);
+  static void ShowValue(TFixedPoint* field, int32_t value, bool redraw);
+  // A field of whole numbers from 0 to the maximum.
+  static void SetUpWholeField(TFixedPoint* field, int32_t maximum);
 
  private:
   int16_t nameItem_ = 1;
@@ -72,10 +88,11 @@ THandlerNode* OptionsTarget();
 class TBlankOptions : public TToolOptions {
  public:
   void FinishBuild(TBaseDocument* document) override;
-  void SetTool(TTool* tool) override;
-  void Refresh() override;
   void TargetChanged() override { Refresh(); }
   void MakeMouseCommand(LongPoint point, void* event, int32_t extra) override;
+
+ protected:
+  void ShowSettings(bool redraw) override;
 
  private:
   TStaticText* text_ = nullptr;
@@ -86,10 +103,10 @@ class TModeSliderOptions : public TToolOptions {
  public:
   void FinishBuild(TBaseDocument* document) override;
   void SetTool(TTool* tool) override;
-  void Refresh() override;
   void TargetChanged() override;
 
  protected:
+  void ShowSettings(bool redraw) override;
   TBlendReadout* Readout() const { return readout_; }
 
  private:
@@ -101,8 +118,9 @@ class THandToolOptions : public TToolOptions {
  public:
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void FinishBuild(TBaseDocument* document) override;
-  void SetTool(TTool* tool) override;
-  void Refresh() override;
+
+ protected:
+  void ShowSettings(bool redraw) override;
 
  private:
   TMiniCheckBox* box_ = nullptr;
@@ -112,8 +130,9 @@ class TZoomToolOptions : public TToolOptions {
  public:
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void FinishBuild(TBaseDocument* document) override;
-  void SetTool(TTool* tool) override;
-  void Refresh() override;
+
+ protected:
+  void ShowSettings(bool redraw) override;
 
  private:
   TMiniCheckBox* box_ = nullptr;
@@ -124,8 +143,9 @@ class TEyedropperOptions : public TToolOptions {
  public:
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void FinishBuild(TBaseDocument* document) override;
-  void SetTool(TTool* tool) override;
-  void Refresh() override;
+
+ protected:
+  void ShowSettings(bool redraw) override;
 
  private:
   TPopup* popup_ = nullptr;
@@ -137,12 +157,12 @@ class TBucketOptions : public TModeSliderOptions {
  public:
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void FinishBuild(TBaseDocument* document) override;
-  void SetTool(TTool* tool) override;
-  void Refresh() override;
   void TargetChanged() override;
 
+ protected:
+  void ShowSettings(bool redraw) override;
+
  private:
-  void ShowSettings(bool redraw);
   void UpdateContents(bool redraw);
   TFixedPoint* tolerance_ = nullptr;
   TMiniCheckBox* antiAliased_ = nullptr;

@@ -5,7 +5,9 @@
 // marquee's rectangle rules on their own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "framework/application/Application.h"
@@ -30,8 +32,14 @@ constexpr int32_t kHeight = 120, kWidth = 160;
 // screen.
 using Action = std::function<void(POINT at)>;
 
+// The sampler thread records the pointer every 16 ms of real time: the
+// pointer stays a while at each point, as a hand's would, so that a busy
+// machine does not make the drag skip a corner.
 Action MoveTo(int32_t v, int32_t h) {
-  return [=](POINT at) { InjectMouseMove(at.x + h, at.y + v); };
+  return [=](POINT at) {
+    InjectMouseMove(at.x + h, at.y + v);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  };
 }
 // A pass with the pointer still: the samples recorded so far are used up.
 Action Hold() {
