@@ -1,5 +1,6 @@
 #include "colour/ColourStartup.h"
 
+#include "colour/FBSelector.h"
 #include "colour/HalftonePrefs.h"
 #include "colour/HalftoneScreen.h"
 #include "colour/InkSetup.h"
@@ -14,4 +15,5 @@ void InstallColourSetup() {
   InstallScreenRoutines();
   HalftonePrefsUnit();
   InstallMonitorRoutines();
+  RegisterFBSelector();
 }

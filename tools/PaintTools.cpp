@@ -8,11 +8,17 @@
 #include "imagedata/BlendRecord.h"
 #include "imagedata/document/ImageDocument.h"
 #include "views/RasterView.h"
+#include "framework/commands/EventRecord.h"
+#include "toolbox/ErrorCodes.h"
+#include "toolbox/Failure.h"
+#include "tools/MouseSample.h"
 #include "tools/ToolServices.h"
+#include "tools/ToolTargets.h"
 
 namespace {
 
 constexpr int16_t kPreciseCursors = 1;
+constexpr MessageNumber kBucketFailureMessage = MakeMessage(1001, 29);
 constexpr int16_t kBrushSizeCursors = 2;
 
 const ToolDescription kBucketDescription{.code = FourCC("buck"),
@@ -213,6 +219,18 @@ void TBrushTool::Reset(bool refresh) {
 // ---- TBucketTool ----
 
 TBucketTool::TBucketTool() : TPaintModeTool(kBucketDescription) {}
+
+void TBucketTool::MouseDown(TRasterView* view, const EventRecord* event, void* data) {
+  if (view == nullptr || event == nullptr) return;
+  DefaultFailureMessage message(kBucketFailureMessage);
+  CheckToolTarget(view);
+  PaintingSettings settings;
+  GetSettings(settings);
+  const auto& fill = GetToolServices().doBucketFill;
+  if (!fill) RaiseFailure(kUnimplemented, 0);
+  fill(view, ScreenToViewPoint(view, {int16_t(event->where.y), int16_t(event->where.x)}), data, tolerance_,
+       antiAliased_, sampleMerged_, settings, fillWithPattern_);
+}
 
 void TBucketTool::ReadSettings(TStreamReader* reader) {
   TPaintModeTool::ReadSettings(reader);

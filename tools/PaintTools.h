@@ -92,6 +92,9 @@ class TBucketTool : public TPaintModeTool {
  public:
   TBucketTool();
 
+  // Fills the region around the press (until the fill is part of the
+  // program, the press says it is not available).
+  void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
   void ReadSettings(TStreamReader* reader) override;
   void WriteSettings(TStreamWriter& writer) override;
   void Reset(bool refresh) override;

@@ -6,6 +6,7 @@
 #include "framework/commands/EventRecord.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
+#include "framework/views/View.h"
 #include "imagedata/commands/ImageCommand.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/SelectionCommands.h"
@@ -131,10 +132,13 @@ void TMarqueeTool::SetShape(int16_t value) {
   SetIconId(shape == kEllipse ? 1 : 0);
 }
 
-void TMarqueeTool::ToggleShape() {
-  SetShape(shape == kEllipse ? kRectangle : kEllipse);
+void TMarqueeTool::ChooseShape(int16_t value) {
+  SetShape(value);
+  if (TView* slot = GetSlotView()) slot->InvalidateRect(slot->GetExtent());
   RefreshOptionsView();
 }
+
+void TMarqueeTool::ToggleShape() { ChooseShape(shape == kEllipse ? kRectangle : kEllipse); }
 
 void TMarqueeTool::MouseDown(TRasterView* view, const EventRecord* event, void*) {
   const int32_t mode = GetSelectionCombineMode(*event, view);

@@ -50,6 +50,8 @@ class TMarqueeTool final : public TTool {
   // Ellipse and rectangle change places (the icon follows).
   void ToggleShape();
   void SetShape(int16_t value);
+  // Another shape, shown at once by the button and the options.
+  void ChooseShape(int16_t value);
 };
 
 class TLassoTool final : public TTool {

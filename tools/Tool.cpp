@@ -16,6 +16,7 @@
 #include "toolbox/ProgressPolling.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
+#include "tools/ToolSlots.h"
 #include "tools/ToolsPaletteSetup.h"
 #include "views/RasterView.h"
 
@@ -240,6 +241,8 @@ void TTool::DispatchMouseDown(TRasterView* view, const EventRecord* event, void*
   MouseDown(view, event, data);
 }
 
+void TTool::DrawIcon(const ShortRect& rect) { DrawToolButton(rect, iconId_, enabled_ && this == SelectedTool(), false); }
+
 void TTool::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
@@ -284,7 +287,7 @@ void SelectTool(TTool* tool) {
     tool->Activate();
     const ToolServices& services = GetToolServices();
     if (services.updateBrushListViewNow) services.updateBrushListViewNow();
-    if (tool == GetToolShortcuts().line && services.showToolOptions) services.showToolOptions(tool, nullptr);
+    if (services.showSelectedToolOptions) services.showSelectedToolOptions(tool);
     c.keyed = nullptr;
     c.effective = nullptr;
   }

@@ -9,6 +9,7 @@
 #include "framework/prefs/PrefsUnit.h"
 #include "shell/ModifierKeys.h"
 #include "toolbox/LongRect.h"
+#include "toolbox/ShortRect.h"
 
 class TView;
 class TRasterView;
@@ -80,6 +81,8 @@ class TTool : public TPrefsUnit {
   // Lets a shown options view apply its edits, then the tool's MouseDown.
   void DispatchMouseDown(TRasterView* view, const EventRecord* event, void* data);
   void SetEnabled(bool enabled);
+  // Draws the tool's button: pressed while the tool is enabled and selected.
+  void DrawIcon(const ShortRect& rect);
   bool IsEnabled() const { return enabled_; }
   TView* GetSlotView() const { return slotView_; }
   void SetSlotView(TView* view) { slotView_ = view; }

@@ -14,6 +14,7 @@ class TRasterView;
 class TTool;
 class TView;
 struct EventRecord;
+struct PaintingSettings;
 
 struct ToolServices {
   // ---- Painting ----
@@ -26,6 +27,19 @@ struct ToolServices {
   // it cannot be shown.
   std::function<bool(int32_t brushIndex, int16_t zoom, bool available)> setBrushCursor;
   std::function<void()> resetBrushCursor;
+  // The eraser's next mode (1 to 2 to 3 to 4 to 1).
+  std::function<void()> cycleEraserMode;
+  // The bucket's fill at a view point; whether a pattern is defined.
+  std::function<void(TRasterView* view, LongPoint point, void* data, int16_t tolerance, bool antiAliased,
+                     bool sampleMerged, const PaintingSettings& settings, bool fillWithPattern)>
+      doBucketFill;
+  std::function<bool()> patternDefined;
+  // ---- Type ----
+  // Sets new type at a view point with the four bytes of its fill.
+  std::function<void(TRasterView* view, LongPoint point, const uint8_t (&fill)[4])> placeTypeAtPoint;
+  // ---- Quick mask ----
+  std::function<void(TRasterView* view)> postEnterQuickMask;
+  std::function<void(TRasterView* view)> postExitQuickMask;
   // ---- Options ----
   // Makes the tool's options view from its template.
   std::function<TView*(TTool* tool)> makeOptionsView;
@@ -34,13 +48,16 @@ struct ToolServices {
   // The options view shown in the Options panel applies its pending edits and
   // makes the active image view the target.
   std::function<void(TView* optionsView)> showOptionsFor;
-  // The Options panel shows the tool; the window is the palette of the
-  // tool's button when it is a floating palette (none otherwise).
-  std::function<void(TTool* tool, TView* window)> showToolOptions;
+  // The Options panel, when it exists, shows the newly selected tool's
+  // options, told the target they act on.
+  std::function<void(TTool* tool)> showSelectedToolOptions;
   // The options view shown in the Options panel, if any.
   std::function<TView*()> shownOptionsView;
   // An options view is told that the active image view or its channels changed.
   std::function<void(TView* optionsView)> optionsTargetChanged;
+  // ---- Colour ----
+  // A modal dialog samples colours (its background swatch stays live).
+  std::function<bool()> isDialogSamplingColors;
   // ---- Views ----
   std::function<void(TView* view, LongPoint point, TTool* tool)> updateInfoFromPoint;
   // The preview view of the open preview dialog.

@@ -1,9 +1,12 @@
 #include "tools/ToolsPaletteSetup.h"
 
+#include "framework/application/Application.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "tools/EyedropperTools.h"
 #include "tools/HandZoomTools.h"
 #include "tools/MoveTool.h"
+#include "tools/OptionsPanel.h"
+#include "tools/ToolsPalette.h"
 #include "tools/Tool.h"
 #include "views/palettes/FloatPalette.h"
 #include "views/palettes/PaletteArrangement.h"
@@ -16,6 +19,10 @@ class TToolsUnit : public TInitTermPrefsUnit {
  public:
   TToolsUnit() : TInitTermPrefsUnit(FourCC("tool"), kToolsUnitVersion, "tool") {}
   void Init() override { SetUpToolsPalette(); }
+  void Terminate() override {
+    FreeOptionsPanel();
+    FreeToolsPalette();
+  }
   void ReadBlock(TStreamReader*) override {
     SetUpCurrentTools(nullptr);
     SelectTool(GetToolShortcuts().pointer);
@@ -42,6 +49,10 @@ void SetUpToolsPalette() {
   t.greyPoint = GetPointTool(1);
   t.whitePoint = GetPointTool(2);
   SetUpCurrentTools(t.marquee);
+  // The palette and the panel are windows of the application.
+  if (gApplication == nullptr) return;
+  MakeToolsPalette();
+  MakeOptionsPanel();
 }
 
 void InstallToolsUnit() { static TToolsUnit unit; }

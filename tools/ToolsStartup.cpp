@@ -4,19 +4,23 @@
 #include "shell/EditorApplication.h"
 #include "shell/ModifierKeys.h"
 #include "tools/EyedropperTools.h"
-#include "tools/WandTool.h"
 #include "tools/HandZoomTools.h"
 #include "tools/MouseSampler.h"
 #include "tools/MoveTool.h"
+#include "tools/OptionsPanel.h"
 #include "tools/PaintTools.h"
 #include "tools/QuickMaskCommands.h"
 #include "tools/SelectionCommands.h"
+#include "tools/SelectionToolMenus.h"
 #include "tools/SelectionTools.h"
 #include "tools/TabletPressure.h"
-#include "tools/ToolServices.h"
 #include "tools/Tool.h"
 #include "tools/ToolReadouts.h"
+#include "tools/ToolServices.h"
+#include "tools/ToolsPalette.h"
 #include "tools/ToolsPaletteSetup.h"
+#include "tools/TypeTool.h"
+#include "tools/WandTool.h"
 #include "tools/ZoomCommands.h"
 #include "views/ImageWindow.h"
 #include "views/InfoReadouts.h"
@@ -72,6 +76,7 @@ void InstallTools() {
   ToolShortcuts& shortcuts = GetToolShortcuts();
   shortcuts.pointer = GetPointerTool();
   shortcuts.bucket = GetBucketTool();
+  shortcuts.type = GetTypeTool();
   GetHandTool();
   GetZoomTool();
   GetZoomInTool();
@@ -80,6 +85,9 @@ void InstallTools() {
   for (int16_t target = 0; target < 3; ++target) GetPointTool(target);
   GetMoveTool();
   InstallWandTool();
+  InstallSelectionToolMenus();
+  InstallToolViews();
+  InstallToolsPaletteHooks();
   GetEditorViewHooks().toolShortcutKey = HandleToolShortcutKey;
   GetImageViewServices().endActivePaintStroke = EndActivePaintStroke;
 
@@ -117,10 +125,12 @@ void InstallTools() {
     UpdateInfoWhileMarquee(view, point, anchor, size, false);
   };
 
-  // The options shown follow the active image view and its channels.
+  // The options shown follow the active image view and its channels; the
+  // mask-mode buttons the active document's quick mask.
   for (auto* hook : {&hooks.activeViewChanged, &hooks.channelsChanged})
     *hook = [previous = *hook](TRasterView* view) {
       if (previous) previous(view);
       NotifyToolOptionsTarget();
+      UpdateMaskModeForActiveView();
     };
 }

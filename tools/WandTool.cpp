@@ -54,7 +54,7 @@ TWandTool::TWandTool()
                             .iconId = 3,
                             .cursorId = 1003,
                             .altCursorId = 1023,
-                            .optionsTemplateId = 0,
+                            .optionsTemplateId = 1450,
                             .nameItem = 6}) {}
 
 void TWandTool::ReadSettings(TStreamReader* reader) {

@@ -10,10 +10,14 @@
 HDC MakeWindowDc(WindowObject* w, bool whole, const RegionData* limitScreen) {
   RegionData visible = VisibleScreenRegion(w, !whole);
   if (whole && (w->style & WS_CLIPCHILDREN)) {
-    // A window context of a parent that clips its children leaves them alone too.
+    // A window context of a parent that clips its children leaves them alone
+    // too, as far as they show: a child shows only inside the client area, so
+    // one that reaches past it leaves the frame's edge to the frame.
+    const RegionData client(ClientScreenRect(w));
     for (const WindowObject* c : w->children)
       if (c->style & WS_VISIBLE)
-        visible = RegionData::Combine(visible, RegionData(WindowScreenRect(c)), RGN_DIFF);
+        visible = RegionData::Combine(visible, RegionData::Combine(RegionData(WindowScreenRect(c)), client, RGN_AND),
+                                      RGN_DIFF);
   }
   if (limitScreen != nullptr) visible = RegionData::Combine(visible, *limitScreen, RGN_AND);
   const POINT origin = whole ? WindowScreenOrigin(w) : ClientScreenOrigin(w);

@@ -261,6 +261,30 @@ TEST_F(WindowSystemTest, PaintingDrawsAtTheWindowOriginClippedByChildrenAndSibli
   (void)cover;
 }
 
+// A child that reaches past its parent's client area shows only inside it:
+// the parent's window context still reaches the frame beside the child (a
+// status bar one pixel too wide left a column of the frame unpainted).
+TEST_F(WindowSystemTest, AWindowContextLeavesOnlyTheShownPartOfAChildAlone) {
+  HWND parent = CreateWindowEx(0, "Recorder", "p", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100,
+                               200, 100, nullptr, nullptr, nullptr, nullptr);
+  RECT client{};
+  GetClientRect(parent, &client);
+  HWND child = CreateWindowEx(0, "Recorder", nullptr, WS_CHILD | WS_VISIBLE, 10, client.bottom - 10,
+                              client.right - 9, 10, parent, nullptr, nullptr, nullptr);
+  POINT edge{client.right, client.bottom - 5};
+  ClientToScreen(parent, &edge);
+  HDC dc = GetWindowDC(parent);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT all{0, 0, 1000, 1000};
+  FillRect(dc, &all, blue);
+  DeleteObject(blue);
+  ReleaseDC(parent, dc);
+  const Bitmap& screen = VirtualScreen::Surface();
+  EXPECT_EQ(screen.Pixel(edge.x, edge.y), 0x0000FFu);          // the frame beside the child
+  EXPECT_NE(screen.Pixel(edge.x - 1, edge.y), 0x0000FFu);      // the child itself
+  (void)child;
+}
+
 TEST_F(WindowSystemTest, ClicksGoToTheWindowUnderThePointerAndDoubleClicksNeedTheClassStyle) {
   HWND w = CreateWindowEx(0, "Recorder", "c", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 200, 150, nullptr,
                           nullptr, nullptr, nullptr);

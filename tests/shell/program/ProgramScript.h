@@ -20,10 +20,12 @@
 #include "platform/gdi/Png.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
+#include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
 #include "shell/IdleTick.h"
 #include "shell/ImageDocumentHookup.h"
+#include "shell/ModalDialog.h"
 #include "shell/ProgramMainRoutine.h"
 #include "shell/ShellGlobals.h"
 #include "tests/shell/FreshProgramSettings.h"
@@ -177,6 +179,19 @@ inline POINT ViewOnScreen(TRasterView* view) {
   POINT p{at.h, at.v};
   ClientToScreen(view->ImageWindow()->PortWindow(), &p);
   return p;
+}
+
+// The texts of the modal alert, then Return answers it.
+inline std::string AnswerAlert() {
+  std::string texts;
+  for (HWND item = GetWindow(GetModalDialogWindow(), GW_CHILD); item != nullptr;
+       item = GetWindow(item, GW_HWNDNEXT)) {
+    char text[256] = {};
+    GetWindowText(item, text, sizeof text);
+    texts += text;
+  }
+  InjectKeyStroke(VK_RETURN);
+  return texts;
 }
 
 inline uint32_t ScreenPixel(int x, int y) { return VirtualScreen::Surface().Pixel(x, y) & 0xFFFFFF; }

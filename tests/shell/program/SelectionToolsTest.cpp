@@ -5,7 +5,9 @@
 // marquee's rectangle rules on their own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "framework/application/Application.h"
@@ -30,8 +32,14 @@ constexpr int32_t kHeight = 120, kWidth = 160;
 // screen.
 using Action = std::function<void(POINT at)>;
 
+// The sampler thread records the pointer every 16 ms of real time: the
+// pointer stays a while at each point, as a hand's would, so that a busy
+// machine does not make the drag skip a corner.
 Action MoveTo(int32_t v, int32_t h) {
-  return [=](POINT at) { InjectMouseMove(at.x + h, at.y + v); };
+  return [=](POINT at) {
+    InjectMouseMove(at.x + h, at.y + v);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  };
 }
 // A pass with the pointer still: the samples recorded so far are used up.
 Action Hold() {
@@ -185,6 +193,39 @@ TEST(SelectionToolsTest, MarqueeDragsMakeTheRectangleTheKeysAsk) {
   EXPECT_TRUE(plain[0]) << "a new rectangle is one block of 255";
   EXPECT_TRUE(addedKeepsBoth);
   EXPECT_TRUE(antsShown);
+}
+
+// An elliptical marquee selects its inside, and the ants go round its edge
+// only: a row across the middle shows white inside the outline. Disabled
+// while the fault is open: the ants fill the whole ellipse (40 black pixels
+// on that row inside the outline).
+TEST(SelectionToolsTest, DISABLED_AnEllipseDragSelectsItsInsideAndTheAntsGoRoundIt) {
+  uint8_t centre = 0, corner = 255;
+  int antsInside = -1, antsOnTheRow = 0;
+  std::vector<Step> steps{NewTestDocument()};
+  steps.push_back([&] {
+    DrawAtIdle();
+    TMarqueeTool* marquee = GetMarqueeTool();
+    marquee->SetShape(TMarqueeTool::kEllipse);
+    Drag(marquee, {10, 10}, {70, 110});
+    centre = SelectedAt(40, 60);
+    corner = SelectedAt(12, 12);
+    DrawAtIdle(10);
+    SaveScreen("marquee-ellipse");
+    const POINT at = ViewOnScreen(FirstView());
+    antsInside = 0;
+    for (int32_t h = 10; h < 110; ++h) {
+      const bool black = ScreenPixel(at.x + h, at.y + 40) == 0;
+      antsOnTheRow += black;
+      if (h >= 20 && h < 100) antsInside += black;
+    }
+    marquee->SetShape(TMarqueeTool::kRectangle);
+  });
+  EXPECT_EQ(RunScript("marquee-ellipse", std::move(steps)), 0);
+  EXPECT_EQ(centre, 255);
+  EXPECT_EQ(corner, 0);
+  EXPECT_GT(antsOnTheRow, 0);
+  EXPECT_EQ(antsInside, 0) << "the ants fill the ellipse (see marquee-ellipse.png)";
 }
 
 TEST(SelectionToolsTest, AMarqueeClickDeselectsUnlessItAdds) {

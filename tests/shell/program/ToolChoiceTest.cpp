@@ -109,19 +109,6 @@ struct TCheckingTool : TTool {
   int passed = 0;
 };
 
-// The texts of the modal alert, then Return answers it.
-std::string AnswerAlert() {
-  std::string texts;
-  for (HWND item = GetWindow(GetModalDialogWindow(), GW_CHILD); item != nullptr;
-       item = GetWindow(item, GW_HWNDNEXT)) {
-    char text[256] = {};
-    GetWindowText(item, text, sizeof text);
-    texts += text;
-  }
-  InjectKeyStroke(VK_RETURN);
-  return texts;
-}
-
 TEST(ToolChoiceTest, AToolThatCannotWorkOnTheImageSaysWhy) {
   struct Case {
     ImageMode mode;

@@ -1,7 +1,10 @@
 // The selection as a person meets it on the display: a photo opened from
 // the command line, Select > All outlines it with marching ants whose
 // pattern moves between two screenshots, Select > None takes them away and
-// Edit > Undo brings them back.
+// Edit > Undo brings them back. The Selection Tools items choose the tools:
+// before a choice a drag over the photo selects nothing (the pointer tool);
+// after Select > Selection Tools > Rectangle a drag draws a rectangle of
+// ants; after Ctrl+L (Trace) a freehand drag replaces it with the lasso's.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +120,73 @@ TEST_F(PersonAtTheDisplay, SelectAllShowsMarchingAntsThatNoneTakesAwayAndUndoBri
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-undo-later", undoneLater, [&](const PngImage& s) {
     return FrameChanged(undone, s, box) > 0;
   })) << "the ants after Undo do not move";
+}
+
+// Ant pixels (black or white) inside the box.
+int AntsIn(const PngImage& shot, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += BlackOrWhite(PixelAt(shot, x, y));
+  return n;
+}
+
+TEST_F(PersonAtTheDisplay, TheSelectionToolItemsChooseTheMarqueeAndTheLasso) {
+  for (const char* tool : {"/usr/bin/cjpeg"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
+  const std::filesystem::path folder = std::filesystem::path(kOutput) / "selection-items-on-display-files";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string photo = MakeJpegPhoto(folder / "photo.jpg", kPhotoWidth, kPhotoHeight, Gradient);
+  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
+  START_PROGRAM("selection-items-on-display", "'" + photo + "'");
+
+  PngImage opened;
+  Box box;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
+    box = PhotoBox(s);
+    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
+  })) << "the photo does not show (see " << name_ << "-opened.png)";
+  ASSERT_TRUE(Settled("opened", opened));
+  box = PhotoBox(opened);
+  const int x0 = box.left + 30, y0 = box.top + 25, x1 = box.left + 150, y1 = box.top + 110;
+  auto drag = [&](std::initializer_list<std::pair<int, int>> points) {
+    auto p = points.begin();
+    Tool(At(p->first, p->second));
+    Tool("mousedown 1");
+    for (++p; p != points.end(); ++p) Tool(At(p->first, p->second));
+    Tool("mouseup 1");
+  };
+
+  // The pointer tool: a drag selects nothing.
+  drag({{x0, y0}, {(x0 + x1) / 2, (y0 + y1) / 2}, {x1, y1}});
+  PngImage pointer;
+  ASSERT_TRUE(Settled("pointer-drag", pointer));
+  EXPECT_EQ(AntsIn(pointer, box.left, box.top, box.right, box.bottom), 0) << "the pointer tool selected";
+
+  // Select > Selection Tools > Rectangle: the drag draws the rectangle's
+  // marching ants.
+  Tool("key alt+s");
+  Tool("key s");
+  Tool("key r");
+  drag({{x0, y0}, {(x0 + x1) / 2, (y0 + y1) / 2}, {x1, y1}});
+  PngImage rectangle;
+  const int edge = 2 * (x1 - x0) + 2 * (y1 - y0);
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-rectangle", rectangle, [&](const PngImage& s) {
+    return AntsIn(s, x0 - 1, y0 - 1, x1 + 1, y1 + 1) > edge * 8 / 10;
+  })) << "no rectangle of ants (see " << name_ << "-rectangle.png)";
+  // Nothing outside the rectangle.
+  EXPECT_EQ(AntsIn(rectangle, box.left, box.top, box.right, y0 - 2), 0);
+
+  // Ctrl+L, the Trace item's key: a freehand triangle replaces the rectangle.
+  Tool("key ctrl+l");
+  const int lx = box.left + 20, ly = box.top + 20;
+  drag({{lx, ly}, {lx + 40, ly + 5}, {lx + 80, ly + 10}, {lx + 60, ly + 50}, {lx + 40, ly + 90}, {lx + 20, ly + 45},
+        {lx + 2, ly + 2}});
+  PngImage lasso;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-lasso", lasso, [&](const PngImage& s) {
+    // The rectangle's right part is gone, the triangle's left edge shows.
+    return AntsIn(s, x1 - 3, y0 + 10, x1 + 2, y1 - 10) == 0 && AntsIn(s, lx, ly + 20, lx + 30, ly + 60) > 20;
+  })) << "the lasso does not replace the rectangle (see " << name_ << "-lasso.png)";
 }
 
 }  // namespace
