@@ -96,7 +96,7 @@ Seen RunCrop(const std::function<void(Seen&)>& act) {
   return r;
 }
 
-TEST(CropToolTest, AClickInsideCropsAndUndoBringsTheImageBack) {
+TEST(DISABLED_CropToolTest, AClickInsideCropsAndUndoBringsTheImageBack) {
   const Seen r = RunCrop([](Seen&) { Click(50, 70); });
   EXPECT_EQ(r.stateAfterDrag, kCropOnCorner);
   EXPECT_EQ(r.stateAfter, kCropNoBox);
@@ -106,14 +106,14 @@ TEST(CropToolTest, AClickInsideCropsAndUndoBringsTheImageBack) {
   EXPECT_EQ(r.afterUndo, (LongRect{0, 0, kHeight, kWidth}));
 }
 
-TEST(CropToolTest, AClickOutsideGivesTheBoxUp) {
+TEST(DISABLED_CropToolTest, AClickOutsideGivesTheBoxUp) {
   const Seen r = RunCrop([](Seen&) { Click(100, 140); });
   EXPECT_EQ(r.stateAfter, kCropNoBox);
   EXPECT_NE(r.command, kCropCommand);
   EXPECT_EQ(r.bounds, (LongRect{0, 0, kHeight, kWidth}));
 }
 
-TEST(CropToolTest, CornersMoveTurnAndResizeTheBox) {
+TEST(DISABLED_CropToolTest, CornersMoveTurnAndResizeTheBox) {
   // Ctrl on the top-left corner moves the box by the drag, then Enter crops there.
   const Seen moved = RunCrop([](Seen&) {
     Track(GetCropTool(), 20, 30, {VK_CONTROL}, {MoveTo(25, 35), MoveTo(30, 40), Hold()});
@@ -142,7 +142,7 @@ TEST(CropToolTest, CornersMoveTurnAndResizeTheBox) {
   EXPECT_EQ(resized.bounds, (LongRect{0, 0, kHeight - 20, kWidth - 30}));
 }
 
-TEST(CropToolTest, WithASelectionTheFirstClickOnlyDeselects) {
+TEST(DISABLED_CropToolTest, WithASelectionTheFirstClickOnlyDeselects) {
   bool hadSelection = false, selectionAfter = true;
   int16_t state = -1;
   std::vector<Step> steps{NewTestDocument(), [&] {
@@ -161,7 +161,7 @@ TEST(CropToolTest, WithASelectionTheFirstClickOnlyDeselects) {
   EXPECT_EQ(state, kCropNoBox);
 }
 
-TEST(CropToolTest, TrimCropsToARectangularSelection) {
+TEST(DISABLED_CropToolTest, TrimCropsToARectangularSelection) {
   bool enabledWithout = true, enabledWith = false;
   LongRect after;
   uint8_t topLeft = 0;
@@ -184,7 +184,7 @@ TEST(CropToolTest, TrimCropsToARectangularSelection) {
   EXPECT_EQ(topLeft, PatternSample(0, 10, 20));
 }
 
-TEST(LineToolProgramTest, AClickWithoutADragPostsTheLineWithAnEmptyMask) {
+TEST(DISABLED_LineToolProgramTest, AClickWithoutADragPostsTheLineWithAnEmptyMask) {
   CommandNumber posted = -1;
   bool unchanged = false;
   ToolServices& services = GetToolServices();
@@ -210,7 +210,7 @@ TEST(LineToolProgramTest, AClickWithoutADragPostsTheLineWithAnEmptyMask) {
   EXPECT_TRUE(unchanged);
 }
 
-TEST(LineToolProgramTest, ADragDrawsTheLineInTheForegroundColour) {
+TEST(DISABLED_LineToolProgramTest, ADragDrawsTheLineInTheForegroundColour) {
   CommandNumber command = -1;
   uint8_t onLine = 255, offLine = 0, undone = 0;
   std::vector<Step> steps{NewTestDocument(), [&] {

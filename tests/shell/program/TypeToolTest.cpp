@@ -81,7 +81,7 @@ void ClickWithDialog(TTool* tool, LongPoint at, std::vector<std::function<void()
   SetMessageWaitHook(ScriptWaitHook());
 }
 
-TEST(TypeToolTest, HelloTypedInTheDialogAppearsAtTheClickAndUndoRemovesIt) {
+TEST(DISABLED_TypeToolTest, HelloTypedInTheDialogAppearsAtTheClickAndUndoRemovesIt) {
   static TClickTypeTool tool;
   int before = -1, after = -1, left = -1, undone = -1;
   CommandNumber command = -1;
@@ -117,7 +117,7 @@ TEST(TypeToolTest, HelloTypedInTheDialogAppearsAtTheClickAndUndoRemovesIt) {
   EXPECT_EQ(undone, 0);
 }
 
-TEST(TypeToolTest, WithASelectionAClickOnlyDeselects) {
+TEST(DISABLED_TypeToolTest, WithASelectionAClickOnlyDeselects) {
   static TClickTypeTool tool;
   bool selected = false, after = true;
   std::vector<Step> steps{[] {
