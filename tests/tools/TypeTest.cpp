@@ -119,6 +119,7 @@ TEST_F(TextLayoutTest, TheTextIsDrawnIntoTheMask) {
     EXPECT_EQ(text->SupersampleFactor(), smooth ? 4 : 1);
     LongRect bounds;
     text->GetMaskBounds(bounds);
+    ASSERT_TRUE(bounds.ContainsRect({60, 148, 110, 260})) << bounds.left << ", " << bounds.right;
     PlaneRef plane = Plane(bounds);
     ASSERT_FALSE(CatchAnyFailure([&] { text->RenderMaskInto(plane); }).raised);
     // Ink above the baseline right of the click, none below the descent or left of it.
