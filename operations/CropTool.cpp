@@ -12,6 +12,7 @@
 #include "imagedata/commands/SelectionCommands.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/CropCommand.h"
+#include "operations/CropOptions.h"
 #include "operations/TransformMode.h"
 #include "shell/ModifierKeys.h"
 #include "toolbox/Failure.h"
@@ -197,7 +198,7 @@ void PostBoxTracker(TCropTool* tool, TRasterView* view, const EventRecord& event
 // TCropTool
 
 TCropTool::TCropTool()
-    : TTool(ToolDescription{kCropCode, 11, 10, 4, kCropCursor, kCropPreciseCursor, 2380, 8}) {}
+    : TTool(ToolDescription{kCropCode, 11, 10, 4, kCropCursor, kCropPreciseCursor, kCropOptionsTemplate, 8}) {}
 
 void TCropTool::SetCursor() {
   switch (state_) {
@@ -393,5 +394,6 @@ TCropTool* GetCropTool() {
 
 void InstallCropTool() {
   static TCropMenuUnit unit;
+  RegisterCropOptions();
   GetToolShortcuts().crop = GetCropTool();
 }

@@ -11,6 +11,7 @@
 #include "pixels/MathRoutines.h"
 #include "pixels/PathSuite.h"
 #include "toolbox/Failure.h"
+#include "tools/LineOptions.h"
 #include "tools/MaskSources.h"
 #include "tools/ShapeEdits.h"
 #include "tools/ToolServices.h"
@@ -188,7 +189,7 @@ TMouseTracker* TLineTracker::TrackRelease(MouseSample&, MouseSample&) {
 
 // ---- The tool ----
 
-TLineTool::TLineTool() : TPaintModeTool(ToolDescription{kLineCode, 4, 0, 9, kLineCursor, 0, 2220, 14}) {
+TLineTool::TLineTool() : TPaintModeTool(ToolDescription{kLineCode, 4, 0, 9, kLineCursor, 0, kLineOptionsTemplate, 14}) {
   SetEnabled(true);
 }
 
@@ -275,4 +276,7 @@ void RunArrowShapeDialog(TLineTool& tool) {
   for (const Field& f : fields) *f.value = int16_t(dialog->GetFixedPointValue(f.key));
 }
 
-void InstallLineTool() { GetToolShortcuts().line = GetLineTool(); }
+void InstallLineTool() {
+  RegisterLineOptions();
+  GetToolShortcuts().line = GetLineTool();
+}

@@ -14,15 +14,13 @@
 #include "framework/views/ClassRegistry.h"
 #include "imagedata/commands/FloatCommands.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "imagedata/commands/SelectionCommands.h"
 #include "imagedata/document/ImageDocument.h"
 #include "shell/ModifierKeys.h"
 #include "shell/Win32Services.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/IniFlags.h"
-#include "tools/MouseSample.h"
 #include "tools/TextMaskSource.h"
-#include "tools/ToolTargets.h"
+#include "tools/ToolServices.h"
 #include "views/RasterView.h"
 
 namespace {
@@ -42,7 +40,6 @@ constexpr FourCharCode kAntiAlias = FourCC("anti");
 constexpr FourCharCode kAlignment = FourCC("algn");
 constexpr FourCharCode kShowSize = FourCC("ssiz");
 constexpr FourCharCode kShowFont = FourCC("sfon");
-constexpr MessageNumber kTypeFailureMessage = MakeMessage(1001, 71);
 constexpr int32_t kLargestSize = 9999;
 
 bool RealVerticalText() { return GetIniFlag(kIniFlagRealVerticalText) != 0; }
@@ -265,21 +262,12 @@ void PlaceTypeAtPoint(TRasterView* view, LongPoint point, const BlendState& fill
   PostImageCommand(NewSourcedLayerCommand(kTypeCommand, view, MaskSourceRef(source.Get()), fill));
 }
 
-void TypeToolMouseDown(TRasterView* view, const EventRecord& event) {
-  DefaultFailureMessage message(kTypeFailureMessage);
-  CheckToolTarget(view);
-  TImageDocument* document = view->Document();
-  if (document->HasSelection()) {
-    PostImageCommand(NewDeselectCommand(document, true));
-    return;
-  }
-  MouseSample first;
-  first.InitFirst(view, event);
-  PlaceTypeAtPoint(view, first.viewPoint, BlendState{kBlendNormal, 0, 0, 255});
-}
-
 void RegisterTypeDialog() {
   RegisterObjectClass<TTypeDialog>("TTypeDialog");
   TypeDialogPosition();
   GetTypeSettings();
+  // The type tool's click (with no selection) comes here.
+  GetToolServices().placeTypeAtPoint = [](TRasterView* view, LongPoint point, const uint8_t (&fill)[4]) {
+    PlaceTypeAtPoint(view, point, BlendState{BlendMode(fill[0]), fill[1], fill[2], fill[3]});
+  };
 }

@@ -13,7 +13,6 @@
 class TRasterView;
 class TCheckBox;
 class TPopup;
-struct EventRecord;
 
 inline constexpr int16_t kTypeDialogTemplate = 2240;
 inline constexpr CommandNumber kTypeCommand = 5032;
@@ -52,7 +51,5 @@ void RunTypeDialog(TTypeSettings& settings, double pixelsPerPoint, bool antiAlia
 // Runs the dialog and places the text at the view point; the fill is handed
 // to the layer command as it is.
 void PlaceTypeAtPoint(TRasterView* view, LongPoint point, const BlendState& fill);
-// What a click of the type tool does: with a selection it deselects, else
-// it places type at the point.
-void TypeToolMouseDown(TRasterView* view, const EventRecord& event);
+// Registers the dialog's class and gives the type tool its placing.
 void RegisterTypeDialog();

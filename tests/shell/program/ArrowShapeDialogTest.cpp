@@ -4,64 +4,33 @@
 // was.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/shell/ScriptedDialogTest.h"
 
 #include <functional>
-#include <string>
 #include <vector>
 
-#include "framework/application/ApplicationServices.h"
-#include "tests/support/FailureTesting.h"
 #include "tools/LineTool.h"
 
 namespace {
 
-class ArrowShapeDialogTest : public ResourceDialogFixture, protected DialogItems<TTGDialog> {
+class ArrowShapeDialogTest : public ScriptedDialogTest<TTGDialog> {
  protected:
   void SetUp() override {
-    savedApplication_ = GetApplicationServices();
-    ResourceDialogFixture::SetUp();
-    if (IsSkipped()) return;
+    ScriptedDialogTest::SetUp();
     GetLineTool()->SetDefaults();
-    GetApplicationServices().showAlert = [this](int16_t alert, const std::array<std::string, 4>&) {
-      alerts_.push_back(alert);
-    };
   }
   void TearDown() override {
-    SetMessageWaitHook(nullptr);
-    GetApplicationServices() = savedApplication_;
     GetLineTool()->SetDefaults();
-    ResourceDialogFixture::TearDown();
+    ScriptedDialogTest::TearDown();
   }
-
-  CaughtFailure Run(std::vector<std::function<void()>> steps) {
-    size_t next = 0;
-    int waits = 0;
-    SetMessageWaitHook([&] {
-      TTGDialog* dialog = Dialog();
-      if (++waits > 600) {
-        ADD_FAILURE() << "the dialog did not end at step " << next;
-        EndModalLoop(-1);
-      } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
-        if (next < steps.size())
-          steps[next++]();
-        else if (waits % 20 == 0)
-          Click(Item("ok  "));
-      }
-      return true;
-    });
-    const CaughtFailure caught = CatchAnyFailure([&] { RunArrowShapeDialog(*GetLineTool()); });
-    SetMessageWaitHook(nullptr);
-    return caught;
+  CaughtFailure RunDialog(std::vector<std::function<void()>> steps) {
+    return Run([] { RunArrowShapeDialog(*GetLineTool()); }, std::move(steps));
   }
-
-  ApplicationServices savedApplication_;
-  std::vector<int16_t> alerts_;
 };
 
-TEST_F(ArrowShapeDialogTest, DISABLED_OKStoresTheShape) {
-  const CaughtFailure run = Run({[&] { Type("awid", "300"); }, [&] { Type("alen", "800"); },
-                                 [&] { Type("acon", "-20"); }});
+TEST_F(ArrowShapeDialogTest, OKStoresTheShape) {
+  const CaughtFailure run = RunDialog({[&] { Type("awid", "300"); }, [&] { Type("alen", "800"); },
+                                       [&] { Type("acon", "-20"); }});
   ASSERT_FALSE(run.raised) << run.error;
   EXPECT_EQ(GetLineTool()->arrowWidth, 300);
   EXPECT_EQ(GetLineTool()->arrowLength, 800);
@@ -69,35 +38,18 @@ TEST_F(ArrowShapeDialogTest, DISABLED_OKStoresTheShape) {
   EXPECT_TRUE(alerts_.empty());
 }
 
-TEST_F(ArrowShapeDialogTest, DISABLED_BadEntriesGiveOneAlertEachAndCancelKeepsTheTool) {
-  struct Entry {
-    const char* field;
-    const char* text;
-  };
-  const Entry entries[] = {{"awid", ""}, {"awid", "abc"}, {"awid", "0"}, {"alen", "99999"}, {"acon", "51"},
-                           {"acon", "-x"}};
+TEST_F(ArrowShapeDialogTest, BadEntriesGiveOneAlertEachAndCancelKeepsTheTool) {
+  const std::vector<Entry> bad = {{"awid", ""},      {"awid", "abc"}, {"awid", "0"},        {"awid", "99999999"},
+                                  {"alen", "99999"}, {"alen", "5"},   {"acon", "51"},       {"acon", "-x"}};
   std::vector<std::function<void()>> steps;
   std::vector<size_t> seen;
-  for (const Entry& e : entries) {
-    steps.push_back([this, e] {
-      Type("awid", "500");
-      Type("alen", "1000");
-      Type("acon", "0");
-      if (std::string(e.field) == "awid") Type("awid", e.text);
-      if (std::string(e.field) == "alen") Type("alen", e.text);
-      if (std::string(e.field) == "acon") Type("acon", e.text);
-    });
-    steps.push_back([this] { Click(Item("ok  ")); });
-    steps.push_back([&] { seen.push_back(alerts_.size()); });
-  }
+  AddBadEntrySteps(steps, {{"awid", "500"}, {"alen", "1000"}, {"acon", "0"}}, bad, seen);
   steps.push_back([&] { Type("awid", "200"); });
   steps.push_back([this] { Click(Item("cncl")); });
-  const CaughtFailure run = Run(steps);
-  EXPECT_TRUE(run.raised);
+  const CaughtFailure run = RunDialog(steps);
+  EXPECT_TRUE(run.raised) << "a cancel ends silently";
   EXPECT_EQ(run.error, 0);
-  std::vector<size_t> want;
-  for (size_t i = 1; i <= std::size(entries); ++i) want.push_back(i);
-  EXPECT_EQ(seen, want);
+  EXPECT_EQ(seen, OneAlertEach(bad.size()));
   EXPECT_EQ(GetLineTool()->arrowWidth, 500);
 }
 

@@ -81,6 +81,9 @@ Seen RunCrop(const std::function<void(Seen&)>& act) {
                             DrawBox();
                             r.stateAfterDrag = GetCropTool()->State();
                             act(r);
+                          },
+                          [&] {
+                            // The program's own loop has taken the keys.
                             ProcessPendingCommands();
                             DrawAtIdle(5);
                             r.stateAfter = GetCropTool()->State();
@@ -96,7 +99,7 @@ Seen RunCrop(const std::function<void(Seen&)>& act) {
   return r;
 }
 
-TEST(DISABLED_CropToolTest, AClickInsideCropsAndUndoBringsTheImageBack) {
+TEST(CropToolTest, AClickInsideCropsAndUndoBringsTheImageBack) {
   const Seen r = RunCrop([](Seen&) { Click(50, 70); });
   EXPECT_EQ(r.stateAfterDrag, kCropOnCorner);
   EXPECT_EQ(r.stateAfter, kCropNoBox);
@@ -106,19 +109,18 @@ TEST(DISABLED_CropToolTest, AClickInsideCropsAndUndoBringsTheImageBack) {
   EXPECT_EQ(r.afterUndo, (LongRect{0, 0, kHeight, kWidth}));
 }
 
-TEST(DISABLED_CropToolTest, AClickOutsideGivesTheBoxUp) {
+TEST(CropToolTest, AClickOutsideGivesTheBoxUp) {
   const Seen r = RunCrop([](Seen&) { Click(100, 140); });
   EXPECT_EQ(r.stateAfter, kCropNoBox);
   EXPECT_NE(r.command, kCropCommand);
   EXPECT_EQ(r.bounds, (LongRect{0, 0, kHeight, kWidth}));
 }
 
-TEST(DISABLED_CropToolTest, CornersMoveTurnAndResizeTheBox) {
+TEST(CropToolTest, CornersMoveTurnAndResizeTheBox) {
   // Ctrl on the top-left corner moves the box by the drag, then Enter crops there.
   const Seen moved = RunCrop([](Seen&) {
     Track(GetCropTool(), 20, 30, {VK_CONTROL}, {MoveTo(25, 35), MoveTo(30, 40), Hold()});
     InjectKeyStroke(VK_RETURN);
-    PumpMessages();
   });
   EXPECT_EQ(moved.bounds, (LongRect{0, 0, 61, 81}));
   EXPECT_EQ(moved.topLeft, PatternSample(0, 30, 40));
@@ -142,7 +144,7 @@ TEST(DISABLED_CropToolTest, CornersMoveTurnAndResizeTheBox) {
   EXPECT_EQ(resized.bounds, (LongRect{0, 0, kHeight - 20, kWidth - 30}));
 }
 
-TEST(DISABLED_CropToolTest, WithASelectionTheFirstClickOnlyDeselects) {
+TEST(CropToolTest, WithASelectionTheFirstClickOnlyDeselects) {
   bool hadSelection = false, selectionAfter = true;
   int16_t state = -1;
   std::vector<Step> steps{NewTestDocument(), [&] {
@@ -161,7 +163,7 @@ TEST(DISABLED_CropToolTest, WithASelectionTheFirstClickOnlyDeselects) {
   EXPECT_EQ(state, kCropNoBox);
 }
 
-TEST(DISABLED_CropToolTest, TrimCropsToARectangularSelection) {
+TEST(CropToolTest, TrimCropsToARectangularSelection) {
   bool enabledWithout = true, enabledWith = false;
   LongRect after;
   uint8_t topLeft = 0;
@@ -184,18 +186,21 @@ TEST(DISABLED_CropToolTest, TrimCropsToARectangularSelection) {
   EXPECT_EQ(topLeft, PatternSample(0, 10, 20));
 }
 
-TEST(DISABLED_LineToolProgramTest, AClickWithoutADragPostsTheLineWithAnEmptyMask) {
+TEST(LineToolProgramTest, AClickWithoutADragPostsTheLineWithAnEmptyMask) {
   CommandNumber posted = -1;
   bool unchanged = false;
-  ToolServices& services = GetToolServices();
-  const auto fill = services.newFillCommandForSource;
-  services.newFillCommandForSource = [&](CommandNumber number, TRasterView* view, const BlendState& state,
-                                         int16_t kind, const MaskSourceRef& source) {
-    posted = number;
-    return fill(number, view, state, kind, source);
-  };
   std::vector<Step> steps{NewTestDocument(), [&] {
                             DrawAtIdle();
+                            // The program installed its fill at start-up; the
+                            // test notes what reaches it.
+                            ToolServices& services = GetToolServices();
+                            services.newFillCommandForSource =
+                                [&posted, fill = services.newFillCommandForSource](
+                                    CommandNumber number, TRasterView* view, const BlendState& state, int16_t kind,
+                                    const MaskSourceRef& source) {
+                                  posted = number;
+                                  return fill(number, view, state, kind, source);
+                                };
                             FillPattern(FirstDocument());
                             const PlaneRef& red = FirstDocument()->GetChannelRef(0);
                             std::vector<uint8_t> before(size_t(kHeight * kWidth)), after(before.size());
@@ -205,12 +210,11 @@ TEST(DISABLED_LineToolProgramTest, AClickWithoutADragPostsTheLineWithAnEmptyMask
                             unchanged = before == after;
                           }};
   EXPECT_EQ(RunScript("line-click", std::move(steps)), 0);
-  services.newFillCommandForSource = fill;
   EXPECT_EQ(posted, kLineToolCommand);
   EXPECT_TRUE(unchanged);
 }
 
-TEST(DISABLED_LineToolProgramTest, ADragDrawsTheLineInTheForegroundColour) {
+TEST(LineToolProgramTest, ADragDrawsTheLineInTheForegroundColour) {
   CommandNumber command = -1;
   uint8_t onLine = 255, offLine = 0, undone = 0;
   std::vector<Step> steps{NewTestDocument(), [&] {

@@ -1,7 +1,7 @@
 // The type tool's click as a person meets it: the type dialog comes up,
 // "Hello" is typed and OK pressed; the text appears in the image at the
 // click in the foreground colour as one undoable command, and Undo takes it
-// away. With a selection the click only deselects.
+// away. With a selection a click outside it only deselects.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,9 +15,11 @@
 #include "tests/shell/program/ProgramScript.h"
 #include "tests/shell/program/ToolTracking.h"
 #include "tools/SelectionCommands.h"
+#include "tools/SelectionTools.h"
 #include "tools/Tool.h"
 #include "tools/TypeDialog.h"
 #include "tools/TypeSettings.h"
+#include "tools/TypeTool.h"
 #include "views/RasterView.h"
 
 namespace {
@@ -25,14 +27,6 @@ namespace {
 using namespace program_script;
 
 constexpr int32_t kHeight = 120, kWidth = 160;
-
-// The type tool's click until the tools palette gives the type tool its
-// object.
-class TClickTypeTool final : public TTool {
- public:
-  TClickTypeTool() : TTool(ToolDescription{}) {}
-  void MouseDown(TRasterView* view, const EventRecord* event, void*) override { TypeToolMouseDown(view, *event); }
-};
 
 // Dark pixels the view shows on the screen inside the image rectangle (the
 // view is at 1:1).
@@ -70,8 +64,10 @@ HWND DialogItem(FourCharCode id) {
 // steps, then OK.
 void ClickWithDialog(TTool* tool, LongPoint at, std::vector<std::function<void()>> steps) {
   steps.push_back([] { ClickControl(DialogItem(FourCC("ok  "))); });
+  // The hook may be copied before each call: the steps and their count stay
+  // here, not in it.
   size_t next = 0;
-  SetMessageWaitHook([steps, next]() mutable {
+  SetMessageWaitHook([&steps, &next] {
     TTGDialog* dialog = CurrentDialog();
     if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow())) && next < steps.size())
       steps[next++]();
@@ -81,8 +77,7 @@ void ClickWithDialog(TTool* tool, LongPoint at, std::vector<std::function<void()
   SetMessageWaitHook(ScriptWaitHook());
 }
 
-TEST(DISABLED_TypeToolTest, HelloTypedInTheDialogAppearsAtTheClickAndUndoRemovesIt) {
-  static TClickTypeTool tool;
+TEST(TypeToolTest, HelloTypedInTheDialogAppearsAtTheClickAndUndoRemovesIt) {
   int before = -1, after = -1, left = -1, undone = -1;
   CommandNumber command = -1;
   std::vector<Step> steps{[] {
@@ -96,7 +91,7 @@ TEST(DISABLED_TypeToolTest, HelloTypedInTheDialogAppearsAtTheClickAndUndoRemoves
                             settings.current.size = 24;
                             const LongRect word{30, 50, 62, 150};
                             before = DarkPixels(word);
-                            ClickWithDialog(&tool, {60, 50}, {[] {
+                            ClickWithDialog(GetTypeTool(), {60, 50}, {[] {
                                               SetWindowText(DialogItem(FourCC("text")), "Hello");
                                               AdvanceVirtualClock(1000);
                                             }});
@@ -117,8 +112,8 @@ TEST(DISABLED_TypeToolTest, HelloTypedInTheDialogAppearsAtTheClickAndUndoRemoves
   EXPECT_EQ(undone, 0);
 }
 
-TEST(DISABLED_TypeToolTest, WithASelectionAClickOnlyDeselects) {
-  static TClickTypeTool tool;
+// A click outside the selection (over it the type tool lends the move tool).
+TEST(TypeToolTest, WithASelectionAClickOnlyDeselects) {
   bool selected = false, after = true;
   std::vector<Step> steps{[] {
                             AnswerNewImage(kHeight, kWidth);
@@ -126,9 +121,9 @@ TEST(DISABLED_TypeToolTest, WithASelectionAClickOnlyDeselects) {
                           },
                           [&] {
                             DrawAtIdle();
-                            Choose(kSelectAllCommand);
+                            Drag(GetMarqueeTool(), {10, 10}, {30, 30});
                             selected = FirstDocument()->HasSelection();
-                            Track(&tool, 60, 50, {}, {Hold()});
+                            Track(GetTypeTool(), 60, 50, {}, {Hold()});
                             ProcessPendingCommands();
                             after = FirstDocument()->HasSelection();
                           }};
