@@ -14,13 +14,6 @@ namespace {
 
 constexpr int16_t kPixelsUnit = 1;
 
-template <class T>
-T* Find(TView& view, const char (&id)[5]) {
-  return dynamic_cast<T*>(view.FindSubView(FourCC(id)));
-}
-
-bool IsFrom(THandlerNode* source, const TView* control) { return control != nullptr && source == control; }
-
 // A field is edited by its number field or its unit popup, which report
 // through it.
 bool IsFromField(THandlerNode* source, TUnitEditText* field) {
@@ -41,11 +34,11 @@ TImageDocument* FrontDocument() {
 
 void TCropOptions::FinishBuild(TBaseDocument* document) {
   TToolOptions::FinishBuild(document);
-  fixed_ = Find<TMiniCheckBox>(*this, "fixt");
-  front_ = Find<TControl>(*this, "frnt");
-  width_ = Find<TUnitEditText>(*this, "colU");
-  height_ = Find<TUnitEditText>(*this, "rowU");
-  resolution_ = Find<TUnitEditText>(*this, "resU");
+  fixed_ = Control<TMiniCheckBox>("fixt");
+  front_ = Control<TControl>("frnt");
+  width_ = Control<TUnitEditText>("colU");
+  height_ = Control<TUnitEditText>("rowU");
+  resolution_ = Control<TUnitEditText>("resU");
   // The width and height list pixels first.
   for (TUnitEditText* field : {width_, height_})
     if (auto* size = dynamic_cast<TImageSizeUnit*>(field)) size->SetLeadingItems(1, 0);
@@ -68,7 +61,7 @@ void TCropOptions::ShowPixels(TUnitEditText* field, double pixels, bool redraw) 
     field->SetValueInBaseUnit(nullptr, pixels / resolutionValue_, redraw);
 }
 
-void TCropOptions::ShowSettings(bool redraw) {
+void TCropOptions::ShowFields(bool redraw) {
   const CropSettings& settings = GetCropSettings();
   const bool enabled = CropFixedSize();
   struct Shown {
@@ -115,17 +108,9 @@ void TCropOptions::UpdateFrontButton(bool redraw) {
   if (front_ != nullptr) front_->SetDimmed(!(CropFixedSize() && ActiveImageView() != nullptr), redraw);
 }
 
-void TCropOptions::SetTool(TTool* tool) {
-  TToolOptions::SetTool(tool);
-  if (fixed_ != nullptr) fixed_->SetState(CropFixedSize(), false);
-  ShowSettings(false);
-  UpdateFrontButton(false);
-}
-
-void TCropOptions::Refresh() {
-  const bool redraw = RedrawsNow();
-  if (fixed_ != nullptr) fixed_->SetState(CropFixedSize(), redraw);
-  ShowSettings(redraw);
+void TCropOptions::ShowSettings(bool redraw) {
+  ShowBox(fixed_, CropFixedSize(), redraw);
+  ShowFields(redraw);
   UpdateFrontButton(redraw);
 }
 
@@ -145,9 +130,7 @@ void TCropOptions::TakeFrontImage() {
   settings.width = int32_t(width);
   settings.height = int32_t(height);
   CropFixedSize() = true;
-  if (fixed_ != nullptr) fixed_->SetState(true, true);
   ShowSettings(true);
-  UpdateFrontButton(true);
 }
 
 int32_t TCropOptions::DoEvent(EventCode code, THandlerNode* source, void* data) {
@@ -155,7 +138,7 @@ int32_t TCropOptions::DoEvent(EventCode code, THandlerNode* source, void* data) 
     const bool on = fixed_->IsChecked();
     if (!on) StoreSettings();
     CropFixedSize() = on;
-    ShowSettings(true);
+    ShowFields(true);
     DoEvent(kOptionsClickedEvent, this, nullptr);
     UpdateFrontButton(true);
     return 1;

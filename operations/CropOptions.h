@@ -14,12 +14,14 @@ class TCropOptions : public TToolOptions {
  public:
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void FinishBuild(TBaseDocument* document) override;
-  void SetTool(TTool* tool) override;
-  void Refresh() override;
   void TargetChanged() override { UpdateFrontButton(true); }
 
+ protected:
+  // The flag, the three fields and the front-image button.
+  void ShowSettings(bool redraw) override;
+
  private:
-  void ShowSettings(bool redraw);
+  void ShowFields(bool redraw);
   void StoreSettings();
   void UpdateFrontButton(bool redraw);
   void TakeFrontImage();

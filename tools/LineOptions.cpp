@@ -10,33 +10,18 @@ namespace {
 
 constexpr int32_t kLargestWidth = 1000;
 
-template <class T>
-T* Find(TView& view, const char (&id)[5]) {
-  return dynamic_cast<T*>(view.FindSubView(FourCC(id)));
-}
-
-bool IsFrom(THandlerNode* source, const TView* control) { return control != nullptr && source == control; }
-
-void ShowBox(TMiniCheckBox* box, bool on, bool redraw) {
-  if (box != nullptr) box->SetState(on, redraw);
-}
-
 bool Checked(const TMiniCheckBox* box) { return box != nullptr && box->IsChecked(); }
 
 }  // namespace
 
 void TLineOptions::FinishBuild(TBaseDocument* document) {
   TModeSliderOptions::FinishBuild(document);
-  width_ = Find<TFixedPoint>(*this, "lwid");
-  antiAlias_ = Find<TMiniCheckBox>(*this, "anti");
-  atStart_ = Find<TMiniCheckBox>(*this, "astr");
-  atEnd_ = Find<TMiniCheckBox>(*this, "aend");
-  shape_ = Find<TControl>(*this, "shap");
-  if (width_ != nullptr) {
-    width_->SetDecimals(0);
-    width_->SetRange(0, kLargestWidth);
-    width_->SetActive(true);
-  }
+  width_ = Control<TFixedPoint>("lwid");
+  antiAlias_ = Control<TMiniCheckBox>("anti");
+  atStart_ = Control<TMiniCheckBox>("astr");
+  atEnd_ = Control<TMiniCheckBox>("aend");
+  shape_ = Control<TControl>("shap");
+  SetUpWholeField(width_, kLargestWidth);
 }
 
 void TLineOptions::UpdateShapeButton(bool redraw) {
@@ -45,24 +30,15 @@ void TLineOptions::UpdateShapeButton(bool redraw) {
   shape_->SetDimmed(line->arrowAtStart == 0 && line->arrowAtEnd == 0, redraw);
 }
 
-void TLineOptions::Show(bool redraw) {
+void TLineOptions::ShowSettings(bool redraw) {
+  TModeSliderOptions::ShowSettings(redraw);
   auto* line = dynamic_cast<TLineTool*>(Tool());
   if (line == nullptr) return;
-  if (width_ != nullptr) width_->SetValue(line->width, redraw);
+  ShowValue(width_, line->width, redraw);
   ShowBox(antiAlias_, line->antiAlias != 0, redraw);
   ShowBox(atStart_, line->arrowAtStart != 0, redraw);
   ShowBox(atEnd_, line->arrowAtEnd != 0, redraw);
   UpdateShapeButton(redraw);
-}
-
-void TLineOptions::SetTool(TTool* tool) {
-  TModeSliderOptions::SetTool(tool);
-  Show(false);
-}
-
-void TLineOptions::Refresh() {
-  TModeSliderOptions::Refresh();
-  Show(RedrawsNow());
 }
 
 int32_t TLineOptions::DoEvent(EventCode code, THandlerNode* source, void* data) {

@@ -4,18 +4,19 @@
 // arrowhead's shape dialog (available while an arrowhead is on).
 #include "tools/ToolOptions.h"
 
-class TButton;
 class TControl;
+
+inline constexpr int16_t kLineOptionsTemplate = 2220;
 
 class TLineOptions : public TModeSliderOptions {
  public:
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void FinishBuild(TBaseDocument* document) override;
-  void SetTool(TTool* tool) override;
-  void Refresh() override;
+
+ protected:
+  void ShowSettings(bool redraw) override;
 
  private:
-  void Show(bool redraw);
   void UpdateShapeButton(bool redraw);
   TFixedPoint* width_ = nullptr;
   TMiniCheckBox* antiAlias_ = nullptr;
@@ -23,7 +24,5 @@ class TLineOptions : public TModeSliderOptions {
   TMiniCheckBox* atEnd_ = nullptr;
   TControl* shape_ = nullptr;
 };
-
-inline constexpr int16_t kLineOptionsTemplate = 2220;
 
 void RegisterLineOptions();
