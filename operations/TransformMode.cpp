@@ -118,6 +118,12 @@ class TTransformModalBehavior final : public TModalBehavior {
   TTransformTool* tool_;
 };
 
+TAttachedHandler* NewTransformClickBehavior(TWindow* window) {
+  auto* behaviour = new TTransformClickBehavior;
+  behaviour->SetWindow(window);
+  return behaviour;
+}
+
 TTool* GetCommitClickTool() {
   static TCommitClickTool tool;
   return &tool;

@@ -17,6 +17,7 @@ class TTransformCommand;
 class TQuadTransformCommand;
 class TTransformTool;
 class TWindow;
+class TAttachedHandler;
 
 class TTransformClickBehavior;
 class TTransformIdleBehavior;
@@ -75,6 +76,11 @@ TTransformTool* CurrentTransformTool();
 void BeginFreeTransformMode(TTransformTool* tool, TRasterView* view);
 // Cancels the mode of the view that is current, if any.
 void EndFreeTransformMode();
+
+// The click behaviour ('fclk') of a modal box over the window's view: it
+// refuses presses that would act on another image window or take the focus
+// from the box (the tools palette's buttons excepted).
+TAttachedHandler* NewTransformClickBehavior(TWindow* window);
 
 // The two tools whose press ends the mode: inside a changed box it commits,
 // elsewhere it cancels.

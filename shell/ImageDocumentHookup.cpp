@@ -17,6 +17,7 @@
 #include "imagedata/document/NewImageDialog.h"
 #include "operations/selection/SelectionModify.h"
 #include "operations/CompositingOptionsDialog.h"
+#include "operations/CropTool.h"
 #include "operations/ImageSizeDialog.h"
 #include "operations/LayerOptionsDialog.h"
 #include "operations/adjustments/AdjustmentMenus.h"
@@ -25,6 +26,7 @@
 #include "operations/RotateCommands.h"
 #include "operations/TransformTools.h"
 #include "operations/ThumbnailReduction.h"
+#include "painting/FillCommand.h"
 #include "painting/PaintStroke.h"
 #include "pixels/PixelRoutines.h"
 #include "plugins/DisplayPixels.h"
@@ -33,7 +35,9 @@
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
 #include "shell/StatusText.h"
+#include "tools/LineTool.h"
 #include "tools/ToolsStartup.h"
+#include "tools/TypeDialog.h"
 #include "views/ImageViewsStartup.h"
 #include "views/ImageWindow.h"
 #include "views/RasterView.h"
@@ -124,6 +128,10 @@ void InstallImageDocumentEngine() {
   InstallSizeDialogs();
   InstallOrientationCommands();
   InstallTransformTools();
+  InstallCropTool();
+  InstallLineTool();
+  InstallFillCommand();
+  RegisterTypeDialog();
   InstallDisplayPixels();
   InstallFilterMenu();
   InstallSelectionModify();

@@ -249,6 +249,8 @@ uint8_t InstalledFontCharset(int index) {
 }
 
 int16_t FindFontNumberByName(const CountedString& name) {
+  // The list is made on first use, as the port's font does.
+  if (State().names.empty()) BuildInstalledFontList();
   const auto& names = State().names;
   const std::string wanted = name.ToString();
   for (size_t i = 0; i < names.size(); ++i)

@@ -71,32 +71,19 @@ MaskSourceRef NewShapeMaskSource(const ShapeRef& shape, bool antiAlias, Fixed ra
 
 // ---- Drawn content ----
 
-namespace {
+TBitPort::TBitPort(int16_t width, int16_t height) : saved_(GetCurrentPort()) {
+  const int16_t error = OpenOffscreenWorld(port_, 1, ShortRect{0, 0, height, width}, nullptr, 0);
+  if (error != 0 || port_ == nullptr) RaiseFailure(error != 0 ? error : kMemFullErr, 0);
+  if (port_->pixels->baseAddress == nullptr) AllocateOffscreenPixels(port_);
+  SetCurrentPort(port_);
+  SetPortForeIndexed(kBlackColorNumber);
+  SetPortBackIndexed(kWhiteColorNumber);
+}
 
-// An offscreen 1-bit port made current for a scope, black on white; the
-// port that was current comes back and the offscreen port goes.
-class TBitPort final : public TStackObject {
- public:
-  TBitPort(int16_t width, int16_t height) : saved_(GetCurrentPort()) {
-    const int16_t error = OpenOffscreenWorld(port_, 1, ShortRect{0, 0, height, width}, nullptr, 0);
-    if (error != 0 || port_ == nullptr) RaiseFailure(error != 0 ? error : kMemFullErr, 0);
-    if (port_->pixels->baseAddress == nullptr) AllocateOffscreenPixels(port_);
-    SetCurrentPort(port_);
-    SetPortForeIndexed(kBlackColorNumber);
-    SetPortBackIndexed(kWhiteColorNumber);
-  }
-  ~TBitPort() override {
-    SetCurrentPort(saved_);
-    if (port_ != nullptr) DisposeOffscreenPort(port_);
-  }
-  DrawingPort* Port() const { return port_; }
-
- private:
-  DrawingPort* saved_;
-  DrawingPort* port_ = nullptr;
-};
-
-}  // namespace
+TBitPort::~TBitPort() {
+  SetCurrentPort(saved_);
+  if (port_ != nullptr) DisposeOffscreenPort(port_);
+}
 
 void TDrawnMaskSource::RenderMaskInto(const PlaneRef& plane) const {
   const int16_t factor = SupersampleFactor();

@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "imagedata/commands/MaskSource.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/Failure.h"
 #include "toolbox/Fixed.h"
 #include "views/Shape.h"
 
@@ -40,6 +42,19 @@ class TShapeMaskSource final : public TMaskSource {
 // Raises 0x8001 (not available) for a feather radius while no feather pass
 // is registered.
 MaskSourceRef NewShapeMaskSource(const ShapeRef& shape, bool antiAlias, Fixed radius);
+
+// An offscreen 1-bit port made current for a scope, black on white; the
+// port that was current comes back and the offscreen port goes.
+class TBitPort final : public TStackObject {
+ public:
+  TBitPort(int16_t width, int16_t height);
+  ~TBitPort() override;
+  DrawingPort* Port() const { return port_; }
+
+ private:
+  DrawingPort* saved_;
+  DrawingPort* port_ = nullptr;
+};
 
 class TDrawnMaskSource : public TMaskSource {
  public:

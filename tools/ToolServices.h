@@ -6,6 +6,9 @@
 // does nothing (or answers no).
 #include <functional>
 
+#include "framework/commands/Command.h"
+#include "imagedata/BlendRecord.h"
+#include "imagedata/commands/MaskSource.h"
 #include "toolbox/LongRect.h"
 #include "toolbox/ShortRect.h"
 
@@ -15,6 +18,9 @@ class TTool;
 class TView;
 struct EventRecord;
 struct PaintingSettings;
+
+// Fill sources of the painting layer's fill command.
+inline constexpr int16_t kFillForeground = 1;
 
 struct ToolServices {
   // ---- Painting ----
@@ -40,6 +46,12 @@ struct ToolServices {
   // ---- Quick mask ----
   std::function<void(TRasterView* view)> postEnterQuickMask;
   std::function<void(TRasterView* view)> postExitQuickMask;
+  // The undoable fill of a mask source's coverage with the blend state
+  // (kind 1: the foreground colour) under the command number; none for a
+  // kind that gives no command.
+  std::function<TCommandBase*(CommandNumber number, TRasterView* view, const BlendState& state, int16_t kind,
+                              const MaskSourceRef& source)>
+      newFillCommandForSource;
   // ---- Options ----
   // Makes the tool's options view from its template.
   std::function<TView*(TTool* tool)> makeOptionsView;

@@ -1,0 +1,159 @@
+// The type tool's text: sizes from points at the document's resolution,
+// the supersampling factor, the layout about the click point for each
+// alignment, the 30000-pixel cut of the bounds, and the text drawn into
+// the mask.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "imagedata/document/ImageDocument.h"
+#include "tests/imagedata/DocumentDigest.h"
+#include "tools/TextMaskSource.h"
+#include "tools/TypeDialog.h"
+#include "tools/TypeSettings.h"
+
+namespace {
+
+TEST(TypeSizesTest, PointsBecomePixelsAtTheResolution) {
+  struct Case {
+    double ppi;
+    int16_t size, leading, spacing;
+    int16_t wantSize, wantLeading;
+    Fixed wantSpacing;
+  };
+  for (const Case& c : {Case{300, 12, 0, 0, 50, 0, 0}, Case{72, 12, 14, 10, 12, 14, 0x10000},
+                        Case{72, 12, 5000, 0, 12, 4000, 0}, Case{72, 12, 0, 9999, 12, 0, Fixed(999.9 * 65536 + 0.5)}}) {
+    TypeSettingsRecord settings;
+    settings.size = c.size;
+    settings.leading = c.leading;
+    settings.spacing = c.spacing;
+    const TextSizes sizes = TextSizesInPixels(settings, c.ppi / 72.0);
+    EXPECT_EQ(sizes.size, c.wantSize) << c.ppi;
+    EXPECT_EQ(sizes.leading, c.wantLeading) << c.leading;
+    EXPECT_EQ(sizes.spacing, c.wantSpacing) << c.spacing;
+  }
+  TypeSettingsRecord pixels;
+  pixels.unitsArePoints = 0;
+  pixels.size = 30;
+  pixels.spacing = 15;
+  const TextSizes sizes = TextSizesInPixels(pixels, 300.0 / 72.0);
+  EXPECT_EQ(sizes.size, 30);
+  EXPECT_EQ(sizes.spacing, 0x18000);
+}
+
+TEST(TypeSizesTest, TheSupersamplingFactorFitsTheSizeAndTheDocument) {
+  struct Case {
+    int32_t size, width, height;
+    bool antiAlias;
+    int16_t factor;
+  };
+  for (const Case& c : {Case{24, 100, 100, true, 4}, Case{9000, 100, 100, true, 3}, Case{12000, 100, 100, true, 2},
+                        Case{20000, 100, 100, true, 1}, Case{9000, 20000, 100, true, 1},
+                        Case{24, 100, 10000, true, 3}, Case{24, 100, 100, false, 1}})
+    EXPECT_EQ(TextSupersampleFactor(c.size, c.width, c.height, c.antiAlias), c.factor)
+        << c.size << " in " << c.width << " x " << c.height;
+}
+
+TEST(TypeSizesTest, AlignmentsAndTheirRadioButtons) {
+  for (int16_t button = 1; button <= 6; ++button) EXPECT_EQ(AlignmentButton(ButtonAlignment(button)), button);
+  EXPECT_EQ(ButtonAlignment(2), kAlignCentre);
+  EXPECT_EQ(ButtonAlignment(3), kAlignRight);
+  EXPECT_EQ(ButtonAlignment(6), kAlignBottom);
+}
+
+class TextLayoutTest : public CommandTest {
+ protected:
+  TextMaskSourceRef Text(TImageDocument* document, const std::string& text, int16_t size, int16_t alignment,
+                         bool antiAlias = false) {
+    TextMaskSourceRef source;
+    const CaughtFailure caught = CatchAnyFailure([&] {
+      source = NewTextMaskSource(*document, text, CountedString("DejaVu Sans"), size, 0, 0, 0, alignment, kClick,
+                                 antiAlias);
+    });
+    EXPECT_FALSE(caught.raised) << caught.error;
+    return source;
+  }
+  static constexpr LongPoint kClick{100 * 32, 150 * 32};
+};
+
+TEST_F(TextLayoutTest, TextLinesUpOnTheClickAsItsAlignmentSays) {
+  TImageDocument* document = Document(200, 300, false);
+  const TextMaskSourceRef left = Text(document, "Hello", 24, kAlignLeft);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->Positions().front(), (LongPoint{100, 150})) << "left text starts at the click";
+  const TextMaskSourceRef centred = Text(document, "Hello", 24, kAlignCentre);
+  ASSERT_TRUE(centred);
+  // Right-aligned text ends at the click, centred text is halfway.
+  const TextMaskSourceRef right = Text(document, "Hello", 24, kAlignRight);
+  ASSERT_TRUE(right);
+  EXPECT_LT(right->Positions().front().h, 150 - 40);
+  EXPECT_NEAR(centred->Positions().front().h, (150 + right->Positions().front().h) / 2.0, 1.0);
+  // Two lines: the second starts one line pitch lower.
+  const TextMaskSourceRef two = Text(document, "Hi\rHo", 24, kAlignLeft);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->Positions()[3].h, 150);
+  EXPECT_GT(two->Positions()[3].v, 100 + 20);
+  // Vertical text runs down from one ascent below the click.
+  const TextMaskSourceRef vertical = Text(document, "ab", 24, kAlignTop);
+  ASSERT_TRUE(vertical);
+  EXPECT_GT(vertical->Positions()[0].v, 100);
+  EXPECT_GT(vertical->Positions()[1].v, vertical->Positions()[0].v);
+}
+
+TEST_F(TextLayoutTest, BoundsWiderThan30000PixelsAreCutAroundTheirCentre) {
+  TImageDocument* document = Document(100, 100, false);
+  const TextMaskSourceRef wide = Text(document, std::string(60, 'W'), 1000, kAlignCentre);
+  ASSERT_TRUE(wide);
+  LongRect bounds;
+  wide->GetMaskBounds(bounds);
+  EXPECT_EQ(bounds.right - bounds.left, kMaxTextSide);
+  EXPECT_TRUE(bounds.ContainsPoint({100, 150})) << "cut around its centre, the text's middle stays";
+}
+
+TEST_F(TextLayoutTest, TheTextIsDrawnIntoTheMask) {
+  TImageDocument* document = Document(200, 300, false);
+  for (bool smooth : {false, true}) {
+    const TextMaskSourceRef text = Text(document, "Hello", 40, kAlignLeft, smooth);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->SupersampleFactor(), smooth ? 4 : 1);
+    LongRect bounds;
+    text->GetMaskBounds(bounds);
+    ASSERT_TRUE(bounds.ContainsRect({60, 148, 110, 260})) << bounds.left << ", " << bounds.right;
+    PlaneRef plane = Plane(bounds);
+    ASSERT_FALSE(CatchAnyFailure([&] { text->RenderMaskInto(plane); }).raised);
+    // Ink above the baseline right of the click, none below the descent or left of it.
+    const Samples word = Rows(*plane, {70, 150, 100, 260});
+    int inked = 0, partial = 0;
+    for (uint8_t v : word) {
+      inked += v > 0;
+      partial += v > 0 && v < 255;
+    }
+    EXPECT_GT(inked, 200) << smooth;
+    EXPECT_EQ(partial > 0, smooth);
+    const Samples before = Rows(*plane, {60, bounds.left, 110, 148});
+    EXPECT_EQ(std::count_if(before.begin(), before.end(), [](uint8_t v) { return v != 0; }), 0);
+  }
+}
+
+TEST(TypeSettingsTest, TheBlockKeepsTheSettingsAndNoBlockGivesTheDefaults) {
+  TTypeSettings& settings = GetTypeSettings();
+  settings.current.size = 99;
+  settings.current.fontName = CountedString("DejaVu Serif");
+  settings.ReadBlock(nullptr);
+  EXPECT_EQ(settings.current.size, 24);
+  EXPECT_EQ(settings.current.fontName.ToString(), "DejaVu Serif") << "the font name stays";
+  settings.current.alignment = kAlignRight;
+  settings.SaveState();
+  settings.current.alignment = kAlignLeft;
+  settings.RestoreState();
+  EXPECT_EQ(settings.current.alignment, kAlignRight);
+  TypeSettingsRecord record;
+  record.hasText = false;
+  settings.current.text = "kept";
+  settings.Apply(record);
+  EXPECT_EQ(settings.current.text, "kept");
+  EXPECT_EQ(settings.current.alignment, kAlignLeft);
+}
+
+}  // namespace
