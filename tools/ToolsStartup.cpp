@@ -7,6 +7,7 @@
 #include "tools/WandTool.h"
 #include "tools/HandZoomTools.h"
 #include "tools/MouseSampler.h"
+#include "tools/MoveNudge.h"
 #include "tools/MoveTool.h"
 #include "tools/PaintTools.h"
 #include "tools/QuickMaskCommands.h"
@@ -79,6 +80,8 @@ void InstallTools() {
   GetEyedropperTool();
   for (int16_t target = 0; target < 3; ++target) GetPointTool(target);
   GetMoveTool();
+  GetToolShortcuts().layerMove = GetLayerMoveTool();
+  InstallArrowKeyNudge();
   InstallWandTool();
   GetEditorViewHooks().toolShortcutKey = HandleToolShortcutKey;
   GetImageViewServices().endActivePaintStroke = EndActivePaintStroke;
