@@ -10,10 +10,10 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/FloatImage.h"
 #include "imagedata/document/LayeredImage.h"
+#include "platform/gdi/BitmapBits.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
-#include "toolbox/OffscreenPort.h"
 #include "toolbox/PixelTransfer.h"
 #include "tools/MoveCommand.h"
 #include "views/OffscreenBuffer.h"
@@ -117,18 +117,24 @@ void CopyToWindow(TRasterView* view, TOffscreenBuffer* buffer, const LongRect& v
   TransferPortPixelsRect(buffer->Port(), window, from, to, kTransferCopy, nullptr);
 }
 
-uint32_t* PixelRow(TOffscreenBuffer* buffer, int32_t viewV) {
-  auto* base = static_cast<uint8_t*>(buffer->Port()->pixels->baseAddress);
-  const LongRect& b = buffer->Bounds();
-  return reinterpret_cast<uint32_t*>(base + size_t(viewV - b.top) * size_t(buffer->RowBytes()));
+// The bitmap's width in pixels (its rows as GetBitmapBits gives them).
+int32_t BitmapWidth(TOffscreenBuffer* buffer) { return buffer->Port()->pixels->bitmapWidth; }
+
+// Renders the view's picture of the rectangle into the buffer (a port of
+// the screen's kind, drawn through the display) and reads its pixels out.
+void RenderInto(TRasterView* view, TOffscreenBuffer* buffer, const LongRect& viewRect, std::vector<uint32_t>& pixels) {
+  PortPixelRecord* record = buffer->Lock();
+  view->RenderImageRect(viewRect.OffsetBackCopy(buffer->Origin()), record, buffer->Origin());
+  buffer->Unlock();
+  const size_t count = size_t(BitmapWidth(buffer)) * size_t(record->bitmapHeight);
+  if (record->bitmap == nullptr || count == 0) RaiseFailure(kMemFullErr, 0);
+  pixels.resize(count);
+  GetBitmapBits(record->bitmap, LONG(count * 4), pixels.data());
 }
 
-// Renders the view's picture of the rectangle into the buffer.
-void RenderInto(TRasterView* view, TOffscreenBuffer* buffer, const LongRect& viewRect) {
-  PortPixelRecord* pixels = buffer->Lock();
-  view->RenderImageRect(viewRect.OffsetBackCopy(buffer->Origin()), pixels, buffer->Origin());
-  buffer->Unlock();
-  ReadPortBitmapBits(buffer->Port());
+// A buffer of the screen's depth for the view rectangle.
+TOffscreenBuffer* NewScreenBuffer(const LongRect& rect) {
+  return NewOffscreenBuffer(rect, 0, GetMainScreenDevice(), false);
 }
 
 }  // namespace
@@ -144,6 +150,8 @@ void MoveFeedback::Free() {
   if (work_ != nullptr) work_->Free();
   dragImage_ = work_ = nullptr;
   mask_.clear();
+  dragPixels_.clear();
+  workPixels_.clear();
   outline_.clear();
 }
 
@@ -202,9 +210,9 @@ bool MoveFeedback::PrepareImage(LongPoint, const LongRect& limit) {
           }
           mask_ = ReduceToView(view_, dragged_, planes, thresholds);
         }
-        dragImage_ = NewOffscreenBuffer(dragged_, kScreenDepth, nullptr, false);
-        RenderInto(view_, dragImage_, dragged_);
-        work_ = NewOffscreenBuffer(visible, kScreenDepth, nullptr, false);
+        dragImage_ = NewScreenBuffer(dragged_);
+        RenderInto(view_, dragImage_, dragged_, dragPixels_);
+        work_ = NewScreenBuffer(visible);
         ok = true;
       })) {
     frame.Catch();
@@ -267,25 +275,37 @@ void MoveFeedback::DrawImage(LongPoint offset) {
   lastUpdate_ = update;
   lastDrawn_ = moved.Intersect(update);
   if (region.IsEmpty()) return;
+  ComposeImageStep(view_, work_, workPixels_, dragPixels_, BitmapWidth(dragImage_), mask_, dragged_, offset, region);
+  CopyToWindow(view_, work_, region);
+}
+
+void MoveFeedback::ComposeImageStep(TRasterView* view, TOffscreenBuffer* work, std::vector<uint32_t>& workPixels,
+                                    const std::vector<uint32_t>& dragPixels, int32_t dragWidth,
+                                    const std::vector<uint8_t>& mask, const LongRect& dragged, LongPoint offset,
+                                    const LongRect& region) {
   // The view's own picture under the feedback, then the dragged pixels
   // through their mask.
-  RenderInto(view_, work_, region);
+  RenderInto(view, work, region, workPixels);
+  const LongRect moved = dragged.OffsetCopy(offset);
   const LongRect shown = moved.Intersect(region);
-  const int32_t width = dragged_.right - dragged_.left;
+  const int32_t width = dragged.right - dragged.left;
+  const int32_t workWidth = BitmapWidth(work);
+  const LongRect& w = work->Bounds();
+  const int32_t count = shown.right - shown.left;
   for (int32_t v = shown.top; v < shown.bottom; ++v) {
-    const uint32_t* source = PixelRow(dragImage_, v - offset.v) + (shown.left - offset.h - dragged_.left);
-    uint32_t* target = PixelRow(work_, v) + (shown.left - work_->Bounds().left);
-    const int32_t count = shown.right - shown.left;
-    if (mask_.empty()) {
+    const size_t dragRow = size_t(v - offset.v - dragged.top), dragColumn = size_t(shown.left - offset.h - dragged.left);
+    const uint32_t* source = &dragPixels[dragRow * size_t(dragWidth) + dragColumn];
+    uint32_t* target = &workPixels[size_t(v - w.top) * size_t(workWidth) + size_t(shown.left - w.left)];
+    if (mask.empty()) {
       std::memcpy(target, source, size_t(count) * 4);
       continue;
     }
-    const uint8_t* bits = &mask_[size_t(v - offset.v - dragged_.top) * size_t(width) + size_t(shown.left - offset.h - dragged_.left)];
+    const uint8_t* bits = &mask[dragRow * size_t(width) + dragColumn];
     for (int32_t i = 0; i < count; ++i)
       if (bits[i] != 0) target[i] = source[i];
   }
-  WritePortBitmapBits(work_->Port());
-  CopyToWindow(view_, work_, region);
+  PortPixelRecord* record = work->Port()->pixels;
+  SetBitmapBits(record->bitmap, DWORD(workPixels.size() * 4), workPixels.data());
 }
 
 void MoveFeedback::XorOutline(LongPoint offset) {

@@ -41,6 +41,17 @@ class MoveFeedback {
   // The bytes image feedback needs for a dragged area and a screen area
   // (pixels), at a depth, with or without the selection mask.
   static int64_t ImageBytesNeeded(int64_t draggedPixels, int64_t screenPixels, int16_t depth, bool withMask);
+  // One step of image feedback short of the window: the view's picture of
+  // the region (view coordinates) rendered into the work buffer, and the
+  // dragged image (rendered at the dragged rectangle) moved by the offset
+  // over it through the mask (one byte a pixel of the dragged rectangle;
+  // empty: all of it).
+  // The pixels are the buffers' rows (dragWidth pixels a row of the dragged
+  // image); the work buffer's are read into workPixels and written back.
+  static void ComposeImageStep(TRasterView* view, TOffscreenBuffer* work, std::vector<uint32_t>& workPixels,
+                               const std::vector<uint32_t>& dragPixels, int32_t dragWidth,
+                               const std::vector<uint8_t>& mask, const LongRect& dragged, LongPoint offset,
+                               const LongRect& region);
 
  private:
   bool PrepareImage(LongPoint first, const LongRect& limit);
@@ -62,6 +73,8 @@ class MoveFeedback {
   std::vector<uint8_t> mask_;
   TOffscreenBuffer* dragImage_ = nullptr;
   TOffscreenBuffer* work_ = nullptr;
+  std::vector<uint32_t> dragPixels_;
+  std::vector<uint32_t> workPixels_;
   // Outline feedback: a 1-bit picture of the dragged area (none: a frame).
   std::vector<uint8_t> outline_;
   uint16_t outlineRowBytes_ = 0;
