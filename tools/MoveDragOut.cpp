@@ -10,7 +10,7 @@
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "platform/kernel/GlobalMemory.h"
-#include "platform/ole/DragDrop.h"
+#include "platform/user/OleDragDrop.h"
 #include "platform/user/Clipboard.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Progress.h"

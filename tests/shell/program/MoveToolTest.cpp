@@ -13,7 +13,7 @@
 #include "framework/commands/Command.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/commands/LayerDrag.h"
-#include "platform/ole/DragDrop.h"
+#include "platform/user/OleDragDrop.h"
 #include "platform/user/Input.h"
 #include "shell/CommandEntry.h"
 #include "tests/shell/program/ProgramScript.h"

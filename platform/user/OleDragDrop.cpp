@@ -1,4 +1,4 @@
-#include "platform/ole/DragDrop.h"
+#include "platform/user/OleDragDrop.h"
 
 #include <map>
 #include <utility>
