@@ -6,6 +6,7 @@
 #include "tools/EyedropperTools.h"
 #include "tools/HandZoomTools.h"
 #include "tools/MouseSampler.h"
+#include "tools/MoveNudge.h"
 #include "tools/MoveTool.h"
 #include "tools/OptionsPanel.h"
 #include "tools/PaintTools.h"
@@ -84,6 +85,8 @@ void InstallTools() {
   GetEyedropperTool();
   for (int16_t target = 0; target < 3; ++target) GetPointTool(target);
   GetMoveTool();
+  GetToolShortcuts().layerMove = GetLayerMoveTool();
+  InstallArrowKeyNudge();
   InstallWandTool();
   InstallSelectionToolMenus();
   InstallToolViews();

@@ -22,6 +22,17 @@
 
 namespace {
 
+bool IsArrowKeyCode(uint8_t code) { return code >= 28 && code <= 31; }
+
+bool HandleArrowKey(TRasterView* view, const EventRecord& event, bool commandKey) {
+  const auto& arrow = GetImageViewHooks().arrowKey;
+  return arrow && arrow(view, event, commandKey);
+}
+
+}  // namespace
+
+namespace {
+
 constexpr CommandNumber kCutCommand = 103;
 constexpr CommandNumber kCopyCommand = 104;
 constexpr CommandNumber kPasteCommand = 105;
@@ -107,6 +118,7 @@ int32_t TRasterView::DoMenuCommand(CommandNumber command) {
 
 bool TRasterView::HandleKeyDown(const EventRecord& event) {
   if (LinkedPrefsUnitsHandleViewEvent(kKeyDownEventCode, this)) return true;
+  if (IsArrowKeyCode(event.CharacterCode())) return HandleArrowKey(this, event, false);
   if (event.CharacterCode() != kBackspaceKey) return false;
   if (document_ == nullptr || document_->Depth() == 16 || !TargetsSuitEditing(*this)) return false;
   const ImageViewHooks& hooks = GetImageViewHooks();
@@ -123,8 +135,9 @@ bool TRasterView::HandleKeyDown(const EventRecord& event) {
   return true;
 }
 
-bool TRasterView::HandleCommandKey(const EventRecord&) {
-  return LinkedPrefsUnitsHandleViewEvent(kControlKeyEventCode, this);
+bool TRasterView::HandleCommandKey(const EventRecord& event) {
+  if (LinkedPrefsUnitsHandleViewEvent(kControlKeyEventCode, this)) return true;
+  return IsArrowKeyCode(event.CharacterCode()) && HandleArrowKey(this, event, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 
 class TRasterView;
 
+struct EventRecord;
+
 struct ImageViewHooks {
   // The active image view changed (the status bar is told directly): tool
   // options, brushes, picker, layers palettes, mask-mode cluster.
@@ -28,6 +30,10 @@ struct ImageViewHooks {
   // is shown).
   std::function<void(TRasterView* view, LongPoint point, void* event, int32_t extra)> mouseDown;
   std::function<void(TRasterView* view, LongPoint point)> adjustCursor;
+  // An arrow key (codes 28-31) in the view, with Ctrl (commandKey) or
+  // without: the tools nudge the selection or the layer; false when not
+  // handled.
+  std::function<bool(TRasterView* view, const EventRecord& event, bool commandKey)> arrowKey;
 
   // The edit commands the image view's menu offers, built with the
   // clipboard and the painting engine: whether the private scrap holds

@@ -1,0 +1,123 @@
+// The move tool's image feedback while a 2000 x 2000 selection of a
+// 12-megapixel photo (4000 x 3000) is dragged at 1:1 across a 1920 x 1080
+// window: each step renders the view's picture under the feedback and
+// composes the dragged pixels over it through the selection's mask, the
+// work of one pointer step before the copy to the window. Reported in
+// steps (frames) per second, processor time of this thread; the aim is 60.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "bench/ThreadClock.h"
+#include "bench/imagedata/BenchMemory.h"
+#include "bench/views/BenchWindow.h"
+#include "imagedata/ChannelPlanes.h"
+#include "imagedata/PlaneRows.h"
+#include "imagedata/document/ImageDocument.h"
+#include "platform/gdi/BitmapBits.h"
+#include "tools/MoveFeedback.h"
+#include "views/OffscreenBuffer.h"
+#include "views/RasterView.h"
+
+namespace {
+
+constexpr int32_t kWidth = 4000, kHeight = 3000;
+constexpr int32_t kWindowWidth = 1920, kWindowHeight = 1080;
+constexpr int32_t kSide = 2000;
+
+struct Scene {
+  TImageDocument* document = nullptr;
+  TRasterView* view = nullptr;
+  TOffscreenBuffer* dragImage = nullptr;
+  TOffscreenBuffer* work = nullptr;
+  std::vector<uint32_t> dragPixels, workPixels;
+  std::vector<uint8_t> mask;
+  LongRect dragged{200, 300, 200 + kSide, 300 + kSide};
+  bool ready = false;
+
+  Scene() {
+    if (!StartMemoryForBenchmarks()) return;
+    FailureFrame frame;
+    ready = frame.Try([&] {
+      StartDrawingForBenchmarks();
+      document = new TImageDocument;
+      document->Initialize(nullptr, -1);
+      document->InitializeImage(kHeight, kWidth, kModeRGB, 8, 72 << 16, 3, false);
+      std::mt19937 random(5);
+      std::vector<uint8_t> rows(size_t(kWidth) * kHeight);
+      ChannelPlanes planes;
+      document->GetTargetChannelRefs(planes);
+      for (int16_t c = 0; c < 3; ++c) {
+        for (int32_t y = 0; y < kHeight; ++y)
+          for (int32_t x = 0; x < kWidth; ++x)
+            rows[size_t(y) * kWidth + size_t(x)] = uint8_t((x * (c + 1) / 16 + y / 12 + (random() & 15)) & 0xFF);
+        CopyPlaneRowsIn(*planes[c], document->BoundsRef(), rows.data(), kWidth);
+      }
+      view = new TRasterView;
+      view->SetDocument(document);
+      view->SetZoom(1, false);
+      view->PrepareDisplay(true, false);
+      // An elliptical selection's mask over the dragged square.
+      mask.assign(size_t(kSide) * kSide, 0);
+      const double r = kSide / 2.0;
+      for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+          const double dy = (y + 0.5 - r) / r, dx = (x + 0.5 - r) / r;
+          mask[size_t(y) * kSide + size_t(x)] = dx * dx + dy * dy <= 1 ? 1 : 0;
+        }
+      // The dragged pixels as the feedback renders them once.
+      dragImage = NewOffscreenBuffer(dragged, 0, GetMainScreenDevice(), false);
+      PortPixelRecord* pixels = dragImage->Lock();
+      view->RenderImageRect(dragged.OffsetBackCopy(dragImage->Origin()), pixels, dragImage->Origin());
+      dragImage->Unlock();
+      dragPixels.resize(size_t(pixels->bitmapWidth) * size_t(pixels->bitmapHeight));
+      GetBitmapBits(pixels->bitmap, LONG(dragPixels.size() * 4), dragPixels.data());
+      work = NewOffscreenBuffer({0, 0, kWindowHeight, kWindowWidth}, 0, GetMainScreenDevice(), false);
+    });
+    frame.Catch();
+    frame.Pop();
+  }
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+void BM_MoveFeedbackStep(benchmark::State& state) {
+  Scene& scene = TheScene();
+  if (!scene.ready) {
+    state.SkipWithError("the scene could not be set up");
+    return;
+  }
+  const LongRect window{0, 0, kWindowHeight, kWindowWidth};
+  LongPoint offset{0, 0};
+  LongRect last;
+  bool failed = false;
+  for (auto _ : state) {
+    // The pointer moves a few pixels a step, back and forth.
+    offset = {(offset.v + 3) % 120, (offset.h + 4) % 160};
+    const LongRect moved = scene.dragged.OffsetCopy(offset);
+    const LongRect update =
+        LongRect{moved.top - 32, moved.left - 32, moved.bottom + 32, moved.right + 32}.Intersect(window);
+    const LongRect region = last.IsEmpty() ? update : update.Union(last).Intersect(window);
+    last = update;
+    const double start = ThreadSeconds();
+    FailureFrame frame;
+    failed = !frame.Try([&] {
+      MoveFeedback::ComposeImageStep(scene.view, scene.work, scene.workPixels, scene.dragPixels,
+                                     scene.dragImage->Port()->pixels->bitmapWidth, scene.mask, scene.dragged, offset,
+                                     region);
+    }) || failed;
+    frame.Catch();
+    frame.Pop();
+    state.SetIterationTime(ThreadSeconds() - start);
+  }
+  if (failed) state.SkipWithError("a step failed");
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_MoveFeedbackStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "platform/user/OleDragDrop.h"
+
+#include <map>
+#include <utility>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/GlobalMemory.h"
+#include "platform/user/Input.h"
+#include "platform/user/Message.h"
+#include "platform/user/Timer.h"
+
+namespace {
+
+std::function<void()> gStep;
+bool gRunning = false;
+
+void FreeMedium(STGMEDIUM& medium) {
+  if (medium.handle == nullptr) return;
+  if (medium.tymed == TYMED_HGLOBAL)
+    GlobalFree(static_cast<HGLOBAL>(medium.handle));
+  else if (medium.tymed == TYMED_GDI)
+    DeleteObject(static_cast<HGDIOBJ>(medium.handle));
+  medium = {};
+}
+
+class RenderingDataObject final : public IDataObject {
+ public:
+  explicit RenderingDataObject(DataRenderCallback render) : render_(std::move(render)) {}
+
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
+    if (format == nullptr || medium == nullptr) return E_INVALIDARG;
+    auto held = held_.find(format->cfFormat);
+    if (held == held_.end() && render_) {
+      render_(format->cfFormat, this);
+      held = held_.find(format->cfFormat);
+    }
+    if (held == held_.end()) return DV_E_FORMATETC;
+    *medium = held->second;
+    return S_OK;
+  }
+
+  HRESULT QueryGetData(const FORMATETC* format) override {
+    return format != nullptr && held_.count(format->cfFormat) != 0 ? S_OK : S_FALSE;
+  }
+
+  HRESULT SetData(const FORMATETC* format, STGMEDIUM* medium, BOOL release) override {
+    if (format == nullptr || medium == nullptr) return E_INVALIDARG;
+    // Only data the object may keep is taken: it frees what it holds.
+    if (!release) return E_FAIL;
+    auto held = held_.find(format->cfFormat);
+    if (held != held_.end()) FreeMedium(held->second);
+    held_[format->cfFormat] = *medium;
+    return S_OK;
+  }
+
+ private:
+  ~RenderingDataObject() override {
+    for (auto& entry : held_) FreeMedium(entry.second);
+  }
+
+  ULONG references_ = 0;
+  DataRenderCallback render_;
+  std::map<uint16_t, STGMEDIUM> held_;
+};
+
+bool Down(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+
+DWORD KeyState() {
+  DWORD keys = 0;
+  if (Down(VK_LBUTTON)) keys |= kDragLeftButton;
+  if (Down(VK_SHIFT)) keys |= kDragShift;
+  if (Down(VK_CONTROL)) keys |= kDragControl;
+  if (Down(VK_MENU)) keys |= kDragAlt;
+  return keys;
+}
+
+// Takes the waiting key and mouse messages; true when Escape was pressed
+// among them. Other messages stay queued for after the drag.
+bool TakeInput(bool& any) {
+  bool escape = false;
+  MSG message;
+  while (PeekMessage(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    any = true;
+    if (message.message == WM_KEYDOWN && message.wParam == WPARAM(VK_ESCAPE)) escape = true;
+  }
+  while (PeekMessage(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) any = true;
+  return escape;
+}
+
+class RunningFlag {
+ public:
+  RunningFlag() : saved_(gRunning) { gRunning = true; }
+  ~RunningFlag() { gRunning = saved_; }
+  RunningFlag(const RunningFlag&) = delete;
+  RunningFlag& operator=(const RunningFlag&) = delete;
+
+ private:
+  bool saved_;
+};
+
+}  // namespace
+
+IDataObject* CreateRenderingDataObject(DataRenderCallback render) {
+  return new RenderingDataObject(std::move(render));
+}
+
+HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowedEffects, DWORD* effect) {
+  if (data == nullptr || source == nullptr || effect == nullptr || allowedEffects == 0) return E_INVALIDARG;
+  *effect = DROPEFFECT_NONE;
+  RunningFlag running;
+  // Both objects live until the loop ends, also when a failure passes it.
+  struct Hold {
+    IDataObject* data;
+    IDropSource* source;
+    Hold(IDataObject* d, IDropSource* s) : data(d), source(s) {
+      data->AddRef();
+      source->AddRef();
+    }
+    ~Hold() {
+      source->Release();
+      data->Release();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+  } hold(data, source);
+  HRESULT result = S_OK;
+  for (;;) {
+    if (gStep) gStep();
+    bool any = false;
+    const bool escape = TakeInput(any);
+    const DWORD keys = KeyState();
+    result = source->QueryContinueDrag(escape ? TRUE : FALSE, keys);
+    if (result != S_OK) break;
+    source->GiveFeedback(DROPEFFECT_NONE);
+    if (!any && !gStep) Sleep(10);
+  }
+  // Nothing outside the program takes a drop here.
+  return result == DRAGDROP_S_DROP || result == DRAGDROP_S_CANCEL ? result : E_FAIL;
+}
+
+void SetDragDropLoopStep(std::function<void()> step) { gStep = std::move(step); }
+bool IsDragDropLoopRunning() { return gRunning; }
