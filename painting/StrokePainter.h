@@ -35,6 +35,7 @@ class TStrokePainter : public TPainter {
   void LayDabInChannels(const ChannelPlanes& planes, const LongRect& piece) override;
   void BeginAt(LongPoint point, uint8_t pressure, bool scatter) override;
   void LineTo(LongPoint point, uint8_t pressure) override;
+  uint8_t BufferValue(int16_t channel) override { return PaintValue(channel); }
 
   // Whether this stroke paints with soft edges: the tool's answer for the
   // document.
