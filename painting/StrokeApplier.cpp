@@ -104,6 +104,7 @@ void TStrokeApplier::PreparePlanes() {
       defloated_ = true;
     }
     document->GetTargetChannelRefs(target_);
+    target_[kTransparencySlot].Clear();
     const PlaneRef& transparency = image->GetUsableTransparency(targetMask_);
     if (transparency && BlendModeAppliesToTone(painter_->GetBlendMode())) target_[kTransparencySlot] = transparency;
     usableTransparency_ = target_.Holds(kTransparencySlot);
