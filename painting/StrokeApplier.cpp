@@ -277,23 +277,21 @@ void TStrokeApplier::CompositePending(const LongRect& r) {
   const ChannelPlanes destination = Only(target_, FirstChannelsMask(kTransparencySlot));
   const PlaneRef& sourceTransparency = paint_[kTransparencySlot];
   const PlaneRef& destinationTransparency = target_[kTransparencySlot];
-  const TTiledPlane* outer = coverage_ ? coverage_.Get() : paint_[first].Get();
-  ForEachPieceInBoth(outer, target_[FirstChannelIndex(target_)].Get(), r, [&](const TilePiece& part) {
-    ForEachPieceInBoth(paint_[first].Get(), selectionMask_ ? selectionMask_.Get() : paint_[first].Get(), part.rect,
-                       [&](const TilePiece& piece) {
-                         TCompositeState state(piece);
-                         if (coverage_) {
-                           if (!state.MaskValueAt(coverage_, false)) return;
-                           if (optionFlag_) state.StepRow();
-                         }
-                         if (!state.CombineMask(opacity_)) return;
-                         if (selectionMask_ && !state.MaskValueAt(selectionMask_, false)) return;
-                         if (sourceArea_ && !state.MaskValueAt(sourceArea_, false)) return;
-                         if (mode_ == kBlendDissolve) state.BeginRow(seedV_, seedH_);
-                         CompositeChannels(source, destination, sourceTransparency, destinationTransparency, mode_,
-                                           imageMode_, layerChannels_, state, piece);
-                       });
-  });
+  ForEachPieceInAll({coverage_.Get(), selectionMask_.Get(), sourceArea_.Get(), paint_[first].Get(),
+                     target_[FirstChannelIndex(target_)].Get()},
+                    r, [&](const TilePiece& piece) {
+                      TCompositeState state(piece);
+                      if (coverage_) {
+                        if (!state.MaskValueAt(coverage_, false)) return;
+                        if (optionFlag_) state.StepRow();
+                      }
+                      if (!state.CombineMask(opacity_)) return;
+                      if (selectionMask_ && !state.MaskValueAt(selectionMask_, false)) return;
+                      if (sourceArea_ && !state.MaskValueAt(sourceArea_, false)) return;
+                      if (mode_ == kBlendDissolve) state.BeginRow(seedV_, seedH_);
+                      CompositeChannels(source, destination, sourceTransparency, destinationTransparency, mode_,
+                                        imageMode_, layerChannels_, state, piece);
+                    });
 }
 
 void TStrokeApplier::Recomposite(const LongRect& r) {

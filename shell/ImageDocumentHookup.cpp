@@ -14,6 +14,7 @@
 #include "imagedata/document/ImageDocumentHooks.h"
 #include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/NewImageDialog.h"
+#include "operations/AreaFilters.h"
 #include "operations/selection/SelectionModify.h"
 #include "operations/CompositingOptionsDialog.h"
 #include "operations/ImageSizeDialog.h"
@@ -24,6 +25,7 @@
 #include "operations/RotateCommands.h"
 #include "operations/TransformTools.h"
 #include "operations/ThumbnailReduction.h"
+#include "painting/OutlineCommand.h"
 #include "painting/PaintStroke.h"
 #include "pixels/PixelRoutines.h"
 #include "plugins/DisplayPixels.h"
@@ -116,6 +118,7 @@ void InstallImageDocumentEngine() {
   InstallModeConversion();
   InstallTools();
   InstallPainting();
+  SetOutlineAreaFilters(RunAreaFilterExpand, RunAreaFilterContract);
   InstallFeatherPass();
   InstallPreviewDialogs();
   InstallThumbnailReduction();

@@ -248,13 +248,7 @@ TEST_F(StrokeApplierTest, ASelectionOutsideTheImageMakesNoStrokeAndASelectionCli
 
 TEST_F(StrokeApplierTest, ABitmapImageWithoutASelectionPaintsThroughAFullMask) {
   Tool(5, 100);
-  auto* document = new TImageDocument;
-  document->Initialize(nullptr, -1);
-  documents_.push_back(document);
-  ASSERT_FALSE(CatchAnyFailure([&] {
-                 document->SetImageAttributes({32, 32}, kModeBitmap, 1, 1, -108);
-                 document->AllocateChannels(true, false);
-               }).raised);
+  TImageDocument* document = BitmapDocument(32, 32);
   TRasterView* view = ViewOn(document, 0b1);
   // Every pixel the opposite of the foreground.
   document->GetChannelRef(0)->FillAll(view->ForegroundFillValue(0) != 0 ? 0 : 255);
