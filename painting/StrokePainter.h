@@ -75,6 +75,11 @@ class TStrokePainter : public TPainter {
                    const LongRect& piece);
   // The mask cell under the piece's top-left.
   LongPoint MaskOffset(const LongRect& piece) const;
+  // The mask and strength the next LayDabInChannels uses.
+  int16_t LayMask() const { return layMask_; }
+  uint8_t LayStrength() const { return layStrength_; }
+  // The stroke's step in stroke units (0: no spacing).
+  void SetSpacing(int32_t spacing) { spacing_ = spacing; }
 
  private:
   TBrush* brush_ = nullptr;

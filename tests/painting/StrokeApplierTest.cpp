@@ -2,13 +2,14 @@
 // blended once at its opacity and mode, preserved transparency, undo and redo
 // by tiles (a continued stroke takes back only its own dabs), a selection
 // outside the image, a bitmap image without a selection, and painting on a
-// floating selection.
+// floating selection; the sharpen and smudge painters on top of them.
 #include <gtest/gtest.h>
 
 #include <typeinfo>
 
 #include "imagedata/document/FloatImage.h"
 #include "painting/BrushPainters.h"
+#include "painting/RetouchPainters.h"
 #include "painting/StrokeApplier.h"
 #include "tests/painting/PaintingFixture.h"
 
@@ -86,6 +87,7 @@ TEST_F(StrokeApplierTest, TheApplierFollowsThePainterTheSelectionAndTheFloat) {
     bool selection;
     bool onFloat;
     const std::type_info& kind;
+    bool flat = false;  // an image without layers
   };
   const Case cases[] = {
       {"pencil", NewPencilPainter, 100, kBlendNormal, false, false, typeid(TBufferedStrokeApplier)},
@@ -105,10 +107,15 @@ TEST_F(StrokeApplierTest, TheApplierFollowsThePainterTheSelectionAndTheFloat) {
        typeid(TDirectFloatStrokeApplier)},
       {"unbuffered multiply on the float", NewUnbufferedPainter, 100, kBlendMultiply, true, true,
        typeid(TCompositedFloatStrokeApplier)},
+      {"sharpen on an image", NewSharpenPainter, 100, kBlendNormal, false, false, typeid(TDirectStrokeApplier), true},
+      {"sharpen in a selection", NewSharpenPainter, 100, kBlendNormal, true, false,
+       typeid(TCompositedStrokeApplier), true},
+      {"sharpen on a transparent layer", NewSharpenPainter, 100, kBlendNormal, false, false,
+       typeid(TCompositedStrokeApplier)},
   };
   for (const Case& c : cases) {
     Tool(5, 50, c.opacity, c.mode);
-    TImageDocument* document = Document(32, 32, true);
+    TImageDocument* document = Document(32, 32, !c.flat);
     if (c.selection && !c.onFloat) {
       PlaneRef selection = Plane({4, 4, 20, 20});
       selection->FillAll(255);
@@ -295,6 +302,72 @@ TEST_F(StrokeApplierTest, PaintingOnTheFloatChangesOnlyTheFloatAndUndoBlendsItAg
   Undo(applier);
   EXPECT_EQ(floating->GetChannelRef(0)->GetPixel(10, 10), 200);
   EXPECT_EQ(image->GetChannelRef(0)->GetPixel(10, 10), 200);
+}
+
+// ---- Retouching painters ----
+
+TEST_F(StrokeApplierTest, SharpenSteepensEdgesRepeatsTheImageEdgeAndDoesNothingAtStrengthZero) {
+  Tool(5, 100);
+  TImageDocument* flat = Grey(kModeGrayscale, 100);
+  TStrokeApplier* corner = Applier(ViewOn(flat, 0b1), NewSharpenPainter);
+  ASSERT_NE(corner, nullptr);
+  Draw(corner, {{0, 0}, {0, 31}, {31, 31}});
+  // The missing neighbours beyond the edge repeat the edge: nothing changes.
+  EXPECT_TRUE(flat->GetChannelRef(0)->IsUniform(100, true));
+
+  TImageDocument* step = Grey(kModeGrayscale, 60);
+  step->GetChannelRef(0)->FillRect({0, 16, 32, 32}, 180);
+  TStrokeApplier* applier = Applier(ViewOn(step, 0b1), NewSharpenPainter);
+  ASSERT_NE(applier, nullptr);
+  Draw(applier, {{16, 16}});
+  EXPECT_LT(At(step, 0, 16, 15), 60);
+  EXPECT_GT(At(step, 0, 16, 16), 180);
+  EXPECT_EQ(At(step, 0, 16, 10), 60);
+
+  TImageDocument* untouched = Grey(kModeGrayscale, 60);
+  untouched->GetChannelRef(0)->FillRect({0, 16, 32, 32}, 180);
+  Tool(5, 100, 0).SetStrengthLabel(kPressureStrengthLabel);
+  const uint64_t before = Digest(untouched);
+  TStrokeApplier* none = Applier(ViewOn(untouched, 0b1), NewSharpenPainter);
+  ASSERT_NE(none, nullptr);
+  Draw(none, {{16, 16}, {16, 20}});
+  EXPECT_EQ(Digest(untouched), before);
+}
+
+TEST_F(StrokeApplierTest, SmudgePicksUpFirstDragsAtFullStrengthAndFingerPaintsTheForeground) {
+  // Dark on the left, light on the right.
+  auto halves = [&] {
+    TImageDocument* document = Grey(kModeGrayscale, 50);
+    document->GetChannelRef(0)->FillRect({0, 16, 32, 32}, 200);
+    return document;
+  };
+  // The smudge's percentage is its strength, not an opacity.
+  SetSmudgeFingerPainting(false);
+  Tool(5, 100, 100).SetStrengthLabel(kPressureStrengthLabel);
+  TImageDocument* first = halves();
+  const uint64_t before = Digest(first);
+  TStrokeApplier* pick = Applier(ViewOn(first, 0b1), NewSmudgePainter);
+  ASSERT_NE(pick, nullptr);
+  Draw(pick, {{16, 8}});
+  EXPECT_EQ(Digest(first), before) << "the first dab only picks up the image";
+
+  TImageDocument* dragged = halves();
+  TStrokeApplier* drag = Applier(ViewOn(dragged, 0b1), NewSmudgePainter);
+  ASSERT_NE(drag, nullptr);
+  Draw(drag, {{16, 8}, {16, 26}});
+  for (int32_t h : {12, 18, 24, 26}) EXPECT_EQ(At(dragged, 0, 16, h), 50) << h;
+  EXPECT_EQ(At(dragged, 0, 4, 24), 200);
+
+  SetSmudgeFingerPainting(true);
+  Tool(5, 100, 50).SetStrengthLabel(kPressureStrengthLabel);
+  TImageDocument* finger = Grey(kModeGrayscale, 200);
+  TRasterView* view = ViewOn(finger, 0b1);
+  TStrokeApplier* paint = Applier(view, NewSmudgePainter);
+  SetSmudgeFingerPainting(false);
+  ASSERT_NE(paint, nullptr);
+  Draw(paint, {{16, 16}});
+  const int fg = view->ForegroundFillValue(0);
+  EXPECT_NEAR(At(finger, 0, 16, 16), 200 + (fg - 200) * 128 / 255, 2);
 }
 
 }  // namespace
