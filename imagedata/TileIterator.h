@@ -5,6 +5,7 @@
 // one progress range: each piece is a sub-range weighted by its share of the
 // area that remains.
 #include <cstdint>
+#include <initializer_list>
 
 #include "framework/objects/RefCounted.h"
 #include "toolbox/LongRect.h"
@@ -57,4 +58,28 @@ void ForEachPieceInBoth(const TTiledPlane* outer, const TTiledPlane* inner, cons
     TilePiece b;
     while (innerTiles.Next(b)) body(b);
   }
+}
+
+// Each piece of the rectangle that lies in one tile of every plane given
+// (null entries are skipped); without any plane the rectangle is one piece.
+template <class Body>
+void ForEachPieceInAll(std::initializer_list<const TTiledPlane*> planes, const LongRect& rect, Body&& body) {
+  const TTiledPlane* list[8] = {};
+  int count = 0;
+  for (const TTiledPlane* plane : planes)
+    if (plane != nullptr && count < 8) list[count++] = plane;
+  auto cut = [&](auto& self, int index, const LongRect& r) -> void {
+    if (index + 1 >= count) {
+      TTileIterator tiles;
+      tiles.InitOnPlane(count == 0 ? nullptr : list[index], r, false);
+      TilePiece piece;
+      while (tiles.Next(piece)) body(piece);
+      return;
+    }
+    TTileIterator tiles;
+    tiles.InitOnPlane(list[index], r, false);
+    TilePiece piece;
+    while (tiles.Next(piece)) self(self, index + 1, piece.rect);
+  };
+  cut(cut, 0, rect);
 }

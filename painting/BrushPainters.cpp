@@ -1,6 +1,7 @@
 #include "painting/BrushPainters.h"
 
 #include "imagedata/document/ImageDocument.h"
+#include "painting/RetouchPainters.h"
 #include "painting/SavedImagePainters.h"
 #include "painting/StrokeApplier.h"
 #include "tools/MouseSample.h"
@@ -61,6 +62,8 @@ PaintStrokeSpec PaintStrokeSpecFor(PaintStrokeKind kind) {
     case PaintStrokeKind::kEraseToSavedAirbrush: return {5022, message(28), NewEraseToSavedPainter, 6};
     case PaintStrokeKind::kEraseToSavedPencil: return {5022, message(28), NewEraseToSavedPainter, 0};
     case PaintStrokeKind::kEraseToSavedBlock: return {5022, message(28), NewBlockEraseToSavedPainter, 0};
+    case PaintStrokeKind::kSharpen: return {5013, message(18), NewSharpenPainter, 0};
+    case PaintStrokeKind::kSmudge: return {5014, message(21), NewSmudgePainter, 0};
   }
   return {5010, message(15), NewPaintbrushPainter, 0};
 }

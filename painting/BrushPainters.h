@@ -55,6 +55,8 @@ enum class PaintStrokeKind {
   kEraseToSavedAirbrush,
   kEraseToSavedPencil,
   kEraseToSavedBlock,
+  kSharpen,
+  kSmudge,
 };
 PaintStrokeSpec PaintStrokeSpecFor(PaintStrokeKind kind);
 

@@ -1,118 +1,260 @@
 #include "painting/FillCommand.h"
 
+#include "colour/ColorValue.h"
+#include "colour/PaintColors.h"
+#include "framework/application/Application.h"
 #include "imagedata/CompositeChannels.h"
 #include "imagedata/CompositeState.h"
 #include "imagedata/TileIterator.h"
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/DefloatCommand.h"
-#include "imagedata/commands/FloatCommands.h"
-#include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocument.h"
+#include "painting/SavedImagePainters.h"
 #include "toolbox/ProgressPolling.h"
-#include "views/RasterView.h"
+#include "tools/ColourWand.h"
 #include "tools/ToolServices.h"
+#include "tools/ToolTargets.h"
+#include "views/RasterView.h"
+
+namespace {
+
+constexpr MessageNumber kBucketMessage = MakeMessage(1001, 29);
+
+uint8_t ConstantValue(const TImageDocument& document, int16_t kind, int16_t channel) {
+  const ImageMode mode = document.Mode();
+  const bool black = kind == kFillSourceBlack, white = kind == kFillSourceWhite;
+  if (mode == kModeLab && (black || white) && (channel == 1 || channel == 2)) return 128;
+  if (mode == kModeIndexed && channel == 0) {
+    const uint8_t level = black ? 0 : white ? 255 : 128;
+    return document.NearestTableColor(level, level, level);
+  }
+  if (black) return mode == kModeBitmap ? 255 : 0;
+  if (white) return mode == kModeBitmap ? 0 : 255;
+  return 128;
+}
+
+}  // namespace
+
+uint8_t FillSourceValue(const TRasterView& view, int16_t kind, int16_t channel) {
+  switch (kind) {
+    case kFillSourceForeground:
+    case kFillSourcePattern: return view.ForegroundFillValue(channel);
+    case kFillSourceBackground: return view.BackgroundFillValue(channel);
+    case kFillSourceBlack:
+    case kFillSourceWhite:
+    case kFillSourceGray: return ConstantValue(*view.Document(), kind, channel);
+    default: return 0;
+  }
+}
 
 TFillCommand::~TFillCommand() {
   ClearChannelPlanes(saved_);
   selection_.Clear();
-  mask_.Clear();
+  shape_.Clear();
 }
 
 void TFillCommand::Initialize(CommandNumber number, TView* view, const BlendState& state, int16_t kind,
-                              const MaskSourceRef& mask, MessageNumber message) {
+                              const MaskSourceRef& shape, MessageNumber message) {
   DefaultFailureMessage frame(message);
   InitForView(number, view, true, true);
   state_ = state;
-  mask_ = mask;
+  shape_ = shape;
   message_ = message;
   TImageDocument* document = Document();
-  channels_ = ViewTargetMask(view, document);
-  const ImageViewServices& services = GetImageViewServices();
-  const bool foreground = kind == kFillSourceForeground && services.foregroundFillValue;
-  for (int16_t i = 0; i < kChannelSlotCount; ++i) fillValues_[i] = foreground ? services.foregroundFillValue(view, i) : 0;
+  auto* raster = dynamic_cast<TRasterView*>(view);
+  channels_ = raster != nullptr ? raster->TargetMask() : document->GetLayeredImage()->TargetChannelsMask();
+  if (document->GetLayeredImage()->CanUseTransparency(channels_, false) && state_.protectTransparency == 0 &&
+      BlendModeAppliesToTone(state_.mode))
+    channels_ |= ChannelMask(kTransparencySlot);
+  for (int16_t c = 0; c < kChannelSlotCount; ++c)
+    fillValues_[size_t(c)] = raster != nullptr ? FillSourceValue(*raster, kind, c) : 0;
   AddSubCommand(NewChannelSnapshotCommand(view));
-  AddSubCommand(NewDefloatCommand(document, false));
-  LongRect rect;
-  bool isFull = false;
-  document->GetSelectionAreaClipped(rect, selection_, isFull);
-  if (isFull) selection_.Clear();
+  if (!document->FloatHasChannels(channels_ & FirstChannelsMask(kTransparencySlot))) {
+    AttachDefloat();
+    bool full = false;
+    LongRect ignored;
+    document->GetSelectionArea(ignored, selection_, full);
+  }
 }
+
+void TFillCommand::AttachDefloat() {
+  if (defloatAttached_) return;
+  AddSubCommand(NewDefloatCommand(Document(), false));
+  defloatAttached_ = true;
+}
+
+void TFillCommand::MakeConstantPlanes(ChannelPlanes& planes, const LongRect& area) {
+  if (area.IsEmpty()) RaiseFailure(0);
+  const int16_t depth = Document()->Depth();
+  for (int16_t c = 0; c < kTransparencySlot; ++c)
+    if (ChannelInMask(c, channels_)) NewSingleBlockPlane(planes[c], area, depth, fillValues_[size_t(c)]);
+}
+
+void TFillCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef&, LongRect& area) { MakeConstantPlanes(planes, area); }
 
 void TFillCommand::DoImage() {
   DefaultFailureMessage frame(message_);
   PollEventsAndCheckCancel(true);
   TImageDocument* document = Document();
   TLayeredImage* image = document->GetLayeredImage();
-  ChannelPlanes target;
-  image->GetTargetChannels(target);
-  ChannelMaskBits channels = channels_;
-  const bool layerTransparency = target[kTransparencySlot] && state_.protectTransparency == 0 &&
-                                 BlendModeAppliesToTone(state_.mode);
-  if (layerTransparency) channels |= ChannelMask(kTransparencySlot);
-  LongRect area = document->BoundsRef();
+  const bool onFloat = image->HasFloat();
+  target_ = onFloat ? static_cast<TLayeredImage*>(image->GetFloat()) : image;
+  if (onFloat) channels_ &= ~ChannelMask(kTransparencySlot);
+  LongRect area = target_->Bounds();
   if (selection_) area = area.Intersect(selection_->Bounds());
-  PlaneRef shape;
-  if (mask_) {
+  if (shape_) {
     LongRect bounds;
-    mask_->GetMaskBounds(bounds);
+    shape_->GetMaskBounds(bounds);
     area = area.Intersect(bounds);
-    if (!area.IsEmpty()) {
-      NewTiledPlane(shape, area, 8);
-      mask_->RenderMaskInto(shape);
-      shape->TrimToContent(area, 0);
-    }
+  }
+
+  ChannelPlanes fill;
+  PlaneRef extra;
+  MakeFillPlanes(fill, extra, area);
+  if (extra) area = area.Intersect(extra->Bounds());
+  if (area.IsEmpty()) RaiseFailure(0);
+
+  PlaneRef shapePlane;
+  if (shape_) {
+    NewTiledPlane(shapePlane, area, 8);
+    shape_->RenderMaskInto(shapePlane);
+    shapePlane->TrimToContent(area, 0);
   }
   if (selection_ && !area.IsEmpty()) selection_->TrimToContent(area, 0);
-  if (area.IsEmpty()) RaiseFailure(0, 0);
-  area_ = area;
+  if (extra && !area.IsEmpty()) extra->TrimToContent(area, 0);
+  if (area.IsEmpty()) RaiseFailure(0);
 
-  const int16_t depth = document->Depth();
-  AllocateChannelPlanes(saved_, channels, area, depth);
-  ChannelPlanes fill;
-  for (int16_t i = 0; i < kChannelSlotCount; ++i) {
-    if (!saved_[i] || !target[i]) continue;
-    target[i]->CopyTo(saved_[i], area, false);
-    if (i != kTransparencySlot) NewSingleBlockPlane(fill[i], area, depth, fillValues_[i]);
-  }
   ChannelPlanes destination;
-  for (int16_t i = 0; i < kTransparencySlot; ++i)
-    if (fill[i]) destination[i] = target[i];
-  const PlaneRef transparency = layerTransparency ? target[kTransparencySlot] : PlaneRef();
-  int16_t first = 0;
-  while (first < kTransparencySlot && !fill[first]) ++first;
-  if (first >= kTransparencySlot) RaiseFailure(0, 0);
-  TTileIterator pieces;
-  pieces.InitOnPlane(target[first].Get(), area, false);
-  TilePiece piece;
-  while (pieces.Next(piece)) {
-    PollEventsAndCheckCancel(true);
-    TCompositeState state(piece);
-    if (!state.CombineMask(state_.opacity)) continue;
-    if (shape && !state.MaskValueAt(shape, false)) continue;
-    if (selection_ && !state.MaskValueAt(selection_, false)) continue;
-    CompositeChannels(fill, destination, PlaneRef(), transparency, state_.mode, document->Mode(),
-                      image->LayerChannelCount(), state, piece);
-  }
-  document->InvalidateChannelsInRect(channels, area);
+  target_->GetTargetChannels(destination);
+  ReleaseChannelsOutsideMask(channels_, destination);
+  const ChannelMaskBits filled = ChannelPlanesMask(destination);
+  if ((filled & FirstChannelsMask(kTransparencySlot)) == 0) RaiseFailure(0);
+  area_ = area;
+  AllocateChannelPlanes(saved_, filled, area, document->Depth());
+  for (int16_t c = 0; c < kChannelSlotCount; ++c)
+    if (saved_.Holds(c)) destination[c]->CopyTo(saved_[c], area, false);
+
+  PlaneRef selection = selection_;
+  if (!selection && document->Depth() < 8) NewSingleBlockPlane(selection, area, 8, 255);
+  const PlaneRef transparency = destination[kTransparencySlot];
+  destination[kTransparencySlot].Clear();
+  ChannelPlanes source = fill;
+  const PlaneRef sourceTransparency = source[kTransparencySlot];
+  source[kTransparencySlot].Clear();
+  const int16_t layerChannels = LayerChannelCountOf(*document);
+  ForEachPieceInAll({destination[FirstChannelIndex(destination)].Get(), fill[FirstChannelIndex(fill)].Get(),
+                     shapePlane.Get(), selection.Get(), extra.Get()},
+                    area, [&](const TilePiece& piece) {
+                      TCompositeState state(piece);
+                      if (!state.CombineMask(state_.opacity)) return;
+                      if (shapePlane && !state.MaskValueAt(shapePlane, false)) return;
+                      if (selection && !state.MaskValueAt(selection, false)) return;
+                      if (extra && extra.Get() != selection.Get() && !state.MaskValueAt(extra, false)) return;
+                      if (state_.mode == kBlendDissolve) state.BeginRow(0, 0);
+                      CompositeChannels(source, destination, sourceTransparency, transparency, state_.mode,
+                                        document->Mode(), layerChannels, state, piece);
+                    });
+  if (onFloat) image->RecompositeFloat(area, true);
+  document->InvalidateChannelsInRect(filled, area);
 }
 
 void TFillCommand::UndoImage() {
+  if (target_ == nullptr || area_.IsEmpty()) return;
   TImageDocument* document = Document();
-  ChannelPlanes target;
-  document->GetLayeredImage()->GetTargetChannels(target);
-  SwapChannelPlanesRect(saved_, target, area_);
-  ChannelMaskBits channels = 0;
-  for (int16_t i = 0; i < kChannelSlotCount; ++i)
-    if (saved_[i]) channels |= ChannelMask(i);
-  document->InvalidateChannelsInRect(channels, area_);
+  ChannelPlanes destination;
+  target_->GetTargetChannels(destination);
+  SwapChannelPlanesRect(saved_, destination, area_);
+  if (document->GetLayeredImage()->HasFloat()) document->GetLayeredImage()->RecompositeFloat(area_, true);
+  document->InvalidateChannelsInRect(ChannelPlanesMask(saved_), area_);
+}
+
+// ---- From the saved version ----
+
+void TFillFromSavedCommand::InitializeFromSaved(CommandNumber number, TRasterView* view, BlendState state,
+                                                const MaskSourceRef& shape, MessageNumber message) {
+  if (state.mode == kBlendNormal && state.protectTransparency == 0) state.mode = kBlendRevert;
+  Initialize(number, view, state, kFillSourceSaved, shape, message);
+  DefaultFailureMessage frame(message);
+  ReloadSavedImage(view, false);
+}
+
+void TFillFromSavedCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef&, LongRect& area) {
+  area = area.Intersect(Document()->BoundsRef());
+  if (area.IsEmpty()) RaiseFailure(0);
+  const LayeredImageRef& saved = Document()->SavedVersion();
+  if (!saved) RaiseFailure(kSavedLayersDifferError);
+  ChannelPlanes source;
+  saved->GetTargetChannels(source);
+  for (int16_t c = 0; c < kTransparencySlot; ++c)
+    if (ChannelInMask(c, FillChannels())) planes[c] = source[c];
+  planes[kTransparencySlot] = source[kTransparencySlot];
+  if (FirstChannelIndex(planes) >= kTransparencySlot) RaiseFailure(kSavedChannelMissingError);
+}
+
+// ---- Factories and entry points ----
+
+TFillCommand* NewFillCommand(CommandNumber number, TView* view, const BlendState& state, int16_t kind,
+                             const MaskSourceRef& shape, MessageNumber message) {
+  return InitializedCommand(new TFillCommand,
+                            [&](TFillCommand* c) { c->Initialize(number, view, state, kind, shape, message); });
+}
+
+TFillFromSavedCommand* NewFillFromSavedCommand(CommandNumber number, TRasterView* view, const BlendState& state,
+                                               const MaskSourceRef& shape, MessageNumber message) {
+  return InitializedCommand(new TFillFromSavedCommand, [&](TFillFromSavedCommand* c) {
+    c->InitializeFromSaved(number, view, state, shape, message);
+  });
 }
 
 TFillCommand* NewFillCommandForSource(CommandNumber number, TView* view, const BlendState& state, int16_t kind,
-                                      const MaskSourceRef& mask, MessageNumber message) {
+                                      const MaskSourceRef& shape, MessageNumber message) {
   if (kind == kFillSourcePattern) kind = kFillSourceForeground;
-  if (kind != kFillSourceForeground) return nullptr;
-  return InitializedCommand(new TFillCommand,
-                            [&](TFillCommand* c) { c->Initialize(number, view, state, kind, mask, message); });
+  switch (kind) {
+    case kFillSourceForeground:
+    case kFillSourceBackground:
+    case kFillSourceBlack:
+    case kFillSourceWhite:
+    case kFillSourceGray: return NewFillCommand(number, view, state, kind, shape, message);
+    case kFillSourceSaved: {
+      auto* raster = dynamic_cast<TRasterView*>(view);
+      return raster != nullptr ? NewFillFromSavedCommand(number, raster, state, shape, message) : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+TFillCommand* NewFillCommandNoMask(CommandNumber number, TView* view, const BlendState& state, int16_t kind) {
+  return NewFillCommandForSource(number, view, state, kind, MaskSourceRef(), 0);
+}
+
+void DoQuickFill(TRasterView* view) {
+  const BlendState state{.mode = kBlendNormal, .protectTransparency = 0, .optionFlag = 0, .opacity = 255};
+  if (TFillCommand* command = NewFillCommandNoMask(kSelectionFillCommand, view, state, kFillSourceForeground))
+    gApplication->PostCommand(command);
+}
+
+TFillCommand* DoColorFill(TRasterView* view, const TColorValue& colour, const BlendState& state, int16_t kind) {
+  SetPaintColor(true, colour, false);
+  return NewFillCommandNoMask(kSelectionFillCommand, view, state, kind);
+}
+
+void DoBucketFill(TRasterView* view, LongPoint viewPoint, int16_t tolerance, bool antiAliased, bool sampleMerged,
+                  const BlendState& state, bool) {
+  DefaultFailureMessage frame(kBucketMessage);
+  RequireEditableImage(view);
+  TImageDocument* document = view->Document();
+  const LongPoint point = view->ViewToImagePoint(viewPoint);
+  if (!document->BoundsRef().ContainsPoint(point)) RaiseFailure(0);
+  ChannelMaskBits channels = view->GetShownChannels() & view->TargetMask();
+  if (channels == 0) channels = view->GetShownChannels();
+  if (channels == 0) channels = view->TargetMask();
+  if (channels == 0) RaiseFailure(0);
+  const MaskSourceRef region = MagicWandAtPoint(document, channels, 0, tolerance, antiAliased, true, sampleMerged,
+                                                {point.v, point.h, point.v + 1, point.h + 1});
+  if (TFillCommand* command =
+          NewFillCommandForSource(kPaintBucketCommand, view, state, kFillSourceForeground, region, kBucketMessage))
+    gApplication->PostCommand(command);
 }
 
 void InstallFillCommand() {

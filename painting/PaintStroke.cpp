@@ -6,6 +6,7 @@
 #include "framework/application/Application.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
+#include "painting/FillCommand.h"
 #include "painting/StrokeApplier.h"
 #include "toolbox/Ticks.h"
 #include "tools/PaintTools.h"
@@ -14,6 +15,7 @@
 #include "tools/ToolServices.h"
 #include "tools/ToolTargets.h"
 #include "views/RasterView.h"
+#include "views/ViewServices.h"
 
 namespace {
 TStrokeApplier* gCurrentStroke = nullptr;
@@ -183,4 +185,5 @@ void RunPaintStroke(int16_t command, MessageNumber message, TRasterView* view, c
 void InstallPainting() {
   gCurrentStroke = nullptr;
   GetToolServices().endActivePaintStroke = EndCurrentPaintStroke;
+  GetImageViewHooks().quickFill = DoQuickFill;
 }

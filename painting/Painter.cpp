@@ -40,6 +40,14 @@ uint8_t TPainter::GetBaseStrength() {
   return uint8_t(std::clamp((tool_->GetOpacity() * 255 + 50) / 100, 0, 255));
 }
 
+uint8_t TPainter::GetOpacity() { return tool_ != nullptr ? tool_->GetEffectiveOpacity() : 255; }
+
+bool TPainter::UsesEdgeCurve() {
+  const ImageMode imageMode = document_->Mode();
+  const bool paletted = imageMode == kModeBitmap || imageMode == kModeIndexed;
+  return tool_ != nullptr && tool_->OptionFlagB() != 0 && !paletted && GetBlendMode() != kBlendDissolve;
+}
+
 bool TPainter::NeedsMaskPlane() {
   const BlendMode mode = GetBlendMode();
   const ImageMode imageMode = document_->Mode();
@@ -47,7 +55,7 @@ bool TPainter::NeedsMaskPlane() {
   if (StylusOpacity()) return true;
   if (ToolFadeout() >= 1 && !IsStrengthTool()) return true;
   if (mode == kBlendDissolve || mode == kBlendBehind) return true;
-  if (tool_ != nullptr && tool_->OptionFlagB() != 0 && !paletted && mode != kBlendDissolve) return true;
+  if (UsesEdgeCurve()) return true;
   return paletted && ChannelInMask(0, target_);
 }
 

@@ -41,6 +41,14 @@ class TPainter : public TBaseObject {
   virtual bool NeedsMaskPlane();
   virtual bool NeedsSourceCopy();
   virtual bool PaintsTransparency() { return false; }
+  // The stroke's opacity: the tool's effective opacity (255 for strength
+  // tools, whose strength is in each dab).
+  virtual uint8_t GetOpacity();
+  // The tool's second option flag where the mode allows it: the coverage
+  // runs through the edge curve before it is blended.
+  virtual bool UsesEdgeCurve();
+  // The uniform value a buffered stroke paints the channel with.
+  virtual uint8_t BufferValue(int16_t channel) { return PaintValueOf(channel); }
   // A plane per channel of the mask over the area at the document depth;
   // the source area plane is left for painters that supply one.
   virtual void MakeSourcePlanes(ChannelPlanes& planes, PlaneRef& sourceArea, const LongRect& area,

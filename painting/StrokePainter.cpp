@@ -227,6 +227,10 @@ void TStrokePainter::PrepareDab(LongPoint q, uint8_t pressure) {
       faded = 0;
     }
   }
+  // A dab laid straight into the channels (no coverage pass first) uses the
+  // dab's own mask and strength.
+  layMask_ = maskPlane_;
+  layStrength_ = dabStrength_;
 }
 
 void TStrokePainter::LayDab(LongPoint unitPoint, uint8_t pressure) {

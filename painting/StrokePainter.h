@@ -35,6 +35,7 @@ class TStrokePainter : public TPainter {
   void LayDabInChannels(const ChannelPlanes& planes, const LongRect& piece) override;
   void BeginAt(LongPoint point, uint8_t pressure, bool scatter) override;
   void LineTo(LongPoint point, uint8_t pressure) override;
+  uint8_t BufferValue(int16_t channel) override { return PaintValue(channel); }
 
   // Whether this stroke paints with soft edges: the tool's answer for the
   // document.
@@ -74,6 +75,11 @@ class TStrokePainter : public TPainter {
                    const LongRect& piece);
   // The mask cell under the piece's top-left.
   LongPoint MaskOffset(const LongRect& piece) const;
+  // The mask and strength the next LayDabInChannels uses.
+  int16_t LayMask() const { return layMask_; }
+  uint8_t LayStrength() const { return layStrength_; }
+  // The stroke's step in stroke units (0: no spacing).
+  void SetSpacing(int32_t spacing) { spacing_ = spacing; }
 
  private:
   TBrush* brush_ = nullptr;

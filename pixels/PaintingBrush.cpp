@@ -123,14 +123,16 @@ void FilterPlanesInPlace(int16_t first, int16_t count, int16_t row, int16_t col,
       memo::CopyStrided::Call(PaintCell(p, r0, from), PaintCell(p, r0, to), int16_t(n), 1, stride,
                               stride, 1, 1);
     };
+    // A repeated row takes the corner cells beside it too (the columns
+    // repeated afterwards overwrite them where they are missing as well).
     int firstRow = row, rowCount = rows;
     if (top) {
-      copyRow(firstRow, firstRow - 1, col, cols);
+      copyRow(firstRow, firstRow - 1, col - 1, cols + 2);
       --firstRow;
       ++rowCount;
     }
     if (bottom) {
-      copyRow(firstRow + rowCount - 1, firstRow + rowCount, col, cols);
+      copyRow(firstRow + rowCount - 1, firstRow + rowCount, col - 1, cols + 2);
       ++rowCount;
     }
     if (left) copyColumn(col, col - 1, firstRow, rowCount);

@@ -15,6 +15,7 @@
 #include "imagedata/document/ImageDocumentHooks.h"
 #include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/NewImageDialog.h"
+#include "operations/AreaFilters.h"
 #include "operations/selection/SelectionModify.h"
 #include "operations/CompositingOptionsDialog.h"
 #include "operations/CropTool.h"
@@ -27,6 +28,7 @@
 #include "operations/TransformTools.h"
 #include "operations/ThumbnailReduction.h"
 #include "painting/FillCommand.h"
+#include "painting/OutlineCommand.h"
 #include "painting/PaintStroke.h"
 #include "pixels/PixelRoutines.h"
 #include "plugins/DisplayPixels.h"
@@ -122,6 +124,7 @@ void InstallImageDocumentEngine() {
   InstallModeConversion();
   InstallTools();
   InstallPainting();
+  SetOutlineAreaFilters(RunAreaFilterExpand, RunAreaFilterContract);
   InstallFeatherPass();
   InstallPreviewDialogs();
   InstallThumbnailReduction();

@@ -61,6 +61,7 @@ TEST_F(PaintersTest, ThePencilLaysAHardDabOfTheForegroundColour) {
   TStrokeApplier* applier = Stroke(view, NewPencilPainter);
   ASSERT_NE(applier, nullptr);
   applier->BeginAt({10 << 5, 10 << 5}, 255, false);
+  applier->FlushDisplay();
   for (int16_t c = 0; c < 3; ++c) {
     const uint8_t fg = view->ForegroundFillValue(c);
     for (int32_t d = -2; d <= 2; ++d) {
@@ -116,6 +117,7 @@ TEST_F(PaintersTest, AHardDabOnAnIndexedImageSetsTheIndex) {
   TRasterView* view = ViewOn(document, 0b1);
   TStrokeApplier* applier = Stroke(view, NewPencilPainter);
   applier->BeginAt({12 << 5, 12 << 5}, 255, false);
+  applier->FlushDisplay();
   const uint8_t index = view->ForegroundFillValue(0);
   ASSERT_NE(index, 77);
   EXPECT_EQ(At(document, 0, 12, 12), index);
@@ -131,6 +133,7 @@ TEST_F(PaintersTest, ASoftDabFallsOffFromItsCentreAndAStrengthToolScalesIt) {
   ASSERT_LT(fg, 200);
   TStrokeApplier* applier = Stroke(view, NewPaintbrushPainter);
   applier->BeginAt({12 << 5, 12 << 5}, 255, false);
+  applier->FlushDisplay();
   // Distance from the foreground value grows toward the rim.
   const int centre = At(document, 0, 12, 12) - fg, near = At(document, 0, 12, 14) - fg,
             far = At(document, 0, 12, 17) - fg;
@@ -145,6 +148,7 @@ TEST_F(PaintersTest, ASoftDabFallsOffFromItsCentreAndAStrengthToolScalesIt) {
   tool_->SetOpacity(50, false);
   TStrokeApplier* half = Stroke(other, NewAirbrushEraserPainter);
   half->BeginAt({12 << 5, 12 << 5}, 255, false);
+  half->FlushDisplay();
   EXPECT_NEAR(At(second, 0, 12, 12), 255 - (255 - At(document, 0, 12, 12)) / 2, 3);
 }
 

@@ -37,6 +37,17 @@ class PaintingTest : public CommandTest {
     views_.push_back(view);
     return view;
   }
+  // A 1-bit document, every pixel 0.
+  TImageDocument* BitmapDocument(int32_t height, int32_t width) {
+    auto* document = new TImageDocument;
+    document->Initialize(nullptr, -1);
+    documents_.push_back(document);
+    EXPECT_FALSE(CatchAnyFailure([&] {
+                   document->SetImageAttributes({height, width}, kModeBitmap, 1, 1, -108);
+                   document->AllocateChannels(true, false);
+                 }).raised);
+    return document;
+  }
   // A computed brush appended to the list; answers its id.
   static int32_t AddBrush(int16_t diameter, int16_t hardness, int16_t spacing = 25) {
     auto brush = std::make_unique<TComputedBrush>();

@@ -233,8 +233,9 @@ TEST_F(PaintingSuite, BlurAndSharpenInPlaceLandUpAndLeft) {
   auto cell = [&](std::vector<uint8_t>& b, int r, int c) -> uint8_t& {
     return b[size_t(2) * kRows * kStride + size_t(r) * kStride + size_t(c)];
   };
-  // The area rows 2-5, columns 2-6, extended upward and to the left.
-  for (int c = 2; c <= 6; ++c) cell(expected, 1, c) = cell(expected, 2, c);
+  // The area rows 2-5, columns 2-6, extended upward (the corner cells beside
+  // the repeated row too) and to the left.
+  for (int c = 1; c <= 7; ++c) cell(expected, 1, c) = cell(expected, 2, c);
   for (int r = 1; r <= 5; ++r) cell(expected, r, 1) = cell(expected, r, 2);
   const std::vector<uint8_t> extended = expected;
   for (int r = 2; r <= 5; ++r)
