@@ -328,8 +328,13 @@ void WritePrefsBlock(TPrefsUnit* unit, TStreamWriter& writer, uint32_t& offset, 
 void WritePrefsFile(TStreamWriter& writer) {
   int32_t start = writer.GetPosition();
   int32_t count = 0;
-  for (TPrefsUnit* u = TPrefsUnit::FirstUnit(); u != nullptr; u = u->NextUnit())
+  // A unit written by an earlier save of this run is written again, not
+  // left out with its old place in the index (its place would then be
+  // another block's).
+  for (TPrefsUnit* u = TPrefsUnit::FirstUnit(); u != nullptr; u = u->NextUnit()) {
+    BeginPrefsUnitWrite(u);
     if (u->HasBlock()) ++count;
+  }
   writer.SetByteOrder(kLittleEndian);
   writer.WriteZeros(9 + 14 * count);
   for (const char* key : {"pref", "moni", "inks", "sepa", "tool"}) {

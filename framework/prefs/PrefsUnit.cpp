@@ -111,6 +111,8 @@ void StorePrefsIndexEntry(TPrefsUnit* unit, int16_t version, uint32_t offset, ui
   unit->blockLength_ = length;
 }
 
+void BeginPrefsUnitWrite(TPrefsUnit* unit) { unit->written_ = false; }
+
 void ResetPrefsUnitRunState(TPrefsUnit* unit) {
   unit->read_ = false;
   unit->written_ = false;

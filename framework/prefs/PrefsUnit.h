@@ -48,6 +48,7 @@ class TPrefsUnit {
   friend void WritePrefsUnit(TPrefsUnit*, TStreamWriter&);
   friend void StorePrefsIndexEntry(TPrefsUnit*, int16_t, uint32_t, uint32_t);
   friend void ResetPrefsUnitRunState(TPrefsUnit*);
+  friend void BeginPrefsUnitWrite(TPrefsUnit*);
 
   bool read_ = false;
   bool written_ = false;
@@ -123,6 +124,8 @@ void TerminatePrefsUnit(TInitTermPrefsUnit* unit);
 void StorePrefsIndexEntry(TPrefsUnit* unit, int16_t version, uint32_t offset, uint32_t length);
 // Forgets what this run did with a unit (for a second load in tests).
 void ResetPrefsUnitRunState(TPrefsUnit* unit);
+// A new save writes every unit again: each unit is written once a save.
+void BeginPrefsUnitWrite(TPrefsUnit* unit);
 
 // The image view's use of the linked units: set-up from the oldest to the
 // newest; commands and events from the newest until one takes them.

@@ -134,6 +134,25 @@ TEST_F(PreferencesFileTest, WrittenFileHasTheLayoutAnIndependentReaderExpects) {
   EXPECT_FALSE(blank.IsInitialised());
 }
 
+// A second save in the same run writes every block again: a unit written by
+// the first must not keep its old place in the index, where the next unit's
+// block now lies.
+TEST_F(PreferencesFileTest, ASecondSaveInOneRunWritesTheSameFile) {
+  NumberUnit a("aaaa", 3, 1), b("bbbb", 5, 2);
+  EXPECT_EQ(Load(), 0);
+  a.value = 7;
+  b.value = 9;
+  SavePreferencesFile();
+  const std::vector<uint8_t> first = FileBytes();
+  SavePreferencesFile();
+  EXPECT_EQ(FileBytes(), first);
+  Reset({&a, &b});
+  a.value = b.value = 0;
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(a.value, 7);
+  EXPECT_EQ(b.value, 9);
+}
+
 TEST_F(PreferencesFileTest, UnknownKeysAndOtherVersionsAreHandledPerUnit) {
   {
     NumberUnit gone("gone", 1, 0), a("aaaa", 1, 0), b("bbbb", 2, 0);
