@@ -50,8 +50,19 @@ TEST_F(PersonAtTheDisplay, GaussianBlurFromTheFilterMenuBlursTheWindowAfterOkAnd
   ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
   START_PROGRAM("filter-on-display", "'" + photo + "'");
   PngImage opened;
+  // The photo may already show on the start screen (the program opens it
+  // before the start screen settles): its pale bands then count as shown.
+  const auto bandPixels = [](const PngImage& s) {
+    int n = 0;
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        const uint32_t p = PixelAt(s, x, y);
+        n += p == 0xFFEDED || p == 0xDCFFDC || p == 0xF8F8FF;
+      }
+    return n;
+  };
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-opening", opened,
-                        [&](const PngImage& s) { return WholeDifference(start_, s) > 20000; },
+                        [&](const PngImage& s) { return WholeDifference(start_, s) > 20000 || bandPixels(s) > 20000; },
                         std::chrono::seconds(120)))
       << "the photo does not show (see " << name_ << "-opening.png)";
   ASSERT_TRUE(Settled("opened", opened));
