@@ -9,38 +9,20 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/platform/display/xvfb/GradientPhoto.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
 
-constexpr int kPhotoWidth = 180, kPhotoHeight = 120;
-
-// A smooth mid-tone picture: no pixel of it is black or white.
-PhotoColour Gradient(int x, int y) {
-  return {uint8_t(60 + x * 100 / kPhotoWidth), uint8_t(90 + y * 80 / kPhotoHeight), uint8_t(150)};
-}
+constexpr int kPhotoWidth = gradient_photo::kWidth, kPhotoHeight = gradient_photo::kHeight;
 
 bool BlackOrWhite(uint32_t p) { return p == 0 || p == 0xFFFFFF; }
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// Where the photo shows: the box of the pixels near its colours.
-Box PhotoBox(const PngImage& shot) {
-  Box box{shot.width, shot.height, 0, 0};
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x) {
-      const uint32_t p = PixelAt(shot, x, y);
-      const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-      if (std::abs(b - 150) > 12 || r < 48 || r > 172 || g < 78 || g > 182) continue;
-      box.left = std::min(box.left, x), box.top = std::min(box.top, y);
-      box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
-    }
-  return box;
-}
+using gradient_photo::Box;
+using gradient_photo::Gradient;
+using gradient_photo::PhotoBox;
 
 // The pixels of the box's one-pixel frame.
 template <class Visit>
