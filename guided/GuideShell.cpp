@@ -162,6 +162,8 @@ void TGuideShell::BuildPermanentWindows() {
 
   SetMainMode(0);
   static_cast<TVXPalette*>(mainPalette_)->BringForward();
+  const ShortRect area = ScreenArea();
+  areaOrigin_ = {area.top, area.left};
 
   commandBehaviours_ = {new TActivityStarterBehavior, new TGuideOpenBehavior, new TGuideLayerBehavior,
                         new TGuideDocumentBehavior};
@@ -333,6 +335,66 @@ void TGuideShell::CloseActivity() {
   if (shown_ != nullptr && shown_ == activity->PanelWindow()) shown_ = nullptr;
   activity_ = nullptr;
   delete activity;
+}
+
+std::vector<TWindow*> TGuideShell::GuidedWindows() const {
+  std::vector<TWindow*> windows;
+  auto add = [&](TWindow* window) {
+    if (window != nullptr && std::find(windows.begin(), windows.end(), window) == windows.end())
+      windows.push_back(window);
+  };
+  add(desktop_);
+  add(mainPalette_);
+  add(banner_);
+  for (TWindow* window : guideWindows_) add(window);
+  add(shown_);
+  return windows;
+}
+
+void TGuideShell::FollowFrame() {
+  if (mainPalette_ == nullptr) return;
+  const ShortRect area = ScreenArea();
+  const int dx = area.left - areaOrigin_.h, dy = area.top - areaOrigin_.v;
+  areaOrigin_ = {area.top, area.left};
+  for (TWindow* window : GuidedWindows()) {
+    if (window == desktop_ || window == mainPalette_ || window == banner_) continue;
+    if (dx == 0 && dy == 0) break;
+    HWND frame = FrameOf(window);
+    if (frame == nullptr) continue;
+    RECT r{};
+    GetWindowRect(frame, &r);
+    SetWindowPos(frame, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The banner's place depends on the main palette's, so it comes after it.
+  for (TFloatPalette* palette : {desktop_, mainPalette_, banner_})
+    if (auto* placed = dynamic_cast<TVXPalette*>(palette)) placed->PlaceOnScreen();
+}
+
+void TGuideShell::RememberGuidePanelsVisible() {
+  TVXButton* button = FindMainButton(10060);
+  button10060Shown_ = button != nullptr && button->IsShown();
+  // The hold-photo area is a panel of the main button palette when it is
+  // built; it hides and shows with it.
+  holdAreaShown_ = false;
+  rememberedPanels_ = true;
+  for (TWindow* window : GuidedWindows())
+    if (window->IsShown() &&
+        std::find(hiddenWithFrame_.begin(), hiddenWithFrame_.end(), window) == hiddenWithFrame_.end()) {
+      hiddenWithFrame_.push_back(window);
+      window->SetShown(false, true);
+    }
+}
+
+void TGuideShell::RestoreGuidePanelsVisible() {
+  std::vector<TWindow*> hidden;
+  hidden.swap(hiddenWithFrame_);
+  const std::vector<TWindow*> still = GuidedWindows();
+  for (TWindow* window : hidden)
+    if (std::find(still.begin(), still.end(), window) != still.end()) window->SetShown(true, true);
+  if (rememberedPanels_) {
+    if (TVXButton* button = FindMainButton(10060); button != nullptr && button10060Shown_) button->SetShown(true, true);
+    rememberedPanels_ = false;
+  }
 }
 
 ShortPoint GetGuideWindowOffset() {

@@ -7,6 +7,7 @@
 // block holds nothing) and the handler node that every guide command targets.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "framework/commands/HandlerChain.h"
 #include "framework/prefs/PrefsUnit.h"
@@ -85,9 +86,19 @@ class TGuideShell : public TInitTermPrefsUnit, public THandlerNode {
   // Moves the front document window out of the way of a guided window with
   // the frame (screen) and client height given, as a new guide window does.
   void NudgeDocumentWindow(const LongRect& frame, int32_t clientHeight);
+  // The frame moved or changed size: the permanent windows take their places
+  // again and every guide window moves with the frame's client area.
+  void FollowFrame();
+  // The frame is minimised: the guided windows that show are noted and
+  // hidden, with whether main button 10060 and the hold-photo area show.
+  void RememberGuidePanelsVisible();
+  // The frame came back: what was noted shows again.
+  void RestoreGuidePanelsVisible();
 
  private:
   void BuildPermanentWindows();
+  // The permanent windows, the built guide windows and the shown one.
+  std::vector<TWindow*> GuidedWindows() const;
   TAttachedHandler* BehaviourForCommand(int32_t command) const;
   void ShowSelectionCluster(bool shown);
 
@@ -106,6 +117,13 @@ class TGuideShell : public TInitTermPrefsUnit, public THandlerNode {
   // By opening command: 9994, 9995, 9996, 10002, 10003, 10004, 10030.
   std::array<TWindow*, 7> guideWindows_{};
   bool nudge_ = false;
+  // Where the guided area's top left was when the guided windows were last
+  // placed; the windows hidden with the frame and the two remembered panels.
+  ShortPoint areaOrigin_{};
+  std::vector<TWindow*> hiddenWithFrame_;
+  bool rememberedPanels_ = false;
+  bool button10060Shown_ = false;
+  bool holdAreaShown_ = false;
   bool landscape_ = false;
   int32_t saveRequest_ = 0;
   int16_t mainMode_ = 0;

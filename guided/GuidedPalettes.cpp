@@ -14,7 +14,8 @@ namespace {
 // The standard-state rectangle every guided palette is given.
 constexpr ShortRect kStandardState{148, 139, 322, 347};
 
-// The top-level window (the palette's frame) around a palette's port window.
+}  // namespace
+
 HWND FrameOf(TWindow* window) {
   HWND w = window != nullptr ? window->PortWindow() : nullptr;
   while (w != nullptr && (GetWindowLong(w, GWL_STYLE) & WS_CHILD) != 0) {
@@ -24,9 +25,6 @@ HWND FrameOf(TWindow* window) {
   }
   return w;
 }
-
-
-}  // namespace
 
 TVXPalette::~TVXPalette() {
   // The guided palettes own their panels.

@@ -6,6 +6,7 @@
 // windows and activities asks a tab callback before a tab comes forward.
 #include <cstdint>
 
+#include "platform/user/WindowTypes.h"
 #include "views/palettes/FloatPalette.h"
 #include "views/palettes/PalettePanel.h"
 #include "views/palettes/PaletteTitle.h"
@@ -45,6 +46,9 @@ class TVXSplashPalette : public TVXPalette {
  public:
   void PlaceOnScreen() override;
 };
+
+// The top-level window (a palette's frame) around a window's port window.
+HWND FrameOf(TWindow* window);
 
 // A guided window: its frame style code becomes 8.
 void MakeGuidedWindow(TFloatPalette* palette);

@@ -7,6 +7,7 @@
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuidedClasses.h"
+#include "shell/FrameFollowers.h"
 
 void InstallGuidedInterface() {
   static bool installed = false;
@@ -20,4 +21,8 @@ void InstallGuidedInterface() {
     if (!shell->IsInitialised()) InitPrefsUnit(shell);
   };
   GetDocumentServices().guideFileDialogHook = GuideFileDialogHook;
+  FrameFollowers& followers = GetFrameFollowers();
+  followers.frameMoved = [shell] { shell->FollowFrame(); };
+  followers.frameMinimised = [shell] { shell->RememberGuidePanelsVisible(); };
+  followers.frameRestored = [shell] { shell->RestoreGuidePanelsVisible(); };
 }
