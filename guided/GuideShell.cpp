@@ -377,12 +377,16 @@ void TGuideShell::RememberGuidePanelsVisible() {
   // built; it hides and shows with it.
   holdAreaShown_ = false;
   rememberedPanels_ = true;
-  for (TWindow* window : GuidedWindows())
-    if (window->IsShown() &&
-        std::find(hiddenWithFrame_.begin(), hiddenWithFrame_.end(), window) == hiddenWithFrame_.end()) {
-      hiddenWithFrame_.push_back(window);
-      window->SetShown(false, true);
-    }
+  // Only their frames hide: the windows stay shown to the program, and
+  // coming back takes no activation from the frame.
+  for (TWindow* window : GuidedWindows()) {
+    HWND frame = FrameOf(window);
+    if (frame == nullptr || !IsWindowVisible(frame) ||
+        std::find(hiddenWithFrame_.begin(), hiddenWithFrame_.end(), window) != hiddenWithFrame_.end())
+      continue;
+    hiddenWithFrame_.push_back(window);
+    ShowWindow(frame, SW_HIDE);
+  }
 }
 
 void TGuideShell::RestoreGuidePanelsVisible() {
@@ -390,7 +394,8 @@ void TGuideShell::RestoreGuidePanelsVisible() {
   hidden.swap(hiddenWithFrame_);
   const std::vector<TWindow*> still = GuidedWindows();
   for (TWindow* window : hidden)
-    if (std::find(still.begin(), still.end(), window) != still.end()) window->SetShown(true, true);
+    if (std::find(still.begin(), still.end(), window) != still.end() && window->IsShown())
+      if (HWND frame = FrameOf(window)) ShowWindow(frame, SW_SHOWNA);
   if (rememberedPanels_) {
     if (TVXButton* button = FindMainButton(10060); button != nullptr && button10060Shown_) button->SetShown(true, true);
     rememberedPanels_ = false;
