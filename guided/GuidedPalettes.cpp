@@ -8,6 +8,7 @@
 #include "toolbox/EventPolling.h"
 #include "toolbox/ShapeDrawing.h"
 #include "platform/user/WindowTypes.h"
+#include "shell/PaletteCaption.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ void MakeGuidedWindow(TFloatPalette* palette) {
   // caption of its own.
   if (HWND frame = FrameOf(palette)) {
     const LONG style = GetWindowLong(frame, GWL_STYLE);
-    if (style & WS_CAPTION) SetWindowLongPtr(frame, GWL_STYLE, style & ~LONG(WS_CAPTION));
+    SetWindowLongPtr(frame, GWL_STYLE, (style & ~LONG(WS_CAPTION)) | LONG(kNoCaptionStripBit));
+    SetWindowPos(frame, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
 }
 
