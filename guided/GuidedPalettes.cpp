@@ -80,11 +80,15 @@ void TVXSplashPalette::PlaceOnScreen() {
 
 void MakeGuidedWindow(TFloatPalette* palette) {
   // The frame style code 8 of the window record: a guided window keeps no
-  // caption of its own.
+  // caption of its own. Its content keeps its size; the frame shrinks
+  // around it.
   if (HWND frame = FrameOf(palette)) {
+    const LongRect content = palette->GetFrame();
     const LONG style = GetWindowLong(frame, GWL_STYLE);
     SetWindowLongPtr(frame, GWL_STYLE, (style & ~LONG(WS_CAPTION)) | LONG(kNoCaptionStripBit));
     SetWindowPos(frame, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    palette->ReadFrameInsets();
+    palette->SetFrame(content, true);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,7 @@
 #include "platform/user/WindowPaint.h"
 #include "shell/CommandEntry.h"
 #include "shell/EventFailures.h"
+#include "shell/FrameFollowers.h"
 #include "shell/FrameLayout.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/InputPlumbing.h"
@@ -25,8 +27,6 @@
 #include "shell/ModalDialog.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ServerGlue.h"
-#include "shell/FrameFollowers.h"
-#include <cstdio>
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/WindowAndDialogServices.h"

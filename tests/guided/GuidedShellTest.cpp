@@ -64,6 +64,16 @@ TEST(GuidedShellTest, StartUpBuildsTheDesktopTheMainPaletteAndTheBanner) {
     EXPECT_EQ(banner.top, main.top);
     EXPECT_EQ(banner.left, main.right);
     EXPECT_EQ(banner.right, area.right);
+    // On the screen: the windows' own frames are those outer frames, and the
+    // document windows begin where the palettes end.
+    RECT mdi{}, mainRect{}, bannerRect{};
+    GetWindowRect(GetMdiClientWindow(), &mdi);
+    GetWindowRect(FrameOf(shell->MainPalette()), &mainRect);
+    GetWindowRect(FrameOf(shell->Banner()), &bannerRect);
+    EXPECT_EQ(bannerRect.top, banner.top);
+    EXPECT_EQ(bannerRect.bottom, banner.bottom);
+    EXPECT_EQ(bannerRect.bottom, mdi.top) << "the banner covers no document window's caption";
+    EXPECT_EQ(mainRect.right, mdi.left);
     EXPECT_EQ(shell->MainMode(), 0);
     EXPECT_EQ(shell->ShownGuideWindow(), nullptr);
     EXPECT_EQ(shell->Activity(), nullptr);
