@@ -39,22 +39,6 @@ inline void Perform(int32_t number) {
   gApplication->ProcessPendingCommands();
 }
 
-// The texts of the modal alert's items ("" when none is up), then Enter
-// answers it.
-inline std::string AnswerAlert() {
-  HWND alert = GetModalDialogWindow();
-  char kind[64] = {};
-  if (alert == nullptr || GetClassName(alert, kind, sizeof kind) == 0 || std::string(kind) != kDialogClassName ||
-      !IsWindowVisible(alert))
-    return "";
-  std::string texts;
-  for (HWND item = GetWindow(alert, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT)) {
-    char text[256] = {};
-    GetWindowText(item, text, sizeof text);
-    texts += std::string(text) + "|";
-  }
-  InjectKeyStroke(VK_RETURN);
-  return texts;
-}
+using program_script::AnswerAlert;
 
 }  // namespace guided_script
