@@ -182,19 +182,6 @@ inline POINT ViewOnScreen(TRasterView* view) {
   return p;
 }
 
-// The texts of the modal alert, then Return answers it.
-inline std::string AnswerAlert() {
-  std::string texts;
-  for (HWND item = GetWindow(GetModalDialogWindow(), GW_CHILD); item != nullptr;
-       item = GetWindow(item, GW_HWNDNEXT)) {
-    char text[256] = {};
-    GetWindowText(item, text, sizeof text);
-    texts += text;
-  }
-  InjectKeyStroke(VK_RETURN);
-  return texts;
-}
-
 inline uint32_t ScreenPixel(int x, int y) { return VirtualScreen::Surface().Pixel(x, y) & 0xFFFFFF; }
 inline void SaveScreen(const std::string& name) {
   WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/" + name + ".png");
