@@ -19,6 +19,7 @@
 #include "platform/user/WindowPaint.h"
 #include "shell/CommandEntry.h"
 #include "shell/EventFailures.h"
+#include "shell/FrameFollowers.h"
 #include "shell/FrameLayout.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/InputPlumbing.h"
@@ -119,7 +120,10 @@ WindowPeer* MainFrame::GetActiveDocumentPeer() const {
 LRESULT MainFrame::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   switch (message) {
-    case WM_MOVE: LayoutStatusBar(window); break;
+    case WM_MOVE:
+      LayoutStatusBar(window);
+      if (const auto& moved = GetFrameFollowers().frameMoved; moved && !IsIconic(window)) moved();
+      break;
     case WM_PAINT: Paint(); break;
     case WM_KEYDOWN: KeyDown(int(wParam), lParam); break;
     case WM_MOUSEMOVE: MouseMove(x, y); break;
@@ -174,9 +178,17 @@ static LRESULT HandleFrameWindowMessage(HWND window, UINT message, WPARAM wParam
       SetButtonFaceBrush(1);
       break;
     }
-    case WM_SIZE:
+    case WM_SIZE: {
       LayoutMdiClientForStatusBar(window, LOWORD(lParam), HIWORD(lParam));
+      const FrameFollowers& followers = GetFrameFollowers();
+      if (wParam == SIZE_MINIMIZED) {
+        if (followers.frameMinimised) followers.frameMinimised();
+      } else {
+        if (followers.frameMoved) followers.frameMoved();
+        if (followers.frameRestored) followers.frameRestored();
+      }
       return 1;
+    }
     case WM_CLOSE:
       if (services.endFreeTransformMode) services.endFreeTransformMode();
       if (InModalState()) return 0;

@@ -21,11 +21,14 @@ HMENU (*gMenuLookup)(HWND) = nullptr;
 struct Layout {
   bool menuBox, leftCaption, zoomBox, sizable;
   int box;
+  int caption;
 };
 
 Layout LayoutOf(HWND window) {
   const LONG_PTR style = GetWindowLongPtr(window, GWL_STYLE);
-  Layout l{(style & 0x1) != 0, (style & 0x8) != 0, (style & 0x10) != 0, (style & 0x100) != 0, 13};
+  const bool strip = (style & kNoCaptionStripBit) == 0;
+  Layout l{strip && (style & 0x1) != 0, (style & 0x8) != 0, strip && (style & 0x10) != 0, (style & 0x100) != 0, 13,
+           strip ? kCaption : 0};
   l.box = l.sizable ? 12 : 13;
   return l;
 }
@@ -40,21 +43,21 @@ RECT WindowBox(HWND window) {
 
 RECT MenuBoxRect(HWND window) {
   const Layout l = LayoutOf(window);
-  return {kFrame, kFrame, kFrame + l.box, kFrame + kCaption};
+  return {kFrame, kFrame, kFrame + l.box, kFrame + l.caption};
 }
 
 RECT ZoomBoxRect(HWND window) {
   const Layout l = LayoutOf(window);
   const RECT w = WindowBox(window);
-  if (l.leftCaption) return {kFrame, w.bottom - kFrame - l.box, kFrame + kCaption, w.bottom - kFrame};
-  return {w.right - kFrame - l.box, kFrame, w.right - kFrame, kFrame + kCaption};
+  if (l.leftCaption) return {kFrame, w.bottom - kFrame - l.box, kFrame + l.caption, w.bottom - kFrame};
+  return {w.right - kFrame - l.box, kFrame, w.right - kFrame, kFrame + l.caption};
 }
 
 RECT CaptionRect(HWND window) {
   const Layout l = LayoutOf(window);
   const RECT w = WindowBox(window);
-  RECT c = l.leftCaption ? RECT{kFrame, kFrame, kFrame + kCaption, w.bottom - kFrame}
-                         : RECT{kFrame, kFrame, w.right - kFrame, kFrame + kCaption};
+  RECT c = l.leftCaption ? RECT{kFrame, kFrame, kFrame + l.caption, w.bottom - kFrame}
+                         : RECT{kFrame, kFrame, w.right - kFrame, kFrame + l.caption};
   if (l.menuBox) (l.leftCaption ? c.top : c.left) += l.box;
   if (l.zoomBox) (l.leftCaption ? c.bottom : c.right) -= l.box;
   return c;
@@ -64,7 +67,7 @@ RECT ClientPart(HWND window) {
   const Layout l = LayoutOf(window);
   RECT c = WindowBox(window);
   InflateRect(&c, -kFrame, -kFrame);
-  (l.leftCaption ? c.left : c.top) += kCaption;
+  (l.leftCaption ? c.left : c.top) += l.caption;
   return c;
 }
 
@@ -99,8 +102,12 @@ void PaintFrameAndCaption(HWND window) {
       InflateRect(&ring, -1, -1);
     }
   }
-  RECT caption = l.leftCaption ? RECT{kFrame, kFrame, kFrame + kCaption, w.bottom - kFrame}
-                               : RECT{kFrame, kFrame, w.right - kFrame, kFrame + kCaption};
+  RECT caption = l.leftCaption ? RECT{kFrame, kFrame, kFrame + l.caption, w.bottom - kFrame}
+                               : RECT{kFrame, kFrame, w.right - kFrame, kFrame + l.caption};
+  if (l.caption == 0) {
+    ReleaseDC(window, dc);
+    return;
+  }
   Fill(dc, caption, COLOR_ACTIVECAPTION);
   RECT edge = caption;
   if (l.leftCaption)
@@ -177,7 +184,7 @@ void TrackBox(HWND window, bool zoom) {
 
 void SetPaletteMenuLookup(HMENU (*lookup)(HWND)) { gMenuLookup = lookup; }
 
-int PaletteCaptionHeight(HWND) { return kCaption; }
+int PaletteCaptionHeight(HWND window) { return LayoutOf(window).caption; }
 
 std::optional<LRESULT> PaletteCaptionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -207,7 +214,8 @@ std::optional<LRESULT> PaletteCaptionProc(HWND window, UINT message, WPARAM wPar
     case WM_NCCALCSIZE: {
       RECT* r = reinterpret_cast<RECT*>(lParam);
       InflateRect(r, -kFrame, -kFrame);
-      (LayoutOf(window).leftCaption ? r->left : r->top) += kCaption;
+      const Layout l = LayoutOf(window);
+      (l.leftCaption ? r->left : r->top) += l.caption;
       return 0;
     }
     case WM_NCHITTEST: {

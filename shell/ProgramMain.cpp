@@ -8,6 +8,7 @@
 
 #include "colour/ColourStartup.h"
 #include "formats/FormatsStartup.h"
+#include "guided/GuidedStartup.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/BlendModeMenuHooks.h"
 #include "imagedata/MemoryBudget.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         InstallFileFormats();
         InstallMemorySettings();
         InstallImageDocumentEngine();
+        InstallGuidedInterface();
         GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };
         std::string line = ProgramCommandLine(argc, argv);
         result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), 1 /* SW_SHOWNORMAL */);

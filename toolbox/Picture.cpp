@@ -32,7 +32,9 @@ int16_t Word(const uint8_t* p) { return int16_t(p[0] | (p[1] << 8)); }
 
 MemoryHandle GetPictureResource(int16_t id) { return GetResourceByTypeAndId(FourCC("PICT"), id); }
 
-void DrawPictureInRect(MemoryHandle picture, const ShortRect& rect) {
+void DrawPictureInRect(MemoryHandle picture, const ShortRect& rect) { DrawPicturePartInRect(picture, rect, 0, 1); }
+
+void DrawPicturePartInRect(MemoryHandle picture, const ShortRect& rect, int part, int parts) {
   const uint8_t* bytes;
   size_t size;
   if (!PictureBytes(picture, bytes, size)) return;
@@ -57,8 +59,10 @@ void DrawPictureInRect(MemoryHandle picture, const ShortRect& rect) {
   std::vector<uint32_t> info((bitsOffset + 3) / 4);
   std::memcpy(info.data(), dib, bitsOffset);
   reinterpret_cast<BITMAPINFOHEADER*>(info.data())->biClrUsed = 0;
+  if (parts < 1 || part < 0 || part >= parts) return;
+  const int width = header.biWidth / parts;
   StretchDIBits(port->pixels->dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                0, 0, header.biWidth, int(height), dib + bitsOffset,
+                part * width, 0, width, int(height), dib + bitsOffset,
                 reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
 }
 

@@ -23,6 +23,9 @@ MemoryHandle GetPictureResource(int16_t id);
 // Draws nothing for a null picture, one too short for its bitmap, or one
 // whose bitmap header is not 40 bytes.
 void DrawPictureInRect(MemoryHandle picture, const ShortRect& rect);
+// The same for one of several equal parts side by side in the bitmap (part
+// 0 at the left; each part is width / parts pixels wide).
+void DrawPicturePartInRect(MemoryHandle picture, const ShortRect& rect, int part, int parts);
 // All zero but the frame.
 void GetPictureInfo(MemoryHandle picture, PictureInfo& info);
 int32_t HandlePictureComment(int16_t kind, int32_t length, MemoryHandle data);

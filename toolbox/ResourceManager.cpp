@@ -350,6 +350,9 @@ ErrorCode GetResourceInfoChecked(MemoryHandle handle, int16_t* id, FourCharCode*
 }
 
 int32_t GetResourceSizeChecked(MemoryHandle handle) {
+  // The answer is this call's own: an error left by an earlier call does not
+  // make a good handle's size 0.
+  gResourceError = 0;
   int32_t size = GetHandleLogicalSize(handle);
   if (size < 0 || gResourceError != 0) return 0;
   return size;

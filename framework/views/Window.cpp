@@ -153,18 +153,23 @@ void TWindow::ReadFromStream(TBaseDocument* document, TView* superview, TStreamB
         if (document != nullptr && services.documentHandler) next = services.documentHandler(document);
         SetNextHandler(next != nullptr ? next : gApplication);
         AddAdorner(SharedAdorner(kEraseAdornerKey), kEraseAdornerPriority, false);
-        if (HWND w = FrameWindowOf(this); w != nullptr && services.getWindowFrameInsets) {
-          POINT inset{0, 0}, extra{0, 0};
-          services.getWindowFrameInsets(w, &inset, &extra);
-          clientInset_ = {int16_t(inset.y), int16_t(inset.x)};
-          frameExtra_ = {int16_t(extra.y), int16_t(extra.x)};
-        }
+        ReadFrameInsets();
       })) {
     Free();
   }
   frame.Pop();
   centreV_ = WindowOption(options, 11);
   centreH_ = WindowOption(options, 12);
+}
+
+void TWindow::ReadFrameInsets() {
+  const WindowServices& services = GetWindowServices();
+  if (HWND w = FrameWindowOf(this); w != nullptr && services.getWindowFrameInsets) {
+    POINT inset{0, 0}, extra{0, 0};
+    services.getWindowFrameInsets(w, &inset, &extra);
+    clientInset_ = {int16_t(inset.y), int16_t(inset.x)};
+    frameExtra_ = {int16_t(extra.y), int16_t(extra.x)};
+  }
 }
 
 void TWindow::InitWindow(TBaseDocument* document, DrawingPort* port, WindowPeerRef peer, bool hasSizeBox,

@@ -95,6 +95,9 @@ class TWindow : public TView {
   ShortPoint MaximumSize() const { return maximum_; }
   ShortPoint ClientInset() const { return clientInset_; }
   ShortPoint FrameExtra() const { return frameExtra_; }
+  // Reads the frame's insets again after its style changed (a caption bar
+  // added or taken away).
+  void ReadFrameInsets();
   bool FreesOnClose() const { return freeOnClose_; }
   void SetFreeOnClose(bool on) { freeOnClose_ = on; }
   void SetHideOnClose(bool on) { hideOnClose_ = on; }

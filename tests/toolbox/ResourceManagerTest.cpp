@@ -57,6 +57,8 @@ TEST_F(ResourceLayerTest, NamedResourceKeepsItsNameAndTrailer) {
   EXPECT_EQ(GetNamedResource(FourCC("Brsh"), "Soft Round"), h);
   EXPECT_EQ(GetNamedResource(FourCC("Brsh"), "soft round"), nullptr);
   EXPECT_EQ(GetResourceError(), kResNotFound);
+  // The size is the handle's, whatever an earlier lookup left as the error.
+  EXPECT_EQ(GetResourceSizeChecked(h), 4 + 10 + 1);
   EXPECT_EQ(GetResourceInfoChecked(nullptr, &id, &type, &name), kResNotFound);
 }
 

@@ -25,24 +25,6 @@ namespace {
 
 using namespace program_script;
 
-// The texts of the modal alert's items ("" when none is up), then the key
-// that answers it.
-std::string AnswerAlert(int key) {
-  HWND alert = GetModalDialogWindow();
-  char kind[64] = {};
-  if (alert == nullptr || GetClassName(alert, kind, sizeof kind) == 0 || std::string(kind) != kDialogClassName ||
-      !IsWindowVisible(alert))
-    return "";
-  std::string texts;
-  for (HWND item = GetWindow(alert, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT)) {
-    char text[256] = {};
-    GetWindowText(item, text, sizeof text);
-    texts += std::string(text) + "|";
-  }
-  InjectKeyStroke(key);
-  return texts;
-}
-
 void DropOnFrame(const std::string& path) {
   RECT r{};
   GetWindowRect(GetFrameWindow(), &r);

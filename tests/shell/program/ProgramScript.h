@@ -20,6 +20,7 @@
 #include "platform/gdi/Png.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
+#include "platform/user/Dialog.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
@@ -181,22 +182,27 @@ inline POINT ViewOnScreen(TRasterView* view) {
   return p;
 }
 
-// The texts of the modal alert, then Return answers it.
-inline std::string AnswerAlert() {
-  std::string texts;
-  for (HWND item = GetWindow(GetModalDialogWindow(), GW_CHILD); item != nullptr;
-       item = GetWindow(item, GW_HWNDNEXT)) {
-    char text[256] = {};
-    GetWindowText(item, text, sizeof text);
-    texts += text;
-  }
-  InjectKeyStroke(VK_RETURN);
-  return texts;
-}
-
 inline uint32_t ScreenPixel(int x, int y) { return VirtualScreen::Surface().Pixel(x, y) & 0xFFFFFF; }
 inline void SaveScreen(const std::string& name) {
   WriteScreenPng(std::string(LUMI_TEST_OUTPUT) + "/" + name + ".png");
+}
+
+// The texts of the modal alert's items ("" when none is up), then the key
+// that answers it.
+inline std::string AnswerAlert(int key = VK_RETURN) {
+  HWND alert = GetModalDialogWindow();
+  char kind[64] = {};
+  if (alert == nullptr || GetClassName(alert, kind, sizeof kind) == 0 || std::string(kind) != kDialogClassName ||
+      !IsWindowVisible(alert))
+    return "";
+  std::string texts;
+  for (HWND item = GetWindow(alert, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT)) {
+    char text[256] = {};
+    GetWindowText(item, text, sizeof text);
+    texts += std::string(text) + "|";
+  }
+  InjectKeyStroke(key);
+  return texts;
 }
 
 }  // namespace program_script

@@ -68,7 +68,10 @@ TEST_F(ModeOnDisplay, GreyscaleThenBitmapByDiffusionUndoAndRedo) {
   ASSERT_TRUE(Settled("bitmap-diffusion", step));
   Tool("key Return");
   PngImage bits;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-bitmap", bits, [](const PngImage& s) { return Speckles(s) > 5000; }))
+  // The windows' own frames draw black beside white too: the dots are
+  // counted over what the screen showed at the start.
+  const int frames = Speckles(start_);
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-bitmap", bits, [&](const PngImage& s) { return Speckles(s) > frames + 5000; }))
       << "the photo did not become a bitmap (see " << name_ << "-bitmap.png)";
   ASSERT_TRUE(Settled("bitmap", bits));
 
@@ -78,13 +81,13 @@ TEST_F(ModeOnDisplay, GreyscaleThenBitmapByDiffusionUndoAndRedo) {
   Tool("key Return");
   PngImage undone;
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-undone", undone,
-                        [](const PngImage& s) { return GreyPixels(s) > 20000 && Speckles(s) < 1000; }))
+                        [&](const PngImage& s) { return GreyPixels(s) > 20000 && Speckles(s) < frames + 1000; }))
       << "undo did not bring the grey photo back (see " << name_ << "-undone.png)";
   ASSERT_TRUE(Settled("undone", undone));
   // Ctrl+Z redoes the bitmap.
   Tool("key ctrl+z");
   PngImage redone;
-  EXPECT_TRUE(ShotUntil(*server_, name_ + "-redone", redone, [](const PngImage& s) { return Speckles(s) > 5000; }))
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-redone", redone, [&](const PngImage& s) { return Speckles(s) > frames + 5000; }))
       << "redo did not bring the bitmap back (see " << name_ << "-redone.png)";
 }
 

@@ -1,0 +1,196 @@
+#include "guided/ActivityPanelHandler.h"
+
+#include "framework/application/Application.h"
+#include "guided/GuideCommand.h"
+#include "guided/GuidePanels.h"
+#include "guided/GuideShell.h"
+#include "guided/GuidedButton.h"
+#include "guided/GuidedPalettes.h"
+#include "guided/PostedCommands.h"
+#include "shell/Alerts.h"
+#include "tools/Tool.h"
+#include "views/RasterView.h"
+#include "views/palettes/PaletteModule.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int16_t kRefusedMainButtonAlert = 10009;
+constexpr int16_t kCloseDocumentFirstAlert = 10004;
+constexpr int16_t kNoDocumentAlert = 10029;
+constexpr int32_t kEndActivityCommand = 10200;
+constexpr int32_t kFlattenForActivityCommand = 10998;
+constexpr int32_t kDeselectCommand = 1016;
+
+bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
+
+void SendMenuCommand(int32_t command) {
+  if (gApplication != nullptr) THandlerNode::HandleMenuCommand(gApplication->GetTarget(), command);
+}
+
+}  // namespace
+
+void MakeDefaultToolCurrent() {
+  TTool* pointer = GetPointerTool();
+  if (SelectedTool() != pointer) SelectTool(pointer);
+}
+
+TActivityPanelHandler::TActivityPanelHandler() {
+  if (TGuideShell* shell = GetGuideShell()) startingWindow_ = shell->ShownGuideWindow();
+}
+
+TActivityPanelHandler::~TActivityPanelHandler() {
+  TFloatPalette* window = window_;
+  window_ = nullptr;
+  // At the end of the run the palettes may have gone before the activity.
+  const auto& palettes = FloatingPalettes();
+  if (window != nullptr && std::find(palettes.begin(), palettes.end(), window) != palettes.end())
+    CloseAndFreeGuidedWindow(window);
+}
+
+void TActivityPanelHandler::BuildPanelWindow(int16_t picturePanel, bool sourcePanel, const int16_t* stepPanels,
+                                             int count) {
+  window_ = NewGuideWindow();
+  if (TVXPaletteTitle* title = GuideTitleOf(window_)) {
+    SetTitleColors(title, 0);
+    title->SetTabCallback(StepTabCallback);
+  }
+  AddGuidePanel(window_, kHeadingPanel);
+  AddPicturePanel(window_, picturePanel);
+  if (sourcePanel) AddSourcePanel(window_, kSourcePanel);
+  for (int i = 0; i < count; ++i) AddGuidePanel(window_, stepPanels[i]);
+  AddGuidePanel(window_, kClosingPanel);
+  window_->SelectPanelAt(2, false);
+  window_->Resize(kZoomFull);
+  if (TGuideShell* shell = GetGuideShell()) shell->ShowGuideWindow(window_, 0);
+}
+
+bool TActivityPanelHandler::IsPastStep3() const {
+  int16_t front = 0;
+  if (window_ != nullptr) window_->GetPanelList(front);
+  return front > 3;
+}
+
+void TActivityPanelHandler::CloseHintPanel() {
+  // The painting tools' hint panels come with the guided tools; without one
+  // the current tool stays.
+}
+
+bool TActivityPanelHandler::StepTab(int16_t tab) {
+  if (window_ == nullptr) return true;
+  int16_t front = 0;
+  window_->GetPanelList(front);
+  if (tab == window_->PanelCount()) {
+    CloseHintPanel();
+    PostGuideCommand(kEndActivityCommand);
+    return false;
+  }
+  if (tab == 1) return false;
+  if (front - tab != -1 && front - tab != 1) return false;
+  if (tab == 4 && step_ == 3) PostGuideCommand(kFlattenForActivityCommand);
+  step_ = tab;
+  CloseHintPanel();
+  MakeDefaultToolCurrent();
+  return true;
+}
+
+void TActivityPanelHandler::EndActivity() {
+  if (DocumentOpen()) SendMenuCommand(kDeselectCommand);
+  MakeDefaultToolCurrent();
+  TGuideShell* shell = GetGuideShell();
+  if (shell == nullptr) return;
+  if (startingWindow_ != nullptr) shell->ShowGuideWindow(startingWindow_, 0);
+  // Destroys this handler: nothing may follow.
+  shell->CloseActivity();
+}
+
+bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
+  const bool document = DocumentOpen();
+  // Commands that need no document open.
+  auto withoutDocument = [&](auto&& action) {
+    if (document)
+      ShowAlert(kCloseDocumentFirstAlert);
+    else
+      action();
+    return true;
+  };
+  // Commands that need a document: false without one, so that the next
+  // behaviour may answer too.
+  auto withDocument = [&](auto&& action) {
+    if (!document) {
+      ShowAlert(kNoDocumentAlert);
+      return false;
+    }
+    action();
+    return true;
+  };
+  switch (command) {
+    case 9992:
+    case 9994:
+    case 9995:
+    case 9996:
+      ShowAlert(kRefusedMainButtonAlert);
+      if (TGuideShell* shell = GetGuideShell())
+        if (TVXButton* button = shell->FindMainButton(command)) button->SetState(0, true);
+      return true;
+    case 10005:
+      if (document) {
+        SendMenuCommand(kUndoCommand);
+        WaitForPostedCommands(ActiveImageView());
+      }
+      if (gApplication != nullptr) gApplication->SetupMenus();
+      return true;
+    case 10014: return withoutDocument([] { SendMenuCommand(kOpenCommand); });
+    case 10015:
+    case 10016:
+    case 10017:
+    case 10907:
+    case 10908:
+    case 10909:
+    case 12010:
+    case 12011:
+      // The acquire list, the sample photos and the named sources come with
+      // the guided open commands.
+      return withoutDocument([] {});
+    case 10052:
+    case 10056:
+    case 10079: return withDocument([] {});
+    case 10053: return withDocument([] { SendMenuCommand(176); });
+    case 10054: return withDocument([] { SendMenuCommand(kPrintCommand); });
+    case 10055: return withDocument([] { SendMenuCommand(32); });
+    case 10078: return withDocument([] { SendMenuCommand(20005); });
+    case 10200:
+    case 10201: EndActivity(); return true;
+    case 10202: return true;
+    case 10998: return true;
+    case 19999:
+      if (document) SendMenuCommand(kDeselectCommand);
+      return true;
+    default: return false;
+  }
+}
+
+bool StepTabCallback(TView* title, int16_t tab) {
+  if (title == nullptr) return true;
+  TGuideShell* shell = GetGuideShell();
+  TActivityPanelHandler* activity = shell != nullptr ? shell->Activity() : nullptr;
+  return activity == nullptr || activity->StepTab(tab);
+}
+
+void SetLandscapeFlag(bool landscape) {
+  TGuideShell* shell = GetGuideShell();
+  if (shell == nullptr) return;
+  if (TActivityPanelHandler* activity = shell->Activity()) activity->SetLandscape(landscape);
+  shell->SetLandscapeFlag(landscape);
+}
+
+bool AskActivityTrackingFlag() {
+  TGuideShell* shell = GetGuideShell();
+  return shell == nullptr || shell->Activity() == nullptr || shell->Activity()->TrackersFollowScroll();
+}
+
+bool CurrentActivityKind() {
+  TGuideShell* shell = GetGuideShell();
+  return shell != nullptr && shell->Activity() != nullptr && shell->Activity()->MoveTrackerFlag();
+}

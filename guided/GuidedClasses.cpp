@@ -1,0 +1,88 @@
+#include "guided/GuidedClasses.h"
+
+#include "framework/views/ClassRegistry.h"
+#include "framework/views/PlaceholderView.h"
+#include "guided/ClueCards.h"
+#include "guided/GuidedButton.h"
+#include "guided/GuidedPalettes.h"
+
+namespace {
+
+template <class T>
+TBaseObject* Make() {
+  return new T;
+}
+
+struct GuideClass {
+  const char* name;
+  // None while the part that owns the class is not built: a stand-in view
+  // takes its place. Classes of the framework and the engine (marked) are
+  // registered by their own layers and left alone here.
+  ObjectMaker maker;
+  bool ownedElsewhere = false;
+};
+
+// In registration order.
+const GuideClass kGuideClasses[] = {
+    {"TVXButton", &Make<TVXButton>},
+    {"TVXToggleButton", &Make<TVXToggleButton>},
+    {"TVXOnceButton", &Make<TVXOnceButton>},
+    {"TVXColorButton", &Make<TVXButton>},
+    {"TVXRadioButton", &Make<TVXOnceButton>},
+    {"TVXPalette", &Make<TVXPalette>},
+    {"TVXDesktopPalette", &Make<TVXDesktopPalette>},
+    {"TVXMainButtonPalette", &Make<TVXMainButtonPalette>},
+    {"TVXSplashPalette", &Make<TVXSplashPalette>},
+    {"TVXPaletteTitle", &Make<TVXPaletteTitle>},
+    {"TVXGenericPanel", &Make<TVXGenericPanel>},
+    {"TVXLayersView", nullptr},
+    {"TVXLayerButton", nullptr},
+    {"TVXNewLayerButton", nullptr},
+    {"TVXDeleteLayerButton", nullptr},
+    {"TVXLayerVisibleButton", nullptr},
+    {"TVXSwatchesPanel", nullptr},
+    {"TVXColorListView", nullptr},
+    {"TVXFileThumbListView", nullptr},
+    {"TVXFileThumbPanel", nullptr},
+    {"TVXPaletteModal", &Make<TVXPalette>},
+    {"TVXPickerPalette", &Make<TVXPalette>},
+    {"TVXHoldImageView", nullptr},
+    {"TVXHoldImagePanel", nullptr},
+    {"TVXBackgroundPalette", &Make<TVXPalette>},
+    {"TVXBackgroundPanel", nullptr},
+    {"TVXDecorationPalette", nullptr},
+    {"TVXDecorationPanel", nullptr},
+    {"TVXTemplatesPalette", nullptr},
+    {"TVXTemplatesPanel", nullptr},
+    {"TVXSelectionPopUp", nullptr},
+    {"TVXBrushListView", nullptr},
+    {"TVXDropShadowDialog", nullptr},
+    {"TVXGradientFillDialog", nullptr},
+    {"TVXFeatherDialog", nullptr},
+    {"TVXLayerDeleteDialog", nullptr},
+    {"TTGAboutDialog", nullptr, true},
+    {"TVXScrollText", nullptr, true},
+    {"TVXTransparentStaticText", nullptr, true},
+    {"TVXPopup", nullptr, true},
+    {"TVXScreenSaverDialog", nullptr},
+    {"TVXAcquireListDialog", nullptr},
+    {"TVXClueCardWindow", &Make<TVXClueCardWindow>},
+    {"TVXBackgroundView", nullptr},
+    {"TVXDecorationView", nullptr},
+    {"TVXTemplatesView", nullptr},
+    {"TVXPreferencesColorButton", nullptr, true},
+    {"TPrintPreviewDialog", nullptr, true},
+};
+
+}  // namespace
+
+void RegisterGuideClasses() {
+  CObjectMakerMgr& registry = GetObjectMakerMgr();
+  for (const GuideClass& c : kGuideClasses) {
+    if (c.ownedElsewhere) continue;
+    if (c.maker != nullptr)
+      registry.RegisterMaker(c.name, c.maker);
+    else
+      RegisterPlaceholderClass(c.name);
+  }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The guided interface's palettes: floating palettes of the engine that the
+// guide shell builds from view templates. Three of them place themselves
+// (the desktop over the whole guided area, the main button palette down its
+// left edge, the banner strip across its top); the title strip of the guide
+// windows and activities asks a tab callback before a tab comes forward.
+#include <cstdint>
+
+#include "platform/user/WindowTypes.h"
+#include "views/palettes/FloatPalette.h"
+#include "views/palettes/PalettePanel.h"
+#include "views/palettes/PaletteTitle.h"
+
+class TVXPalette : public TFloatPalette {
+ public:
+  // Frees its panels with it.
+  ~TVXPalette() override;
+  void ReadFromStream(TBaseDocument* document, TView* superview, TStreamBase* stream) override;
+  // The ground of the palette where no panel or view lies.
+  void Draw(const LongRect& area) override;
+  // Moves the palette to its place on the screen; the plain guided palette
+  // stays where it is.
+  virtual void PlaceOnScreen() {}
+  // Brings its frame window to the top without taking the activation.
+  void BringForward();
+  // Places the palette so that its outer frame (with its border and caption
+  // strip) is the rectangle given (screen coordinates).
+  void SetOuterFrame(const LongRect& outer);
+  const ShortRect& StandardState() const { return standardState_; }
+
+ private:
+  ShortRect standardState_;
+};
+
+class TVXDesktopPalette : public TVXPalette {
+ public:
+  void PlaceOnScreen() override;
+};
+
+class TVXMainButtonPalette : public TVXPalette {
+ public:
+  void PlaceOnScreen() override;
+};
+
+class TVXSplashPalette : public TVXPalette {
+ public:
+  void PlaceOnScreen() override;
+};
+
+// The top-level window (a palette's frame) around a window's port window.
+HWND FrameOf(TWindow* window);
+
+// A guided window: its frame style code becomes 8.
+void MakeGuidedWindow(TFloatPalette* palette);
+// Closes a window the guided interface made and frees it (with its panels).
+void CloseAndFreeGuidedWindow(TWindow* window);
+
+// A plain panel: its ground is the port's background colour.
+class TVXGenericPanel : public TPalettePanel {
+ public:
+  void Draw(const LongRect& area) override;
+};
+
+// The tab strip of guide windows and activities: a tab comes forward only
+// when the tab callback (none: always) allows it.
+using TabCallback = bool (*)(TView* title, int16_t tab);
+
+class TVXPaletteTitle : public TPaletteTitle {
+ public:
+  bool HandleMouseDown(LongPoint point, void* event, int32_t extra) override;
+  void SetTabCallback(TabCallback callback) { callback_ = callback; }
+  TabCallback Callback() const { return callback_; }
+  // The press on a tab as the mouse gives it: asks the callback, then brings
+  // the tab's panel forward. Answers whether it came forward.
+  bool ClickTab(int16_t tab);
+
+  // The three tab colours (16-bit components): other tabs, front tab, pressed tab.
+  struct TabColours {
+    uint16_t other[3];
+    uint16_t front[3];
+    uint16_t pressed[3];
+  };
+  void SetColours(const TabColours& colours) { colours_ = colours; }
+  const TabColours& Colours() const { return colours_; }
+
+ private:
+  TabCallback callback_ = nullptr;
+  TabColours colours_{};
+};

@@ -1,0 +1,28 @@
+#include "guided/GuidedStartup.h"
+
+#include "framework/documents/DocumentServices.h"
+#include "framework/prefs/PreferencesFile.h"
+#include "framework/prefs/PrefsUnit.h"
+#include "guided/ClueCards.h"
+#include "guided/GuideShell.h"
+#include "guided/GuideStrings.h"
+#include "guided/GuidedClasses.h"
+#include "shell/FrameFollowers.h"
+
+void InstallGuidedInterface() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  RegisterGuideClasses();
+  GetClueCardHolder();
+  auto* shell = new TGuideShell;
+  SetGuideShell(shell);
+  GetPreferencesServices().initGuidedUnits = [shell] {
+    if (!shell->IsInitialised()) InitPrefsUnit(shell);
+  };
+  GetDocumentServices().guideFileDialogHook = GuideFileDialogHook;
+  FrameFollowers& followers = GetFrameFollowers();
+  followers.frameMoved = [shell] { shell->FollowFrame(); };
+  followers.frameMinimised = [shell] { shell->RememberGuidePanelsVisible(); };
+  followers.frameRestored = [shell] { shell->RestoreGuidePanelsVisible(); };
+}

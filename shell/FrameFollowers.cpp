@@ -1,0 +1,6 @@
+#include "shell/FrameFollowers.h"
+
+FrameFollowers& GetFrameFollowers() {
+  static FrameFollowers followers;
+  return followers;
+}

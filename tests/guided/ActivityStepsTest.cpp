@@ -1,0 +1,129 @@
+// An activity's steps: which tab may come forward and what entering it posts,
+// the activity panel without its picture library, and the photo sources that
+// nobody supplies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "guided/ActivityPanelHandler.h"
+#include "guided/GuidePanels.h"
+#include "guided/GuidedPalettes.h"
+#include "tests/guided/GuidedScript.h"
+#include "views/palettes/PalettePanel.h"
+
+namespace {
+
+using namespace guided_script;
+
+int16_t FrontIndex(TFloatPalette* palette) {
+  int16_t front = 0;
+  palette->GetPanelList(front);
+  return front;
+}
+
+std::string TitleOf(TPalettePanel* panel) {
+  CountedString title;
+  panel->GetTitle(title);
+  return title.Text();
+}
+
+TEST(ActivityStepsTest, TabsAreWalkedOneStepAtATimeAndTheLastTabEndsTheActivity) {
+  struct Click {
+    int16_t tab;
+    bool comesForward;
+    int16_t frontAfter;
+    std::vector<int32_t> posted;
+  };
+  // Tabs: 1 heading, 2 picture, 3 photo source, 4 and 5 steps, 6 closing.
+  const std::vector<Click> clicks = {
+      {1, false, 2, {}},         // never back to the heading
+      {4, false, 2, {}},         // two places away
+      {3, true, 3, {}},
+      {4, true, 4, {10998}},     // from the photo source on: flattened for the activity
+      {5, true, 5, {}},
+      {4, true, 4, {}},          // back again: the step was 5, nothing posted
+      {6, false, 4, {10200}},    // the closing tab, though not next to the front one
+  };
+  std::vector<Step> steps = {[] { Perform(9994); }, [] { Perform(10008); },
+                             [] { AnswerAlert(); }, [] {}};
+  steps.push_back([] {
+    TActivityPanelHandler* activity = GetGuideShell()->Activity();
+    ASSERT_NE(activity, nullptr);
+    TFloatPalette* window = activity->PanelWindow();
+    ASSERT_EQ(window->PanelCount(), 6);
+    EXPECT_EQ(FrontIndex(window), 2) << "the picture panel comes first";
+    EXPECT_EQ(TitleOf(window->GetPanel(1)), "Start");
+    EXPECT_EQ(TitleOf(window->GetPanel(2)), "Picture") << "panel 10340 stands in for the picture library";
+    EXPECT_EQ(TitleOf(window->GetPanel(6)), "Done");
+  });
+  for (const Click& click : clicks) {
+    steps.push_back([&click] {
+      SCOPED_TRACE(click.tab);
+      gApplication->ProcessPendingCommands();  // what the last click posted
+      TActivityPanelHandler* activity = GetGuideShell()->Activity();
+      ASSERT_NE(activity, nullptr);
+      TFloatPalette* window = activity->PanelWindow();
+      EXPECT_EQ(GuideTitleOf(window)->ClickTab(click.tab), click.comesForward);
+      EXPECT_EQ(FrontIndex(window), click.frontAfter);
+      EXPECT_EQ(QueuedGuideCommands(), click.posted);
+    });
+  }
+  steps.push_back([] {
+    gApplication->ProcessPendingCommands();
+    EXPECT_EQ(GetGuideShell()->Activity(), nullptr) << "10200 ended it";
+    EXPECT_EQ(GetGuideShell()->ShownGuideWindow(), GetGuideShell()->CachedGuideWindow(9994));
+  });
+  EXPECT_EQ(RunGuided("guided-steps", steps), 0);
+}
+
+TEST(ActivityStepsTest, MissingSourcesAreHiddenAndTheRestCloseUp) {
+  struct Case {
+    const char* found;  // the one source supplied, or none
+    bool photoPanelInFront;
+    bool scanShown, cameraShown;
+    int32_t cameraLeft;
+    int32_t heightLost;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, false, false, false, 146, 90},  // nothing supplied: the panel shrinks
+      {"Digital Camera", false, false, true, 146 - 71, 0},
+      {"Digital Camera", true, false, true, 146 - 80, 0},
+      {"Scanner", true, true, false, 146, 0},
+  };
+  static const char* found = nullptr;
+  GetGuideSourceNames().formatNamed = [](const char* name) { return found != nullptr && std::strcmp(name, found) == 0; };
+  std::vector<Step> steps;
+  for (const Case& c : cases) {
+    steps.push_back([&c] {
+      SCOPED_TRACE(c.found != nullptr ? c.found : "none");
+      found = c.found;
+      TFloatPalette* window = NewGuideWindow();
+      TPalettePanel* sources = AddGuidePanel(window, kSourcePanel);
+      const int32_t height = sources->GetSize().v;
+      if (c.photoPanelInFront) {
+        AddGuidePanel(window, kFallbackPicturePanel);
+        window->SelectPanelAt(2, false);
+      } else {
+        window->SelectPanelAt(1, false);
+      }
+      HideMissingSources(window);
+      TView* scan = sources->FindSubView(FourCC("Scan"));
+      TView* camera = sources->FindSubView(FourCC("Cam "));
+      ASSERT_NE(scan, nullptr);
+      ASSERT_NE(camera, nullptr);
+      EXPECT_EQ(scan->IsShown(), c.scanShown);
+      EXPECT_EQ(scan->IsEnabled(), c.scanShown);
+      EXPECT_EQ(camera->IsShown(), c.cameraShown);
+      EXPECT_EQ(sources->FindSubView(FourCC("CamL"))->IsShown(), c.cameraShown);
+      EXPECT_EQ(camera->GetLocation().h, c.cameraLeft);
+      if (!c.photoPanelInFront) {
+        EXPECT_EQ(height - sources->GetSize().v, c.heightLost);
+      }
+      CloseAndFreeGuidedWindow(window);
+    });
+  }
+  EXPECT_EQ(RunGuided("guided-sources", steps), 0);
+  GetGuideSourceNames() = GuideSourceNames{};
+}
+
+}  // namespace
