@@ -42,17 +42,24 @@ void SetPortPenSize(int16_t width, int16_t height) {
   port->penHeight = height;
 }
 
-void SetPortPenMode(int16_t mode) {
-  DrawingPort* port = GetCurrentPort();
-  int mix;
+namespace {
+
+int MixForPenMode(int16_t mode) {
   switch (mode) {
     case 1:
-    case 8: mix = R2_COPYPEN; break;
-    case 9: mix = R2_MERGEPEN; break;
-    case 10: mix = R2_XORPEN; break;
-    case 11: mix = R2_NOTMASKPEN; break;
+    case 8: return R2_COPYPEN;
+    case 9: return R2_MERGEPEN;
+    case 10: return R2_XORPEN;
+    case 11: return R2_NOTMASKPEN;
     default: RaiseFailure(kUnimplemented);
   }
+}
+
+}  // namespace
+
+void SetPortPenMode(int16_t mode) {
+  DrawingPort* port = GetCurrentPort();
+  const int mix = MixForPenMode(mode);
   if (mode == 10 && port->penPattern == kSolidForePattern) SetPortPenPattern(kSolidBackPattern);
   if (PortDC() != nullptr) SetROP2(PortDC(), mix);
   port->penMode = mode;
@@ -164,8 +171,15 @@ void InvertShortRectAlt(const ShortRect& rect) {
 void PaintOvalWithPen(const ShortRect& rect) {
   DrawingPort* port = GetCurrentPort();
   if (PortDC() == nullptr || port->penBrush == nullptr) return;
+  HDC dc = PortDC();
+  // Painted in the pen's mode, as lines and frames are: a tracker's
+  // inverting feedback painted twice leaves the window as it was.
   HRGN oval = CreateEllipticRgn(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
-  FillRgn(PortDC(), oval, port->penBrush);
+  const int oldMix = SetROP2(dc, MixForPenMode(port->penMode));
+  HGDIOBJ oldBrush = SelectObject(dc, port->penBrush);
+  PaintRgn(dc, oval);
+  SelectObject(dc, oldBrush);
+  SetROP2(dc, oldMix);
   DeleteObject(oval);
 }
 

@@ -134,9 +134,9 @@ TEST(SelectionToolsTest, MarqueeDragsMakeTheRectangleTheKeysAsk) {
 // only: a row across the middle shows white inside the outline. Disabled
 // while the fault is open: the ants fill the whole ellipse (40 black pixels
 // on that row inside the outline).
-TEST(SelectionToolsTest, DISABLED_AnEllipseDragSelectsItsInsideAndTheAntsGoRoundIt) {
+TEST(SelectionToolsTest, AnEllipseDragSelectsItsInsideAndTheAntsGoRoundIt) {
   uint8_t centre = 0, corner = 255;
-  int antsInside = -1, antsOnTheRow = 0;
+  int antsInside = -1, antsRound = 0;
   std::vector<Step> steps{NewTestDocument()};
   steps.push_back([&] {
     DrawAtIdle();
@@ -148,18 +148,22 @@ TEST(SelectionToolsTest, DISABLED_AnEllipseDragSelectsItsInsideAndTheAntsGoRound
     DrawAtIdle(10);
     SaveScreen("marquee-ellipse");
     const POINT at = ViewOnScreen(FirstView());
+    // Black ants anywhere round the ellipse (inscribed in rows 10-70,
+    // columns 10-110), none well inside it.
     antsInside = 0;
-    for (int32_t h = 10; h < 110; ++h) {
-      const bool black = ScreenPixel(at.x + h, at.y + 40) == 0;
-      antsOnTheRow += black;
-      if (h >= 20 && h < 100) antsInside += black;
-    }
+    for (int32_t v = 8; v < 72; ++v)
+      for (int32_t h = 8; h < 112; ++h) {
+        if (ScreenPixel(at.x + h, at.y + v) != 0) continue;
+        const double dv = (v - 40) / 30.0, dh = (h - 60) / 50.0;
+        if (dv * dv + dh * dh < 0.8 * 0.8) ++antsInside;
+        else ++antsRound;
+      }
     marquee->SetShape(TMarqueeTool::kRectangle);
   });
   EXPECT_EQ(RunScript("marquee-ellipse", std::move(steps)), 0);
   EXPECT_EQ(centre, 255);
   EXPECT_EQ(corner, 0);
-  EXPECT_GT(antsOnTheRow, 0);
+  EXPECT_GT(antsRound, 50);
   EXPECT_EQ(antsInside, 0) << "the ants fill the ellipse (see marquee-ellipse.png)";
 }
 
