@@ -48,10 +48,8 @@ bool FindPhoto(const PngImage& shot, Box& box) {
   return false;
 }
 
-// Disabled: with the tools palette's start-up the screen after Select > All
-// never settles and the drag does not show the pixels moved; the move itself
-// is covered by MoveToolTest. Enable once the display session is mended.
-TEST_F(PersonAtTheDisplay, DISABLED_DraggedAndNudgedPixelsAreSavedWhereTheScreenShowedThem) {
+// With the marquee chosen, a drag inside the selection moves its pixels.
+TEST_F(PersonAtTheDisplay, DraggedAndNudgedPixelsAreSavedWhereTheScreenShowedThem) {
   for (const char* tool : {"/usr/bin/cjpeg"})
     if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
   const fs::path folder = fs::path(kOutput) / "move-on-display-files";
