@@ -66,9 +66,10 @@ TEST_F(PersonAtTheDisplay, DraggedAndNudgedPixelsAreSavedWhereTheScreenShowedThe
   ASSERT_TRUE(FindPhoto(opened, box));
 
   // Select > All, then the pointer over the photo drags the selected pixels.
+  // From here on the ants march, so the screen settles apart from them.
   PngImage step;
   Tool("key ctrl+a");
-  ASSERT_TRUE(Settled("selected", step));
+  ASSERT_TRUE(Settled("selected", step, true));
   const int x0 = box.left + 60, y0 = box.top + 50;
   Tool(At(x0, y0) + " sleep 0.3 mousedown 1 sleep 0.3");
   for (const auto& [dx, dy] : {std::pair{2, 3}, {8, 12}, {14, 21}, {20, 30}}) Tool(At(x0 + dx, y0 + dy) + " sleep 0.3");
@@ -89,30 +90,30 @@ TEST_F(PersonAtTheDisplay, DraggedAndNudgedPixelsAreSavedWhereTheScreenShowedThe
   })) << "the arrow keys did not nudge the pixels (see " << name_ << "-nudged.png): " << std::hex
        << PixelAt(nudged, box.left + 32, box.top + 40) << " " << PixelAt(nudged, box.left + 21, box.top + 60) << " at "
        << std::dec << box.left << "," << box.top;
-  ASSERT_TRUE(Settled("nudged", nudged));
+  ASSERT_TRUE(Settled("nudged", nudged, true));
 
   // Alt+Ctrl drags only the outline: the pixels stay.
   Tool(At(x0 + 40, y0 + 40) + " keydown ctrl keydown alt sleep 0.3 mousedown 1 sleep 0.3");
   for (int d : {3, 10, 25}) Tool(At(x0 + 40 + d, y0 + 40 + d) + " sleep 0.3");
   Tool("mouseup 1 sleep 0.2 keyup alt keyup ctrl");
   PngImage outline;
-  ASSERT_TRUE(Settled("outline-moved", outline));
+  ASSERT_TRUE(Settled("outline-moved", outline, true));
   EXPECT_TRUE(NearColour(PixelAt(outline, box.left + 22 + 100, box.top + 30 + 60), ColourAt(100, 60)))
       << "the pixels moved with the outline (see " << name_ << "-outline-moved.png)";
 
   // File > Save As in the native format.
   Tool("key alt+f");
-  ASSERT_TRUE(Settled("file-menu", step));
+  ASSERT_TRUE(Settled("file-menu", step, true));
   Tool("key v");
-  ASSERT_TRUE(Settled("save-dialog", step));
+  ASSERT_TRUE(Settled("save-dialog", step, true));
   Tool("key alt+n");
   Type(InsideName(folder / "moved"), 20);
-  ASSERT_TRUE(Settled("save-typed", step));
+  ASSERT_TRUE(Settled("save-typed", step, true));
   Tool("key Return");
   const fs::path saved = folder / "moved.KQD";
   ASSERT_TRUE(WaitFor([&] { return fs::exists(saved) || running_->Ended() >= 0; }, std::chrono::seconds(60)))
       << "nothing was saved as " << saved << " (see " << Log() << ")";
-  ASSERT_TRUE(Settled("saved", step));
+  ASSERT_TRUE(Settled("saved", step, true));
   const fs::path ppm = folder / "moved.ppm";
   ASSERT_EQ(std::system(("'" + std::string(LUMI_BIN_DIR) + "/kqconvert' '" + saved.string() + "' '" + ppm.string() + "'")
                             .c_str()),

@@ -333,12 +333,24 @@ class PersonAtTheDisplay : public testing::Test {
   }
   std::string Log() const { return kOutput + "/" + name_ + ".log"; }
   // Takes screenshots until two in a row are the same.
-  bool Settled(const std::string& step, PngImage& shot) {
+  // With antsMayMarch, pixels that are black or white in either shot do not
+  // count: the marching ants of a selection change them all the time.
+  bool Settled(const std::string& step, PngImage& shot, bool antsMayMarch = false) {
     PngImage before;
+    const auto sameApartFromAnts = [](const PngImage& a, const PngImage& b) {
+      if (a.pixels.size() != b.pixels.size()) return false;
+      for (size_t i = 0; i < a.pixels.size(); ++i) {
+        if (a.pixels[i] == b.pixels[i]) continue;
+        const auto ant = [](uint32_t p) { return (p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0xFFFFFF; };
+        if (!ant(a.pixels[i]) && !ant(b.pixels[i])) return false;
+      }
+      return true;
+    };
     const bool settled = WaitFor(
         [&] {
           if (!Screenshot(*server_, name_ + "-" + step, shot)) return false;
-          const bool same = !before.pixels.empty() && shot.pixels == before.pixels;
+          const bool same = !before.pixels.empty() &&
+                            (antsMayMarch ? sameApartFromAnts(shot, before) : shot.pixels == before.pixels);
           before = shot;
           return same;
         },
