@@ -16,6 +16,8 @@ int gQuietPasses = 0;
 // Passes without a message taken before the timer may rest: the pass after
 // an event and the one after it run at the interval.
 constexpr int kQuietPassesBeforeRest = 2;
+// Rests shorter than this are not taken.
+constexpr uint64_t kShortestRest = 250;
 
 void RunAtInterval(HWND frame) {
   if (!gResting) return;
@@ -65,7 +67,8 @@ void AfterPeriodicPass(bool ran) {
   // Only the normal interval rests; alerts and outside calls set their own.
   const bool quiet = ran && gQuietPasses >= kQuietPassesBeforeRest && gInterval == kPeriodicTimerInterval;
   const uint64_t untilWork = uint64_t(gApplication->TicksUntilIdleWork()) * 1000 / 60;
-  if (!quiet || untilWork <= gInterval) {
+  // Work due soon (an outline's ants) keeps the interval as it is.
+  if (!quiet || untilWork < kShortestRest) {
     RunAtInterval(frame);
     return;
   }

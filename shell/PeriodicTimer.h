@@ -2,8 +2,8 @@
 // Timer 0 of the frame window, which drives the idle pass: 50 ms normally,
 // slower while an outside call or an alert runs, paused around OLE work.
 // While the program is quiet (no message taken for two passes and no idle
-// work due within the interval) it rests: it fires only when the next idle
-// work is due, at least once a second, until a message arrives.
+// work due within a quarter of a second) it rests: it fires only when the
+// next idle work is due, at least once a second, until a message arrives.
 #include "platform/user/WindowTypes.h"
 
 constexpr UINT kPeriodicTimerInterval = 50;
