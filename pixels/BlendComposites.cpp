@@ -8,6 +8,7 @@
 #include "pixels/BlendRoutines.h"
 #include "pixels/BlendStepRows.h"
 #include "pixels/BlendTables.h"
+#include "pixels/CoverageUnionRows.h"
 
 using namespace blend;
 
@@ -301,12 +302,7 @@ void HardLightOpacity(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCo
 
 void CoverageUnion(uint8_t* p, uint8_t* q, BlendCount rows, BlendCount cols, BlendRowBytes pRB,
                    BlendRowBytes qRB) {
-  for (int r = 0; r < rows; ++r, p += pRB, q += qRB)
-    for (int j = 0; j < cols; ++j) {
-      const int u = 255 - Mul1(255 - p[j], 255 - q[j]);
-      q[j] = uint8_t(u);
-      p[j] = uint8_t(Div1(p[j], u));
-    }
+  CoverageUnionRows(p, q, rows, cols, pRB, qRB);
 }
 
 void CoverageRemove(uint8_t* p, uint8_t* q, BlendCount rows, BlendCount cols, BlendRowBytes pRB,

@@ -36,8 +36,8 @@ void SetSystemDialogUp(bool on) { gSystemDialogUp = on; }
 bool SystemDialogUp() { return gSystemDialogUp; }
 bool InsideIdleTick() { return gInsideIdle; }
 
-void IdleTick() {
-  if (TickHeldOff()) return;
+bool IdleTick() {
+  if (TickHeldOff()) return false;
   auto& services = GetIdleTickServices();
   gInsideIdle = true;
   struct Clear {
@@ -56,4 +56,5 @@ void IdleTick() {
     StatusSources& status = GetStatusSources();
     UpdateStatusBarInfo(status.currentImageWindow ? status.currentImageWindow() : nullptr);
   });
+  return true;
 }

@@ -5,7 +5,8 @@
 // button is down or captured, while a print job is open, and inside itself.
 #include <functional>
 
-void IdleTick();
+// Answers false when the tick was held off.
+bool IdleTick();
 
 // Set while a failure alert is pending or shown.
 void SetErrorAlertPending(bool on);

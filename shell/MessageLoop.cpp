@@ -23,7 +23,7 @@ bool IsKeyMessage(UINT m) {
 }
 }  // namespace
 
-void PeriodicTimerProc(HWND, UINT, UINT_PTR, DWORD) { IdleTick(); }
+void PeriodicTimerProc(HWND, UINT, UINT_PTR, DWORD) { AfterPeriodicPass(IdleTick()); }
 
 UINT TrackMouseButtonMessage(UINT message, WPARAM wParam) {
   switch (message) {
@@ -47,6 +47,8 @@ bool IsEditControl(HWND window) {
 int RunMessageLoop() {
   AllowPeriodicTimer(true);
   SetPeriodicTimerInterval(kPeriodicTimerInterval);
+  // Any message but a timer's wakes a resting timer.
+  SetMessageTakenHook([](const MSG&) { NotePeriodicActivity(); });
   MSG msg{};
   while (GetMessage(&msg, nullptr, 0, 0)) {
     const bool edit = IsEditControl(msg.hwnd);
@@ -96,6 +98,7 @@ int RunMessageLoop() {
     }
     DispatchMessage(&msg);
   }
+  SetMessageTakenHook(nullptr);
   AllowPeriodicTimer(false);
   return int(msg.wParam);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Timer 0 of the frame window, which drives the idle pass: 50 ms normally,
 // slower while an outside call or an alert runs, paused around OLE work.
+// While the program is quiet (no message taken for two passes and no idle
+// work due within a quarter of a second) it rests: it fires only when the
+// next idle work is due, at least once a second, until a message arrives.
 #include "platform/user/WindowTypes.h"
 
 constexpr UINT kPeriodicTimerInterval = 50;
@@ -10,6 +13,13 @@ constexpr UINT kPeriodicTimerInterval = 50;
 UINT_PTR SetPeriodicTimerInterval(UINT milliseconds);
 bool PausePeriodicTimer();
 bool ResumePeriodicTimer();
+// After a pass of the timer (ran: the idle tick was not held off): rests
+// the timer when nothing needs it soon.
+void AfterPeriodicPass(bool ran);
+// A message was taken: the timer runs at its interval again.
+void NotePeriodicActivity();
+constexpr UINT kRestingTimerInterval = 1000;
+
 // The message loop allows the timer when it starts.
 void AllowPeriodicTimer(bool allowed);
 bool PeriodicTimerAllowed();

@@ -72,6 +72,11 @@ int64_t GetBaseReserve(int64_t physical) {
   return physical / 12 + kBaseReserveExtra;
 }
 
+int ReadMemoryUsagePercent() {
+  const int percent = GetIniInt("MEMORYUSAGE", 0);
+  return percent >= 1 && percent <= 100 ? percent : kDefaultUsagePercent;
+}
+
 int GetMemoryUsagePercent() {
   const int percent = GetIniInt("MEMORYUSAGE", 0);
   if (percent >= 1 && percent <= 100) return percent;
@@ -79,13 +84,8 @@ int GetMemoryUsagePercent() {
   return kDefaultUsagePercent;
 }
 
-void SetMemoryUsagePercent(int percent) { PutIniInt("MEMORYUSAGE", percent); }
-
-int64_t SetUpApplicationMemory() {
-  const MemorySizes sizes = GetMemorySizes();
-  PutIniFigure("FreeB4SlopAdjust", sizes.physical);
-  int64_t available = sizes.physical - GetBaseReserve(sizes.physical);
-  int percent = GetMemoryUsagePercent();
+ImageBudget ComputeImageBudget(int64_t physical, int percent) {
+  int64_t available = physical - GetBaseReserve(physical);
   int64_t budget;
   if (available < kLeastImageBudget) {
     available = kLeastImageBudget;
@@ -98,7 +98,18 @@ int64_t SetUpApplicationMemory() {
       percent = int(104857600 / available);
     }
   }
-  budget = std::min(budget, kLargest32BitFigure);
+  return {available, percent, std::min(budget, kLargest32BitFigure)};
+}
+
+void SetMemoryUsagePercent(int percent) { PutIniInt("MEMORYUSAGE", percent); }
+
+int64_t SetUpApplicationMemory() {
+  const MemorySizes sizes = GetMemorySizes();
+  PutIniFigure("FreeB4SlopAdjust", sizes.physical);
+  const ImageBudget image = ComputeImageBudget(sizes.physical, GetMemoryUsagePercent());
+  const int64_t available = image.available;
+  const int percent = image.percent;
+  int64_t budget = image.budget;
   if (!gRecorded.recorded) {
     gRecorded.availableKilobytes = int32_t(std::min(available / 1024, kLargest32BitFigure));
     gRecorded.percent = percent;

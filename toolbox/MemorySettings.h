@@ -12,6 +12,21 @@ int64_t GetBaseReserve(int64_t physical);
 int GetMemoryUsagePercent();
 void SetMemoryUsagePercent(int percent);
 
+// MEMORYUSAGE as it stands (50 for none or a value outside 1..100),
+// writing nothing back.
+int ReadMemoryUsagePercent();
+
+// The memory above the base reserve of this much physical memory, and the
+// image budget the percentage gives of it (at least 1 MB, at most 2^31 - 1;
+// with less than 1 MB available the percentage answered is 100, with a
+// budget that would fall below 1 MB the share 1 MB is of it).
+struct ImageBudget {
+  int64_t available = 0;
+  int percent = 0;
+  int64_t budget = 0;
+};
+ImageBudget ComputeImageBudget(int64_t physical, int percent);
+
 // The image budget in bytes, at least 1 MB and at most 2^31 - 1: the memory
 // above the base reserve times the usage percentage. Writes FreeB4SlopAdjust
 // and FreeSpace; the first call records the figures the memory dialog shows

@@ -4,7 +4,11 @@
 // pixels interleaved as RGBA, timed in the same run; x_vips is how many times
 // faster ours is. Both are timed in this process's processor time, so other
 // work on the machine does not count (libvips computes on a worker thread of
-// its own).
+// its own). Where pixman is at hand (the like-for-like peer: 8-bit integer
+// arithmetic, as ours) the same layers are composited with its OVER and
+// MULTIPLY; pixman works on premultiplied interleaved pixels, so both layers
+// are converted to that form once, outside the timed loop, and x_pixman is
+// how many times faster ours is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +19,10 @@
 #include "bench/imagedata/BenchMemory.h"
 #include "bench/pixels/VipsCounters.h"
 #include "imagedata/PlaneRows.h"
+
+#if LUMI_BENCH_PIXMAN
+#include <pixman.h>
+#endif
 
 namespace {
 
@@ -72,6 +80,18 @@ struct Layers {
     return rgba;
   }
 
+  // A layer as pixman holds it: 0xAARRGGBB, each colour premultiplied by the
+  // transparency (rounded).
+  static std::vector<uint32_t> Premultiplied(const std::vector<uint8_t> (&rows)[4]) {
+    std::vector<uint32_t> pixels(kPixels);
+    for (size_t i = 0; i < kPixels; ++i) {
+      const uint32_t a = rows[3][i];
+      auto pre = [&](int c) { return (uint32_t(rows[c][i]) * a + 127) / 255; };
+      pixels[i] = (a << 24) | (pre(0) << 16) | (pre(1) << 8) | pre(2);
+    }
+    return pixels;
+  }
+
   // The destination as it was before the last composite.
   void Restore() {
     for (int16_t c = 0; c < 3; ++c) CopyPlaneRowsIn(*destination[c], kBounds, destinationRows[c].data(), kSide);
@@ -126,7 +146,29 @@ void RunComposite(benchmark::State& state, BlendMode mode, const char* vipsMode)
   vips.Release(base);
   vips.Release(overlay);
   if (failed) return state.SkipWithError("the composite failed");
-  ReportBesideVips(state, double(kPixels) * double(state.iterations()) / 1e6, ours, theirs);
+  const double megapixels = double(kPixels) * double(state.iterations()) / 1e6;
+  ReportBesideVips(state, megapixels, ours, theirs);
+#if LUMI_BENCH_PIXMAN
+  // The peer on the same layers, converted before any timing.
+  const std::vector<uint32_t> sourcePixels = Layers::Premultiplied(layers.sourceRows);
+  const std::vector<uint32_t> destinationPixels = Layers::Premultiplied(layers.destinationRows);
+  std::vector<uint32_t> target = destinationPixels;
+  pixman_image_t* overlayImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide,
+                                                          const_cast<uint32_t*>(sourcePixels.data()), kSide * 4);
+  pixman_image_t* baseImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, target.data(), kSide * 4);
+  const pixman_op_t op = mode == kBlendMultiply ? PIXMAN_OP_MULTIPLY : PIXMAN_OP_OVER;
+  double pixman = 0;
+  for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+    std::copy(destinationPixels.begin(), destinationPixels.end(), target.begin());
+    const double start = ProcessSeconds();
+    pixman_image_composite32(op, overlayImage, nullptr, baseImage, 0, 0, 0, 0, 0, 0, kSide, kSide);
+    pixman += ProcessSeconds() - start;
+  }
+  pixman_image_unref(overlayImage);
+  pixman_image_unref(baseImage);
+  state.counters["pixman_MP/s"] = megapixels / pixman;
+  state.counters["x_pixman"] = pixman / ours;
+#endif
 }
 
 void CompositeNormal(benchmark::State& state) { RunComposite(state, kBlendNormal, "over"); }

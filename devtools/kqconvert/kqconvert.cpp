@@ -1,4 +1,8 @@
-// kqconvert IN OUT [quality=N]
+// kqconvert [--memory MB] IN OUT [quality=N]
+//
+// The image memory is what the program's memory settings give it (the
+// percentage of the memory above the base reserve), or MB megabytes when
+// --memory names them; images larger than that go through the scratch file.
 //
 // Opens IN as the program opens a file named on its command line (the
 // registry identifies the file by its name and its contents, and the
@@ -26,6 +30,7 @@
 #include <cerrno>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -53,16 +58,30 @@
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileAndResourceLayer.h"
+#include "toolbox/MemoryCheck.h"
+#include "toolbox/MemorySettings.h"
 #include "toolbox/ResourceManager.h"
 #include "toolbox/StringList.h"
 
 namespace {
 
-constexpr int64_t kMemoryBudget = int64_t(256) << 20;
+constexpr long long kLargest32Bit = 0x7FFFFFFF;
+
+// The image memory --memory names, 0 for the settings' own.
+int64_t gMemoryBudget = 0;
 
 int Usage() {
-  std::fprintf(stderr, "usage: kqconvert IN OUT [quality=0..6]\n");
+  std::fprintf(stderr, "usage: kqconvert [--memory MB] IN OUT [quality=0..6]\n");
   return 1;
+}
+
+// Whole megabytes from 1 up to what a 32-bit figure holds; 0 for anything else.
+int64_t MegabytesOf(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long long megabytes = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != 0 || megabytes < 1 || megabytes > (kLargest32Bit >> 20)) return 0;
+  return int64_t(megabytes) << 20;
 }
 
 std::string Lower(std::string text) {
@@ -119,12 +138,17 @@ class Environment {
       InitResourceLayer(first_, second_, nullptr);
       LoadStringListBases();
       GiveFailureAlertsTheirTexts();
+      // The program's settings file, read for the memory settings only.
+      SetProgramIniFile(first_);
     }
     std::string pattern = (std::filesystem::temp_directory_path() / "kqconvert-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return false;
     scratch_ = pattern;
     MapDriveToFolder('S', scratch_);
-    GetVMStartupServices().applicationMemory = [] { return kMemoryBudget; };
+    GetVMStartupServices().applicationMemory = [] {
+      if (gMemoryBudget > 0) return gMemoryBudget;
+      return ComputeImageBudget(GetMemorySizes().physical, ReadMemoryUsagePercent()).budget;
+    };
     FailureFrame frame;
     const bool started = frame.Try([] {
       VMSetUp("S:\\", "");
@@ -333,6 +357,15 @@ NetpbmResult WriteNetpbm(TImageDocument& document, const std::string& hostPath) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--memory") == 0) {
+    if (argc < 3 || (gMemoryBudget = MegabytesOf(argv[2])) == 0) {
+      std::fprintf(stderr, "kqconvert: --memory takes whole megabytes from 1 to %lld\n",
+                   static_cast<long long>(kLargest32Bit >> 20));
+      return Usage();
+    }
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 3 || argc > 4) return Usage();
   const std::string in = argv[1], out = argv[2];
   int quality = -1;

@@ -27,11 +27,12 @@ long LeadingNumber(std::string_view text) {
 
 }  // namespace
 
-bool ReadNetpbm(const std::vector<uint8_t>& b, NetpbmImage& image) {
+bool ReadNetpbmHeader(const uint8_t* bytes, size_t available, uint64_t fileSize, NetpbmHeader& header) {
+  const std::string_view b(reinterpret_cast<const char*>(bytes), available);
   size_t p = 0;
   auto skipSpace = [&] {
     for (;;) {
-      while (p < b.size() && std::isspace(b[p])) ++p;
+      while (p < b.size() && std::isspace(static_cast<unsigned char>(b[p]))) ++p;
       if (p < b.size() && b[p] == '#') {
         while (p < b.size() && b[p] != '\n') ++p;
       } else {
@@ -43,7 +44,7 @@ bool ReadNetpbm(const std::vector<uint8_t>& b, NetpbmImage& image) {
     skipSpace();
     long v = 0;
     bool any = false;
-    while (p < b.size() && std::isdigit(b[p])) v = Saturated(v, b[p++] - '0'), any = true;
+    while (p < b.size() && std::isdigit(static_cast<unsigned char>(b[p]))) v = Saturated(v, b[p++] - '0'), any = true;
     return any ? v : -1;
   };
   if (b.size() < 2 || b[0] != 'P') return false;
@@ -56,7 +57,7 @@ bool ReadNetpbm(const std::vector<uint8_t>& b, NetpbmImage& image) {
     maxval = number();
     ++p;  // the one blank before the samples
   } else if (b[1] == '7') {
-    const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
+    const std::string_view text = b;
     const size_t end = text.find("ENDHDR\n");
     if (end == std::string_view::npos) return false;
     auto field = [&](std::string_view key) -> long {
@@ -74,11 +75,19 @@ bool ReadNetpbm(const std::vector<uint8_t>& b, NetpbmImage& image) {
   if (width <= 0 || height <= 0 || width > kNetpbmMaxSide || height > kNetpbmMaxSide || maxval != 255 ||
       channels < 1 || channels > 4)
     return false;
-  const size_t n = size_t(width) * size_t(height) * size_t(channels);
-  if (p > b.size() || b.size() - p < n) return false;
-  image.width = int(width);
-  image.height = int(height);
-  image.channels = int(channels);
-  image.pixels.assign(b.begin() + long(p), b.begin() + long(p + n));
+  const uint64_t n = uint64_t(width) * uint64_t(height) * uint64_t(channels);
+  if (p > b.size() || fileSize < p || fileSize - p < n) return false;
+  header = {int(width), int(height), int(channels), p};
+  return true;
+}
+
+bool ReadNetpbm(const std::vector<uint8_t>& b, NetpbmImage& image) {
+  NetpbmHeader header;
+  if (!ReadNetpbmHeader(b.data(), b.size(), b.size(), header)) return false;
+  const size_t n = size_t(header.width) * size_t(header.height) * size_t(header.channels);
+  image.width = header.width;
+  image.height = header.height;
+  image.channels = header.channels;
+  image.pixels.assign(b.begin() + long(header.offset), b.begin() + long(header.offset + n));
   return true;
 }

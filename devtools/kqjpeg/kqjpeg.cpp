@@ -3,36 +3,61 @@
 //   kqjpeg encode IN.ppm|IN.pgm OUT.jpg INDEX   (quality index 0 to 6)
 // A file the codec refuses ends the program with status 2 and the error code
 // and the codec's text on standard error.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "devtools/kqjpeg/FileBytes.h"
 #include "devtools/kqjpeg/Netpbm.h"
 #include "jpeg/CodecStreamEntries.h"
 #include "jpeg/JPEGReader.h"
 #include "jpeg/JPEGWriter.h"
 #include "toolbox/Failure.h"
+#include "toolbox/FileErrors.h"
 
 namespace {
 
-// The whole file in one read.
-bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  bytes.resize(size_t(size));
-  in.seekg(0);
-  return size == 0 || bool(in.read(reinterpret_cast<char*>(bytes.data()), size));
-}
+// An output file that goes again unless it was finished: a refused or
+// broken input leaves nothing half-written behind.
+class OutputFile {
+ public:
+  explicit OutputFile(const char* path) : path_(path), file_(std::fopen(path, "wb")) {}
+  ~OutputFile() {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    if (!kept_) std::remove(path_);
+  }
+  std::FILE* get() const { return file_; }
+  // Closes the file; false when its last bytes could not be written.
+  bool Keep() {
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    kept_ = closed;
+    if (!closed) std::remove(path_);
+    return closed;
+  }
 
-bool WriteFile(const char* path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
+ private:
+  const char* path_;
+  std::FILE* file_;
+  bool kept_ = false;
+};
+
+struct InputFile {
+  explicit InputFile(const char* path) : file(std::fopen(path, "rb")) {}
+  ~InputFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  std::FILE* file;
+};
+
+int CannotWrite(const char* path) {
+  std::fprintf(stderr, "kqjpeg: cannot write %s\n", path);
+  return 1;
 }
 
 int Refused(ErrorCode error) {
@@ -45,84 +70,108 @@ int Refused(ErrorCode error) {
   return 2;
 }
 
+std::string NetpbmHeaderText(const JPEGHeaderInfo& info) {
+  const std::string size = std::to_string(info.width) + " " + std::to_string(info.height);
+  if (info.channels == 1) return "P5\n" + size + "\n255\n";
+  if (info.channels == 3) return "P6\n" + size + "\n255\n";
+  return "P7\nWIDTH " + std::to_string(info.width) + "\nHEIGHT " + std::to_string(info.height) +
+         "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n";
+}
+
+// Each row goes to the output as it is decoded.
 int Decode(const char* inPath, const char* outPath) {
-  std::vector<uint8_t> data;
-  if (!ReadFile(inPath, data)) {
+  InputFile in(inPath);
+  if (in.file == nullptr) {
     std::fprintf(stderr, "kqjpeg: cannot read %s\n", inPath);
     return 1;
   }
-  MemoryByteSource source(data.data(), data.size());
+  FileByteSource source(in.file);
   TJPEGReader reader(source);
   JPEGHeaderInfo info;
-  std::vector<uint8_t> pixels;
+  std::unique_ptr<OutputFile> out;
+  bool writeFailed = false;
   FailureFrame outer;
   FailureFrame frame;
   if (!frame.Try([&] {
-        int32_t rowBytes = reader.ReadHeader(info, false);
+        const int32_t rowBytes = reader.ReadHeader(info, false);
         if (info.channels == 2) RaiseFailure(kJPEGReadErr);
-        // The output grows as rows arrive: a header that claims more than
-        // the data holds costs no more than the rows that decode.
+        out = std::make_unique<OutputFile>(outPath);
+        const std::string header = NetpbmHeaderText(info);
+        writeFailed = out->get() == nullptr || std::fwrite(header.data(), 1, header.size(), out->get()) != header.size();
         std::vector<uint8_t> row(size_t(rowBytes), 0);
-        for (int y = 0; y < info.height; ++y) {
+        for (int y = 0; y < info.height && !writeFailed; ++y) {
           reader.ReadRow(row.data());
-          pixels.insert(pixels.end(), row.begin(), row.end());
+          writeFailed = std::fwrite(row.data(), 1, row.size(), out->get()) != row.size();
         }
-        reader.Finish();
+        if (!writeFailed) reader.Finish();
       })) {
     frame.Catch();
     return Refused(frame.Error());
   }
-  std::string header;
-  if (info.channels == 1) {
-    header = "P5\n" + std::to_string(info.width) + " " + std::to_string(info.height) + "\n255\n";
-  } else if (info.channels == 3) {
-    header = "P6\n" + std::to_string(info.width) + " " + std::to_string(info.height) + "\n255\n";
-  } else {
-    header = "P7\nWIDTH " + std::to_string(info.width) + "\nHEIGHT " + std::to_string(info.height) +
-             "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n";
-  }
-  std::vector<uint8_t> out(header.begin(), header.end());
-  out.insert(out.end(), pixels.begin(), pixels.end());
-  if (!WriteFile(outPath, out)) {
-    std::fprintf(stderr, "kqjpeg: cannot write %s\n", outPath);
-    return 1;
-  }
+  if (writeFailed || !out->Keep()) return CannotWrite(outPath);
   return 0;
 }
 
+// The header of the input is read first; then rows go to the encoder as they
+// are read, and the encoder's bytes to the output file.
 int Encode(const char* inPath, const char* outPath, int index) {
-  std::vector<uint8_t> data;
-  NetpbmImage image;
-  if (!ReadFile(inPath, data) || !ReadNetpbm(data, image)) {
+  // Headers longer than this (comments) are not taken.
+  constexpr size_t kHeaderLimit = 64 * 1024;
+  InputFile in(inPath);
+  NetpbmHeader image;
+  bool read = false;
+  if (in.file != nullptr && std::fseek(in.file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(in.file);
+    std::vector<uint8_t> head(std::min<size_t>(kHeaderLimit, size_t(std::max(size, 0L))));
+    read = size >= 0 && std::fseek(in.file, 0, SEEK_SET) == 0 &&
+           std::fread(head.data(), 1, head.size(), in.file) == head.size() &&
+           ReadNetpbmHeader(head.data(), head.size(), uint64_t(size), image) &&
+           std::fseek(in.file, long(image.offset), SEEK_SET) == 0;
+  }
+  if (!read) {
     std::fprintf(stderr, "kqjpeg: cannot read %s as PGM, PPM or PAM of at most %d x %d\n", inPath,
                  kNetpbmMaxSide, kNetpbmMaxSide);
     return 1;
   }
-  MemoryByteSink sink;
-  TJPEGWriter writer(sink);
-  JPEGWriteRequest request;
-  request.qualityIndex = index;
-  request.xResolution = request.yResolution = 72;
-  request.width = int16_t(image.width);
-  request.height = int16_t(image.height);
-  request.colours = int16_t(image.channels);
-  request.colourOption = image.channels == 1 ? 2 : image.channels == 4 ? 1 : 0;
+  std::unique_ptr<OutputFile> out;
+  bool readFailed = false;
   FailureFrame outer;
   FailureFrame frame;
   if (!frame.Try([&] {
         CheckJPEGWriteSize(image.width, image.height);
+        out = std::make_unique<OutputFile>(outPath);
+        if (out->get() == nullptr) RaiseFailure(kIOErr);
+        FileByteSink sink(out->get());
+        TJPEGWriter writer(sink);
+        JPEGWriteRequest request;
+        request.qualityIndex = index;
+        request.xResolution = request.yResolution = 72;
+        request.width = int16_t(image.width);
+        request.height = int16_t(image.height);
+        request.colours = int16_t(image.channels);
+        request.colourOption = image.channels == 1 ? 2 : image.channels == 4 ? 1 : 0;
         writer.WriteImage(request, false);
-        writer.WritePixels(image.pixels.data(), image.pixels.size());
+        std::vector<uint8_t> row(size_t(image.width) * size_t(image.channels));
+        for (int y = 0; y < image.height; ++y) {
+          // The size was checked; a file that shrinks meanwhile ends here.
+          if (std::fread(row.data(), 1, row.size(), in.file) != row.size()) {
+            readFailed = true;
+            return;
+          }
+          writer.WritePixels(row.data(), row.size());
+        }
         writer.Finish();
         sink.Flush();
       })) {
     frame.Catch();
-    return Refused(frame.Error());
+    // The output's own failures are said as such; the rest is the codec's.
+    return frame.Error() == kIOErr && out != nullptr ? CannotWrite(outPath) : Refused(frame.Error());
   }
-  if (!WriteFile(outPath, sink.Data())) {
-    std::fprintf(stderr, "kqjpeg: cannot write %s\n", outPath);
+  if (readFailed) {
+    std::fprintf(stderr, "kqjpeg: cannot read %s\n", inPath);
     return 1;
   }
+  if (!out->Keep()) return CannotWrite(outPath);
   return 0;
 }
 

@@ -30,6 +30,7 @@
 #include "toolbox/PortRegion.h"
 #include "toolbox/RecentFiles.h"
 #include "toolbox/StringList.h"
+#include "toolbox/Ticks.h"
 #include "toolbox/UniqueName.h"
 #include "toolbox/WindowParts.h"
 
@@ -376,6 +377,27 @@ void TApplication::RunIdlePass(int phase) {
     IdleStep(node, phase);
     node = next;
   }
+}
+
+uint32_t TApplication::TicksUntilIdleWork() const {
+  if (queue_.HasReadyCommand() || IdleFrequency() != kNeverIdle) return 0;
+  const uint32_t now = GetTicks();
+  uint32_t soonest = kNeverIdle;
+  auto consider = [&](uint32_t last, uint32_t frequency) {
+    if (frequency == kNeverIdle) return;
+    const uint32_t passed = now - last;
+    soonest = std::min(soonest, passed >= frequency ? 0 : frequency - passed);
+  };
+  for (THandlerNode* chain : {idleChain_, GetTarget()})
+    for (THandlerNode* node = chain; node != nullptr; node = node->GetNextHandler()) {
+      consider(node->LastIdleTick(), node->IdleFrequency());
+      for (TAttachedHandler* b = node->FirstBehaviour(); b != nullptr; b = b->GetNext())
+        if (b->IsEnabled() && b->IdleFrequency() != kNeverIdle) {
+          const uint32_t due = b->NextIdleTime();
+          soonest = std::min(soonest, int32_t(due - now) <= 0 ? 0 : due - now);
+        }
+    }
+  return soonest;
 }
 
 void TApplication::SetUndoItemText(bool undo, CommandNumber) {

@@ -147,6 +147,11 @@ class TApplication : public TCommandHandler {
   // left the queue.
   int ProcessPendingCommands();
 
+  // Ticks until the idle pass has work: 0 with commands ready, with an
+  // application that asked for idle time, or a handler or behaviour in the
+  // idle or target chain already due; kNeverIdle when none asks for any.
+  uint32_t TicksUntilIdleWork() const;
+
   TCommandQueue& GetCommandQueue() { return queue_; }
   THandlerNode* IdleChain() const { return idleChain_; }
   int32_t IdlePhase() const { return idlePhase_; }

@@ -27,6 +27,10 @@ bool TCommandQueue::Contains(const TCommandBase* command) const {
   return std::find(items_.begin(), items_.end(), command) != items_.end();
 }
 
+bool TCommandQueue::HasReadyCommand() const {
+  return std::any_of(items_.begin(), items_.end(), [](const TCommandBase* c) { return c->ReadyToPerform(); });
+}
+
 TCommandBase* TCommandQueue::NextReadyCommand() {
   for (size_t i = items_.size(); i > 0; --i) {
     TCommandBase* command = items_[i - 1];

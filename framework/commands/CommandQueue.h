@@ -22,6 +22,8 @@ class TCommandQueue {
   // From the last element to the first, the first command that is ready.
   // Stay-queued commands are left in the queue; others are taken out.
   TCommandBase* NextReadyCommand();
+  // Whether NextReadyCommand would answer one.
+  bool HasReadyCommand() const;
 
  private:
   std::vector<TCommandBase*> items_;

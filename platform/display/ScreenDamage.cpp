@@ -35,7 +35,10 @@ bool Tighten(const Bitmap& surface, const uint32_t* copy, int width, RECT& r) {
 
 }  // namespace
 
-std::vector<RECT> ScreenDamage::Collect(const Bitmap& surface) {
+std::vector<RECT> ScreenDamage::Collect(Bitmap& drawn) {
+  // Only rows handed out for writing since the last look can differ.
+  const Bitmap::RowBand band = drawn.TakeTouchedRows();
+  const Bitmap& surface = drawn;
   const int width = surface.Width(), height = surface.Height();
   if (width != width_ || height != height_ || copy_.empty()) {
     width_ = width;
@@ -45,17 +48,18 @@ std::vector<RECT> ScreenDamage::Collect(const Bitmap& surface) {
       std::memcpy(copy_.data() + size_t(y) * size_t(width), surface.Row(y), size_t(width) * sizeof(uint32_t));
     return {RECT{0, 0, width, height}};
   }
+  if (band.top >= band.bottom) return {};
   // Runs of changed tiles, band by band; a run lining up with one of the band
   // above continues it downwards.
   std::vector<RECT> runs;
-  for (int y0 = 0; y0 < height; y0 += kTileHeight) {
+  for (int y0 = band.top - band.top % kTileHeight; y0 < band.bottom; y0 += kTileHeight) {
     const int y1 = std::min(height, y0 + kTileHeight);
     int runStart = -1;
     for (int x0 = 0;; x0 += kTileWidth) {
       bool changed = false;
       if (x0 < width) {
         const size_t bytes = size_t(std::min(width, x0 + kTileWidth) - x0) * sizeof(uint32_t);
-        for (int y = y0; y < y1 && !changed; ++y)
+        for (int y = std::max(y0, band.top), end = std::min(y1, band.bottom); y < end && !changed; ++y)
           changed = std::memcmp(surface.Row(y) + x0, copy_.data() + size_t(y) * size_t(width) + x0, bytes) != 0;
       }
       if (changed && runStart < 0) runStart = x0;

@@ -1,7 +1,8 @@
 #pragma once
 // Finds what changed on a 32-bit surface since the last look: it keeps a copy
 // of the pixels it last handed on and answers the areas that differ from it,
-// so that a display only sends what changed.
+// so that a display only sends what changed. Only the rows the surface handed
+// out for writing since the last look are compared.
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +20,7 @@ class ScreenDamage {
   // The areas of the surface that differ from the copy (all of it the first
   // time and after a change of size), at most one rectangle per run of
   // changed tiles; the copy then holds the surface.
-  std::vector<RECT> Collect(const Bitmap& surface);
+  std::vector<RECT> Collect(Bitmap& surface);
   // Forgets the copy: the next Collect answers the whole surface.
   void Reset();
 

@@ -585,7 +585,7 @@ int X11Display::Present() {
     XMapWindow(s.display, s.window);
   }
   s.FollowFrameState();
-  const Bitmap& surface = VirtualScreen::Surface();
+  Bitmap& surface = VirtualScreen::Surface();
   if (s.image == nullptr || surface.Width() != s.image->width || surface.Height() != s.image->height) {
     // The program set another screen size: the window follows.
     if (!s.MakeImage(surface.Width(), surface.Height())) return 0;

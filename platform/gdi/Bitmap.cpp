@@ -16,9 +16,23 @@ void Bitmap::Reset(int width, int height, int bitsPixel) {
   height_ = std::clamp(height, 0, kMaxBitmapSide);
   bitsPixel_ = bitsPixel;
   pixels_.assign(size_t(width_) * size_t(height_), 0u);
+  touchedTop_ = 0;
+  touchedBottom_ = height_;
 }
 
-void Bitmap::Fill(uint32_t value) { std::fill(pixels_.begin(), pixels_.end(), Quantize(value)); }
+void Bitmap::Fill(uint32_t value) {
+  std::fill(pixels_.begin(), pixels_.end(), Quantize(value));
+  touchedTop_ = 0;
+  touchedBottom_ = height_;
+}
+
+Bitmap::RowBand Bitmap::TakeTouchedRows() {
+  const RowBand band = touchedTop_ < touchedBottom_ ? RowBand{touchedTop_, std::min(touchedBottom_, height_)}
+                                                    : RowBand{0, 0};
+  touchedTop_ = INT_MAX;
+  touchedBottom_ = 0;
+  return band;
+}
 
 uint32_t Bitmap::Quantize(uint32_t rgb) const {
   return IsMonochrome() ? MonochromeOf(rgb) : (rgb & 0xFFFFFFu);

@@ -2,6 +2,7 @@
 // A bitmap: the pixels a device context draws into. Every pixel is held as a
 // 32-bit value 0x00RRGGBB (in memory: blue, green, red, unused, as a 32-bit
 // DIB row). A monochrome bitmap holds only black and white.
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -20,12 +21,25 @@ class Bitmap : public GdiObject {
   // Bytes per row as the bitmap reports it (word-aligned rows).
   int WidthBytes() const { return ((width_ * bitsPixel_ + 15) / 16) * 2; }
 
-  uint32_t* Row(int y) { return pixels_.data() + size_t(y) * size_t(width_); }
+  // A row to write into: it counts as touched until TakeTouchedRows.
+  uint32_t* Row(int y) {
+    if (y < touchedTop_) touchedTop_ = y;
+    if (y >= touchedBottom_) touchedBottom_ = y + 1;
+    return pixels_.data() + size_t(y) * size_t(width_);
+  }
   const uint32_t* Row(int y) const { return pixels_.data() + size_t(y) * size_t(width_); }
   uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
   void Fill(uint32_t value);
   // Drops everything and becomes a new bitmap of this size (the screen resizes).
   void Reset(int width, int height, int bitsPixel);
+
+  // The band of rows handed out for writing (or filled) since the last call,
+  // as {top, bottom}; top == bottom when there were none. A display looks
+  // for changes only there.
+  struct RowBand {
+    int top, bottom;
+  };
+  RowBand TakeTouchedRows();
 
   // A colour value 0x00RRGGBB as this bitmap holds it.
   uint32_t Quantize(uint32_t rgb) const;
@@ -39,6 +53,8 @@ class Bitmap : public GdiObject {
   int height_;
   int bitsPixel_;
   std::vector<uint32_t> pixels_;
+  int touchedTop_ = INT_MAX;
+  int touchedBottom_ = 0;
   HDC selectedInto_ = nullptr;
 };
 

@@ -93,32 +93,82 @@ struct RowFormat {
     return (((rgb * max + 127) / 255) << shift) & mask;
   }
 
+  // One row of the format into pixels 0x00RRGGBB. The format is chosen once
+  // a row; the loops below it run without branches of their own.
   void Decode(const uint8_t* in, int width, uint32_t* out) const {
+    switch (bits) {
+      case 1:
+      case 4:
+      case 8: DecodeIndexed(in, width, out); return;
+      case 16: DecodeMasked<2>(in, width, out); return;
+      case 32:
+        if (masks == std::array<uint32_t, 3>{0xFF0000u, 0xFF00u, 0xFFu}) {
+          // Blue, green, red and a spare byte: the pixels as they are held.
+          for (int x = 0; x < width; ++x) out[x] = Load32(in + size_t(x) * 4) & 0xFFFFFFu;
+          return;
+        }
+        if (WholeByteMasks()) {
+          // Each channel one byte of the four: the bytes only move.
+          const int r = MaskShift(masks[0]), g = MaskShift(masks[1]), b = MaskShift(masks[2]);
+          for (int x = 0; x < width; ++x) {
+            const uint32_t v = Load32(in + size_t(x) * 4);
+            out[x] = (((v >> r) & 0xFFu) << 16) | (((v >> g) & 0xFFu) << 8) | ((v >> b) & 0xFFu);
+          }
+          return;
+        }
+        DecodeMasked<4>(in, width, out);
+        return;
+      default:
+        for (int x = 0; x < width; ++x) {
+          const uint8_t* p = in + size_t(x) * 3;
+          out[x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+        }
+        return;
+    }
+  }
+
+  bool WholeByteMasks() const {
+    return std::all_of(masks.begin(), masks.end(), [](uint32_t m) {
+      return m == 0xFFu || m == 0xFF00u || m == 0xFF0000u || m == 0xFF000000u;
+    });
+  }
+
+  static uint32_t Load32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  }
+
+  void DecodeIndexed(const uint8_t* in, int width, uint32_t* out) const {
+    // Every index of the depth has a colour; those past the table are black.
+    std::array<uint32_t, 256> table{};
+    std::copy_n(colors.begin(), std::min<size_t>(colors.size(), size_t(1) << bits), table.begin());
+    if (bits == 8) {
+      for (int x = 0; x < width; ++x) out[x] = table[in[x]];
+      return;
+    }
+    const int perByte = 8 / bits;
+    const uint32_t indexMask = (1u << bits) - 1;
     for (int x = 0; x < width; ++x) {
-      uint32_t rgb = 0;
-      switch (bits) {
-        case 1:
-        case 4:
-        case 8: {
-          const int perByte = 8 / bits;
-          const int shift = (perByte - 1 - x % perByte) * bits;
-          const uint32_t index = (in[x / perByte] >> shift) & ((1u << bits) - 1);
-          rgb = index < colors.size() ? colors[index] : 0;
-          break;
-        }
-        case 16:
-        case 32: {
-          const uint32_t v = bits == 16 ? uint32_t(in[x * 2] | (in[x * 2 + 1] << 8))
-                                        : uint32_t(in[x * 4] | (in[x * 4 + 1] << 8) | (in[x * 4 + 2] << 16) |
-                                                   (uint32_t(in[x * 4 + 3]) << 24));
-          rgb = (Field(v, 0) << 16) | (Field(v, 1) << 8) | Field(v, 2);
-          break;
-        }
-        default:  // 24
-          rgb = (uint32_t(in[x * 3 + 2]) << 16) | (uint32_t(in[x * 3 + 1]) << 8) | in[x * 3];
-          break;
-      }
-      out[x] = rgb;
+      const int shift = (perByte - 1 - x % perByte) * bits;
+      out[x] = table[(in[x / perByte] >> shift) & indexMask];
+    }
+  }
+
+  template <int kBytes>
+  void DecodeMasked(const uint8_t* in, int width, uint32_t* out) const {
+    struct Channel {
+      uint32_t mask = 0, max = 1;
+      int shift = 0;
+    } channel[3];
+    for (int k = 0; k < 3; ++k) {
+      channel[k].mask = masks[size_t(k)];
+      channel[k].shift = MaskShift(channel[k].mask);
+      channel[k].max = std::max<uint32_t>(1, channel[k].mask >> channel[k].shift);
+    }
+    auto field = [](const Channel& c, uint32_t v) { return ((v & c.mask) >> c.shift) * 255u / c.max; };
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = in + size_t(x) * kBytes;
+      const uint32_t v = kBytes == 2 ? uint32_t(p[0] | (p[1] << 8)) : Load32(p);
+      out[x] = (field(channel[0], v) << 16) | (field(channel[1], v) << 8) | field(channel[2], v);
     }
   }
 
@@ -228,13 +278,13 @@ LONG SetBitmapBits(HBITMAP handle, DWORD count, const void* bits) {
   const RowFormat format = BitmapFormat(*bitmap);
   const size_t rowBytes = BitmapRowBytes(*bitmap);
   const auto* in = static_cast<const uint8_t*>(bits);
-  std::vector<uint32_t> pixels(size_t(bitmap->Width()));
   size_t done = 0;
   // Only whole rows are taken.
   for (int y = 0; y < bitmap->Height() && done + rowBytes <= count; ++y) {
-    format.Decode(in + done, bitmap->Width(), pixels.data());
     uint32_t* row = bitmap->Row(y);
-    for (int x = 0; x < bitmap->Width(); ++x) row[x] = bitmap->Quantize(pixels[size_t(x)]);
+    format.Decode(in + done, bitmap->Width(), row);
+    if (bitmap->IsMonochrome())
+      for (int x = 0; x < bitmap->Width(); ++x) row[x] = bitmap->Quantize(row[x]);
     done += rowBytes;
   }
   return LONG(done);
@@ -247,15 +297,16 @@ int SetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, const void* bits, 
   DibLayout layout;
   if (bitmap == nullptr || bits == nullptr || !DibFormat(dc, info, usage, format, layout)) return 0;
   const int width = std::min<int>(layout.header.biWidth, bitmap->Width());
-  std::vector<uint32_t> pixels(size_t(layout.header.biWidth));
   const auto* in = static_cast<const uint8_t*>(bits);
   int copied = 0;
   for (UINT i = 0; i < lines; ++i) {
     const int row = BitmapRowOfScan(*bitmap, layout, start + i);
     if (row < 0) continue;
-    format.Decode(in + size_t(i) * layout.rowBytes, layout.header.biWidth, pixels.data());
+    // Decoded pixels are already what a colour bitmap holds.
     uint32_t* out = bitmap->Row(row);
-    for (int x = 0; x < width; ++x) out[x] = bitmap->Quantize(pixels[size_t(x)]);
+    format.Decode(in + size_t(i) * layout.rowBytes, width, out);
+    if (bitmap->IsMonochrome())
+      for (int x = 0; x < width; ++x) out[x] = bitmap->Quantize(out[x]);
     ++copied;
   }
   return copied;

@@ -107,9 +107,14 @@ BOOL BitBlt(HDC hdc, int x, int y, int width, int height, HDC hsource, int sx, i
   const bool colourToMono = !from.IsMonochrome() && dc->Surface()->IsMonochrome();
   const uint32_t fore = dc->PixelOf(dc->textColor), back = dc->PixelOf(dc->bkColor);
   const uint32_t sourceBack = source->PixelOf(source->bkColor);
+  const Bitmap& pixelsFrom = from;
   for (LONG row = sRect.top; row < sRect.bottom; ++row) {
-    const uint32_t* in = from.Row(row) + sRect.left;
+    const uint32_t* in = pixelsFrom.Row(row) + sRect.left;
     uint32_t* out = block.data() + size_t(row - sRect.top) * size_t(w);
+    if (!monoToColour && !colourToMono) {
+      std::copy(in, in + w, out);
+      continue;
+    }
     for (int i = 0; i < w; ++i) {
       const uint32_t p = in[i];
       out[i] = monoToColour ? (p ? back : fore) : colourToMono ? (p == sourceBack ? 0xFFFFFFu : 0u) : p;

@@ -46,6 +46,11 @@ constexpr BYTE FALT = 0x10;
 using MessageWaitHook = std::function<bool()>;
 void SetMessageWaitHook(MessageWaitHook hook);
 
+// Called with each message that GetMessage or PeekMessage takes off the
+// queue, timers' messages apart: the program is at work. A null hook removes it.
+using MessageTakenHook = std::function<void(const MSG&)>;
+void SetMessageTakenHook(MessageTakenHook hook);
+
 // Called when GetMessage has waited the time given (milliseconds) for a
 // message that only another thread could send: no timer, display or watched
 // descriptor. Tests use it to fail where a dialog waits for an answer nobody

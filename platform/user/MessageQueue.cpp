@@ -33,6 +33,7 @@ struct Queue {
   int quitCode = 0;
   MSG last{};
   MessageWaitHook hook;
+  MessageTakenHook taken;
   // While the queue's thread sleeps, whoever adds a message writes to the
   // pipe to wake it.
   bool sleeping = false;
@@ -218,7 +219,10 @@ BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove) 
     }
   }
   if (!found && InRange(WM_TIMER, first, last)) found = TakeDueTimer(window, take, message);
-  if (found && take) q.last = *message;
+  if (found && take) {
+    q.last = *message;
+    if (q.taken && message->message != WM_TIMER) q.taken(*message);
+  }
   return found ? TRUE : FALSE;
 }
 
@@ -261,6 +265,7 @@ DWORD GetMessagePos() {
 }
 
 void SetMessageWaitHook(MessageWaitHook hook) { Q().hook = std::move(hook); }
+void SetMessageTakenHook(MessageTakenHook hook) { Q().taken = std::move(hook); }
 
 StuckWaitHandler SetStuckWaitHandler(StuckWaitHandler handler) {
   Queue& q = Q();

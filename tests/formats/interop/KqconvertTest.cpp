@@ -75,6 +75,30 @@ TEST(Kqconvert, NativeFilesBecomeNetpbmNativeAndJPEGFiles) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// --memory sets the image memory: a budget far below the image pages it
+// through the scratch file with the same pixels as a run on the settings'
+// budget; a budget that is no whole number of megabytes is a usage error.
+TEST(Kqconvert, TheMemoryOptionSetsTheBudget) {
+  REQUIRE_TOOL("/usr/bin/convert");
+  const fs::path dir = WorkDir("kqconvert-memory");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path in = dir / "noise.tif", errors = dir / "errors.txt";
+  ASSERT_EQ(Shell("/usr/bin/convert -size 1500x1200 xc: +noise Random -depth 8 -compress None " + Quote(in)), 0);
+  const std::string tool = Quote(fs::path(LUMI_BIN_DIR) / "kqconvert");
+  ASSERT_EQ(Kqconvert(in, dir / "settings.ppm", errors), 0) << Text(errors);
+  ASSERT_EQ(Shell(tool + " --memory 1 " + Quote(in) + " " + Quote(dir / "small.ppm") + " 2>" + Quote(errors)), 0)
+      << Text(errors);
+  EXPECT_EQ(ReadAll(dir / "small.ppm"), ReadAll(dir / "settings.ppm"));
+  for (const char* bad : {"--memory 0", "--memory ten", "--memory -5", "--memory 12x", "--memory 99999999", "--memory"}) {
+    SCOPED_TRACE(bad);
+    const int status = Shell(tool + " " + bad + " " + Quote(in) + " " + Quote(dir / "bad.ppm") + " 2>" + Quote(errors));
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_NE(Text(errors).find("usage: kqconvert [--memory MB]"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "bad.ppm"));
+  }
+}
+
 TEST(Kqconvert, ARefusedFileEndsWithStatusTwoAndTheAlert) {
   const fs::path dir = WorkDir("kqconvert");
   const fs::path errors = dir / "refused.txt";

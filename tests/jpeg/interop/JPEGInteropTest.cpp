@@ -270,7 +270,7 @@ TEST(JPEGInterop, TallGroupsMissingEndMarkersAndSeparateScans) {
 }
 
 // A small file whose frame claims 65535 x 65535 pixels costs kqjpeg no more
-// memory than the rows that decode before it is refused.
+// memory than the rows that decode before it is refused, and leaves no output.
 TEST(JPEGInterop, KqjpegDoesNotSizeItsOutputFromTheHeader) {
   REQUIRE_TOOL("/usr/bin/time");
   fs::path dir = WorkDir();
@@ -293,6 +293,8 @@ TEST(JPEGInterop, KqjpegDoesNotSizeItsOutputFromTheHeader) {
   const long kilobytes = std::atol(report.substr(report.find_last_of('\n') + 1).c_str());
   EXPECT_GT(kilobytes, 0);
   EXPECT_LT(kilobytes, 1024 * 1024);  // well below the 4 GB the header claims
+  // The rows written before the refusal go again with the file.
+  EXPECT_FALSE(fs::exists(out));
 }
 
 }  // namespace

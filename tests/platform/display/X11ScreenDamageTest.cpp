@@ -62,6 +62,31 @@ TEST(ScreenDamage, ChangedAreasComeBackCutToTheChangedPixels) {
   }
 }
 
+// Rows handed out for writing count as touched until taken; a look with none
+// touched compares nothing, so a change made behind the writer's back stays
+// unseen until its row is written again.
+TEST(ScreenDamage, OnlyRowsHandedOutForWritingAreLookedAt) {
+  Bitmap surface(kWidth, kHeight, 32);
+  ScreenDamage damage;
+  damage.Collect(surface);
+  EXPECT_EQ(surface.TakeTouchedRows().bottom, 0);
+  const Bitmap& reader = surface;
+  (void)reader.Row(5);
+  EXPECT_EQ(surface.TakeTouchedRows().bottom, 0);
+  surface.Row(30)[7] = 1;
+  surface.Row(12)[9] = 2;
+  const Bitmap::RowBand band = surface.TakeTouchedRows();
+  EXPECT_EQ(band.top, 12);
+  EXPECT_EQ(band.bottom, 31);
+  EXPECT_TRUE(damage.Collect(surface).empty());
+  surface.Row(12);
+  EXPECT_EQ(Show(damage.Collect(surface)), Show({{9, 12, 10, 13}}));
+  surface.Row(30);
+  EXPECT_EQ(Show(damage.Collect(surface)), Show({{7, 30, 8, 31}}));
+  surface.Fill(0x102030);
+  EXPECT_EQ(Show(damage.Collect(surface)), Show({{0, 0, kWidth, kHeight}}));
+}
+
 // A mirror that takes only the rectangles sent always ends up equal to the
 // surface, and the rectangles stay near the size of what changed.
 TEST(ScreenDamage, AMirrorFedOnlyTheSentAreasFollowsRandomDrawing) {

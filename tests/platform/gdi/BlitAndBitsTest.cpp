@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/gdi/Bitmap.h"
@@ -187,6 +188,78 @@ TEST(DibBits, BitFieldMasksAreReadWhereTheHeaderSizePutsThemAndNoFurther) {
               1);
     EXPECT_EQ(target.B().Pixel(0, 0), 0x00FF00u);
   }
+}
+
+// Every DIB format into colour and monochrome bitmaps, on random bytes, against
+// the formulas written out pixel by pixel: indices (past the colour table:
+// black), bit fields of any width (each field scaled to 0..255 rounding
+// down), 24 bits, and a DIB wider than the bitmap (cut at its width).
+TEST(DibBits, EveryFormatDecodesAsItsFormulaSays) {
+  struct Case {
+    const char* what;
+    int bits;
+    DWORD compression;
+    uint32_t masks[3];
+  };
+  const Case cases[] = {
+      {"1-bit", 1, BI_RGB, {}},
+      {"4-bit", 4, BI_RGB, {}},
+      {"8-bit", 8, BI_RGB, {}},
+      {"16-bit 5-5-5", 16, BI_RGB, {0x7C00, 0x03E0, 0x001F}},
+      {"16-bit 5-6-5", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
+      {"24-bit", 24, BI_RGB, {}},
+      {"32-bit", 32, BI_RGB, {0xFF0000, 0xFF00, 0xFF}},
+      {"32-bit bytes turned round", 32, BI_BITFIELDS, {0x0000FF00, 0x00FF0000, 0xFF000000}},
+      {"32-bit 10-10-10", 32, BI_BITFIELDS, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+      {"32-bit without green", 32, BI_BITFIELDS, {0xFF0000, 0, 0xFF}},
+  };
+  constexpr int kDibWidth = 40, kBitmapWidth = 37, kRows = 3;
+  std::mt19937 random(8);
+  for (const Case& c : cases)
+    for (int depth : {32, 1}) {
+      SCOPED_TRACE(std::string(c.what) + (depth == 1 ? " into monochrome" : ""));
+      // A colour table shorter than the depth's indices.
+      const int colours = c.bits <= 8 ? (1 << c.bits) - 1 : 0;
+      std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 12 + size_t(colours) * 4, 0);
+      BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), kDibWidth, -kRows, 1, WORD(c.bits), c.compression,
+                              0, 0, 0, DWORD(colours), 0};
+      std::memcpy(info.data(), &header, sizeof header);
+      std::vector<uint32_t> table(static_cast<size_t>(colours));
+      for (int i = 0; i < colours; ++i) {
+        table[size_t(i)] = random() & 0xFFFFFF;
+        std::memcpy(&info[sizeof header + size_t(i) * 4], &table[size_t(i)], 4);
+      }
+      if (c.compression == BI_BITFIELDS) std::memcpy(&info[sizeof header], c.masks, 12);
+      const size_t rowBytes = size_t((kDibWidth * c.bits + 31) / 32 * 4);
+      std::vector<uint8_t> bits(rowBytes * kRows);
+      for (uint8_t& b : bits) b = uint8_t(random());
+      MemoryDC target(kBitmapWidth, kRows, depth);
+      ASSERT_EQ(SetDIBits(target.dc, target.bitmap, 0, kRows, bits.data(),
+                          reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS),
+                kRows);
+      for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kBitmapWidth; ++x) {
+          const uint8_t* row = bits.data() + size_t(y) * rowBytes;
+          uint32_t want = 0;
+          if (c.bits <= 8) {
+            const int bit = x * c.bits;
+            const uint32_t index = (row[bit / 8] >> (8 - c.bits - bit % 8)) & ((1u << c.bits) - 1);
+            want = index < table.size() ? table[index] : 0;
+          } else if (c.bits == 24) {
+            want = uint32_t(row[x * 3] | (row[x * 3 + 1] << 8) | (row[x * 3 + 2] << 16));
+          } else {
+            uint32_t v = 0;
+            std::memcpy(&v, row + size_t(x) * size_t(c.bits / 8), size_t(c.bits / 8));
+            for (uint32_t mask : c.masks) {
+              int shift = 0;
+              while (mask != 0 && !((mask >> shift) & 1)) ++shift;
+              want = (want << 8) | (mask == 0 ? 0 : ((v & mask) >> shift) * 255u / (mask >> shift));
+            }
+          }
+          if (depth == 1) want = MonochromeOf(want);
+          ASSERT_EQ(target.B().Pixel(x, y), want) << "pixel " << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace
