@@ -125,15 +125,19 @@ TEST_F(PalettesOnDisplay, ACommandsButtonAndItsKeyRunTheirCommands) {
         left = std::min(left, x), top = std::min(top, y), right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
       }
   ASSERT_LT(left, right) << "the Commands palette does not show (see " << name_ << "-commands.png)";
-  // The first button: the first row, from the bottom of the title, whose
-  // middle column holds a run of 10 pixels of one colour that is no face.
+  // The first button: the first row of light pixels that repeats for the
+  // next three buttons, 16 rows apart, across most of the palette's width
+  // (the labels take only a few of its pixels).
   int undoY = -1;
   const int middle = (left + right) / 2;
-  for (int y = top + 14; y < bottom - 10 && undoY < 0; ++y) {
-    const uint32_t p = PixelAt(shown, left + 12, y);
-    bool run = true;
-    for (int x = left + 12; x < left + 22 && run; ++x) run = PixelAt(shown, x, y) == p;
-    if (run && p != PixelAt(shown, left + 12, y - 1) && PixelAt(shown, left + 12, y + 3) == p) undoY = y + 6;
+  for (int y = top; y + 48 < bottom && undoY < 0; ++y) {
+    int repeating = 0;
+    for (int x = left; x < right; ++x) {
+      const uint32_t p = PixelAt(shown, x, y);
+      repeating += Red(p) + Green(p) + Blue(p) > 3 * 150 && p == PixelAt(shown, x, y + 16) &&
+                   p == PixelAt(shown, x, y + 32) && p != PixelAt(shown, x, y - 1);
+    }
+    if (repeating * 10 > (right - left) * 6) undoY = y + 4;
   }
   ASSERT_GE(undoY, 0) << "no button found in the Commands palette (see " << name_ << "-commands.png)";
 
