@@ -22,6 +22,7 @@
 #include "shell/Alerts.h"
 #include "shell/CommandEntry.h"
 #include "shell/DialogServiceHooks.h"
+#include "shell/InputPlumbing.h"
 #include "shell/MenuManager.h"
 #include "toolbox/CountedStringTruncation.h"
 #include "toolbox/CursorState.h"
@@ -66,21 +67,10 @@ constexpr Rgb48Color kDisabledText{0x8080, 0x8080, 0x8080};
 
 TCommandsPanel* gPanel = nullptr;
 
-uint8_t ModifiersNow() {
-  uint8_t modifiers = 0;
-  if (QueryShiftKeyState()) modifiers |= kShiftModifier;
-  if (QueryAltKeyState()) modifiers |= kAltModifier;
-  if (QueryControlKeyState()) modifiers |= kControlModifier;
-  return modifiers;
-}
-
 bool ModalDialogUp() { return gApplication != nullptr && gApplication->IsModal(); }
 
 LongPoint ScreenToLocalOf(TView* view, POINT screen) {
-  view->FocusDrawing();
-  ShortPoint p{int16_t(screen.y), int16_t(screen.x)};
-  ScreenPointToLocal(p);
-  return view->WindowToLocalPoint(p.Packed());
+  return ScreenToViewPoint(view, {int16_t(screen.y), int16_t(screen.x)});
 }
 
 // A rectangle with corners rounded off by a 10 x 10 oval, filled or framed
@@ -195,22 +185,11 @@ class TCommandsPrefsUnit final : public TInitTermPrefsUnit {
     TCommandSet none;
     writer.WriteShort(gPanel != nullptr ? gPanel->Grid()->Columns() : 1);
     WriteCommandRecords(writer, gPanel != nullptr ? gPanel->Set() : none);
-    if (gPanel != nullptr) {
-      gPanel->WriteState(&writer);
-    } else {
-      writer.WriteByte(0);
-      for (int i = 0; i < 6; ++i) writer.WriteShort(0);
-    }
+    WritePanelStateOrNone(gPanel, writer);
   }
 
   void Init() override {
-    if (gPanel == nullptr) {
-      TViewBuilder* builder = GetViewBuilder();
-      TView* view =
-          builder != nullptr ? builder->CreateViewHierarchy(nullptr, nullptr, kCommandsPanelTemplate, {0, 0}) : nullptr;
-      gPanel = dynamic_cast<TCommandsPanel*>(view);
-      if (gPanel == nullptr && view != nullptr) view->Free();
-    }
+    if (gPanel == nullptr) gPanel = static_cast<TCommandsPanel*>(MakePanelFromTemplate(kCommandsPanelTemplate));
     if (gKeys == nullptr && gApplication != nullptr) {
       gKeys = new TFunctionKeyBehaviour;
       gApplication->AttachHandler(gKeys);
@@ -453,7 +432,7 @@ bool TCommandsList::HandleMouseDown(LongPoint point, void* eventData, int32_t) {
     Select(0);
     return true;
   }
-  if (((event.modifiers | ModifiersNow()) & kControlModifier) != 0) {
+  if (((event.modifiers | CurrentModifiers()) & kControlModifier) != 0) {
     if (row == selected_) selected_ = 0;
     if (selected_ > row) --selected_;
     set_->Delete(row);
@@ -583,8 +562,8 @@ bool TCommandsPanel::DoPaletteCommand(int32_t command) {
     case kAppendCommandsCommand: LoadCommandSet(true); return true;
     case kSaveCommandsCommand: SaveCommandSet(); return true;
     case kResetCommandsCommand: ResetCommandSet(AltDownAtCommand()); return true;
-    case kNewCommandCommand: NewCommand(); return true;
-    case kEditCommandsCommand: EditCommands(); return true;
+    case kNewCommandCommand: RunCommandDialog(true); return true;
+    case kEditCommandsCommand: RunCommandDialog(false); return true;
     default: return false;
   }
 }
@@ -645,22 +624,11 @@ void TCommandsPanel::ResetCommandSet(bool replaceAtOnce) {
   Relayout();
 }
 
-void TCommandsPanel::NewCommand() {
+void TCommandsPanel::RunCommandDialog(bool newCommand) {
   TCommandSet edited = set_;
   TTemplateWindow window(kCommandEditTemplate);
   auto* dialog = TemplateDialogAs<TCommandEditDialog>(window);
-  dialog->Attach(&edited, true);
-  CommandDialogPosition().PoseModalExpectOK(dialog);
-  set_ = edited;
-  RefreshCommandNames(set_);
-  Relayout();
-}
-
-void TCommandsPanel::EditCommands() {
-  TCommandSet edited = set_;
-  TTemplateWindow window(kCommandEditTemplate);
-  auto* dialog = TemplateDialogAs<TCommandEditDialog>(window);
-  dialog->Attach(&edited, false);
+  dialog->Attach(&edited, newCommand);
   CommandDialogPosition().PoseModalExpectOK(dialog);
   set_ = edited;
   RefreshCommandNames(set_);

@@ -110,9 +110,9 @@ class TCommandsPanel : public TPalettePanel {
   void ResetCommandSet(bool replaceAtOnce);
   // The loaded entries join the set: with append they give up keys in use.
   void MergeCommandSet(TCommandSet& loaded, bool append);
-  // Commands 1123 and 1124.
-  void NewCommand();
-  void EditCommands();
+  // Commands 1123 (a new entry) and 1124: the dialog over a copy of the set,
+  // which replaces the set on OK.
+  void RunCommandDialog(bool newCommand);
 
  private:
   TCommandSet set_;

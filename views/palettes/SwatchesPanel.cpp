@@ -21,6 +21,7 @@
 #include "shell/Alerts.h"
 #include "shell/CommandEntry.h"
 #include "shell/MainFrame.h"
+#include "shell/InputPlumbing.h"
 #include "shell/MenuManager.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/DrawingPort.h"
@@ -58,19 +59,8 @@ constexpr uint32_t kCancelAfterTicks = 120;
 
 TSwatchesPanel* gPanel = nullptr;
 
-uint8_t ModifiersNow() {
-  uint8_t modifiers = 0;
-  if (QueryShiftKeyState()) modifiers |= kShiftModifier;
-  if (QueryAltKeyState()) modifiers |= kAltModifier;
-  if (QueryControlKeyState()) modifiers |= kControlModifier;
-  return modifiers;
-}
-
 LongPoint ScreenToLocalOf(TView* view, POINT screen) {
-  view->FocusDrawing();
-  ShortPoint p{int16_t(screen.y), int16_t(screen.x)};
-  ScreenPointToLocal(p);
-  return view->WindowToLocalPoint(p.Packed());
+  return ScreenToViewPoint(view, {int16_t(screen.y), int16_t(screen.x)});
 }
 
 bool ModalDialogUp() { return gApplication != nullptr && gApplication->IsModal(); }
@@ -108,22 +98,11 @@ class TSwatchesPrefsUnit final : public TInitTermPrefsUnit {
   void WriteBlock(TStreamWriter& writer) override {
     TSwatchList none;
     WriteSwatchList(writer, gPanel != nullptr ? gPanel->List() : none, false);
-    if (gPanel != nullptr) {
-      gPanel->WriteState(&writer);
-    } else {
-      writer.WriteByte(0);
-      for (int i = 0; i < 6; ++i) writer.WriteShort(0);
-    }
+    WritePanelStateOrNone(gPanel, writer);
   }
 
   void Init() override {
-    if (gPanel == nullptr) {
-      TViewBuilder* builder = GetViewBuilder();
-      TView* view =
-          builder != nullptr ? builder->CreateViewHierarchy(nullptr, nullptr, kSwatchesPanelTemplate, {0, 0}) : nullptr;
-      gPanel = dynamic_cast<TSwatchesPanel*>(view);
-      if (gPanel == nullptr && view != nullptr) view->Free();
-    }
+    if (gPanel == nullptr) gPanel = static_cast<TSwatchesPanel*>(MakePanelFromTemplate(kSwatchesPanelTemplate));
     if (gBehaviour == nullptr && gApplication != nullptr) {
       gBehaviour = new TSwatchHoverBehaviour;
       gBehaviour->SetIdleFrequency(kNeverIdle);
@@ -227,7 +206,7 @@ int16_t TColorListView::ModeAt(LongPoint point, uint8_t modifiers) const {
 }
 
 void TColorListView::ApplyCursor(LongPoint point, PortRegion*) {
-  cursorMode_ = ModeAt(point, ModifiersNow());
+  cursorMode_ = ModeAt(point, CurrentModifiers());
   if (cursorMode_ == kSwatchArrowMode)
     SetCursorFromRecord(kArrowCursorRecord);
   else
@@ -277,7 +256,7 @@ bool TColorListView::HandleMouseDown(LongPoint point, void* eventData, int32_t) 
   EventRecord event;
   if (eventData != nullptr) event = *static_cast<EventRecord*>(eventData);
   // The mode follows the keys held at the press.
-  cursorMode_ = ModeAt(point, uint8_t(event.modifiers | ModifiersNow()));
+  cursorMode_ = ModeAt(point, uint8_t(event.modifiers | CurrentModifiers()));
   int32_t index = -1;
   if (!CellAt(point, index)) {
     selected_ = -1;
@@ -288,7 +267,7 @@ bool TColorListView::HandleMouseDown(LongPoint point, void* eventData, int32_t) 
   selected_ = index;
   switch (cursorMode_) {
     case kSwatchAddMode:
-      Notify(((event.modifiers | ModifiersNow()) & kAltModifier) != 0 ? kSwatchAddEvent : kSwatchReplaceEvent);
+      Notify(((event.modifiers | CurrentModifiers()) & kAltModifier) != 0 ? kSwatchAddEvent : kSwatchReplaceEvent);
       break;
     case kSwatchDeleteMode:
       DeleteSelected();
@@ -399,7 +378,7 @@ void TSwatchesPanel::PickedColour() {
   int32_t index = 0;
   if (grid_ == nullptr || !grid_->GetSelectedColor(colour, index)) return;
   hovered_ = index;
-  const uint8_t modifiers = ModifiersNow();
+  const uint8_t modifiers = CurrentModifiers();
   if (IsDialogSamplingColors()) {
     ForwardToCurrentDialog(&colour, (modifiers & kAltModifier) != 0);
   } else {
