@@ -15,7 +15,6 @@
 #include <string>
 
 #include "framework/prefs/PreferencesFile.h"
-#include "framework/prefs/PrefsUnit.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"
@@ -58,9 +57,6 @@ class TestProgramRun {
  public:
   explicit TestProgramRun(const char* outputFolder = nullptr) {
     UseVirtualClock(true);
-    // Each run reads every unit's block (or its defaults) as a fresh start
-    // does, whatever an earlier run in this process read.
-    for (TPrefsUnit* u = TPrefsUnit::FirstUnit(); u != nullptr; u = u->NextUnit()) ResetPrefsUnitRunState(u);
     SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
     if (outputFolder == nullptr) return;
     folder = std::filesystem::path(LUMI_TEST_OUTPUT) / outputFolder;

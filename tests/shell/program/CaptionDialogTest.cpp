@@ -79,6 +79,7 @@ TEST(CaptionDialogTest, OkWithoutAChangeMakesNoCommandAndADeletedCaptionComesBac
     gApplication->ProcessPendingCommands();
     afterUndo = CaptionOf(document);
   });
+  ReadPreferenceUnitsAfresh();
   EXPECT_EQ(RunScript("caption-dialog", steps), 0);
   EXPECT_EQ(shownCaption, "Sea");
   EXPECT_EQ(lastAfterOk, lastBefore);
@@ -106,6 +107,7 @@ TEST(CaptionDialogTest, AnUntitledDocumentTakesTheObjectNameAsItsTitle) {
     untitled = document->FullName().ToString();
     EXPECT_EQ(untitled, before);
   });
+  ReadPreferenceUnitsAfresh();
   EXPECT_EQ(RunScript("caption-title", steps), 0);
   EXPECT_EQ(titled, "Beach- day 1");
 }

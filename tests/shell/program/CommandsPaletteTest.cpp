@@ -128,6 +128,7 @@ TEST(CommandsPaletteTest, NamesBindCommandsThroughTheMenus) {
     selectAllName = GetCommandName(kSelectAll).ToString();
     found = FindCommandByName(CountedString("Select:All"));
   });
+  ReadPreferenceUnitsAfresh();
   EXPECT_EQ(RunScript("commands-names", steps), 0);
   ASSERT_EQ(imported.Count(), 1);
   EXPECT_EQ(imported.GetEntry(1).command, 104);
@@ -161,6 +162,7 @@ TEST(CommandsPaletteTest, AppendedSetsGiveUpKeysInUseAndResetReplaces) {
     panel->ResetCommandSet(true);
     afterReset = Commands(panel->Set());
   });
+  ReadPreferenceUnitsAfresh();
   EXPECT_EQ(RunScript("commands-append", steps), 0);
   EXPECT_EQ(keys, (std::vector<int16_t>{0, 2, 3, 4, 5, 6, 7, 0, 9}));
   EXPECT_EQ(afterReset, (std::vector<int32_t>{101, 103, 104, 105, 23000, 23001, 10150}));
@@ -219,6 +221,7 @@ TEST(CommandsPaletteTest, ButtonsAndTheirKeysRunTheirCommandsUnlessDisabled) {
     gApplication->ProcessPendingCommands();
     selectedByKey = FirstDocument()->HasSelection();
   });
+  ReadPreferenceUnitsAfresh();
   EXPECT_EQ(RunScript("commands-buttons", steps), 0);
   EXPECT_FALSE(disabledRan);
   EXPECT_TRUE(selectedByButton);

@@ -103,6 +103,7 @@ TEST(SwatchesPaletteTest, ClicksWithTheKeysHeldPickAddReplaceAndDelete) {
     }
     SaveScreen("swatches-clicks");
   });
+  ReadPreferenceUnitsAfresh();
   EXPECT_EQ(RunScript("swatches-clicks", steps), 0);
   EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 }
@@ -136,6 +137,7 @@ TEST(SwatchesPaletteTest, ADragAcrossTheGridPicksEachSwatchPassed) {
     TColorListView::TrackingPass() = nullptr;
     foreground = GetPaintColor(true).GetRGB8().r;
   });
+  ReadPreferenceUnitsAfresh();
   EXPECT_EQ(RunScript("swatches-drag", steps), 0);
   // Each pass sees the colour of the swatch the pointer reached before it.
   ASSERT_GE(picked.size(), 4u);
@@ -196,6 +198,7 @@ TEST(SwatchesPaletteTest, FilesLoadSaveAndAppendUpTo4096) {
   });
   // The alert of the refused file, answered while the first step waits.
   steps.push_back([&] { alert = AnswerAlert(); });
+  ReadPreferenceUnitsAfresh();
   EXPECT_EQ(RunScript("swatches-files", steps), 0);
   EXPECT_EQ(refused, (std::vector<int>{1, 2, 3}));
   EXPECT_NE(alert.find("swatches"), std::string::npos) << alert;
@@ -220,6 +223,7 @@ TEST(SwatchesPaletteTest, StartsWithTheDefaultsAndResetGivesThemBack) {
     panel->ResetSwatches(false);
     afterAppend = panel->List().Count();
   });
+  ReadPreferenceUnitsAfresh();
   EXPECT_EQ(RunScript("swatches-reset", steps), 0);
   EXPECT_EQ(atStart, 48);
   EXPECT_EQ(afterReset, 48);
