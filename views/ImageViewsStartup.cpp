@@ -26,6 +26,9 @@
 #include "views/ViewServices.h"
 #include "views/palettes/PaletteModule.h"
 #include "views/palettes/LayersPrefsUnit.h"
+#include "views/palettes/SwatchesPanel.h"
+#include "views/palettes/CommandsPanel.h"
+#include "views/CaptionDialog.h"
 
 namespace {
 
@@ -172,6 +175,9 @@ void InstallImageViews() {
   InstallImageWindowPrefsUnit();
   InstallLayersPalette();
   InstallInfoPalette();
+  InstallSwatchesPalette();
+  InstallCommandsPalette();
+  InstallCaptionDialog();
   InstallSizeBoxes();
   InstallPagePreview();
   GetDuplicateImageUnit();

@@ -95,6 +95,7 @@ class TTGDialog : public TWindow {
   void HandleItem(TView* item);
   void ActivateItem(TView* item);
   void SetSampling(bool on) { sampling_ = on; }
+  bool IsSampling() const { return sampling_; }
 
   // Runs at the position (none when 0, 0) and stores where it ended.
   int32_t PoseAtPosition(ShortPoint& position);

@@ -14,6 +14,8 @@ namespace {
 
 // Enabling it enables the whole palette menu.
 constexpr MenuCommand kPaletteMenuCommand = 2800;
+constexpr int16_t kViewMenu = 8;
+constexpr int16_t kPalettesMenu = 34;
 // Items of the title list around a panel's title.
 constexpr uint16_t kShowBefore = 11, kShowAfter = 12, kHideBefore = 13, kHideAfter = 14;
 
@@ -48,6 +50,10 @@ int32_t TPaletteMenuBehaviour::HandleMenuCommand(CommandNumber command) {
 
 void TPaletteMenuBehaviour::SetupPaletteMenus() {
   SetCommandEnabled(kPaletteMenuCommand, true);
+  // The View menu's item that holds the show commands.
+  if (MenuRecord* view = MenuById(kViewMenu))
+    for (size_t i = 0; i < view->items.size(); ++i)
+      if (view->items[i].submenuId == kPalettesMenu) MenuEnableItem(view, int(i + 1));
   const bool modal = gApplication != nullptr && gApplication->IsModal();
   AnyPanel([&](TPalettePanel* panel) {
     if (const int32_t command = panel->ShowCommand(); command != 0) {

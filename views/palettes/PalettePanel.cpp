@@ -5,6 +5,7 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "framework/views/ViewBuilder.h"
+#include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
@@ -121,4 +122,27 @@ void TPalettePanel::EraseNow() {
   const ShortRect extent = GetExtentInWindow();
   ValidateShortRect(extent);
   FillShortRectWithBackColor(RectToWindowShortRect(GetExtent()));
+}
+
+TPalettePanel* MakePanelFromTemplate(int16_t templateId) {
+  TViewBuilder* builder = GetViewBuilder();
+  TView* view = builder != nullptr ? builder->CreateViewHierarchy(nullptr, nullptr, templateId, {0, 0}) : nullptr;
+  auto* panel = dynamic_cast<TPalettePanel*>(view);
+  if (panel == nullptr && view != nullptr) view->Free();
+  return panel;
+}
+
+void WritePanelStateOrNone(TPalettePanel* panel, TStreamWriter& writer) {
+  if (panel != nullptr) {
+    panel->WriteState(&writer);
+    return;
+  }
+  writer.WriteByte(0);
+  for (int i = 0; i < 6; ++i) writer.WriteShort(0);
+}
+
+LongPoint ScreenToViewPoint(TView* view, ShortPoint screen) {
+  view->FocusDrawing();
+  ScreenPointToLocal(screen);
+  return view->WindowToLocalPoint(screen.Packed());
 }

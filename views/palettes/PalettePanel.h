@@ -18,6 +18,16 @@ constexpr FourCharCode kPalettePanelClassID = FourCC("panl");
 constexpr int16_t kPanelTitleList = 2670;
 constexpr int kPanelTitleLength = 63;
 
+class TPalettePanel;
+
+// A panel made from its 'VIEW' template; none when the template makes
+// something else (that is freed).
+TPalettePanel* MakePanelFromTemplate(int16_t templateId);
+// A point of the screen in a view's coordinates (the view is focused).
+LongPoint ScreenToViewPoint(TView* view, ShortPoint screen);
+// The placement of the panel, or of a panel in no palette when there is none.
+void WritePanelStateOrNone(TPalettePanel* panel, TStreamWriter& writer);
+
 class TPalettePanel : public TView {
  public:
   TPalettePanel();

@@ -12,6 +12,7 @@
 #include "colour/ColourStartup.h"
 #include "imagedata/BlendModeMenuHooks.h"
 #include "framework/application/Application.h"
+#include "framework/prefs/PrefsUnit.h"
 #include "imagedata/PlaneDrawingHooks.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/DocumentViews.h"
@@ -47,6 +48,12 @@ using Step = std::function<void()>;
 inline MessageWaitHook& ScriptWaitHook() {
   static MessageWaitHook hook;
   return hook;
+}
+
+// The next run reads every preference unit's block (or its defaults) as a
+// fresh start does, whatever an earlier run in this process read.
+inline void ReadPreferenceUnitsAfresh() {
+  for (TPrefsUnit* u = TPrefsUnit::FirstUnit(); u != nullptr; u = u->NextUnit()) ResetPrefsUnitRunState(u);
 }
 
 // Runs the program with the command line; the steps run one per pass of the
