@@ -197,7 +197,7 @@ void TGradientCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef& extraMask
     MakeConstantPlanes(planes, area);
     planes[kTransparencySlot].Clear();
     NewTiledPlane(extraMask, area, 8);
-    TProgressTask task(int32_t(kGradientCommand));
+    TProgressTask task{int32_t(kGradientCommand)};
     const bool toTransparent = settings_.kind == kGradientForegroundToTransparent;
     for (int32_t i = 0; i < kRampEntries; ++i) {
       const int32_t value = (shape[size_t(i)] * (toTransparent ? -65280 : 65280) + 2048) >> 12;
@@ -213,7 +213,7 @@ void TGradientCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef& extraMask
   int32_t steps = 0;
   for (int16_t c = 0; c < kTransparencySlot; ++c)
     if (ChannelInMask(c, channels)) ++steps;
-  TProgressTask task(int32_t(kGradientCommand));
+  TProgressTask task{int32_t(kGradientCommand)};
   int32_t step = 0;
   for (int16_t c = 0; c < kTransparencySlot; ++c) {
     if (!ChannelInMask(c, channels)) continue;
