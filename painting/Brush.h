@@ -76,6 +76,9 @@ class TBrush : public TBaseObject {
   void SetDabOwner(const void* owner) { dabOwner_ = owner; }
   // Registers the held buffer with the painting routines again.
   void ReregisterDabBuffer();
+  // The first plane of the held buffer for the rectangle RenderDabMasks
+  // answered; rows DabRowBytes apart.
+  uint8_t* DabMask(const LongRect& rect) { return DabPlane(rect, 0); }
   // Whether the brush's outline fits the cursor at the zoom factor (n > 1
   // magnifies n times, n < 0 reduces 1:-n; 0 counts as 1).
   bool FitsCursor(int16_t zoom) const;

@@ -35,6 +35,11 @@ void TBrushList::Append(std::unique_ptr<TBrush> brush) { brushes_.push_back(std:
 
 void TBrushList::RemoveAll() { brushes_.clear(); }
 
+void TBrushList::TakeAll(TBrushList& other) {
+  for (auto& brush : other.brushes_) brushes_.push_back(std::move(brush));
+  other.brushes_.clear();
+}
+
 TBrushList& GetBrushList() {
   static TBrushList list;
   return list;

@@ -29,6 +29,8 @@ class TBrushList {
   TBrush* FindBrush(int32_t id, bool exact) const { return BrushAt(FindBrushIndex(id, exact)); }
   void Append(std::unique_ptr<TBrush> brush);
   void RemoveAll();
+  // Moves every brush of the other list, in order, to the end of this one.
+  void TakeAll(TBrushList& other);
 
  private:
   std::vector<std::unique_ptr<TBrush>> brushes_;

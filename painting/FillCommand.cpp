@@ -1,5 +1,7 @@
 #include "painting/FillCommand.h"
 
+#include "tools/PaintTools.h"
+
 #include "colour/ColorValue.h"
 #include "colour/PaintColors.h"
 #include "framework/application/Application.h"
@@ -261,5 +263,11 @@ void InstallFillCommand() {
   GetToolServices().newFillCommandForSource = [](CommandNumber number, TRasterView* view, const BlendState& state,
                                                  int16_t kind, const MaskSourceRef& source) -> TCommandBase* {
     return NewFillCommandForSource(number, view, state, kind, source, 0);
+  };
+  GetToolServices().doBucketFill = [](TRasterView* view, LongPoint point, void*, int16_t tolerance, bool antiAliased,
+                                      bool sampleMerged, const PaintingSettings& settings, bool usePattern) {
+    DoBucketFill(view, point, tolerance, antiAliased, sampleMerged,
+                 BlendState{settings.mode, settings.protectTransparency, settings.optionFlag, settings.opacity},
+                 usePattern);
   };
 }

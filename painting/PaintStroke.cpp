@@ -1,5 +1,9 @@
 #include "painting/PaintStroke.h"
 
+#include "painting/BrushFiles.h"
+#include "painting/BrushTools.h"
+#include "painting/FillSettings.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -186,4 +190,7 @@ void InstallPainting() {
   gCurrentStroke = nullptr;
   GetToolServices().endActivePaintStroke = EndCurrentPaintStroke;
   GetImageViewHooks().quickFill = DoQuickFill;
+  InstallBrushTools();
+  InstallBrushesPrefsUnit();
+  InstallFillSettingsUnit();
 }

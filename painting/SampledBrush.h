@@ -32,7 +32,8 @@ class TSampledBrush : public TBrush {
   bool antiAliased_ = true;
 };
 
-// A sample of at most this many pixels each way is accepted from a record.
-constexpr int32_t kMaxSampleSide = 4096;
+// A sample of at most this many pixels each way is accepted from a record
+// (the largest that Define Brush makes).
+constexpr int32_t kMaxSampleSide = 1024;
 
 std::unique_ptr<TSampledBrush> NewSampledBrush(const PlaneRef& sample);

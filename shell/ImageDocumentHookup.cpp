@@ -27,6 +27,8 @@
 #include "operations/RotateCommands.h"
 #include "operations/TransformTools.h"
 #include "operations/ThumbnailReduction.h"
+#include "formats/SettingsFiles.h"
+#include "painting/BrushFiles.h"
 #include "painting/FillCommand.h"
 #include "painting/OutlineCommand.h"
 #include "painting/PaintStroke.h"
@@ -125,6 +127,13 @@ void InstallImageDocumentEngine() {
   InstallTools();
   InstallPainting();
   SetOutlineAreaFilters(RunAreaFilterExpand, RunAreaFilterContract);
+  SetBrushFileDialogs(
+      [](const std::function<void(TStreamReader&)>& read, MessageNumber message) {
+        return ReadSettingsFileOfType(kBrushFileType, read, message, nullptr);
+      },
+      [](const std::function<void(TStreamWriter&)>& write, MessageNumber message) {
+        return WriteSettingsFile(73, CountedString(), kBrushFileType, write, message);
+      });
   InstallFeatherPass();
   InstallPreviewDialogs();
   InstallThumbnailReduction();

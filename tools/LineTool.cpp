@@ -131,6 +131,11 @@ LineShapeRef NewArrowLineShape(LongPoint start, LongPoint end, int32_t width, in
   return shape;
 }
 
+void MoveLineShapeEnds(const LineShapeRef& shape, LongPoint start, LongPoint end) {
+  TLineShapeEdit edit(shape, start, end);
+  TShapeList::Release(&edit);
+}
+
 // ---- The tracker ----
 
 void TLineTracker::Start(TRasterView* view, const EventRecord& event, int32_t width, bool antiAlias,
@@ -163,8 +168,7 @@ void TLineTracker::EndFeedback() {
 
 TMouseTracker* TLineTracker::TrackMove(MouseSample& a, MouseSample&, MouseSample& s, bool moved) {
   if (!moved) return this;
-  TLineShapeEdit edit(shape_, Snap(a), Snap(s));
-  TShapeList::Release(&edit);
+  MoveLineShapeEnds(shape_, Snap(a), Snap(s));
   const ToolServices& services = GetToolServices();
   if (services.updateInfoWhileMarquee) {
     const LongPoint d = s.viewPoint.Subtract(a.viewPoint);

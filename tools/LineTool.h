@@ -49,6 +49,9 @@ using LineShapeRef = TRef<TArrowLineShape>;
 LineShapeRef NewArrowLineShape(LongPoint start, LongPoint end, int32_t width, int32_t startArrowWidth,
                                int32_t startArrowLength, int32_t endArrowWidth, int32_t endArrowLength,
                                int16_t concavity);
+// Moves the shape's ends as an edit of the shapes shown, so that the views
+// showing it as feedback redraw the old and the new outline.
+void MoveLineShapeEnds(const LineShapeRef& shape, LongPoint start, LongPoint end);
 // The 11 points once around the outline: the start tip, one side's start
 // barb and line edge, the same side's end line edge and barb, the end tip,
 // the other side back to the start tip. Sizes in 1/32 pixel, concavity in

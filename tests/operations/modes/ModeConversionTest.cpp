@@ -19,6 +19,7 @@
 #include "pixels/ConversionSuite.h"
 #include "platform/kernel/Module.h"
 #include "tests/imagedata/DocumentDigest.h"
+#include "tests/imagedata/PlainGreyConversion.h"
 #include "toolbox/ResourceManager.h"
 #include "tests/operations/SettingsBytes.h"
 
@@ -28,16 +29,7 @@ class ModeConversionTest : public CommandTest {
  protected:
   void SetUp() override {
     CommandTest::SetUp();
-    // Grey as the plain luminance: linear levels, weights 0.30, 0.59, 0.11.
-    static std::array<int16_t, 256> linear;
-    static std::array<uint8_t, 4097> back;
-    static std::array<uint8_t, 256> identity;
-    static const int16_t weights[6] = {0, 0, 0, 4915, 9667, 1802};
-    for (int i = 0; i < 256; ++i) linear[size_t(i)] = int16_t(i * 16), identity[size_t(i)] = uint8_t(i);
-    for (int j = 0; j < 4097; ++j) back[size_t(j)] = uint8_t(std::min(255, (j + 8) / 16));
-    conv::SetGrayGammaTables::Call(linear.data(), back.data());
-    conv::SetGrayWeights::Call(weights, nullptr, nullptr, nullptr);
-    conv::SetGrayMaps::Call(identity.data(), identity.data());
+    UsePlainGreyConversion();
   }
   static PlaneRef Plane(int32_t rows, int32_t columns, int16_t depth, uint8_t value) {
     PlaneRef plane;

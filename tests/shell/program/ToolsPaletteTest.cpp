@@ -2,12 +2,13 @@
 // colours and the mode buttons on the screen; a click chooses a tool (the
 // button shows pressed and the Options panel shows that tool's options),
 // Alt and a click changes the marquee's shape, a disabled button does
-// nothing; the options views edit their tools; a tool that cannot work yet
-// says so in an alert; the Selection Tools items choose the marquee and the
+// nothing; the options views edit their tools; the bucket fills
+// around the click; the Selection Tools items choose the marquee and the
 // lasso.
 #include <string>
 #include <vector>
 
+#include "colour/PaintColors.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/MiniCheckBox.h"
 #include "framework/controls/Popup.h"
@@ -252,9 +253,9 @@ TEST(ToolsPaletteTest, TheMarqueeOptionsFollowTheShapeAndKeepTheStoredStyle) {
   EXPECT_EQ(keptStyle, kMarqueeFixedSize);
 }
 
-TEST(ToolsPaletteTest, APressWithAToolThatCannotWorkYetSaysSo) {
+TEST(ToolsPaletteTest, TheBucketFillsAndTheQuickMaskButtonAsksForTheQuickMask) {
   AnswerNewImage(60, 80);
-  std::string alert;
+  uint8_t filledRed = 255;
   TRasterView* posted = nullptr;
   bool maskPressed = false;
   std::vector<Step> steps{NewDocument(), [&] {
@@ -263,7 +264,11 @@ TEST(ToolsPaletteTest, APressWithAToolThatCannotWorkYetSaysSo) {
                             const POINT at = ViewOnScreen(FirstView());
                             InjectClick(at.x + 20, at.y + 20);
                           },
-                          [&] { alert = AnswerAlert(); },
+                          [&] {
+                            // The bucket fills the white around the click with the foreground.
+                            DrawAtIdle();
+                            filledRed = FirstView()->Document()->GetChannelRef(0)->GetPixel(20, 20);
+                          },
                           [&] {
                             // The quick-mask button asks for the quick mask of the active view.
                             GetToolServices().postEnterQuickMask = [&](TRasterView* view) { posted = view; };
@@ -281,9 +286,8 @@ TEST(ToolsPaletteTest, APressWithAToolThatCannotWorkYetSaysSo) {
                             GetToolServices().postEnterQuickMask = nullptr;
                             SelectTool(nullptr);
                           }};
-  EXPECT_EQ(RunScript("bucket-unavailable", steps), 0);
-  EXPECT_NE(alert.find("paint bucket"), std::string::npos) << alert;
-  EXPECT_NE(alert.find("not available"), std::string::npos) << alert;
+  EXPECT_EQ(RunScript("bucket-and-quick-mask", steps), 0);
+  EXPECT_EQ(filledRed, GetPaintColor(true).GetRGB8().r);
   EXPECT_NE(posted, nullptr);
   EXPECT_TRUE(maskPressed);
 }
