@@ -138,7 +138,8 @@ TEST(GuideCommandTablesTest, DuplicateAndDeleteBackgroundRunAsOneCommandAndUndoA
        [] { Perform(10003); },
        [] { Perform(10018); },
        [] {
-         TCommandHandler* performer = FirstDocument();
+         gApplication->ProcessPendingCommands();
+         TCommandHandler* performer = FirstView();
          auto* duplicate = dynamic_cast<TDuplicateCommand*>(performer->GetLastCommand());
          ASSERT_NE(duplicate, nullptr) << "one compound is the command to undo";
          EXPECT_EQ(duplicate->GetCommandNumber(), kGuideDuplicateCommand);
