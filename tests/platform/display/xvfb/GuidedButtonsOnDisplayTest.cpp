@@ -114,10 +114,22 @@ TEST_F(PersonAtTheDisplay, TheAddModeCombinesTwoMarqueeDragsAndNewReplacesThem) 
   })) << "no selection cluster (see " << name_ << "-change.png)";
   ASSERT_TRUE(Settled("change", change));
 
+  // A variant button shows its tip card (the front window, with the active
+  // caption); a click on its text puts it away.
+  auto choose = [&](int variant, const std::string& step) {
+    Tool(At(variantX(variant), variantY) + " click 1");
+    PngImage tip;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + step + "-tip", tip,
+                          [&](const PngImage& s) { return ActiveCaption(s).top > bar.bottom + 40; }))
+        << "no tip card (see " << name_ << "-" << step << "-tip.png)";
+    const Caption card = ActiveCaption(tip);
+    Tool(At(card.left + 60, card.top + 30) + " click 1");
+    PngImage shot;
+    EXPECT_TRUE(Settled(step, shot));
+    return shot;
+  };
   // ADD, then two drags in two corners of the photo.
-  Tool(At(variantX(1), variantY) + " click 1");
-  PngImage added;
-  ASSERT_TRUE(Settled("add-chosen", added));
+  const PngImage added = choose(1, "add-chosen");
   const Box box = PhotoBox(added);
   auto drag = [&](int x0, int y0, int x1, int y1) {
     Tool(At(x0, y0) + " mousedown 1 sleep 0.2 " + At((x0 + x1) / 2, (y0 + y1) / 2) + " sleep 0.2 " + At(x1, y1) +
@@ -134,9 +146,7 @@ TEST_F(PersonAtTheDisplay, TheAddModeCombinesTwoMarqueeDragsAndNewReplacesThem) 
   })) << "the second drag did not add to the first (see " << name_ << "-two-added.png)";
 
   // NEW: a third drag replaces both.
-  Tool(At(variantX(0), variantY) + " click 1");
-  PngImage chosen;
-  ASSERT_TRUE(Settled("new-chosen", chosen));
+  choose(0, "new-chosen");
   const Box c{box.left + 80, box.top + 15, box.left + 120, box.top + 45};
   drag(c.left, c.top, c.right, c.bottom);
   PngImage replaced;
