@@ -52,6 +52,13 @@ void MakeCurrent(TTool* tool) {
   if (tool != nullptr) SelectTool(tool);
 }
 
+// A painting tool and its hint window; nothing while the engine lacks the tool.
+void PaintingTool(TTool* tool, int16_t hint) {
+  if (tool == nullptr) return;
+  SelectTool(tool);
+  OpenToolHint(hint);
+}
+
 // The menu command when the document has a selection, else alert 10008.
 void WithSelection(int32_t command) {
   if (GuideHasSelection())
@@ -175,27 +182,24 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       return true;
     case 10046:
       CloseHintPanel();
-      MakeCurrent(tools.paintbrush);
-      OpenToolHint(kBrushHint);
+      PaintingTool(tools.paintbrush, kBrushHint);
       return true;
     case 10048:
       CloseHintPanel();
       if (tools.line != nullptr) tools.line->SetOpacity(100, false);
-      MakeCurrent(tools.line);
-      OpenToolHint(kLineHint);
+      PaintingTool(tools.line, kLineHint);
       return true;
     case 10049:
       CloseHintPanel();
-      MakeCurrent(tools.smudge);
-      OpenToolHint(kSmudgeHint);
+      PaintingTool(tools.smudge, kSmudgeHint);
       return true;
     case 10050:
       CloseHintPanel();
-      MakeCurrent(tools.eraser);
-      OpenToolHint(kEraserHint);
+      PaintingTool(tools.eraser, kEraserHint);
       return true;
     case 10051:
       CloseHintPanel();
+      if (tools.bucket == nullptr) return true;
       MakeCurrent(tools.bucket);
       OpenColorChangeHint();
       return true;

@@ -64,12 +64,14 @@ void PlaceHintWindow(TVXPalette* window) {
   window->SetOuterFrame({top, left, top + height, left + width});
 }
 
-void ShowHintWindow(TVXPalette* window, TPalettePanel* panel) {
+void ShowHintWindow(TVXPalette* window, TPalettePanel* panel, int16_t title) {
   window->AddPanel(panel, true, false);
   panel->BringToFront();
+  TitlePanel(panel, title);
+  window->OpenAndSelect();
+  // Placed once the window has taken its panel's size.
   PlaceHintWindow(window);
   window->BringForward();
-  window->OpenAndSelect();
 }
 
 // The colour button and its text of a brushes panel: hidden for the smudge
@@ -102,9 +104,8 @@ TPalettePanel* OpenToolHint(int16_t kind) {
   if (lender != nullptr) lender->RemovePanel(panel, true);
   gHint = {window, panel, lender, {}};
   panel->GetTitle(gHint.lenderTitle);
-  TitlePanel(panel, kind);
   SetUpColorButton(panel, kind);
-  ShowHintWindow(window, panel);
+  ShowHintWindow(window, panel, kind);
   return panel;
 }
 
@@ -119,8 +120,7 @@ TPalettePanel* OpenColorChangeHint() {
     closeIt.Unregister();
   }
   gHint = {window, panel, nullptr, {}};
-  TitlePanel(panel, kColorChangeHintTitle);
-  ShowHintWindow(window, panel);
+  ShowHintWindow(window, panel, kColorChangeHintTitle);
   return panel;
 }
 
