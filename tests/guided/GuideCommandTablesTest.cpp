@@ -9,7 +9,9 @@
 #include "guided/GuideCompoundCommands.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuideMenuBehavior.h"
+#include "guided/GuidePanels.h"
 #include "guided/GuidedButton.h"
+#include "guided/GuidedPalettes.h"
 #include "guided/GuidedSelectionModes.h"
 #include "guided/ToolHints.h"
 #include "imagedata/PlaneRows.h"
@@ -222,6 +224,45 @@ TEST(GuideCommandTablesTest, ButtonsTakeTheirCommandFromThePictureName) {
   const std::vector<std::pair<std::string, int32_t>> cases = {
       {"", 10000}, {"abc", 10000}, {"10046", 10046}, {"9998", 9998}, {"12 apples", 12}};
   for (const auto& [name, command] : cases) EXPECT_EQ(TVXButton::CommandFromPictureName(name), command) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// The guided tab strip drawn into the screen's memory: the front tab over
+// both neighbours, the others in their colour, a refused tab pressed.
+TEST(GuideCommandTablesTest, TabTitleDrawsTheFrontTabLastAndRefusedTabsPressed) {
+  const int result = RunGuided("guided-tab-title", {[] { Perform(9999); }, [] { Perform(10003); }, [] {
+    auto* window = dynamic_cast<TFloatPalette*>(GetGuideShell()->CachedGuideWindow(10003));
+    ASSERT_NE(window, nullptr);
+    TVXPaletteTitle* title = GuideTitleOf(window);
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(title->ClickTab(3));
+    title->SetTabCallback([](TView*, int16_t tab) { return tab != 5; });
+    title->ForceRedraw();
+    program_script::DrawAtIdle();
+    program_script::SaveScreen("guided-tab-title");
+    const LongPoint at = title->LocalToRootPoint({0, 0});
+    POINT origin{at.h, at.v};
+    ClientToScreen(window->PortWindow(), &origin);
+    const int top = origin.y + title->GetExtent().top, bottom = origin.y + title->GetExtent().bottom;
+    auto pixel = [&](int16_t tab, int dx, int y) {
+      return program_script::ScreenPixel(origin.x + title->TabLeft(tab) + dx, y);
+    };
+    // The Change window takes colour scheme 1.
+    constexpr uint32_t kFront = 0xCCCCFF, kOther = 0xEEEEEE, kPressed = 0;
+    EXPECT_EQ(pixel(3, title->TabWidth(3), top + 2), kFront);
+    // The slope of tab 2 reaches into tab 3 at the bottom: the front tab,
+    // drawn last, covers it.
+    EXPECT_EQ(pixel(3, 2, bottom - 3), kFront);
+    EXPECT_EQ(pixel(4, title->TabWidth(4), top + 2), kOther);
+    EXPECT_EQ(pixel(1, title->TabWidth(1), top + 2), kOther);
+    EXPECT_EQ(pixel(5, title->TabWidth(5), top + 2), kPressed) << "a refused tab shows pressed";
+    EXPECT_FALSE(title->ClickTab(5));
+    title->SetTabCallback(nullptr);
+  }});
+  EXPECT_EQ(result, 0);
 }
 
 }  // namespace
