@@ -105,8 +105,10 @@ bool DoWindowCommand(int32_t number, THandlerNode* source) {
     case 10178:
     case 10179: {
       const int32_t variant = number - 10177;
-      SetGuidedSelectionMode(GetGuidedSelectionMode(), variant);
+      // The card runs modally and the engine puts its default tool back
+      // around a modal window: the tool is chosen once the card is closed.
       ShowClueCard(int16_t(5 + variant));
+      SetGuidedSelectionMode(GetGuidedSelectionMode(), variant);
       return true;
     }
     case kHelpCommand: OpenHelpContents(); return true;

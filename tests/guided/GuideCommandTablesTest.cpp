@@ -98,12 +98,15 @@ TEST(GuideCommandTablesTest, ZoomCaptionIsThreeDigitsAndAPercentSign) {
 
 TEST(GuideCommandTablesTest, EditingCommandsChooseToolsAndRefuseWithTheirAlerts) {
   program_script::AnswerNewImage(32, 32);
-  // Clue cards (the crop tool asks for one) stay off here.
-  GetClueCardHolder().AllOff();
   std::string noDocument, noSelection, wholeSelected;
   const int result = RunGuided(
       "guided-layer-table",
-      {[] { Perform(10003); },  // the Change window: the editing behaviour answers
+      {[] {
+         // Clue cards (the crop tool asks for one) stay off here: after the
+         // preferences are read.
+         GetClueCardHolder().AllOff();
+         Perform(10003);  // the Change window: the editing behaviour answers
+       },
        [] { Perform(10046); }, [&] { noDocument = AnswerAlert(); }, [] {}, program_script::NewDocument(),
        [] {
          Perform(10048);
@@ -261,6 +264,28 @@ TEST(GuideCommandTablesTest, TabTitleDrawsTheFrontTabLastAndRefusedTabsPressed) 
     EXPECT_EQ(pixel(5, title->TabWidth(5), top + 2), kPressed) << "a refused tab shows pressed";
     EXPECT_FALSE(title->ClickTab(5));
     title->SetTabCallback(nullptr);
+  }});
+  EXPECT_EQ(result, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A variant button's command: the mode's tool current, its combine mode
+// forced and the variant pressed.
+TEST(GuideCommandTablesTest, TheVariantButtonsChooseHowDragsCombine) {
+  program_script::AnswerNewImage(16, 16);
+  const int result = RunGuided("guided-variants", {program_script::NewDocument(), [] {
+    GetClueCardHolder().AllOff();
+    Perform(9999);
+    Perform(10003);
+    Perform(10178);
+    EXPECT_EQ(SelectedTool(), GetMarqueeTool());
+    EXPECT_EQ(ForcedCombineMode(), 1);
+    auto* add = dynamic_cast<TVXButton*>(SelectionCluster()->FindSubView(FourCC("SBt6")));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->GetState(), 1);
   }});
   EXPECT_EQ(result, 0);
 }
