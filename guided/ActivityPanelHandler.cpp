@@ -1,7 +1,9 @@
 #include "guided/ActivityPanelHandler.h"
 
 #include "framework/application/Application.h"
+#include "guided/GuideBehaviours.h"
 #include "guided/GuideCommand.h"
+#include "guided/GuideEngine.h"
 #include "guided/GuidePanels.h"
 #include "guided/GuideShell.h"
 #include "guided/GuidedButton.h"
@@ -24,10 +26,6 @@ constexpr int32_t kFlattenForActivityCommand = 10998;
 constexpr int32_t kDeselectCommand = 1016;
 
 bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
-
-void SendMenuCommand(int32_t command) {
-  if (gApplication != nullptr) THandlerNode::HandleMenuCommand(gApplication->GetTarget(), command);
-}
 
 }  // namespace
 
@@ -72,10 +70,7 @@ bool TActivityPanelHandler::IsPastStep3() const {
   return front > 3;
 }
 
-void TActivityPanelHandler::CloseHintPanel() {
-  // The painting tools' hint panels come with the guided tools; without one
-  // the current tool stays.
-}
+void TActivityPanelHandler::CloseHintPanel() { TGuideLayerBehavior::CloseHintPanel(); }
 
 bool TActivityPanelHandler::StepTab(int16_t tab) {
   if (window_ == nullptr) return true;

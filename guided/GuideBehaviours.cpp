@@ -7,6 +7,13 @@
 #include "guided/ActivityPanelHandler.h"
 #include "guided/ClueCards.h"
 #include "guided/GuideCommand.h"
+#include "guided/GuideEngine.h"
+#include "guided/GuidedSelectionModes.h"
+#include "shell/MenuManager.h"
+#include "views/RasterView.h"
+#include "tools/MoveTool.h"
+#include "tools/Tool.h"
+#include "framework/application/Application.h"
 #include "guided/GuideShell.h"
 #include "guided/PostedCommands.h"
 #include "guided/StandardActivity.h"
@@ -44,6 +51,73 @@ int16_t ActivityPicturePanel(int32_t command) {
 
 bool RefusedOnWindowsNT(int32_t command) { return command == 11041 || command == 11045; }
 
+namespace {
+
+constexpr int16_t kNoSelectionAlert = 10008;
+constexpr int16_t kWholeImageSelectedAlert = 10024;
+constexpr int16_t kNothingChosenAlert = 10025;
+constexpr int32_t kUndoMenuCommand = 101;
+
+// The guide commands the window behaviour answers besides the main buttons'.
+bool DoWindowCommand(int32_t number, THandlerNode* source) {
+  switch (number) {
+    case 34:
+      if (source != nullptr) source->HandleEvent(34, source, nullptr);
+      return true;
+    case 10005:
+      if (gApplication == nullptr) return true;
+      gApplication->SetupMenus();
+      if (IsCommandEnabled(kUndoMenuCommand)) SendMenuCommand(kUndoMenuCommand);
+      if (GuideView() != nullptr) WaitForPostedCommands(GuideView());
+      gApplication->SetupMenus();
+      return true;
+    case 10057: GuideZoomIn(); return true;
+    case 10058: GuideZoomOut(); return true;
+    case 10094:
+    case 10095:
+    case 10097:
+    case 10888:
+      // The background palette and the hold-photo area have no selection to
+      // open until they are built.
+      if (number != 10888 || GuideView() != nullptr) ShowAlert(kNothingChosenAlert);
+      return true;
+    case 10060:
+    case 10096:
+    case 10098:
+    case 10099: return true;
+    case 10172: SendMenuCommand(1017); return true;
+    case 10173: SendMenuCommand(1016); return true;
+    case 10175: SendMenuCommand(1108); return true;
+    case 10174:
+      if (GuideView() == nullptr) return true;
+      if (!GuideHasSelection())
+        ShowAlert(kNoSelectionAlert);
+      else if (GuideSelectionCoversAll())
+        ShowAlert(kWholeImageSelectedAlert);
+      else
+        SendMenuCommand(1018);
+      return true;
+    case 10176:
+      TGuideLayerBehavior::CloseHintPanel();
+      SelectTool(GetMoveTool());
+      return true;
+    case 10177:
+    case 10178:
+    case 10179: {
+      const int32_t variant = number - 10177;
+      // The card runs modally and the engine puts its default tool back
+      // around a modal window: the tool is chosen once the card is closed.
+      ShowClueCard(int16_t(5 + variant));
+      SetGuidedSelectionMode(GetGuidedSelectionMode(), variant);
+      return true;
+    }
+    case kHelpCommand: OpenHelpContents(); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 int32_t TGuideCommandBehaviour::HandleEvent(EventCode code, THandlerNode* source, void* data) {
   if (code == kGuideCommandEvent && data != nullptr) {
     auto* command = static_cast<TGuideCommand*>(static_cast<TCommandBase*>(data));
@@ -52,7 +126,7 @@ int32_t TGuideCommandBehaviour::HandleEvent(EventCode code, THandlerNode* source
   return TAttachedHandler::HandleEvent(code, source, data);
 }
 
-bool TGuideWindowBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
+bool TGuideWindowBehavior::DoGuideCommand(int32_t number, THandlerNode* source) {
   TGuideShell* shell = GetGuideShell();
   if (shell == nullptr) return false;
   // The current activity sees every guide command first.
@@ -82,7 +156,7 @@ bool TGuideWindowBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       shell->ShowGuideWindow(shell->GuideWindowFor(number), number);
       if (number == kGuideEffectsWindowCommand) ShowClueCardLater(kEffectsWindowClueCard);
       return true;
-    default: return false;
+    default: return DoWindowCommand(number, source);
   }
 }
 

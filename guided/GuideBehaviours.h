@@ -32,31 +32,29 @@ class TActivityStarterBehavior : public TGuideCommandBehaviour {
 };
 
 // The open, layer and document behaviours of the guide windows 10002, 10003
-// and 10030, and 10004. Their command tables come with the guided editing
-// commands; until then they pass every command on.
+// and 10030, and 10004.
 class TGuideOpenBehavior : public TGuideCommandBehaviour {
  public:
   TGuideOpenBehavior() { SetIdentifier(kGuideCommandBehaviourID); }
-  bool DoGuideCommand(int32_t, THandlerNode*) override { return false; }
+  bool DoGuideCommand(int32_t number, THandlerNode* source) override;
 };
 
+// The editing commands: every one needs a document, and makes the guided
+// default tool current first.
 class TGuideLayerBehavior : public TGuideCommandBehaviour {
  public:
   TGuideLayerBehavior() { SetIdentifier(kGuideCommandBehaviourID); }
-  bool DoGuideCommand(int32_t, THandlerNode*) override { return false; }
-  // Closes the hint panel of the current painting tool (none is opened yet).
-  void CloseHintPanel() {}
+  bool DoGuideCommand(int32_t number, THandlerNode* source) override;
+  // The background colour becomes white; the hint panel of the current
+  // painting tool closes, and with it the tool (the default tool comes back).
+  static void CloseHintPanel();
 };
 
 class TGuideDocumentBehavior : public TGuideCommandBehaviour {
  public:
   TGuideDocumentBehavior() { SetIdentifier(kGuideCommandBehaviourID); }
-  bool DoGuideCommand(int32_t, THandlerNode*) override { return false; }
+  bool DoGuideCommand(int32_t number, THandlerNode* source) override;
 };
-
-// The guided menus' set-up and commands, on the application (their tables
-// come with the guided editing commands; until then it passes all on).
-class TGuideMenuBehavior : public TAttachedHandler {};
 
 // The picture panel (view id) of an activity command, or 0 for a number that
 // starts no activity.

@@ -12,6 +12,8 @@
 #include "guided/GuidePanels.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
+#include "guided/GuideMenuBehavior.h"
+#include "guided/GuidedSelectionModes.h"
 #include "platform/user/Window.h"
 #include "shell/FrameLayout.h"
 #include "shell/ShellGlobals.h"
@@ -212,9 +214,7 @@ TVXButton* TGuideShell::FindMainButton(int32_t number) const {
   return nullptr;
 }
 
-void TGuideShell::ShowSelectionCluster(bool shown) {
-  if (selectionCluster_ != nullptr) ShowAndEnable(selectionCluster_, shown);
-}
+void TGuideShell::ShowSelectionCluster(bool shown) { ::ShowSelectionCluster(shown, true); }
 
 void TGuideShell::SetMainMode(int16_t mode) {
   if (mode < 0 || mode > 2 || mainPalette_ == nullptr) return;

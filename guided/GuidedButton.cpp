@@ -5,9 +5,20 @@
 
 #include "framework/commands/TrackingCommand.h"
 #include "framework/views/ViewTemplate.h"
+#include "colour/PaintColors.h"
 #include "guided/GuideCommand.h"
+#include "guided/ToolHints.h"
+#include "toolbox/DitherFill.h"
 #include "toolbox/Picture.h"
 #include "toolbox/ResourceManager.h"
+
+namespace {
+
+constexpr EventCode kRadioButtonChoiceEvent = 12;
+constexpr EventCode kRadioPressEvent = 31;
+constexpr EventCode kRadioReleaseEvent = 32;
+
+}  // namespace
 
 int32_t TVXButton::CommandFromPictureName(const std::string& name) {
   if (name.empty()) return kGuideButtonDefaultCommand;
@@ -73,6 +84,52 @@ void TVXButton::TrackStep(int phase, LongPoint&, LongPoint&, LongPoint& current,
 int32_t TVXButton::DoEvent(EventCode code, THandlerNode* source, void* data) {
   if (code == kGuideButtonClickEvent && GuidedBusyCount() == 0) {
     PostGuideCommand(guideNumber_, this);
+    return 1;
+  }
+  return TPicture::DoEvent(code, source, data);
+}
+
+int32_t TVXRadioButton::DoEvent(EventCode code, THandlerNode* source, void* data) {
+  switch (code) {
+    case kGuideButtonClickEvent:
+      PostGuideCommand(GuideNumber(), this);
+      return TPicture::DoEvent(kRadioButtonChoiceEvent, source, data);
+    case kRadioPressEvent: SetState(1, true); return 1;
+    case kRadioReleaseEvent: SetState(0, true); return 1;
+    default: return 0;
+  }
+}
+
+void TVXColorButton::ReadClassFields(TStreamBase* stream) {
+  TVXButton::ReadClassFields(stream);
+  colour_ = GetPaintColor(true);
+}
+
+void TVXColorButton::Draw(const LongRect& rect) {
+  TVXButton::Draw(rect);
+  LongRect swatch = GetExtent();
+  swatch.top += 5;
+  swatch.left += 5;
+  swatch.bottom -= 5;
+  swatch.right -= 5;
+  if (GetState() != 0) swatch = {swatch.top + 1, swatch.left + 1, swatch.bottom + 1, swatch.right + 1};
+  if (swatch.IsEmpty()) return;
+  const Rgb16 shown = colour_.GetDisplayRGB16();
+  MakeColorPatternForView(RectToWindowShortRect(swatch), Rgb48Color{shown.r, shown.g, shown.b}, this);
+}
+
+bool TVXColorButton::RespondToClick() {
+  TColorValue chosen;
+  if (!RunColorChooser(chosen, 1)) return false;
+  colour_ = chosen;
+  InvalidateRect(GetExtent());
+  if (GuideNumber() != kGuideButtonDefaultCommand) PostGuideCommand(GuideNumber(), this);
+  return true;
+}
+
+int32_t TVXColorButton::DoEvent(EventCode code, THandlerNode* source, void* data) {
+  if (code == kGuideButtonClickEvent) {
+    RespondToClick();
     return 1;
   }
   return TPicture::DoEvent(code, source, data);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "colour/ColorValue.h"
 #include "framework/controls/PictureControls.h"
 
 constexpr int32_t kGuideButtonDefaultCommand = 10000;
@@ -46,4 +47,29 @@ class TVXToggleButton : public TVXButton {
 class TVXOnceButton : public TVXButton {
  protected:
   uint8_t StateAfterRelease(uint8_t shown) const override { return shown; }
+};
+
+// A radio button of a group: it posts also while a wait runs; events 31 and
+// 32 press and release it.
+class TVXRadioButton : public TVXOnceButton {
+ public:
+  int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
+};
+
+// A button with a colour swatch: a click runs the colour chooser and, when a
+// colour was chosen, keeps it and posts its command (unless 10000).
+class TVXColorButton : public TVXButton {
+ public:
+  void Draw(const LongRect& rect) override;
+  int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
+  void SetColor(const TColorValue& colour) { colour_ = colour; }
+  const TColorValue& Color() const { return colour_; }
+  // Runs the chooser; true when a colour was chosen.
+  bool RespondToClick();
+
+ protected:
+  void ReadClassFields(TStreamBase* stream) override;
+
+ private:
+  TColorValue colour_;
 };

@@ -5,6 +5,7 @@
 #include "guided/ClueCards.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
+#include "guided/SelectionPopUp.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ const GuideClass kGuideClasses[] = {
     {"TVXButton", &Make<TVXButton>},
     {"TVXToggleButton", &Make<TVXToggleButton>},
     {"TVXOnceButton", &Make<TVXOnceButton>},
-    {"TVXColorButton", &Make<TVXButton>},
-    {"TVXRadioButton", &Make<TVXOnceButton>},
+    {"TVXColorButton", &Make<TVXColorButton>},
+    {"TVXRadioButton", &Make<TVXRadioButton>},
     {"TVXPalette", &Make<TVXPalette>},
     {"TVXDesktopPalette", &Make<TVXDesktopPalette>},
     {"TVXMainButtonPalette", &Make<TVXMainButtonPalette>},
@@ -54,7 +55,7 @@ const GuideClass kGuideClasses[] = {
     {"TVXDecorationPanel", nullptr},
     {"TVXTemplatesPalette", nullptr},
     {"TVXTemplatesPanel", nullptr},
-    {"TVXSelectionPopUp", nullptr},
+    {"TVXSelectionPopUp", &Make<TVXSelectionPopUp>},
     {"TVXBrushListView", nullptr},
     {"TVXDropShadowDialog", nullptr},
     {"TVXGradientFillDialog", nullptr},

@@ -7,6 +7,14 @@
 #include "platform/user/Window.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/ShapeDrawing.h"
+#include "framework/application/Application.h"
+#include "framework/controls/Control.h"
+#include "platform/user/Input.h"
+#include "toolbox/FontNumbers.h"
+#include "toolbox/PatternPixels.h"
+#include "toolbox/PenDrawing.h"
+#include "toolbox/PortColors.h"
+#include "toolbox/TextDrawing.h"
 #include "platform/user/WindowTypes.h"
 #include "shell/PaletteCaption.h"
 
@@ -98,21 +106,120 @@ void CloseAndFreeGuidedWindow(TWindow* window) {
   window->CloseAndFree();
 }
 
+namespace {
+
+constexpr int16_t kTitlePattern = 2002;
+constexpr int16_t kTitleFontSize = 9;
+constexpr Rgb48Color kBlackRgb{0, 0, 0};
+constexpr Rgb48Color kWhiteRgb{0xFFFF, 0xFFFF, 0xFFFF};
+
+Rgb48Color ColourOf(const uint16_t (&c)[3]) { return {c[0], c[1], c[2]}; }
+
+}  // namespace
+
+void TVXPaletteTitle::DrawGuideTab(int16_t tab, bool front, const ShortRect& strip) {
+  TFloatPalette* palette = AsFloatPalette(GetWindow());
+  const int16_t left = int16_t(strip.left + TabLeft(tab));
+  const int16_t width = TabWidth(tab);
+  // The engine's tab, one pixel taller at the bottom.
+  const ShortRect rect{int16_t(strip.top + 1), left, strip.bottom, int16_t(left + width + 7)};
+  const bool pressed = tab == pressed_ || (callback_ != nullptr && !callback_(nullptr, tab));
+  const Rgb48Color normal = ColourOf(front ? colours_.front : colours_.other);
+  const Rgb48Color body = pressed ? ColourOf(colours_.pressed) : normal;
+  SetPortForeRGB(body);
+  PaintRectWithForeColor(rect);
+  const int16_t height = int16_t(rect.bottom - rect.top);
+  // The right edge slopes outwards, one pixel more on each row.
+  for (int16_t i = 2; i <= height - 2; ++i)
+    PaintRectWithForeColor({int16_t(rect.top + i), rect.right, int16_t(rect.top + i + 1), int16_t(rect.right + i - 2)});
+  CountedString title;
+  if (palette != nullptr && tab <= palette->PanelCount()) palette->GetPanel(tab)->GetTitle(title);
+  ApplyTextStyle({1, uint8_t(front ? 1 : 0), kTitleFontSize, {}});
+  PortFontMetrics metrics;
+  GetPortFontMetrics(metrics);
+  const int16_t textLeft = int16_t(rect.left + 6), textRight = int16_t(rect.right - 1);
+  const int16_t spare = int16_t((textRight - textLeft) - MeasureCountedString(title));
+  SetPortForeRGB(pressed ? normal : kBlackRgb);
+  SetPortBackRGB(pressed ? kBlackRgb : body);
+  MovePenTo(int16_t(textLeft + spare / 2), int16_t(rect.top + 3 + metrics.leading + metrics.ascent));
+  DrawCountedStringAtPen(title);
+  SetPortForeRGB(kBlackRgb);
+  MovePenTo(rect.left, int16_t(rect.bottom - 1));
+  DrawLineTo(rect.left, rect.top);
+  DrawLineTo(int16_t(rect.right - 1), rect.top);
+  DrawLineTo(int16_t(rect.right - 1 + height - 1), int16_t(rect.top + height - 1));
+}
+
+void TVXPaletteTitle::Draw(const LongRect&) {
+  const ShortRect strip = GetExtent().OffsetBackCopy(GetLongOffset()).ToShortRect();
+  PenState pen;
+  SavePortPenState(pen);
+  ResetPortPen();
+  if (PixelPatternRecord* pattern = LoadPixelPattern(kTitlePattern))
+    FillRectWithPixelPattern(strip, pattern);
+  else
+    FillShortRectWithBackColor(strip);
+  int16_t front = 0;
+  TObjectDeque* panels = GetPanelList(front);
+  int16_t frontLeft = strip.right, frontRight = strip.right;
+  if (panels != nullptr) {
+    LayoutTabs(false);
+    const int16_t count = int16_t(std::min<int32_t>(panels->GetSize(), 20));
+    for (int16_t i = count; i > front; --i) DrawGuideTab(i, false, strip);
+    for (int16_t i = 1; i < front && i <= count; ++i) DrawGuideTab(i, false, strip);
+    if (front >= 1 && front <= count) {
+      DrawGuideTab(front, true, strip);
+      frontLeft = int16_t(strip.left + TabLeft(front));
+      frontRight = int16_t(strip.left + TabLeft(front) + TabWidth(front) + 7);
+    }
+  }
+  // The bottom row stays open under the front tab and its slope.
+  const int16_t row = int16_t(strip.bottom - 1);
+  SetPortForeRGB(kBlackRgb);
+  PaintRectWithForeColor({row, strip.left, strip.bottom, frontLeft});
+  const int16_t after = int16_t(frontRight + (strip.bottom - strip.top) - 3);
+  if (after < strip.right) PaintRectWithForeColor({row, after, strip.bottom, strip.right});
+  RestorePortPenState(pen);
+  SetPortForeRGB(kBlackRgb);
+  SetPortBackRGB(kWhiteRgb);
+}
+
 bool TVXPaletteTitle::HandleMouseDown(LongPoint point, void* event, int32_t extra) {
   (void)event;
   (void)extra;
+  if (gApplication != nullptr && gApplication->ModalLevel() > 1) return true;
   int16_t front = 0;
   TObjectDeque* panels = GetPanelList(front);
   if (panels == nullptr) return true;
   LayoutTabs(false);
   ShortRect rect;
-  const int16_t tab = GetTabRect(point.ToShortPoint(), front, int16_t(panels->GetSize()), rect);
+  const int16_t count = int16_t(panels->GetSize());
+  const int16_t tab = GetTabRect(point.ToShortPoint(), front, count, rect);
   if (tab <= 0) return true;
-  // The tab answers as the button is released.
+  // The tab under the mouse shows pressed while the button is held.
+  pressed_ = tab;
+  InvalidateRect(GetExtent());
+  UpdateNow();
   InputEvent up;
   while (!TakeMouseButtonEvent(kMouseUpMask, up) && IsMouseStillDown()) {
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    TFloatPalette* palette = AsFloatPalette(GetWindow());
+    const LongPoint at = palette != nullptr ? palette->GetLocation() : LongPoint{};
+    const LongPoint local = RootToLocalPoint({mouse.y - at.v, mouse.x - at.h});
+    ShortRect under;
+    const int16_t now = std::max<int16_t>(GetTabRect(local.ToShortPoint(), front, count, under), 0);
+    if (now != pressed_) {
+      pressed_ = now;
+      InvalidateRect(GetExtent());
+      UpdateNow();
+    }
   }
-  ClickTab(tab);
+  const bool same = pressed_ == tab;
+  pressed_ = 0;
+  InvalidateRect(GetExtent());
+  // The tab answers as the button is released over it.
+  if (same) ClickTab(tab);
   return true;
 }
 

@@ -67,7 +67,12 @@ using TabCallback = bool (*)(TView* title, int16_t tab);
 
 class TVXPaletteTitle : public TPaletteTitle {
  public:
+  // The tabs in the guided colours: those after the front tab from the last
+  // leftwards, those before it from the first rightwards, the front tab last.
+  void Draw(const LongRect& area) override;
   bool HandleMouseDown(LongPoint point, void* event, int32_t extra) override;
+  // The tab drawn pressed (0: none).
+  int16_t PressedGuideTab() const { return pressed_; }
   void SetTabCallback(TabCallback callback) { callback_ = callback; }
   TabCallback Callback() const { return callback_; }
   // The press on a tab as the mouse gives it: asks the callback, then brings
@@ -84,6 +89,9 @@ class TVXPaletteTitle : public TPaletteTitle {
   const TabColours& Colours() const { return colours_; }
 
  private:
+  void DrawGuideTab(int16_t tab, bool front, const ShortRect& strip);
+
   TabCallback callback_ = nullptr;
   TabColours colours_{};
+  int16_t pressed_ = 0;
 };

@@ -6,7 +6,13 @@
 #include "guided/ClueCards.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
+#include "guided/GuideEngine.h"
+#include "guided/GuideMenuBehavior.h"
 #include "guided/GuidedClasses.h"
+#include "guided/GuidedSelectionModes.h"
+#include "guided/SelectionPopUp.h"
+#include "tools/ToolServices.h"
+#include "views/ViewServices.h"
 #include "shell/FrameFollowers.h"
 
 void InstallGuidedInterface() {
@@ -15,6 +21,10 @@ void InstallGuidedInterface() {
   installed = true;
   RegisterGuideClasses();
   GetClueCardHolder();
+  ShortMenusUnit();
+  DropShadowSettings();
+  GetToolServices().updateGuidedToolButtons = UpdateGuidedToolButtons;
+  GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
   auto* shell = new TGuideShell;
   SetGuideShell(shell);
   GetPreferencesServices().initGuidedUnits = [shell] {

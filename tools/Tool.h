@@ -92,6 +92,9 @@ class TTool : public TPrefsUnit {
   FourCharCode Code() const { return Key(); }
   int16_t IconId() const { return iconId_; }
   int16_t CursorId() const { return cursorId_; }
+  // The slot id the guided selection modes give a tool: its cursor.
+  void SetSlotId(int16_t id) { cursorId_ = id; }
+  int16_t SlotId() const { return cursorId_; }
   int16_t AltCursorId() const { return altCursorId_; }
   int16_t OptionsTemplateId() const { return optionsTemplateId_; }
   int16_t NameItem() const { return nameItem_; }

@@ -1,0 +1,59 @@
+#pragma once
+// How guided commands reach the engine: menu commands handed to the
+// application's current target, the filters found by name, the zoom of the
+// active view with the main palette's caption, and the guide layer.
+#include <cstdint>
+#include <string>
+
+class TCommandBase;
+class TImageDocument;
+class TRasterView;
+
+// The active image view and its document (none: no document is open).
+TRasterView* GuideView();
+TImageDocument* GuideDocument();
+bool GuideHasSelection();
+// A selection that covers the whole image.
+bool GuideSelectionCoversAll();
+
+// Hands the number to the application's current target as a menu command.
+void SendMenuCommand(int32_t command);
+
+// The filter of that name runs through its menu command; alert 10005 when
+// there is none (or it has no command).
+void RunFilterByName(const std::string& name);
+// The same with the name of item n of the filter names (list 4000).
+void RunFilterByListItem(int16_t item);
+// The guide string n names the filter.
+void RunFilterByGuideString(int16_t item);
+
+// While the activities forbid zooming clue card 31 shows instead.
+bool ZoomAllowed();
+void SetZoomAllowed(bool allowed);
+void GuideZoomIn();
+void GuideZoomOut();
+// " 33%": the active view's zoom in the main palette's "ZTxt".
+std::string ZoomCaptionText(int16_t factor);
+void UpdateZoomCaption();
+
+// The front document's layer named as guide string 47, or -1.
+int16_t FindGuideLayer();
+// Makes the guide layer current, or adds it above the current layer when a
+// layer may be added; false when neither could be done.
+bool UseOrAddGuideLayer();
+
+// The two guided menu flags.
+bool& ExportClipboardFlag();
+bool& SecondGuidedToggleFlag();
+
+// Shows the alert (a guided refusal).
+void GuideAlert(int16_t alert);
+
+// The dialogs of the selection commands (10025 feather, 10028 drop shadow,
+// 10029 gradient fill). Feather takes the engine's own dialog until the
+// guided one exists; the other two are not built yet and do nothing.
+void RunGuidedSelectionDialog(int32_t command);
+// The guided sources and palettes that open photos and decorations (acquire
+// list, sample and background palette, named sources, decorations, the
+// slide-show export): not built yet, they do nothing.
+void RunGuidedOpenSource(int32_t command);

@@ -1,0 +1,150 @@
+#include "guided/ToolHints.h"
+
+#include <algorithm>
+
+#include "framework/application/Application.h"
+#include "framework/views/ViewBuilder.h"
+#include "guided/GuideShell.h"
+#include "guided/GuideStrings.h"
+#include "guided/GuidedButton.h"
+#include "guided/GuidedPalettes.h"
+#include "guided/GuidePanels.h"
+#include "colour/PaintColors.h"
+#include "platform/user/Input.h"
+#include "toolbox/ErrorCodes.h"
+#include "toolbox/Failure.h"
+#include "tools/ToolsPaletteSetup.h"
+#include "views/palettes/PaletteArrangement.h"
+#include "views/palettes/PaletteModule.h"
+#include "views/palettes/PalettePanel.h"
+
+namespace {
+
+constexpr FourCharCode kColorButtonID = FourCC("Btn1");
+constexpr FourCharCode kColorTextID = FourCC("stat");
+
+struct Hint {
+  TVXPalette* window = nullptr;
+  TPalettePanel* panel = nullptr;
+  // A panel borrowed from the engine's palettes goes back there.
+  TFloatPalette* lender = nullptr;
+  CountedString lenderTitle;
+};
+Hint gHint;
+
+bool TooBusy() { return gApplication != nullptr && gApplication->ModalLevel() > 1; }
+
+TVXPalette* BuildHintWindow() {
+  TViewBuilder* builder = GetViewBuilder();
+  TWindow* built = builder != nullptr ? builder->CreateWindowFromTemplate(kHintWindowView, nullptr) : nullptr;
+  auto* window = dynamic_cast<TVXPalette*>(built);
+  if (window == nullptr) {
+    if (built != nullptr) built->Free();
+    RaiseFailure(kMemFullErr, 0);
+  }
+  MakeGuidedWindow(window);
+  return window;
+}
+
+void TitlePanel(TPalettePanel* panel, int16_t item) { panel->SetTitle(CountedString(GetGuideString(item)), true); }
+
+// Beside the main palette when the mouse is on the right, else with its right
+// edge at 640; 16 below the top of the guided area.
+void PlaceHintWindow(TVXPalette* window) {
+  const ShortRect area = TGuideShell::ScreenArea();
+  POINT mouse{};
+  GetCursorPos(&mouse);
+  const LongRect outer = window->OuterFrame();
+  const int32_t width = outer.right - outer.left, height = outer.bottom - outer.top;
+  int32_t left = area.left + 640 - width;
+  if (mouse.x - area.left > 320)
+    if (TGuideShell* shell = GetGuideShell(); shell != nullptr && shell->MainPalette() != nullptr)
+      left = shell->MainPalette()->OuterFrame().right;
+  const int32_t top = area.top + 16;
+  window->SetOuterFrame({top, left, top + height, left + width});
+}
+
+void ShowHintWindow(TVXPalette* window, TPalettePanel* panel, int16_t title) {
+  window->AddPanel(panel, true, false);
+  panel->BringToFront();
+  TitlePanel(panel, title);
+  window->OpenAndSelect();
+  // Placed once the window has taken its panel's size.
+  PlaceHintWindow(window);
+  window->BringForward();
+}
+
+// The colour button and its text of a brushes panel: hidden for the smudge
+// and the eraser, else showing the foreground colour.
+void SetUpColorButton(TPalettePanel* panel, int16_t kind) {
+  const bool shown = kind == kBrushHint || kind == kLineHint;
+  if (auto* button = dynamic_cast<TVXColorButton*>(panel->FindSubView(kColorButtonID))) {
+    if (shown) button->SetColor(GetPaintColor(true));
+    button->SetShown(shown, false);
+    button->SetEnabledAndRedraw(shown, false);
+  }
+  if (TView* text = panel->FindSubView(kColorTextID)) text->SetShown(shown, false);
+}
+
+}  // namespace
+
+TPalettePanel* GuideHintPanel() { return gHint.panel; }
+TFloatPalette* GuideHintWindow() { return gHint.window; }
+
+TPalettePanel* OpenToolHint(int16_t kind) {
+  if (TooBusy()) return nullptr;
+  CloseToolHint();
+  // The brushes of the painting tools; the line tool, and every tool while
+  // the brushes panel is not there, shows the Options panel of the tool.
+  TPalettePanel* panel = kind == kLineHint ? nullptr : FindPanelByShowCommand(kShowBrushesCommand);
+  if (panel == nullptr) panel = GetToolOptionsPanel();
+  if (panel == nullptr) return nullptr;
+  TVXPalette* window = BuildHintWindow();
+  TFloatPalette* lender = panel->GetPalette();
+  if (lender != nullptr) lender->RemovePanel(panel, true);
+  gHint = {window, panel, lender, {}};
+  panel->GetTitle(gHint.lenderTitle);
+  SetUpColorButton(panel, kind);
+  ShowHintWindow(window, panel, kind);
+  return panel;
+}
+
+TPalettePanel* OpenColorChangeHint() {
+  if (TooBusy()) return nullptr;
+  CloseToolHint();
+  TVXPalette* window = BuildHintWindow();
+  TPalettePanel* panel = nullptr;
+  {
+    FailureCleanup closeIt([&] { CloseAndFreeGuidedWindow(window); });
+    panel = NewGuidePanel(window, kColorChangeHintPanel);
+    closeIt.Unregister();
+  }
+  gHint = {window, panel, nullptr, {}};
+  ShowHintWindow(window, panel, kColorChangeHintTitle);
+  return panel;
+}
+
+bool CloseToolHint() {
+  if (gHint.window == nullptr) return false;
+  const Hint hint = gHint;
+  gHint = {};
+  if (hint.panel != nullptr && hint.lender != nullptr) {
+    hint.window->RemovePanel(hint.panel, false);
+    const auto& palettes = FloatingPalettes();
+    hint.panel->SetTitle(hint.lenderTitle, false);
+    if (std::find(palettes.begin(), palettes.end(), hint.lender) != palettes.end())
+      hint.lender->AddPanel(hint.panel, false, false);
+    else
+      hint.panel->GetOrCreatePalette();
+  }
+  CloseAndFreeGuidedWindow(hint.window);
+  return true;
+}
+
+bool RunColorChooser(TColorValue& colour, uint8_t) {
+  // The swatches the chooser shows are not built yet: nothing is chosen.
+  colour = TColorValue{};
+  return false;
+}
+
+void CommitPendingPickerColor() {}
