@@ -95,6 +95,7 @@ class TTGDialog : public TWindow {
   void HandleItem(TView* item);
   void ActivateItem(TView* item);
   void SetSampling(bool on) { sampling_ = on; }
+  bool IsSampling() const { return sampling_; }
 
   // Runs at the position (none when 0, 0) and stores where it ended.
   int32_t PoseAtPosition(ShortPoint& position);
@@ -163,6 +164,8 @@ void ShowAndEnableItem(TView* item, bool flag);
 // Offers a picked colour to the current dialog; false when there is none.
 bool ForwardToCurrentDialog(const void* colour, bool flag);
 TTGDialog* CurrentDialog();
+// A dialog is current and takes sampled colours.
+bool IsDialogSamplingColors();
 bool DialogIsOpen();
 
 // Where a dialog was, for the rest of the run.
