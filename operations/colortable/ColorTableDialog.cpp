@@ -50,9 +50,17 @@ ControlServices& Menus() { return GetControlServices(); }
 
 bool SameText(const std::string& a, const std::string& b) { return CompareTextLikeSystem(a.c_str(), b.c_str(), false) == 0; }
 
-// A named table of the program's resources (false when there is none of the name).
+// A named table of the program's resources (false when there is none of the
+// name): the first module of the chain that has it.
 bool LoadNamedTable(const std::string& name, PlanarTable& table) {
-  MemoryHandle resource = GetNamedResource(kTableResource, name);
+  const HMODULE saved = GetCurrentResourceModuleRaw();
+  MemoryHandle resource = nullptr;
+  for (HMODULE module : {ProgramResourceModule(), SecondResourceLibrary(), FirstResourceLibrary()}) {
+    if (module == nullptr) continue;
+    SetCurrentResourceModuleRaw(module);
+    if ((resource = GetNamedResource(kTableResource, name)) != nullptr) break;
+  }
+  SetCurrentResourceModuleRaw(saved);
   if (resource == nullptr || GetResourceSizeChecked(resource) < 768) return false;
   std::copy_n(HandleData(resource), 768, table.begin());
   return true;
@@ -83,13 +91,20 @@ void ReportFailure(FailureFrame& frame, bool completed) {
 
 std::vector<std::string> NamedColorTables() {
   std::vector<std::string> names;
-  const int16_t count = CountModuleResourcesOfType(kTableResource);
-  for (int16_t n = 1; n <= count; ++n) {
-    MemoryHandle resource = GetIndexedModuleResourceOfType(kTableResource, n);
-    std::string name;
-    if (resource == nullptr || GetResourceInfoChecked(resource, nullptr, nullptr, &name) != 0 || name.empty()) continue;
-    names.push_back(name);
+  const HMODULE saved = GetCurrentResourceModuleRaw();
+  for (HMODULE module : {ProgramResourceModule(), SecondResourceLibrary(), FirstResourceLibrary()}) {
+    if (module == nullptr) continue;
+    SetCurrentResourceModuleRaw(module);
+    const int16_t count = CountModuleResourcesOfType(kTableResource);
+    for (int16_t n = 1; n <= count; ++n) {
+      MemoryHandle resource = GetIndexedModuleResourceOfType(kTableResource, n);
+      std::string name;
+      if (resource == nullptr || GetResourceInfoChecked(resource, nullptr, nullptr, &name) != 0 || name.empty())
+        continue;
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
   }
+  SetCurrentResourceModuleRaw(saved);
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return CompareTextLikeSystem(a.c_str(), b.c_str(), false) < 0;
   });
