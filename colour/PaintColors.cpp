@@ -1,6 +1,7 @@
 #include "colour/PaintColors.h"
 
 #include "colour/ColorPicker.h"
+#include "colour/FBSelector.h"
 #include "toolbox/CountedStringServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Memory.h"
@@ -76,6 +77,7 @@ void SetPaintColorAndNotify(bool isForeground, const TColorValue& colour, bool r
                             bool rampNow, TView* source) {
   if (GetPaintColor(isForeground).IsEqual(colour)) return;
   StorePaintColor(isForeground, colour);
+  InvalidatePaintColorSelectors();
   if (IsPickerPanelVisible())
     State().panel->ColorChanged(redraw, fromPicker, source, isForeground, rampNow, false);
 }
@@ -93,6 +95,7 @@ void SetPaintColorFromSample(bool isForeground, const TColorValue& shownSample, 
                              bool redraw) {
   State().lastSample = shownSample;
   StorePaintColor(isForeground, colour);
+  InvalidatePaintColorSelectors();
   if (State().panel != nullptr) State().panel->ColorChanged(redraw, true, nullptr, isForeground, false, true);
 }
 

@@ -44,6 +44,11 @@ struct PaintColorServices {
   // With a front image view: the colour fitted to its document and target
   // channels (the colour unchanged when empty).
   std::function<TColorValue(const TColorValue& colour, int16_t panelMode)> adjustColorForFrontView;
+  // While a dialog samples colours, a colour picked on the selector or a
+  // ramp goes to it (phase 0 the press, 1 a move, 2 the release); and the
+  // cursor shown over them then.
+  std::function<void(const TColorValue& colour, int16_t phase)> routeColorToSamplingDialog;
+  std::function<int16_t()> samplingCursorId;
 };
 PaintColorServices& GetPaintColorServices();
 

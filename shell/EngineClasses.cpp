@@ -76,9 +76,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TSliderBack", nullptr},                         // colour
     {"TPaletteRamp", nullptr},                        // colour
     {"TGrayscaleRamp", nullptr},                      // colour
-    {"TFBSelector", nullptr},                         // colour
-    {"TFBSwapper", nullptr},                          // colour
-    {"TFBReset", nullptr},                            // colour
+    // TFBSelector, TFBSwapper and TFBReset are registered by colour/.
     {"TPickerRamp", nullptr},                         // colour
     {"TRampOptionsDialog", nullptr},                  // colour
     // TCubeXSection, TCubeCore, TPickedColor and TCubeDialog are registered by colour/.
@@ -143,8 +141,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TCommandsList", nullptr},                       // views
     {"TSliderSet", &Make<TSliderSet>},                // framework
     {"TSplineCurvePlot", nullptr},                    // operations
-    {"TTablePlot", nullptr},                          // operations
-    {"TTableDialog", nullptr},                        // operations
+    // TTablePlot and TTableDialog are registered by the colour-table editor.
     {"TToolSlot", nullptr},                           // tools
     {"TMarqueeSlot", nullptr},                        // tools
     {"TLassoSlot", nullptr},                          // tools

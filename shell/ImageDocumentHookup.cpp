@@ -22,6 +22,7 @@
 #include "operations/ImageSizeDialog.h"
 #include "operations/LayerOptionsDialog.h"
 #include "operations/adjustments/AdjustmentMenus.h"
+#include "operations/colortable/ColorTableDialog.h"
 #include "operations/filters/ImageServices.h"
 #include "operations/PreviewFilterDialog.h"
 #include "operations/RotateCommands.h"
@@ -124,6 +125,7 @@ void InstallImageDocumentEngine() {
   InstallCompositingOptions();
   InstallAdjustments();
   InstallModeConversion();
+  InstallColorTableEditor();
   InstallTools();
   InstallPainting();
   SetOutlineAreaFilters(RunAreaFilterExpand, RunAreaFilterContract);

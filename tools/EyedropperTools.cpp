@@ -3,6 +3,7 @@
 #include "framework/commands/EventRecord.h"
 #include "framework/dialogs/TGDialog.h"
 #include "shell/ModifierKeys.h"
+#include "tools/ColorSampleTrackers.h"
 #include "tools/ToolServices.h"
 #include "views/RasterView.h"
 
@@ -28,7 +29,6 @@ TTool* TEyedropperTool::ToolForKey(const ModifierState& modifiers) {
 void TEyedropperTool::MouseDown(TRasterView* view, const EventRecord* event, void*) {
   if (event == nullptr) return;
   const ToolServices& services = GetToolServices();
-  if (!services.startEyedropperTracking) return;
   bool foreground = true;
   const bool lockedScratch = services.isLockedScratchView && services.isLockedScratchView(view);
   if (SelectedTool() == this || lockedScratch) {
@@ -36,7 +36,7 @@ void TEyedropperTool::MouseDown(TRasterView* view, const EventRecord* event, voi
     ReadModifierKeysFromEvent(keys, *event);
     if (keys.option != 0) foreground = false;
   }
-  services.startEyedropperTracking(view, *event, foreground);
+  StartEyedropperTracking(view, *event, foreground);
 }
 
 void TEyedropperTool::Reset(bool refresh) {
@@ -50,7 +50,7 @@ TPointTool::TPointTool(int16_t target)
 
 void TPointTool::MouseDown(TRasterView* view, const EventRecord* event, void*) {
   if (event == nullptr) return;
-  if (const auto& start = GetToolServices().startColorSampleTracking) start(view, *event, target_);
+  StartColorSampleTracking(view, *event, target_);
 }
 
 void TPointTool::SlotClicked() {

@@ -12,6 +12,7 @@
 #include "toolbox/LongRect.h"
 #include "toolbox/ShortRect.h"
 
+class TColorValue;
 class TImageWindow;
 class TRasterView;
 class TTool;
@@ -67,9 +68,6 @@ struct ToolServices {
   std::function<TView*()> shownOptionsView;
   // An options view is told that the active image view or its channels changed.
   std::function<void(TView* optionsView)> optionsTargetChanged;
-  // ---- Colour ----
-  // A modal dialog samples colours (its background swatch stays live).
-  std::function<bool()> isDialogSamplingColors;
   // ---- Views ----
   std::function<void(TView* view, LongPoint point, TTool* tool)> updateInfoFromPoint;
   // The preview view of the open preview dialog.
@@ -92,11 +90,9 @@ struct ToolServices {
   // The view is the scratch palette's view and holds the screen point.
   std::function<bool(const TView* view, ShortPoint screen)> scratchViewHitTest;
   // ---- Colour sampling ----
-  // The eyedropper's tracker (the foreground colour, or the other one), the
-  // black, grey and white point trackers (target 0, 1, 2), and the colour
-  // picker for a point tool's target colour.
-  std::function<void(TRasterView* view, const EventRecord& event, bool foreground)> startEyedropperTracking;
-  std::function<void(TRasterView* view, const EventRecord& event, int16_t target)> startColorSampleTracking;
+  // The open adjustment dialog's black, grey or white target colour (target
+  // 0, 1, 2) is set, and the colour picker runs for a point tool's target.
+  std::function<void(int16_t target, const TColorValue& colour)> setTargetColorView;
   std::function<void(int16_t target)> pickTargetColor;
   // ---- Guided interface ----
   std::function<void()> updateGuidedToolButtons;

@@ -3,6 +3,7 @@
 #include "colour/PaintColors.h"
 #include "framework/application/Application.h"
 #include "framework/commands/EventRecord.h"
+#include "framework/dialogs/TGDialog.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/ViewTemplate.h"
@@ -142,8 +143,7 @@ void TToolsPalette::Draw(const LongRect&) {
 }
 
 bool TToolsPalette::IsLivePoint(LongPoint point) {
-  const auto& sampling = GetToolServices().isDialogSamplingColors;
-  if (!sampling || !sampling()) return false;
+  if (!IsDialogSamplingColors()) return false;
   TView* back = FindSubView(FourCC("back"));
   if (back == nullptr) return false;
   const LongRect frame = back->GetFrame();

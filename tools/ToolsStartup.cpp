@@ -3,6 +3,7 @@
 #include "imagedata/document/DocumentViews.h"
 #include "shell/EditorApplication.h"
 #include "shell/ModifierKeys.h"
+#include "tools/ColorSampleTrackers.h"
 #include "tools/EyedropperTools.h"
 #include "tools/HandZoomTools.h"
 #include "tools/MouseSampler.h"
@@ -83,6 +84,7 @@ void InstallTools() {
   GetZoomInTool();
   GetZoomOutTool();
   GetEyedropperTool();
+  InstallColorSampling();
   for (int16_t target = 0; target < 3; ++target) GetPointTool(target);
   GetMoveTool();
   GetToolShortcuts().layerMove = GetLayerMoveTool();

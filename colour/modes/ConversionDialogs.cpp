@@ -14,6 +14,7 @@
 #include "framework/dialogs/TemplateWindow.h"
 #include "framework/views/ClassRegistry.h"
 #include "imagedata/document/ImageDocument.h"
+#include "operations/colortable/ColorTableDialog.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StringList.h"
@@ -284,12 +285,11 @@ IndexedDialogAnswer RunIndexedDialog(TImageDocument& document) {
         BuildUniformPalette(answer.table, n);
       break;
     case kCustomPalette:
-      // The colour-table editor is not part of the program yet: the custom
-      // palette is the one it would start from.
       if (settings.previousPaletteValid)
         answer.table = settings.previousPalette;
       else
         LoadPLUTResource(answer.table);
+      if (!RunColorTableDialog(answer.table)) RaiseFailure(kNoErr, 0);
       break;
     case kPreviousPalette:
       if (settings.previousPaletteValid) {

@@ -2,7 +2,9 @@
 
 #include "colour/modes/ModePosting.h"
 #include "imagedata/ImageMode.h"
+#include "operations/colortable/ColorTableCommand.h"
 #include "shell/MenuManager.h"
+#include "views/RasterView.h"
 #include "views/ViewMenuState.h"
 
 namespace {
@@ -85,6 +87,7 @@ void SetupModeMenu(PrefsViewContext& context) {
     if (item.submenu != 0) GiveSubmenu(item.command, item.submenu);
     SetCommandEnabledAndChecked(item.command, item.enabled, item.checked);
   }
+  SetCommandEnabledAndChecked(kColorTableCommand, state->mode == kModeIndexed, false);
 }
 
 bool DoModeMenuCommand(int32_t command, PrefsViewContext& context) {
@@ -102,6 +105,12 @@ bool DoModeMenuCommand(int32_t command, PrefsViewContext& context) {
     case kRGB8BitItem:
     case kGray16BitItem:
     case kRGB16BitItem: break;
+    case kColorTableCommand: {
+      const ViewMenuState* state = AsViewMenuState(context);
+      if (state != nullptr && state->rasterView != nullptr && state->mode == kModeIndexed)
+        DoColorTableCommand(state->rasterView);
+      return true;
+    }
     default: return false;
   }
   const ViewMenuState* state = AsViewMenuState(context);

@@ -56,6 +56,7 @@ TGDialogServices& GetTGDialogServices() {
 }
 
 TTGDialog* CurrentDialog() { return gCurrentDialog; }
+bool IsDialogSamplingColors() { return gCurrentDialog != nullptr && gCurrentDialog->IsSampling(); }
 bool DialogIsOpen() { return gDialogOpen; }
 
 TTGDialog::TTGDialog() {

@@ -164,6 +164,8 @@ void ShowAndEnableItem(TView* item, bool flag);
 // Offers a picked colour to the current dialog; false when there is none.
 bool ForwardToCurrentDialog(const void* colour, bool flag);
 TTGDialog* CurrentDialog();
+// A dialog is current and takes sampled colours.
+bool IsDialogSamplingColors();
 bool DialogIsOpen();
 
 // Where a dialog was, for the rest of the run.

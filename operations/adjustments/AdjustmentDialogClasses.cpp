@@ -7,6 +7,7 @@
 #include "operations/adjustments/HueSaturationDialog.h"
 #include "operations/adjustments/LevelsDialog.h"
 #include "operations/adjustments/MapDialogs.h"
+#include "tools/ToolServices.h"
 
 void InstallAdjustmentDialogs() {
   RegisterObjectClass<TSamplePatch>("TSamplePatch");
@@ -19,4 +20,7 @@ void InstallAdjustmentDialogs() {
   RegisterObjectClass<THueSaturationDialog>("THueSaturationDialog");
   RegisterObjectClass<TColorPatchArray>("TColorPatchArray");
   InstallHistogramDialog();
+  // The point tools' samples and double clicks reach the target colours.
+  GetToolServices().setTargetColorView = SetTargetColorView;
+  GetToolServices().pickTargetColor = PickTargetColor;
 }

@@ -17,6 +17,8 @@
 #include "colour/ColourTables.h"
 #include "colour/CubeDialog.h"
 #include "colour/CubeViews.h"
+#include "colour/FBSelector.h"
+#include "colour/PaintColors.h"
 #include "framework/application/ApplicationServices.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/FixedPoint.h"
@@ -28,6 +30,10 @@
 #include "platform/user/WindowPaint.h"
 #include "tests/support/FailureTesting.h"
 #include "tests/support/GoldenImage.h"
+#include "tools/ColorSampleTrackers.h"
+#include "tools/EyedropperTools.h"
+#include "tools/Tool.h"
+#include "tools/ToolServices.h"
 
 namespace {
 
@@ -256,6 +262,55 @@ TEST_F(ColourPickerDialogTest, TheSystemDialogServesWhenChosenOrForced) {
     EXPECT_EQ(ColorChooserRequestCount(), 1) << choice;
     ExpectLevels(colour.GetRGB8(), 1, 2, 3, "system");
   }
+}
+
+// While the picker is up it samples colours: a click on a paint-colour
+// swatch hands that colour to it (no second picker opens and the paint
+// colours stay), and with a point tool current a picked colour shows as the
+// foreground and becomes that tool's target at the release.
+TEST_F(ColourPickerDialogTest, ASamplingDialogTakesSwatchClicksAndPointToolsSetTargets) {
+  const PaintColorServices savedPaint = GetPaintColorServices();
+  ToolServices& tools = GetToolServices();
+  const auto savedTarget = tools.setTargetColorView;
+  std::vector<std::pair<int16_t, Levels8>> targets;
+  tools.setTargetColorView = [&](int16_t which, const TColorValue& c) { targets.push_back({which, c.GetRGB8()}); };
+  InstallColorSampling();
+  SetPaintColors(TColorValue::RGB8(10, 20, 30), TColorValue::RGB8(200, 210, 220), false);
+  auto* swatches = new TFBSelector;
+  swatches->SetSizeDirect({36, 52}, false);
+  Levels8 fromForeground{}, fromBackground{}, pressed{}, afterPointTool{};
+  TColorValue colour = TColorValue::RGB8(90, 100, 110);
+  EXPECT_FALSE(Run(colour, {
+                              [&] {
+                                SelectTool(GetEyedropperTool());
+                                EXPECT_TRUE(IsDialogSamplingColors());
+                                swatches->HandleMouseDown({5, 5}, nullptr, 0);
+                                fromForeground = Current();
+                                swatches->HandleMouseDown({30, 45}, nullptr, 0);
+                                fromBackground = Current();
+                              },
+                              [&] {
+                                SelectTool(GetPointTool(1));
+                                const TColorValue red = TColorValue::RGB8(255, 0, 0);
+                                RouteColorToSamplingDialog(red, 0);
+                                pressed = GetPaintColor(true).GetRGB8();
+                                RouteColorToSamplingDialog(red, 2);
+                                afterPointTool = Current();
+                                ResetCurrentTools();
+                              },
+                          },
+                  "cncl"));
+  swatches->Free();
+  tools.setTargetColorView = savedTarget;
+  GetPaintColorServices() = savedPaint;
+  ExpectLevels(fromForeground, 10, 20, 30, "the foreground swatch");
+  ExpectLevels(fromBackground, 200, 210, 220, "the background swatch");
+  ExpectLevels(pressed, 255, 0, 0, "the press shows as the foreground");
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].first, 1);
+  ExpectLevels(targets[0].second, 255, 0, 0, "the grey target at the release");
+  ExpectLevels(afterPointTool, 200, 210, 220, "the point tool's colour does not go to the picker");
+  ExpectLevels(GetPaintColor(false).GetRGB8(), 200, 210, 220, "the background stays");
 }
 
 }  // namespace
