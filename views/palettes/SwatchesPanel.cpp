@@ -553,11 +553,6 @@ bool GetHoveredSwatchColor(TColorValue& colour) {
   return true;
 }
 
-bool IsDialogSamplingColors() {
-  const TTGDialog* dialog = CurrentDialog();
-  return dialog != nullptr && DialogIsOpen() && dialog->IsSampling();
-}
-
 void InstallSwatchesPalette() {
   RegisterObjectClass<TSwatchesPanel>("TSwatchesPanel");
   RegisterObjectClass<TColorListView>("TColorListView");

@@ -135,8 +135,6 @@ bool IsSwatchesPanelShown();
 void RedrawSwatchesPanel(bool now);
 // The colour of the swatch under the pointer while the panel is shown.
 bool GetHoveredSwatchColor(TColorValue& colour);
-// A modal dialog that samples colours is up.
-bool IsDialogSamplingColors();
 
 // Makes the 'cata' unit and registers the classes. Called once at start.
 void InstallSwatchesPalette();
