@@ -43,7 +43,9 @@ class ScopedEnvironment {
 class GoldenImageTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(LUMI_TEST_OUTPUT) / "golden-image-test";
+    // A folder of each test's own: the test binary's shards run side by side.
+    folder_ = fs::path(LUMI_TEST_OUTPUT) / "golden-image-test" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "out");
     golden_ = (folder_ / "golden.png").string();
