@@ -92,15 +92,24 @@ TEST_F(PalettesOnDisplay, AClickOnASwatchMakesItTheForegroundColour) {
     red = FindBlock(s, IsRed);
     return red.x >= 0;
   })) << "the Swatches palette does not show (see " << name_ << "-swatches.png)";
+  // Under load the palette may still be drawing: find the swatch on a
+  // settled screen.
+  ASSERT_TRUE(Settled("swatches-settled", shown));
+  red = FindBlock(shown, IsRed);
+  ASSERT_GE(red.x, 0) << "the Swatches palette went away (see " << name_ << "-swatches-settled.png)";
   const Spot green{red.x + 4 * 12, red.y};
   const uint32_t greenShown = PixelAt(shown, green.x + 5, green.y + 5);
   ASSERT_TRUE(IsGreen(greenShown)) << "no green swatch beside the red one";
 
   Tool(At(green.x + 5, green.y + 5) + " sleep 0.2 click 1");
-  Tool("sleep 0.5");
+  PngImage step;
+  ASSERT_TRUE(Settled("picked", step));
   // Select > All and Alt+Backspace fill the photo with the foreground.
   Tool(At((box.left + box.right) / 2, (box.top + box.bottom) / 2) + " click 1");
-  Tool("sleep 0.3 key ctrl+a sleep 0.5 key alt+BackSpace");
+  ASSERT_TRUE(Settled("photo-clicked", step));
+  Tool("key ctrl+a");
+  ASSERT_TRUE(Settled("selected", step, true));
+  Tool("key alt+BackSpace");
   PngImage filled;
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-filled", filled, [&](const PngImage& s) {
     return PixelAt(s, (box.left + box.right) / 2, (box.top + box.bottom) / 2) == greenShown;
