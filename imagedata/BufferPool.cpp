@@ -4,6 +4,8 @@
 
 #include "imagedata/BlockTable.h"
 #include "imagedata/PageStore.h"
+#include "imagedata/ScratchIO.h"
+#include "imagedata/TransferQueue.h"
 #include "pixels/CoreSuite.h"
 #include "toolbox/Failure.h"
 
@@ -133,11 +135,20 @@ bool TVMBufferPool::ExamineOneChanged() {
 }
 
 bool TVMBufferPool::WriteOneChanged() {
-  if (!vm::IsScratchReady::Call() || Count(BufferState::kDirty) == 0) return false;
+  if (!vm::IsScratchReady::Call()) return false;
   if (Count(BufferState::kWriting) > 0) {
-    if (auto hook = core::DefaultEntryHook::Current()) hook();
-    return true;
+    // A write under way is collected here once it is done, not only when
+    // something waits for pages: otherwise its buffer stays 'writing' and
+    // the idle pass never runs out of work. Without a worker thread the
+    // queued write is performed here.
+    DrainStoppedWorker();
+    ProcessFinished();
+    if (Count(BufferState::kWriting) > 0) {
+      if (auto hook = core::DefaultEntryHook::Current()) hook();
+      return true;
+    }
   }
+  if (Count(BufferState::kDirty) == 0) return false;
   // Only buffers with a scratch page can be written here; one without waits
   // for eviction, which gives it a page.
   PageBuffer* found = nullptr;

@@ -9,11 +9,13 @@
 #include "colour/ColourStartup.h"
 #include "formats/FormatsStartup.h"
 #include "guided/GuidedStartup.h"
+#include "framework/application/ApplicationServices.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/BlendModeMenuHooks.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/PlaneDrawingHooks.h"
 #include "imagedata/ScratchFileVolumes.h"
+#include "imagedata/ScratchIO.h"
 #include "imagedata/VMStartup.h"
 #include "pixels/DisplayHooks.h"
 #include "pixels/PixelServices.h"
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
         PixelServices().inModalState = InModalState;
         InstallFileFormats();
         InstallMemorySettings();
+        GetFrameworkShellServices().startScratchWorker = StartAsyncIO;
+        GetFrameworkShellServices().stopScratchWorker = StopAsyncIO;
         InstallImageDocumentEngine();
         InstallGuidedInterface();
         GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };

@@ -81,5 +81,9 @@ struct FrameworkShellServices {
   std::function<void()> disposeAllMenus;
   std::function<void()> shutdownDrawing;
   std::function<void()> resetMenuBarState;
+  // The image engine's scratch-disk worker, started with the framework and
+  // stopped at the end of the run.
+  std::function<void()> startScratchWorker;
+  std::function<void()> stopScratchWorker;
 };
 FrameworkShellServices& GetFrameworkShellServices();

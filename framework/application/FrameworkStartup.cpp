@@ -50,6 +50,7 @@ void InitFrameworkToolbox() {
   auto& shell = GetFrameworkShellServices();
   GetPagingDriveOnce();
   StartFileStreamWorker();
+  if (shell.startScratchWorker) shell.startScratchWorker();
   InitScreenDevice();
   gInternational.decimal = IntlCharacter("sDecimal", ".");
   gInternational.list = IntlCharacter("sList", ",");
@@ -107,6 +108,7 @@ void ShutDownApplication() {
   if (shell.disposeAllMenus) shell.disposeAllMenus();
   if (shell.shutdownDrawing) shell.shutdownDrawing();
   StopFileStreamWorker();
+  if (shell.stopScratchWorker) shell.stopScratchWorker();
 }
 
 void ShutdownFramework() {

@@ -87,6 +87,34 @@ TEST_F(TransferQueueTest, SixtyFifthTransferWaitsForASlot) {
   for (uint16_t i = 0; i < 70; ++i) ASSERT_TRUE(ReadSeed(table_->Id(i), i + 1)) << i;
 }
 
+// The idle pass writes changed pages out one at a time and collects each
+// write once it is done, so that it runs out of work and the program can
+// sleep: with the worker thread and without one.
+class IdleWriteTest : public TransferQueueTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(IdleWriteTest, IdlePassesWriteEveryChangedPageAndThenRest) {
+  const bool worker = GetParam();
+  SetIniFlag(kIniFlagVMAsyncIO, 1);
+  StartVM(kTwoMiB, worker);
+  ASSERT_TRUE(GetScratchFileState().primaryAsynchronous);
+  ASSERT_NO_FATAL_FAILURE(MakePages(3));
+  ASSERT_EQ(vm::MakeScratchReady::Call(), 0);
+  int passes = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 while (VMBufferPool()->IdleStep() && std::chrono::steady_clock::now() < deadline)
+                   ++passes;
+               }).raised);
+  EXPECT_FALSE(VMBufferPool()->IdleStep()) << "the idle pass still has work after " << passes;
+  EXPECT_EQ(OutstandingTransfers(), 0);
+  for (uint16_t i = 0; i < 3; ++i)
+    EXPECT_EQ(table_->Block(i).buffer->state, BufferState::kClean) << i;
+  for (uint16_t i = 0; i < 3; ++i) ASSERT_TRUE(ReadSeed(table_->Id(i), i + 1)) << i;
+  ExpectConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkerOrNot, IdleWriteTest, ::testing::Bool());
+
 // A page changed while its write is still queued, or already copied for the
 // worker, keeps the change: the old write must not mark it clean afterwards.
 // No worker runs, so the write stays exactly where it is until waited for.
