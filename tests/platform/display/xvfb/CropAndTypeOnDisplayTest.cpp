@@ -1,0 +1,171 @@
+// Cropping and typing as a person does them: Size > Trim, a box dragged over
+// the photo and a click inside it crop the photo, which Save As writes as a
+// JPEG of the box's size; Tools > Text, "Hello" typed and OK put the words on
+// the photo, and Ctrl+Z takes them away again.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/platform/display/xvfb/GradientPhoto.h"
+#include "tests/platform/display/xvfb/ProgramOnDisplay.h"
+
+namespace {
+
+using namespace program_on_display;
+using gradient_photo::Box;
+using gradient_photo::PhotoBox;
+namespace fs = std::filesystem;
+
+bool JpegToolsPresent() {
+  return access("/usr/bin/cjpeg", X_OK) == 0 && access("/usr/bin/djpeg", X_OK) == 0;
+}
+
+// The size djpeg reads from a JPEG file (its PNM header); 0 x 0 when it fails.
+std::pair<int, int> JpegSize(const fs::path& jpeg) {
+  FILE* pipe = popen(("/usr/bin/djpeg -pnm '" + jpeg.string() + "' 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return {0, 0};
+  char magic[3] = {};
+  int width = 0, height = 0;
+  if (std::fscanf(pipe, "%2s %d %d", magic, &width, &height) != 3) width = height = 0;
+  char sink[4096];
+  while (std::fread(sink, 1, sizeof sink, pipe) > 0) {
+  }
+  pclose(pipe);
+  return {width, height};
+}
+
+class CropAndTypeOnDisplay : public PersonAtTheDisplay {
+ protected:
+  // Opens the gradient photo from the command line.
+  bool OpenPhoto(const std::string& name, PngImage& opened) {
+    folder_ = fs::path(kOutput) / (name + "-files");
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const std::string photo = MakeJpegPhoto(folder_ / "the photo.jpg", gradient_photo::kWidth,
+                                            gradient_photo::kHeight, gradient_photo::Gradient);
+    if (photo.empty()) {
+      ADD_FAILURE() << "the photo could not be made";
+      return false;
+    }
+    if (!Start(name, "'" + photo + "'")) return false;
+    if (!ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
+          const Box b = PhotoBox(s);
+          return b.right - b.left >= gradient_photo::kWidth - 2;
+        })) {
+      ADD_FAILURE() << "the photo does not show (see " << name_ << "-opened.png)";
+      return false;
+    }
+    return Settled("opened", opened);
+  }
+  fs::path folder_;
+};
+
+TEST_F(CropAndTypeOnDisplay, ABoxCroppedWithTrimIsSavedAsAJpegOfItsSize) {
+  if (!JpegToolsPresent()) GTEST_SKIP() << "cjpeg or djpeg is missing (see devtools/packages.txt)";
+  PngImage opened;
+  if (!OpenPhoto("crop-on-display", opened)) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  const Box photo = PhotoBox(opened);
+
+  // Size > Trim, then a box dragged from inside the photo's top left.
+  PngImage step;
+  Tool("key alt+z");
+  ASSERT_TRUE(Settled("size-menu", step));
+  Tool("key t");
+  ASSERT_TRUE(Settled("trim-chosen", step, true));
+  const Box box{photo.left + 30, photo.top + 20, photo.left + 130, photo.top + 80};
+  Tool(At(box.left, box.top) + " mousedown 1 sleep 0.2 " + At((box.left + box.right) / 2, box.top + 10) +
+       " sleep 0.2 " + At(box.right, box.bottom) + " sleep 0.3 mouseup 1");
+  ASSERT_TRUE(Settled("box-drawn", step, true));
+  EXPECT_EQ(PhotoBox(step).right - PhotoBox(step).left, photo.right - photo.left)
+      << "the photo changed before the click inside the box (see " << name_ << "-box-drawn.png)";
+
+  // A click inside the box crops: the window shows only what was in it.
+  Tool(At((box.left + box.right) / 2, (box.top + box.bottom) / 2) + " click 1");
+  PngImage cropped;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-cropped", cropped, [&](const PngImage& s) {
+    const Box b = PhotoBox(s);
+    return b.right - b.left < photo.right - photo.left - 40;
+  })) << "the photo was not cropped (see " << name_ << "-cropped.png)";
+  ASSERT_TRUE(Settled("cropped", cropped));
+
+  // File > Save As, the JPEG type (second in the list), a name, Save, and
+  // Save in the JPEG box.
+  Tool("key alt+f");
+  Tool("key v");
+  ASSERT_TRUE(Settled("save-dialog", step));
+  Tool("key alt+t");
+  Tool("key alt+Down");
+  ASSERT_TRUE(Settled("save-type-list", step));
+  Tool("key Down");
+  Tool("key Return");
+  ASSERT_TRUE(Settled("save-type-chosen", step));
+  Tool("key alt+n");
+  Tool("key ctrl+a");
+  Type("cropped photo", 30);
+  ASSERT_TRUE(Settled("save-name-typed", step));
+  Tool("key Return");
+  ASSERT_TRUE(Settled("save-jpeg-box", step));
+  Tool("key Return");
+  const fs::path saved = folder_ / "cropped photo.JPG";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved) || running_->Ended() >= 0; }, std::chrono::seconds(60)))
+      << "no JPEG file was written in " << folder_ << " (see " << Log() << ")";
+  ASSERT_TRUE(Settled("saved", step));
+  EXPECT_EQ(running_->Ended(), -1) << "the program ended after the save (see " << Log() << ")";
+
+  // The drag spanned 100 x 60 screen pixels at 100 %: so many image pixels
+  // (the box takes in the pixel under the release point too).
+  const auto [width, height] = JpegSize(saved);
+  EXPECT_NEAR(width, box.right - box.left, 1) << saved;
+  EXPECT_NEAR(height, box.bottom - box.top, 1) << saved;
+}
+
+TEST_F(CropAndTypeOnDisplay, HelloTypedWithTheTextCommandShowsAndUndoTakesItAway) {
+  if (!JpegToolsPresent()) GTEST_SKIP() << "cjpeg or djpeg is missing (see devtools/packages.txt)";
+  PngImage opened;
+  if (!OpenPhoto("type-on-display", opened)) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  const Box photo = PhotoBox(opened);
+
+  // Tools > Text... opens the type dialog; "Hello" and OK.
+  Tool("key ctrl+t");
+  PngImage dialog;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-dialog", dialog, [&](const PngImage& s) {
+    return ActiveCaption(s).top > photo.top - 30 && WholeDifference(opened, s) > 20000;
+  })) << "no type dialog (see " << name_ << "-dialog.png)";
+  ASSERT_TRUE(Settled("dialog", dialog));
+  Type("Hello", 60);
+  ASSERT_TRUE(Settled("typed", dialog));
+  Tool("key Return");
+
+  // The dialog goes and the words show on the photo (with the ants of the
+  // floating text); the tip that follows comes in front.
+  const int dialogTop = ActiveCaption(dialog).top;
+  PngImage typed;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-hello", typed, [&](const PngImage& s) {
+    return ActiveCaption(s).top != dialogTop &&
+           Changed(opened, s, photo.left, photo.top, photo.right, photo.bottom) > 150;
+  })) << "no words on the photo (see " << name_ << "-hello.png)";
+  ASSERT_TRUE(Settled("hello", typed, true));
+
+  // The tip is put away with a click on its text.
+  const Caption card = ActiveCaption(typed);
+  if (card.top > photo.bottom) {
+    Tool(At(card.left + 60, card.top + 30) + " click 1");
+    ASSERT_TRUE(Settled("tip-closed", typed, true));
+  }
+
+  // Ctrl+Z: the photo is as it was.
+  Tool("key ctrl+z");
+  PngImage undone;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-undone", undone, [&](const PngImage& s) {
+    return Changed(opened, s, photo.left, photo.top, photo.right, photo.bottom) < 20;
+  })) << "Undo left the words on the photo (see " << name_ << "-undone.png)";
+}
+
+}  // namespace
