@@ -4,6 +4,7 @@
 #include <array>
 
 #include "framework/application/Application.h"
+#include "framework/application/ApplicationServices.h"
 #include "framework/streams/StreamWriter.h"
 #include "framework/streams/StreamReader.h"
 #include "guided/ClueCards.h"
@@ -39,7 +40,9 @@ struct MenuState {
 
 MenuState CurrentState() {
   MenuState s;
-  s.doc = GuideView() != nullptr;
+  // Under a modal dialog the document's items stay grey.
+  const auto& holds = GetApplicationServices().modalDialogHoldsMenus;
+  s.doc = GuideView() != nullptr && !(holds && holds());
   s.sel = GuideHasSelection();
   s.wholeSelected = GuideSelectionCoversAll();
   // No document, and no guided palette running modally.

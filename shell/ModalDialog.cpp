@@ -317,6 +317,11 @@ int32_t RunModalDialog(ModalDialogView* dialog) {
   int32_t result = 0;
   try {
     if (gApplication != nullptr) gApplication->RaiseModalLevel();
+    // The menus are set up again for the modal state when next opened: the
+    // items enabled before the dialog must not run their commands under it
+    // (a command that changes the document under a live preview leaves the
+    // preview working on pictures the change freed).
+    gMenuSetupPending = 1;
     gState.savedActive = GetActiveWindow();
     dialog->PrepareWindow();
     FocusFirstDialogItem(dialog);

@@ -49,6 +49,7 @@ void InstallApplicationShellServices() {
   auto& services = GetApplicationServices();
   services.disableAllMenusExceptWindows = [] { DisableAllMenusExceptWindows(); };
   services.enableMenusForModalState = [] { EnableMenusForModalState(); };
+  services.modalDialogHoldsMenus = [] { return ModalDepth() > 0 && !MenuBarLiveInDialog(); };
   services.enableFrameMenuItems = [] {
     for (int32_t command : {int32_t(kQuitCommand), 10258, 436}) SetCommandEnabled(command, true);
   };

@@ -417,7 +417,9 @@ void TApplication::SetupMenus() {
   if (services.clipboardSetupMenus) services.clipboardSetupMenus();
   if (services.enableMenusForModalState) services.enableMenusForModalState();
   if (modalLevel_ <= 1) RebuildRecentFilesMenu();
-  GetTarget()->HandleSetupMenus();
+  THandlerNode* from = GetTarget();
+  if (services.modalDialogHoldsMenus && services.modalDialogHoldsMenus()) from = this;
+  from->HandleSetupMenus();
   if (services.updateMenusForWindowCount) services.updateMenusForWindowCount();
   if (services.applyMenuBar) menuBarId_ = services.applyMenuBar(menuBarId_);
   if (services.updateEmbeddedDocumentTitle) services.updateEmbeddedDocumentTitle();

@@ -17,6 +17,10 @@ struct ApplicationServices {
   // Menu manager.
   std::function<void()> disableAllMenusExceptWindows;
   std::function<void()> enableMenusForModalState;
+  // True while a modal dialog runs with the menu bar not live: the menus are
+  // then set up from the application alone, never from the document or the
+  // view behind the dialog.
+  std::function<bool()> modalDialogHoldsMenus;
   std::function<void()> enableFrameMenuItems;  // Quit, 10258 and 436 on the frame menu
   std::function<void()> updateMenusForWindowCount;
   std::function<void(int32_t command, bool enabled)> setCommandEnabled;

@@ -1,7 +1,8 @@
-// Cropping and typing as a person does them: Size > Trim, a box dragged over
+// Edits of a photo as a person makes them: Size > Trim, a box dragged over
 // the photo and a click inside it crop the photo, which Save As writes as a
 // JPEG of the box's size; Tools > Text, "Hello" typed and OK put the words on
-// the photo, and Ctrl+Z takes them away again.
+// the photo, and Ctrl+Z takes them away again; while Brightness/Contrast is
+// open, Orientation > Flip Vertical chosen from the menu bar does nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +36,7 @@ std::pair<int, int> JpegSize(const fs::path& jpeg) {
   return {width, height};
 }
 
-class CropAndTypeOnDisplay : public PersonAtTheDisplay {
+class PhotoEditsOnDisplay : public PersonAtTheDisplay {
  protected:
   // Opens the gradient photo from the command line.
   bool OpenPhoto(const std::string& name, PngImage& opened) {
@@ -61,7 +62,7 @@ class CropAndTypeOnDisplay : public PersonAtTheDisplay {
   fs::path folder_;
 };
 
-TEST_F(CropAndTypeOnDisplay, ABoxCroppedWithTrimIsSavedAsAJpegOfItsSize) {
+TEST_F(PhotoEditsOnDisplay, ABoxCroppedWithTrimIsSavedAsAJpegOfItsSize) {
   if (!JpegToolsPresent()) GTEST_SKIP() << "cjpeg or djpeg is missing (see devtools/packages.txt)";
   PngImage opened;
   if (!OpenPhoto("crop-on-display", opened)) {
@@ -123,7 +124,7 @@ TEST_F(CropAndTypeOnDisplay, ABoxCroppedWithTrimIsSavedAsAJpegOfItsSize) {
   EXPECT_NEAR(height, box.bottom - box.top, 1) << saved;
 }
 
-TEST_F(CropAndTypeOnDisplay, HelloTypedWithTheTextCommandShowsAndUndoTakesItAway) {
+TEST_F(PhotoEditsOnDisplay, HelloTypedWithTheTextCommandShowsAndUndoTakesItAway) {
   if (!JpegToolsPresent()) GTEST_SKIP() << "cjpeg or djpeg is missing (see devtools/packages.txt)";
   PngImage opened;
   if (!OpenPhoto("type-on-display", opened)) {
@@ -166,6 +167,51 @@ TEST_F(CropAndTypeOnDisplay, HelloTypedWithTheTextCommandShowsAndUndoTakesItAway
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-undone", undone, [&](const PngImage& s) {
     return Changed(opened, s, photo.left, photo.top, photo.right, photo.bottom) < 20;
   })) << "Undo left the words on the photo (see " << name_ << "-undone.png)";
+}
+
+TEST_F(PhotoEditsOnDisplay, UnderAnOpenDialogTheMenuBarsItemsDoNotRun) {
+  if (!JpegToolsPresent()) GTEST_SKIP() << "cjpeg or djpeg is missing (see devtools/packages.txt)";
+  PngImage opened;
+  if (!OpenPhoto("modal-menus-on-display", opened)) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  const Box photo = PhotoBox(opened);
+  const MenuBar bar = FindMenuBar(opened);
+  ASSERT_GE(bar.titles.size(), 4u) << "(see " << name_ << "-opened.png)";
+
+  // Quality > Brightness/Contrast (Ctrl+B) opens its dialog over the photo.
+  Tool("key ctrl+b");
+  PngImage dialog;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-dialog", dialog, [&](const PngImage& s) {
+    return ActiveCaption(s).top > bar.bottom + 20;
+  })) << "no Brightness/Contrast dialog (see " << name_ << "-dialog.png)";
+  ASSERT_TRUE(Settled("dialog", dialog));
+  const Caption caption = ActiveCaption(dialog);
+
+  // The Orientation menu opened with the mouse, and its Flip Vertical (the
+  // fifth line: two rotations, Free Rotate, the separator, Flip Horizontal,
+  // then Flip Vertical) clicked.
+  const Title orientation = bar.titles[3];
+  Tool(At((orientation.left + orientation.right) / 2, (bar.top + bar.bottom) / 2) + " click 1");
+  PngImage menu;
+  ASSERT_TRUE(Settled("orientation-menu", menu));
+  const int itemHeight = bar.bottom - bar.top + 1;
+  Tool(At(orientation.left + 40, bar.bottom + 6 + itemHeight * 4 + 10 + itemHeight / 2) + " click 1");
+  PngImage chosen;
+  ASSERT_TRUE(Settled("flip-chosen", chosen));
+
+  // A grey item leaves its menu open: Escape puts it away. Then Cancel: the
+  // dialog goes and the photo is as it was, not flipped.
+  Tool("key Escape");
+  ASSERT_TRUE(Settled("menu-closed", chosen));
+  Tool(At(caption.right - 60, caption.top + 70) + " click 1");
+  PngImage closed;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-closed", closed, [&](const PngImage& s) {
+    return Changed(opened, s, photo.left, photo.top, photo.right, photo.bottom) < 20;
+  })) << "the photo is not as it was: a menu command ran under the dialog or the dialog stayed (see " << name_
+      << "-closed.png)";
+  EXPECT_EQ(running_->Ended(), -1) << "the program ended (see " << Log() << ")";
 }
 
 }  // namespace
