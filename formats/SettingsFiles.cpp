@@ -24,7 +24,8 @@ void ShowApplicationError(ErrorCode error, MessageNumber message) {
     ShowFailureAlert(error, message);
 }
 
-// Catches the frame's failure, when there was one, and shows it.
+}  // namespace
+
 void ShowCaughtFailure(FailureFrame& frame, bool completed) {
   if (!completed) {
     const ErrorCode error = frame.Error();
@@ -34,6 +35,8 @@ void ShowCaughtFailure(FailureFrame& frame, bool completed) {
   }
   frame.Pop();
 }
+
+namespace {
 
 bool FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributes(path.c_str());

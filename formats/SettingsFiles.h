@@ -16,6 +16,7 @@
 #include "toolbox/FileSpec.h"
 #include "toolbox/FourCharCode.h"
 
+class FailureFrame;
 class TStreamReader;
 class TStreamWriter;
 struct FileReply;
@@ -80,6 +81,10 @@ std::unique_ptr<TSettingsFileTarget> CreateSettingsFile(const CountedString& pro
 using SettingsWriter = std::function<void(TStreamWriter& writer)>;
 bool WriteSettingsFile(uint16_t promptItem, const CountedString& defaultName, FourCharCode type,
                        const SettingsWriter& write, MessageNumber defaultMessage);
+
+// Catches the frame's failure, when there was one, and shows it unless its
+// code is 0 or -128; then pops the frame.
+void ShowCaughtFailure(FailureFrame& frame, bool completed);
 
 // File specs.
 FileSpec MakeFileSpecFromName(int16_t volume, int32_t folder, const CountedString& name);

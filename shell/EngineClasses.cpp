@@ -125,10 +125,8 @@ constexpr EngineClass kEngineClasses[] = {
     {"TScratchPanel", nullptr},                       // views
     {"TScratchBackground", nullptr},                  // views
     {"TScratchView", nullptr},                        // views
-    {"THalftoneCluster", nullptr},                    // colour
-    {"TBitmapScreen", nullptr},                       // colour
-    {"TScreenDialogM", nullptr},                      // colour
-    {"TScreenDialogC", nullptr},                      // colour
+    // THalftoneCluster, TBitmapScreen, TScreenDialogM and TScreenDialogC are
+    // registered by the halftone screen dialogs.
     {"TMarqueeOptions", nullptr},                     // tools
     {"TLassoOptions", nullptr},                       // tools
     {"TWandOptions", nullptr},                        // tools

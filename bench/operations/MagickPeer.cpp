@@ -91,3 +91,14 @@ double MagickPeer::AutoLevelSeconds() {
 double MagickPeer::ModulateSeconds(const char* arguments) {
   return Timed(source_, exception_, [&](Image* image) { ModulateImage(image, arguments); });
 }
+
+double MagickPeer::QuantizeSeconds(int colours) {
+  return Timed(source_, exception_, [&](Image* image) {
+    QuantizeInfo info;
+    GetQuantizeInfo(&info);
+    info.number_colors = size_t(colours);
+    info.dither = MagickTrue;
+    info.dither_method = FloydSteinbergDitherMethod;
+    QuantizeImage(&info, image);
+  });
+}

@@ -23,6 +23,8 @@ class MagickPeer {
   double MedianSeconds(int size);
   double UnsharpSeconds(double sigma, double amount, double threshold);
   double MotionBlurSeconds(double radius, double sigma, double angle);
+  // -colors n with Floyd-Steinberg diffusion (QuantizeImage), on a copy.
+  double QuantizeSeconds(int colours);
 
  private:
   bool Start();

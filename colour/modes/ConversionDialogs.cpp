@@ -1,16 +1,15 @@
 #include "colour/modes/ConversionDialogs.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "colour/modes/IndexedPalettes.h"
 #include "colour/modes/ModeConversionPrefs.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/NumberText.h"
-#include "framework/controls/Popup.h"
 #include "framework/controls/StaticText.h"
 #include "framework/controls/UnitEditText.h"
+#include "framework/dialogs/DialogItems.h"
 #include "framework/dialogs/TemplateWindow.h"
 #include "framework/views/ClassRegistry.h"
 #include "imagedata/document/ImageDocument.h"
@@ -22,13 +21,6 @@
 namespace {
 
 constexpr uint16_t kSystemLabels = 1730;
-
-template <class T>
-T* ItemOf(TTGDialog& dialog, FourCharCode key) {
-  auto* item = dynamic_cast<T*>(dialog.FindItemOrFail(key));
-  if (item == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  return item;
-}
 
 void Dim(TView* view, bool dimmed) {
   if (auto* control = dynamic_cast<TControl*>(view)) control->SetDimmed(dimmed, true);
@@ -46,13 +38,6 @@ TDialogPosition& GrayPosition() {
   static TDialogPosition position(FourCC("gryL"));
   return position;
 }
-TDialogPosition& BitmapScreenPosition() {
-  static TDialogPosition position(FourCC("bmsL"));
-  return position;
-}
-
-int32_t RoundHalfAwayD(double v) { return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -65,12 +50,12 @@ BitmapDialogAnswer RunBitmapDialog(Fixed resolution, int16_t unit, Fixed documen
   if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
   CountedString text;
   FormatFixedForDisplay(text, documentResolution, documentUnit, 0);
-  ItemOf<TStaticText>(*dialog, FourCC("ires"))->SetText(text, false);
-  auto* output = ItemOf<TPrinterResUnit>(*dialog, FourCC("outp"));
+  DialogItemAs<TStaticText>(*dialog, FourCC("ires"))->SetText(text, false);
+  auto* output = DialogItemAs<TPrinterResUnit>(*dialog, FourCC("outp"));
   output->SetUnit(unit == 2 ? 2 : 1, false);
   output->SetFixedValue(nullptr, resolution, false);
   output->GetNumberField()->SetActive(true);
-  auto* methods = ItemOf<TRadioCluster>(*dialog, FourCC("meth"));
+  auto* methods = DialogItemAs<TRadioCluster>(*dialog, FourCC("meth"));
   methods->SelectIndex(method == 5 || method < 1 || method > 5 ? 3 : method, false);
   Dim(dialog->FindItemOrFail(FourCC("cust")), true);
   BitmapPosition().PoseModalExpectOK(dialog);
@@ -83,65 +68,15 @@ BitmapDialogAnswer RunBitmapDialog(Fixed resolution, int16_t unit, Fixed documen
 }
 
 // ---------------------------------------------------------------------------
-// Halftone screens
-
-void THalftoneCluster::SetUpItems(TTGDialog& dialog) {
-  frequency_ = ItemOf<TScreenFreqUnit>(dialog, FourCC("freU"));
-  angle_ = ItemOf<TFixedPoint>(dialog, FourCC("angl"));
-  shape_ = ItemOf<TPopup>(dialog, FourCC("shap"));
-  frequency_->GetNumberField()->SetActive(true);
-  angle_->SetDecimals(4);
-  angle_->SetRange(-1800000, 1800000);
-  angle_->SetActive(true);
-}
-
-void THalftoneCluster::SetScreen(const THalftoneScreen& screen) {
-  screen_ = screen;
-  if (!customAllowed_ && screen_.shape == kCustomSpot) {
-    screen_.shape = kDiamondSpot;
-    screen_.customText.clear();
-  }
-  frequency_->SetUnit(screen_.unit, false);
-  frequency_->SetFixedValue(nullptr, screen_.frequency, false);
-  angle_->SetValue(RoundHalfAwayD(double(screen_.angle) * 10000.0 / 65536.0), false);
-  const int32_t item = customAllowed_ ? (screen_.shape == kCustomSpot ? 1 : screen_.shape + 2) : screen_.shape;
-  shape_->SetCurrentItem(int16_t(item), true);
-}
-
-THalftoneScreen THalftoneCluster::GetScreen() {
-  THalftoneScreen screen = screen_;
-  screen.frequency = frequency_->GetFixedValue(nullptr);
-  screen.unit = frequency_->GetUnit();
-  screen.angle = RoundHalfAwayD(double(angle_->GetValue()) * 6.5536);
-  const int16_t item = shape_->GetCurrentItem();
-  screen.shape = customAllowed_ ? (item == 1 ? kCustomSpot : item - 2) : item;
-  if (screen.shape < kCustomSpot || screen.shape > kCrossSpot) screen.shape = kDiamondSpot;
-  if (screen.shape != kCustomSpot) screen.customText.clear();
-  return screen;
-}
-
-void RunBitmapScreenDialog(THalftoneScreen& screen) {
-  TTemplateWindow window(kBitmapScreenDialogTemplate);
-  auto* dialog = dynamic_cast<TTGDialog*>(window.Get());
-  if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  auto* cluster = ItemOf<THalftoneCluster>(*dialog, FourCC("half"));
-  cluster->SetCustomAllowed(false);
-  cluster->SetUpItems(*dialog);
-  cluster->SetScreen(screen);
-  BitmapScreenPosition().PoseModalExpectOK(dialog);
-  screen = cluster->GetScreen();
-}
-
-// ---------------------------------------------------------------------------
 // Indexed colour
 
 void TIndexedDialog::SetUpItems() {
   TTGDialog::SetUpItems();
-  resolution_ = ItemOf<TRadioCluster>(*this, FourCC("res "));
-  count_ = ItemOf<TFixedPoint>(*this, FourCC("coun"));
+  resolution_ = DialogItemAs<TRadioCluster>(*this, FourCC("res "));
+  count_ = DialogItemAs<TFixedPoint>(*this, FourCC("coun"));
   label_ = FindItemOrFail(FourCC("labe"));
-  palette_ = ItemOf<TRadioCluster>(*this, FourCC("pltt"));
-  dither_ = ItemOf<TRadioCluster>(*this, FourCC("dith"));
+  palette_ = DialogItemAs<TRadioCluster>(*this, FourCC("pltt"));
+  dither_ = DialogItemAs<TRadioCluster>(*this, FourCC("dith"));
   count_->SetRange(2, 256);
   count_->SetDecimals(0);
 }
@@ -313,9 +248,7 @@ IndexedDialogAnswer RunIndexedDialog(TImageDocument& document) {
 
 void RegisterConversionDialogs() {
   RegisterObjectClass<TIndexedDialog>("TIndexedDialog");
-  RegisterObjectClass<THalftoneCluster>("THalftoneCluster");
   BitmapPosition();
   IndexedPosition();
   GrayPosition();
-  BitmapScreenPosition();
 }

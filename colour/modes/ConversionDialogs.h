@@ -1,25 +1,20 @@
 #pragma once
 // The dialogs of the mode changes: the bitmap conversion (output resolution
-// and method), the halftone screen of a screened bitmap, and the indexed
-// conversion (number of colours, palette and dither) with the colour table
+// and method) and the indexed conversion (number of colours, palette and dither) with the colour table
 // it builds.
 #include <array>
 #include <cstdint>
 
-#include "colour/HalftoneScreen.h"
 #include "framework/controls/Cluster.h"
 #include "framework/dialogs/TGDialog.h"
 #include "toolbox/Fixed.h"
 
 class TFixedPoint;
 class TImageDocument;
-class TPopup;
 class TRadioCluster;
-class TScreenFreqUnit;
 class TStaticText;
 
 inline constexpr int16_t kBitmapDialogTemplate = 1880;
-inline constexpr int16_t kBitmapScreenDialogTemplate = 1890;
 inline constexpr int16_t kIndexedDialogTemplate = 1730;
 
 struct BitmapDialogAnswer {
@@ -30,28 +25,6 @@ struct BitmapDialogAnswer {
 // Cancel raises the silent failure.
 BitmapDialogAnswer RunBitmapDialog(Fixed resolution, int16_t unit, Fixed documentResolution, int16_t documentUnit,
                                    int16_t method);
-
-// One screen's frequency (with its unit), angle and shape. Without custom
-// allowed the shape popup lists the six shapes and a custom screen shows
-// diamond.
-class THalftoneCluster : public TCluster {
- public:
-  // Finds the cluster's items in the dialog.
-  void SetUpItems(TTGDialog& dialog);
-  void SetScreen(const THalftoneScreen& screen);
-  THalftoneScreen GetScreen();
-  void SetCustomAllowed(bool allowed) { customAllowed_ = allowed; }
-
- private:
-  TScreenFreqUnit* frequency_ = nullptr;
-  TFixedPoint* angle_ = nullptr;
-  TPopup* shape_ = nullptr;
-  THalftoneScreen screen_;
-  bool customAllowed_ = false;
-};
-
-// The bitmap screen dialog on the screen; cancel raises the silent failure.
-void RunBitmapScreenDialog(THalftoneScreen& screen);
 
 class TIndexedDialog : public TTGDialog {
  public:

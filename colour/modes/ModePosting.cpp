@@ -6,6 +6,7 @@
 #include "colour/modes/ConversionDialogs.h"
 #include "colour/modes/ModeChangeCommand.h"
 #include "colour/modes/ModeConversionPrefs.h"
+#include "colour/modes/ScreenDialogs.h"
 #include "framework/application/Application.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
@@ -155,4 +156,5 @@ void InstallModeConversion() {
   ModeConversionPrefs();
   InstallBitmapConversion();
   RegisterConversionDialogs();
+  RegisterScreenDialogs();
 }

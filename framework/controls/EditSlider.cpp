@@ -35,6 +35,7 @@ void TEditSlider::FindParts() {
 
 void TEditSlider::SetUp(int32_t minimum, int32_t maximum, uint8_t option, bool active, int16_t decimals) {
   FindParts();
+  if (set_ != nullptr) set_->SetTrackShown(true);
   if (set_ != nullptr && set_->CountSliders() == 0) CreateSlider(set_, minimum, maximum, decimals);
   if (set_ != nullptr) slider_ = dynamic_cast<TValueSlider*>(set_->GetSlider(1));
   if (field_ != nullptr) {

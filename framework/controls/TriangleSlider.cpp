@@ -6,13 +6,24 @@
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/NumberText.h"
 #include "framework/controls/StaticText.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/user/SystemMetrics.h"
+#include "toolbox/DrawingPort.h"
 #include "toolbox/CountedStringServices.h"
+#include "framework/commands/TrackingCommand.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/PenDrawing.h"
 #include "toolbox/ShapeDrawing.h"
+#include "toolbox/Ticks.h"
 
 namespace {
 constexpr int32_t kTrackMargin = 5;
+// Ticks a held thumb rests before it reports that it settled, and between
+// its reports that it is still held.
+constexpr uint32_t kRepeatInterval = 10;
+// Rows of a shown track's groove above the thumbs, with a row of space.
+constexpr int16_t kGrooveRows = 4;
 // The unit shown after the value of a labelled slider.
 constexpr uint16_t kSliderUnitList = 1002;
 constexpr uint16_t kSliderUnitItem = 6;
@@ -247,7 +258,15 @@ void TSliderSet::MakeMouseCommand(LongPoint point, void* event, int32_t extra) {
   if (tracking_ == nullptr) return;
   trackStart_ = tracking_->Position();
   if (tracking_->Partner() != nullptr && QueryAltKeyState()) tracking_->SetPair(nullptr, false, false);
-  TView::MakeMouseCommand(point, event, extra);
+  (void)event;
+  (void)extra;
+  // The thumb reports rests while the button is held still.
+  auto* command = new TTrackingCommand;
+  command->InitTrackingCommand(kTrackingCommandNumber, this, false, false, nullptr, this, nullptr, point);
+  command->SetTracksWithoutMovement(true);
+  restStart_ = GetTicks();
+  lastHeld_ = restStart_;
+  PostCommand(command);
 }
 
 void TSliderSet::TrackStep(int phase, LongPoint&, LongPoint&, LongPoint& current, bool) {
@@ -257,13 +276,25 @@ void TSliderSet::TrackStep(int phase, LongPoint&, LongPoint&, LongPoint& current
   s->GetRange(first, last);
   int32_t position = std::clamp(TrackPositionOf(current), first, last);
   ConstrainPosition(s, position);
+  const uint32_t now = GetTicks();
   if (position != s->Position()) {
     s->SetPosition(position, false);
     s->UpdateFields();
+    // The thumb follows the mouse at once: nothing paints while it is held.
     InvalidateRect(GetExtent());
+    UpdateNow();
     s->BeginLive();
+    restStart_ = lastHeld_ = now;
   } else if (s->IsLive()) {
-    s->EndLive();
+    // Settled: at rest for the repeat interval.
+    if (now - restStart_ >= kRepeatInterval) {
+      s->EndLive();
+      lastHeld_ = now;
+    }
+  } else if (phase != 2 && now - lastHeld_ >= kRepeatInterval) {
+    // Still held: again every interval.
+    lastHeld_ = now;
+    s->SendEvent(kSliderHeldEvent);
   }
   if (phase == 2) {
     if (s->IsLive()) s->EndLive();
@@ -274,11 +305,36 @@ void TSliderSet::TrackStep(int phase, LongPoint&, LongPoint&, LongPoint& current
   }
 }
 
+void TSliderSet::SetTrackShown(bool shown) {
+  if (shown == trackShown_) return;
+  trackShown_ = shown;
+  InvalidateRect(GetExtent());
+}
+
+void TSliderSet::DrawTrack(const ShortRect& r) {
+  DrawingPort* port = GetCurrentPort();
+  if (port == nullptr || port->pixels == nullptr || port->pixels->dc == nullptr) return;
+  HDC dc = port->pixels->dc;
+  // A sunken groove over the track's length: shadow, dark, highlight.
+  const int left = r.left + kTrackMargin - 1, right = r.left + kTrackMargin + TrackLength();
+  const int lines[3][2] = {{0, COLOR_BTNSHADOW}, {1, COLOR_3DDKSHADOW}, {2, COLOR_BTNHIGHLIGHT}};
+  for (const auto& [row, colour] : lines) {
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colour));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, left, r.top + row, nullptr);
+    LineTo(dc, right + (row == 2 ? 1 : 0), r.top + row);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+}
+
 void TSliderSet::Draw(const LongRect&) {
   const ShortRect r = GetExtentInWindow();
   // Thumbs that moved are not left behind.
   FillShortRectWithBackColor(r);
   const bool vertical = IsVertical();
+  const bool groove = trackShown_ && !vertical && !sideFlag_;
+  if (groove) DrawTrack(r);
   PenState saved;
   SavePortPenState(saved);
   ResetPortPen();
@@ -288,7 +344,7 @@ void TSliderSet::Draw(const LongRect&) {
     const bool whole = s->Kind() == 1 || s->Partner() != nullptr;
     if (!vertical) {
       const int16_t x = int16_t(r.left + s->Position() + kTrackMargin);
-      const int16_t y = sideFlag_ ? int16_t(r.bottom - 1) : r.top;
+      const int16_t y = sideFlag_ ? int16_t(r.bottom - 1) : int16_t(r.top + (groove ? kGrooveRows : 0));
       const int16_t dir = sideFlag_ ? -1 : 1;
       for (int16_t row = 0; row < 5; ++row) {
         const int16_t half = row;

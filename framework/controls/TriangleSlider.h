@@ -114,13 +114,21 @@ class TSliderSet : public TView {
   // The slider a press at track position d takes; null when none is enabled.
   TTriangleSlider* ChooseSlider(int32_t d) const;
   int32_t TrackPositionOf(LongPoint local) const;
+  // A set on its own (an edit slider's) shows its track as a groove along
+  // the top edge, the thumbs pointing up at it from below.
+  void SetTrackShown(bool shown);
+  bool TrackShown() const { return trackShown_; }
 
  private:
+  void DrawTrack(const ShortRect& extent);
   std::vector<TTriangleSlider*> sliders_;  // owned
   TTriangleSlider* tracking_ = nullptr;
   int32_t trackStart_ = 0;
   bool sideFlag_ = false;
   bool commitAfterTracking_ = true;
+  bool trackShown_ = false;
+  uint32_t restStart_ = 0;  // ticks of the last move while tracking
+  uint32_t lastHeld_ = 0;   // ticks of the last rest reported
 };
 
 // Makes a value slider in the set of the key, linked to the field of the

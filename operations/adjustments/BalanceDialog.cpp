@@ -30,6 +30,7 @@ void TBalanceDialog::InitItems() {
     SetFixedPointActive(kFields[n], true);
     sliders_[size_t(n)] = NewTriangleSlider(this, kTracks[n], kNoFourCC, kWholeThumb, 1, -100, 100, 0);
     if (sliders_[size_t(n)] == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+    sliders_[size_t(n)]->Set()->SetTrackShown(true);
   }
   values_ = ColorBalanceValues{};
   range_ = 1;

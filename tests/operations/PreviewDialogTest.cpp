@@ -142,6 +142,72 @@ TEST_F(PreviewDialogTest, PreviewRestartsAfterChangesAndOkPostsTheSameCommand) {
   EXPECT_EQ(OpenPreviewDialog(), nullptr);
 }
 
+TEST_F(PreviewDialogTest, TheEndOfASliderDragRestartsAtTheNextIdlePass) {
+  DialogRun run;
+  std::vector<int> storesWhileDragging, storesAfterRelease;
+  const auto event = [](EventCode code) { Dialog()->DoEvent(code, nullptr, nullptr); };
+  const int exit = RunScript("preview-dialog-release",
+                             {NewDocument(), [] { FillPattern(FirstDocument()); }, run.Start(),
+                              [&] {
+                                DrawAtIdle(4);
+                                ASSERT_NE(Dialog(), nullptr);
+                                TTestPreviewDialog::level = 100;
+                                event(kPreviewValueChangedEvent);
+                                DrawAtIdle(1);
+                                storesWhileDragging = TTestPreviewDialog::stores;
+                                // Released one tick after the last move: no wait for the delay.
+                                event(kPreviewSliderReleasedEvent);
+                                DrawAtIdle(1);
+                                storesAfterRelease = TTestPreviewDialog::stores;
+                                ClickControl(Item(FourCC("cncl")));
+                              },
+                              [] { DrawAtIdle(4); }});
+  EXPECT_EQ(exit, 0);
+  EXPECT_EQ(storesWhileDragging, std::vector<int>({0})) << "the move alone waits for the delay";
+  EXPECT_EQ(storesAfterRelease, std::vector<int>({0, 0}));
+}
+
+TEST_F(PreviewDialogTest, AMouseDownWhileThePreviewComputesPutsTheAreaOffUntilItIsDrawnLater) {
+  AnswerNewImage(300, 400);
+  DialogRun run;
+  run.tileByTile = true;
+  bool injected = false;
+  uint32_t before = 0, later = 0;
+  TTableMap::raisedWhileComputing = 0;
+  TTableMap::whileComputing = [&] {
+    if (injected) return;
+    injected = true;
+    // A click on the dialog's face, as a person starts to do something else.
+    RECT r{};
+    GetWindowRect(Dialog()->PortWindow(), &r);
+    InjectClick(r.left + 6, r.bottom - 6);
+    AdvanceVirtualClock(1000);
+  };
+  const int exit = RunScript(
+      "preview-dialog-interrupted",
+      {NewDocument(), [] { FillPattern(FirstDocument()); },
+       [&] {
+         DrawAtIdle(4);
+         const POINT at = ViewOnScreen(FirstView());
+         before = ScreenPixel(at.x + 3, at.y + 2);
+       },
+       run.Start(),
+       [&] {
+         DrawAtIdle(40);
+         const POINT at = ViewOnScreen(FirstView());
+         later = ScreenPixel(at.x + 3, at.y + 2);
+         ClickControl(Item(FourCC("cncl")));
+       },
+       [] { DrawAtIdle(4); }});
+  TTableMap::whileComputing = nullptr;
+  EXPECT_EQ(exit, 0);
+  EXPECT_TRUE(injected);
+  EXPECT_EQ(TTableMap::raisedWhileComputing, 1000);
+  EXPECT_EQ(before, Rgb(3, 2, PatternSample(2, 2, 3)));
+  // The interrupted draw left the old pixels; the area, queued, is drawn again.
+  EXPECT_EQ(later, Rgb(255 - 3, 255 - 2, 255 - PatternSample(2, 2, 3))) << "drawn with the preview later";
+}
+
 TEST_F(PreviewDialogTest, ThePreviewBoxSwitchesTheDocumentAndCancelLeavesItAsItWas) {
   DialogRun run;
   run.previewOn = 0;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "framework/streams/StreamHandle.h"
@@ -20,6 +21,8 @@
 #include "operations/PreviewCommand.h"
 #include "operations/PreviewFilterDialog.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
+#include "tests/support/FailureTesting.h"
+#include "toolbox/ProgressPolling.h"
 
 class TTableInvert : public TImageOpCommand {
  public:
@@ -70,9 +73,21 @@ class TTableMap : public TPreviewCommand {
     ClearComputed();
   }
   std::vector<LongRect> computed;
+  // Runs at the start of each computed rectangle, before the computation
+  // polls for input as the filters do; what the poll raised is noted.
+  static inline std::function<void()> whileComputing;
+  static inline ErrorCode raisedWhileComputing = 0;
 
  protected:
   void ComputeRect(const LongRect& area) override {
+    if (whileComputing) {
+      whileComputing();
+      const CaughtFailure polled = CatchAnyFailure([] { PollEventsAndCheckCancel(true); });
+      if (polled.raised) {
+        raisedWhileComputing = polled.error;
+        RaiseFailure(polled.error, polled.message);
+      }
+    }
     computed.push_back(area);
     uint8_t table[256];
     for (int i = 0; i < 256; ++i) table[i] = uint8_t(level_ - i);

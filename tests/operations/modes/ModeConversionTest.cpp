@@ -15,6 +15,7 @@
 #include "colour/modes/ModePosting.h"
 #include "imagedata/BitmapToGray.h"
 #include "imagedata/ChannelConversions.h"
+#include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "pixels/ConversionSuite.h"
 #include "platform/kernel/Module.h"
@@ -310,6 +311,39 @@ TEST_F(ModeConversionTest, IndexedConversionKeepsItsTable) {
     Undo(command);
     command->Free();
   }
+}
+
+TEST_F(ModeConversionTest, SixteenBitsBecomeEightByTheHighByteAndUndoGivesThemBack) {
+  auto* document = new TImageDocument;
+  document->Initialize(nullptr, -1);
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 document->SetImageAttributes({6, 5}, kModeRGB, 16, 3, -108);
+                 document->AllocateChannels(true, false);
+               }).raised);
+  // The two bytes of every sample differ, so the wrong one shows.
+  std::vector<uint8_t> rows(size_t(6 * 5 * 2));
+  std::map<int, std::vector<uint8_t>> high;
+  for (int16_t c = 0; c < 3; ++c) {
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i % 2 == 0 ? 40 * c + i : 250 - i);
+    CopyPlaneRowsIn(*document->GetChannelRef(c), {0, 0, 6, 5}, rows.data(), 10);
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 5; ++x) high[c].push_back(document->GetChannelRef(c)->GetPixel(y, x));
+  }
+  auto* command = new TSameModeCommand;
+  ASSERT_FALSE(CatchAnyFailure([&] { command->InitSame(ViewOf(document)); }).raised);
+  RoundTrip(document, command);
+  EXPECT_EQ(document->Depth(), 8);
+  EXPECT_EQ(document->Mode(), kModeRGB);
+  for (int16_t c = 0; c < 3; ++c) {
+    std::vector<uint8_t> eight;
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 5; ++x) eight.push_back(document->GetChannelRef(c)->GetPixel(y, x));
+    EXPECT_EQ(eight, high[c]) << "channel " << c;
+  }
+  Undo(command);
+  EXPECT_EQ(document->Depth(), 16);
+  command->Free();
+  document->Free();
 }
 
 TEST_F(ModeConversionTest, OneLayerKeepsItsLayerOnTheWayToGreyscale) {

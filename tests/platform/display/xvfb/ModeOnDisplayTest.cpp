@@ -3,9 +3,13 @@
 // Grayscale (answering the alert), then a bitmap by diffusion through
 // Quality > Mode > Bitmap; the screen shows the grey photo and then black
 // and white dots; Edit > Undo brings the grey photo back and Ctrl+Z the
-// bitmap again.
+// bitmap again. The grey photo and the bitmap are saved as TIFF files:
+// tiffinfo reads one bit per sample in the bitmap's, and its mean stays
+// within 2 % of the grey photo's.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
@@ -26,10 +30,57 @@ int Speckles(const PngImage& shot) {
   return n;
 }
 
-class ModeOnDisplay : public PersonAtTheDisplay {};
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The mean of a picture's samples (0..1) as ImageMagick reads it; -1 when it cannot.
+double MeanOf(const std::filesystem::path& picture, const std::filesystem::path& folder) {
+  const std::filesystem::path out = folder / (picture.stem().string() + "-mean.txt");
+  const std::string command =
+      "/usr/bin/convert '" + picture.string() + "' -format '%[fx:mean]' info: > '" + out.string() + "' 2>&1";
+  if (std::system(command.c_str()) != 0) return -1;
+  try {
+    return std::stod(FileText(out));
+  } catch (...) {
+    return -1;
+  }
+}
+
+class ModeOnDisplay : public PersonAtTheDisplay {
+ protected:
+  // File > Save As, the TIFF type, the name, and OK in the TIFF options;
+  // answers the file written.
+  std::filesystem::path SaveAsTiff(const std::filesystem::path& folder, const std::string& name) {
+    PngImage step;
+    Tool("key alt+f");
+    Tool("key v");
+    EXPECT_TRUE(Settled("save-" + name + "-dialog", step));
+    Tool("key alt+t");
+    EXPECT_TRUE(Settled("save-" + name + "-type-list", step));
+    Tool("key t");
+    EXPECT_TRUE(Settled("save-" + name + "-type-chosen", step));
+    Tool("key alt+n");
+    EXPECT_TRUE(Settled("save-" + name + "-name-field", step));
+    Tool("type --delay 30 " + name);
+    EXPECT_TRUE(Settled("save-" + name + "-name-typed", step));
+    Tool("key Return");
+    EXPECT_TRUE(Settled("save-" + name + "-tiff-options", step));
+    Tool("key Return");
+    const std::filesystem::path saved = folder / (name + ".TIF");
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(saved) || running_->Ended() >= 0; },
+                        std::chrono::seconds(60)))
+        << "no TIFF file was written in " << folder << " (see " << Log() << ")";
+    EXPECT_TRUE(Settled("saved-" + name, step));
+    return saved;
+  }
+};
 
 TEST_F(ModeOnDisplay, GreyscaleThenBitmapByDiffusionUndoAndRedo) {
-  for (const char* tool : {"/usr/bin/cjpeg"})
+  for (const char* tool : {"/usr/bin/cjpeg", "/usr/bin/tiffinfo", "/usr/bin/convert"})
     if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
   const std::filesystem::path folder = std::filesystem::path(kOutput) / "mode-on-display-files";
   std::filesystem::remove_all(folder);
@@ -57,6 +108,7 @@ TEST_F(ModeOnDisplay, GreyscaleThenBitmapByDiffusionUndoAndRedo) {
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-greyscale", grey, [](const PngImage& s) { return GreyPixels(s) > 20000; }))
       << "the photo did not turn grey (see " << name_ << "-greyscale.png)";
   ASSERT_TRUE(Settled("greyscale", grey));
+  const std::filesystem::path greyFile = SaveAsTiff(folder, "grey");
   // Quality > Mode > Bitmap, Diffusion Dither at the photo's resolution.
   Tool("key alt+q");
   ASSERT_TRUE(Settled("quality-menu-again", step));
@@ -87,8 +139,21 @@ TEST_F(ModeOnDisplay, GreyscaleThenBitmapByDiffusionUndoAndRedo) {
   // Ctrl+Z redoes the bitmap.
   Tool("key ctrl+z");
   PngImage redone;
-  EXPECT_TRUE(ShotUntil(*server_, name_ + "-redone", redone, [&](const PngImage& s) { return Speckles(s) > frames + 5000; }))
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-redone", redone, [&](const PngImage& s) { return Speckles(s) > frames + 5000; }))
       << "redo did not bring the bitmap back (see " << name_ << "-redone.png)";
+  ASSERT_TRUE(Settled("redone", redone));
+
+  // Saved as TIFF: one bit per sample, and the dots keep the grey photo's tone.
+  const std::filesystem::path bitsFile = SaveAsTiff(folder, "dots");
+  const std::filesystem::path info = folder / "tiffinfo.txt";
+  ASSERT_EQ(std::system(("/usr/bin/tiffinfo '" + bitsFile.string() + "' > '" + info.string() + "' 2>&1").c_str()), 0);
+  const std::string text = FileText(info);
+  EXPECT_NE(text.find("Bits/Sample: 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Image Width: 240 Image Length: 160"), std::string::npos) << text;
+  const double greyMean = MeanOf(greyFile, folder), bitsMean = MeanOf(bitsFile, folder);
+  ASSERT_GE(greyMean, 0) << "ImageMagick cannot read " << greyFile;
+  ASSERT_GE(bitsMean, 0) << "ImageMagick cannot read " << bitsFile;
+  EXPECT_NEAR(bitsMean, greyMean, 0.02) << "the dots' mean against the grey photo's";
 }
 
 }  // namespace
