@@ -262,6 +262,9 @@ void TScratchPanel::CreateScratchView() {
     view_ = view;
   }
   gDocument = document;
+  // The menus keep acting on the documents' windows: the scratch is never
+  // the active image view.
+  view_->SetMayBecomeActive(false);
   document->SetScratchView(view_);
   CountedString title;
   GetTitle(title);

@@ -8,6 +8,7 @@
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/BlockTable.h"
+#include "imagedata/MemoryBudget.h"
 #include "imagedata/ScratchFile.h"
 #include "imagedata/ScratchMemory.h"
 #include "imagedata/VMHousekeeping.h"
