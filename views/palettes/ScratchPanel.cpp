@@ -255,6 +255,9 @@ void TScratchPanel::CreateScratchView() {
   {
     FailureCleanup freeDocument([document] { document->Free(); });
     document->Initialize(nullptr, -1);
+    // Not one of the person's documents: no window menu item, no question at
+    // quitting, not counted as an open photo.
+    if (gApplication != nullptr) gApplication->RemoveDocument(document);
     document->InitializeImage(size.v, size.h, kModeRGB, 8, kResolution, 3, true);
     auto* view = new TScratchView;
     view->SetDocument(document);  // frees the view when it fails
