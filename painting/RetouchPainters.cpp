@@ -1,5 +1,6 @@
 #include "painting/RetouchPainters.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imagedata/BlendRecord.h"
@@ -22,6 +23,24 @@ uint8_t* Cell(int16_t plane, int32_t row, int32_t col) {
 }
 
 LongRect Inset(const LongRect& r, int32_t by) { return {r.top + by, r.left + by, r.bottom - by, r.right - by}; }
+
+// The colour planes of a bank multiplied by its transparency plane, or
+// divided back by it, over a block of cells; the transparency itself stays.
+void ScaleByTransparency(int16_t first, int16_t colours, int16_t transparency, int32_t row, int32_t col,
+                         int32_t rows, int32_t cols, bool multiply) {
+  for (int32_t r = row; r < row + rows; ++r) {
+    const uint8_t* alpha = Cell(transparency, r, col);
+    for (int16_t k = 0; k < colours; ++k) {
+      uint8_t* value = Cell(int16_t(first + k), r, col);
+      if (multiply) {
+        for (int32_t x = 0; x < cols; ++x) value[x] = uint8_t((value[x] * alpha[x] + 127) / 255);
+      } else {
+        for (int32_t x = 0; x < cols; ++x)
+          value[x] = alpha[x] == 0 ? 0 : uint8_t(std::min(255, (value[x] * 255 + alpha[x] / 2) / alpha[x]));
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -198,8 +217,19 @@ void TSmudgePainter::LayDab(LongPoint unitPoint, uint8_t pressure) {
     Applier()->PrepareRegion(clip);
     if (!overlap.IsEmpty()) {
       const LongPoint at = MaskOffset(overlap);
+      const int16_t rows = int16_t(RectRows(overlap)), cols = int16_t(RectColumns(overlap));
+      // With transparency the colours mix in proportion to their coverage:
+      // a transparent pixel's colour does not tint the carried one.
+      const int16_t t = int16_t(ResultIndex(kTransparencySlot) - ResultBase());
+      const bool alpha = t >= 0 && ResultIndex(kTransparencySlot) >= 0;
+      auto scale = [&](bool multiply) {
+        for (const int bank : {carried_, active})
+          ScaleByTransparency(Bank(bank), t, int16_t(Bank(bank) + t), at.v, at.h, rows, cols, multiply);
+      };
+      if (alpha) scale(true);
       pntg::BlendPlanesByAmount::Call(Bank(carried_), Bank(active), ChannelCount(), int16_t(at.v), int16_t(at.h),
-                                      int16_t(RectRows(overlap)), int16_t(RectColumns(overlap)), s);
+                                      rows, cols, s);
+      if (alpha) scale(false);
       SubmitDab(overlap);
     }
     carried_ = active;

@@ -147,6 +147,8 @@ void TStrokeApplier::StrokeStartHook(const MouseSample& first) { painter_->Strok
 
 void TStrokeApplier::StartStroke() {
   TImageDocument* document = Document();
+  // The view shows the image afresh when its display set-up changed.
+  if (view_ != nullptr && view_->PrepareDisplay(false, false)) view_->InvalidateImage();
   changed_ = pendingUndo_ = pendingDisplay_ = LongRect{};
   DiscardChannelPlanes(undo_);
   painter_->PrepareStroke();
@@ -344,7 +346,9 @@ void TStrokeApplier::PrepareRegion(const LongRect& rect) {
 
 void TStrokeApplier::FinishStroke() {
   if (!onFloat_) ExchangeFloatState();
-  if (view_ != nullptr) Document()->InvalidateChannels(painted_, changed_, view_);
+  if (view_ == nullptr) return;
+  view_->DrawSelectionOutline(false);
+  Document()->InvalidateChannels(painted_, changed_, view_);
 }
 
 void TStrokeApplier::DoImage() { SetCurrentPaintStroke(this); }

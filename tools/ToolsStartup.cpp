@@ -28,6 +28,7 @@
 #include "views/InfoReadouts.h"
 #include "views/RasterView.h"
 #include "views/ViewServices.h"
+#include "views/palettes/ScratchPanel.h"
 
 namespace {
 
@@ -126,6 +127,14 @@ void InstallTools() {
     if (window != nullptr) window->UpdateInfoAtMouse(infoFlag != 0);
   };
   services.infoPanelIsShown = InfoPanelIsShown;
+  // Over the locked scratch image the tools pick colours; a drag from the
+  // scratch image stays inside its own view while over it.
+  services.isLockedScratchView = [](const TView* view) {
+    return view != nullptr && view == GetScratchView() && IsScratchPaletteLocked();
+  };
+  services.scratchViewHitTest = [](const TView* view, ShortPoint screen) {
+    return view != nullptr && view == GetScratchView() && ScratchViewHitTest(screen);
+  };
   services.updateInfoWhileMarquee = [](TRasterView* view, LongPoint point, LongPoint anchor, LongPoint size) {
     UpdateInfoWhileMarquee(view, point, anchor, size, false);
   };

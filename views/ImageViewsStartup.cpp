@@ -28,6 +28,7 @@
 #include "views/palettes/LayersPrefsUnit.h"
 #include "views/palettes/SwatchesPanel.h"
 #include "views/palettes/CommandsPanel.h"
+#include "views/palettes/ScratchPanel.h"
 #include "views/CaptionDialog.h"
 
 namespace {
@@ -177,6 +178,7 @@ void InstallImageViews() {
   InstallInfoPalette();
   InstallSwatchesPalette();
   InstallCommandsPalette();
+  InstallScratchPalette();
   InstallCaptionDialog();
   InstallSizeBoxes();
   InstallPagePreview();

@@ -4,6 +4,8 @@
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/LayeredImage.h"
+#include "toolbox/ProgressPolling.h"
 
 TDeselectCommand::~TDeselectCommand() { saved_.Clear(); }
 
@@ -43,20 +45,56 @@ TDeselectCommand* NewDeselectCommand(TImageDocument* document, bool mayGrow) {
   return NewDeselectCommandNumbered(document, mayGrow, kDeselectCommand);
 }
 
-TDeleteCommand::~TDeleteCommand() {
-  kept_.Clear();
+TFloatDeleteCommand::~TFloatDeleteCommand() {
   ClearChannelPlanes(backup_);
   float_.Clear();
+}
+
+void TFloatDeleteCommand::InitFloatDelete(TImageDocument* document, const LongRect& area) {
+  InitForDocument(kDeleteCommand, document, true, true);
+  area_ = area;
+  if (const TFloatImage* floating = document->GetFloat()) mask_ = floating->TargetChannelsMask();
+}
+
+TFloatDeleteCommand* NewFloatDeleteCommand(TImageDocument* document, const LongRect& area) {
+  return InitializedCommand(new TFloatDeleteCommand,
+                            [&](TFloatDeleteCommand* c) { c->InitFloatDelete(document, area); });
+}
+
+void TFloatDeleteCommand::DoImage() {
+  PollEventsAndCheckCancel(true);
+  TImageDocument* document = Document();
+  TLayeredImage* image = document->GetLayeredImage();
+  if (!image->HasFloat()) return;
+  image->RestoreUnderFloat(area_);
+  ClearChannelPlanes(backup_);
+  image->SwapFloatState(float_, backup_);
+  document->InvalidateChannelsInRect(mask_, area_);
+}
+
+void TFloatDeleteCommand::UndoImage() {
+  if (!float_) return;
+  TImageDocument* document = Document();
+  TLayeredImage* image = document->GetLayeredImage();
+  image->SwapFloatState(float_, backup_);
+  image->RecompositeFloat(area_, false);
+  document->InvalidateChannelsInRect(mask_, area_);
+}
+
+TDeleteCommand::~TDeleteCommand() {
+  kept_.Clear();
   ClearChannelPlanes(cleared_);
 }
 
 void TDeleteCommand::InitDelete(TView* view, const LongRect* area) {
   InitForView(kDeleteCommand, view, true, true);
-  mask_ = ViewTargetMask(view, Document());
+  TImageDocument* document = Document();
+  mask_ = ViewTargetMask(view, document);
   if (area != nullptr) {
     area_ = *area;
     hasArea_ = true;
   }
+  AddSubCommand(NewChannelSnapshotIfTargeted(document, mask_));
 }
 
 TDeleteCommand* NewDeleteAndDeselectCommand(TView* view, const LongRect* area) {
@@ -64,11 +102,18 @@ TDeleteCommand* NewDeleteAndDeselectCommand(TView* view, const LongRect* area) {
 }
 
 void TDeleteCommand::Prepare() {
+  PollEventsAndCheckCancel(true);
   TImageDocument* document = Document();
-  if (document->GetLayeredImage()->HasFloat()) {
-    removesFloat_ = true;
+  // Decided when the command runs: the commands that chain a Delete may
+  // make or merge the float before it.
+  floatDelete_ = document->GetFloat() != nullptr && document->FloatChannelsMatch(mask_);
+  if (floatDelete_) {
+    // The whole float goes, so all of it is restored.
+    AddSubCommand(NewFloatDeleteCommand(document, document->GetFloat()->Bounds().Intersect(document->BoundsRef())));
     return;
   }
+  // Another float is merged first; its pixels are then part of the target.
+  if (document->GetFloat() != nullptr) AddSubCommand(NewDefloatCommand(document, false));
   LongRect rect;
   PlaneRef selection;
   bool isFull = false;
@@ -90,18 +135,7 @@ void TDeleteCommand::SwapCleared() {
 
 void TDeleteCommand::DoImage() {
   TImageDocument* document = Document();
-  TLayeredImage* image = document->GetLayeredImage();
-  if (removesFloat_) {
-    if (const TFloatImage* floating = image->GetFloat()) {
-      const LongRect bounds = floating->Bounds();
-      image->RestoreUnderFloat(bounds);
-      document->InvalidateChannelsInRect(floating->TargetChannelsMask(), bounds);
-      ClearChannelPlanes(backup_);
-      image->SwapFloatState(float_, backup_);
-    }
-  } else {
-    SwapCleared();
-  }
+  if (!floatDelete_) SwapCleared();
   SwapDocumentSelection(*document, kept_);
   document->ChannelsChanged();
 }
@@ -109,14 +143,7 @@ void TDeleteCommand::DoImage() {
 void TDeleteCommand::UndoImage() {
   TImageDocument* document = Document();
   SwapDocumentSelection(*document, kept_);
-  if (removesFloat_) {
-    if (float_) {
-      document->GetLayeredImage()->SwapFloatState(float_, backup_);
-      document->SetPendingRedraw();
-    }
-  } else {
-    SwapCleared();
-  }
+  if (!floatDelete_) SwapCleared();
   document->ChannelsChanged();
 }
 
@@ -136,7 +163,8 @@ void ClearLayerArea(TImageDocument& document, ChannelMaskBits mask, ChannelPlane
   AllocateChannelPlanes(out, planes, rect, document.Depth());
   for (int16_t i = 0; i < kChannelSlotCount; ++i)
     if (out[i]) out[i]->FillAll(i == kTransparencySlot ? 0 : document.ChannelDefaultValue(mask, i));
-  // Where the erase mask is 0 the target stays; where it is 255 the value
-  // cleared to shows.
+  // Without an erase mask the whole area is cleared. Otherwise, where the
+  // mask is 0 the target stays; where it is 255 the value cleared to shows.
+  if (!eraseMask) return;
   CopyChannelsThroughMask(target, out, eraseMask, rect);
 }

@@ -32,13 +32,36 @@ TDeselectCommand* NewDeselectCommandNumbered(TImageDocument* document, bool mayG
 // The same numbered 5001.
 TDeselectCommand* NewDeselectCommand(TImageDocument* document, bool mayGrow);
 
-// Delete: a floating selection is taken away (the pixels under it come
-// back); otherwise the selected pixels of the target are cleared. Then the
+// Takes the floating selection away: the pixels under it come back and the
+// float goes; undo puts the float back and blends it over them again.
+class TFloatDeleteCommand : public TImageCommand {
+ public:
+  ~TFloatDeleteCommand() override;
+  void InitFloatDelete(TImageDocument* document, const LongRect& area);
+
+ protected:
+  void DoImage() override;
+  void UndoImage() override;
+
+ private:
+  LongRect area_;
+  ChannelMaskBits mask_ = 0;
+  FloatImageRef float_;
+  ChannelPlanes backup_;
+};
+
+TFloatDeleteCommand* NewFloatDeleteCommand(TImageDocument* document, const LongRect& area);
+
+// Delete: when, as it runs, the floating selection holds exactly the target
+// channels it is taken away (a float delete sub-command); otherwise a float
+// is merged and the selected pixels of the target are cleared. Then the
 // selection is kept and cleared.
 class TDeleteCommand : public TImageCommand {
  public:
   ~TDeleteCommand() override;
   void InitDelete(TView* view, const LongRect* area);
+
+  bool DeletesFloat() const { return floatDelete_; }
 
  protected:
   void Prepare() override;
@@ -53,9 +76,7 @@ class TDeleteCommand : public TImageCommand {
   ChannelMaskBits mask_ = 0;
   LongRect area_;
   bool hasArea_ = false;
-  bool removesFloat_ = false;
-  FloatImageRef float_;
-  ChannelPlanes backup_;
+  bool floatDelete_ = false;
   PlaneRef kept_;
 };
 
@@ -65,6 +86,7 @@ TDeleteCommand* NewDeleteAndDeselectCommand(TView* view, const LongRect* area);
 // New planes over the document bounds ∩ area ∩ the erase mask's bounds for
 // the channels of the mask (and the transparency when the target has usable
 // transparency) holding the target with the masked pixels cleared to the
-// channels' erase values (0 for transparency). The target is not changed.
+// channels' erase values (0 for transparency). No erase mask clears the
+// whole area. The target is not changed.
 void ClearLayerArea(TImageDocument& document, ChannelMaskBits mask, ChannelPlanes& out, const PlaneRef& eraseMask,
                     const LongRect* area);

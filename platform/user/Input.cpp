@@ -216,9 +216,11 @@ SHORT GetKeyState(int virtualKey) {
 }
 
 SHORT GetAsyncKeyState(int virtualKey) {
-  // A loop that tracks a captured mouse asks for the button, not the queue:
-  // the display's input is taken first so that the answer is the present one.
-  if ((virtualKey == VK_LBUTTON || virtualKey == VK_RBUTTON) && GetCapture() != nullptr) PollDisplayDriver();
+  // A loop that tracks a press asks for the button, not the queue: the
+  // display's input is taken first so that the answer is the present one,
+  // whether or not the loop captured the mouse (a press held past the poll
+  // that delivered it is otherwise never seen to end).
+  if (virtualKey == VK_LBUTTON || virtualKey == VK_RBUTTON) PollDisplayDriver();
   InputState& s = S();
   const size_t i = size_t(virtualKey & 0xFF);
   const bool pressed = s.pressedSinceQuery[i];

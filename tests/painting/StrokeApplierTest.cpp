@@ -370,4 +370,30 @@ TEST_F(StrokeApplierTest, SmudgePicksUpFirstDragsAtFullStrengthAndFingerPaintsTh
   EXPECT_NEAR(At(finger, 0, 16, 16), 200 + (fg - 200) * 128 / 255, 2);
 }
 
+TEST_F(StrokeApplierTest, SmudgeCarriesNoColourOutOfTransparentPixels) {
+  // Opaque red on the left; on the right green that cannot be seen.
+  TImageDocument* document = Document(32, 32, true);
+  TLayeredImage* image = document->GetLayeredImage();
+  const uint8_t left[] = {255, 0, 0}, right[] = {0, 255, 0};
+  for (int16_t c = 0; c < 3; ++c) {
+    image->GetChannelRef(c)->FillRect({0, 0, 32, 16}, left[c]);
+    image->GetChannelRef(c)->FillRect({0, 16, 32, 32}, right[c]);
+  }
+  image->GetChannelRef(kTransparencySlot)->FillRect({0, 0, 32, 16}, 255);
+  image->GetChannelRef(kTransparencySlot)->FillRect({0, 16, 32, 32}, 0);
+  SetSmudgeFingerPainting(false);
+  Tool(5, 100, 50).SetStrengthLabel(kPressureStrengthLabel);
+  TStrokeApplier* applier = Applier(ViewOn(document, 0b111), NewSmudgePainter);
+  ASSERT_NE(applier, nullptr);
+  Draw(applier, {{16, 8}, {16, 26}});
+  // The red is dragged in, thinner and thinner, and stays red: at most a
+  // trace of green from rounding where little is left (mixed as they are
+  // stored, the hidden green would make it half green).
+  for (int32_t h : {17, 18, 19}) {
+    ASSERT_GT(image->GetChannelRef(kTransparencySlot)->GetPixel(16, h), 0) << h;
+    EXPECT_GE(image->GetChannelRef(0)->GetPixel(16, h), 200) << h;
+    EXPECT_LE(image->GetChannelRef(1)->GetPixel(16, h), 32) << h;
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
+#include "platform/user/DisplayDriver.h"
 #include "platform/user/Input.h"
 #include "platform/user/Mdi.h"
 #include "platform/user/Message.h"
@@ -321,6 +322,36 @@ TEST_F(WindowSystemTest, ClicksGoToTheWindowUnderThePointerAndDoubleClicksNeedTh
   Pump();
   EXPECT_TRUE(SawMessage(w, WM_MOUSEMOVE));
   ReleaseCapture();
+}
+
+// The display's release arrives after the press was taken from the queue: a
+// loop that tracks the press without capturing the mouse still sees the
+// button go up, and the release waits in the queue for it.
+int gReleasesPending = 0;
+void ReleaseOnPoll() {
+  if (gReleasesPending > 0 && --gReleasesPending == 0) InjectMouseButton(VK_LBUTTON, false);
+}
+
+TEST_F(WindowSystemTest, AButtonReleasedAtTheDisplayIsSeenUpWithoutACapture) {
+  HWND w = CreateWindowEx(0, "Recorder", "c", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 200, 150, nullptr,
+                          nullptr, nullptr, nullptr);
+  Pump();
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  InjectMouseMove(origin.x + 5, origin.y + 5);
+  InjectMouseButton(VK_LBUTTON, true);
+  Pump();
+  ASSERT_EQ(GetCapture(), nullptr);
+  DisplayDriver display;
+  display.poll = ReleaseOnPoll;
+  SetDisplayDriver(display);
+  gReleasesPending = 3;  // the person lets go after a while
+  int polls = 0;
+  while ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) && polls < 10) ++polls;
+  SetDisplayDriver({});
+  EXPECT_EQ(polls, 2);
+  MSG up;
+  EXPECT_TRUE(PeekMessage(&up, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE));
 }
 
 TEST_F(WindowSystemTest, KeysGoToTheFocusWithCharactersAndAltMakesSystemKeys) {

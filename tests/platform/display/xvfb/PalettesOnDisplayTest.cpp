@@ -1,7 +1,8 @@
-// The Swatches and Commands palettes as a person meets them on the display:
-// shown from View > Palettes, a click on a swatch makes it the foreground
-// colour (Alt+Backspace then fills the selected photo with it), and a button
-// of the Commands palette, or its function key, runs its command.
+// The Swatches, Commands and Scratch palettes as a person meets them on the
+// display: shown from View > Palettes, a click on a swatch makes it the
+// foreground colour (Alt+Backspace then fills the selected photo with it), a
+// button of the Commands palette, or its function key, runs its command, and
+// the scratch image shows its spectrum and takes paint.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -77,10 +78,7 @@ class PalettesOnDisplay : public PersonAtTheDisplay {
   }
 };
 
-// Disabled for the same reason as the Commands test below: under load the
-// click on the swatch reaches the palette as a slow press, which picks
-// nothing now and then. Enable with that mended.
-TEST_F(PalettesOnDisplay, DISABLED_AClickOnASwatchMakesItTheForegroundColour) {
+TEST_F(PalettesOnDisplay, AClickOnASwatchMakesItTheForegroundColour) {
   Box box;
   PngImage opened;
   if (!OpenPhoto("swatches-on-display", box, opened)) {
@@ -104,7 +102,8 @@ TEST_F(PalettesOnDisplay, DISABLED_AClickOnASwatchMakesItTheForegroundColour) {
   const uint32_t greenShown = PixelAt(shown, green.x + 5, green.y + 5);
   ASSERT_TRUE(IsGreen(greenShown)) << "no green swatch beside the red one";
 
-  Tool(At(green.x + 5, green.y + 5) + " sleep 0.2 click 1");
+  // A slow press and release, as a person (or a loaded machine) gives it.
+  Tool(At(green.x + 5, green.y + 5) + " sleep 0.2 mousedown 1 sleep 0.5 mouseup 1");
   PngImage step;
   ASSERT_TRUE(Settled("picked", step));
   // Select > All and Alt+Backspace fill the photo with the foreground.
@@ -119,10 +118,7 @@ TEST_F(PalettesOnDisplay, DISABLED_AClickOnASwatchMakesItTheForegroundColour) {
   })) << "the photo is not filled with the green swatch (see " << name_ << "-filled.png)";
 }
 
-// Disabled: a Commands palette button runs its command on a quick click
-// but not on a slow press and release (xdotool mousedown, a pause, mouseup),
-// so this test fails now and then under load. Enable with that mended.
-TEST_F(PalettesOnDisplay, DISABLED_ACommandsButtonAndItsKeyRunTheirCommands) {
+TEST_F(PalettesOnDisplay, ACommandsButtonAndItsKeyRunTheirCommands) {
   Box box;
   PngImage opened;
   if (!OpenPhoto("commands-on-display", box, opened)) {
@@ -163,7 +159,8 @@ TEST_F(PalettesOnDisplay, DISABLED_ACommandsButtonAndItsKeyRunTheirCommands) {
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-flipped", flipped, [&](const PngImage& s) {
     return Changed(opened, s, box.left + 2, box.top + 2, box.right - 2, box.bottom - 2) > 1000;
   })) << "the photo does not flip (see " << name_ << "-flipped.png)";
-  Tool(At(middle, undoY) + " sleep 0.2 click 1");
+  // Held for a while before it is let go: the button still runs.
+  Tool(At(middle, undoY) + " sleep 0.2 mousedown 1 sleep 0.5 mouseup 1");
   PngImage undone;
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-undone", undone, [&](const PngImage& s) {
     return Changed(opened, s, box.left + 2, box.top + 2, box.right - 2, box.bottom - 2) < 50;
@@ -189,6 +186,54 @@ TEST_F(PalettesOnDisplay, DISABLED_ACommandsButtonAndItsKeyRunTheirCommands) {
   PngImage cut;
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-cut", cut, [&](const PngImage& s) { return changedOffAnts(s) > 500; }))
       << "F2 does not run Cut (see " << name_ << "-cut.png)";
+}
+
+// View > Palettes > Show Scratch: the scratch image shows its spectrum,
+// pure red, green and blue among its colours; a slow click with the
+// paintbrush lays the foreground colour into it.
+TEST_F(PalettesOnDisplay, TheScratchShowsItsSpectrumAndTakesPaint) {
+  Box box;
+  PngImage opened;
+  if (!OpenPhoto("scratch-on-display", box, opened)) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  // The paintbrush first (Tools > Brush, Ctrl+J, which shows its palette
+  // too); then the scratch in front.
+  Tool("key ctrl+j sleep 0.3");
+  ShowPalette(3);
+  auto find = [&](const PngImage& s, auto test) {
+    Spot at;
+    for (int y = 0; y < s.height && at.x < 0; ++y)
+      for (int x = 0; x < s.width; ++x)
+        if ((x < box.left || x >= box.right || y < box.top || y >= box.bottom) && test(PixelAt(s, x, y))) {
+          at = {x, y};
+          break;
+        }
+    return at;
+  };
+  auto isBlue = [](uint32_t p) { return Blue(p) > 230 && Red(p) < 30 && Green(p) < 30; };
+  PngImage shown;
+  Spot red, green, blue;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-scratch", shown, [&](const PngImage& s) {
+    red = find(s, IsRed), green = find(s, IsGreen), blue = find(s, isBlue);
+    return red.x >= 0 && green.x >= 0 && blue.x >= 0;
+  })) << "the scratch spectrum does not show (see " << name_ << "-scratch.png)";
+  ASSERT_TRUE(Settled("scratch-settled", shown));
+  // Red lies at the left end of the middle row, blue right of green.
+  EXPECT_LT(red.x, green.x);
+  EXPECT_LT(green.x, blue.x);
+
+  // A slow press on the green.
+  green = find(shown, IsGreen);
+  ASSERT_GE(green.x, 0);
+  Tool(At(green.x, green.y) + " sleep 0.2 mousedown 1 sleep 0.5 mouseup 1");
+  PngImage painted;
+  const uint32_t before = PixelAt(shown, green.x, green.y);
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-painted", painted, [&](const PngImage& s) {
+    const uint32_t p = PixelAt(s, green.x, green.y);
+    return std::abs(Red(p) - Red(before)) + std::abs(Green(p) - Green(before)) + std::abs(Blue(p) - Blue(before)) > 120;
+  })) << "the paintbrush leaves no paint on the scratch (see " << name_ << "-painted.png)";
 }
 
 }  // namespace
