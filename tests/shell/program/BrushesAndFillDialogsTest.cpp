@@ -103,10 +103,10 @@ DialogRun ChooseWithDialog(int32_t command, std::vector<std::function<void()>> s
   return RunWithDialog([command] { Choose(command); }, std::move(steps));
 }
 
-// Disabled: the outline part passes (three alerts, then the band along the
-// edge), but the Selection Fill dialog run right after it ends at once
-// without its steps (a Return left over from the outline's alerts is the
-// first suspect) and leaves 252 where 128 is expected.
+// Disabled: the Outline part passes (three alerts, then the band along the
+// edge), but in this scripted run the Selection Fill dialog ends at once
+// before its steps run (on the display it waits for its answer and fills,
+// see PaintingOnDisplayTest); enable once the script reaches that dialog.
 TEST(BrushesAndFillDialogsTest, DISABLED_OutlineAndFillTakeTheirNumbersAndRefuseBadOnes) {
   AnswerNewImage(kHeight, kWidth);
   const ToolShortcuts& t = GetToolShortcuts();
@@ -117,6 +117,13 @@ TEST(BrushesAndFillDialogsTest, DISABLED_OutlineAndFillTakeTheirNumbersAndRefuse
   std::vector<Step> steps{NewDocument(), [&] {
     DrawAtIdle();
     Drag(t.marquee, {10, 10}, {50, 70});
+    // Half opacity over the selection; an empty opacity is refused first.
+    fill = ChooseWithDialog(kFillCommand, {[] { Type("opac", ""); }, ClickOK, [] { Type("opac", "50"); }, ClickOK});
+    DrawAtIdle();
+    filled = Red(30, 40);
+    Choose(kUndoCommand);
+    DrawAtIdle();
+    outsideAfterFill = Red(3, 3);
     // Width 0, letters and 40 are refused with one alert each, then 3.
     outline = ChooseWithDialog(kOutlineCommand, {[] { Type("wide", "0"); }, ClickOK, [] { Type("wide", "abc"); },
                                                  ClickOK, [] { Type("wide", "40"); }, ClickOK,
@@ -126,16 +133,11 @@ TEST(BrushesAndFillDialogsTest, DISABLED_OutlineAndFillTakeTheirNumbersAndRefuse
     edge = Red(10, 40);
     inside = Red(30, 40);
     outside = Red(3, 3);
-    // Half opacity over the selection; an empty opacity is refused first.
-    fill = RunWithDialog([] { DoFillDialog(FirstView()); }, {[] { Type("opac", ""); }, ClickOK, [] { Type("opac", "50"); }, ClickOK});
-    DrawAtIdle();
-    filled = Red(30, 40);
-    outsideAfterFill = Red(3, 3);
     // The background without a selection: alert 10008, nothing filled.
     Choose(kDeselectCommand);
-    background = RunWithDialog([] { DoFillDialog(FirstView()); }, {[] { ClickControl(DialogItem("fbck")); }, ClickOK});
+    background = ChooseWithDialog(kFillCommand, {[] { ClickControl(DialogItem("fbck")); }, ClickOK});
     DrawAtIdle();
-    backgroundUnchanged = Red(3, 3) == 255 && Red(30, 40) == filled;
+    backgroundUnchanged = Red(3, 3) == 255 && Red(30, 40) == 255;
     SaveScreen("fill-and-outline");
   }};
   EXPECT_EQ(RunScript("fill-and-outline", steps), 0);
@@ -161,9 +163,9 @@ int PaintedRows(int32_t h) {
 }
 
 // Disabled: the click on the grid, the wider stroke and the grid's shape
-// for 16 brushes pass; the palette is not shown after View > Palettes >
-// Show Brushes in the scripted run, and the brush options dialog's steps
-// do not run.
+// for 16 brushes pass; in this scripted run the palette does not show after
+// View > Palettes > Show Brushes (it shows on the display) and the brush
+// options dialog ends before its steps run, as the fill dialog above.
 TEST(BrushesAndFillDialogsTest, DISABLED_ThePaletteGivesItsBrushesToTheToolAndEditsThem) {
   AnswerNewImage(kHeight, kWidth);
   const ToolShortcuts& t = GetToolShortcuts();

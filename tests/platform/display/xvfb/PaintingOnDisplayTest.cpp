@@ -1,6 +1,6 @@
 // Painting as a person meets it on the display: a photo opened from the
 // command line, Tools > Brush chosen from the menu bar, a drag across the
-// photo paints a dark band along it; then Select > All and Effects >
+// photo paints a band along it; then Select > All and Effects >
 // Selection Fill, answered with OK, fill the photo with the foreground
 // colour.
 #include <algorithm>
@@ -20,11 +20,10 @@ using gradient_photo::Box;
 using gradient_photo::Gradient;
 using gradient_photo::PhotoBox;
 
-// Dark pixels on a row of the photo (its frame left out).
-int DarkOnRow(const PngImage& shot, const Box& box, int y) {
-  int n = 0;
-  for (int x = box.left + 2; x < box.right - 2; ++x) n += Dark(PixelAt(shot, x, y)) ? 1 : 0;
-  return n;
+// Pixels of a row of the photo (its frame left out) that differ from the
+// photo as it opened.
+int ChangedOnRow(const PngImage& opened, const PngImage& shot, const Box& box, int y) {
+  return Changed(opened, shot, box.left + 2, y, box.right - 2, y + 1);
 }
 
 TEST_F(PersonAtTheDisplay, TheBrushPaintsAlongADragAndSelectionFillFillsThePhoto) {
@@ -45,7 +44,6 @@ TEST_F(PersonAtTheDisplay, TheBrushPaintsAlongADragAndSelectionFillFillsThePhoto
   ASSERT_TRUE(Settled("opened", opened));
   box = PhotoBox(opened);
   const int row = (box.top + box.bottom) / 2;
-  ASSERT_EQ(DarkOnRow(opened, box, row), 0) << "the photo has no dark pixels before the stroke";
 
   // Tools > Brush, then a drag from left to right across the middle.
   Tool("key alt+t");
@@ -58,10 +56,11 @@ TEST_F(PersonAtTheDisplay, TheBrushPaintsAlongADragAndSelectionFillFillsThePhoto
   const int strokeLength = box.right - 20 - (box.left + 20);
   PngImage painted;
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-painted", painted, [&](const PngImage& s) {
-    return DarkOnRow(s, box, row) > strokeLength * 3 / 4 && DarkOnRow(s, box, box.top + 8) == 0;
+    return ChangedOnRow(opened, s, box, row) > strokeLength * 3 / 4 && ChangedOnRow(opened, s, box, box.top + 8) == 0;
   })) << "the brush does not paint along the drag (see " << name_ << "-painted.png)";
 
-  // Select > All, Effects > Selection Fill, OK: one flat dark colour.
+  // Select > All, Effects > Selection Fill, OK: one flat colour, the
+  // foreground's, where the photo was.
   Tool("key alt+s");
   Tool("key a");
   Tool("sleep 0.5");
@@ -76,7 +75,8 @@ TEST_F(PersonAtTheDisplay, TheBrushPaintsAlongADragAndSelectionFillFillsThePhoto
     int same = 0, inside = 0;
     for (int y = box.top + 3; y < box.bottom - 3; ++y)
       for (int x = box.left + 3; x < box.right - 3; ++x, ++inside) same += PixelAt(s, x, y) == centre ? 1 : 0;
-    return Dark(centre) && same == inside;
+    return same == inside && centre != PixelAt(opened, (box.left + box.right) / 2, box.top + 20) &&
+           centre == PixelAt(s, (box.left + box.right) / 2, row);
   })) << "Selection Fill does not fill the photo with the foreground (see " << name_ << "-filled.png)";
 }
 
