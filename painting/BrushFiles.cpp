@@ -10,6 +10,7 @@
 #include "imagedata/BlendLengthBlock.h"
 #include "painting/Brush.h"
 #include "painting/BrushList.h"
+#include "painting/BrushesPanel.h"
 #include "painting/ComputedBrush.h"
 #include "painting/SampledBrush.h"
 #include "shell/Alerts.h"
@@ -155,11 +156,14 @@ void ResetBrushes(bool withoutAsking) {
 
 namespace {
 
-class TBrushesPrefsUnit : public TPrefsUnit {
+class TBrushesPrefsUnit : public TInitTermPrefsUnit {
  public:
-  TBrushesPrefsUnit() : TPrefsUnit(FourCC("brus"), kBrushesPrefsVersion) {}
+  TBrushesPrefsUnit() : TInitTermPrefsUnit(FourCC("brus"), kBrushesPrefsVersion, "brus") {}
 
-  void Init() override { SetBrushIdCounter(0); }
+  void Init() override {
+    SetBrushIdCounter(0);
+    MakeBrushesPanel();
+  }
   void ReadBlock(TStreamReader* reader) override {
     TBrushList& list = GetBrushList();
     if (reader != nullptr) ReadBrushList(list, *reader, true, true, false);

@@ -33,6 +33,11 @@ int32_t TBrushList::FindBrushIndex(int32_t id, bool exact) const {
 
 void TBrushList::Append(std::unique_ptr<TBrush> brush) { brushes_.push_back(std::move(brush)); }
 
+void TBrushList::Remove(int32_t position) {
+  if (position < 0 || position >= Count()) return;
+  brushes_.erase(brushes_.begin() + position);
+}
+
 void TBrushList::RemoveAll() { brushes_.clear(); }
 
 void TBrushList::TakeAll(TBrushList& other) {

@@ -28,6 +28,8 @@ class TBrushList {
   int32_t FindBrushIndex(int32_t id, bool exact) const;
   TBrush* FindBrush(int32_t id, bool exact) const { return BrushAt(FindBrushIndex(id, exact)); }
   void Append(std::unique_ptr<TBrush> brush);
+  // Removes and frees the brush at the position (nothing outside the list).
+  void Remove(int32_t position);
   void RemoveAll();
   // Moves every brush of the other list, in order, to the end of this one.
   void TakeAll(TBrushList& other);

@@ -6,6 +6,7 @@
 #include "painting/BrushPainters.h"
 #include "painting/GradientTool.h"
 #include "painting/PaintStroke.h"
+#include "painting/PaintingOptions.h"
 #include "painting/RetouchPainters.h"
 #include "shell/ModifierKeys.h"
 #include "tools/ToolServices.h"
@@ -209,6 +210,13 @@ void TEraserTool::SetEraserMode(int16_t mode) {
   if (const auto& update = GetToolServices().updateBrushListViewNow) update();
   EndActivePaintStroke();
   if (OptionsView() != nullptr) RefreshOptionsView();
+}
+
+void TEraserTool::KeepStylusFlag() {
+  if (mode_ == 2)
+    rememberedStylusStrength_ = GetStylusOption(kStylusStrength);
+  else
+    rememberedStylusOpacity_ = GetStylusOption(kStylusOpacity);
 }
 
 void TEraserTool::SetEraseToSaved(bool on) {

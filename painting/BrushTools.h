@@ -79,6 +79,8 @@ class TEraserTool final : public TBrushTool {
   // of the others.
   bool RememberedStylusOpacity() const { return rememberedStylusOpacity_; }
   bool RememberedStylusStrength() const { return rememberedStylusStrength_; }
+  // The mode's remembered stylus flag takes the tool's current one.
+  void KeepStylusFlag();
 
  private:
   void UpdateStrengthLabel();

@@ -23,6 +23,8 @@ class TComputedBrush : public TBrush {
   void SetCellSize(int16_t size);
 
   void DrawThumbnail(const LongRect& cell, bool soft) override;
+  // The options dialog; a cancel fails silently and changes nothing.
+  void EditOptions(CommandNumber command) override;
   TBrush* Duplicate() const override;
   bool WantsSubPixel() const override { return diameter_ <= 32; }
   int16_t GetScatterRadius() const override;

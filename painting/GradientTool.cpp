@@ -5,6 +5,7 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/commands/LayerCommandPosting.h"
+#include "painting/PaintingOptions.h"
 #include "toolbox/Failure.h"
 #include "tools/LineTool.h"
 #include "tools/ToolServices.h"
@@ -24,7 +25,7 @@ LongPoint WholePixel(LongPoint p) { return {(p.v + 16) >> 5, (p.h + 16) >> 5}; }
 }  // namespace
 
 TGradientTool::TGradientTool()
-    : TPaintModeTool(ToolDescription{FourCC("bndT"), 5, 0, 8, 1022, 0, 0, 13}) {
+    : TPaintModeTool(ToolDescription{FourCC("bndT"), 5, 0, 8, 1022, 0, kGradientOptionsTemplate, 13}) {
   SetModeMenu(kPaintingModeMenu, BlendModeListStandard);
   ResetGradientSettings();
   SetEnabled(true);

@@ -1,8 +1,12 @@
 #include "painting/PaintStroke.h"
 
 #include "painting/BrushFiles.h"
+#include "painting/BrushOptionsDialogs.h"
 #include "painting/BrushTools.h"
+#include "painting/BrushesPanel.h"
+#include "painting/FillDialogs.h"
 #include "painting/FillSettings.h"
+#include "painting/PaintingOptions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -193,4 +197,8 @@ void InstallPainting() {
   InstallBrushTools();
   InstallBrushesPrefsUnit();
   InstallFillSettingsUnit();
+  InstallFillDialogs();
+  RegisterPaintingOptions();
+  InstallBrushesPalette();
+  RegisterBrushOptionsDialogs();
 }

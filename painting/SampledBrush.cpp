@@ -24,10 +24,12 @@ LongRect TSampledBrush::SampleRect() const {
   return LongRect::FromShortRect(sample_->Bounds().ToShortRect());
 }
 
-bool TSampledBrush::WantsSubPixel() const {
+bool TSampledBrush::IsSmall() const {
   const LongRect r = SampleRect();
-  return antiAliased_ && RectRows(r) <= 32 && RectColumns(r) <= 32;
+  return RectRows(r) <= 32 && RectColumns(r) <= 32;
 }
+
+bool TSampledBrush::WantsSubPixel() const { return antiAliased_ && IsSmall(); }
 
 int16_t TSampledBrush::GetSize() const {
   const LongRect r = SampleRect();

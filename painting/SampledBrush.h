@@ -20,8 +20,13 @@ class TSampledBrush : public TBrush {
   int16_t GetSize() const override;
   int16_t GetShortSize() const override;
 
+  void EditOptions(CommandNumber command) override;
   const PlaneRef& Sample() const { return sample_; }
   bool AntiAliased() const { return antiAliased_; }
+  // The images do not change: only small brushes paint anti-aliased.
+  void SetAntiAliased(bool on) { antiAliased_ = on; }
+  // At most 32 pixels each way.
+  bool IsSmall() const;
 
  private:
   LongRect SampleRect() const;

@@ -72,6 +72,12 @@ void CheckSavedImageTarget(TRasterView* view) {
     if (ChannelInMask(c, target) && !planes.Holds(c)) RaiseFailure(kSavedChannelMissingError);
 }
 
+bool SavedVersionAvailable(const TImageDocument& document) {
+  if (document.SavedVersion()) return true;
+  const TDocumentFileHandler* handler = document.GetFileHandler();
+  return handler != nullptr && handler->HasFile();
+}
+
 bool ReloadSavedImage(TRasterView* view, bool strict) {
   TImageDocument* document = view->Document();
   bool loaded = false;

@@ -20,6 +20,8 @@ constexpr ErrorCode kSavedChannelMissingError = ErrorCode(40276);
 // a file that the document says cannot be read back) and checks that it
 // matches the view's target; answers whether it was loaded just now.
 bool ReloadSavedImage(TRasterView* view, bool strict);
+// Whether the document holds a saved image or was saved to a file.
+bool SavedVersionAvailable(const TImageDocument& document);
 // A document read from the saved file must have the document's mode and size.
 void CheckSavedImageMatches(const TImageDocument& document, ImageMode savedMode, const LongRect& savedBounds);
 // The saved image's layers and channels must answer the view's target.

@@ -67,6 +67,7 @@ void TRasterView::DoSetupMenus() {
   ViewMenuState state;
   BuildViewMenuState(*this, state);
   if (state.targetsEditable) {
+    SetCommandEnabled(kFillCommand, true);
     if (state.hasSelection) {
       SetCommandEnabled(kCutCommand, true);
       SetCommandEnabled(kCopyCommand, true);
