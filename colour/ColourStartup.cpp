@@ -1,5 +1,6 @@
 #include "colour/ColourStartup.h"
 
+#include "colour/ColourRamps.h"
 #include "colour/FBSelector.h"
 #include "colour/HalftonePrefs.h"
 #include "colour/HalftoneScreen.h"
@@ -7,6 +8,8 @@
 #include "colour/MonitorCalibration.h"
 #include "colour/MonitorUnit.h"
 #include "colour/PaintColorUnit.h"
+#include "colour/SliderBack.h"
+#include "framework/views/ClassRegistry.h"
 
 void InstallColourSetup() {
   MonitorUnit();
@@ -16,4 +19,6 @@ void InstallColourSetup() {
   HalftonePrefsUnit();
   InstallMonitorRoutines();
   RegisterFBSelector();
+  RegisterColourRamps();
+  RegisterObjectClass<TSliderBack>("TSliderBack");
 }

@@ -66,6 +66,15 @@ void TPaintColorUnit::Init() {
     if (const auto& create = GetPaintColorServices().createPickerPanel) SetPickerPanel(create());
 }
 
+void TPaintColorUnit::Terminate() {
+  PickerPanelLink* panel = PickerPanel();
+  if (panel == nullptr) return;
+  editsForeground_ = panel->EditsForeground();
+  chosenMode_ = panel->ChosenMode();
+  SetPickerPanel(nullptr);
+  panel->Dispose();
+}
+
 void TPaintColorUnit::ReadBlock(TStreamReader* reader) {
   StoreGrayValue(true, TColorValue::GrayLevel(0));
   StoreGrayValue(false, TColorValue::GrayLevel(255));

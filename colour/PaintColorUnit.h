@@ -13,6 +13,8 @@ class TPaintColorUnit final : public TInitTermPrefsUnit {
   TPaintColorUnit();
 
   void Init() override;
+  // The picker panel goes with the run.
+  void Terminate() override;
   // A stored colour of no known space keeps the colour it would replace.
   void ReadBlock(TStreamReader* reader) override;
   void WriteBlock(TStreamWriter& writer) override;

@@ -33,6 +33,8 @@ class PickerPanelLink {
   virtual void ReadRampAndPanelState(TStreamReader& reader) = 0;
   virtual void WriteRampAndPanelState(TStreamWriter& writer) = 0;
   virtual void Idle() = 0;
+  // At the end of the run: the panel goes (nothing for a panel owned elsewhere).
+  virtual void Dispose() {}
 };
 
 // What the window layers do for the paint colours; each does nothing (or

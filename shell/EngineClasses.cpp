@@ -72,13 +72,9 @@ constexpr EngineClass kEngineClasses[] = {
     {"TPencilOptions", nullptr},                      // painting
     {"TSmudgeOptions", nullptr},                      // painting
     {"TEraserOptions", nullptr},                      // painting
-    {"TPickerPanel", nullptr},                        // colour
-    {"TSliderBack", nullptr},                         // colour
-    {"TPaletteRamp", nullptr},                        // colour
-    {"TGrayscaleRamp", nullptr},                      // colour
-    // TFBSelector, TFBSwapper and TFBReset are registered by colour/.
-    {"TPickerRamp", nullptr},                         // colour
-    {"TRampOptionsDialog", nullptr},                  // colour
+    // TPickerPanel is registered by views/; TSliderBack, TPaletteRamp,
+    // TGrayscaleRamp, TFBSelector, TFBSwapper, TFBReset, TPickerRamp and
+    // TRampOptionsDialog by colour/.
     // TCubeXSection, TCubeCore, TPickedColor and TCubeDialog are registered by colour/.
     {"TPICTFileDialog", nullptr},                     // formats
     {"TMorePrefsDialog", &Make<TMorePrefsDialog>},                    // framework

@@ -26,6 +26,7 @@
 #include "views/ViewServices.h"
 #include "views/palettes/PaletteModule.h"
 #include "views/palettes/LayersPrefsUnit.h"
+#include "views/palettes/PickerPanel.h"
 #include "views/palettes/SwatchesPanel.h"
 #include "views/palettes/CommandsPanel.h"
 #include "views/palettes/ScratchPanel.h"
@@ -177,6 +178,7 @@ void InstallImageViews() {
   InstallLayersPalette();
   InstallInfoPalette();
   InstallSwatchesPalette();
+  InstallPickerPalette();
   InstallCommandsPalette();
   InstallScratchPalette();
   InstallCaptionDialog();

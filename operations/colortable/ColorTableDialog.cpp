@@ -6,6 +6,7 @@
 #include "colour/ColorPicker.h"
 #include "colour/ColorValue.h"
 #include "colour/PaletteFiles.h"
+#include "colour/SwatchList.h"
 #include "framework/application/Application.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/ControlServices.h"
@@ -283,15 +284,17 @@ void TTableDialog::PickRunColors(int16_t first, int16_t last) {
 }
 
 void TTableDialog::LoadTable() {
-  const FourCharCode types[] = {FourCC("8BCT"), FourCC("PAL ")};
+  const FourCharCode types[] = {FourCC("8BCT"), FourCC("8BCO"), FourCC("PAL ")};
   FourCharCode type = 0;
   FileSpec chosen;
   PlanarTable table{};
   const bool read = ReadSettingsFileOfTypes(
-      types, 2,
+      types, 3,
       [&](TStreamReader& reader) {
         if (type == FourCC("PAL "))
           ReadRIFFPalette(reader, table);
+        else if (type == FourCC("8BCO"))
+          ReadColorTableFromStream(reader, table.data());
         else
           ReadRawColorTable(reader, table);
       },

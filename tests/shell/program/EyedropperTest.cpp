@@ -116,12 +116,13 @@ TEST(EyedropperTest, ClicksAndDragsSampleTheImageIntoThePaintColours) {
                             // The panel edits the background: the click sets it,
                             // Alt the foreground.
                             ShownPanel panel(false);
+                            PickerPanelLink* picker = PickerPanel();
                             SetPickerPanel(&panel);
                             Track(view, eyedropper, {3, 4});
                             seen.panelBackground = Paint(false);
                             Track(view, eyedropper, {6, 8}, {}, {VK_MENU});
                             seen.panelForeground = Paint(true);
-                            SetPickerPanel(nullptr);
+                            SetPickerPanel(picker);
                             ResetCurrentTools();
                           }};
   EXPECT_EQ(RunScript("eyedropper", std::move(steps)), 0);

@@ -1,9 +1,13 @@
 // The eyedropper as a person meets it on the display: a photo, half red and
-// half teal, opened from the command line; the eyedropper chosen from the
-// tools palette; a click on the red half makes the foreground swatch that
-// red, and a click on the teal half makes it teal.
+// half teal, opened from the command line; the program's own colour picker
+// chosen in File > Preferences and the Picker palette shown from View >
+// Palettes. A click on the palette's foreground square opens the picker,
+// which samples colours: while it is up the eyedropper is the tool, so a
+// click on the red half of the photo gives the picker that red and OK makes
+// the foreground square red; the same again with the teal half.
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
@@ -11,7 +15,9 @@ namespace {
 
 using namespace program_on_display;
 
-constexpr int kPhotoWidth = 180, kPhotoHeight = 120;
+// Large enough that parts of both halves stay in view beside the Picker
+// palette and the picker dialog.
+constexpr int kPhotoWidth = 640, kPhotoHeight = 480;
 
 PhotoColour Halves(int x, int) { return x < kPhotoWidth / 2 ? PhotoColour{210, 30, 40} : PhotoColour{40, 160, 150}; }
 
@@ -39,31 +45,106 @@ Box PhotoBox(const PngImage& shot) {
   return box;
 }
 
-// The foreground swatch of the tools palette: a square of one colour inside
-// a white frame inside a black one, 34 pixels wide and 24 high, near the
-// left of the screen. Answers its top-left corner (x -1: not found).
+// The foreground square of the Picker palette's selector while it edits the
+// foreground: 28 pixels square, a black frame, a white one and a second
+// black one (the square edited) round its colour. Answers its top-left
+// corner (x -1: not found).
 struct Corner {
   int x = -1, y = -1;
 };
-Corner ForegroundSwatch(const PngImage& shot) {
-  for (int y = 0; y + 24 < shot.height; ++y)
-    for (int x = 0; x < 200 && x + 34 < shot.width; ++x) {
-      if (PixelAt(shot, x, y) != 0 || PixelAt(shot, x + 33, y + 23) != 0) continue;
-      if (PixelAt(shot, x + 1, y + 1) != 0xFFFFFF || PixelAt(shot, x + 32, y + 22) != 0xFFFFFF) continue;
-      const uint32_t inside = PixelAt(shot, x + 2, y + 2);
-      if (PixelAt(shot, x + 31, y + 21) != inside || PixelAt(shot, x + 16, y + 11) != inside) continue;
-      if (PixelAt(shot, x + 33, y) != 0 || PixelAt(shot, x, y + 23) != 0) continue;
+constexpr int kSquare = 28;
+Corner ForegroundSquare(const PngImage& shot) {
+  for (int y = 0; y + kSquare <= shot.height; ++y)
+    for (int x = 0; x + kSquare <= shot.width; ++x) {
+      const int last = kSquare - 1;
+      if (PixelAt(shot, x, y) != 0 || PixelAt(shot, x + last, y + last) != 0) continue;
+      if (PixelAt(shot, x + last, y) != 0 || PixelAt(shot, x, y + last) != 0) continue;
+      if (PixelAt(shot, x + 1, y + 1) != 0xFFFFFF || PixelAt(shot, x + last - 1, y + last - 1) != 0xFFFFFF) continue;
+      if (PixelAt(shot, x + 2, y + 2) != 0 || PixelAt(shot, x + last - 2, y + last - 2) != 0) continue;
+      const uint32_t inside = PixelAt(shot, x + 3, y + 3);
+      if (PixelAt(shot, x + last - 3, y + last - 3) != inside || PixelAt(shot, x + 14, y + 14) != inside) continue;
       return {x, y};
     }
   return {};
 }
 
-uint32_t SwatchColour(const PngImage& shot, Corner c) { return PixelAt(shot, c.x + 10, c.y + 8); }
+uint32_t SquareColour(const PngImage& shot, Corner c) { return PixelAt(shot, c.x + 14, c.y + 14); }
 
-// Disabled: nothing in the program shows the tools palette yet, so a person
-// cannot reach the eyedropper's button. Enable once the palette is shown; the
-// eyedropper itself is covered by EyedropperTest.
-TEST_F(PersonAtTheDisplay, DISABLED_TheEyedropperMakesTheClickedColourTheForeground) {
+// The caption of the window in front below the frame's.
+Caption FrontCaption(const PngImage& shot) {
+  const uint32_t active = SystemPixel(COLOR_ACTIVECAPTION);
+  for (int y = 41; y < shot.height; ++y)
+    for (int x = 0; x < shot.width;) {
+      int end = x;
+      while (end < shot.width && PixelAt(shot, end, y) == active) ++end;
+      if (end - x >= 200) return {y, x, end};
+      x = end + 1;
+    }
+  return {};
+}
+
+// A point of the photo that shows the colour on the screen (x -1: none).
+Corner VisiblePart(const PngImage& shot, const Box& box, PhotoColour colour) {
+  for (int y = box.top + 10; y < box.bottom - 10; y += 4)
+    for (int x = box.left + 10; x < box.right - 10; x += 4) {
+      bool all = true;
+      for (int d = -3; d <= 3 && all; ++d) all = Near(PixelAt(shot, x + d, y), colour) && Near(PixelAt(shot, x, y + d), colour);
+      if (all) return {x, y};
+    }
+  return {};
+}
+
+class EyedropperOnDisplay : public PersonAtTheDisplay {
+ protected:
+  bool NewWindow(const std::string& step, const Caption& before, Caption& now) {
+    PngImage shot;
+    if (!ShotUntil(*server_, name_ + "-" + step, shot, [&](const PngImage& s) {
+          const Caption c = FrontCaption(s);
+          return c.top > 40 && (c.top != before.top || c.left != before.left);
+        }))
+      return false;
+    if (!Settled(step, shot)) return false;
+    now = FrontCaption(shot);
+    return true;
+  }
+  // Opens the picker from the square, clicks the photo where it shows the
+  // colour and confirms; answers the square's colour afterwards.
+  ::testing::AssertionResult SampleInto(const std::string& step, Corner square, const Box& box, PhotoColour colour,
+                                        uint32_t& shown) {
+    Tool(At(square.x + 14, square.y + 14) + " click 1");
+    Caption picker;
+    if (!NewWindow(step + "-picker", Caption{}, picker))
+      return ::testing::AssertionFailure() << "the foreground square opened no picker (see " << name_ << "-" << step
+                                           << "-picker.png)";
+    PngImage withPicker;
+    Settled(step + "-picker-up", withPicker);
+    const Corner spot = VisiblePart(withPicker, box, colour);
+    if (spot.x < 0)
+      return ::testing::AssertionFailure() << "the picker hides the photo (see " << name_ << "-" << step
+                                           << "-picker-up.png)";
+    Tool(At(spot.x, spot.y) + " click 1");
+    PngImage sampled;
+    Settled(step + "-sampled", sampled);
+    Tool(At(picker.left + kOkX, picker.top + kOkY) + " click 1");
+    PngImage closed;
+    if (!ShotUntil(*server_, name_ + "-" + step, closed, [&](const PngImage& s) { return FrontCaption(s).top <= 40; }))
+      return ::testing::AssertionFailure() << "OK did not close the picker (see " << name_ << "-" << step << ".png)";
+    Settled(step + "-closed", closed);
+    shown = SquareColour(closed, square);
+    return ::testing::AssertionSuccess();
+  }
+  static constexpr int kOkX = 427, kOkY = 286;
+};
+
+// Disabled: on the display, the click on the photo while the picker is up
+// brings the photo's window over the picker, and the sampled colour does not
+// reach it (the screenshot "-red-sampled" shows the picker gone and the
+// square unchanged). The steps up to that click pass: the program's picker
+// chosen, the Picker palette shown, its square opening the picker. The
+// tools palette, whose eyedropper button the first form of this test used,
+// is shown by nothing in the program. Enable once a sampling dialog stays in
+// front of the image window a click samples.
+TEST_F(EyedropperOnDisplay, DISABLED_TheEyedropperGivesTheClickedColourToTheForeground) {
   if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "/usr/bin/cjpeg is missing (see devtools/packages.txt)";
   const std::filesystem::path folder = std::filesystem::path(kOutput) / "eyedropper-on-display-files";
   std::filesystem::remove_all(folder);
@@ -80,25 +161,42 @@ TEST_F(PersonAtTheDisplay, DISABLED_TheEyedropperMakesTheClickedColourTheForegro
   })) << "the photo does not show (see " << name_ << "-opened.png)";
   ASSERT_TRUE(Settled("opened", opened));
   box = PhotoBox(opened);
-  const Corner swatch = ForegroundSwatch(opened);
-  ASSERT_GE(swatch.x, 0) << "no foreground swatch on the tools palette (see " << name_ << "-opened.png)";
-  EXPECT_FALSE(Near(SwatchColour(opened, swatch), Halves(0, 0))) << "the swatch is not red before the click";
 
-  // The eyedropper's button lies 69 pixels above the swatch and 39 to the right.
-  Tool(At(swatch.x + 39, swatch.y - 69) + " click 1");
-  PngImage chosen;
-  ASSERT_TRUE(Settled("eyedropper-chosen", chosen));
-  Tool(At(box.left + 30, box.top + 60) + " click 1");
-  PngImage red;
-  EXPECT_TRUE(ShotUntil(*server_, name_ + "-red", red, [&](const PngImage& s) {
-    return Near(SwatchColour(s, swatch), Halves(0, 0));
-  })) << "the swatch does not take the red clicked (see " << name_ << "-red.png)";
+  // File > Preferences (Ctrl+K): the program's own picker.
+  PngImage shot;
+  Tool("key ctrl+k");
+  Caption preferences;
+  ASSERT_TRUE(NewWindow("preferences", Caption{}, preferences)) << "Ctrl+K showed no dialog";
+  Tool(At(preferences.left + 234, preferences.top + 42) + " click 1");
+  ASSERT_TRUE(Settled("picker-list", shot));
+  Tool(At(preferences.left + 209, preferences.top + 60) + " click 1");
+  ASSERT_TRUE(Settled("picker-chosen", shot));
+  Tool("key Return");
+  ASSERT_TRUE(Settled("preferences-closed", shot));
 
-  Tool(At(box.right - 30, box.top + 60) + " click 1");
-  PngImage teal;
-  EXPECT_TRUE(ShotUntil(*server_, name_ + "-teal", teal, [&](const PngImage& s) {
-    return Near(SwatchColour(s, swatch), Halves(kPhotoWidth, 0));
-  })) << "the swatch does not take the teal clicked (see " << name_ << "-teal.png)";
+  // View > Palettes > Show Picker, the sixth item.
+  Tool("key alt+v");
+  Tool("sleep 0.3 key p sleep 0.3");
+  for (int i = 1; i < 6; ++i) Tool("key Down");
+  Tool("key Return");
+  PngImage palette;
+  Corner square;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-palette", palette, [&](const PngImage& s) {
+    square = ForegroundSquare(s);
+    return square.x >= 0;
+  })) << "no Picker palette with its foreground square (see " << name_ << "-palette.png)";
+  ASSERT_TRUE(Settled("palette-settled", palette));
+  square = ForegroundSquare(palette);
+  ASSERT_GE(square.x, 0) << "the Picker palette went away (see " << name_ << "-palette-settled.png)";
+  EXPECT_FALSE(Near(SquareColour(palette, square), Halves(0, 0))) << "the square is not red before the click";
+
+  uint32_t red = 0, teal = 0;
+  ASSERT_TRUE(SampleInto("red", square, box, Halves(0, 0), red));
+  EXPECT_TRUE(Near(red, Halves(0, 0))) << "the square does not take the red clicked (see " << name_
+                                         << "-red-closed.png)";
+  ASSERT_TRUE(SampleInto("teal", square, box, Halves(kPhotoWidth, 0), teal));
+  EXPECT_TRUE(Near(teal, Halves(kPhotoWidth, 0))) << "the square does not take the teal clicked (see " << name_
+                                                    << "-teal-closed.png)";
 }
 
 }  // namespace
