@@ -1,4 +1,5 @@
 #include "guided/GuideShell.h"
+#include "guided/ToolHints.h"
 
 #include <algorithm>
 
@@ -186,6 +187,8 @@ void TGuideShell::BuildPermanentWindows() {
 
 void TGuideShell::Terminate() {
   CloseActivity();
+  // A borrowed hint panel goes back before the palettes go.
+  CloseToolHint();
   shown_ = nullptr;
   shownCommand_ = 0;
   if (TAttachedHandler* attached = AttachedCommandBehaviour()) DetachHandler(attached);
