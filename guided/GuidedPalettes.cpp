@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/objects/ObjectDeque.h"
+#include "guided/GuidePanels.h"
 #include "guided/GuideShell.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
@@ -254,6 +255,11 @@ void TVXPaletteTitle::Draw(const LongRect&) {
   SetPortBackRGB(kWhiteRgb);
 }
 
+void TVXPaletteTitle::FinishBuild(TBaseDocument* document) {
+  TPaletteTitle::FinishBuild(document);
+  SetTitleColors(this, 1);
+}
+
 bool TVXPaletteTitle::HandleMouseDown(LongPoint point, void* event, int32_t extra) {
   (void)event;
   (void)extra;
@@ -301,6 +307,6 @@ bool TVXPaletteTitle::ClickTab(int16_t tab) {
   palette->SelectPanelAt(tab, true);
   const LongRect after = palette->GetFrame();
   if (after.bottom - after.top != before)
-    if (TGuideShell* shell = GetGuideShell()) shell->NudgeDocumentWindow(after, after.bottom - after.top);
+    if (TGuideShell* shell = GetGuideShell()) shell->NudgeDocumentWindow(palette);
   return true;
 }

@@ -99,6 +99,9 @@ using TabCallback = bool (*)(TView* title, int16_t tab);
 
 class TVXPaletteTitle : public TPaletteTitle {
  public:
+  // Takes its title and the tab colours of scheme 1; guide windows and
+  // activities set scheme 0 afterwards.
+  void FinishBuild(TBaseDocument* document) override;
   // The tabs in the guided colours: those after the front tab from the last
   // leftwards, those before it from the first rightwards, the front tab last.
   void Draw(const LongRect& area) override;
