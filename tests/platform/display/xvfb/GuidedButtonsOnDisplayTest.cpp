@@ -31,6 +31,22 @@ std::vector<std::pair<int, int>> ButtonRuns(const PngImage& shot, int x, int top
   return runs;
 }
 
+bool Orange(uint32_t p) {
+  const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+  return r > 225 && std::abs(g - 128) < 30 && b < 40;
+}
+
+Box OrangeIn(const PngImage& shot, int left, int top, int right, int bottom) {
+  Box box{right, bottom, 0, 0};
+  for (int y = std::max(top, 0); y < bottom && y < shot.height; ++y)
+    for (int x = std::max(left, 0); x < right && x < shot.width; ++x)
+      if (Orange(PixelAt(shot, x, y))) {
+        box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+      }
+  return box;
+}
+
 bool BlackOrWhite(uint32_t p) { return (p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0xFFFFFF; }
 
 int AntsIn(const PngImage& shot, int left, int top, int right, int bottom) {
@@ -213,6 +229,44 @@ TEST_F(GuidedChangeOnDisplay, TheChangeWindowLeavesTheBannerAndCaptionsInSightAn
         << ".png)";
     ASSERT_TRUE(Settled(std::string(clicks[i].step) + "-settled", shot));
   }
+}
+
+// Effects > Background Color opens the swatches under the mouse; the orange
+// swatch clicked closes them and becomes the colour the brush paints with.
+TEST_F(GuidedChangeOnDisplay, TheSwatchChosenForBackgroundColorIsWhatTheBrushPaints) {
+  if (!OpenPhotoInChange("guided-colour-on-display")) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  const Box photo = PhotoBox(change_);
+  const int mouseX = photo.right + 150, mouseY = photo.top + 20;
+  Tool(At(mouseX, mouseY));
+  Tool("key alt+c");
+  PngImage shot;
+  ASSERT_TRUE(Settled("effects-menu", shot));
+  Tool("key c");
+  // The chooser's top left lies at the mouse; its orange swatch is near it.
+  auto swatch = [&](const PngImage& s) { return OrangeIn(s, mouseX, mouseY, mouseX + 200, mouseY + 160); };
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-chooser", shot, [&](const PngImage& s) {
+    const Box b = swatch(s);
+    return b.right - b.left >= 8 && b.bottom - b.top >= 8;
+  })) << "no swatches under the mouse (see " << name_ << "-chooser.png)";
+  const Box orange = swatch(shot);
+  EXPECT_LT(orange.left - mouseX, 40) << "the chooser is not at the mouse";
+  Tool(At((orange.left + orange.right) / 2, (orange.top + orange.bottom) / 2) + " click 1");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-chosen", shot, [&](const PngImage& s) { return swatch(s).right == 0; }))
+      << "the chooser stayed (see " << name_ << "-chosen.png)";
+
+  // Tools > Brush (Ctrl+J), then a stroke across the photo.
+  Tool("key ctrl+j");
+  ASSERT_TRUE(Settled("brush", shot));
+  const int y = (photo.top + photo.bottom) / 2;
+  Tool(At(photo.left + 30, y) + " mousedown 1 sleep 0.2 " + At(photo.left + 80, y + 5) + " sleep 0.2 " +
+       At(photo.right - 30, y + 10) + " sleep 0.2 mouseup 1");
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-painted", shot, [&](const PngImage& s) {
+    const Box b = OrangeIn(s, photo.left, photo.top, photo.right, photo.bottom);
+    return b.right - b.left > 60;
+  })) << "the brush did not paint in orange (see " << name_ << "-painted.png)";
 }
 
 }  // namespace
