@@ -97,18 +97,31 @@ bool CloseOtherClueCard(TView* view) {
   return true;
 }
 
+namespace {
+
+// A press outside the open card closes it.
+void CloseCardOnPressOutside(const EventRecord* record) {
+  TClueCardHolder& holder = GetClueCardHolder();
+  if (record == nullptr || holder.OpenCard() == nullptr) return;
+  const LongRect frame = holder.OpenCard()->GetFrame();
+  const bool inside = record->where.y >= frame.top && record->where.y < frame.bottom &&
+                      record->where.x >= frame.left && record->where.x < frame.right;
+  if (!inside) holder.CloseWindow();
+}
+
+}  // namespace
+
 int32_t TClueCardBehavior::HandleEvent(EventCode code, THandlerNode* source, void* data) {
   if (code == kZoomCaptionEvent) {
     ShowClueCard(2);
     return 1;
   }
-  TClueCardHolder& holder = GetClueCardHolder();
-  if (code == kMouseDownEvent && data != nullptr && holder.OpenCard() != nullptr) {
-    const auto* record = static_cast<const EventRecord*>(data);
-    const LongRect frame = holder.OpenCard()->GetFrame();
-    const bool inside = record->where.y >= frame.top && record->where.y < frame.bottom &&
-                        record->where.x >= frame.left && record->where.x < frame.right;
-    if (!inside) holder.CloseWindow();
-  }
+  if (code == kMouseDownEvent) CloseCardOnPressOutside(static_cast<const EventRecord*>(data));
   return TAttachedHandler::HandleEvent(code, source, data);
+}
+
+bool TClueCardBehavior::FilterEvent(void* eventRecord) {
+  const auto* record = static_cast<const EventRecord*>(eventRecord);
+  if (record != nullptr && record->kind == kMouseDownEvent) CloseCardOnPressOutside(record);
+  return TAttachedHandler::FilterEvent(eventRecord);
 }

@@ -59,9 +59,11 @@ bool CloseOtherClueCard(TView* view);
 bool ParseClueCardPlacement(const std::string& line, int& horizontal, int& vertical);
 
 // On the application: a mouse-down outside the open card closes it (the event
-// goes on); event 13000 shows card 2.
+// goes on); event 13000 shows card 2. While the card runs modally the
+// presses come through the event filter of its loop.
 class TClueCardBehavior : public TAttachedHandler {
  public:
   TClueCardBehavior() { SetIdentifier(kClueCardBehaviourID); }
   int32_t HandleEvent(EventCode code, THandlerNode* source, void* data) override;
+  bool FilterEvent(void* eventRecord) override;
 };

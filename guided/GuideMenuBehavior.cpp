@@ -13,7 +13,7 @@
 #include "guided/GuideEngine.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
-#include "guided/ToolHints.h"
+#include "guided/ColorChooser.h"
 #include "guided/GuidedSelectionModes.h"
 #include "operations/CropTool.h"
 #include "operations/adjustments/HueSaturation.h"

@@ -116,9 +116,16 @@ TFloatPalette* NewGuideWindow() {
   }
   MakeGuidedWindow(window);
   if (TGuideShell* shell = GetGuideShell(); shell != nullptr && shell->MainPalette() != nullptr) {
-    const LongRect main = shell->MainPalette()->GetFrame();
-    const LongPoint size = window->GetSize();
-    window->SetFrame({main.top, main.right, main.top + size.v, main.right + size.h}, false);
+    // Beside the main palette, below the banner: the banner stays in sight.
+    const LongRect main = shell->MainPalette()->OuterFrame();
+    const int32_t top = shell->Banner() != nullptr ? shell->Banner()->OuterFrame().bottom : main.top;
+    if (auto* palette = dynamic_cast<TVXPalette*>(window)) {
+      const LongRect outer = palette->OuterFrame();
+      palette->SetOuterFrame({top, main.right, top + (outer.bottom - outer.top), main.right + (outer.right - outer.left)});
+    } else {
+      const LongPoint size = window->GetSize();
+      window->SetFrame({top, main.right, top + size.v, main.right + size.h}, false);
+    }
   }
   window->Resize(kZoomBaseSize);
   window->SetShown(false, false);

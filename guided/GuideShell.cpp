@@ -1,4 +1,5 @@
 #include "guided/GuideShell.h"
+#include "guided/ToolHints.h"
 
 #include <algorithm>
 
@@ -186,6 +187,8 @@ void TGuideShell::BuildPermanentWindows() {
 
 void TGuideShell::Terminate() {
   CloseActivity();
+  // A borrowed hint panel goes back before the palettes go.
+  CloseToolHint();
   shown_ = nullptr;
   shownCommand_ = 0;
   if (TAttachedHandler* attached = AttachedCommandBehaviour()) DetachHandler(attached);
@@ -234,7 +237,7 @@ void TGuideShell::SetMainMode(int16_t mode) {
       if (TView* view = banner_->FindSubView(picture)) view->SetShown(picture == row.picture, true);
   if (mode == 0) {
     ShowSelectionCluster(false);
-    if (banner_ != nullptr) NudgeDocumentWindow(banner_->GetFrame(), banner_->GetSize().v);
+    if (banner_ != nullptr) NudgeDocumentWindow(banner_);
   }
   ShowPalette(banner_);
 }
@@ -273,20 +276,23 @@ TAttachedHandler* TGuideShell::AttachedCommandBehaviour() const {
   return nullptr;
 }
 
-void TGuideShell::NudgeDocumentWindow(const LongRect& frame, int32_t clientHeight) {
+void TGuideShell::NudgeDocumentWindow(TFloatPalette* guided) {
   TWindow* document = FrontDocumentWindow();
   HWND child = DocumentFrameWindow(document);
-  if (child == nullptr) {
-    nudge_ = false;
+  if (child == nullptr || guided == nullptr) {
+    if (child == nullptr) nudge_ = false;
     return;
   }
   if (IsZoomed(child)) return;
+  const LongRect frame = guided->OuterFrame();
+  const int32_t clientHeight = guided->GetSize().v;
   RECT r{};
   GetWindowRect(child, &r);
   if (nudge_ || (r.top - 2 < frame.bottom && clientHeight < 400 && r.left < frame.right)) {
-    POINT at{r.left, r.top};
+    // Just below the guided window, where no guided window covers its caption.
+    POINT at{r.left, frame.bottom + 2};
     ScreenToClient(GetMdiClientWindow(), &at);
-    SetWindowPos(child, HWND_TOP, at.x, clientHeight == 202 ? 92 : 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(child, HWND_TOP, at.x, std::max<LONG>(at.y, 2), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     nudge_ = !nudge_;
   }
 }
@@ -301,7 +307,7 @@ void TGuideShell::ShowGuideWindow(TWindow* window, int32_t command) {
     ShowPalette(palette);
   else
     window->SetShown(true, true);
-  NudgeDocumentWindow(window->GetFrame(), window->GetSize().v);
+  NudgeDocumentWindow(dynamic_cast<TFloatPalette*>(window));
   if (previous != nullptr && previous != window) {
     if (auto* palette = dynamic_cast<TFloatPalette*>(previous))
       HidePalette(palette);

@@ -83,9 +83,9 @@ class TGuideShell : public TInitTermPrefsUnit, public THandlerNode {
 
   // The area the guided windows place themselves in (screen coordinates).
   static ShortRect ScreenArea();
-  // Moves the front document window out of the way of a guided window with
-  // the frame (screen) and client height given, as a new guide window does.
-  void NudgeDocumentWindow(const LongRect& frame, int32_t clientHeight);
+  // Moves the front document window out of the way of a guided window (a
+  // guide window, or the banner): below it, so that its caption shows.
+  void NudgeDocumentWindow(TFloatPalette* guided);
   // The frame moved or changed size: the permanent windows take their places
   // again and every guide window moves with the frame's client area.
   void FollowFrame();

@@ -7,7 +7,7 @@
 #include "framework/views/ViewTemplate.h"
 #include "colour/PaintColors.h"
 #include "guided/GuideCommand.h"
-#include "guided/ToolHints.h"
+#include "guided/ColorChooser.h"
 #include "toolbox/DitherFill.h"
 #include "toolbox/Picture.h"
 #include "toolbox/ResourceManager.h"

@@ -5,6 +5,7 @@
 #include "guided/ClueCards.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
+#include "guided/GuidedSwatches.h"
 #include "guided/SelectionPopUp.h"
 
 namespace {
@@ -41,15 +42,15 @@ const GuideClass kGuideClasses[] = {
     {"TVXNewLayerButton", nullptr},
     {"TVXDeleteLayerButton", nullptr},
     {"TVXLayerVisibleButton", nullptr},
-    {"TVXSwatchesPanel", nullptr},
-    {"TVXColorListView", nullptr},
+    {"TVXSwatchesPanel", &Make<TVXSwatchesPanel>},
+    {"TVXColorListView", &Make<TVXColorListView>},
     {"TVXFileThumbListView", nullptr},
     {"TVXFileThumbPanel", nullptr},
-    {"TVXPaletteModal", &Make<TVXPalette>},
-    {"TVXPickerPalette", &Make<TVXPalette>},
+    {"TVXPaletteModal", &Make<TVXPaletteModal>},
+    {"TVXPickerPalette", &Make<TVXPickerPalette>},
     {"TVXHoldImageView", nullptr},
     {"TVXHoldImagePanel", nullptr},
-    {"TVXBackgroundPalette", &Make<TVXPalette>},
+    {"TVXBackgroundPalette", &Make<TVXPaletteModal>},
     {"TVXBackgroundPanel", nullptr},
     {"TVXDecorationPalette", nullptr},
     {"TVXDecorationPanel", nullptr},

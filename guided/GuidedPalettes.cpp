@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "framework/objects/ObjectDeque.h"
+#include "guided/GuidePanels.h"
 #include "guided/GuideShell.h"
+#include "platform/user/Message.h"
 #include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
 #include "toolbox/EventPolling.h"
+#include "toolbox/Failure.h"
 #include "toolbox/ShapeDrawing.h"
 #include "framework/application/Application.h"
 #include "framework/controls/Control.h"
@@ -64,6 +68,73 @@ void TVXPalette::SetOuterFrame(const LongRect& outer) {
   SetFrame({outer.top + (content.top - around.top), outer.left + (content.left - around.left),
             outer.bottom - (around.bottom - content.bottom), outer.right - (around.right - content.right)},
            true);
+}
+
+void TVXPalette::ZoomToLimit(int16_t part) {
+  LongRect frame = unzoomed_;
+  if (part == 8) {
+    unzoomed_ = GetFrame();
+    frame = {standardState_.top, standardState_.left, standardState_.bottom, standardState_.right};
+  } else if (unzoomed_.bottom <= unzoomed_.top) {
+    return;  // never zoomed: nothing to come back to
+  }
+  ForceRedraw();
+  SetFrame(frame, true);
+}
+
+namespace {
+
+constexpr FourCharCode kChooserPanelID = FourCC("cata");
+constexpr EventCode kChooserClosedEvent = 2606;
+
+}  // namespace
+
+void TVXPaletteModal::ReadFromStream(TBaseDocument* document, TView* superview, TStreamBase* stream) {
+  TVXPalette::ReadFromStream(document, superview, stream);
+  MakeGuidedWindow(this);
+}
+
+void TVXPaletteModal::Close() {
+  if (TView* chooser = FindSubView(kChooserPanelID)) chooser->HandleEvent(kChooserClosedEvent, this, nullptr);
+  EndRun();
+  TVXPalette::Close();
+}
+
+void TVXPaletteModal::RunModal() {
+  running_ = true;
+  FailureFrame frame;
+  frame.Try([&] { RunModalDialog(); });
+  running_ = false;
+  frame.Pop();
+}
+
+void TVXPaletteModal::EndRun() {
+  // Only its own run ends: a loop around it (a dialog it was opened from) goes on.
+  if (running_) DismissModal();
+}
+
+void TVXPaletteModal::SetShown(bool shown, bool redraw) {
+  HWND frame = FrameOf(this);
+  if (frame == nullptr || PortWindow() == nullptr) return;
+  if (!IsIconic(frame)) {
+    ShowWindow(frame, shown ? SW_SHOWNORMAL : SW_HIDE);
+    if (shown && PeerKind() == 1) PostMessage(frame, WM_USER, 1, 0);
+  }
+  if (shown) BringForward();
+  if (modal_ && (gApplication == nullptr || gApplication->ModalLevel() <= 1)) ActivateSubviews(shown);
+  TView::SetShown(shown, redraw);
+  if (shown && redraw) {
+    UpdateWindow(frame);
+    if (TPalettePanel* front = GetFrontPanel()) {
+      front->SetShown(true, true);
+      front->ActivateSubviews(true);
+    }
+  }
+}
+
+void TVXPickerPalette::Close() {
+  while (PanelCount() > 0) RemovePanel(GetPanel(PanelCount()), false);
+  TVXPalette::Close();
 }
 
 void TVXDesktopPalette::PlaceOnScreen() {
@@ -184,6 +255,11 @@ void TVXPaletteTitle::Draw(const LongRect&) {
   SetPortBackRGB(kWhiteRgb);
 }
 
+void TVXPaletteTitle::FinishBuild(TBaseDocument* document) {
+  TPaletteTitle::FinishBuild(document);
+  SetTitleColors(this, 1);
+}
+
 bool TVXPaletteTitle::HandleMouseDown(LongPoint point, void* event, int32_t extra) {
   (void)event;
   (void)extra;
@@ -231,6 +307,6 @@ bool TVXPaletteTitle::ClickTab(int16_t tab) {
   palette->SelectPanelAt(tab, true);
   const LongRect after = palette->GetFrame();
   if (after.bottom - after.top != before)
-    if (TGuideShell* shell = GetGuideShell()) shell->NudgeDocumentWindow(after, after.bottom - after.top);
+    if (TGuideShell* shell = GetGuideShell()) shell->NudgeDocumentWindow(palette);
   return true;
 }

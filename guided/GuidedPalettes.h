@@ -27,9 +27,41 @@ class TVXPalette : public TFloatPalette {
   // strip) is the rectangle given (screen coordinates).
   void SetOuterFrame(const LongRect& outer);
   const ShortRect& StandardState() const { return standardState_; }
+  // Part 8 takes the standard-state rectangle, keeping the frame it had;
+  // any other part brings that frame back.
+  void ZoomToLimit(int16_t part) override;
 
  private:
   ShortRect standardState_;
+  LongRect unzoomed_;
+};
+
+// A guided palette that runs modally (the colour chooser, the background
+// palette). Closing it tells its "cata" subview that nothing was chosen and
+// ends its modal run.
+class TVXPaletteModal : public TVXPalette {
+ public:
+  void ReadFromStream(TBaseDocument* document, TView* superview, TStreamBase* stream) override;
+  void Close() override;
+  // Shown with a redraw, its front panel comes live even while it runs modally.
+  void SetShown(bool shown, bool redraw) override;
+  void SetModal(bool on) { modal_ = on; }
+  bool IsModalPalette() const { return modal_; }
+  // Runs the palette modally until EndRun (or a close) ends it.
+  void RunModal();
+  void EndRun();
+  bool Running() const { return running_; }
+
+ private:
+  bool modal_ = false;
+  bool running_ = false;
+};
+
+// A palette that shows panels owned elsewhere: closing it gives them back
+// unfreed.
+class TVXPickerPalette : public TVXPalette {
+ public:
+  void Close() override;
 };
 
 class TVXDesktopPalette : public TVXPalette {
@@ -67,6 +99,9 @@ using TabCallback = bool (*)(TView* title, int16_t tab);
 
 class TVXPaletteTitle : public TPaletteTitle {
  public:
+  // Takes its title and the tab colours of scheme 1; guide windows and
+  // activities set scheme 0 afterwards.
+  void FinishBuild(TBaseDocument* document) override;
   // The tabs in the guided colours: those after the front tab from the last
   // leftwards, those before it from the first rightwards, the front tab last.
   void Draw(const LongRect& area) override;

@@ -26,7 +26,9 @@ constexpr FourCharCode kColorTextID = FourCC("stat");
 struct Hint {
   TVXPalette* window = nullptr;
   TPalettePanel* panel = nullptr;
-  // A panel borrowed from the engine's palettes goes back there.
+  // A panel borrowed from the engine goes back to the palette it was in
+  // (none when it was in no palette).
+  bool borrowed = false;
   TFloatPalette* lender = nullptr;
   CountedString lenderTitle;
 };
@@ -67,8 +69,9 @@ void PlaceHintWindow(TVXPalette* window) {
 void ShowHintWindow(TVXPalette* window, TPalettePanel* panel, int16_t title) {
   window->AddPanel(panel, true, false);
   panel->BringToFront();
-  TitlePanel(panel, title);
   window->OpenAndSelect();
+  // Titled once shown: the Options panel takes its tool's title as it comes live.
+  TitlePanel(panel, title);
   // Placed once the window has taken its panel's size.
   PlaceHintWindow(window);
   window->BringForward();
@@ -88,8 +91,29 @@ void SetUpColorButton(TPalettePanel* panel, int16_t kind) {
 
 }  // namespace
 
-TPalettePanel* GuideHintPanel() { return gHint.panel; }
-TFloatPalette* GuideHintWindow() { return gHint.window; }
+namespace {
+
+// The hint window goes with the other palettes at the end of a run: a hint
+// whose window is gone is forgotten.
+bool HintWindowGone() {
+  if (gHint.window == nullptr) return false;
+  const auto& palettes = FloatingPalettes();
+  if (std::find(palettes.begin(), palettes.end(), gHint.window) != palettes.end()) return false;
+  gHint = {};
+  return true;
+}
+
+}  // namespace
+
+TPalettePanel* GuideHintPanel() {
+  HintWindowGone();
+  return gHint.panel;
+}
+
+TFloatPalette* GuideHintWindow() {
+  HintWindowGone();
+  return gHint.window;
+}
 
 TPalettePanel* OpenToolHint(int16_t kind) {
   if (TooBusy()) return nullptr;
@@ -102,7 +126,7 @@ TPalettePanel* OpenToolHint(int16_t kind) {
   TVXPalette* window = BuildHintWindow();
   TFloatPalette* lender = panel->GetPalette();
   if (lender != nullptr) lender->RemovePanel(panel, true);
-  gHint = {window, panel, lender, {}};
+  gHint = {window, panel, true, lender, {}};
   panel->GetTitle(gHint.lenderTitle);
   SetUpColorButton(panel, kind);
   ShowHintWindow(window, panel, kind);
@@ -119,32 +143,28 @@ TPalettePanel* OpenColorChangeHint() {
     panel = NewGuidePanel(window, kColorChangeHintPanel);
     closeIt.Unregister();
   }
-  gHint = {window, panel, nullptr, {}};
+  gHint = {window, panel, false, nullptr, {}};
   ShowHintWindow(window, panel, kColorChangeHintTitle);
   return panel;
 }
 
 bool CloseToolHint() {
-  if (gHint.window == nullptr) return false;
+  if (gHint.window == nullptr || HintWindowGone()) return false;
   const Hint hint = gHint;
   gHint = {};
-  if (hint.panel != nullptr && hint.lender != nullptr) {
+  if (hint.panel != nullptr && hint.borrowed) {
+    // The hint window frees the panels it holds: a borrowed one leaves first.
     hint.window->RemovePanel(hint.panel, false);
-    const auto& palettes = FloatingPalettes();
     hint.panel->SetTitle(hint.lenderTitle, false);
-    if (std::find(palettes.begin(), palettes.end(), hint.lender) != palettes.end())
-      hint.lender->AddPanel(hint.panel, false, false);
-    else
-      hint.panel->GetOrCreatePalette();
+    // A panel that was in no palette stays out of every one.
+    const auto& palettes = FloatingPalettes();
+    if (hint.lender != nullptr) {
+      if (std::find(palettes.begin(), palettes.end(), hint.lender) != palettes.end())
+        hint.lender->AddPanel(hint.panel, false, false);
+      else
+        hint.panel->GetOrCreatePalette();
+    }
   }
   CloseAndFreeGuidedWindow(hint.window);
   return true;
 }
-
-bool RunColorChooser(TColorValue& colour, uint8_t) {
-  // The swatches the chooser shows are not built yet: nothing is chosen.
-  colour = TColorValue{};
-  return false;
-}
-
-void CommitPendingPickerColor() {}

@@ -1,19 +1,14 @@
 #pragma once
 // The small guided windows around the painting tools: the hint window that
 // opens beside the main palette with the brushes (or the line tool's
-// options) when a painting tool is chosen, the colour-change hint, and the
-// colour chooser with the swatches that a colour button opens.
+// options) when a painting tool is chosen, and the colour-change hint.
 #include <cstdint>
-
-#include "colour/ColorValue.h"
 
 class TPalettePanel;
 class TFloatPalette;
 
 constexpr int16_t kHintWindowView = 10007;
 constexpr int16_t kColorChangeHintPanel = 10130;
-constexpr int16_t kColorChooserWindowView = 10003;
-constexpr int16_t kColorChooserPanelView = 10021;
 
 enum : int16_t { kBrushHint = 31, kSmudgeHint = 32, kEraserHint = 33, kLineHint = 34, kColorChangeHintTitle = 78 };
 
@@ -28,10 +23,3 @@ TFloatPalette* GuideHintWindow();
 // to the palette it came from, and closes the window. Answers whether there
 // was one.
 bool CloseToolHint();
-
-// Runs the guided colour chooser under the mouse: true when a colour was
-// chosen (then in colour). Mode 1: the swatches answer as the engine's do;
-// mode 0: a swatch under the mouse becomes the foreground colour at once.
-bool RunColorChooser(TColorValue& colour, uint8_t mode);
-// The engine's colour picker picked a colour while a chooser waits.
-void CommitPendingPickerColor();

@@ -65,6 +65,7 @@ class TColorListView : public TBufferedSubView {
   bool GetSelectedColor(TColorValue& colour, int32_t& index) const;
   void DeleteSelected();
   void ClearSelection() { selected_ = -1; }
+  void SetSelected(int32_t index) { selected_ = index; }
   // The 1-based swatch under a point inside the visible part of the grid.
   int32_t HoverIndexAt(LongPoint point) const;
   int32_t Selected() const { return selected_; }

@@ -1,6 +1,7 @@
-// Three documents as a person opens them (a photo on the command line, one
-// through File > Open, an empty one through File > New) and brings them
-// forward (a click on a caption, Ctrl+F6, the View menu's window list):
+// Three documents as a person opens them (a photo on the command line, two
+// more started the same way, which the running program takes over) and
+// brings them forward (a click on a caption, Ctrl+F6, the View menu's
+// window list):
 // Save As always saves the document in front, the View menu is set up for
 // it, and Ctrl+W closes it.
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 struct Colour {
   uint8_t r, g, b;
 };
-constexpr Colour kRed{220, 30, 30}, kBlue{30, 30, 220}, kWhite{255, 255, 255};
+constexpr Colour kRed{220, 30, 30}, kBlue{30, 30, 220}, kGreen{30, 200, 30};
 
 bool Near(uint32_t pixel, const Colour& c) {
   auto close = [](int a, int b) { return std::abs(a - b) <= 16; };
@@ -55,6 +56,16 @@ Box BoxOf(const PngImage& shot, const Colour& c) {
 
 class FrontDocumentOnDisplay : public PersonAtTheDisplay {
  protected:
+  // The photo given to a second start of the program, which hands it to the
+  // running one and ends.
+  ::testing::AssertionResult OpenBySecondStart(const std::string& photo, const std::string& step) {
+    RunningProgram second(*server_, program_, kOutput + "/" + name_ + "-" + step + ".log", "'" + photo + "'");
+    int code = -1;
+    if (!WaitFor([&] { return (code = second.Ended()) >= 0; }, std::chrono::seconds(60)))
+      return ::testing::AssertionFailure() << "the second start for " << step << " did not end";
+    if (code != 1) return ::testing::AssertionFailure() << "the second start for " << step << " ended with " << code;
+    return ::testing::AssertionSuccess();
+  }
   // The colour shown at the point that lies inside all three windows.
   int FrontAt(const PngImage& shot) const {
     for (int i = 0; i < 3; ++i)
@@ -127,23 +138,22 @@ class FrontDocumentOnDisplay : public PersonAtTheDisplay {
     return item;
   }
 
-  static constexpr Colour kColours[3] = {kRed, kBlue, kWhite};
-  static constexpr const char* kNames[3] = {"the red photo", "the blue photo", "the new document"};
+  static constexpr Colour kColours[3] = {kRed, kBlue, kGreen};
+  static constexpr const char* kNames[3] = {"the red photo", "the blue photo", "the green photo"};
   fs::path folder_;
   POINT probe_{};
   MenuBar bar_;
 };
 
 TEST_F(FrontDocumentOnDisplay, SaveAsTheMenusAndCtrlWGoToTheDocumentInFront) {
-  GTEST_SKIP() << "the guided menus offer File > New and Open only while no document is open; the second and "
-                  "third documents must come from the command line or a drop (to be rewritten)";
   for (const char* tool : {"/usr/bin/cjpeg"})
     if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
   folder_ = fs::path(kOutput) / "front-document-files";
   fs::remove_all(folder_);
   fs::create_directories(folder_);
-  const std::string red = MakePhoto(folder_, "red photo", kRed), blue = MakePhoto(folder_, "blue photo", kBlue);
-  ASSERT_FALSE(red.empty() || blue.empty()) << "cjpeg could not write the photos";
+  const std::string red = MakePhoto(folder_, "red photo", kRed), blue = MakePhoto(folder_, "blue photo", kBlue),
+                    green = MakePhoto(folder_, "green photo", kGreen);
+  ASSERT_FALSE(red.empty() || blue.empty() || green.empty()) << "cjpeg could not write the photos";
   START_PROGRAM("front-document", "'" + red + "'");
   bar_ = FindMenuBar(start_);
   ASSERT_FALSE(bar_.titles.empty());
@@ -160,17 +170,11 @@ TEST_F(FrontDocumentOnDisplay, SaveAsTheMenusAndCtrlWGoToTheDocumentInFront) {
     if (PixelAt(shot, redBox.left + 20, y) == SystemPixel(COLOR_ACTIVECAPTION)) captionTop = y;
   ASSERT_GT(captionTop, 0) << "no caption above the red photo";
 
-  // The blue photo through File > Open, the name typed in full.
-  Tool("key ctrl+o");
-  ASSERT_TRUE(Settled("open-dialog", shot));
-  Type(InsideName(blue), 20);
-  Tool("key Return");
+  // The blue and the green photo, each named to a second start.
+  ASSERT_TRUE(OpenBySecondStart(blue, "blue"));
   ASSERT_TRUE(ComesForward(1, "opened"));
-  // An empty document through File > New, at the size offered.
-  Tool("key ctrl+n");
-  ASSERT_TRUE(Settled("new-dialog", shot));
-  Tool("key Return");
-  ASSERT_TRUE(ComesForward(2, "new"));
+  ASSERT_TRUE(OpenBySecondStart(green, "green"));
+  ASSERT_TRUE(ComesForward(2, "green"));
   EXPECT_EQ(SaveAs("front-after-new"), 2);
 
   // A click on the red photo's caption, which shows above the later windows.
@@ -229,13 +233,11 @@ namespace {
 
 using namespace program_on_display;
 
-// Names of letters Windows-1252 lacks, as a person types them: a photo named
-// so on the command line and one opened by its typed name show in their
-// windows, and each saves under a typed name of its own (they once both
-// became "????", the second file replacing the first).
+// Names of letters Windows-1252 lacks: a photo named so on the command line
+// and one named so to a second start show in their windows, and each saves
+// under a typed name of its own (they once both became "????", the second
+// file replacing the first).
 TEST_F(FrontDocumentOnDisplay, PhotosOpenAndSaveUnderNamesOfAnyLetters) {
-  GTEST_SKIP() << "the guided menus offer File > New and Open only while no document is open; the second and "
-                  "third documents must come from the command line or a drop (to be rewritten)";
   if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "cjpeg is missing (see devtools/packages.txt)";
   folder_ = fs::path(kOutput) / "letters-files";
   fs::remove_all(folder_);
@@ -251,11 +253,7 @@ TEST_F(FrontDocumentOnDisplay, PhotosOpenAndSaveUnderNamesOfAnyLetters) {
   const Box redBox = BoxOf(shot, kRed);
   probe_ = {redBox.right - 10, redBox.bottom - 10};
 
-  Tool("key ctrl+o");
-  ASSERT_TRUE(Settled("open-dialog", shot));
-  Type(InsideName(owl), 40);
-  ASSERT_TRUE(Settled("owl-typed", shot));
-  Tool("key Return");
+  ASSERT_TRUE(OpenBySecondStart(owl, "owl"));
   ASSERT_TRUE(ComesForward(1, "owl"));
   EXPECT_EQ(SaveAs("\xD1\x81\xD0\xBE\xD0\xB2\xD0\xB0"), 1);  // сова
 

@@ -31,6 +31,22 @@ std::vector<std::pair<int, int>> ButtonRuns(const PngImage& shot, int x, int top
   return runs;
 }
 
+bool Orange(uint32_t p) {
+  const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+  return r > 225 && std::abs(g - 128) < 30 && b < 40;
+}
+
+Box OrangeIn(const PngImage& shot, int left, int top, int right, int bottom) {
+  Box box{right, bottom, 0, 0};
+  for (int y = std::max(top, 0); y < bottom && y < shot.height; ++y)
+    for (int x = std::max(left, 0); x < right && x < shot.width; ++x)
+      if (Orange(PixelAt(shot, x, y))) {
+        box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+      }
+  return box;
+}
+
 bool BlackOrWhite(uint32_t p) { return (p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0xFFFFFF; }
 
 int AntsIn(const PngImage& shot, int left, int top, int right, int bottom) {
@@ -67,62 +83,84 @@ TEST_F(PersonAtTheDisplay, AGuidedButtonRunsOnlyWhenReleasedOverItself) {
   })) << "the button's command did not run (see " << name_ << "-released-inside.png)";
 }
 
-TEST_F(PersonAtTheDisplay, TheAddModeCombinesTwoMarqueeDragsAndNewReplacesThem) {
-  if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "cjpeg is missing (see devtools/packages.txt)";
-  const std::filesystem::path folder = std::filesystem::path(kOutput) / "guided-modes-on-display-files";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string photo =
-      MakeJpegPhoto(folder / "photo.jpg", gradient_photo::kWidth, gradient_photo::kHeight, gradient_photo::Gradient);
-  ASSERT_FALSE(photo.empty());
-  START_PROGRAM("guided-modes-on-display", "'" + photo + "'");
-  PngImage opened;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-    const Box b = PhotoBox(s);
-    return b.right - b.left >= gradient_photo::kWidth - 2;
-  })) << "the photo does not show (see " << name_ << "-opened.png)";
-  ASSERT_TRUE(Settled("opened", opened));
-  const MenuBar bar = FindMenuBar(opened);
-
-  // Edit Photo, then Change: the selection cluster shows under the buttons.
-  auto clickRun = [&](const PngImage& shot, size_t index, const std::string& step, size_t expected) {
-    const auto runs = ButtonRuns(shot, 70, bar.bottom, bar.bottom + 240);
-    EXPECT_EQ(runs.size(), expected) << step;
-    if (runs.size() <= index) return runs;
-    Tool(At(70, (runs[index].first + runs[index].second) / 2) + " click 1");
-    return runs;
-  };
-  clickRun(opened, 0, "edit", 2);
-  PngImage edit;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-edit", edit, [&](const PngImage& s) {
-    return ButtonRuns(s, 70, bar.bottom, bar.bottom + 240).size() == 4;
-  }));
-  ASSERT_TRUE(Settled("edit", edit));
-  const auto runs = clickRun(edit, 2, "change", 4);
-  ASSERT_EQ(runs.size(), 4u);
-  // The palette's content starts 36 above its first button; the cluster's
-  // variant buttons lie 294 below that, 40 wide and 42 apart from x = 4.
-  const int top = runs[0].first - 1 - 36;
-  int left = 0;
-  while (left < 140 && (PixelAt(edit, left, runs[0].first + 5) & 0xFFFFFF) != kButtonFace) ++left;
-  left -= 3;
-  const int variantY = top + 294 + 14;
-  auto variantX = [&](int v) { return left + 4 + 42 * v + 20; };
-  PngImage change;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-change", change, [&](const PngImage& s) {
-    return (PixelAt(s, variantX(1), variantY) & 0xFFFFFF) == kButtonFace;
-  })) << "no selection cluster (see " << name_ << "-change.png)";
-  ASSERT_TRUE(Settled("change", change));
-
+// A photo opened on the command line, brought into the Change window through
+// Edit Photo: the selection cluster shows under the main buttons.
+class GuidedChangeOnDisplay : public PersonAtTheDisplay {
+ protected:
+  bool OpenPhotoInChange(const std::string& name) {
+    if (access("/usr/bin/cjpeg", X_OK) != 0) {
+      skipped_ = "cjpeg is missing (see devtools/packages.txt)";
+      return false;
+    }
+    const std::filesystem::path folder = std::filesystem::path(kOutput) / (name + "-files");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string photo =
+        MakeJpegPhoto(folder / "photo.jpg", gradient_photo::kWidth, gradient_photo::kHeight, gradient_photo::Gradient);
+    EXPECT_FALSE(photo.empty());
+    if (photo.empty() || !Start(name, "'" + photo + "'")) return false;
+    PngImage opened;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
+      const Box b = PhotoBox(s);
+      return b.right - b.left >= gradient_photo::kWidth - 2;
+    })) << "the photo does not show (see " << name_ << "-opened.png)";
+    if (!Settled("opened", opened)) return false;
+    bar_ = FindMenuBar(opened);
+    // Edit Photo, then Change.
+    auto clickRun = [&](const PngImage& shot, size_t index, const std::string& step, size_t expected) {
+      const auto runs = ButtonRuns(shot, 70, bar_.bottom, bar_.bottom + 240);
+      EXPECT_EQ(runs.size(), expected) << step;
+      if (runs.size() <= index) return runs;
+      Tool(At(70, (runs[index].first + runs[index].second) / 2) + " click 1");
+      return runs;
+    };
+    clickRun(opened, 0, "edit", 2);
+    if (!ShotUntil(*server_, name_ + "-edit", edit_, [&](const PngImage& s) {
+          return ButtonRuns(s, 70, bar_.bottom, bar_.bottom + 240).size() == 4;
+        }) ||
+        !Settled("edit", edit_))
+      return false;
+    const auto runs = clickRun(edit_, 2, "change", 4);
+    if (runs.size() != 4u) return false;
+    // The palette's content starts 36 above its first button; the cluster's
+    // variant buttons lie 294 below that, 40 wide and 42 apart from x = 4.
+    const int top = runs[0].first - 1 - 36;
+    int left = 0;
+    while (left < 140 && (PixelAt(edit_, left, runs[0].first + 5) & 0xFFFFFF) != kButtonFace) ++left;
+    left -= 3;
+    variantY_ = top + 294 + 14;
+    variantLeft_ = left + 4 + 20;
+    const bool shown = ShotUntil(*server_, name_ + "-change", change_, [&](const PngImage& s) {
+      return (PixelAt(s, VariantX(1), variantY_) & 0xFFFFFF) == kButtonFace;
+    });
+    EXPECT_TRUE(shown) << "no selection cluster (see " << name_ << "-change.png)";
+    return shown && Settled("change", change_);
+  }
+  int VariantX(int v) const { return variantLeft_ + 42 * v; }
   // A variant button shows its tip card (the front window, with the active
-  // caption); a click on its text puts it away.
-  auto choose = [&](int variant, const std::string& step) {
-    Tool(At(variantX(variant), variantY) + " click 1");
+  // caption); answers the card's caption.
+  Caption ShowTip(int variant, const std::string& step) {
+    Tool(At(VariantX(variant), variantY_) + " click 1");
     PngImage tip;
     EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + step + "-tip", tip,
-                          [&](const PngImage& s) { return ActiveCaption(s).top > bar.bottom + 40; }))
+                          [&](const PngImage& s) { return ActiveCaption(s).top > bar_.bottom + 40; }))
         << "no tip card (see " << name_ << "-" << step << "-tip.png)";
-    const Caption card = ActiveCaption(tip);
+    return ActiveCaption(tip);
+  }
+
+  MenuBar bar_;
+  PngImage edit_, change_;
+  int variantY_ = 0, variantLeft_ = 0;
+};
+
+TEST_F(GuidedChangeOnDisplay, TheAddModeCombinesTwoMarqueeDragsAndNewReplacesThem) {
+  if (!OpenPhotoInChange("guided-modes-on-display")) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  // A click on a tip card's text puts it away.
+  auto choose = [&](int variant, const std::string& step) {
+    const Caption card = ShowTip(variant, step);
     Tool(At(card.left + 60, card.top + 30) + " click 1");
     PngImage shot;
     EXPECT_TRUE(Settled(step, shot));
@@ -153,6 +191,82 @@ TEST_F(PersonAtTheDisplay, TheAddModeCombinesTwoMarqueeDragsAndNewReplacesThem) 
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-new", replaced, [&](const PngImage& s) {
     return antsAround(s, c) > (c.right - c.left) / 2 && antsAround(s, a) == 0 && antsAround(s, b) == 0;
   })) << "the new drag did not replace the selection (see " << name_ << "-new.png)";
+}
+
+// The Change window opens below the banner, and the photo's caption shows
+// below it. A tip card goes away on a click anywhere outside it: on the grey
+// area around the photo, on the main palette, on a guided button.
+TEST_F(GuidedChangeOnDisplay, TheChangeWindowLeavesTheBannerAndCaptionsInSightAndTipsCloseOnAnyClick) {
+  if (!OpenPhotoInChange("guided-tips-on-display")) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  // The banner reads as before Change.
+  EXPECT_EQ(Changed(edit_, change_, 160, bar_.bottom + 8, 790, bar_.bottom + 95), 0)
+      << "the Change window covers the banner (see " << name_ << "-change.png)";
+  const Box photo = PhotoBox(change_);
+  int captionRows = 0;
+  for (int y = photo.top - 1; y > photo.top - 40 && y > bar_.bottom; --y)
+    captionRows += PixelAt(change_, photo.left + 20, y) == SystemPixel(COLOR_ACTIVECAPTION) ||
+                   PixelAt(change_, photo.left + 20, y) == SystemPixel(COLOR_INACTIVECAPTION);
+  EXPECT_GT(captionRows, 8) << "the photo's caption is covered (see " << name_ << "-change.png)";
+
+  struct Outside {
+    const char* step;
+    int x, y;
+  };
+  const Outside clicks[] = {{"grey-area", photo.right + 250, photo.bottom + 150},
+                            {"main-palette", 70, variantY_ + 200},
+                            {"move-button", VariantX(1), variantY_ + 40}};
+  for (size_t i = 0; i < std::size(clicks); ++i) {
+    const Caption card = ShowTip(int(i % 3), clicks[i].step);
+    ASSERT_GT(card.top, bar_.bottom + 40);
+    Tool(At(clicks[i].x, clicks[i].y) + " click 1");
+    PngImage shot;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + clicks[i].step, shot,
+                          [&](const PngImage& s) { return ActiveCaption(s).top != card.top; }))
+        << "a click on the " << clicks[i].step << " left the tip card open (see " << name_ << "-" << clicks[i].step
+        << ".png)";
+    ASSERT_TRUE(Settled(std::string(clicks[i].step) + "-settled", shot));
+  }
+}
+
+// Effects > Background Color opens the swatches under the mouse; the orange
+// swatch clicked closes them and becomes the colour the brush paints with.
+TEST_F(GuidedChangeOnDisplay, TheSwatchChosenForBackgroundColorIsWhatTheBrushPaints) {
+  if (!OpenPhotoInChange("guided-colour-on-display")) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  const Box photo = PhotoBox(change_);
+  const int mouseX = photo.right + 150, mouseY = photo.top + 20;
+  Tool(At(mouseX, mouseY));
+  Tool("key alt+c");
+  PngImage shot;
+  ASSERT_TRUE(Settled("effects-menu", shot));
+  Tool("key c");
+  // The chooser's top left lies at the mouse; its orange swatch is near it.
+  auto swatch = [&](const PngImage& s) { return OrangeIn(s, mouseX, mouseY, mouseX + 200, mouseY + 160); };
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-chooser", shot, [&](const PngImage& s) {
+    const Box b = swatch(s);
+    return b.right - b.left >= 8 && b.bottom - b.top >= 8;
+  })) << "no swatches under the mouse (see " << name_ << "-chooser.png)";
+  const Box orange = swatch(shot);
+  EXPECT_LT(orange.left - mouseX, 40) << "the chooser is not at the mouse";
+  Tool(At((orange.left + orange.right) / 2, (orange.top + orange.bottom) / 2) + " click 1");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-chosen", shot, [&](const PngImage& s) { return swatch(s).right == 0; }))
+      << "the chooser stayed (see " << name_ << "-chosen.png)";
+
+  // Tools > Brush (Ctrl+J), then a stroke across the photo.
+  Tool("key ctrl+j");
+  ASSERT_TRUE(Settled("brush", shot));
+  const int y = (photo.top + photo.bottom) / 2;
+  Tool(At(photo.left + 30, y) + " mousedown 1 sleep 0.2 " + At(photo.left + 80, y + 5) + " sleep 0.2 " +
+       At(photo.right - 30, y + 10) + " sleep 0.2 mouseup 1");
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-painted", shot, [&](const PngImage& s) {
+    const Box b = OrangeIn(s, photo.left, photo.top, photo.right, photo.bottom);
+    return b.right - b.left > 60;
+  })) << "the brush did not paint in orange (see " << name_ << "-painted.png)";
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// The guided colour chooser as a person meets it: it opens under the mouse
+// with the swatches, a click on a swatch chooses it, a click beside the
+// swatches closes it with nothing chosen, and Background Color makes the
+// swatch the foreground colour. Also the painting tools' hints and the zoom
+// of a guided palette.
+#include <gtest/gtest.h>
+
+#include "colour/PaintColors.h"
+#include "guided/ClueCards.h"
+#include "guided/ColorChooser.h"
+#include "guided/GuideEngine.h"
+#include "guided/GuidePanels.h"
+#include "guided/GuidedPalettes.h"
+#include "guided/GuidedSwatches.h"
+#include "guided/ToolHints.h"
+#include "platform/user/Input.h"
+#include "tests/guided/GuidedScript.h"
+#include "tools/Tool.h"
+#include "views/palettes/FloatPalette.h"
+#include "views/palettes/PalettePanel.h"
+
+namespace {
+
+using namespace guided_script;
+
+constexpr int kMouseX = 300, kMouseY = 260;
+
+// Clicks the middle of swatch cell index (12 to a row) of the open chooser;
+// a cell past the swatches is a click beside them.
+void ClickChooserCell(int32_t index) {
+  TVXSwatchesPanel* chooser = OpenColorChooser();
+  ASSERT_NE(chooser, nullptr);
+  TView* grid = chooser->Grid();
+  const LongRect cell = TColorListView::CellRect(index);
+  const LongPoint at = grid->LocalToRootPoint({(cell.top + cell.bottom) / 2, (cell.left + cell.right) / 2});
+  POINT p{at.h, at.v};
+  ClientToScreen(grid->GetWindow()->PortWindow(), &p);
+  InjectClick(p.x, p.y);
+}
+
+bool SameRgb(const TColorValue& a, const TColorValue& b) {
+  return a.space == b.space && a.k1 == b.k1 && a.k2 == b.k2 && a.k3 == b.k3;
+}
+
+const TColorValue kRed = TColorValue::RGB8(255, 0, 0);
+const TColorValue kOrange = TColorValue::RGB8(255, 128, 0);
+
+TEST(ColorChooserTest, ASwatchClickedIsChosenAndAClickBesideThemChoosesNothing) {
+  TColorValue first, second, again;
+  bool firstChosen = false, secondChosen = true, againChosen = true;
+  TTool* before = nullptr;
+  const int result = RunGuided(
+      "guided-colour-chooser",
+      {[&] {
+         GetClueCardHolder().AllOff();
+         before = SelectedTool();
+         SetPaintColor(true, TColorValue::RGB8(0, 0, 255), false);
+         InjectMouseMove(kMouseX, kMouseY);
+       },
+       [&] { firstChosen = RunColorChooser(first, 1); },  // the next steps run inside it
+       [&] {
+         TVXSwatchesPanel* chooser = OpenColorChooser();
+         ASSERT_NE(chooser, nullptr);
+         EXPECT_TRUE(chooser->Waiting());
+         CountedString title;
+         chooser->GetTitle(title);
+         EXPECT_EQ(title.ToString(), "Colors");
+         EXPECT_EQ(chooser->List().Count(), 48) << "the swatches of the Swatches palette";
+         auto* window = dynamic_cast<TVXPaletteModal*>(chooser->GetWindow());
+         ASSERT_NE(window, nullptr);
+         EXPECT_TRUE(window->Running());
+         const LongRect outer = window->OuterFrame();
+         EXPECT_EQ(outer.left, kMouseX);
+         EXPECT_EQ(outer.top, kMouseY);
+         EXPECT_EQ(SelectedTool(), GetToolShortcuts().eyedropper) << "the colour-picking tool while it waits";
+         ClickChooserCell(0);
+       },
+       [&] {
+         EXPECT_EQ(OpenColorChooser(), nullptr);
+         EXPECT_EQ(SelectedTool(), before) << "the tool comes back";
+         EXPECT_TRUE(SameRgb(GetPaintColor(true), kRed)) << "mode 1 answers as the Swatches palette";
+         InjectMouseMove(kMouseX, kMouseY);
+       },
+       [&] { secondChosen = RunColorChooser(second, 1); },
+       [&] {
+         // A second chooser only brings the open one forward.
+         TVXSwatchesPanel* open = OpenColorChooser();
+         againChosen = RunColorChooser(again, 1);
+         EXPECT_EQ(OpenColorChooser(), open);
+         ClickChooserCell(12 * 8);  // rows 5 to 10 hold no swatch
+       },
+       [&] { EXPECT_EQ(OpenColorChooser(), nullptr); }});
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(firstChosen);
+  EXPECT_TRUE(SameRgb(first, kRed));
+  EXPECT_FALSE(secondChosen);
+  EXPECT_EQ(second.space, kNoColorSpace);
+  EXPECT_FALSE(againChosen);
+  EXPECT_EQ(again.space, kNoColorSpace);
+}
+
+TEST(ColorChooserTest, BackgroundColorMakesTheSwatchTheForegroundColour) {
+  program_script::AnswerNewImage(32, 32);
+  TColorValue foreground;
+  const int result = RunGuided(
+      "guided-background-colour",
+      {[] {
+         GetClueCardHolder().AllOff();
+         SetPaintColor(true, TColorValue::RGB8(0, 0, 255), false);
+       },
+       program_script::NewDocument(),
+       [] {
+         Perform(10003);
+         InjectMouseMove(kMouseX, kMouseY);
+       },
+       [] {
+         SendMenuCommand(10180);
+         gApplication->ProcessPendingCommands();
+       },
+       [] {
+         ASSERT_NE(OpenColorChooser(), nullptr);
+         EXPECT_EQ(OpenColorChooser()->Mode(), 0);
+         ClickChooserCell(1);
+       },
+       [&] {
+         EXPECT_EQ(OpenColorChooser(), nullptr);
+         foreground = GetPaintColor(true);
+       }});
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(SameRgb(foreground, kOrange));
+}
+
+TEST(ColorChooserTest, EachPaintingToolOpensItsHintAndHidesTheColourWhereItPaintsNone) {
+  struct Case {
+    int32_t command;
+    TTool* ToolShortcuts::*tool;
+    const char* title;
+  };
+  const Case cases[] = {{10046, &ToolShortcuts::paintbrush, "Brush"},
+                        {10049, &ToolShortcuts::smudge, "Smudge"},
+                        {10050, &ToolShortcuts::eraser, "Eraser"}};
+  program_script::AnswerNewImage(32, 32);
+  const int result = RunGuided(
+      "guided-painting-hints",
+      {[] { GetClueCardHolder().AllOff(); }, program_script::NewDocument(), [] { Perform(10003); },
+       [&] {
+         for (const Case& c : cases) {
+           Perform(c.command);
+           ASSERT_NE(GetToolShortcuts().*c.tool, nullptr) << c.title;
+           EXPECT_EQ(SelectedTool(), GetToolShortcuts().*c.tool) << c.title;
+           TPalettePanel* hint = GuideHintPanel();
+           ASSERT_NE(hint, nullptr) << c.title;
+           EXPECT_TRUE(GuideHintWindow()->IsShown()) << c.title;
+           CountedString title;
+           hint->GetTitle(title);
+           EXPECT_EQ(title.ToString(), c.title);
+         }
+         Perform(10044);
+         EXPECT_EQ(GuideHintPanel(), nullptr) << "the crop tool closes the hint";
+         Perform(10046);
+         EXPECT_NE(GuideHintPanel(), nullptr) << "the borrowed panel is still there after its hint closed";
+       }});
+  EXPECT_EQ(result, 0);
+}
+
+TEST(ColorChooserTest, AGuidedPaletteZoomedOutAndBackReturnsToItsFrame) {
+  LongRect before, zoomed, after;
+  const int result = RunGuided("guided-palette-zoom", {[&] {
+                                 TFloatPalette* window = NewGuideWindow();
+                                 window->SetFrame({40, 200, 90, 420}, false);
+                                 before = window->GetFrame();
+                                 window->ZoomToLimit(8);
+                                 zoomed = window->GetFrame();
+                                 window->ZoomToLimit(7);
+                                 after = window->GetFrame();
+                                 CloseAndFreeGuidedWindow(window);
+                               }});
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(zoomed, (LongRect{148, 139, 322, 347}));
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
