@@ -281,6 +281,9 @@ void TImageOpCommand::EnterReducedScale(int16_t factor) {
   if (factor >= -1 || sourceCommand_ == nullptr || sourceCommand_->documentImage_ == nullptr) return;
   const TImageOpCommand& source = *sourceCommand_;
   TLayeredImage* const full = source.documentImage_;
+  // A float that has gone since the command was prepared leaves nothing to
+  // reduce: the preview stays at full scale.
+  if (onFloat_ && !full->FloatRef()) return;
   LongRect rect = source.workRect_.Intersect(full->Bounds());
   if (source.selection_) rect = rect.Intersect(source.selection_->Bounds());
   if (onFloat_ && source.floatImage_ && source.floatImage_->LayerMaskPlane())
@@ -300,6 +303,7 @@ void TImageOpCommand::EnterReducedScale(int16_t factor) {
           ReducePlaneForCopy(selection_, source.selection_, factor);
         documentImage_ = reducedCopy_.Get();
         working_ = onFloat_ ? static_cast<TLayeredImage*>(floatImage_.Get()) : reducedCopy_.Get();
+        if (working_ == nullptr) RaiseFailure(kMemFullErr);
         workRect_ = reducedCopy_->Bounds();
         if (selection_) workRect_ = workRect_.Intersect(selection_->Bounds());
         masked_ = !onFloat_ && selection_;

@@ -193,6 +193,45 @@ class InvertTable : public TImageOpCommand {
   void ProcessRect(const LongRect&) override { ++fullRects; }
 };
 
+// A preview prepared on a float whose float has gone by the time it asks for
+// a reduced scale (the float was dropped meanwhile) stays at full scale
+// rather than working on nothing.
+TEST_F(ReducedCopyTest, APreviewWhoseFloatWentStaysAtFullScale) {
+  TImageDocument* document = Document(300, 300, true);
+  TLayeredImage* image = document->GetLayeredImage();
+  ASSERT_FALSE(CatchAnyFailure([&] { image->InsertLayer(1, NoiseLayer(document, 5, -1), 0); }).raised);
+  ASSERT_FALSE(CatchAnyFailure([&] { image->SetCurrentLayer(1, false); }).raised);
+  PlaneRef selection = Plane({20, 30, 250, 210});
+  FillNoise(*selection, 9);
+  document->SetSelection(selection);
+  TView* view = ViewOf(document);
+  FloatImageRef lifted;
+  TFloatSelectionCommand* lift = NewFloatSelectionCommand(1, view, false, lifted);
+  ASSERT_EQ(Perform(lift), 1);
+  lift->Commit();
+  lift->Free();
+  ASSERT_TRUE(image->HasFloat());
+  auto* source = new InvertTable;
+  ASSERT_FALSE(CatchAnyFailure([&] { source->InitImageOp(2000, view, nullptr); }).raised);
+  TImageOpCommand* reduced = nullptr;
+  ASSERT_FALSE(CatchAnyFailure([&] {
+                 source->PrepareBuffers();
+                 reduced = source->NewReducedScaleCommand();
+               }).raised);
+  FloatImageRef taken;
+  ChannelPlanes backup;
+  image->TakeFloat(taken, backup);
+  ASSERT_FALSE(image->HasFloat());
+
+  ASSERT_FALSE(CatchAnyFailure([&] { reduced->EnterReducedScale(-2); }).raised);
+  EXPECT_EQ(reduced->Scale(), 1);
+  EXPECT_EQ(reduced->ReducedCopy(), nullptr);
+  EXPECT_EQ(document->PreviewCopy(), nullptr);
+  image->SetFloat(taken, backup);
+  reduced->Free();
+  source->Free();
+}
+
 TEST_F(ReducedCopyTest, AReducedPreviewProcessesTheSampledImageAndLeavesTheDocumentAlone) {
   TImageDocument* document = Document(300, 400, true);
   TLayeredImage* image = document->GetLayeredImage();

@@ -174,10 +174,10 @@ TEST_F(EyedropperOnDisplay, DISABLED_TheEyedropperGivesTheClickedColourToTheFore
   Tool("key Return");
   ASSERT_TRUE(Settled("preferences-closed", shot));
 
-  // View > Palettes > Show Picker, the sixth item.
+  // View > Palettes > Show Picker, the eighth item.
   Tool("key alt+v");
   Tool("sleep 0.3 key p sleep 0.3");
-  for (int i = 1; i < 6; ++i) Tool("key Down");
+  for (int i = 1; i < 8; ++i) Tool("key Down");
   Tool("key Return");
   PngImage palette;
   Corner square;

@@ -80,8 +80,12 @@ TEST_F(PhotoEditsOnDisplay, ABoxCroppedWithTrimIsSavedAsAJpegOfItsSize) {
   const Box box{photo.left + 30, photo.top + 20, photo.left + 130, photo.top + 80};
   Tool(At(box.left, box.top) + " mousedown 1 sleep 0.2 " + At((box.left + box.right) / 2, box.top + 10) +
        " sleep 0.2 " + At(box.right, box.bottom) + " sleep 0.3 mouseup 1");
-  ASSERT_TRUE(Settled("box-drawn", step, true));
-  EXPECT_EQ(PhotoBox(step).right - PhotoBox(step).left, photo.right - photo.left)
+  // The box's dashes keep moving: the screen is not waited on to settle.
+  PngImage drawn;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-box-drawn", drawn, [&](const PngImage& s) {
+    return Changed(opened, s, photo.left, photo.top, photo.right, photo.bottom) > 100;
+  })) << "no crop box (see " << name_ << "-box-drawn.png)";
+  EXPECT_EQ(PhotoBox(drawn).right - PhotoBox(drawn).left, photo.right - photo.left)
       << "the photo changed before the click inside the box (see " << name_ << "-box-drawn.png)";
 
   // A click inside the box crops: the window shows only what was in it.
