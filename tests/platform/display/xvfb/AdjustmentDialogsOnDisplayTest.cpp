@@ -154,9 +154,9 @@ class AdjustmentDialogsOnDisplay : public PersonAtTheDisplay {
   PngImage opened_;
 };
 
-// Disabled: with the palettes' button polling and the menu set-up under
-// modal dialogs that landed beside it, the second drag (before OK) no longer
-// shows the darker preview while held; to be traced.
+// Disabled: here the second drag (the one before OK) leaves the slider at 0
+// and the photo does not darken while it is held, also on the commit that
+// brought the test; the first drag (before Cancel) works. To be traced.
 TEST_F(AdjustmentDialogsOnDisplay, DISABLED_BrightnessAndSaturationDraggedPreviewLiveCancelKeepsAndOkUndoes) {
   for (const char* tool : {"/usr/bin/cjpeg"})
     if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
