@@ -27,6 +27,25 @@ class ReducedCopyTest : public CommandTest {
   // its coordinates.
   static void ExpectReducedFrom(const TTiledPlane& full, const TTiledPlane& reduced, int32_t n,
                                 const std::string& what);
+  // A 300 x 300 document whose noise layer has a float lifted from a noisy
+  // selection; its view.
+  TView* DocumentWithFloat(TImageDocument*& document) {
+    document = Document(300, 300, true);
+    TLayeredImage* image = document->GetLayeredImage();
+    EXPECT_FALSE(CatchAnyFailure([&] { image->InsertLayer(1, NoiseLayer(document, 5, -1), 0); }).raised);
+    EXPECT_FALSE(CatchAnyFailure([&] { image->SetCurrentLayer(1, false); }).raised);
+    PlaneRef selection = Plane({20, 30, 250, 210});
+    FillNoise(*selection, 9);
+    document->SetSelection(selection);
+    TView* view = ViewOf(document);
+    FloatImageRef lifted;
+    TFloatSelectionCommand* lift = NewFloatSelectionCommand(1, view, false, lifted);
+    EXPECT_EQ(Perform(lift), 1);
+    lift->Commit();
+    lift->Free();
+    EXPECT_TRUE(image->HasFloat());
+    return view;
+  }
 };
 
 void ReducedCopyTest::ExpectReducedFrom(const TTiledPlane& full, const TTiledPlane& reduced, int32_t n,
@@ -122,19 +141,9 @@ TEST_F(ReducedCopyTest, AReducedCopyOfALayeredImageCompositesAsTheSampledImage) 
 }
 
 TEST_F(ReducedCopyTest, AReducedCopyCarriesTheFloatWithItsShapeAndBackup) {
-  TImageDocument* document = Document(300, 300, true);
+  TImageDocument* document = nullptr;
+  DocumentWithFloat(document);
   TLayeredImage* image = document->GetLayeredImage();
-  ASSERT_FALSE(CatchAnyFailure([&] { image->InsertLayer(1, NoiseLayer(document, 5, -1), 0); }).raised);
-  ASSERT_FALSE(CatchAnyFailure([&] { image->SetCurrentLayer(1, false); }).raised);
-  PlaneRef selection = Plane({20, 30, 250, 210});
-  FillNoise(*selection, 9);
-  document->SetSelection(selection);
-  TView* view = ViewOf(document);
-  FloatImageRef lifted;
-  TFloatSelectionCommand* lift = NewFloatSelectionCommand(1, view, false, lifted);
-  ASSERT_EQ(Perform(lift), 1);
-  lift->Commit();
-  lift->Free();
   ASSERT_TRUE(image->HasFloat());
   const TFloatImage& full = *image->GetFloat();
 
@@ -197,19 +206,9 @@ class InvertTable : public TImageOpCommand {
 // a reduced scale (the float was dropped meanwhile) stays at full scale
 // rather than working on nothing.
 TEST_F(ReducedCopyTest, APreviewWhoseFloatWentStaysAtFullScale) {
-  TImageDocument* document = Document(300, 300, true);
+  TImageDocument* document = nullptr;
+  TView* view = DocumentWithFloat(document);
   TLayeredImage* image = document->GetLayeredImage();
-  ASSERT_FALSE(CatchAnyFailure([&] { image->InsertLayer(1, NoiseLayer(document, 5, -1), 0); }).raised);
-  ASSERT_FALSE(CatchAnyFailure([&] { image->SetCurrentLayer(1, false); }).raised);
-  PlaneRef selection = Plane({20, 30, 250, 210});
-  FillNoise(*selection, 9);
-  document->SetSelection(selection);
-  TView* view = ViewOf(document);
-  FloatImageRef lifted;
-  TFloatSelectionCommand* lift = NewFloatSelectionCommand(1, view, false, lifted);
-  ASSERT_EQ(Perform(lift), 1);
-  lift->Commit();
-  lift->Free();
   ASSERT_TRUE(image->HasFloat());
   auto* source = new InvertTable;
   ASSERT_FALSE(CatchAnyFailure([&] { source->InitImageOp(2000, view, nullptr); }).raised);
