@@ -141,6 +141,32 @@ class AdjustmentDialogsOnDisplay : public PersonAtTheDisplay {
     Tool("mouseup 1");
     return live;
   }
+  // Opens the dialog by its menu letter twice: each time a slider drag must
+  // show the change live; Cancel then leaves the photo as it was, OK keeps the
+  // change and Ctrl+Z brings the photo back. `what` names the change.
+  template <class Shown>
+  void CancelThenOkThenUndo(const std::string& letter, const std::string& name, int top, int left, int from,
+                            int to, Shown shown, const std::string& what) {
+    for (const bool ok : {false, true}) {
+      const std::string run = name + (ok ? "-ok" : "-cancel");
+      const Caption dialog = OpenDialog(letter, run + "-dialog");
+      ASSERT_TRUE(DragHeld(dialog, top, left, from, to, run + "-dragged", shown))
+          << "the window does not show the " << what << " while the slider is dragged (see " << name_ << "-" << run
+          << "-dragged.png)";
+      Tool(ok ? "key Return" : "key Escape");
+      if (!ok) {
+        EXPECT_TRUE(ShowsThePhotoAsOpened(run + "-cancelled")) << "Cancel left the photo changed";
+        continue;
+      }
+      PngImage after;
+      ASSERT_TRUE(ShotUntil(*server_, name_ + "-" + run + "-done", after, [&](const PngImage& s) {
+        return shown(s) && DialogCaption(s).top < 0;
+      })) << "OK did not keep the " << what;
+      ASSERT_TRUE(Settled(run + "-done", after));
+      Tool("key ctrl+z");
+      EXPECT_TRUE(ShowsThePhotoAsOpened(run + "-undone")) << "Ctrl+Z did not bring the photo back";
+    }
+  }
   bool ShowsThePhotoAsOpened(const std::string& step) {
     PngImage shot;
     return ShotUntil(*server_, name_ + "-" + step, shot, [&](const PngImage& s) {
@@ -168,43 +194,11 @@ TEST_F(AdjustmentDialogsOnDisplay, DISABLED_BrightnessAndSaturationDraggedPrevie
   const auto darker = [&](const PngImage& s) { return Mean(s, photoBox_, Brightness) < bright * 0.8; };
   const auto greyer = [&](const PngImage& s) { return Mean(s, photoBox_, Spread) < colourful * 0.3; };
   // Brightness: the cluster at (18, 140), its track 28 below; 0 is track position 100.
-  for (const bool ok : {false, true}) {
-    const std::string run = ok ? "brightness-ok" : "brightness-cancel";
-    const Caption dialog = OpenDialog("b", run + "-dialog");
-    ASSERT_TRUE(DragHeld(dialog, 18 + 28, 140, 100, 10, run + "-dragged", darker))
-        << "the window does not darken while the slider is dragged (see " << name_ << "-" << run << "-dragged.png)";
-    Tool(ok ? "key Return" : "key Escape");
-    if (!ok) {
-      EXPECT_TRUE(ShowsThePhotoAsOpened(run + "-cancelled")) << "Cancel left the photo changed";
-      continue;
-    }
-    PngImage after;
-    ASSERT_TRUE(ShotUntil(*server_, name_ + "-" + run + "-done", after, [&](const PngImage& s) {
-      return darker(s) && DialogCaption(s).top < 0;
-    })) << "OK did not keep the darker photo";
-    ASSERT_TRUE(Settled(run + "-done", after));
-    Tool("key ctrl+z");
-    EXPECT_TRUE(ShowsThePhotoAsOpened(run + "-undone")) << "Ctrl+Z did not bring the photo back";
-  }
+  CancelThenOkThenUndo("b", "brightness", 18 + 28, 140, 100, 10, darker, "darker photo");
+  if (HasFatalFailure()) return;
   // Saturation: the cluster at (66, 276); -100 is track position 0.
-  for (const bool ok : {false, true}) {
-    const std::string run = ok ? "saturation-ok" : "saturation-cancel";
-    const Caption dialog = OpenDialog("h", run + "-dialog");
-    ASSERT_TRUE(DragHeld(dialog, 66 + 28, 276, 100, 0, run + "-dragged", greyer))
-        << "the window does not turn grey while the slider is dragged (see " << name_ << "-" << run << "-dragged.png)";
-    Tool(ok ? "key Return" : "key Escape");
-    if (!ok) {
-      EXPECT_TRUE(ShowsThePhotoAsOpened(run + "-cancelled")) << "Cancel left the photo changed";
-      continue;
-    }
-    PngImage after;
-    ASSERT_TRUE(ShotUntil(*server_, name_ + "-" + run + "-done", after, [&](const PngImage& s) {
-      return greyer(s) && DialogCaption(s).top < 0;
-    })) << "OK did not keep the grey photo";
-    ASSERT_TRUE(Settled(run + "-done", after));
-    Tool("key ctrl+z");
-    EXPECT_TRUE(ShowsThePhotoAsOpened(run + "-undone")) << "Ctrl+Z did not bring the photo back";
-  }
+  CancelThenOkThenUndo("h", "saturation", 66 + 28, 276, 100, 0, greyer, "grey photo");
+  if (HasFatalFailure()) return;
   EXPECT_EQ(FileBytes(photo_), original_) << "the photo's file changed";
 }
 
