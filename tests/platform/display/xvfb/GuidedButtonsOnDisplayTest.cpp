@@ -162,8 +162,9 @@ TEST_F(GuidedChangeOnDisplay, TheAddModeCombinesTwoMarqueeDragsAndNewReplacesThe
   auto choose = [&](int variant, const std::string& step) {
     const Caption card = ShowTip(variant, step);
     Tool(At(card.left + 60, card.top + 30) + " click 1");
+    // After the first drags the selection's ants march on.
     PngImage shot;
-    EXPECT_TRUE(Settled(step, shot));
+    EXPECT_TRUE(Settled(step, shot, true));
     return shot;
   };
   // ADD, then two drags in two corners of the photo.
