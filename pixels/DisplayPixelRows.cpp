@@ -30,7 +30,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 using D8 = hn::ScalableTag<uint8_t>;
 
-// Lanes c .. c + n of a sample row taken every `step` samples (1, 2 or 4).
+// Lanes c .. c + n of a sample row taken every `step` samples (1 to 4).
 template <int step>
 HWY_INLINE hn::Vec<D8> Samples(D8 d, const uint8_t* row, size_t c) {
   if (row == nullptr) return hn::Zero(d);
@@ -40,6 +40,10 @@ HWY_INLINE hn::Vec<D8> Samples(D8 d, const uint8_t* row, size_t c) {
     hn::Vec<D8> even, odd;
     hn::LoadInterleaved2(d, row + 2 * c, even, odd);
     return even;
+  } else if constexpr (step == 3) {
+    hn::Vec<D8> v0, v1, v2;
+    hn::LoadInterleaved3(d, row + 3 * c, v0, v1, v2);
+    return v0;
   } else {
     hn::Vec<D8> v0, v1, v2, v3;
     hn::LoadInterleaved4(d, row + 4 * c, v0, v1, v2, v3);
@@ -67,6 +71,7 @@ void Row(const uint8_t* b0, const uint8_t* b1, const uint8_t* b2, const uint8_t*
   switch (step) {
     case 1: Interleave<1>(b0, b1, b2, b3, out, columns); break;
     case 2: Interleave<2>(b0, b1, b2, b3, out, columns); break;
+    case 3: Interleave<3>(b0, b1, b2, b3, out, columns); break;
     case 4: Interleave<4>(b0, b1, b2, b3, out, columns); break;
     default: InterleavePixelRowReference(b0, b1, b2, b3, out, columns, step); break;
   }

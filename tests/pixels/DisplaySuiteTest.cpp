@@ -272,6 +272,17 @@ TEST_F(DisplaySuite, PlanesToPixelsMatchesTheReference) {
         EXPECT_EQ(fast.back(), 0xEE);
       }
     }
+  // Rows that end at their last sample taken: nothing past it is read.
+  for (int step : {1, 2, 3, 4, 5})
+    for (int width : {16, 17, 33, 65}) {
+      std::vector<std::vector<uint8_t>> rows;
+      for (const auto& plane : planes) rows.emplace_back(plane.begin(), plane.begin() + (width - 1) * step + 1);
+      std::vector<uint8_t> fast(size_t(width) * 4), reference(fast);
+      InterleavePixelRow(rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(), fast.data(), width, step);
+      InterleavePixelRowReference(rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(), reference.data(),
+                                  width, step);
+      ASSERT_EQ(fast, reference) << step << " " << width;
+    }
   // Through the cells: (0, P1, P2, P3) and (P1, P2, P3, P4), rows one after another.
   uint8_t pixels[16];
   disp::PlanesToPixels::Call(planes[0].data(), planes[1].data(), planes[2].data(), pixels, 2, 2, 100, 3);
