@@ -10,6 +10,7 @@
 
 #include "formats/ImageResourceBlocks.h"
 #include "formats/ImageResourceSection.h"
+#include "formats/TIFFBandPlan.h"
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFPreReadCheck.h"
 #include "formats/TIFFStripCoding.h"
@@ -547,91 +548,37 @@ void TIFFReader::ReadPixels() {
   if (document_.Mode() == kModeIndexed && bits_ == 1 && channels_ >= 2 && channels_ <= 8) MergeIndexBitPlanes();
 }
 
-namespace {
-
-// One piece of a band: a strip to decode, or rows of uncompressed data.
-struct BandPart {
-  size_t chunk = 0;
-  int32_t top = 0;  // first row
-  int32_t rows = 0;
-  int64_t at = 0;  // where its bytes start in the band's data
-  int32_t count = 0;
-};
-
-struct Band {
-  int16_t first = 0;  // the chunk's first channel
-  int32_t chunkTop = 0;  // of the first chunk
-  int32_t top = 0;
-  int32_t rows = 0;
-  int64_t bytes = 0;  // of data read for the band
-  std::vector<BandPart> parts;
-};
-
-}  // namespace
-
 bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
   const bool uncompressed = compression_ == kTIFFNoCompression && predictor_ == kTIFFNoPredictor;
   const int16_t depth = document_.Depth();
   if (tiled_ || bits_ != depth || depth < 8 || (!uncompressed && compression_ != kTIFFLZW &&
                                                  compression_ != uint16_t(kTIFFPackBits)))
     return false;
-  const int slots = TStripWorkers::SlotsFor();
-  if (slots < 2) return false;
-  // A band is about a row of tiles (a compressed strip may be taller); two
-  // bands' tiles and data are held at once, well within the memory.
   const PlaneRef& channel = document_.GetChannelRef(0);
-  if (!channel || channel->TileHeight() < 1) return false;
-  // Two bands' data are held at once.
-  const int32_t budgetRows = int32_t(std::clamp<int64_t>(TIFFReadBudget() / 2 / chunkRowBytes_, 1, height_));
-  const int32_t bandRows = std::max<int32_t>(std::min<int32_t>(budgetRows, channel->TileHeight()),
-                                             uncompressed ? 1 : int32_t(chunkHeight_));
-  if (bandRows > budgetRows) return false;
-  // The bands: uncompressed strips in pieces of a band's rows, cut into parts
-  // for the threads; whole compressed strips, as many as a band holds, one
-  // part each.
-  const int64_t mostData = std::max<int64_t>(
-      TIFFReadBudget() / 2, haveCounts_ ? std::min<int64_t>(largestCount_, FileLength()) : FileLength());
-  std::vector<Band> bands;
-  for (int16_t first = 0; first < channels_; first = int16_t(first + samplesPerChunk_)) {
-    Band band;
-    auto close = [&] {
-      if (!band.parts.empty()) bands.push_back(std::move(band));
-      band = Band{};
-    };
-    for (int64_t k = 0; k < down; ++k) {
-      const size_t index = size_t((planar_ == tiff::kPlanes ? first * perPlane : 0) + k);
-      const int32_t top = int32_t(k * chunkHeight_);
-      const int32_t rows = int32_t(std::min<int64_t>(chunkHeight_, height_ - top));
-      if (uncompressed) {
-        const int32_t partRows = std::max(1, bandRows / (4 * slots));
-        for (int32_t pieceTop = top; pieceTop < top + rows; pieceTop += bandRows) {
-          band.first = first;
-          band.chunkTop = top;
-          band.top = pieceTop;
-          band.rows = std::min(bandRows, top + rows - pieceTop);
-          for (int32_t r = 0; r < band.rows; r += partRows) {
-            const int32_t n = std::min(partRows, band.rows - r);
-            band.parts.push_back({index, pieceTop + r, n, int64_t(r) * chunkRowBytes_, n * chunkRowBytes_});
-          }
-          band.bytes = int64_t(band.rows) * chunkRowBytes_;
-          close();
-        }
-        continue;
-      }
-      const int64_t count =
-          haveCounts_ ? int64_t(counts_[index]) : FileLength() - (int64_t(offsets_[index]) + base_);
-      if (!band.parts.empty() && (band.rows + rows > bandRows || band.bytes + count > mostData)) close();
-      if (band.parts.empty()) {
-        band.first = first;
-        band.chunkTop = band.top = top;
-      }
-      // A count beyond the file is refused when the band is read.
-      band.parts.push_back({index, top, rows, band.bytes, int32_t(std::clamp<int64_t>(count, -1, kLargestValue))});
-      band.rows += rows;
-      band.bytes += std::clamp<int64_t>(count, 0, FileLength());
-    }
-    close();
-  }
+  if (!channel) return false;
+  TIFFStripLayout layout;
+  layout.uncompressed = uncompressed;
+  layout.planes = planar_ == tiff::kPlanes;
+  layout.channels = channels_;
+  layout.samplesPerChunk = samplesPerChunk_;
+  layout.height = height_;
+  layout.chunkHeight = chunkHeight_;
+  layout.chunkRowBytes = chunkRowBytes_;
+  layout.down = down;
+  layout.perPlane = perPlane;
+  layout.offsets = offsets_;
+  if (haveCounts_) layout.counts = counts_;
+  layout.largestCount = largestCount_;
+  layout.base = base_;
+  layout.fileLength = FileLength();
+  layout.budget = TIFFReadBudget();
+  layout.tileHeight = channel->TileHeight();
+  layout.slots = TStripWorkers::SlotsFor();
+  const std::optional<TIFFBandPlan> plan = PlanTIFFBands(layout);
+  if (!plan) return false;
+  const std::vector<TIFFBand>& bands = plan->bands;
+  const int32_t bandRows = plan->bandRows;
+  const int slots = layout.slots;
   if (bands.empty()) return true;
 
   // The main thread reads a band's data and locks its tiles while the band
@@ -642,7 +589,7 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
     std::vector<int16_t> results;
   };
   int64_t mostBytes = 0;
-  for (const Band& band : bands) mostBytes = std::max(mostBytes, band.bytes);
+  for (const TIFFBand& band : bands) mostBytes = std::max(mostBytes, band.bytes);
   const int64_t stripBytes = uncompressed ? 0 : int64_t(chunkHeight_) * chunkRowBytes_;
   std::vector<const TTiledPlane*> planes;
   for (int16_t c = 0; c < channels_; ++c) planes.push_back(document_.GetChannelRef(c).Get());
@@ -659,14 +606,14 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
   SetTIFFStripByteOrder(littleEndian_ ? 1 : 0);
   const int32_t columns = int32_t(chunkWidth_);
 
-  auto prepare = [&](const Band& band, Held& h) {
+  auto prepare = [&](const TIFFBand& band, Held& h) {
     h.locks.clear();
     h.results.assign(band.parts.size(), kStripDecoded);
     if (uncompressed) {
       Seek(int64_t(offsets_[band.parts.front().chunk]) + base_ + int64_t(band.top - band.chunkTop) * chunkRowBytes_);
       stream_.ReadBytes(int32_t(band.bytes), h.data.data());
     } else {
-      for (const BandPart& part : band.parts) {
+      for (const TIFFBandPart& part : band.parts) {
         const int64_t position = int64_t(offsets_[part.chunk]) + base_;
         if (position > FileLength() || part.count < 0 || position + part.count > FileLength()) Damaged();
         Seek(position);
@@ -694,11 +641,11 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
   int32_t done = 0;
   prepare(bands[0], held[0]);
   for (size_t b = 0; b < bands.size(); ++b) {
-    const Band& band = bands[b];
+    const TIFFBand& band = bands[b];
     Held& h = held[b % 2];
     UpdateProgress(done, total);
     workers.Start(int32_t(band.parts.size()), [&](int32_t i, int slot) {
-      const BandPart& part = band.parts[size_t(i)];
+      const TIFFBandPart& part = band.parts[size_t(i)];
       if (uncompressed) {
         store(h, h.data.data() + part.at, part.top, part.rows);
         return;
