@@ -38,20 +38,7 @@ namespace {
 constexpr int32_t kLargestValue = 2147483647;
 constexpr uint8_t kDosEpsSignature[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 
-enum FieldType : int16_t {
-  kByte = 1,
-  kAscii = 2,
-  kShort = 3,
-  kLong = 4,
-  kRational = 5,
-  kSignedByte = 6,
-  kUndefined = 7,
-  kSignedShort = 8,
-  kSignedLong = 9,
-  kSignedRational = 10,
-  kFloat = 11,
-  kDouble = 12,
-};
+using enum tiff::FieldType;
 
 int32_t TypeSize(int16_t type) {
   switch (type) {

@@ -4,6 +4,22 @@
 
 namespace tiff {
 
+// The types of a directory entry's values.
+enum FieldType : int16_t {
+  kByte = 1,
+  kAscii = 2,
+  kShort = 3,
+  kLong = 4,
+  kRational = 5,
+  kSignedByte = 6,
+  kUndefined = 7,
+  kSignedShort = 8,
+  kSignedLong = 9,
+  kSignedRational = 10,
+  kFloat = 11,
+  kDouble = 12,
+};
+
 enum Tag : uint16_t {
   kNewSubfileType = 254,
   kImageWidth = 256,
