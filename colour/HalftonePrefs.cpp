@@ -11,8 +11,7 @@ void THalftonePrefsUnit::ReadBlock(TStreamReader* reader) {
   settings_ = defaults;
   if (reader == nullptr) return;
   HalftonePrefs read;
-  FailureFrame frame;
-  const bool done = frame.Try([&] {
+  const bool done = IgnoreFailure([&] {
     read.single.Read(*reader);
     read.process.Read(*reader);
     read.alternate.Read(*reader);
@@ -21,8 +20,6 @@ void THalftonePrefsUnit::ReadBlock(TStreamReader* reader) {
     read.autoFrequency = reader->ReadLong();
     read.autoFrequencyUnit = reader->ReadShort();
   });
-  if (!done) frame.Catch();
-  frame.Pop();
   if (done) settings_ = std::move(read);
 }
 

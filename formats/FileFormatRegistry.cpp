@@ -103,9 +103,7 @@ bool TFileFormatRegistry::ContentTest(int16_t index, TFileObject* file) {
   if (file == nullptr) return true;
   if (index < kContentMemoSize && memo_[size_t(index)] == 0) return false;
   bool accepted = false;
-  FailureFrame frame;
-  if (!frame.Try([&] { accepted = Get(index)->AcceptsContent(*file); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] { accepted = Get(index)->AcceptsContent(*file); });
   if (!accepted && index < kContentMemoSize) memo_[size_t(index)] = 0;
   return accepted;
 }

@@ -34,9 +34,7 @@ void WithBlock(TFileFormat& format, int16_t id, Body&& body) {
 // The same, with failures inside the body caught and ignored.
 template <class Body>
 void WithBlockCaught(TFileFormat& format, int16_t id, Body&& body) {
-  FailureFrame frame;
-  if (!frame.Try([&] { WithBlock(format, id, body); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] { WithBlock(format, id, body); });
 }
 
 // Builds a block's data with the body and hands it to the format.

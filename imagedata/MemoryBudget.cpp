@@ -112,13 +112,10 @@ int VMFreeOneBuffer() {
     return 0;
   gReleasingForLowMemory = true;
   const int32_t before = store->BuffersWithMemory();
-  FailureFrame frame;
-  frame.Try([&] {
+  IgnoreFailure([&] {
     gPool->DropCheapBuffers();
     store->ReleaseOneBuffer();
   });
-  frame.Catch();
-  frame.Pop();
   gReleasingForLowMemory = false;
   return store->BuffersWithMemory() < before ? 1 : 0;
 }

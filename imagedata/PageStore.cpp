@@ -45,16 +45,13 @@ int64_t TVMPageStore::AvailableBytes() const { return FreeBytes() - reserve_; }
 
 void TVMPageStore::Grow(int32_t n) {
   if (moving_ > 0) return;
-  FailureFrame frame;
-  frame.Try([&] {
+  IgnoreFailure([&] {
     while (n > 0 && buffersWithMemory_ < maximum_ && CanGrow()) {
       AddBufferMemory(0);
       ++buffersWithMemory_;
       --n;
     }
   });
-  frame.Catch();
-  frame.Pop();
 }
 
 std::unique_ptr<TVMRegion> TVMPageStore::NewRegion(int32_t) { RaiseFailure(kMemFullErr); }

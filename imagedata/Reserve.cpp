@@ -21,7 +21,5 @@ TVMReserve::TVMReserve(int32_t requested) {
 }
 
 TVMReserve::~TVMReserve() {
-  FailureFrame frame;
-  if (!frame.Try([&] { VMAdjustReserve(-reserved_); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] { VMAdjustReserve(-reserved_); });
 }

@@ -248,9 +248,7 @@ ErrorCode OpenScratch(int32_t pageSize, const std::string& primaryVolume,
 
 void CloseScratch() {
   ScratchGlobals& s = gScratch;
-  FailureFrame frame;
-  if (!frame.Try([] { WaitAllTransfers(); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([] { WaitAllTransfers(); });
   // Whatever a failed worker left: every slot goes back free.
   ResetTransferQueue();
   CloseAndDelete(s.primary);
@@ -280,9 +278,7 @@ ErrorCode MakeScratchReady() {
       })) {
     result = frame.Error();
     frame.Catch();
-    FailureFrame shrink;
-    if (!shrink.Try([] { ShrinkScratchFiles(0); })) shrink.Catch();
-    shrink.Pop();
+    IgnoreFailure([] { ShrinkScratchFiles(0); });
   } else {
     s.ready = true;
   }
@@ -304,9 +300,7 @@ ErrorCode GrowPageLimit(int32_t count) {
       })) {
     result = frame.Error();
     frame.Catch();
-    FailureFrame shrink;
-    if (!shrink.Try([&] { table.Resize(oldSize); })) shrink.Catch();
-    shrink.Pop();
+    IgnoreFailure([&] { table.Resize(oldSize); });
   } else {
     table.SetLimit(limit);
   }

@@ -53,9 +53,7 @@ void TileGeometryCell(int32_t height, int32_t width, int16_t depth, int32_t page
 
 MemoryHandle VMNewHandle(int32_t size) {
   MemoryHandle handle = nullptr;
-  FailureFrame frame;
-  if (!frame.Try([&] { handle = NewBudgetedHandle(size); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] { handle = NewBudgetedHandle(size); });
   return handle;
 }
 
@@ -71,9 +69,7 @@ int16_t VMSetHandleSize(MemoryHandle handle, int32_t size) {
 }
 
 void VMDisposeHandle(MemoryHandle handle) {
-  FailureFrame frame;
-  if (!frame.Try([&] { DisposeBudgetedHandle(handle); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] { DisposeBudgetedHandle(handle); });
 }
 
 int16_t ScratchFreeBytesCell(int32_t* bytes) { return ScratchFreeBytes(*bytes); }

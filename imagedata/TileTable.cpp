@@ -43,9 +43,7 @@ TTileTable::TTileTable(bool singleBlock, TileGeometryCallback callback, void* us
     : singleBlock_(singleBlock), callback_(callback), userData_(userData) {}
 
 TTileTable::~TTileTable() {
-  FailureFrame frame;
-  if (!frame.Try([&] { SetCount(0); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] { SetCount(0); });
   ResizeIds(0);
 }
 
@@ -55,9 +53,7 @@ void TTileTable::ResizeIds(uint16_t n) {
   ids_.resize(n, 0);
   if (delta < 0) {
     ids_.shrink_to_fit();
-    FailureFrame frame;
-    if (!frame.Try([&] { VMAdjustReserve(delta); })) frame.Catch();
-    frame.Pop();
+    IgnoreFailure([&] { VMAdjustReserve(delta); });
   }
 }
 

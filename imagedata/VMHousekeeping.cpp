@@ -91,9 +91,7 @@ bool TVMIdleBehaviour::DoIdle(int phase) {
   bool did = false;
   // A page that cannot be written stays changed in memory; the failure
   // reaches the next command that needs the page.
-  FailureFrame frame;
-  if (!frame.Try([&] { did = IdleStepVM(); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] { did = IdleStepVM(); });
   const bool applicationSleeps = gApplication == nullptr || gApplication->IdleFrequency() == kNeverIdle;
   if (phase == 1 && applicationSleeps && !did) SetIdleFrequency(kNeverIdle);
   return false;

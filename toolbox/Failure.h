@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,18 @@ class FailureFrame {
   ErrorCode error_ = 0;
   MessageNumber message_ = 0;
 };
+
+// Runs the body in a frame of its own and drops any failure it raises, for
+// work whose failure harms nothing (a cache not grown, a setting not read).
+// Answers whether the body ended normally.
+template <class Body>
+bool IgnoreFailure(Body&& body) {
+  FailureFrame frame;
+  const bool ended = frame.Try(std::forward<Body>(body));
+  frame.Catch();
+  frame.Pop();
+  return ended;
+}
 
 // Gives its message number to any failure that passes it with message 0.
 class DefaultFailureMessage {

@@ -11,8 +11,7 @@ void TModeConversionPrefs::ReadBlock(TStreamReader* reader) {
   settings_ = ModeConversionSettings{};
   if (reader == nullptr) return;
   ModeConversionSettings read;
-  FailureFrame frame;
-  const bool done = frame.Try([&] {
+  const bool done = IgnoreFailure([&] {
     read.bitmapResolution = reader->ReadLong();
     read.bitmapResolutionUnit = reader->ReadShort();
     read.bitmapMethod = reader->ReadShort();
@@ -26,8 +25,6 @@ void TModeConversionPrefs::ReadBlock(TStreamReader* reader) {
     read.previousPaletteValid = reader->ReadByte() != 0;
     if (read.previousPaletteValid) reader->ReadBytes(768, read.previousPalette.data());
   });
-  if (!done) frame.Catch();
-  frame.Pop();
   if (!done) return;
   // A ratio of 0 or less would divide by zero when a bitmap becomes grey.
   if (read.graySizeRatio < 1) read.graySizeRatio = 1;

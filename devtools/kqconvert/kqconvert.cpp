@@ -149,8 +149,7 @@ class Environment {
       if (gMemoryBudget > 0) return gMemoryBudget;
       return ComputeImageBudget(GetMemorySizes().physical, ReadMemoryUsagePercent()).budget;
     };
-    FailureFrame frame;
-    const bool started = frame.Try([] {
+    const bool started = IgnoreFailure([] {
       VMSetUp("S:\\", "");
       InstallVMCleanUpCommands();
       InitSharedBufferPool();
@@ -159,8 +158,6 @@ class Environment {
       InstallFileFormats();
       BuildFileFormatRegistry();
     });
-    if (!started) frame.Catch();
-    frame.Pop();
     vm_ = started;
     return started;
   }
@@ -186,10 +183,7 @@ class Environment {
 // standard error, the program's alerts not being there) and answers false.
 template <class Body>
 bool Run(Body&& body) {
-  FailureFrame frame;
-  const bool ended = frame.Try(body);
-  if (!ended) frame.Catch();
-  frame.Pop();
+  const bool ended = IgnoreFailure(body);
   return ended;
 }
 

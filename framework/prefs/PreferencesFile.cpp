@@ -228,15 +228,12 @@ ErrorCode LoadPreferences() {
     HandleHolder whole;
     {
       std::vector<uint8_t> bytes;
-      FailureFrame inner;
-      inner.Try([&] {
+      IgnoreFailure([&] {
         if (!ReadWholeFile(path, bytes)) RaiseFailure(-43, 0);
         haveFile = true;
         whole = HandleWithBytes(bytes.data(), int32_t(bytes.size()));
         reader.reset(NewHandleReadStream(whole.get()));
       });
-      inner.Catch();
-      inner.Pop();
     }
     Status(56);
     if (reader) {

@@ -98,9 +98,7 @@ void InitPrefsUnit(TInitTermPrefsUnit* unit) {
 
 void TerminatePrefsUnit(TInitTermPrefsUnit* unit) {
   if (!unit->initialised_) return;
-  FailureFrame frame;
-  if (!frame.Try([&] { unit->Terminate(); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] { unit->Terminate(); });
   unit->initialised_ = false;
   RestoreApplicationResourceModule();
 }

@@ -5,9 +5,7 @@
 TForwardingStream::~TForwardingStream() {
   if (!glue_) return;
   // A destructor cannot pass a failure on: callers that must know flush first.
-  FailureFrame frame;
-  if (!frame.Try([&] { glue_->Commit(); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] { glue_->Commit(); });
 }
 
 void TForwardingStream::Read(void* buffer, int32_t count) {

@@ -93,10 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frame.Pop();
   reader->Free();
   DisposeMemoryHandle(handle);
-  FailureFrame use;
-  use.Try(UseTheSettings);
-  use.Catch();
-  use.Pop();
+  IgnoreFailure(UseTheSettings);
   ReadOne(which, nullptr);
   outer.Pop();
   return 0;

@@ -51,10 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool append = size > 0 && (data[size - 1] & 1) != 0;
   // Refused files are expected: an inner frame takes them without an alert.
   FailureFrame outer;
-  FailureFrame frame;
-  const bool read = frame.Try([&] { ReadBrushFile(list, *reader, append); });
-  if (!read) frame.Catch();
-  frame.Pop();
+  const bool read = IgnoreFailure([&] { ReadBrushFile(list, *reader, append); });
   outer.Pop();
   // A refused file changes nothing; a read one leaves a list within the limit.
   if (!read && list.Count() != 16) std::abort();

@@ -34,9 +34,7 @@ void UseTheTables() {
 }
 
 void TakeDefaults(TPrefsUnit* unit) {
-  FailureFrame defaults;
-  if (!defaults.Try([&] { unit->ReadBlock(nullptr); })) defaults.Catch();
-  defaults.Pop();
+  IgnoreFailure([&] { unit->ReadBlock(nullptr); });
 }
 
 }  // namespace
@@ -74,10 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frame.Pop();
   reader->Free();
   DisposeMemoryHandle(handle);
-  FailureFrame use;
-  use.Try(UseTheTables);
-  use.Catch();
-  use.Pop();
+  IgnoreFailure(UseTheTables);
   if (read) TakeDefaults(unit);
   outer.Pop();
   return 0;

@@ -13,20 +13,12 @@
 
 namespace {
 
-// Runs the body in a frame of its own; a failure ends only the body.
-template <class Body>
-void Guarded(Body&& body) {
-  FailureFrame frame;
-  if (!frame.Try(body)) frame.Catch();
-  frame.Pop();
-}
-
 void ReadBlock(TFileFormat& format, int16_t id) {
   ResourceData data = format.TakeResource(kImageResourceSignature, id);
   if (data == nullptr) return;
   const int32_t length = int32_t(ResourceBytes(data).size());
   StreamReaderHolder reader(NewHandleReadStream(data.get()));
-  Guarded([&] {
+  IgnoreFailure([&] {
     switch (id) {
       case kResolutionResource: ReadResolutionBlock(*reader); break;
       case kChannelNamesResource: ReadChannelNamesBlock(*reader, length, true, 24); break;
@@ -93,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FailureFrame outer;  // not the outermost frame: failures show no alert
     TFileFormat format;
     StreamReaderHolder reader(NewHandleReadStream(handle));
-    Guarded([&] { format.ReadImageResources(*reader, int32_t(size)); });
+    IgnoreFailure([&] { format.ReadImageResources(*reader, int32_t(size)); });
     for (int16_t id : {kResolutionResource, kChannelNamesResource, kChannelDisplayResource, kBorderResource,
                        kPrintFlagsResource, kPrintFlagsAndBleedResource, kGrayRangeResource, kQuickMaskResource,
                        kLayerNamesResource, kCurrentLayerResource, kLayerGroupsResource, kLayerClippingResource,

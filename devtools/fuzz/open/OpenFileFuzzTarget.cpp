@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int name = FuzzChoice(input, kNameCount);
   RenewFuzzFormatRegistry();
   ScratchFile scratch(kNames[name], input);
-  RunCaught([&] { OpenDocumentFile(scratch.ProgramPath()); });
+  IgnoreFailure([&] { OpenDocumentFile(scratch.ProgramPath()); });
   return 0;
 }

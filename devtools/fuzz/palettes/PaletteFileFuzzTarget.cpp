@@ -17,15 +17,12 @@ namespace {
 
 bool ReadTable(MemoryHandle handle, bool riff, PlanarColorTable& table) {
   TStreamReader* reader = NewHandleReadStream(handle);
-  FailureFrame frame;
-  const bool read = frame.Try([&] {
+  const bool read = IgnoreFailure([&] {
     if (riff)
       ReadRIFFPalette(*reader, table);
     else
       ReadRawColorTable(*reader, table);
   });
-  if (!read) frame.Catch();
-  frame.Pop();
   reader->Free();
   return read;
 }
@@ -62,9 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool read = ReadTable(handle, riff, table);
   DisposeMemoryHandle(handle);
   if (read) {
-    FailureFrame use;
-    if (!use.Try([&] { WriteBackAndCompare(riff, table); })) use.Catch();
-    use.Pop();
+    IgnoreFailure([&] { WriteBackAndCompare(riff, table); });
   }
   outer.Pop();
   return 0;

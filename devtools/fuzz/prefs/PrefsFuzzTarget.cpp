@@ -45,10 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (TPrefsUnit* u : {static_cast<TPrefsUnit*>(&gPref), static_cast<TPrefsUnit*>(&gTool),
                         static_cast<TPrefsUnit*>(&gOther)})
     ResetPrefsUnitRunState(u);
-  FailureFrame frame;
-  frame.Try([] { LoadPreferences(); });
-  frame.Catch();
-  frame.Pop();
+  IgnoreFailure([] { LoadPreferences(); });
   std::remove(host.c_str());
   return 0;
 }

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScratchResourceLayer layer(first, second, program);
   if (!layer.Ready()) return 0;
   HWND frame = CreateFuzzWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 80);
-  RunCaught([&] {
+  IgnoreFailure([&] {
     BuildMenuBar(frame);
     for (int16_t id : ids) ReadMenu(id);
   });

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!layer.Ready()) return 0;
   TViewBuilder builder;
   TWindow* window = nullptr;
-  RunCaught([&] {
+  IgnoreFailure([&] {
     window = builder.CreateWindowFromTemplate(kTemplateId, nullptr);
     if (window == nullptr) return;
     window->Open();

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScratchFile file("fuzz.dll", {data, size});
   HMODULE module = LoadLibrary(file.ProgramPath().c_str());
   if (module == nullptr) return 0;
-  RunCaught([&] { Exercise(module, *container); });
+  IgnoreFailure([&] { Exercise(module, *container); });
   ShutDownResourceLayer();
   FreeLibrary(module);
   return 0;

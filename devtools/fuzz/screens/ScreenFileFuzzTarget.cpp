@@ -62,9 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader->Free();
   DisposeMemoryHandle(handle);
   if (read) {
-    FailureFrame use;
-    if (!use.Try([&] { UseTheSet(set); })) use.Catch();
-    use.Pop();
+    IgnoreFailure([&] { UseTheSet(set); });
   }
   outer.Pop();
   return 0;

@@ -53,7 +53,7 @@ void ReadFuzzDocument(TFileFormat& format, FourCharCode type, const std::string&
   file->SetName(path);
   if (file->Open() != 0) return;
   auto* document = new TImageDocument;
-  RunCaught([&] {
+  IgnoreFailure([&] {
     document->Initialize(nullptr, -1);
     format.ReadFile(document, file.get());
     format.AfterRead();

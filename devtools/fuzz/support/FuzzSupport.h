@@ -18,17 +18,6 @@ using FuzzBytes = std::span<const uint8_t>;
 // quietly (message boxes with No, or Cancel, or OK), and a scratch folder.
 void StartFuzzTarget();
 
-// Runs the body in a failure frame that catches whatever it raises (the
-// readers raise on bad input); answers whether it ended normally.
-template <class Body>
-bool RunCaught(Body&& body) {
-  FailureFrame frame;
-  const bool ended = frame.Try(body);
-  if (!ended) frame.Catch();
-  frame.Pop();
-  return ended;
-}
-
 // The parts of an input between the separators "--8<--" (at least one part).
 constexpr char kFuzzPartSeparator[] = "--8<--";
 std::vector<FuzzBytes> SplitFuzzInput(const uint8_t* data, size_t size);
