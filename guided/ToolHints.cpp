@@ -6,10 +6,12 @@
 #include "framework/views/ViewBuilder.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
+#include "guided/GuidedBrushGrid.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidePanels.h"
 #include "colour/PaintColors.h"
+#include "painting/BrushesPanel.h"
 #include "platform/user/Input.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
@@ -120,7 +122,7 @@ TPalettePanel* OpenToolHint(int16_t kind) {
   CloseToolHint();
   // The brushes of the painting tools; the line tool, and every tool while
   // the brushes panel is not there, shows the Options panel of the tool.
-  TPalettePanel* panel = kind == kLineHint ? nullptr : FindPanelByShowCommand(kShowBrushesCommand);
+  TPalettePanel* panel = kind == kLineHint ? nullptr : GetBrushesPanel();
   if (panel == nullptr) panel = GetToolOptionsPanel();
   if (panel == nullptr) return nullptr;
   TVXPalette* window = BuildHintWindow();
@@ -129,6 +131,9 @@ TPalettePanel* OpenToolHint(int16_t kind) {
   gHint = {window, panel, true, lender, {}};
   panel->GetTitle(gHint.lenderTitle);
   SetUpColorButton(panel, kind);
+  // Usable: its thumbnails drawn in full and its cells taking clicks.
+  if (TVXBrushListView* grid = GuideBrushGrid())
+    grid->SetEnabledAndRedraw(true, false);
   ShowHintWindow(window, panel, kind);
   return panel;
 }
