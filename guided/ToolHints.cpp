@@ -74,6 +74,23 @@ void ShowHintWindow(TVXPalette* window, TPalettePanel* panel, int16_t title) {
   window->OpenAndSelect();
   // Titled once shown: the Options panel takes its tool's title as it comes live.
   TitlePanel(panel, title);
+  // Every row of brushes shows: the window grows by what the grid's scroller lacks.
+  if (TVXBrushListView* grid = GuideBrushGrid(); grid != nullptr && grid->GetWindow() == window)
+    if (TView* scroller = grid->GetSuperview()) {
+      const int32_t lack = grid->RowCount() * kBrushCellSize - 1 - scroller->GetSize().v;
+      if (lack > 0) {
+        LongRect outer = window->OuterFrame();
+        outer.bottom += lack;
+        window->SetOuterFrame(outer);
+        for (TView* view : {static_cast<TView*>(panel), scroller}) {
+          LongRect frame = view->GetFrame();
+          if (view == scroller || frame.bottom - frame.top < scroller->GetFrame().bottom + lack) {
+            frame.bottom += lack;
+            view->SetFrame(frame, true);
+          }
+        }
+      }
+    }
   // Placed once the window has taken its panel's size.
   PlaceHintWindow(window);
   window->BringForward();

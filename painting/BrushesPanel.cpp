@@ -62,10 +62,13 @@ void TBrushesPanel::GetBaseSize(ShortPoint& size) {
 }
 
 void TBrushesPanel::Draw(const LongRect& update) {
-  Rgb48Color face;
+  Rgb48Color face, fore;
   GetButtonFaceRGB(face);
+  GetPortForeRGB(fore);
   SetPortForeRGB(face);
   PaintRectWithForeColor(update.ToShortRect());
+  // The views inside draw their text and frames in the colour found.
+  SetPortForeRGB(fore);
 }
 
 void TBrushesPanel::SetupPaletteMenus(bool) {
