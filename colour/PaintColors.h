@@ -51,6 +51,9 @@ struct PaintColorServices {
   // cursor shown over them then.
   std::function<void(const TColorValue& colour, int16_t phase)> routeColorToSamplingDialog;
   std::function<int16_t()> samplingCursorId;
+  // A colour was picked (the eyedropper's or a sampling tool's release): a
+  // colour chooser waiting for one takes it.
+  std::function<void()> commitPendingPickerColor;
 };
 PaintColorServices& GetPaintColorServices();
 

@@ -10,7 +10,10 @@
 #include "guided/GuidedPalettes.h"
 #include "guided/PostedCommands.h"
 #include "shell/Alerts.h"
+#include "tools/HandZoomTools.h"
 #include "tools/Tool.h"
+#include "imagedata/document/ImageDocument.h"
+#include "views/PagePreview.h"
 #include "views/RasterView.h"
 #include "views/palettes/PaletteModule.h"
 
@@ -27,6 +30,14 @@ constexpr int32_t kDeselectCommand = 1016;
 
 bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
 
+// The active photo at the largest zoom that shows it whole on the screen, its
+// centre kept.
+void FitActiveViewOnGuidedScreen() {
+  TRasterView* view = ActiveImageView();
+  if (view == nullptr || view->Document() == nullptr) return;
+  ZoomViewKeepingCenter(view, ZoomFactorToFit(view, view->Document()->BoundsRef().Size(), true), true);
+}
+
 }  // namespace
 
 void MakeDefaultToolCurrent() {
@@ -39,6 +50,7 @@ TActivityPanelHandler::TActivityPanelHandler() {
 }
 
 TActivityPanelHandler::~TActivityPanelHandler() {
+  if (gApplication != nullptr && !gApplication->Quitting() && DocumentOpen()) FitActiveViewOnGuidedScreen();
   TFloatPalette* window = window_;
   window_ = nullptr;
   // At the end of the run the palettes may have gone before the activity.
@@ -149,6 +161,9 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
       // the guided open commands.
       return withoutDocument([] {});
     case 10052:
+      return withDocument([] {
+        if (TImageDocument* photo = GuideDocument()) RunPagePreview(photo);
+      });
     case 10056:
     case 10079: return withDocument([] {});
     case 10053: return withDocument([] { SendMenuCommand(176); });

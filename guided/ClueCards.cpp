@@ -10,8 +10,10 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "framework/views/ViewBuilder.h"
+#include "shell/EditorApplication.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
+#include "views/RasterView.h"
 
 namespace {
 
@@ -74,11 +76,17 @@ void ShowClueCard(int16_t card) {
   }
   if (auto* text = dynamic_cast<TStaticText*>(window->FindSubView(kTextID))) text->SetText(CountedString(tip), false);
   holder.showing_ = true;
+  // Counted as the application's own mouse handling while it runs: the
+  // application is not modal then, so a click on a palette or a document
+  // reaches that window after it closed the card.
+  auto* application = dynamic_cast<TEditorApplication*>(gApplication);
+  if (application != nullptr) application->RaiseModalOverride();
   FailureFrame frame;
   const bool ran = frame.Try([&] {
     window->SetShown(true, true);
     window->RunModalDialog();
   });
+  if (application != nullptr) application->LowerModalOverride();
   holder.showing_ = false;
   if (ran) {
     if (auto* box = dynamic_cast<TCheckBox*>(window->FindSubView(kTurnOffID)); box != nullptr && box->IsChecked())
@@ -87,6 +95,9 @@ void ShowClueCard(int16_t card) {
   holder.window_ = nullptr;
   window->SetFreeOnClose(true);
   window->CloseAndFree();
+  // The photo's window is the active one again.
+  if (TRasterView* view = ActiveImageView())
+    if (TWindow* photo = view->GetWindow()) photo->Select();
   frame.Pop();
 }
 

@@ -2,6 +2,8 @@
 
 #include "colour/PaintColors.h"
 #include "framework/application/Application.h"
+#include "framework/commands/SwapCallbackCommand.h"
+#include "framework/dialogs/TGDialog.h"
 #include "framework/views/ViewBuilder.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int32_t kBelowCaption = 15;
+constexpr CommandNumber kColorSampleCommand = 5053;
 constexpr int32_t kFromRightEdge = 154;
 
 TVXSwatchesPanel* gChooser = nullptr;
@@ -135,4 +138,8 @@ void CommitPendingPickerColor() {
   TColorValue colour;
   GetPickerTargetColor(colour);
   gChooser->Choose(colour);
+  // A dialog in front that waits for a colour too gets the pick as a step of
+  // its own ("Color Sample"). The application carries it: the dialog may be
+  // gone before the step is undone.
+  if (IsDialogSamplingColors()) PostDocumentHelperCommand(kColorSampleCommand, gApplication, nullptr, nullptr);
 }

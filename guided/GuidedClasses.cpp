@@ -3,6 +3,7 @@
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/PlaceholderView.h"
 #include "guided/ClueCards.h"
+#include "guided/GuidedBrushGrid.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidedSwatches.h"
@@ -57,7 +58,7 @@ const GuideClass kGuideClasses[] = {
     {"TVXTemplatesPalette", nullptr},
     {"TVXTemplatesPanel", nullptr},
     {"TVXSelectionPopUp", &Make<TVXSelectionPopUp>},
-    {"TVXBrushListView", nullptr},
+    {"TVXBrushListView", &Make<TVXBrushListView>},
     {"TVXDropShadowDialog", nullptr},
     {"TVXGradientFillDialog", nullptr},
     {"TVXFeatherDialog", nullptr},

@@ -1,16 +1,20 @@
 #include "guided/GuidedStartup.h"
 
+#include "colour/PaintColors.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "guided/ClueCards.h"
+#include "guided/ColorChooser.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuideEngine.h"
+#include "guided/GuidedBrushGrid.h"
 #include "guided/GuideMenuBehavior.h"
 #include "guided/GuidedClasses.h"
 #include "guided/GuidedSelectionModes.h"
 #include "guided/SelectionPopUp.h"
+#include "painting/BrushesPanel.h"
 #include "tools/ToolServices.h"
 #include "views/ViewServices.h"
 #include "shell/FrameFollowers.h"
@@ -20,11 +24,14 @@ void InstallGuidedInterface() {
   if (installed) return;
   installed = true;
   RegisterGuideClasses();
+  // The brushes panel of the guided face: its colour button over the guided grid.
+  SetBrushesPanelTemplate(kGuideBrushesPanel);
   GetClueCardHolder();
   ShortMenusUnit();
   DropShadowSettings();
   GetToolServices().updateGuidedToolButtons = UpdateGuidedToolButtons;
   GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
+  GetPaintColorServices().commitPendingPickerColor = CommitPendingPickerColor;
   auto* shell = new TGuideShell;
   SetGuideShell(shell);
   GetPreferencesServices().initGuidedUnits = [shell] {

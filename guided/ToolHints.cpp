@@ -6,10 +6,12 @@
 #include "framework/views/ViewBuilder.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
+#include "guided/GuidedBrushGrid.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidePanels.h"
 #include "colour/PaintColors.h"
+#include "painting/BrushesPanel.h"
 #include "platform/user/Input.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
@@ -72,6 +74,23 @@ void ShowHintWindow(TVXPalette* window, TPalettePanel* panel, int16_t title) {
   window->OpenAndSelect();
   // Titled once shown: the Options panel takes its tool's title as it comes live.
   TitlePanel(panel, title);
+  // Every row of brushes shows: the window grows by what the grid's scroller lacks.
+  if (TVXBrushListView* grid = GuideBrushGrid(); grid != nullptr && grid->GetWindow() == window)
+    if (TView* scroller = grid->GetSuperview()) {
+      const int32_t lack = grid->RowCount() * kBrushCellSize - 1 - scroller->GetSize().v;
+      if (lack > 0) {
+        LongRect outer = window->OuterFrame();
+        outer.bottom += lack;
+        window->SetOuterFrame(outer);
+        for (TView* view : {static_cast<TView*>(panel), scroller}) {
+          LongRect frame = view->GetFrame();
+          if (view == scroller || frame.bottom - frame.top < scroller->GetFrame().bottom + lack) {
+            frame.bottom += lack;
+            view->SetFrame(frame, true);
+          }
+        }
+      }
+    }
   // Placed once the window has taken its panel's size.
   PlaceHintWindow(window);
   window->BringForward();
@@ -120,7 +139,7 @@ TPalettePanel* OpenToolHint(int16_t kind) {
   CloseToolHint();
   // The brushes of the painting tools; the line tool, and every tool while
   // the brushes panel is not there, shows the Options panel of the tool.
-  TPalettePanel* panel = kind == kLineHint ? nullptr : FindPanelByShowCommand(kShowBrushesCommand);
+  TPalettePanel* panel = kind == kLineHint ? nullptr : GetBrushesPanel();
   if (panel == nullptr) panel = GetToolOptionsPanel();
   if (panel == nullptr) return nullptr;
   TVXPalette* window = BuildHintWindow();
@@ -129,6 +148,9 @@ TPalettePanel* OpenToolHint(int16_t kind) {
   gHint = {window, panel, true, lender, {}};
   panel->GetTitle(gHint.lenderTitle);
   SetUpColorButton(panel, kind);
+  // Usable: its thumbnails drawn in full and its cells taking clicks.
+  if (TVXBrushListView* grid = GuideBrushGrid())
+    grid->SetEnabledAndRedraw(true, false);
   ShowHintWindow(window, panel, kind);
   return panel;
 }

@@ -73,7 +73,15 @@ void TBrushListView::Refit() {
   if (!(frame == GetFrame())) SetFrame(frame, false);
 }
 
-void TBrushListView::Draw(const LongRect& update) {
+void TBrushListView::Draw(const LongRect& update) { DrawCells(update, soft_); }
+
+void TBrushListView::SuperviewFrameChanged(const LongRect& oldFrame, const LongRect& newFrame, bool redraw) {
+  TBufferedSubView::SuperviewFrameChanged(oldFrame, newFrame, redraw);
+  Refit();
+  ForceRedraw();
+}
+
+void TBrushListView::DrawCells(const LongRect& update, bool soft) {
   gGrid = this;
   FillShortRectWithBackColor(update.ToShortRect());
   const TBrushList& list = GetBrushList();
@@ -86,7 +94,7 @@ void TBrushListView::Draw(const LongRect& update) {
     FrameShortRect(frame.ToShortRect());
     SetPortPenPattern(kSolidForePattern);
     const LongRect inside{frame.top + 2, frame.left + 2, frame.bottom - 2, frame.right - 2};
-    if (TBrush* brush = list.BrushAt(position)) brush->DrawThumbnail(inside, soft_);
+    if (TBrush* brush = list.BrushAt(position)) brush->DrawThumbnail(inside, soft);
   }
   // The highlight: a frame two pixels wide around the selected cell.
   if (selected_ >= 0 && selected_ < list.Count()) {

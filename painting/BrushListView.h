@@ -26,6 +26,8 @@ class TBrushListView : public TBufferedSubView {
   void Refit();
 
   void Draw(const LongRect& update) override;
+  // The columns follow the enclosing view's width.
+  void SuperviewFrameChanged(const LongRect& oldFrame, const LongRect& newFrame, bool redraw) override;
   bool HandleMouseDown(LongPoint point, void* event, int32_t extra) override;
   void ApplyCursor(LongPoint point, PortRegion* region) override;
 
@@ -47,6 +49,10 @@ class TBrushListView : public TBufferedSubView {
   int32_t Selected() const { return selected_; }
   bool Pending() const { return pending_; }
   bool SoftThumbnails() const { return soft_; }
+
+ protected:
+  // The cells, the brushes' thumbnails (soft or as outlines) and the highlight.
+  void DrawCells(const LongRect& update, bool soft);
 
  private:
   void Select(int32_t position);

@@ -26,16 +26,7 @@ constexpr int16_t kScrollBarWidth = 15;
 constexpr int16_t kMinimumGridHeight = 63, kMinimumGridWidth = 191;
 
 TBrushesPanel* gPanel = nullptr;
-
-// The grid follows its scroller's width: the columns change with it.
-class TBrushGrid final : public TBrushListView {
- public:
-  void SuperviewFrameChanged(const LongRect& oldFrame, const LongRect& newFrame, bool redraw) override {
-    TBrushListView::SuperviewFrameChanged(oldFrame, newFrame, redraw);
-    Refit();
-    ForceRedraw();
-  }
-};
+int16_t gPanelTemplate = kBrushesPanelTemplate;
 
 }  // namespace
 
@@ -71,10 +62,13 @@ void TBrushesPanel::GetBaseSize(ShortPoint& size) {
 }
 
 void TBrushesPanel::Draw(const LongRect& update) {
-  Rgb48Color face;
+  Rgb48Color face, fore;
   GetButtonFaceRGB(face);
+  GetPortForeRGB(fore);
   SetPortForeRGB(face);
   PaintRectWithForeColor(update.ToShortRect());
+  // The views inside draw their text and frames in the colour found.
+  SetPortForeRGB(fore);
 }
 
 void TBrushesPanel::SetupPaletteMenus(bool) {
@@ -113,12 +107,14 @@ bool TBrushesPanel::DoPaletteCommand(int32_t command) {
 
 TBrushesPanel* GetBrushesPanel() { return gPanel; }
 
+void SetBrushesPanelTemplate(int16_t templateId) { gPanelTemplate = templateId; }
+
 void MakeBrushesPanel() {
   if (gPanel != nullptr) return;
   // Without its template (a program without the resource library) the
   // brushes work on without a palette.
   FailureFrame frame;
-  if (!frame.Try([] { gPanel = static_cast<TBrushesPanel*>(MakePanelFromTemplate(kBrushesPanelTemplate)); }))
+  if (!frame.Try([] { gPanel = static_cast<TBrushesPanel*>(MakePanelFromTemplate(gPanelTemplate)); }))
     frame.Catch(true);
   frame.Pop();
 }
@@ -130,7 +126,7 @@ void FreeBrushesPanel() {
 
 void InstallBrushesPalette() {
   RegisterObjectClass<TBrushesPanel>("TBrushesPanel");
-  RegisterObjectClass<TBrushGrid>("TBrushListView");
+  RegisterObjectClass<TBrushListView>("TBrushListView");
   ToolServices& services = GetToolServices();
   services.updateBrushListView = [](bool) { UpdateBrushListView(); };
   services.updateBrushListViewNow = UpdateBrushListViewNow;

@@ -40,6 +40,9 @@ class TBrushesPanel : public TPalettePanel {
 };
 
 TBrushesPanel* GetBrushesPanel();
+// The view template the panel is built from (1330 unless a face of the
+// program brings its own, with a grid 'list' in a scroller).
+void SetBrushesPanelTemplate(int16_t templateId);
 // Builds the palette (with the 'brus' unit) and lets it go at the end.
 void MakeBrushesPanel();
 void FreeBrushesPanel();

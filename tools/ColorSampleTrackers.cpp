@@ -23,6 +23,10 @@ void SetTargetColor(int16_t target, const TColorValue& colour) {
   if (const auto& set = GetToolServices().setTargetColorView) set(target, colour);
 }
 
+void CommitPickedColor() {
+  if (const auto& commit = GetPaintColorServices().commitPendingPickerColor) commit();
+}
+
 template <typename Tracker>
 void Post(Tracker* tracker, TRasterView* view, const EventRecord& event) {
   {
@@ -58,7 +62,10 @@ TMouseTracker* TEyedropperTracker::TrackMove(MouseSample&, MouseSample&, MouseSa
   return this;
 }
 
-TMouseTracker* TEyedropperTracker::TrackRelease(MouseSample&, MouseSample&) { return nullptr; }
+TMouseTracker* TEyedropperTracker::TrackRelease(MouseSample&, MouseSample&) {
+  CommitPickedColor();
+  return nullptr;
+}
 
 // ---- The point tools ----
 
@@ -85,6 +92,7 @@ TMouseTracker* TColorSampleTracker::TrackMove(MouseSample&, MouseSample&, MouseS
 
 TMouseTracker* TColorSampleTracker::TrackRelease(MouseSample&, MouseSample&) {
   SetTargetColor(target_, GetPaintColor(true));
+  CommitPickedColor();
   return nullptr;
 }
 
@@ -110,9 +118,10 @@ void RouteColorToSamplingDialog(const TColorValue& colour, int16_t phase) {
       SetTargetColor(target, colour);
     else
       SetPaintColor(true, colour, true);
-    return;
+  } else if (phase != 2) {
+    ForwardToCurrentDialog(&colour, phase != 0);
   }
-  if (phase != 2) ForwardToCurrentDialog(&colour, phase != 0);
+  if (phase == 2) CommitPickedColor();
 }
 
 int16_t GetActivePaintToolId() {

@@ -297,7 +297,7 @@ int16_t FitZoomFactor(LongPoint need, LongPoint space) {
   return int16_t(std::clamp<int32_t>(factor, -32768, 32767));
 }
 
-void ZoomToFitRect(TRasterView* view, const LongRect& rect, bool resize, bool stepUp) {
+int16_t ZoomFactorToFit(TRasterView* view, LongPoint need, bool resize) {
   LongPoint space;
   TImageWindow* window = view->ImageWindow();
   TScroller* scroller = view->GetScroller(false);
@@ -311,8 +311,12 @@ void ZoomToFitRect(TRasterView* view, const LongRect& rect, bool resize, bool st
   } else {
     space = view->GetExtent().Size();
   }
-  int16_t factor = std::clamp(FitZoomFactor(rect.Size(), space), view->GetMinZoom(), view->GetMaxZoom());
-  if (factor == -1) factor = 1;
+  const int16_t factor = std::clamp(FitZoomFactor(need, space), view->GetMinZoom(), view->GetMaxZoom());
+  return factor == -1 ? int16_t(1) : factor;
+}
+
+void ZoomToFitRect(TRasterView* view, const LongRect& rect, bool resize, bool stepUp) {
+  int16_t factor = ZoomFactorToFit(view, rect.Size(), resize);
   if (stepUp && view->Zoom() == factor && factor < view->GetMaxZoom()) ++factor;
   ZoomAtImagePoint(view, factor, {(rect.top + rect.bottom) >> 1, (rect.left + rect.right) >> 1}, resize);
 }

@@ -120,6 +120,9 @@ int16_t ZoomClickFactor(int16_t factor, bool out, int16_t smallest);
 void ZoomToolClick(TRasterView* view, LongPoint viewPoint, bool out);
 // The factor that shows `need` (height, width) whole in `space`.
 int16_t FitZoomFactor(LongPoint need, LongPoint space);
+// The factor, within the view's limits, that shows `need` (height, width)
+// whole in the window; with resize, in the largest window the screen allows.
+int16_t ZoomFactorToFit(TRasterView* view, LongPoint need, bool resize);
 // Zooms so that the image rectangle fills the window, centred on it; with
 // stepUp, one step more when the view already has that factor.
 void ZoomToFitRect(TRasterView* view, const LongRect& rect, bool resize, bool stepUp);

@@ -9,6 +9,8 @@
 #include "guided/GuidePanels.h"
 #include "guided/GuidedPalettes.h"
 #include "tests/guided/GuidedScript.h"
+#include "tools/HandZoomTools.h"
+#include "views/RasterView.h"
 #include "views/palettes/PalettePanel.h"
 
 namespace {
@@ -74,6 +76,41 @@ TEST(ActivityStepsTest, TabsAreWalkedOneStepAtATimeAndTheLastTabEndsTheActivity)
     EXPECT_EQ(GetGuideShell()->ShownGuideWindow(), GetGuideShell()->CachedGuideWindow(9994));
   });
   EXPECT_EQ(RunGuided("guided-steps", steps), 0);
+}
+
+TEST(ActivityStepsTest, TheEndOfAnActivityShowsTheWholePhoto) {
+  program_script::AnswerNewImage(1600, 2400);
+  int16_t during = 0, after = 0;
+  LongRect visible, extent;
+  const int result = RunGuided(
+      "guided-activity-end-zoom",
+      {program_script::NewDocument(),
+       [] {
+         TRasterView* view = ActiveImageView();
+         ASSERT_NE(view, nullptr);
+         ZoomViewKeepingCenter(view, 1, false);
+         Perform(9994);
+       },
+       [] { Perform(10008); }, [] { AnswerAlert(); }, [] {},
+       [&] {
+         ASSERT_NE(GetGuideShell()->Activity(), nullptr);
+         during = ActiveImageView()->Zoom();
+         Perform(10200);
+       },
+       [&] {
+         gApplication->ProcessPendingCommands();
+         EXPECT_EQ(GetGuideShell()->Activity(), nullptr);
+         TRasterView* view = ActiveImageView();
+         after = view->Zoom();
+         visible = view->GetVisibleRect();
+         extent = view->GetExtent();
+       }});
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(during, 1);
+  EXPECT_LT(after, -1) << "zoomed out";
+  EXPECT_TRUE(visible.top <= extent.top && visible.left <= extent.left && visible.bottom >= extent.bottom &&
+              visible.right >= extent.right)
+      << "the whole photo shows";
 }
 
 TEST(ActivityStepsTest, MissingSourcesAreHiddenAndTheRestCloseUp) {

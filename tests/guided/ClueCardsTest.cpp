@@ -75,6 +75,7 @@ TEST(ClueCardsTest, ACardShowsOnceAtATimeAndItsBoxTurnsItOff) {
       {[] { ShowClueCard(3); },  // runs modally: the next steps run inside it
        [&] {
          ASSERT_TRUE(holder.Showing());
+         EXPECT_FALSE(gApplication->IsModal()) << "a click elsewhere reaches its window";
          TWindow* card = holder.OpenCard();
          ASSERT_NE(card, nullptr);
          frame = card->GetFrame();

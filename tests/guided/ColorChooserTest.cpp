@@ -5,14 +5,21 @@
 // of a guided palette.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "colour/PaintColors.h"
 #include "guided/ClueCards.h"
 #include "guided/ColorChooser.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuidePanels.h"
+#include "guided/GuidedBrushGrid.h"
+#include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidedSwatches.h"
 #include "guided/ToolHints.h"
+#include "painting/Brush.h"
+#include "painting/BrushList.h"
+#include "painting/BrushesPanel.h"
 #include "platform/user/Input.h"
 #include "tests/guided/GuidedScript.h"
 #include "tools/Tool.h"
@@ -44,6 +51,7 @@ bool SameRgb(const TColorValue& a, const TColorValue& b) {
 
 const TColorValue kRed = TColorValue::RGB8(255, 0, 0);
 const TColorValue kOrange = TColorValue::RGB8(255, 128, 0);
+const TColorValue kGreen = TColorValue::RGB8(0, 160, 0);
 
 TEST(ColorChooserTest, ASwatchClickedIsChosenAndAClickBesideThemChoosesNothing) {
   TColorValue first, second, again;
@@ -142,7 +150,13 @@ TEST(ColorChooserTest, EachPaintingToolOpensItsHintAndHidesTheColourWhereItPaint
   program_script::AnswerNewImage(32, 32);
   const int result = RunGuided(
       "guided-painting-hints",
-      {[] { GetClueCardHolder().AllOff(); }, program_script::NewDocument(), [] { Perform(10003); },
+      {[] {
+         GetClueCardHolder().AllOff();
+         SetPaintColor(true, kGreen, false);
+         ASSERT_NE(GuideBrushGrid(), nullptr);
+         EXPECT_FALSE(GuideBrushGrid()->IsEnabled()) << "no hint yet: the grid is not usable";
+       },
+       program_script::NewDocument(), [] { Perform(10003); },
        [&] {
          for (const Case& c : cases) {
            Perform(c.command);
@@ -154,6 +168,19 @@ TEST(ColorChooserTest, EachPaintingToolOpensItsHintAndHidesTheColourWhereItPaint
            CountedString title;
            hint->GetTitle(title);
            EXPECT_EQ(title.ToString(), c.title);
+           // The brushes panel with its colour button, shown only where the tool paints a colour.
+           EXPECT_EQ(hint, static_cast<TPalettePanel*>(GetBrushesPanel())) << c.title;
+           const bool colours = c.command == 10046;
+           auto* button = dynamic_cast<TVXColorButton*>(hint->FindSubView(FourCC("Btn1")));
+           ASSERT_NE(button, nullptr) << c.title;
+           EXPECT_EQ(button->IsShown(), colours) << c.title;
+           EXPECT_EQ(button->IsEnabled(), colours) << c.title;
+           EXPECT_EQ(hint->FindSubView(FourCC("stat"))->IsShown(), colours) << c.title;
+           if (colours) {
+             EXPECT_TRUE(SameRgb(button->Color(), kGreen));
+           }
+           ASSERT_NE(GuideBrushGrid(), nullptr) << c.title;
+           EXPECT_TRUE(GuideBrushGrid()->IsEnabled()) << "marked usable: " << c.title;
          }
          Perform(10044);
          EXPECT_EQ(GuideHintPanel(), nullptr) << "the crop tool closes the hint";
@@ -161,6 +188,67 @@ TEST(ColorChooserTest, EachPaintingToolOpensItsHintAndHidesTheColourWhereItPaint
          EXPECT_NE(GuideHintPanel(), nullptr) << "the borrowed panel is still there after its hint closed";
        }});
   EXPECT_EQ(result, 0);
+}
+
+TEST(ColorChooserTest, TheBrushHintsGridGivesItsBrushesToThePaintbrushButNotItsLastTwoCells) {
+  program_script::AnswerNewImage(32, 32);
+  int32_t clicked = -1, first = -1, columns = 0, rows = 0;
+  std::vector<bool> takes;
+  const int result = RunGuided(
+      "guided-brush-grid",
+      {[] { GetClueCardHolder().AllOff(); }, program_script::NewDocument(), [] { Perform(10003); },
+       [&] {
+         Perform(10046);
+         TVXBrushListView* grid = GuideBrushGrid();
+         ASSERT_NE(grid, nullptr);
+         TTool* brush = GetToolShortcuts().paintbrush;
+         grid->HandleMouseDown({32 + 16, 3 * 32 + 16}, nullptr, 0);  // row 1, column 3
+         clicked = brush->GetBrushIndex();
+         SelectFirstGuideBrush();
+         first = brush->GetBrushIndex();
+         EXPECT_EQ(grid->Selected(), 0);
+         columns = grid->ColumnCount();
+         rows = grid->RowCount();
+         const auto cell = [&](int32_t index) { return LongPoint{index / columns * 32 + 5, index % columns * 32 + 5}; };
+         takes = {grid->TakesClick(cell(0), 1), grid->TakesClick(cell(columns * rows - 3), 1),
+                  grid->TakesClick(cell(columns * rows - 2), 1), grid->TakesClick(cell(columns * rows - 1), 1),
+                  grid->TakesClick(cell(1), 2)};
+         grid->SetEnabledAndRedraw(false, false);
+         takes.push_back(grid->TakesClick(cell(0), 1));
+         grid->SetEnabledAndRedraw(true, false);
+       }});
+  EXPECT_EQ(result, 0);
+  const int32_t expectedClicked = GetBrushList().BrushAt(columns + 3)->Id();
+  EXPECT_EQ(clicked, expectedClicked);
+  EXPECT_EQ(first, GetBrushList().BrushAt(0)->Id());
+  // The first cell and the third from last take a click; the last two, a
+  // double click and any click on an unusable grid do not.
+  EXPECT_EQ(takes, (std::vector<bool>{true, true, false, false, false, false}));
+}
+
+TEST(ColorChooserTest, AColourPickedWithTheEyedropperWhileTheChooserWaitsIsChosen) {
+  TColorValue chosen;
+  bool wasChosen = false;
+  const int result = RunGuided(
+      "guided-chooser-picked",
+      {[] {
+         GetClueCardHolder().AllOff();
+         InjectMouseMove(kMouseX, kMouseY);
+       },
+       [&] { wasChosen = RunColorChooser(chosen, 1); },
+       [] {
+         ASSERT_NE(OpenColorChooser(), nullptr);
+         // What the eyedropper does as the button goes up over the photo.
+         SetPaintColor(true, kGreen, false);
+         ASSERT_TRUE(GetPaintColorServices().commitPendingPickerColor);
+         GetPaintColorServices().commitPendingPickerColor();
+         InjectMouseMove(kMouseX - 40, kMouseY);  // as the release would, wakes the chooser's loop
+       },
+       [] {},
+       [] { EXPECT_EQ(OpenColorChooser(), nullptr); }});
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(wasChosen);
+  EXPECT_TRUE(SameRgb(chosen, kGreen));
 }
 
 TEST(ColorChooserTest, AGuidedPaletteZoomedOutAndBackReturnsToItsFrame) {

@@ -181,7 +181,7 @@ TEST(GuidedShellTest, MainButtonsOpenTheirGuideWindowsWithTheirBehaviour) {
 }
 
 TEST(GuidedShellTest, CommandsGoToTheActivityFirstThenTheWindowBehaviourThenVxmt) {
-  std::string refusedMain, refusedNT, missingLibrary;
+  std::string refusedMain, refusedNT, refusedNT45, missingLibrary;
   TActivityPanelHandler* first = nullptr;
   const int result = RunGuided(
       "guided-routing",
@@ -224,12 +224,25 @@ TEST(GuidedShellTest, CommandsGoToTheActivityFirstThenTheWindowBehaviourThenVxmt
          if (IsWindowsNT()) {
            EXPECT_EQ(Shell()->Activity(), nullptr) << "refused: nothing started";
          }
+         if (Shell()->Activity() != nullptr) Perform(10200);
+       },
+       [] {
+         gApplication->ProcessPendingCommands();
+         Perform(11045);
+       },
+       [&] { refusedNT45 = AnswerAlert(); },
+       [] {},
+       [] {
+         if (IsWindowsNT()) {
+           EXPECT_EQ(Shell()->Activity(), nullptr) << "11045 refused too";
+         }
        }});
   EXPECT_EQ(result, 0);
   EXPECT_NE(missingLibrary.find("pictures of the activities could not be found"), std::string::npos) << missingLibrary;
   EXPECT_NE(refusedMain.find("Finish this activity first"), std::string::npos) << refusedMain;
   if (IsWindowsNT()) {
     EXPECT_NE(refusedNT.find("not available on this system"), std::string::npos) << refusedNT;
+    EXPECT_NE(refusedNT45.find("not available on this system"), std::string::npos) << refusedNT45;
   }
 }
 

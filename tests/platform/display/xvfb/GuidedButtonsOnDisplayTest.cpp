@@ -258,16 +258,46 @@ TEST_F(GuidedChangeOnDisplay, TheSwatchChosenForBackgroundColorIsWhatTheBrushPai
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-chosen", shot, [&](const PngImage& s) { return swatch(s).right == 0; }))
       << "the chooser stayed (see " << name_ << "-chosen.png)";
 
-  // Tools > Brush (Ctrl+J), then a stroke across the photo.
+  // Tools > Brush (Ctrl+J): the brush hint opens above the photo with its brushes.
+  const PngImage before = shot;
   Tool("key ctrl+j");
   ASSERT_TRUE(Settled("brush", shot));
-  const int y = (photo.top + photo.bottom) / 2;
-  Tool(At(photo.left + 30, y) + " mousedown 1 sleep 0.2 " + At(photo.left + 80, y + 5) + " sleep 0.2 " +
-       At(photo.right - 30, y + 10) + " sleep 0.2 mouseup 1");
+  Box hint{shot.width, shot.height, 0, 0};
+  for (int y = bar_.bottom; y < photo.top - 40; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (PixelAt(shot, x, y) != PixelAt(before, x, y)) {
+        hint.left = std::min(hint.left, x), hint.top = std::min(hint.top, y);
+        hint.right = std::max(hint.right, x + 1), hint.bottom = std::max(hint.bottom, y + 1);
+      }
+  ASSERT_GT(hint.right - hint.left, 190) << "no brush hint (see " << name_ << "-brush.png)";
+  ASSERT_GT(hint.bottom - hint.top, 16 + 32 + 3 * 32) << "not every row of brushes shows (see " << name_
+                                                       << "-brush.png)";
+
+  // A stroke across the photo with the tool's brush, then one with the
+  // largest brush of the hint (the fourth cell of its third row) is wider.
+  const int y = (photo.top + photo.bottom) / 2, middle = (photo.left + photo.right) / 2;
+  auto stroke = [&] {
+    Tool(At(photo.left + 30, y) + " mousedown 1 sleep 0.2 " + At(photo.left + 80, y + 3) + " sleep 0.2 " +
+         At(photo.right - 30, y + 6) + " sleep 0.2 mouseup 1");
+  };
+  auto height = [&](const PngImage& s) {
+    const Box b = OrangeIn(s, middle - 2, photo.top, middle + 3, photo.bottom);
+    return b.right > 0 ? b.bottom - b.top : 0;
+  };
+  stroke();
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-painted", shot, [&](const PngImage& s) {
     const Box b = OrangeIn(s, photo.left, photo.top, photo.right, photo.bottom);
     return b.right - b.left > 60;
   })) << "the brush did not paint in orange (see " << name_ << "-painted.png)";
+  const int thin = height(shot);
+  const int gridLeft = hint.left + 3, gridTop = hint.top + 3 + 16 + 32;
+  Tool(At(gridLeft + 3 * 32 + 16, gridTop + 2 * 32 + 16) + " click 1");
+  ASSERT_TRUE(Settled("largest-brush", shot));
+  stroke();
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-painted-wide", shot, [&](const PngImage& s) {
+    return height(s) > thin + 20;
+  })) << "the brush clicked in the hint did not paint (stroke " << thin << " high; see " << name_
+      << "-painted-wide.png)";
 }
 
 }  // namespace
