@@ -24,6 +24,7 @@ void InstallGuidedInterface() {
   ShortMenusUnit();
   DropShadowSettings();
   GetToolServices().updateGuidedToolButtons = UpdateGuidedToolButtons;
+  GetToolServices().hideOrRestoreFloatingPalettes = HideOrRestoreFloatingPalettes;
   GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
   auto* shell = new TGuideShell;
   SetGuideShell(shell);
