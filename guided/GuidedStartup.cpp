@@ -30,6 +30,7 @@ void InstallGuidedInterface() {
   ShortMenusUnit();
   DropShadowSettings();
   GetToolServices().updateGuidedToolButtons = UpdateGuidedToolButtons;
+  GetToolServices().hideOrRestoreFloatingPalettes = HideOrRestoreFloatingPalettes;
   GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
   GetPaintColorServices().commitPendingPickerColor = CommitPendingPickerColor;
   auto* shell = new TGuideShell;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/application/Application.h"
+#include "imagedata/ChannelMasks.h"
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/PlaneRows.h"
@@ -10,6 +12,8 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/FloatImage.h"
 #include "imagedata/document/LayeredImage.h"
+#include "imagedata/document/SheetOptions.h"
+#include "imagedata/document/ChannelInfo.h"
 #include "platform/gdi/BitmapBits.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ErrorCodes.h"
@@ -107,16 +111,6 @@ std::vector<uint8_t> ReduceToView(TRasterView* view, const LongRect& viewRect, c
   return out;
 }
 
-// Copies the buffer's pixels (view coordinates) onto the window.
-void CopyToWindow(TRasterView* view, TOffscreenBuffer* buffer, const LongRect& viewRect) {
-  if (viewRect.IsEmpty() || !view->FocusDrawing()) return;
-  DrawingPort* window = GetCurrentPort();
-  if (window == nullptr) return;
-  const ShortRect from = viewRect.OffsetBackCopy(buffer->Origin()).ToShortRect();
-  const ShortRect to = viewRect.OffsetBackCopy(view->GetLongOffset()).ToShortRect();
-  TransferPortPixelsRect(buffer->Port(), window, from, to, kTransferCopy, nullptr);
-}
-
 // The bitmap's width in pixels (its rows as GetBitmapBits gives them).
 int32_t BitmapWidth(TOffscreenBuffer* buffer) { return buffer->Port()->pixels->bitmapWidth; }
 
@@ -137,21 +131,105 @@ TOffscreenBuffer* NewScreenBuffer(const LongRect& rect) {
   return NewOffscreenBuffer(rect, 0, GetMainScreenDevice(), false);
 }
 
+// Frees an object however the scope is left.
+class FreeOnExit {
+ public:
+  explicit FreeOnExit(TBaseObject* object) : object_(object) {}
+  ~FreeOnExit() {
+    if (object_ != nullptr) object_->Free();
+  }
+  FreeOnExit(const FreeOnExit&) = delete;
+  FreeOnExit& operator=(const FreeOnExit&) = delete;
+
+ private:
+  TBaseObject* object_;
+};
+
+// Renders the pixels being dragged into the buffer: the float, or the
+// current layer of a layered document, on its own through a view of a
+// document made for the purpose with the source view's zoom and channels;
+// a flat document's own picture when no float is moved.
+void RenderDraggedPixels(TRasterView* source, bool useFloat, TOffscreenBuffer* buffer, std::vector<uint32_t>& pixels) {
+  TImageDocument* document = source->Document();
+  const TLayeredImage* image = document->GetLayeredImage();
+  if (!useFloat && image->HasNoLayers()) {
+    RenderInto(source, buffer, buffer->Bounds(), pixels);
+    return;
+  }
+  ChannelPlanes planes;
+  LongRect bounds;
+  if (useFloat) {
+    image->GetFloat()->GetTargetChannels(planes);
+    bounds = image->GetFloat()->Bounds();
+  } else {
+    image->GetTargetChannels(planes);
+    bounds = image->Bounds();
+  }
+  // The selection mask and the transparency decide where these pixels show.
+  planes[kTransparencySlot] = PlaneRef();
+  ChannelMaskBits target = source->TargetMask(), shown = source->GetShownChannels();
+  for (int16_t c = 0; c < kTransparencySlot; ++c)
+    if (ChannelInMask(c, shown) && !planes[c]) RaiseFailure(kGeneralErr, 0);
+
+  auto* dragDocument = new TImageDocument;
+  FreeOnExit freeDocument(dragDocument);
+  dragDocument->Initialize(nullptr, -1);
+  // Not one of the person's documents.
+  if (gApplication != nullptr) gApplication->RemoveDocument(dragDocument);
+  dragDocument->SetMode(document->Mode());
+  dragDocument->SetDepth(document->Depth());
+  dragDocument->SetChannelCount(document->CountChannels(0));
+  dragDocument->ColorTable() = document->ColorTable();
+  for (int16_t c = document->ColorChannelCount(); c < document->CountChannels(0); ++c)
+    if (const ChannelInfo* info = document->GetChannelInfo(c)) dragDocument->SetChannelInfo(c, *info);
+  LayeredImageRef dragImage;
+  NewLayeredImageFromPlanes(dragImage, dragDocument, planes);
+  dragImage->SetBounds(bounds);
+  dragDocument->SetLayeredImage(dragImage);
+
+  auto* view = new TRasterView;
+  view->SetDocument(dragDocument);  // frees the view when it fails
+  FreeOnExit freeView(view);
+  view->SetZoom(source->Zoom(), true);
+  int16_t alpha = kNoAlphaChannel;
+  view->NormalizeChannelMasks(target, shown, alpha);
+  view->SetChannels(target, shown, alpha, false, false);
+  view->PrepareDisplay(true, false);
+  RenderInto(view, buffer, buffer->Bounds(), pixels);
+}
+
+// The rectangle a less b, in at most four pieces.
+std::vector<LongRect> Subtract(const LongRect& a, const LongRect& b) {
+  if (a.IsEmpty()) return {};
+  const LongRect inner = a.Intersect(b);
+  if (inner.IsEmpty()) return {a};
+  std::vector<LongRect> pieces;
+  auto add = [&](const LongRect& r) {
+    if (!r.IsEmpty()) pieces.push_back(r);
+  };
+  add({a.top, a.left, inner.top, a.right});
+  add({inner.bottom, a.left, a.bottom, a.right});
+  add({inner.top, a.left, inner.bottom, inner.left});
+  add({inner.top, inner.right, inner.bottom, a.right});
+  return pieces;
+}
+
 }  // namespace
 
 MoveFeedback::~MoveFeedback() { Free(); }
 
-int64_t MoveFeedback::ImageBytesNeeded(int64_t draggedPixels, int64_t screenPixels, int16_t depth, bool withMask) {
-  return ((draggedPixels + 2 * screenPixels) * depth + (withMask ? draggedPixels : 0)) >> 3;
+int64_t MoveFeedback::ImageBytesNeeded(int64_t draggedPixels, int64_t screenPixels, int16_t depth, bool withMask,
+                                       int64_t coverPixels) {
+  return ((draggedPixels + 2 * screenPixels) * depth + (withMask ? draggedPixels : 0) + coverPixels) >> 3;
+}
+
+void MoveFeedback::FreeImage() {
+  if (buffers_.work != nullptr) buffers_.work->Free();
+  buffers_ = ImageFeedbackBuffers{};
 }
 
 void MoveFeedback::Free() {
-  if (dragImage_ != nullptr) dragImage_->Free();
-  if (work_ != nullptr) work_->Free();
-  dragImage_ = work_ = nullptr;
-  mask_.clear();
-  dragPixels_.clear();
-  workPixels_.clear();
+  FreeImage();
   outline_.clear();
 }
 
@@ -159,40 +237,102 @@ void MoveFeedback::Begin(TRasterView* view, LongPoint first, bool outlineOnly) {
   Free();
   view_ = view;
   document_ = view->Document();
-  lastDrawn_ = lastUpdate_ = {};
+  lastDrawn_ = {};
   // The limit: the first point plus and minus the view's visible size and
   // 16 pixels, on whole image pixels.
   const LongRect visible = view->GetVisibleRect();
   const int32_t dv = (visible.bottom - visible.top) + 16, dh = (visible.right - visible.left) + 16;
   LongRect limit{first.v - dv, first.h - dh, first.v + dv, first.h + dh};
   limit = view->ImageToViewRect(Grown(view->ViewToImageRect(limit), 1));
-  image_ = !outlineOnly && PrepareImage(first, limit);
+  image_ = !outlineOnly && PrepareImage(limit);
   if (!image_) PrepareOutline(limit);
 }
 
-bool MoveFeedback::PrepareImage(LongPoint, const LongRect& limit) {
+namespace {
+
+// Where the window's pixels must stay over the dragged ones, for every view
+// pixel of the rectangle: under a covering layer's opaque pixels, and
+// outside the float's mask plane.
+std::vector<uint8_t> CoverBits(TRasterView* view, const LongRect& rect, const std::vector<PlaneRef>& covering,
+                               const PlaneRef& floatMask) {
+  std::vector<uint8_t> cover(size_t(Area(rect)), 0);
+  for (const PlaneRef& transparency : covering) {
+    const std::vector<uint8_t> opaque = ReduceToView(view, rect, {&transparency}, {128});
+    for (size_t i = 0; i < cover.size(); ++i) cover[i] |= opaque[i];
+  }
+  if (floatMask) {
+    const std::vector<uint8_t> inside = ReduceToView(view, rect, {&floatMask}, {128});
+    for (size_t i = 0; i < cover.size(); ++i) cover[i] |= uint8_t(inside[i] ^ 1);
+  }
+  return cover;
+}
+
+}  // namespace
+
+bool MoveFeedback::PrepareImage(const LongRect& limit) {
   FailureFrame frame;
   bool ok = false;
   if (!frame.Try([&] {
         const ChannelMaskBits target = view_->TargetMask();
         if (view_->GetShownChannels() != target) return;
         const TLayeredImage* image = document_->GetLayeredImage();
-        if (!document_->IsFlat() && !image->IsLayerVisible(image->GetCurrentLayerIndex())) return;
-        const bool floatHolds = document_->FloatChannelsMatch(target);
+        const bool layered = !document_->IsFlat();
+        const int16_t current = image->GetCurrentLayerIndex();
+        if (layered && !image->IsLayerVisible(current)) return;
+        const bool floatHolds = document_->FloatChannelsMatch(target) && image->HasFloat();
+        // A whole layer moves with the layers linked to it: shown on its own
+        // only when none of those is drawn separately.
+        if (layered && !document_->HasSelection() && TargetsWholeLayer(document_, target)) {
+          if (target != ModeCompositeMask(document_->Mode())) return;
+          for (int16_t i = 0; i < image->CountLayers(); ++i)
+            if (i != current && image->IsInGroup(i, current) && image->GetLayerListFlag(i) == 0) return;
+        }
         const DraggedShape shape = ShapeToDrag(view_, document_, !floatHolds);
         if (shape.area.IsEmpty()) return;
-        dragged_ = view_->ImageToViewRect(shape.area).Intersect(limit);
-        if (dragged_.IsEmpty()) return;
-        viewLimit_ = floatHolds && image->HasFloat() ? view_->ImageToViewRect(image->GetFloat()->Bounds())
-                                                     : view_->ImageToViewRect(document_->BoundsRef());
+        buffers_.dragged = view_->ImageToViewRect(shape.area).Intersect(limit);
+        if (buffers_.dragged.IsEmpty()) return;
+        const PlaneRef floatMask = floatHolds ? image->GetFloat()->LayerMaskPlane() : PlaneRef();
+        viewLimit_ = view_->ImageToViewRect(floatMask ? floatMask->Bounds() : document_->BoundsRef());
         const LongRect visible = view_->GetVisibleRect();
         if (viewLimit_.IsEmpty() || visible.IsEmpty()) return;
+
+        // The opaque layers above the moved pixels hide them.
+        std::vector<PlaneRef> covering;
+        if (layered)
+          for (int16_t i = int16_t(current + 1); i < image->CountLayers(); ++i) {
+            if (!image->IsLayerVisible(i)) continue;
+            SheetOptions options;
+            image->GetLayerOptions(i, options);
+            if (options.blendMode != 0 || options.opacity != 255) continue;
+            const PlaneRef& transparency = image->GetLayerChannelRef(i, kTransparencySlot);
+            if (!transparency) return;  // covers everything: nothing of the drag would show
+            covering.push_back(transparency);
+          }
+        LongRect coverArea;
+        if (!covering.empty() || floatMask) {
+          coverArea = view_->ViewToImageRect(visible);
+          if (floatMask) {
+            coverArea = coverArea.Intersect(floatMask->Bounds());
+            if (coverArea.IsEmpty()) return;
+          } else {
+            LongRect content;
+            for (const PlaneRef& transparency : covering) {
+              LongRect c = coverArea.Intersect(transparency->Bounds());
+              transparency->TrimToContent(c, 0);
+              content = content.IsEmpty() ? c : c.IsEmpty() ? content : content.Union(c);
+            }
+            coverArea = content;
+          }
+          if (!coverArea.IsEmpty()) coverArea = view_->ImageToViewRect(coverArea).Intersect(visible);
+        }
+
         const int64_t screenH = std::min<int64_t>({visible.bottom - visible.top, viewLimit_.bottom - viewLimit_.top,
-                                                  dragged_.bottom - dragged_.top + kScreenMargin});
+                                                  buffers_.dragged.bottom - buffers_.dragged.top + kScreenMargin});
         const int64_t screenW = std::min<int64_t>({visible.right - visible.left, viewLimit_.right - viewLimit_.left,
-                                                  dragged_.right - dragged_.left + kScreenMargin});
+                                                  buffers_.dragged.right - buffers_.dragged.left + kScreenMargin});
         const bool withMask = bool(shape.mask) || bool(shape.transparency);
-        const int64_t need = ImageBytesNeeded(Area(dragged_), screenH * screenW, kScreenDepth, withMask);
+        const int64_t need =
+            ImageBytesNeeded(Area(buffers_.dragged), screenH * screenW, kScreenDepth, withMask, Area(coverArea));
         // The buffers reserve their memory from the store: what it can still
         // give counts as well as the free memory.
         const int64_t available = std::min<int64_t>(VMAvailableBytes(), VMStoreFreeBytes());
@@ -208,17 +348,33 @@ bool MoveFeedback::PrepareImage(LongPoint, const LongRect& limit) {
             planes.push_back(&shape.transparency);
             thresholds.push_back(128);
           }
-          mask_ = ReduceToView(view_, dragged_, planes, thresholds);
+          buffers_.mask = ReduceToView(view_, buffers_.dragged, planes, thresholds);
         }
-        dragImage_ = NewScreenBuffer(dragged_);
-        RenderInto(view_, dragImage_, dragged_, dragPixels_);
-        work_ = NewScreenBuffer(visible);
+        if (!coverArea.IsEmpty()) {
+          buffers_.coverRect = coverArea;
+          buffers_.cover = CoverBits(view_, coverArea, covering, floatMask);
+        }
+        // The dragged pixels, rendered once on their own.
+        {
+          TOffscreenBuffer* drag = NewScreenBuffer(buffers_.dragged);
+          FreeOnExit freeDrag(drag);
+          std::vector<uint32_t> rows;
+          RenderDraggedPixels(view_, floatHolds, drag, rows);
+          const int32_t width = buffers_.dragged.right - buffers_.dragged.left;
+          const int32_t height = buffers_.dragged.bottom - buffers_.dragged.top;
+          const int32_t rowPixels = BitmapWidth(drag);
+          buffers_.drag.resize(size_t(width) * size_t(height));
+          for (int32_t y = 0; y < height; ++y)
+            std::memcpy(&buffers_.drag[size_t(y) * size_t(width)], &rows[size_t(y) * size_t(rowPixels)],
+                        size_t(width) * 4);
+        }
+        buffers_.work = NewScreenBuffer(visible);
         ok = true;
       })) {
     frame.Catch();
   }
   frame.Pop();
-  if (!ok) Free();
+  if (!ok) FreeImage();
   return ok;
 }
 
@@ -267,45 +423,112 @@ void MoveFeedback::Draw(LongPoint offset) {
 }
 
 void MoveFeedback::DrawImage(LongPoint offset) {
-  const LongRect visible = view_->GetVisibleRect();
-  const LongRect moved = dragged_.OffsetCopy(offset);
-  const LongRect update = Grown(moved, kUpdateMargin).Intersect(viewLimit_).Intersect(visible).Intersect(work_->Bounds());
-  // The old drawing goes where the new one does not cover it.
-  const LongRect region = lastUpdate_.IsEmpty() ? update : update.Union(lastUpdate_).Intersect(work_->Bounds());
-  lastUpdate_ = update;
-  lastDrawn_ = moved.Intersect(update);
-  if (region.IsEmpty()) return;
-  ComposeImageStep(view_, work_, workPixels_, dragPixels_, BitmapWidth(dragImage_), mask_, dragged_, offset, region);
-  CopyToWindow(view_, work_, region);
+  if (!view_->FocusDrawing()) return;
+  DrawingPort* window = GetCurrentPort();
+  if (window == nullptr) return;
+  const LongRect limit = viewLimit_.Intersect(view_->GetVisibleRect());
+  lastDrawn_ = DrawImageStep(buffers_, window, view_->GetLongOffset(), limit, offset);
 }
 
-void MoveFeedback::ComposeImageStep(TRasterView* view, TOffscreenBuffer* work, std::vector<uint32_t>& workPixels,
-                                    const std::vector<uint32_t>& dragPixels, int32_t dragWidth,
-                                    const std::vector<uint8_t>& mask, const LongRect& dragged, LongPoint offset,
-                                    const LongRect& region) {
-  // The view's own picture under the feedback, then the dragged pixels
-  // through their mask.
-  RenderInto(view, work, region, workPixels);
-  const LongRect moved = dragged.OffsetCopy(offset);
-  const LongRect shown = moved.Intersect(region);
-  const int32_t width = dragged.right - dragged.left;
-  const int32_t workWidth = BitmapWidth(work);
+LongRect MoveFeedback::DrawImageStep(ImageFeedbackBuffers& b, DrawingPort* window, LongPoint windowOffset,
+                                     const LongRect& limit, LongPoint offset) {
+  TOffscreenBuffer* work = b.work;
   const LongRect& w = work->Bounds();
-  const int32_t count = shown.right - shown.left;
+  const int32_t workWidth = BitmapWidth(work);
+  auto inWindow = [&](const LongRect& r) { return r.OffsetBackCopy(windowOffset).ToShortRect(); };
+  auto inWork = [&](const LongRect& r) { return r.OffsetBackCopy(work->Origin()).ToShortRect(); };
+  auto workRow = [&](int32_t v, int32_t h) { return &b.workPixels[size_t(v - w.top) * size_t(workWidth) + size_t(h - w.left)]; };
+
+  const LongRect moved = b.dragged.OffsetCopy(offset);
+  const LongRect update = Grown(moved, kUpdateMargin).Intersect(limit).Intersect(w);
+  const LongRect old = b.savedRect;
+
+  // The window's pixels not saved before are read.
+  const std::vector<LongRect> fresh = Subtract(update, old);
+  for (const LongRect& r : fresh) TransferPortPixelsRect(window, work->Port(), inWindow(r), inWork(r), kTransferCopy, nullptr);
+  PortPixelRecord* record = work->Port()->pixels;
+  const size_t count = size_t(workWidth) * size_t(record->bitmapHeight);
+  if (b.workPixels.size() != count || !fresh.empty()) {
+    b.workPixels.resize(count);
+    GetBitmapBits(record->bitmap, LONG(count * 4), b.workPixels.data());
+  }
+  // The new saved pixels: kept ones where both areas meet, read ones elsewhere.
+  const int32_t updateWidth = update.right - update.left, oldWidth = old.right - old.left;
+  std::vector<uint32_t> saved(size_t(Area(update)));
+  const LongRect kept = update.Intersect(old);
+  for (int32_t v = update.top; v < update.bottom; ++v) {
+    uint32_t* to = &saved[size_t(v - update.top) * size_t(updateWidth)];
+    std::memcpy(to, workRow(v, update.left), size_t(updateWidth) * 4);
+    if (v >= kept.top && v < kept.bottom && !kept.IsEmpty())
+      std::memcpy(to + (kept.left - update.left),
+                  &b.saved[size_t(v - old.top) * size_t(oldWidth) + size_t(kept.left - old.left)],
+                  size_t(kept.right - kept.left) * 4);
+  }
+  // Where the feedback left, the window gets its pixels back.
+  const std::vector<LongRect> gone = Subtract(old, update);
+  for (const LongRect& r : gone)
+    for (int32_t v = r.top; v < r.bottom; ++v)
+      std::memcpy(workRow(v, r.left), &b.saved[size_t(v - old.top) * size_t(oldWidth) + size_t(r.left - old.left)],
+                  size_t(r.right - r.left) * 4);
+  b.saved = std::move(saved);
+  b.savedRect = update;
+
+  // The saved pixels, the dragged ones through their mask, and the saved
+  // ones again where something covers the dragged pixels.
+  const LongRect shown = moved.Intersect(update);
+  const int32_t dragWidth = b.dragged.right - b.dragged.left;
+  for (int32_t v = update.top; v < update.bottom; ++v)
+    std::memcpy(workRow(v, update.left), &b.saved[size_t(v - update.top) * size_t(updateWidth)],
+                size_t(updateWidth) * 4);
+  const int32_t shownWidth = shown.right - shown.left;
   for (int32_t v = shown.top; v < shown.bottom; ++v) {
-    const size_t dragRow = size_t(v - offset.v - dragged.top), dragColumn = size_t(shown.left - offset.h - dragged.left);
-    const uint32_t* source = &dragPixels[dragRow * size_t(dragWidth) + dragColumn];
-    uint32_t* target = &workPixels[size_t(v - w.top) * size_t(workWidth) + size_t(shown.left - w.left)];
-    if (mask.empty()) {
-      std::memcpy(target, source, size_t(count) * 4);
-      continue;
+    const size_t dragIndex =
+        size_t(v - offset.v - b.dragged.top) * size_t(dragWidth) + size_t(shown.left - offset.h - b.dragged.left);
+    const uint32_t* source = &b.drag[dragIndex];
+    uint32_t* target = workRow(v, shown.left);
+    if (b.mask.empty()) {
+      std::memcpy(target, source, size_t(shownWidth) * 4);
+    } else {
+      const uint8_t* bits = &b.mask[dragIndex];
+      for (int32_t i = 0; i < shownWidth; ++i)
+        if (bits[i] != 0) target[i] = source[i];
     }
-    const uint8_t* bits = &mask[dragRow * size_t(width) + dragColumn];
-    for (int32_t i = 0; i < count; ++i)
+  }
+  const LongRect covered = shown.Intersect(b.coverRect);
+  const int32_t coverWidth = b.coverRect.right - b.coverRect.left;
+  for (int32_t v = covered.top; v < covered.bottom; ++v) {
+    const uint8_t* bits = &b.cover[size_t(v - b.coverRect.top) * size_t(coverWidth) + size_t(covered.left - b.coverRect.left)];
+    const uint32_t* source = &b.saved[size_t(v - update.top) * size_t(updateWidth) + size_t(covered.left - update.left)];
+    uint32_t* target = workRow(v, covered.left);
+    for (int32_t i = 0; i < covered.right - covered.left; ++i)
       if (bits[i] != 0) target[i] = source[i];
   }
+  SetBitmapBits(record->bitmap, DWORD(count * 4), b.workPixels.data());
+  if (!update.IsEmpty())
+    TransferPortPixelsRect(work->Port(), window, inWork(update), inWindow(update), kTransferCopy, nullptr);
+  for (const LongRect& r : gone) TransferPortPixelsRect(work->Port(), window, inWork(r), inWindow(r), kTransferCopy, nullptr);
+  return shown;
+}
+
+void MoveFeedback::RestoreSaved(ImageFeedbackBuffers& b, DrawingPort* window, LongPoint windowOffset) {
+  const LongRect r = b.savedRect;
+  if (r.IsEmpty() || b.work == nullptr || b.workPixels.empty()) {
+    b.savedRect = {};
+    b.saved.clear();
+    return;
+  }
+  TOffscreenBuffer* work = b.work;
+  const LongRect& w = work->Bounds();
+  const int32_t workWidth = BitmapWidth(work), width = r.right - r.left;
+  for (int32_t v = r.top; v < r.bottom; ++v)
+    std::memcpy(&b.workPixels[size_t(v - w.top) * size_t(workWidth) + size_t(r.left - w.left)],
+                &b.saved[size_t(v - r.top) * size_t(width)], size_t(width) * 4);
   PortPixelRecord* record = work->Port()->pixels;
-  SetBitmapBits(record->bitmap, DWORD(workPixels.size() * 4), workPixels.data());
+  SetBitmapBits(record->bitmap, DWORD(b.workPixels.size() * 4), b.workPixels.data());
+  TransferPortPixelsRect(work->Port(), window, r.OffsetBackCopy(work->Origin()).ToShortRect(),
+                         r.OffsetBackCopy(windowOffset).ToShortRect(), kTransferCopy, nullptr);
+  b.savedRect = {};
+  b.saved.clear();
 }
 
 void MoveFeedback::XorOutline(LongPoint offset) {
@@ -356,11 +579,24 @@ void MoveFeedback::DrawOutline(LongPoint offset) {
 }
 
 void MoveFeedback::Erase() {
-  if (view_ == nullptr || lastDrawn_.IsEmpty()) return;
+  if (view_ == nullptr) return;
   if (image_) {
-    view_->AddDirtyRect(lastUpdate_);
-  } else {
+    if (view_->FocusDrawing())
+      if (DrawingPort* window = GetCurrentPort(); window != nullptr)
+        RestoreSaved(buffers_, window, view_->GetLongOffset());
+    if (!lastDrawn_.IsEmpty()) view_->AddDirtyRect(lastDrawn_);
+  } else if (!lastDrawn_.IsEmpty()) {
     XorOutline(lastOffset_);
   }
-  lastDrawn_ = lastUpdate_ = {};
+  lastDrawn_ = {};
+}
+
+void MoveFeedback::Scrolled() {
+  if (!image_ || view_ == nullptr) return;
+  buffers_.savedRect = {};
+  buffers_.saved.clear();
+  buffers_.workPixels.clear();
+  if (buffers_.work != nullptr) buffers_.work->Free();
+  buffers_.work = nullptr;
+  buffers_.work = NewScreenBuffer(view_->GetVisibleRect());
 }

@@ -1,11 +1,13 @@
 #pragma once
 // What a move drag shows while it follows the pointer: the dragged pixels
-// themselves (image feedback: rendered once, then at every step composed
-// over the view's own picture and copied to the window), or, for outline
-// moves, unsuitable views and too little memory, the inverted outline of
-// the selection or of the layer's content, or a plain rectangle frame.
-// Everything is drawn straight into the window and taken away by a redraw
-// (image) or by inverting again (outline).
+// themselves (image feedback: the float or the layer being moved rendered
+// once on its own, then at every step composed over a saved copy of the
+// window's pixels, under the opaque layers above it, and copied to the
+// window), or, for outline moves, unsuitable views and too little memory,
+// the inverted outline of the selection or of the layer's content, or a
+// plain rectangle frame. Everything is drawn straight into the window and
+// taken away by restoring the saved pixels (image) or by inverting again
+// (outline).
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +16,26 @@
 class TImageDocument;
 class TOffscreenBuffer;
 class TRasterView;
+struct DrawingPort;
+
+// The buffers of image feedback, one value a view pixel, rows of each
+// rectangle's width (view coordinates).
+struct ImageFeedbackBuffers {
+  // The dragged pixels, unmoved, and where they show (empty: everywhere).
+  LongRect dragged;
+  std::vector<uint32_t> drag;
+  std::vector<uint8_t> mask;
+  // Where the window's own pixels stay over the dragged ones: under opaque
+  // layers above, outside the float's mask (empty: nowhere).
+  LongRect coverRect;
+  std::vector<uint8_t> cover;
+  // The window's pixels under the feedback as it last drew.
+  LongRect savedRect;
+  std::vector<uint32_t> saved;
+  // Where the composition happens (the screen area), and its pixels.
+  TOffscreenBuffer* work = nullptr;
+  std::vector<uint32_t> workPixels;
+};
 
 class MoveFeedback {
  public:
@@ -30,35 +52,40 @@ class MoveFeedback {
   void Draw(LongPoint offset);
   // Takes what was drawn off the window.
   void Erase();
+  // The view scrolled under the feedback (it was erased before): the
+  // buffers follow the new visible area.
+  void Scrolled();
   void Free();
 
   bool ImageFeedback() const { return image_; }
   // The dragged area in view coordinates, unmoved.
-  const LongRect& DraggedRect() const { return dragged_; }
+  const LongRect& DraggedRect() const { return image_ ? buffers_.dragged : dragged_; }
   // What the feedback last covered (view coordinates); empty when nothing.
   const LongRect& LastDrawnRect() const { return lastDrawn_; }
 
-  // The bytes image feedback needs for a dragged area and a screen area
-  // (pixels), at a depth, with or without the selection mask.
-  static int64_t ImageBytesNeeded(int64_t draggedPixels, int64_t screenPixels, int16_t depth, bool withMask);
-  // One step of image feedback short of the window: the view's picture of
-  // the region (view coordinates) rendered into the work buffer, and the
-  // dragged image (rendered at the dragged rectangle) moved by the offset
-  // over it through the mask (one byte a pixel of the dragged rectangle;
-  // empty: all of it).
-  // The pixels are the buffers' rows (dragWidth pixels a row of the dragged
-  // image); the work buffer's are read into workPixels and written back.
-  static void ComposeImageStep(TRasterView* view, TOffscreenBuffer* work, std::vector<uint32_t>& workPixels,
-                               const std::vector<uint32_t>& dragPixels, int32_t dragWidth,
-                               const std::vector<uint8_t>& mask, const LongRect& dragged, LongPoint offset,
-                               const LongRect& region);
+  // The bytes image feedback needs for a dragged area, a screen area and a
+  // cover area (pixels), at a depth, with or without the selection mask.
+  static int64_t ImageBytesNeeded(int64_t draggedPixels, int64_t screenPixels, int16_t depth, bool withMask,
+                                  int64_t coverPixels = 0);
+  // One step of image feedback: the saved pixels brought up to the update
+  // area around the dragged pixels moved by the offset (read from the
+  // window where not saved before, given back to the window where the
+  // feedback left), the dragged pixels composed over them and the result
+  // copied to the window. windowOffset turns view coordinates into the
+  // window port's; limit bounds the update area. Answers what the dragged
+  // pixels now cover.
+  static LongRect DrawImageStep(ImageFeedbackBuffers& buffers, DrawingPort* window, LongPoint windowOffset,
+                                const LongRect& limit, LongPoint offset);
+  // Gives the saved pixels back to the window and forgets them.
+  static void RestoreSaved(ImageFeedbackBuffers& buffers, DrawingPort* window, LongPoint windowOffset);
 
  private:
-  bool PrepareImage(LongPoint first, const LongRect& limit);
+  bool PrepareImage(const LongRect& limit);
   void PrepareOutline(const LongRect& limit);
   void DrawImage(LongPoint offset);
   void DrawOutline(LongPoint offset);
   void XorOutline(LongPoint offset);
+  void FreeImage();
 
   TRasterView* view_ = nullptr;
   TImageDocument* document_ = nullptr;
@@ -66,15 +93,8 @@ class MoveFeedback {
   LongRect dragged_;
   LongRect viewLimit_;
   LongRect lastDrawn_;
-  LongRect lastUpdate_;
   LongPoint lastOffset_;
-  // Image feedback: one byte a view pixel of the dragged area, 1 where the
-  // dragged pixels show (none: all of them).
-  std::vector<uint8_t> mask_;
-  TOffscreenBuffer* dragImage_ = nullptr;
-  TOffscreenBuffer* work_ = nullptr;
-  std::vector<uint32_t> dragPixels_;
-  std::vector<uint32_t> workPixels_;
+  ImageFeedbackBuffers buffers_;
   // Outline feedback: a 1-bit picture of the dragged area (none: a frame).
   std::vector<uint8_t> outline_;
   uint16_t outlineRowBytes_ = 0;

@@ -2,6 +2,7 @@
 
 #include "framework/application/Application.h"
 #include "framework/commands/EventRecord.h"
+#include "framework/views/Scroller.h"
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/LayerDrag.h"
 #include "imagedata/commands/SelectionCommands.h"
@@ -14,11 +15,14 @@
 #include "tools/ToolServices.h"
 #include "tools/ToolTargets.h"
 #include "views/ImageWindow.h"
+#include "views/InfoReadouts.h"
 #include "views/RasterView.h"
 
 namespace {
 
 constexpr uint16_t kOperationNames = 1001;
+// Pixels of the view kept in sight when a drag scrolls it.
+constexpr int16_t kDragRevealMargin = 16;
 
 bool LayerMoveToolSelected() {
   TTool* layerMove = GetToolShortcuts().layerMove;
@@ -38,6 +42,24 @@ void TMoveTracker::Start(TRasterView* view, const EventRecord& event, bool outli
   floatHoldsTarget_ = document_->FloatChannelsMatch(ViewTargetMask(view, document_));
   if (floatHoldsTarget_ || duplicate || outlineOnly || LayerMoveToolSelected()) hysteresis = {1, 1};
   failureMessage = MakeMessage(kOperationNames, outlineOnly ? 10 : duplicate ? 8 : 7);
+  // A drag keeps a margin of the view in sight as it scrolls.
+  TScroller* scroller = view->GetScroller(false);
+  if (scroller != nullptr && scroller->GetClassID() == kImageScrollerClassID) {
+    revealing_ = static_cast<TImageScroller*>(scroller);
+    revealing_->SetRevealMargin(kDragRevealMargin);
+  }
+}
+
+TMoveTracker::~TMoveTracker() {
+  if (revealing_ != nullptr) revealing_->SetRevealMargin(0);
+  ShowPalettes(true);
+}
+
+void TMoveTracker::ShowPalettes(bool shown) {
+  if (palettesHidden_ != shown) return;
+  const auto& hideOrRestore = GetToolServices().hideOrRestoreFloatingPalettes;
+  if (hideOrRestore) hideOrRestore(shown);
+  palettesHidden_ = !shown;
 }
 
 void TMoveTracker::ClampToLimits(MouseSample& s) {
@@ -60,6 +82,8 @@ void TMoveTracker::BeginFeedback(MouseSample& a) {
 }
 
 void TMoveTracker::ShowFeedback(MouseSample& a, MouseSample& s) {
+  // The palettes leave the screen to the dragged pixels until the release.
+  ShowPalettes(false);
   // The feedback follows the pointer from the first step of the drag on.
   MoveFeedbackTo(a, s);
   DragSelectionOut(this, a, s);
@@ -77,17 +101,42 @@ void TMoveTracker::DragStep(MouseSample& a, MouseSample& current) {
   next.InitHover(view_);
   next.pressure = 255;
   next.isCurrent = 1;
-  bool moved = false;
-  ConstrainMove(a, current, next, moved);
+  LongPoint scroll;
   if (!IsOutsideOwnView(next.screenPoint)) {
     SetToolCursor(LayerMoveToolSelected() ? 1043 : 1004);
     if (TImageWindow* window = view_->ImageWindow()) window->UpdateInfoAtMouse(true);
+    if (autoscroll) scroll = AutoscrollFor(next);
+  }
+  bool moved = false;
+  ConstrainMove(a, current, next, moved);
+  if (scroll != LongPoint{}) {
+    // The feedback comes off before the window's pixels move, and is drawn
+    // again over the scrolled picture.
+    feedback_.Erase();
+    view_->GetScroller(false)->ScrollBy(scroll, true);
+    view_->UpdateNow();
+    view_->FocusDrawing();
+    feedback_.Scrolled();
+    moved = true;
   }
   if (moved) {
     hasMoved = 1;
     MoveFeedbackTo(a, next);
   }
+  if (hasMoved) UpdateInfoWhileTracking(view_, next.viewPoint, next.viewPoint.Subtract(a.viewPoint), false);
   current = next;
+}
+
+LongPoint TMoveTracker::AutoscrollFor(MouseSample& s) {
+  TScroller* scroller = view_->GetScroller(false);
+  if (scroller == nullptr) return {};
+  LongPoint amount;
+  scroller->AutoScrollDelta(scroller->RootToLocalPoint(view_->LocalToRootPoint(s.viewPoint)), amount);
+  if (amount != LongPoint{}) {
+    s.viewPoint = s.viewPoint.Add(amount);
+    s.ComputeImagePoint();
+  }
+  return amount;
 }
 
 void TMoveTracker::EndFeedback() {
@@ -136,6 +185,7 @@ bool TMoveTracker::DropOnOtherWindow(MouseSample& a, MouseSample& last) {
 }
 
 TMouseTracker* TMoveTracker::TrackRelease(MouseSample& a, MouseSample& last) {
+  ShowPalettes(true);
   outlineState = 0;
   if (previousDropWindow != nullptr && CanDropOnView(view_, previousDropWindow->RasterView()))
     previousDropWindow->SetDropHighlight(false);

@@ -10,10 +10,13 @@
 #include "tools/MoveFeedback.h"
 
 struct EventRecord;
+class TImageScroller;
 
 class TMoveTracker : public TDragTracker {
  public:
   TMoveTracker() = default;
+  // Gives the image scroller its usual reveal margin back.
+  ~TMoveTracker() override;
   void Start(TRasterView* view, const EventRecord& event, bool outlineOnly, bool duplicate);
 
   void ClampToLimits(MouseSample& s) override;
@@ -37,12 +40,17 @@ class TMoveTracker : public TDragTracker {
 
  private:
   void MoveFeedbackTo(MouseSample& a, MouseSample& s);
+  void ShowPalettes(bool shown);
+  // Scrolls the view when the sample is past its edge; answers the amount.
+  LongPoint AutoscrollFor(MouseSample& s);
   bool DropOnOtherWindow(MouseSample& a, MouseSample& last);
 
   bool outlineOnly_ = false;
   bool duplicate_ = false;
   bool hasSelection_ = false;
   bool floatHoldsTarget_ = false;
+  bool palettesHidden_ = false;
+  TImageScroller* revealing_ = nullptr;
   MoveFeedback feedback_;
 };
 

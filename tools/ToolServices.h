@@ -102,6 +102,9 @@ struct ToolServices {
   // Whether drags scroll the view when the pointer leaves it: the current
   // activity panel's answer (yes when none runs).
   std::function<bool()> askActivityTrackingFlag;
+  // Hides the floating palettes that are shown (false), or shows again the
+  // ones it hid (true): a move drag keeps the screen clear.
+  std::function<void(bool restore)> hideOrRestoreFloatingPalettes;
 };
 
 ToolServices& GetToolServices();

@@ -602,3 +602,12 @@ LongPoint TImageScroller::RevealDistance(LongPoint p) const {
   }
   return distance;
 }
+
+void TImageScroller::AutoScrollDelta(LongPoint point, LongPoint& delta) {
+  delta = RevealDistance(point);
+  // Never further than the scroller can go, so that a drag at the edge of
+  // the range does not take the pointer for scrolled.
+  const LongPoint offset = GetScrollOffset(), limit = ScrollLimit();
+  delta.v = std::clamp(delta.v, -offset.v, std::max(0, limit.v - offset.v));
+  delta.h = std::clamp(delta.h, -offset.h, std::max(0, limit.h - offset.h));
+}

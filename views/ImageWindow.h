@@ -129,6 +129,8 @@ class TImageScroller : public TLeadScroller {
   void ScrollToPointOnce(LongPoint point, bool redraw);
   // The distance to scroll so that a point stays in view during a drag.
   LongPoint RevealDistance(LongPoint point) const;
+  // A drag scrolls by the reveal distance, within the scroll range.
+  void AutoScrollDelta(LongPoint point, LongPoint& delta) override;
   int16_t RevealMargin() const { return revealMargin_; }
   void SetRevealMargin(int16_t margin) { revealMargin_ = margin; }
   bool NoErase() const { return noErase_; }

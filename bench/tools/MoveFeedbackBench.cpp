@@ -1,11 +1,14 @@
 // The move tool's image feedback while a 2000 x 2000 selection of a
 // 12-megapixel photo (4000 x 3000) is dragged at 1:1 across a 1920 x 1080
-// window: each step renders the view's picture under the feedback and
-// composes the dragged pixels over it through the selection's mask, the
-// work of one pointer step before the copy to the window. Reported in
-// steps (frames) per second, processor time of this thread; the aim is 60.
+// window: each step brings the saved copy of the window's pixels up to the
+// area around the dragged pixels (reading only what was not saved, giving
+// back what the feedback left), composes the dragged pixels over it through
+// the selection's mask and copies the result to the window, the work of one
+// pointer step. Reported in steps (frames) per second, processor time of
+// this thread; the aim is 60.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -29,10 +32,8 @@ constexpr int32_t kSide = 2000;
 struct Scene {
   TImageDocument* document = nullptr;
   TRasterView* view = nullptr;
-  TOffscreenBuffer* dragImage = nullptr;
-  TOffscreenBuffer* work = nullptr;
-  std::vector<uint32_t> dragPixels, workPixels;
-  std::vector<uint8_t> mask;
+  DrawingPort* window = nullptr;
+  ImageFeedbackBuffers buffers;
   LongRect dragged{200, 300, 200 + kSide, 300 + kSide};
   bool ready = false;
 
@@ -58,7 +59,13 @@ struct Scene {
       view->SetDocument(document);
       view->SetZoom(1, false);
       view->PrepareDisplay(true, false);
+      // The window shows the view's picture.
+      window = NewBenchmarkWindow(kWindowHeight, kWindowWidth);
+      if (window == nullptr) RaiseFailure(kMemFullErr, 0);
+      view->RenderImageRect({0, 0, kWindowHeight, kWindowWidth}, window->pixels, {0, 0});
       // An elliptical selection's mask over the dragged square.
+      std::vector<uint8_t>& mask = buffers.mask;
+      buffers.dragged = dragged;
       mask.assign(size_t(kSide) * kSide, 0);
       const double r = kSide / 2.0;
       for (int32_t y = 0; y < kSide; ++y)
@@ -67,13 +74,17 @@ struct Scene {
           mask[size_t(y) * kSide + size_t(x)] = dx * dx + dy * dy <= 1 ? 1 : 0;
         }
       // The dragged pixels as the feedback renders them once.
-      dragImage = NewOffscreenBuffer(dragged, 0, GetMainScreenDevice(), false);
+      TOffscreenBuffer* dragImage = NewOffscreenBuffer(dragged, 0, GetMainScreenDevice(), false);
       PortPixelRecord* pixels = dragImage->Lock();
       view->RenderImageRect(dragged.OffsetBackCopy(dragImage->Origin()), pixels, dragImage->Origin());
       dragImage->Unlock();
-      dragPixels.resize(size_t(pixels->bitmapWidth) * size_t(pixels->bitmapHeight));
-      GetBitmapBits(pixels->bitmap, LONG(dragPixels.size() * 4), dragPixels.data());
-      work = NewOffscreenBuffer({0, 0, kWindowHeight, kWindowWidth}, 0, GetMainScreenDevice(), false);
+      std::vector<uint32_t> drawn(size_t(pixels->bitmapWidth) * size_t(pixels->bitmapHeight));
+      GetBitmapBits(pixels->bitmap, LONG(drawn.size() * 4), drawn.data());
+      buffers.drag.resize(size_t(kSide) * kSide);
+      for (int32_t y = 0; y < kSide; ++y)
+        std::copy_n(&drawn[size_t(y) * size_t(pixels->bitmapWidth)], kSide, &buffers.drag[size_t(y) * kSide]);
+      dragImage->Free();
+      buffers.work = NewOffscreenBuffer({0, 0, kWindowHeight, kWindowWidth}, 0, GetMainScreenDevice(), false);
     });
     frame.Catch();
     frame.Pop();
@@ -93,23 +104,14 @@ void BM_MoveFeedbackStep(benchmark::State& state) {
   }
   const LongRect window{0, 0, kWindowHeight, kWindowWidth};
   LongPoint offset{0, 0};
-  LongRect last;
   bool failed = false;
   for (auto _ : state) {
     // The pointer moves a few pixels a step, back and forth.
     offset = {(offset.v + 3) % 120, (offset.h + 4) % 160};
-    const LongRect moved = scene.dragged.OffsetCopy(offset);
-    const LongRect update =
-        LongRect{moved.top - 32, moved.left - 32, moved.bottom + 32, moved.right + 32}.Intersect(window);
-    const LongRect region = last.IsEmpty() ? update : update.Union(last).Intersect(window);
-    last = update;
     const double start = ThreadSeconds();
     FailureFrame frame;
-    failed = !frame.Try([&] {
-      MoveFeedback::ComposeImageStep(scene.view, scene.work, scene.workPixels, scene.dragPixels,
-                                     scene.dragImage->Port()->pixels->bitmapWidth, scene.mask, scene.dragged, offset,
-                                     region);
-    }) || failed;
+    failed = !frame.Try([&] { MoveFeedback::DrawImageStep(scene.buffers, scene.window, {0, 0}, window, offset); }) ||
+             failed;
     frame.Catch();
     frame.Pop();
     state.SetIterationTime(ThreadSeconds() - start);

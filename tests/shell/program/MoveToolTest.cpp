@@ -12,16 +12,22 @@
 #include "framework/application/Application.h"
 #include "framework/commands/Command.h"
 #include "imagedata/MemoryBudget.h"
+#include "imagedata/PlaneRows.h"
+#include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerDrag.h"
+#include "imagedata/document/LayeredImage.h"
 #include "platform/user/OleDragDrop.h"
 #include "platform/user/Input.h"
 #include "shell/CommandEntry.h"
+#include "tests/shell/program/LayersScript.h"
 #include "tests/shell/program/ProgramScript.h"
 #include "tools/MouseTracker.h"
 #include "tools/MoveCommand.h"
 #include "tools/MoveTool.h"
 #include "tools/MoveTracker.h"
 #include "tools/Tool.h"
+#include "tools/ToolServices.h"
+#include "views/ImageWindow.h"
 
 namespace {
 
@@ -29,6 +35,7 @@ using namespace program_script;
 
 constexpr int32_t kHeight = 120, kWidth = 160;
 constexpr CommandNumber kUndo = 101;
+constexpr int32_t kNewLayerCommand = 1099;
 
 using Action = std::function<void(POINT at)>;
 
@@ -273,6 +280,99 @@ TEST(MoveToolTest, TheDragShowsThePixelsOrShortOfMemoryTheOutline) {
   EXPECT_EQ(RunScript("move-feedback", steps), 0);
   EXPECT_EQ(plenty.atOffset, plenty.expected);
   EXPECT_NE(scarce.atOffset, scarce.expected);
+}
+
+// The pixels of a layer under an opaque block of the layer above: the drag
+// shows the moved layer's own pixels (not the block that covered them at
+// their old place), and the block still over them where they pass under it.
+TEST(MoveToolTest, TheDragShowsOnlyTheMovedLayerAndTheOpaqueLayerAboveCoversIt) {
+  const LongRect block{30, 40, 45, 70};
+  const uint32_t red = Rgb(255, 0, 0);
+  uint32_t leftBlock = 0, underBlock = 0;
+  std::vector<Step> steps{NewPatternDocument(), [] { FillPattern(FirstDocument()); }};
+  layers_script::ChooseWithAlt(steps, kNewLayerCommand, [] {});
+  steps.push_back([&] {
+    TImageDocument* document = FirstDocument();
+    TLayeredImage* image = document->GetLayeredImage();
+    ASSERT_EQ(layers_script::Layers(document), 2);
+    // An opaque red block on the upper layer, clear elsewhere.
+    ChannelPlanes planes;
+    image->GetLayerChannels(1, planes);
+    const int32_t width = block.right - block.left;
+    std::vector<uint8_t> rows(size_t(width) * size_t(block.bottom - block.top));
+    for (const int16_t c : {int16_t(0), int16_t(1), int16_t(2), kTransparencySlot}) {
+      std::fill(rows.begin(), rows.end(), c == 1 || c == 2 ? 0 : 255);
+      ASSERT_TRUE(planes[c]);
+      CopyPlaneRowsIn(*planes[c], block, rows.data(), width);
+    }
+    image->InvalidateComposite();
+    PostSelectLayerCommand(FirstView(), 0, false);
+    ProcessPendingCommands();
+    document->InvalidateAllChannels(false);
+    DrawAtIdle();
+    ASSERT_EQ(image->GetCurrentLayerIndex(), 0);
+    Select({10, 20, 40, 60});
+    Track(FirstView(), 20, 30, {},
+          {MoveTo(21, 31), MoveTo(35, 50), MoveTo(50, 70), [&](POINT at) {
+             // (35, 45) sat under the block; moved by (+30, +40) it is clear of it.
+             leftBlock = ScreenPixel(at.x + 85, at.y + 65);
+             // (12, 25) moved to (42, 65) passes under the block.
+             underBlock = ScreenPixel(at.x + 65, at.y + 42);
+             SaveScreen("move-feedback-covered");
+           }});
+  });
+  EXPECT_EQ(RunScript("move-feedback-layers", steps), 0);
+  EXPECT_EQ(leftBlock, PatternPixel(35, 45));
+  EXPECT_EQ(underBlock, red);
+}
+
+// A drag past the window's edge scrolls the view with a margin of it kept in
+// sight, the floating palettes are asked to stay out of the way until the
+// release, and the pixels land where the pointer took them in the scrolled
+// view.
+TEST(MoveToolTest, ADragPastTheWindowsEdgeScrollsWithThePalettesHidden) {
+  // The guided interface hides and restores the palettes; here the calls
+  // are recorded: false hides, true restores.
+  std::vector<bool> paletteCalls;
+  size_t callsDuring = 0;
+  int16_t marginDuring = 0, marginAfter = -1;
+  LongPoint scrolled;
+  LongRect moved;
+  int32_t expectedTop = 0;
+  std::vector<Step> steps{NewPatternDocument(), [&] {
+    DrawAtIdle();
+    TRasterView* view = FirstView();
+    FillPattern(FirstDocument());
+    view->SetZoom(8, true);
+    DrawAtIdle(3);
+    Select({10, 20, 40, 60});
+    auto* scroller = static_cast<TImageScroller*>(view->GetScroller(false));
+    ASSERT_EQ(scroller->GetClassID(), kImageScrollerClassID);
+    // Into the horizontal scroll bar, under the view's visible part.
+    const LongRect visible = view->GetVisibleRect();
+    const int32_t below = visible.bottom - visible.top + 5;
+    auto look = [&](POINT) {
+      callsDuring = paletteCalls.size();
+      marginDuring = scroller->RevealMargin();
+    };
+    GetToolServices().hideOrRestoreFloatingPalettes = [&](bool restore) { paletteCalls.push_back(restore); };
+    Track(view, 160, 240, {},
+          {MoveTo(161, 241), MoveTo(below / 2, 240), MoveTo(below, 240), MoveTo(below, 240), look,
+           MoveTo(below, 241)});
+    GetToolServices().hideOrRestoreFloatingPalettes = nullptr;
+    scrolled = scroller->GetScrollOffset();
+    marginAfter = scroller->RevealMargin();
+    moved = SelectionRect(FirstDocument());
+    // The pointer ends over the scroll bar; the view under it scrolled.
+    expectedTop = 10 + (below + scrolled.v - 160) / 8;
+  }};
+  EXPECT_EQ(RunScript("move-autoscroll", steps), 0);
+  EXPECT_GT(scrolled.v, 0);
+  EXPECT_EQ(marginDuring, 16);
+  EXPECT_EQ(marginAfter, 0);
+  EXPECT_EQ(callsDuring, 1u);
+  EXPECT_EQ(paletteCalls, (std::vector<bool>{false, true}));
+  EXPECT_NEAR(moved.top, expectedTop, 1);
 }
 
 TEST(MoveToolTest, EscapeEndsADragOutAndTheNextOneStartsCleanly) {

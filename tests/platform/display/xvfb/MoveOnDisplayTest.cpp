@@ -1,107 +1,105 @@
-// Moving pixels as a person does it on the display: a photo opened from the
-// command line, Select > All, the selected pixels dragged with the pointer
-// by (+20, +30), two presses of the right arrow key, an Alt+Ctrl drag that
-// moves only the outline, then File > Save As in the native format: the
-// document tool reads the saved file with the pixels where the screen
-// showed them and white where they came from.
+// Moving pixels as a person does it in the guided face: a photo brought into
+// the Change window, Select > All, the MOVE button, the selected pixels
+// dragged with the pointer by (+20, +30) (shown moved while the button is
+// still down), Undo, two presses of the right arrow key, an Alt+Ctrl drag
+// that moves only the outline, then File > Save As in the native format:
+// the document tool reads the saved file with the pixels where the screen
+// showed them.
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/platform/display/xvfb/ProgramOnDisplay.h"
+#include "tests/platform/display/xvfb/GuidedChangeOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
+using gradient_photo::Box;
+using gradient_photo::Gradient;
+using guided_change::GuidedChangeOnDisplay;
 namespace fs = std::filesystem;
 
-constexpr int kPhotoWidth = 200, kPhotoHeight = 150;
-
-// Broad bands of colour that survive the JPEG: red across, green down.
-PhotoColour ColourAt(int x, int y) {
-  return PhotoColour{uint8_t(40 + 200 * (x / 20) / (kPhotoWidth / 20)), uint8_t(40 + 200 * (y / 15) / (kPhotoHeight / 15)),
-                     uint8_t(90)};
+// The gradient changes by 11 in red over 20 columns and by 20 in green over
+// 30 rows: a pixel is where it belongs when it is this close.
+bool Near(uint32_t p, const PhotoColour& c, int by = 6) {
+  auto close = [by](int a, int b) { return std::abs(a - b) <= by; };
+  return close(int((p >> 16) & 0xFF), c.r) && close(int((p >> 8) & 0xFF), c.g) && close(int(p & 0xFF), c.b);
 }
 
-bool Close(int a, int b) { return std::abs(a - b) <= 24; }
+constexpr uint32_t kWhite = 0xFFFFFF;
 
-bool NearColour(uint32_t p, const PhotoColour& c) {
-  return Close(int((p >> 16) & 0xFF), c.r) && Close(int((p >> 8) & 0xFF), c.g) && Close(int(p & 0xFF), c.b);
-}
+TEST_F(GuidedChangeOnDisplay, PixelsDraggedWithTheMoveToolShowMovedUndoAndSaveWhereTheScreenShowedThem) {
+  if (!OpenPhotoInChange("move-on-display")) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  const Box box = gradient_photo::PhotoBox(change_);
+  ASSERT_GE(box.right - box.left, gradient_photo::kWidth - 2);
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// The photo's top-left corner on the screen: the first pixel of the colour
-// at (2, 2) of the photo whose row and column continue the bands.
-bool FindPhoto(const PngImage& shot, Box& box) {
-  const PhotoColour corner = ColourAt(2, 2);
-  for (int y = 0; y + kPhotoHeight < shot.height; ++y)
-    for (int x = 0; x + kPhotoWidth < shot.width; ++x) {
-      if (!NearColour(PixelAt(shot, x + 2, y + 2), corner)) continue;
-      if (!NearColour(PixelAt(shot, x + 150, y + 100), ColourAt(150, 100))) continue;
-      if (!NearColour(PixelAt(shot, x + 190, y + 140), ColourAt(190, 140))) continue;
-      if (NearColour(PixelAt(shot, x + 1, y + 2), corner) || NearColour(PixelAt(shot, x + 2, y + 1), corner)) continue;
-      box = {x, y, x + kPhotoWidth, y + kPhotoHeight};
-      return true;
-    }
-  return false;
-}
-
-// With the marquee chosen, a drag inside the selection moves its pixels.
-TEST_F(PersonAtTheDisplay, DraggedAndNudgedPixelsAreSavedWhereTheScreenShowedThem) {
-  for (const char* tool : {"/usr/bin/cjpeg"})
-    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
-  const fs::path folder = fs::path(kOutput) / "move-on-display-files";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  const std::string photo = MakeJpegPhoto(folder / "bands.jpg", kPhotoWidth, kPhotoHeight, ColourAt);
-  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
-  START_PROGRAM("move-on-display", "'" + photo + "'");
-  PngImage opened;
-  Box box;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) { return FindPhoto(s, box); }))
-      << "the photo does not show (see " << name_ << "-opened.png)";
-  ASSERT_TRUE(Settled("opened", opened));
-  ASSERT_TRUE(FindPhoto(opened, box));
-
-  // Select > All, then the pointer over the photo drags the selected pixels.
-  // From here on the ants march, so the screen settles apart from them.
+  // Select > All; from here on the ants march, so the screen settles apart
+  // from them.
   PngImage step;
   Tool("key ctrl+a");
   ASSERT_TRUE(Settled("selected", step, true));
+  // MOVE chooses the move tool (a tip card it shows is put away).
+  Tool(At(MoveButtonX(), MoveButtonY()) + " click 1");
+  ASSERT_TRUE(Settled("move-chosen", step, true));
+  if (const Caption card = ActiveCaption(step); card.top > bar_.bottom + 40) {
+    Tool(At(card.left + 60, card.top + 30) + " click 1");
+    ASSERT_TRUE(Settled("move-tip-closed", step, true));
+  }
+
+  // The drag: while the button is down the pixels show at the pointer's
+  // offset, over the photo as it was.
   const int x0 = box.left + 60, y0 = box.top + 50;
   Tool(At(x0, y0) + " sleep 0.3 mousedown 1 sleep 0.3");
   for (const auto& [dx, dy] : {std::pair{2, 3}, {8, 12}, {14, 21}, {20, 30}}) Tool(At(x0 + dx, y0 + dy) + " sleep 0.3");
+  PngImage dragging;
+  const bool shownMoved = ShotUntil(*server_, name_ + "-dragging", dragging, [&](const PngImage& s) {
+    return Near(PixelAt(s, box.left + 20 + 100, box.top + 30 + 60), Gradient(100, 60)) &&
+           Near(PixelAt(s, box.left + 10, box.top + 10), Gradient(10, 10));
+  });
   Tool("mouseup 1");
+  EXPECT_TRUE(shownMoved) << "the drag does not show the pixels moved (see " << name_ << "-dragging.png): "
+                          << std::hex << PixelAt(dragging, box.left + 120, box.top + 90);
+  // Released: moved, and white where they came from.
   PngImage moved;
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-moved", moved, [&](const PngImage& s) {
-    return NearColour(PixelAt(s, box.left + 20 + 150, box.top + 30 + 100), ColourAt(150, 100)) &&
-           PixelAt(s, box.left + 10, box.top + 10) == 0xFFFFFF;
+    return Near(PixelAt(s, box.left + 20 + 100, box.top + 30 + 60), Gradient(100, 60)) &&
+           PixelAt(s, box.left + 10, box.top + 10) == kWhite;
   })) << "the pixels do not show moved by (+20, +30) (see " << name_ << "-moved.png)";
 
-  // Two presses of the right arrow key: two pixels further.
+  // Undo puts them back.
+  Tool("key ctrl+z");
+  PngImage undone;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-undone", undone, [&](const PngImage& s) {
+    return Near(PixelAt(s, box.left + 10, box.top + 10), Gradient(10, 10)) &&
+           Near(PixelAt(s, box.left + 100, box.top + 60), Gradient(100, 60));
+  })) << "Undo did not put the pixels back (see " << name_ << "-undone.png)";
+  ASSERT_TRUE(Settled("undone", undone, true));
+
+  // Two presses of the right arrow key: two pixels to the right, white
+  // columns where they were.
   Tool("key Right");
   Tool("key Right");
   PngImage nudged;
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-nudged", nudged, [&](const PngImage& s) {
-    return NearColour(PixelAt(s, box.left + 22 + 10, box.top + 30 + 10), ColourAt(10, 10)) &&
-           PixelAt(s, box.left + 21, box.top + 60) == 0xFFFFFF;
-  })) << "the arrow keys did not nudge the pixels (see " << name_ << "-nudged.png): " << std::hex
-       << PixelAt(nudged, box.left + 32, box.top + 40) << " " << PixelAt(nudged, box.left + 21, box.top + 60) << " at "
-       << std::dec << box.left << "," << box.top;
+    return PixelAt(s, box.left + 1, box.top + 60) == kWhite && PixelAt(s, box.left, box.top + 60) == kWhite &&
+           Near(PixelAt(s, box.left + 6, box.top + 60), Gradient(4, 60));
+  })) << "the arrow keys did not nudge the pixels (see " << name_ << "-nudged.png)";
   ASSERT_TRUE(Settled("nudged", nudged, true));
 
   // Alt+Ctrl drags only the outline: the pixels stay.
-  Tool(At(x0 + 40, y0 + 40) + " keydown ctrl keydown alt sleep 0.3 mousedown 1 sleep 0.3");
-  for (int d : {3, 10, 25}) Tool(At(x0 + 40 + d, y0 + 40 + d) + " sleep 0.3");
+  const uint32_t before = PixelAt(nudged, box.left + 100, box.top + 60);
+  Tool(At(x0 + 40, y0 + 20) + " keydown ctrl keydown alt sleep 0.3 mousedown 1 sleep 0.3");
+  for (int d : {3, 10, 25}) Tool(At(x0 + 40 + d, y0 + 20 + d) + " sleep 0.3");
   Tool("mouseup 1 sleep 0.2 keyup alt keyup ctrl");
   PngImage outline;
   ASSERT_TRUE(Settled("outline-moved", outline, true));
-  EXPECT_TRUE(NearColour(PixelAt(outline, box.left + 22 + 100, box.top + 30 + 60), ColourAt(100, 60)))
+  EXPECT_EQ(PixelAt(outline, box.left + 100, box.top + 60), before)
       << "the pixels moved with the outline (see " << name_ << "-outline-moved.png)";
 
   // File > Save As in the native format.
+  const fs::path folder = fs::path(kOutput) / "move-on-display-files";
   Tool("key alt+f");
   ASSERT_TRUE(Settled("file-menu", step, true));
   Tool("key v");
@@ -120,21 +118,21 @@ TEST_F(PersonAtTheDisplay, DraggedAndNudgedPixelsAreSavedWhereTheScreenShowedThe
             0);
   int width = 0, height = 0;
   const std::vector<uint8_t> rgb = PpmSamples(ppm, width, height);
-  ASSERT_EQ(width, kPhotoWidth);
-  ASSERT_EQ(height, kPhotoHeight);
+  ASSERT_EQ(width, gradient_photo::kWidth);
+  ASSERT_EQ(height, gradient_photo::kHeight);
   auto pixel = [&](int x, int y) {
     const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
     return uint32_t(rgb[at]) << 16 | uint32_t(rgb[at + 1]) << 8 | rgb[at + 2];
   };
   // Each probe: the saved pixel against the screen after the moves.
-  for (const auto& [x, y] : {std::pair{30, 40}, {100, 80}, {170, 140}, {5, 5}, {10, 100}}) {
+  for (const auto& [x, y] : {std::pair{30, 40}, {100, 80}, {170, 110}, {1, 5}, {10, 100}}) {
     const uint32_t shown = PixelAt(outline, box.left + x, box.top + y);
     const PhotoColour c{uint8_t(shown >> 16), uint8_t(shown >> 8), uint8_t(shown)};
-    EXPECT_TRUE(NearColour(pixel(x, y), c)) << "at (" << x << ", " << y << "): saved " << std::hex << pixel(x, y)
-                                             << ", shown " << shown;
+    EXPECT_TRUE(Near(pixel(x, y), c, 2)) << "at (" << x << ", " << y << "): saved " << std::hex << pixel(x, y)
+                                         << ", shown " << shown;
   }
-  EXPECT_EQ(pixel(5, 5), 0xFFFFFFu);
-  EXPECT_TRUE(NearColour(pixel(100, 80), ColourAt(78, 50)));
+  EXPECT_EQ(pixel(1, 5), kWhite);
+  EXPECT_TRUE(Near(pixel(100, 80), Gradient(98, 80)));
 }
 
 }  // namespace
