@@ -128,6 +128,60 @@ void TEditorApplication::AdjustCursor(POINT where) {
     hooks.pointerMoved();
 }
 
+namespace {
+
+// Raises the modal override and marks the window for as long as it lives.
+class ModalOverride {
+ public:
+  ModalOverride(TEditorApplication& application, TWindow* marked) : application_(application), marked_(marked) {
+    application_.RaiseModalOverride();
+    if (marked_ != nullptr) marked_->SetMarkedForCursor(true);
+  }
+  ~ModalOverride() {
+    if (marked_ != nullptr) marked_->SetMarkedForCursor(false);
+    application_.LowerModalOverride();
+  }
+  ModalOverride(const ModalOverride&) = delete;
+  ModalOverride& operator=(const ModalOverride&) = delete;
+
+ private:
+  TEditorApplication& application_;
+  TWindow* marked_;
+};
+
+bool ToolTakesClick(TWindow* window) {
+  const EditorViewHooks& hooks = GetEditorViewHooks();
+  return window != nullptr && hooks.toolTakesClick && hooks.toolTakesClick(window);
+}
+
+}  // namespace
+
+void TEditorApplication::SetCursorAtPoint(POINT where, PortRegion* region) {
+  TWindow* window = TApplication::IsModal() ? ContentWindowAt(where) : nullptr;
+  if (window == nullptr || window->IsInActiveWindow() || !ToolTakesClick(window)) {
+    TApplication::SetCursorAtPoint(where, region);
+    return;
+  }
+  const ModalOverride takeOver(*this, window);
+  TApplication::SetCursorAtPoint(where, region);
+}
+
+void TEditorApplication::HandleMouseDown(POINT where, void* event) {
+  TWindow* window = TApplication::IsModal() ? ContentWindowAt(where) : nullptr;
+  const EditorViewHooks& hooks = GetEditorViewHooks();
+  const bool toolTakes = ToolTakesClick(window);
+  const bool paletteTakes = !toolTakes && window != nullptr && hooks.paletteTakesClick &&
+                            hooks.paletteTakesClick(window, window->SuperToLocalPoint({where.y, where.x}));
+  if (!toolTakes && !paletteTakes) {
+    TApplication::HandleMouseDown(where, event);
+    return;
+  }
+  // The override and the mark last until the tracking the press began ends.
+  const ModalOverride takeOver(*this, toolTakes ? window : nullptr);
+  TApplication::HandleMouseDown(where, event);
+  ProcessPendingCommands();
+}
+
 void TEditorApplication::DoSetupMenus() {
   TApplication::DoSetupMenus();
   if (const EditorViewHooks& hooks = GetEditorViewHooks(); hooks.setupViewMenu) hooks.setupViewMenu();

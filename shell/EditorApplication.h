@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "framework/application/Application.h"
+#include "toolbox/LongRect.h"
 #include "toolbox/ShortRect.h"
 
 struct EventRecord;
@@ -23,6 +24,10 @@ class TEditorApplication : public TApplication {
   // The incremental drawing of the image views.
   bool DoIdle(int phase) override;
   void AdjustCursor(POINT where) override;
+  void SetCursorAtPoint(POINT where, PortRegion* region) override;
+  // While a modal dialog is up, a click that the tool for the keys or a
+  // floating palette takes goes through as if none were up.
+  void HandleMouseDown(POINT where, void* event) override;
   void CommitLastCommand() override;
   bool IsModal() const override { return modalOverride_ == 0 && TApplication::IsModal(); }
   void Close() override;
@@ -88,6 +93,12 @@ struct EditorViewHooks {
   // The pointer moved (the cursor is being set): the rulers' marks and the
   // Info palette follow it.
   std::function<void()> pointerMoved;
+  // While a modal dialog is up: whether the tool for the keys held takes the
+  // cursor and a click in the window (the eyedropper over the image a
+  // sampling dialog samples), and whether a floating palette takes a click at
+  // a point of its own (window coordinates).
+  std::function<bool(TWindow* window)> toolTakesClick;
+  std::function<bool(TWindow* window, LongPoint point)> paletteTakesClick;
 };
 EditorViewHooks& GetEditorViewHooks();
 

@@ -1,5 +1,9 @@
 #include "tools/ToolsStartup.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "framework/dialogs/TGDialog.h"
 #include "imagedata/document/DocumentViews.h"
 #include "shell/EditorApplication.h"
 #include "shell/ModifierKeys.h"
@@ -27,6 +31,7 @@
 #include "views/ImageWindow.h"
 #include "views/InfoReadouts.h"
 #include "views/RasterView.h"
+#include "views/SamplingDialogs.h"
 #include "views/ViewServices.h"
 #include "views/palettes/ScratchPanel.h"
 
@@ -55,6 +60,27 @@ class ToolEventScope {
  private:
   TTool* tool_;
 };
+
+// The dialogs name tools by number: each tool they are given, from 1 in the
+// order first given; 0 is none.
+std::vector<TTool*>& NumberedTools() {
+  static std::vector<TTool*> tools;
+  return tools;
+}
+
+int32_t ToolNumber(TTool* tool) {
+  if (tool == nullptr) return 0;
+  std::vector<TTool*>& tools = NumberedTools();
+  const auto at = std::find(tools.begin(), tools.end(), tool);
+  if (at != tools.end()) return int32_t(at - tools.begin()) + 1;
+  tools.push_back(tool);
+  return int32_t(tools.size());
+}
+
+TTool* ToolOfNumber(int32_t number) {
+  const std::vector<TTool*>& tools = NumberedTools();
+  return number >= 1 && size_t(number) <= tools.size() ? tools[size_t(number) - 1] : nullptr;
+}
 
 void ChooseEffectiveTool(TRasterView* view, LongPoint point) {
   TTool* keyed = KeyedTool();
@@ -110,6 +136,21 @@ void InstallTools() {
     ToolEventScope scope(false);
     ChooseEffectiveTool(view, point);
     RefreshToolCursor();
+  };
+  // A sampling dialog makes the eyedropper the tool while it is up and
+  // gives back the tool it found when it closes.
+  TGDialogServices& dialogs = GetTGDialogServices();
+  dialogs.currentTool = [] { return ToolNumber(SelectedTool()); };
+  dialogs.eyedropperTool = [] { return ToolNumber(GetEyedropperTool()); };
+  dialogs.selectTool = [](int32_t number) { SelectTool(ToolOfNumber(number)); };
+  // While a modal dialog is up, the tool for the keys held takes the cursor
+  // and the clicks over image windows when it works over them all (the hand
+  // and zoom during a preview), or over the image a sampling dialog samples.
+  GetEditorViewHooks().toolTakesClick = [](TWindow* window) {
+    if (!IsImageWindow(window)) return false;
+    ToolEventScope scope(true);
+    TTool* keyed = KeyedTool();
+    return keyed != nullptr && (keyed->WorksDuringPreview() || (keyed->WorksInDialog() && window == SamplingTarget()));
   };
   // The Info palette: the selected tool shows the point under the pointer,
   // trackers keep it current.

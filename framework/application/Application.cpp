@@ -545,6 +545,11 @@ LongPoint GlobalToWindow(TWindow* window, POINT where) {
 }
 }  // namespace
 
+TWindow* TApplication::ContentWindowAt(POINT where) const {
+  TWindow* window = nullptr;
+  return WindowPartAt(*this, where, &window) == kPartContent ? window : nullptr;
+}
+
 void TApplication::HandleMouseDown(POINT where, void* event) {
   TWindow* window = nullptr;
   if (WindowPartAt(*this, where, &window) != kPartContent) return;
@@ -633,7 +638,8 @@ void TApplication::SetCursorAtPoint(POINT where, PortRegion* region) {
   TWindow* window = nullptr;
   const int part = WindowPartAt(*this, where, &window);
   if (window == nullptr) return;
-  if (part == kPartContent && (window->IsInActiveWindow() || window->TracksCursorWhenInactive()))
+  if (part == kPartContent &&
+      (window->IsInActiveWindow() || window->TracksCursorWhenInactive() || window->IsMarkedForCursor()))
     window->TrackCursorAt(GlobalToWindow(window, where), region);
   RefreshBusyCursor();
 }

@@ -133,6 +133,8 @@ class TApplication : public TCommandHandler {
   // its own coordinates. While modal a click outside the active window only
   // beeps. The event record goes on to the views untouched.
   virtual void HandleMouseDown(POINT where, void* event);
+  // The window object whose content lies under a screen point, or none.
+  TWindow* ContentWindowAt(POINT where) const;
   // Follows the mouse for a tracking command until the button goes up; the
   // answer is the command the last step gave back.
   virtual TUndoableCommand* TrackMouse(TTrackingCommand* command);

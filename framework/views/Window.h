@@ -105,6 +105,10 @@ class TWindow : public TView {
   bool KeepsOnCloseCommand() const { return keepOnClose_; }
   void SetKeepOnCloseCommand(bool on) { keepOnClose_ = on; }
   bool TracksCursorWhenInactive() const { return tracksCursorInactive_; }
+  // Marked while a tool takes the cursor and clicks over the window although
+  // it is not active (a sampling dialog is up).
+  bool IsMarkedForCursor() const { return markedForCursor_; }
+  void SetMarkedForCursor(bool on) { markedForCursor_ = on; }
   bool CentresHorizontally() const { return centreH_; }
   bool CentresVertically() const { return centreV_; }
   // Forgets the centring the template asked for (the window keeps its place).
@@ -138,6 +142,7 @@ class TWindow : public TView {
   bool closeRequested_ = false;
   bool hideOnClose_ = false;
   bool tracksCursorInactive_ = false;
+  bool markedForCursor_ = false;
   bool centreH_ = false;
   bool centreV_ = false;
   bool floating_ = false;

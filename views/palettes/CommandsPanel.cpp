@@ -531,6 +531,14 @@ void TCommandsPanel::Relayout() {
   } else if (!palette->IsCollapsed()) {
     const LongPoint size = GetSize();
     if (size.v != base.v || size.h != base.h) palette->Resize(kZoomFull);
+    // A palette that is not shown does not lay out its panel: the panel
+    // takes its size itself, so that it shows its rows when it comes up.
+    if (GetSize() != LongPoint{base.v, base.h}) {
+      LongRect frame = GetFrame();
+      frame.bottom = frame.top + base.v;
+      frame.right = frame.left + base.h;
+      SetFrame(frame, false);
+    }
   }
   grid_->ForceRedraw();
 }

@@ -10,6 +10,7 @@
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/ViewBuilder.h"
+#include "shell/EditorApplication.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ResourceManager.h"
 #include "toolbox/WindowParts.h"
@@ -133,6 +134,12 @@ void InstallPaletteModule() {
   RegisterObjectClass<TFloatPalette>("TFloatPalette");
   RegisterObjectClass<TPalettePopout>("TPalettePopout");
   RegisterObjectClass<TPaletteTitle>("TPaletteTitle");
+  // While a modal dialog is up a palette still takes clicks on its live
+  // points (its header, a swatch while the dialog samples colours).
+  GetEditorViewHooks().paletteTakesClick = [](TWindow* window, LongPoint point) {
+    TFloatPalette* palette = AsFloatPalette(window);
+    return palette != nullptr && palette->IsLivePoint(point);
+  };
   // Palette menu commands work while a dialog is in front.
   TGDialogServices& dialogs = GetTGDialogServices();
   dialogs.paletteMenusSetup = PaletteMenusSetup;

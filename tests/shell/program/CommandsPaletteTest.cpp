@@ -168,10 +168,9 @@ TEST(CommandsPaletteTest, AppendedSetsGiveUpKeysInUseAndResetReplaces) {
   EXPECT_EQ(afterReset, (std::vector<int32_t>{101, 103, 104, 105, 23000, 23001, 10150}));
 }
 
-// Disabled: since the picker panel exists at start, the palettes are placed
-// while the Commands palette is hidden, and its height then stays at seven
-// rows when an eighth entry is added, so the click on button 8 misses.
-TEST(CommandsPaletteTest, DISABLED_ButtonsAndTheirKeysRunTheirCommandsUnlessDisabled) {
+// The palettes are placed at start while the Commands palette is hidden; an
+// eighth entry added then still gets its button.
+TEST(CommandsPaletteTest, ButtonsAndTheirKeysRunTheirCommandsUnlessDisabled) {
   bool selectedByButton = false, selectedByKey = false, disabledRan = true;
   TCommandsPanel* panel = nullptr;
   auto click = [&](int32_t n) {

@@ -70,16 +70,21 @@ Corner ForegroundSquare(const PngImage& shot) {
 
 uint32_t SquareColour(const PngImage& shot, Corner c) { return PixelAt(shot, c.x + 14, c.y + 14); }
 
-// The caption of the window in front below the frame's.
-Caption FrontCaption(const PngImage& shot) {
+// The caption of a dialog in front below the frame's, other than the
+// photo's (whose caption stays lit while a dialog is up): the first row of
+// the active caption's colour across 300 pixels or more (wider than a
+// palette's) outside the photo's caption band (top -1: none).
+Caption FrontCaption(const PngImage& shot, const Caption& photo) {
   const uint32_t active = SystemPixel(COLOR_ACTIVECAPTION);
-  for (int y = 41; y < shot.height; ++y)
+  for (int y = 41; y < shot.height; ++y) {
+    if (photo.top >= 0 && y >= photo.top && y < photo.top + 20) continue;
     for (int x = 0; x < shot.width;) {
       int end = x;
       while (end < shot.width && PixelAt(shot, end, y) == active) ++end;
-      if (end - x >= 200) return {y, x, end};
+      if (end - x >= 300) return {y, x, end};
       x = end + 1;
     }
+  }
   return {};
 }
 
@@ -96,24 +101,22 @@ Corner VisiblePart(const PngImage& shot, const Box& box, PhotoColour colour) {
 
 class EyedropperOnDisplay : public PersonAtTheDisplay {
  protected:
-  bool NewWindow(const std::string& step, const Caption& before, Caption& now) {
+  // Waits for a window in front of the photo; its caption.
+  bool NewWindow(const std::string& step, Caption& now) {
     PngImage shot;
-    if (!ShotUntil(*server_, name_ + "-" + step, shot, [&](const PngImage& s) {
-          const Caption c = FrontCaption(s);
-          return c.top > 40 && (c.top != before.top || c.left != before.left);
-        }))
+    if (!ShotUntil(*server_, name_ + "-" + step, shot, [&](const PngImage& s) { return FrontCaption(s, photo_).top > 40; }))
       return false;
     if (!Settled(step, shot)) return false;
-    now = FrontCaption(shot);
-    return true;
+    now = FrontCaption(shot, photo_);
+    return now.top > 40;
   }
   // Opens the picker from the square, clicks the photo where it shows the
-  // colour and confirms; answers the square's colour afterwards.
+  // colour and confirms (Return: OK); answers the square's colour afterwards.
   ::testing::AssertionResult SampleInto(const std::string& step, Corner square, const Box& box, PhotoColour colour,
                                         uint32_t& shown) {
     Tool(At(square.x + 14, square.y + 14) + " click 1");
     Caption picker;
-    if (!NewWindow(step + "-picker", Caption{}, picker))
+    if (!NewWindow(step + "-picker", picker))
       return ::testing::AssertionFailure() << "the foreground square opened no picker (see " << name_ << "-" << step
                                            << "-picker.png)";
     PngImage withPicker;
@@ -125,26 +128,19 @@ class EyedropperOnDisplay : public PersonAtTheDisplay {
     Tool(At(spot.x, spot.y) + " click 1");
     PngImage sampled;
     Settled(step + "-sampled", sampled);
-    Tool(At(picker.left + kOkX, picker.top + kOkY) + " click 1");
+    Tool("key Return");
     PngImage closed;
-    if (!ShotUntil(*server_, name_ + "-" + step, closed, [&](const PngImage& s) { return FrontCaption(s).top <= 40; }))
+    if (!ShotUntil(*server_, name_ + "-" + step, closed, [&](const PngImage& s) { return FrontCaption(s, photo_).top < 0; }))
       return ::testing::AssertionFailure() << "OK did not close the picker (see " << name_ << "-" << step << ".png)";
     Settled(step + "-closed", closed);
     shown = SquareColour(closed, square);
     return ::testing::AssertionSuccess();
   }
-  static constexpr int kOkX = 427, kOkY = 286;
+  // The photo's caption.
+  Caption photo_;
 };
 
-// Disabled: on the display, the click on the photo while the picker is up
-// brings the photo's window over the picker, and the sampled colour does not
-// reach it (the screenshot "-red-sampled" shows the picker gone and the
-// square unchanged). The steps up to that click pass: the program's picker
-// chosen, the Picker palette shown, its square opening the picker. The
-// tools palette, whose eyedropper button the first form of this test used,
-// is shown by nothing in the program. Enable once a sampling dialog stays in
-// front of the image window a click samples.
-TEST_F(EyedropperOnDisplay, DISABLED_TheEyedropperGivesTheClickedColourToTheForeground) {
+TEST_F(EyedropperOnDisplay, TheEyedropperGivesTheClickedColourToTheForeground) {
   if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "/usr/bin/cjpeg is missing (see devtools/packages.txt)";
   const std::filesystem::path folder = std::filesystem::path(kOutput) / "eyedropper-on-display-files";
   std::filesystem::remove_all(folder);
@@ -161,12 +157,14 @@ TEST_F(EyedropperOnDisplay, DISABLED_TheEyedropperGivesTheClickedColourToTheFore
   })) << "the photo does not show (see " << name_ << "-opened.png)";
   ASSERT_TRUE(Settled("opened", opened));
   box = PhotoBox(opened);
+  photo_ = FrontCaption(opened, Caption{});
+  ASSERT_GT(photo_.top, 40) << "the photo's window shows no caption (see " << name_ << "-opened.png)";
 
   // File > Preferences (Ctrl+K): the program's own picker.
   PngImage shot;
   Tool("key ctrl+k");
   Caption preferences;
-  ASSERT_TRUE(NewWindow("preferences", Caption{}, preferences)) << "Ctrl+K showed no dialog";
+  ASSERT_TRUE(NewWindow("preferences", preferences)) << "Ctrl+K showed no dialog";
   Tool(At(preferences.left + 234, preferences.top + 42) + " click 1");
   ASSERT_TRUE(Settled("picker-list", shot));
   Tool(At(preferences.left + 209, preferences.top + 60) + " click 1");

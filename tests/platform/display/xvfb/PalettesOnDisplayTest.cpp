@@ -193,10 +193,7 @@ TEST_F(PalettesOnDisplay, ACommandsButtonAndItsKeyRunTheirCommands) {
 // View > Palettes > Show Scratch: the scratch image shows its spectrum,
 // pure red, green and blue among its colours; a slow click with the
 // paintbrush lays the foreground colour into it.
-// Disabled: Tools > Brush now opens the brush hint with the Brushes palette,
-// and the Scratch palette is grouped with the picker and swatches at the
-// bottom of the screen, so the drag no longer lands on the scratch image.
-TEST_F(PalettesOnDisplay, DISABLED_TheScratchShowsItsSpectrumAndTakesPaint) {
+TEST_F(PalettesOnDisplay, TheScratchShowsItsSpectrumAndTakesPaint) {
   Box box;
   PngImage opened;
   if (!OpenPhoto("scratch-on-display", box, opened)) {
@@ -207,14 +204,22 @@ TEST_F(PalettesOnDisplay, DISABLED_TheScratchShowsItsSpectrumAndTakesPaint) {
   // too); then the scratch in front.
   Tool("key ctrl+j sleep 0.3");
   ShowPalette(kScratchItem);
+  // The centre of the first 3 x 3 block of the colour outside the photo (the
+  // brush tips of the Brushes palette have single pixels of pure colours at
+  // their edges; the scratch spectrum has blocks of them).
   auto find = [&](const PngImage& s, auto test) {
     Spot at;
-    for (int y = 0; y < s.height && at.x < 0; ++y)
-      for (int x = 0; x < s.width; ++x)
-        if ((x < box.left || x >= box.right || y < box.top || y >= box.bottom) && test(PixelAt(s, x, y))) {
+    for (int y = 1; y + 1 < s.height && at.x < 0; ++y)
+      for (int x = 1; x + 1 < s.width; ++x) {
+        if (x >= box.left - 1 && x <= box.right && y >= box.top - 1 && y <= box.bottom) continue;
+        bool all = true;
+        for (int dy = -1; dy <= 1 && all; ++dy)
+          for (int dx = -1; dx <= 1 && all; ++dx) all = test(PixelAt(s, x + dx, y + dy));
+        if (all) {
           at = {x, y};
           break;
         }
+      }
     return at;
   };
   auto isBlue = [](uint32_t p) { return Blue(p) > 230 && Red(p) < 30 && Green(p) < 30; };
