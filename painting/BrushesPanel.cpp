@@ -16,6 +16,7 @@
 #include "toolbox/ShapeDrawing.h"
 #include "tools/ToolServices.h"
 #include "views/RasterView.h"
+#include "views/palettes/FloatPalette.h"
 #include "views/palettes/PaletteArrangement.h"
 
 namespace {
@@ -124,8 +125,11 @@ void MakeBrushesPanel() {
 }
 
 void FreeBrushesPanel() {
-  if (gPanel != nullptr) gPanel->Free();
+  if (gPanel == nullptr) return;
+  TBrushesPanel* panel = gPanel;
   gPanel = nullptr;
+  if (TFloatPalette* palette = panel->GetPalette()) palette->RemovePanel(panel, false);
+  panel->Free();
 }
 
 void InstallBrushesPalette() {
