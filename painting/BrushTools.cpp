@@ -363,3 +363,10 @@ void InstallBrushTools() {
   shortcuts.gradient = GetGradientTool();
   GetToolServices().cycleEraserMode = CycleEraserMode;
 }
+
+bool ToolPaintsSoft(TTool* tool) {
+  if (tool == nullptr) return true;
+  if (tool == GetPencilTool()) return false;
+  if (tool == GetEraserTool()) return GetEraserTool()->EraserMode() != 3;
+  return true;
+}

@@ -5,15 +5,18 @@
 #include "framework/views/ClassRegistry.h"
 #include "imagedata/document/ImageDocument.h"
 #include "painting/Brush.h"
+#include "painting/BrushCursor.h"
 #include "painting/BrushFiles.h"
 #include "painting/BrushList.h"
 #include "painting/BrushListView.h"
+#include "painting/BrushTools.h"
 #include "painting/DefineBrush.h"
 #include "shell/CommandEntry.h"
 #include "shell/MenuManager.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
+#include "tools/Tool.h"
 #include "tools/ToolServices.h"
 #include "views/RasterView.h"
 #include "views/palettes/FloatPalette.h"
@@ -138,6 +141,15 @@ void InstallBrushesPalette() {
   ToolServices& services = GetToolServices();
   services.updateBrushListView = [](bool) { UpdateBrushListView(); };
   services.updateBrushListViewNow = UpdateBrushListViewNow;
+  // The brush outline follows the pointer over the view the tool works in.
+  services.setBrushCursor = [](int32_t brush, int16_t zoom, bool available) {
+    if (!available) return false;
+    TView* view = LastToolView();
+    if (view == nullptr || !view->FocusDrawing()) return false;
+    return SetBrushCursor(brush, ToolPaintsSoft(EffectiveTool()), zoom);
+  };
+  services.resetBrushCursor = ResetBrushCursor;
+  services.clearBrushCursorShown = ClearBrushCursorShown;
   SetBrushListChangedHook([] {
     if (TBrushListView* grid = GetBrushListView()) grid->ListChanged();
   });
