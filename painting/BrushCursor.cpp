@@ -5,6 +5,8 @@
 
 #include "painting/Brush.h"
 #include "painting/BrushList.h"
+#include "pixels/DisplaySuite.h"
+#include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
 #include "tools/Tool.h"
 
@@ -59,6 +61,21 @@ DabShape RenderShape(TBrush& brush, bool soft, int16_t& zoom) {
   return shape;
 }
 
+// Only the shape's edge stays (set pixels with an unset or outside
+// neighbour), so that the image under the brush shows through its outline.
+BrushCursorBits EdgeOf(const BrushCursorBits& shape, int32_t height, int32_t width) {
+  BrushCursorBits edge = shape;
+  std::fill(edge.bits.begin(), edge.bits.end(), uint8_t(0));
+  auto set = [&](int32_t y, int32_t x) {
+    return y >= 0 && x >= 0 && y < height && x < width &&
+           (shape.bits[size_t(y) * size_t(shape.rowBytes) + size_t(x / 8)] & (0x80 >> (x & 7))) != 0;
+  };
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (set(y, x) && !(set(y - 1, x) && set(y + 1, x) && set(y, x - 1) && set(y, x + 1))) SetBit(edge, y, x);
+  return edge;
+}
+
 }  // namespace
 
 bool BrushCursorBits::At(int32_t v, int32_t h) const {
@@ -92,7 +109,7 @@ BrushCursorBits BuildBrushCursor(TBrush& brush, bool soft, int16_t zoom) {
   if (zoom > 0)
     cursor.bounds = {cursor.bounds.top - zoom / 2, cursor.bounds.left - zoom / 2, cursor.bounds.bottom - zoom / 2,
                      cursor.bounds.right - zoom / 2};
-  if (height >= 4 || width >= 4) return cursor;
+  if (height >= 4 || width >= 4) return EdgeOf(cursor, height, width);
   // A small shape: a box of 16 (15 along an odd side) around it, a mark at
   // the middle of each edge, the shape in the middle.
   const int32_t boxHeight = height % 2 != 0 ? 15 : 16, boxWidth = width % 2 != 0 ? 15 : 16;
@@ -126,6 +143,22 @@ bool SetBrushCursor(int32_t id, bool soft, int16_t zoom) {
     }
   }
   if (cache.bits.Empty()) return false;
+  // The software cursor XORs the outline over the focused view at the
+  // pointer, its hot spot the brush's centre; once installed, a call moves it.
+  PortPixelRecord image;
+  image.baseAddress = cache.bits.bits.data();
+  image.rowBytes = uint16_t(cache.bits.rowBytes);
+  image.bounds = cache.bits.bounds.ToShortRect();
+  FailureFrame frame;
+  // Installing makes the focused view its owner; drawn then, the outline
+  // shows at once rather than at the pointer's next move.
+  const bool shown = frame.Try([&] {
+    curs::SetSoftwareCursor::Call(&image, nullptr);
+    DrawSoftwareCursor();
+  });
+  if (!shown) frame.Catch();
+  frame.Pop();
+  if (!shown) return false;
   cache.shown = true;
   return true;
 }
@@ -137,6 +170,7 @@ void ResetBrushCursor() {
     SetToolCursor(0);
   }
   cache.id = -1;
+  DisposeSoftwareCursor();
   cache.bits = BrushCursorBits{};
 }
 

@@ -164,6 +164,8 @@ class TBrushesPrefsUnit : public TInitTermPrefsUnit {
     SetBrushIdCounter(0);
     MakeBrushesPanel();
   }
+  // The palette goes with the program; a later run makes its own.
+  void Terminate() override { FreeBrushesPanel(); }
   void ReadBlock(TStreamReader* reader) override {
     TBrushList& list = GetBrushList();
     if (reader != nullptr) ReadBrushList(list, *reader, true, true, false);

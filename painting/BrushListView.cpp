@@ -25,14 +25,6 @@ constexpr int16_t kNewBrushDiameter = 25;
 
 TBrushListView* gGrid = nullptr;
 
-// The pencil and the eraser's pencil mode paint hard edges whatever the brush.
-bool ToolPaintsSoft(TTool* tool) {
-  if (tool == nullptr) return true;
-  if (tool == GetPencilTool()) return false;
-  if (tool == GetEraserTool()) return GetEraserTool()->EraserMode() != 3;
-  return true;
-}
-
 // The frame of a cell, shared with its neighbours.
 LongRect FrameOf(const LongRect& cell) { return {cell.top - 1, cell.left - 1, cell.bottom + 1, cell.right + 1}; }
 

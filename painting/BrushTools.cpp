@@ -38,7 +38,7 @@ bool AltHeld(const EventRecord* event) { return event != nullptr && (event->modi
 // ---- Pencil ----
 
 TPencilTool::TPencilTool()
-    : TBrushTool(ToolDescription{FourCC("penc"), 3, 0, 12, 1011, kPreciseCursor, 0, 17}, 0) {
+    : TBrushTool(ToolDescription{FourCC("penc"), 3, 0, 12, 1011, kPreciseCursor, kPencilOptionsTemplate, 17}, 0) {
   SetModeMenu(kPaintingModeMenu, BlendModeListStandard);
   SetStylusOption(kStylusSize, true);
   SetEnabled(true);
@@ -80,7 +80,7 @@ void TPencilTool::Reset(bool refresh) {
 // ---- Paintbrush ----
 
 TPaintbrushTool::TPaintbrushTool()
-    : TBrushTool(ToolDescription{FourCC("pntb"), 3, 0, 14, 1012, kPreciseCursor, 0, 18}, 8) {
+    : TBrushTool(ToolDescription{FourCC("pntb"), 3, 0, 14, 1012, kPreciseCursor, kPaintbrushOptionsTemplate, 18}, 8) {
   SetModeMenu(kPaintingModeMenu, BlendModeListStandard);
   SetStylusOption(kStylusSize, true);
   SetEnabled(true);
@@ -99,7 +99,7 @@ void TPaintbrushTool::Reset(bool refresh) {
 // ---- Smudge ----
 
 TSmudgeTool::TSmudgeTool()
-    : TBrushTool(ToolDescription{FourCC("smud"), 5, 0, 16, 1016, kPreciseCursor, 0, 19}, 8) {
+    : TBrushTool(ToolDescription{FourCC("smud"), 5, 0, 16, 1016, kPreciseCursor, kSmudgeOptionsTemplate, 19}, 8) {
   SetModeMenu(kRetouchingModeMenu, BlendModeListShort);
   SetStrengthLabel(kPressureStrengthLabel);
   SetOpacity(50, false);
@@ -181,7 +181,7 @@ void TSharpenTool::Reset(bool refresh) {
 // ---- Eraser ----
 
 TEraserTool::TEraserTool()
-    : TBrushTool(ToolDescription{FourCC("eras"), 7, 0, 11, kEraserCursor, kPreciseCursor, 0, 16}, 4) {
+    : TBrushTool(ToolDescription{FourCC("eras"), 7, 0, 11, kEraserCursor, kPreciseCursor, kEraserOptionsTemplate, 16}, 4) {
   SetModeMenu(0, nullptr);
   SetStylusOption(kStylusOpacity, true);
   SetEnabled(true);
@@ -362,4 +362,11 @@ void InstallBrushTools() {
   shortcuts.eraser = GetEraserTool();
   shortcuts.gradient = GetGradientTool();
   GetToolServices().cycleEraserMode = CycleEraserMode;
+}
+
+bool ToolPaintsSoft(TTool* tool) {
+  if (tool == nullptr) return true;
+  if (tool == GetPencilTool()) return false;
+  if (tool == GetEraserTool()) return GetEraserTool()->EraserMode() != 3;
+  return true;
 }

@@ -5,17 +5,21 @@
 #include "framework/views/ClassRegistry.h"
 #include "imagedata/document/ImageDocument.h"
 #include "painting/Brush.h"
+#include "painting/BrushCursor.h"
 #include "painting/BrushFiles.h"
 #include "painting/BrushList.h"
 #include "painting/BrushListView.h"
+#include "painting/BrushTools.h"
 #include "painting/DefineBrush.h"
 #include "shell/CommandEntry.h"
 #include "shell/MenuManager.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
+#include "tools/Tool.h"
 #include "tools/ToolServices.h"
 #include "views/RasterView.h"
+#include "views/palettes/FloatPalette.h"
 #include "views/palettes/PaletteArrangement.h"
 
 namespace {
@@ -120,8 +124,11 @@ void MakeBrushesPanel() {
 }
 
 void FreeBrushesPanel() {
-  if (gPanel != nullptr) gPanel->Free();
+  if (gPanel == nullptr) return;
+  TBrushesPanel* panel = gPanel;
   gPanel = nullptr;
+  if (TFloatPalette* palette = panel->GetPalette()) palette->RemovePanel(panel, false);
+  panel->Free();
 }
 
 void InstallBrushesPalette() {
@@ -130,6 +137,15 @@ void InstallBrushesPalette() {
   ToolServices& services = GetToolServices();
   services.updateBrushListView = [](bool) { UpdateBrushListView(); };
   services.updateBrushListViewNow = UpdateBrushListViewNow;
+  // The brush outline follows the pointer over the view the tool works in.
+  services.setBrushCursor = [](int32_t brush, int16_t zoom, bool available) {
+    if (!available) return false;
+    TView* view = LastToolView();
+    if (view == nullptr || !view->FocusDrawing()) return false;
+    return SetBrushCursor(brush, ToolPaintsSoft(EffectiveTool()), zoom);
+  };
+  services.resetBrushCursor = ResetBrushCursor;
+  services.clearBrushCursorShown = ClearBrushCursorShown;
   SetBrushListChangedHook([] {
     if (TBrushListView* grid = GetBrushListView()) grid->ListChanged();
   });

@@ -74,6 +74,8 @@ void TBlendingCluster::Init(TRasterView* view, const BlendMode* list, const Blen
   if (!transparencyAvailable_ && IsClearOrBehindMode(mode)) mode = kBlendNormal;
 
   opacity_->SetRange(1, 100);
+  // An emptied field is refused like any number out of range.
+  opacity_->SetActive(true);
   opacity_->SetValue(std::clamp<int32_t>(record.opacity, 1, 100), false);
   mode_->SetCurrentItem(FindBlendModeInList(mode, list_), false);
   for (int16_t n = 1; list_[n - 1] != kBlendListEnd; ++n) {

@@ -11,10 +11,10 @@
 #include "imagedata/ImageMode.h"
 #include "imagedata/document/ImageDocument.h"
 #include "painting/BrushTools.h"
+#include "painting/EraseAllCommand.h"
 #include "painting/Gradient.h"
 #include "painting/PaintStroke.h"
 #include "painting/SavedImagePainters.h"
-#include "toolbox/Failure.h"
 #include "toolbox/CountedStringServices.h"
 #include "tools/ToolReadouts.h"
 #include "tools/ToolServices.h"
@@ -32,11 +32,6 @@ void Dim(TControl* control, bool dimmed, bool redraw) {
 }
 
 }  // namespace
-
-std::function<void(TRasterView*)>& EraseAllAction() {
-  static std::function<void(TRasterView*)> action;
-  return action;
-}
 
 // ---------------------------------------------------------------------------
 // Painting
@@ -213,10 +208,7 @@ int32_t TEraserOptions::DoEvent(EventCode code, THandlerNode* source, void* data
       return 1;
     }
     if (code == kButtonHitEvent && IsFrom(source, eraseAll_)) {
-      TRasterView* view = ActiveImageView();
-      if (view == nullptr) return 1;
-      if (!EraseAllAction()) RaiseFailure(kUnimplemented, 0);
-      EraseAllAction()(view);
+      if (TRasterView* view = ActiveImageView()) DoEraseAll(view);
       return 1;
     }
   }

@@ -5,7 +5,6 @@
 // eraser's mode, erase to saved and Erase All, and the gradient's colours,
 // shape, midpoint, offset and dither.
 #include <cstdint>
-#include <functional>
 
 #include "tools/ToolOptions.h"
 
@@ -110,9 +109,5 @@ class TGradientOptions : public TModeSliderOptions {
   TFixedPoint* offset_ = nullptr;
   TMiniCheckBox* dither_ = nullptr;
 };
-
-// What the eraser's Erase All button runs (the Erase All command, handed
-// over at start-up); without it the button says it is not available.
-std::function<void(TRasterView*)>& EraseAllAction();
 
 void RegisterPaintingOptions();

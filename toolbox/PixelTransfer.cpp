@@ -10,6 +10,7 @@
 #include "platform/gdi/Gdi.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/ErrorCodes.h"
+#include "toolbox/PortServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/IniFlags.h"
 #include "toolbox/PaletteRecord.h"
@@ -403,6 +404,9 @@ void PrintDeepPixels(PortPixelRecord* source, PortPixelRecord* destination, cons
 int16_t TransferPortPixelsRect(const PixelDescriptor& sourceDescriptor, const PixelDescriptor& destinationDescriptor,
                                const ShortRect& sourceRect, const ShortRect& destinationRect, int16_t mode,
                                const PortRegion* mask) {
+  // The tool cursor comes off the screen first and is drawn again at the
+  // end; pixels copied over it would make its next erase leave a ghost.
+  if (DrawingPortServices().eraseToolCursor) DrawingPortServices().eraseToolCursor();
   TransferState& state = State();
   if (mode == kTransferDitherCopy && DisplayDepth() <= 8 && AppPalette() != DefaultAppPalette() &&
       !IsScratchPortRedirected())

@@ -297,6 +297,7 @@ void SelectTool(TTool* tool) {
 }
 
 void SetToolCursor(int16_t id) {
+  if (const auto& clear = GetToolServices().clearBrushCursorShown) clear();
   EndLongOperation();
   SetCursorFromId(id == 0 ? kArrowCursorId : id);
 }

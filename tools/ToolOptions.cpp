@@ -90,8 +90,12 @@ void TToolOptions::SetUpWholeField(TFixedPoint* field, int32_t maximum) {
 
 int32_t TToolOptions::DoEvent(EventCode code, THandlerNode* source, void* data) {
   if (code == kOptionsClickedEvent) {
-    if (TWindow* window = GetWindow()) window->SetTargetView(this);
-    if (gApplication != nullptr) {
+    // A view outside any window (built, but its panel not in a palette)
+    // leaves the targets alone: as the application's target it would end
+    // the command chain, and menu commands (Quit among them) would be lost.
+    TWindow* window = GetWindow();
+    if (window != nullptr) window->SetTargetView(this);
+    if (gApplication != nullptr && window != nullptr) {
       THandlerNode* target = this;
       if (IsVisibleInTree() && GetPanelView() != this)
         if (TRasterView* view = ActiveImageView()) target = view;

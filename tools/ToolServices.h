@@ -34,6 +34,8 @@ struct ToolServices {
   // it cannot be shown.
   std::function<bool(int32_t brushIndex, int16_t zoom, bool available)> setBrushCursor;
   std::function<void()> resetBrushCursor;
+  // Another cursor replaced the brush outline.
+  std::function<void()> clearBrushCursorShown;
   // The eraser's next mode (1 to 2 to 3 to 4 to 1).
   std::function<void()> cycleEraserMode;
   // The bucket's fill at a view point; whether a pattern is defined.

@@ -38,6 +38,13 @@ void TEditSlider::SetUp(int32_t minimum, int32_t maximum, uint8_t option, bool a
   if (set_ != nullptr) set_->SetTrackShown(true);
   if (set_ != nullptr && set_->CountSliders() == 0) CreateSlider(set_, minimum, maximum, decimals);
   if (set_ != nullptr) slider_ = dynamic_cast<TValueSlider*>(set_->GetSlider(1));
+  // A slider made when the cluster opened took the field's range from the
+  // template; it takes the range given here (else it stays at 0..1 and every
+  // value reads as one of those two).
+  if (slider_ != nullptr && (slider_->Minimum() != minimum || slider_->Maximum() != maximum)) {
+    slider_->ResetSegments(minimum, maximum);
+    slider_->SetRange(minimum, maximum, false);
+  }
   if (field_ != nullptr) {
     field_->SetRange(minimum, maximum);
     field_->SetActive(active);

@@ -78,6 +78,8 @@ class TValueSlider : public TTriangleSlider {
   void SetPosition(int32_t position, bool redraw) override;
   void SetValue(int32_t value, bool redraw, bool updateField) override;
   int32_t GetValue() const override { return clamped_; }
+  int32_t Minimum() const { return minimum_; }
+  int32_t Maximum() const { return maximum_; }
   // A breakpoint after the segment that holds the position.
   void InsertBreakpoint(int32_t position, int32_t value);
   void SetRange(int32_t minimum, int32_t maximum, bool redraw);

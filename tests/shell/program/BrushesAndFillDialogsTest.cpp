@@ -25,9 +25,11 @@
 #include "painting/Gradient.h"
 #include "painting/PaintingOptions.h"
 #include "shell/CommandEntry.h"
+#include "shell/EventFailures.h"
 #include "tests/shell/DialogClicks.h"
 #include "tests/shell/program/ProgramScript.h"
 #include "tests/shell/program/ToolTracking.h"
+#include "tools/OptionsPanel.h"
 #include "tools/Tool.h"
 #include "views/palettes/FloatPalette.h"
 
@@ -103,11 +105,7 @@ DialogRun ChooseWithDialog(int32_t command, std::vector<std::function<void()>> s
   return RunWithDialog([command] { Choose(command); }, std::move(steps));
 }
 
-// Disabled: the Outline part passes (three alerts, then the band along the
-// edge), but in this scripted run the Selection Fill dialog ends at once
-// before its steps run (on the display it waits for its answer and fills,
-// see PaintingOnDisplayTest); enable once the script reaches that dialog.
-TEST(BrushesAndFillDialogsTest, DISABLED_OutlineAndFillTakeTheirNumbersAndRefuseBadOnes) {
+TEST(BrushesAndFillDialogsTest, OutlineAndFillTakeTheirNumbersAndRefuseBadOnes) {
   AnswerNewImage(kHeight, kWidth);
   const ToolShortcuts& t = GetToolShortcuts();
   DialogRun outline, fill, background;
@@ -156,17 +154,18 @@ TEST(BrushesAndFillDialogsTest, DISABLED_OutlineAndFillTakeTheirNumbersAndRefuse
   EXPECT_TRUE(backgroundUnchanged);
 }
 
+// Brush Options as its command runs it: a cancel ends it silently.
+void EditAsTheCommandDoes(TBrushListView* grid) {
+  RunReportingFailures([grid] { grid->EditSelectedBrush(); });
+}
+
 int PaintedRows(int32_t h) {
   int n = 0;
   for (int32_t v = 0; v < kHeight; ++v) n += Red(v, h) < 64 ? 1 : 0;
   return n;
 }
 
-// Disabled: the click on the grid, the wider stroke and the grid's shape
-// for 16 brushes pass; in this scripted run the palette does not show after
-// View > Palettes > Show Brushes (it shows on the display) and the brush
-// options dialog ends before its steps run, as the fill dialog above.
-TEST(BrushesAndFillDialogsTest, DISABLED_ThePaletteGivesItsBrushesToTheToolAndEditsThem) {
+TEST(BrushesAndFillDialogsTest, ThePaletteGivesItsBrushesToTheToolAndEditsThem) {
   AnswerNewImage(kHeight, kWidth);
   const ToolShortcuts& t = GetToolShortcuts();
   bool shown = false, softForBrush = false, hardForPencil = true;
@@ -219,7 +218,7 @@ TEST(BrushesAndFillDialogsTest, DISABLED_ThePaletteGivesItsBrushesToTheToolAndEd
     grid->SyncWithTool();
     auto* brush = dynamic_cast<TComputedBrush*>(GetBrushList().BrushAt(grid->Selected()));
     ASSERT_NE(brush, nullptr);
-    cancelled = RunWithDialog([grid] { grid->EditSelectedBrush(); }, {[&] {
+    cancelled = RunWithDialog([grid] { EditAsTheCommandDoes(grid); }, {[&] {
                                    auto* dialog = dynamic_cast<TComputedOptionsDialog*>(CurrentDialog());
                                    ASSERT_NE(dialog, nullptr);
                                    Type("dfld", "200");
@@ -232,7 +231,7 @@ TEST(BrushesAndFillDialogsTest, DISABLED_ThePaletteGivesItsBrushesToTheToolAndEd
                                  },
                                  [] { ClickControl(DialogItem("cncl")); }});
     diameterAfterCancel = brush->Diameter();
-    accepted = RunWithDialog([grid] { grid->EditSelectedBrush(); }, {[] { Type("angl", "270"); }, ClickOK, [&] {
+    accepted = RunWithDialog([grid] { EditAsTheCommandDoes(grid); }, {[] { Type("angl", "270"); }, ClickOK, [&] {
                                   if (auto* shape = dynamic_cast<TShapeEditor*>(DialogView("shed")))
                                     angleShown = shape->Angle();
                                   Type("angl", "-90");
@@ -246,6 +245,8 @@ TEST(BrushesAndFillDialogsTest, DISABLED_ThePaletteGivesItsBrushesToTheToolAndEd
     panel->SetupPaletteMenus(false);
     panel->DoPaletteCommand(kDefineBrushCommand);
     afterDefine = GetBrushList().Count();
+    // Back to the paintbrush, which takes the brush clicked (the marquee takes none).
+    SelectTool(t.paintbrush);
     grid->DoMouseDown({grid->CellRect(afterDefine - 1).top + 5, grid->CellRect(afterDefine - 1).left + 5}, 1);
     panel->DoPaletteCommand(kDeleteBrushCommand);
     afterDelete = GetBrushList().Count();
@@ -272,11 +273,59 @@ TEST(BrushesAndFillDialogsTest, DISABLED_ThePaletteGivesItsBrushesToTheToolAndEd
   EXPECT_EQ(shownDiameter, 50);
   EXPECT_EQ(diameterAfterCancel, 21);
   EXPECT_EQ(accepted.alerts, 1) << "270 is out of the angle's range: " << accepted.texts;
-  EXPECT_EQ(angleShown, -90);
+  // While typed, the editor shows the angle brought into the field's range.
+  EXPECT_EQ(angleShown, 180);
   EXPECT_EQ(angleAfterOK, -90);
   EXPECT_EQ(afterDefine, countBefore + 1);
   EXPECT_EQ(afterDelete, countBefore);
   EXPECT_EQ(selectedAfterDelete, afterDelete - 1);
+}
+
+// Each brush tool shows its own options; the views, built while the Options
+// palette is not shown, leave the menu commands reaching the program (they
+// once took the application's target, and Select All and Quit were lost);
+// the eraser's Erase All button asks once and erases the layer.
+TEST(BrushesAndFillDialogsTest, TheBrushToolsShowTheirOptionsAndTheEraserErasesAll) {
+  AnswerNewImage(kHeight, kWidth);
+  const ToolShortcuts& t = GetToolShortcuts();
+  bool brush = false, pencil = false, smudge = false, eraser = false, selected = false;
+  uint8_t painted = 255, afterErase = 0;
+  DialogRun eraseAll;
+  std::vector<Step> steps{NewDocument(), [&] {
+    DrawAtIdle();
+    Drag(t.paintbrush, {15, 5}, {15, 75});
+    painted = Red(15, 40);
+    brush = dynamic_cast<TPaintingOptions*>(ShownOptions()) != nullptr;
+    SelectTool(t.pencil);
+    pencil = dynamic_cast<TPencilOptions*>(ShownOptions()) != nullptr;
+    SelectTool(t.smudge);
+    smudge = dynamic_cast<TSmudgeOptions*>(ShownOptions()) != nullptr;
+    SelectTool(t.eraser);
+    auto* options = dynamic_cast<TEraserOptions*>(ShownOptions());
+    eraser = options != nullptr;
+    Choose(kSelectAllCommand);
+    selected = FirstDocument()->HasSelection();
+    Choose(kDeselectCommand);
+    ASSERT_TRUE(eraser);
+    auto* button = dynamic_cast<TButton*>(options->FindSubView(FourCC("all ")));
+    ASSERT_NE(button, nullptr);
+    eraseAll = RunWithDialog([&] {
+      options->HandleEvent(kButtonHitEvent, button, nullptr);
+      ProcessPendingCommands();
+      DrawAtIdle();
+    }, {});
+    afterErase = Red(15, 40);
+    SelectTool(nullptr);
+  }};
+  EXPECT_EQ(RunScript("brush-options", steps), 0);
+  EXPECT_LT(painted, 64);
+  EXPECT_TRUE(brush);
+  EXPECT_TRUE(pencil);
+  EXPECT_TRUE(smudge);
+  EXPECT_TRUE(eraser);
+  EXPECT_TRUE(selected) << "Select All did not reach the program";
+  EXPECT_EQ(eraseAll.alerts, 1) << eraseAll.texts;
+  EXPECT_EQ(afterErase, 255) << "Erase All gives the flat image the background colour";
 }
 
 TEST(BrushesAndFillDialogsTest, TheGradientsOptionsEditTheSharedSettings) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "painting/BrushList.h"
+#include "platform/gdi/VirtualScreen.h"
 #include "shell/CommandEntry.h"
 #include "tests/shell/program/ProgramScript.h"
 #include "tests/shell/program/ToolTracking.h"
@@ -89,6 +90,54 @@ TEST(PaintingToolsTest, TheGradientLaysARampAndTheBrushesPaintAlongTheDrag) {
   EXPECT_LE(thin, 15);
   EXPECT_GT(wide, thin + 10);
   EXPECT_EQ(erased, 0);
+}
+
+// Screen pixels of a row through the pointer (white where the image shows).
+std::vector<uint32_t> ScreenRow(POINT at, int32_t from, int32_t to) {
+  std::vector<uint32_t> row;
+  for (int32_t x = from; x <= to; ++x) row.push_back(VirtualScreen::Surface().Pixel(at.x + x, at.y) & 0xFFFFFF);
+  return row;
+}
+
+int Marked(const std::vector<uint32_t>& row) {
+  int n = 0;
+  for (const uint32_t p : row) n += p != 0xFFFFFF ? 1 : 0;
+  return n;
+}
+
+// Over the image the brush tools show their brush's outline at the pointer
+// (a 45-pixel soft brush: an outline about 45 pixels across, its inside
+// untouched); away from the image it is taken off the screen again.
+TEST(PaintingToolsTest, TheBrushOutlineFollowsThePointer) {
+  AnswerNewImage(90, 160);
+  const ToolShortcuts& t = GetToolShortcuts();
+  std::vector<uint32_t> across, inside, after;
+  std::vector<Step> steps{NewDocument(), [&] {
+    DrawAtIdle();
+    GetBrushList();
+    t.paintbrush->SetBrushIndex(13);
+    SelectTool(t.paintbrush);
+    const POINT view = ViewOnScreen(FirstView());
+    const POINT at{view.x + 80, view.y + 45};
+    InjectMouseMove(at.x, at.y);
+    PumpMessages();
+    DrawAtIdle();
+    SaveScreen("painting-tools-brush-outline");
+    across = ScreenRow(at, -30, 30);
+    inside = ScreenRow(at, -10, 10);
+    InjectMouseMove(view.x + 400, view.y + 300);
+    PumpMessages();
+    DrawAtIdle();
+    after = ScreenRow(at, -30, 30);
+    t.paintbrush->SetBrushIndex(8);
+    SelectTool(nullptr);
+  }};
+  EXPECT_EQ(RunScript("painting-tools-cursor", steps), 0);
+  // The outline crosses the row once on each side of the pointer.
+  EXPECT_GE(Marked(across), 2);
+  EXPECT_LE(Marked(across), 8);
+  EXPECT_EQ(Marked(inside), 0);
+  EXPECT_EQ(Marked(after), 0) << "the outline stays behind where the pointer was";
 }
 
 }  // namespace

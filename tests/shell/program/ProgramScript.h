@@ -34,7 +34,11 @@
 #include "toolbox/EngineServices.h"
 #include "views/ImageWindow.h"
 #include "views/RasterView.h"
+#include "pixels/DisplaySuite.h"
 #include "pixels/OffsetRegion.h"
+#include "pixels/PixelServices.h"
+#include "toolbox/PixelTransfer.h"
+#include "toolbox/PortServices.h"
 
 namespace program_script {
 
@@ -69,6 +73,11 @@ inline int RunScript(const char* folder, std::vector<Step> steps, const std::str
   // installs it.
   InstallPlaneDrawingHooks();
   InstallImageDocumentEngine();
+  // The software tool cursor (the brush outline) is drawn and erased around
+  // the program's drawing, as the program's main hooks it up.
+  ThePixelTransferServices().drawToolCursor = DrawSoftwareCursor;
+  DrawingPortServices().eraseToolCursor = EraseSoftwareCursor;
+  PixelServices().inModalState = InModalState;
   SetMessageBoxAnswerer([](const std::string& text, const std::string& caption, UINT) {
     ADD_FAILURE() << "the program showed \"" << caption << "\": " << text;
     return IDYES;

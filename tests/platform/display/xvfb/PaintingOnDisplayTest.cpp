@@ -60,7 +60,9 @@ TEST_F(PersonAtTheDisplay, TheBrushPaintsAlongADragAndSelectionFillFillsThePhoto
   })) << "the brush does not paint along the drag (see " << name_ << "-painted.png)";
 
   // Select > All, Effects > Selection Fill, OK: one flat colour, the
-  // foreground's, where the photo was.
+  // foreground's, where the photo was. The pointer goes off the photo first,
+  // taking the brush outline with it.
+  Tool("mousemove 2 2");
   Tool("key alt+s");
   Tool("key a");
   Tool("sleep 0.5");
