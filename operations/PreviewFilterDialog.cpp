@@ -511,6 +511,8 @@ void TPreviewFilterDialog::RunPosed(TRasterView* view, TImageOpCommand* command,
   }
   SetCommand(command);
   SetTargetView(view);
+  // The box shows the state kept from the last use: activation reads it.
+  if (previewBox_ != nullptr) previewBox_->SetChecked(previewOn != 0, false);
   SetPreviewState(previewOn != 0);
   OpenDialog();
   {
@@ -539,6 +541,8 @@ TPreviewFilterDialog* OpenPreviewDialogWindow(int16_t templateId, bool (*isExpec
     RaiseFailure(kDialogItemMissingError, 0);
   }
   FailureCleanup closeIt([&] { window->CloseWindow(); });
+  // The dialog shows once the modal run has placed it.
+  window->SetShownWhenOpened(false);
   window->OpenSubviews();
   closeIt.Unregister();
   return dialog;

@@ -211,7 +211,9 @@ void TAdjustmentDialog::UpdateRampPreview() {
   } else {
     const DisplayRampServices& services = GetDisplayRampServices();
     const uint8_t* toRGB = GrayToRGBTable();
-    while (rampKind_ != 0) {
+    // A device found again after it refused the ramp gets one more try; a
+    // second refusal leaves the preview to pixels rather than asking forever.
+    for (int attempt = 0; rampKind_ != 0; ++attempt) {
       adjustment_->SetDisplayRampMode(true);
       ColorTableRows out{}, colours{};
       if (displayKind_ == kDisplayOneChannel) {
@@ -233,7 +235,7 @@ void TAdjustmentDialog::UpdateRampPreview() {
       if (services.loadRamp && services.loadRamp(ramp)) break;
       // The device refused: look for one again.
       rampKind_ = 0;
-      BeginRampPreview();
+      if (attempt == 0) BeginRampPreview();
     }
     if (rampKind_ == 0) adjustment_->SetDisplayRampMode(false);
   }

@@ -21,6 +21,8 @@
 #include "tests/operations/PreviewDialogScript.h"
 #include "tests/shell/DialogClicks.h"
 #include "tests/shell/program/ProgramScript.h"
+#include "framework/dialogs/TGDialog.h"
+#include "tools/EyedropperTools.h"
 
 namespace {
 
@@ -164,6 +166,118 @@ TEST_F(AdjustmentDialogsTest, OkPostsOneUndoableAdjustmentAndOkWithoutAChangePos
   EXPECT_EQ(afterNeutral, before);
   EXPECT_EQ(lastBrightness, -20) << "OK remembers the values";
   EXPECT_EQ(lastContrast, 10);
+}
+
+// With the 'prev' box off and previews through the screen's ramp wanted, a
+// display without a loadable ramp (none found, or one found that refuses
+// every ramp) leaves the preview to pixels: nothing is loaded, the proxy
+// shows the brighter photo and the document keeps its own.
+TEST_F(AdjustmentDialogsTest, WithoutALoadableRampAChangeIsPreviewedInPixels) {
+  struct Case {
+    const char* name;
+    int16_t found;
+  };
+  for (const Case& c : {Case{"no-device", 0}, Case{"refusing-device", 2}}) {
+    SCOPED_TRACE(c.name);
+    AnswerNewImage(60, 80);
+    DisplayRampServices& services = GetDisplayRampServices();
+    const DisplayRampServices saved = services;
+    int asked = 0, loads = 0, restores = 0;
+    uint8_t animation = 0;
+    services.findRampDevice = [&](TView*) {
+      ++asked;
+      return c.found;
+    };
+    services.readRamp = [](ColorTableRows&) {};
+    services.loadRamp = [&](const ColorTableRows&) {
+      ++loads;
+      return false;
+    };
+    services.restoreRamp = [&] { ++restores; };
+    std::vector<uint8_t> before, during;
+    uint32_t proxy = 0;
+    bool proxyShown = false, pixels = false;
+    int16_t rampKind = -1;
+    const std::string name = std::string("adjustment-ramp-") + c.name;
+    const int exit = RunScript(
+        name.c_str(),
+        {NewDocument(),
+         [&] {
+           FillPattern(FirstDocument());
+           before = DocumentBytes();
+           AdjustSettingsUnit().brightnessPreview = 0;
+           animation = CurrentPreferences().tableAnimation;
+           CurrentPreferences().tableAnimation = 1;
+         },
+         MenuCommand(kBrightnessCommandId),
+         [&] {
+           DrawAtIdle(4);
+           ASSERT_NE(Dialog(), nullptr);
+           Type("briF", "50");
+         },
+         [&] {
+           DrawAtIdle(20);
+           rampKind = Dialog()->RampKind();
+           pixels = Dialog()->PreviewsPixels();
+           proxyShown = ProxyPixel(5, 7, proxy);
+           during = DocumentBytes();
+           ClickControl(Window("cncl"));
+         },
+         [] { DrawAtIdle(4); }});
+    services = saved;
+    CurrentPreferences().tableAnimation = animation;
+    EXPECT_EQ(exit, 0);
+    EXPECT_GT(asked, 0) << "the display is asked for its ramp";
+    EXPECT_EQ(loads > 0, c.found != 0);
+    EXPECT_EQ(restores, 0) << "no ramp was changed";
+    EXPECT_EQ(rampKind, 0);
+    EXPECT_TRUE(pixels);
+    ASSERT_TRUE(proxyShown);
+    EXPECT_EQ(proxy, Rgb(7 + 50, 5 + 50, Brighter(PatternSample(2, 5, 7), 50)));
+    EXPECT_EQ(during, before) << "with the box off the document keeps its pixels";
+  }
+}
+
+// The eyedropper's sample of the photo, taken with Brightness +50 typed and
+// the 'prev' box off, reaches the dialog, which makes the colour as the
+// adjustment makes it the paint colour. (The sample is taken as the
+// eyedropper's tracker takes it: a click in the image while the dialog is
+// up does not reach the image's view yet.)
+TEST_F(AdjustmentDialogsTest, AnEyedropperSampleSetsTheAdjustedColourAsPaintColour) {
+  Levels8 painted{}, afterCancel{};
+  bool sampled = false, taken = false;
+  const int exit = RunScript(
+      "adjustment-eyedropper",
+      {NewDocument(),
+       [] {
+         FillPattern(FirstDocument());
+         AdjustSettingsUnit().brightnessPreview = 0;
+       },
+       MenuCommand(kBrightnessCommandId),
+       [&] {
+         DrawAtIdle(4);
+         ASSERT_NE(Dialog(), nullptr);
+         Type("briF", "50");
+       },
+       [&] {
+         DrawAtIdle(20);
+         TColorValue colour;
+         sampled = FirstView()->SampleColorAtPoint({5, 7}, colour, EyedropperSampleSize());
+         taken = ForwardToCurrentDialog(&colour, false);
+         painted = GetPaintColor(true).GetRGB8();
+         ClickControl(Window("cncl"));
+       },
+       [&] {
+         DrawAtIdle(4);
+         afterCancel = GetPaintColor(true).GetRGB8();
+       }});
+  EXPECT_EQ(exit, 0);
+  ASSERT_TRUE(sampled);
+  EXPECT_TRUE(taken) << "the dialog takes the sample";
+  EXPECT_EQ(painted.r, 7 + 50);
+  EXPECT_EQ(painted.g, 5 + 50);
+  EXPECT_EQ(painted.b, Brighter(PatternSample(2, 5, 7), 50));
+  EXPECT_EQ(afterCancel.r, painted.r) << "the paint colour stays after Cancel";
 }
 
 }  // namespace

@@ -254,6 +254,50 @@ TEST_F(PreviewDialogTest, ThePreviewBoxSwitchesTheDocumentAndCancelLeavesItAsItW
   EXPECT_EQ(OpenPreviewDialog(), nullptr);
 }
 
+// The first preview changes the document's planes: the command done before
+// can no longer be undone across it. With the box off (and no proxy) there
+// is no preview and Undo still takes the earlier command back.
+TEST_F(PreviewDialogTest, TheFirstPreviewCommitsTheCommandDoneBefore) {
+  for (const uint8_t previewOn : {uint8_t(1), uint8_t(0)}) {
+    SCOPED_TRACE(previewOn != 0 ? "box on" : "box off");
+    TTestPreviewDialog::Reset();
+    AnswerNewImage(60, 80);
+    DialogRun first, second;
+    second.previewOn = previewOn;
+    bool undoableBefore = false;
+    uint8_t afterUndo = 0;
+    const int exit = RunScript(
+        "preview-dialog-commits",
+        {NewDocument(), [] { FillPattern(FirstDocument()); }, first.Start(),
+         [] {
+           DrawAtIdle(4);
+           ClickControl(Item(FourCC("ok  ")));
+         },
+         [&] {
+           DrawAtIdle(4);
+           TUndoableCommand* last = FirstView()->GetLastCommand();
+           undoableBefore = last != nullptr && last->CanUndo();
+         },
+         second.Start(),
+         [] {
+           DrawAtIdle(20);
+           ClickControl(Item(FourCC("cncl")));
+         },
+         [] {
+           DrawAtIdle(4);
+           PostMessage(GetFrameWindow(), WM_COMMAND, kUndoCommandId, 0);
+         },
+         [&] {
+           DrawAtIdle(4);
+           afterUndo = DocumentSample(0, 5, 7);
+         }});
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(first.result, 1);
+    EXPECT_TRUE(undoableBefore);
+    EXPECT_EQ(afterUndo, previewOn != 0 ? 255 - 7 : 7);
+  }
+}
+
 TEST_F(PreviewDialogTest, SettingsThatAreNotValidEndOkInTheSilentFailure) {
   DialogRun run;
   run.withProxy = true;

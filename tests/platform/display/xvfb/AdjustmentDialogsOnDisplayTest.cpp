@@ -118,13 +118,13 @@ class AdjustmentDialogsOnDisplay : public PersonAtTheDisplay {
     Tool("key alt+q");
     EXPECT_TRUE(Settled(step + "-menu", shot));
     Tool("key " + letter);
-    Caption caption;
-    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + step, shot, [&](const PngImage& s) {
-      caption = DialogCaption(s);
-      return caption.top > 0;
-    })) << "no dialog (see " << name_ << "-" << step << ".png)";
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + step + "-appearing", shot,
+                          [](const PngImage& s) { return DialogCaption(s).top > 0; }))
+        << "no dialog (see " << name_ << "-" << step << "-appearing.png)";
+    // Where the dialog has come to rest: a frame taken while it was still
+    // being placed may show it elsewhere.
     EXPECT_TRUE(Settled(step, shot));
-    return caption;
+    return DialogCaption(shot);
   }
   // Drags the thumb of the slider set at (top, left) of the dialog's client
   // area from the track position to another, and waits with the button held
@@ -180,10 +180,7 @@ class AdjustmentDialogsOnDisplay : public PersonAtTheDisplay {
   PngImage opened_;
 };
 
-// Disabled: here the second drag (the one before OK) leaves the slider at 0
-// and the photo does not darken while it is held, also on the commit that
-// brought the test; the first drag (before Cancel) works. To be traced.
-TEST_F(AdjustmentDialogsOnDisplay, DISABLED_BrightnessAndSaturationDraggedPreviewLiveCancelKeepsAndOkUndoes) {
+TEST_F(AdjustmentDialogsOnDisplay, BrightnessAndSaturationDraggedPreviewLiveCancelKeepsAndOkUndoes) {
   for (const char* tool : {"/usr/bin/cjpeg"})
     if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
   if (!OpenPhoto("adjustment-dialogs")) {
