@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/Resource.h"
+#include "platform/user/AlertLog.h"
 #include "platform/user/Button.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Message.h"
@@ -196,8 +198,17 @@ intptr_t AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       SetWindowText(dialog, caption);
       SetModalDialogWindow(dialog);
       const auto* copy = reinterpret_cast<const AlertCopy*>(lParam);
-      if (copy == nullptr || !BuildAlertItems(dialog, copy->bytes.data(), copy->bytes.size()))
+      if (copy == nullptr || !BuildAlertItems(dialog, copy->bytes.data(), copy->bytes.size())) {
         EndDialog(dialog, 0);
+        return FALSE;
+      }
+      std::string texts = caption;
+      for (HWND item = GetWindow(dialog, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT)) {
+        char text[256] = {};
+        GetWindowText(item, text, sizeof text);
+        texts += std::string("|") + text;
+      }
+      LogShownAlert(texts);
       return FALSE;  // the focus is set
     }
     case WM_COMMAND:

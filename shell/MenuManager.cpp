@@ -185,7 +185,7 @@ void DisposeMenuRecord(MenuRecord* record) {
   // it, and the others find it gone.
   auto it = std::find_if(gMenus.begin(), gMenus.end(),
                          [&](const std::unique_ptr<MenuRecord>& r) { return r.get() == record; });
-  if (record == nullptr || it == gMenus.end() || record->permanent) return;
+  if (record == nullptr || it == gMenus.end() || record->permanent || record->holds > 0) return;
   const bool duplicate = record->duplicate;
   const int16_t id = record->id;
   FreeRecord(record);
@@ -200,6 +200,11 @@ void DisposeMenuRecord(MenuRecord* record) {
     if (source == nullptr) source = r.get();
   }
   if (source != nullptr) DisposeMenuRecord(source);
+}
+
+void HoldMenuRecord(MenuRecord* record, int delta) {
+  for (auto& r : gMenus)
+    if (r.get() == record) r->holds = int16_t(std::max(0, r->holds + delta));
 }
 
 MenuRecord* DuplicateMenuRecord(const MenuRecord* source) {

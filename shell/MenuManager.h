@@ -40,6 +40,9 @@ struct MenuRecord {
   CountedString title;
   // A control's own copy of a menu (see DuplicateMenuRecord).
   bool duplicate = false;
+  // Popups showing this record (not a copy of their own): while any does,
+  // the record is not disposed of.
+  int16_t holds = 0;
 };
 
 constexpr int16_t kSubmenuMarker = 27;
@@ -70,8 +73,10 @@ void DisposeMenuRecord(MenuRecord* record);
 // its own: the same id, title, items, states and submenus as the record. Look-
 // ups by id or command never answer a copy; disposing it leaves the submenus
 // to their own records, and disposing the last copy of a menu disposes the
-// menu it came from (unless that one is permanent). Null without a menu.
+// menu it came from (unless that one is permanent or held). Null without a menu.
 MenuRecord* DuplicateMenuRecord(const MenuRecord* record);
+// Holds (+1) or lets go of (-1) a record popups share (see MenuRecord::holds).
+void HoldMenuRecord(MenuRecord* record, int delta);
 MenuRecord* MenuOfWin32Handle(HMENU menu);
 inline HMENU MenuWin32Handle(const MenuRecord* record) {
   return record != nullptr ? record->menu : nullptr;

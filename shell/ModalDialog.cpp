@@ -51,6 +51,26 @@ bool IsKeyMessage(UINT message) {
          message == WM_SYSKEYUP;
 }
 
+// A click on the frame while a dialog runs (on its menu bar, or on the photo
+// for a tool that takes clicks under the dialog) makes the frame the active
+// window and takes the keyboard from the dialog. Once the click and any menu
+// it opened are over, the dialog becomes active again with the item that
+// had the focus, so that Escape, Enter and typing reach it.
+void TakeBackActivation(HWND window, HWND frame, HWND& lastFocus) {
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(window, focus)) lastFocus = focus;
+  if (frame == nullptr || window == frame || GetModalDialogWindow() != window || GetActiveWindow() != frame ||
+      GetCapture() != nullptr || !IsWindowVisible(window) || !IsWindowEnabled(window))
+    return;
+  SetActiveWindow(window);
+  if (lastFocus != nullptr && IsWindow(lastFocus) && IsChild(window, lastFocus) && IsWindowEnabled(lastFocus)) {
+    SetFocus(lastFocus);
+    return;
+  }
+  focus = GetFocus();
+  if (focus == nullptr || (focus != window && !IsChild(window, focus))) SetFocus(window);
+}
+
 bool PointerOutside(HWND window) {
   POINT p{};
   GetCursorPos(&p);
@@ -195,7 +215,9 @@ int32_t ModalDialogLoop(ModalDialogView* dialog, HWND window) {
 
   try {
     MSG msg{};
+    HWND lastFocus = nullptr;
     while (gState.inLoop) {
+      TakeBackActivation(window, frame.frame, lastFocus);
       if (!GetMessage(&msg, nullptr, 0, 0)) {
         // The program is quitting: the dialog is cancelled and the quit kept.
         PostQuitMessage(int(msg.wParam));

@@ -101,6 +101,7 @@ void InstallControlServices() {
   c.commandOfMenuItem = [](int16_t id, int position) { return CommandOfMenuItem(id, position); };
   c.disposeMenu = [](PopupMenuRef menu) { DisposeMenuRecord(RecordOf(menu)); };
   c.duplicateMenu = [](PopupMenuRef menu) -> PopupMenuRef { return DuplicateMenuRecord(RecordOf(menu)); };
+  c.holdMenu = [](PopupMenuRef menu, int delta) { HoldMenuRecord(RecordOf(menu), delta); };
   c.enableMenuItem = [](PopupMenuRef menu, int position, bool enabled) {
     if (enabled) MenuEnableItem(RecordOf(menu), position);
     else MenuDisableItem(RecordOf(menu), position);

@@ -28,6 +28,9 @@ struct ControlServices {
   std::function<void(PopupMenuRef menu)> disposeMenu;
   // A copy of a menu for one popup alone (null when it cannot be made).
   std::function<PopupMenuRef(PopupMenuRef menu)> duplicateMenu;
+  // Holds (+1) or lets go of (-1) a menu that popups share: a held menu is
+  // not disposed of, whoever asks.
+  std::function<void(PopupMenuRef menu, int delta)> holdMenu;
   // Item edits of a popup's menu (1-based positions).
   std::function<void(PopupMenuRef menu, int position, bool enabled)> enableMenuItem;
   std::function<void(PopupMenuRef menu, const CountedString& text)> appendMenuItem;

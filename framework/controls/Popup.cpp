@@ -26,12 +26,20 @@ const ControlServices& Services() { return GetControlServices(); }
 }  // namespace
 
 TPopup::~TPopup() {
+  HoldSharedMenu(false);
   // The font menu and the menus of small popups stay with the menu manager;
-  // a copy of a menu goes with its popup.
+  // a copy of a menu goes with its popup (a menu other popups still show
+  // stays with them).
   const bool disposes = ownsMenuCopy_ || (menuId_ != kFontMenuId && TextStyle().size != 9);
   if (menu_ != nullptr && disposes && Services().disposeMenu)
     Services().disposeMenu(menu_);
   menu_ = nullptr;
+}
+
+void TPopup::HoldSharedMenu(bool hold) {
+  if (hold == holdsMenu_ || menu_ == nullptr || ownsMenuCopy_) return;
+  if (Services().holdMenu) Services().holdMenu(menu_, hold ? 1 : -1);
+  holdsMenu_ = hold;
 }
 
 HMENU TPopup::MenuHandle() const {
@@ -59,6 +67,7 @@ void TPopup::ReadClassFields(TStreamBase* stream) {
       ownsMenuCopy_ = true;
     }
   }
+  HoldSharedMenu(true);
   HMENU menu = MenuHandle();
   CountedString label;
   GetLabel(label);
@@ -174,9 +183,13 @@ void TPopup::SetCurrentItem(int16_t item, bool) {
 }
 
 void TPopup::SetMenu(PopupMenuRef menu, int16_t item) {
-  if (menu_ != nullptr && menu_ != menu && Services().disposeMenu) Services().disposeMenu(menu_);
-  if (menu != menu_) ownsMenuCopy_ = false;
-  menu_ = menu;
+  if (menu != menu_) {
+    HoldSharedMenu(false);
+    if (menu_ != nullptr && Services().disposeMenu) Services().disposeMenu(menu_);
+    ownsMenuCopy_ = false;
+    menu_ = menu;
+    HoldSharedMenu(true);
+  }
   menuId_ = menu != nullptr && Services().menuId ? Services().menuId(menu) : 0;
   currentItem_ = item;
   CheckOnly(item);

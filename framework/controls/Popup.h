@@ -53,11 +53,14 @@ class TPopup : public TValueControl {
   bool UsesPopMenuButton() const { return TextStyle().size == 9 && !IsGuidedPopup(); }
   HMENU MenuHandle() const;
   void CheckOnly(int16_t item) const;
+  void HoldSharedMenu(bool hold);
 
   PopupMenuRef menu_ = nullptr;
   // A combo box's menu is a copy of its own: the check mark there is the
   // popup's value, and two popups on one menu id must not share it.
   bool ownsMenuCopy_ = false;
+  // The menu shown is shared with other popups and held while shown here.
+  bool holdsMenu_ = false;
   int16_t menuId_ = 0;
   int16_t labelWidth_ = 0;
   int16_t currentItem_ = 1;

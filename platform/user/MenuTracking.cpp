@@ -256,6 +256,11 @@ UINT Track(HMENU menu, int x, int y, int depth, bool byKeyboard) {
   UINT picked = 0;
   bool done = false;
   bool pressedInside = false;
+  // A menu may open under the pointer while the press that opened it is
+  // still down: its release picks an item only once the pointer has moved.
+  POINT openedAt{};
+  GetCursorPos(&openedAt);
+  bool moved = false;
   MSG msg{};
   while (!done) {
     if (!GetMessage(&msg, nullptr, 0, 0)) {
@@ -272,6 +277,7 @@ UINT Track(HMENU menu, int x, int y, int depth, bool byKeyboard) {
       switch (msg.message) {
         case WM_MOUSEMOVE:
         case WM_NCMOUSEMOVE:
+          moved = moved || point.x != openedAt.x || point.y != openedAt.y;
           if (at >= 0 || !Inside(popup.window, point)) Highlight(popup, at);
           if (title >= 0 && title != bar.title) {
             bar.jumpTo = title;
@@ -290,8 +296,9 @@ UINT Track(HMENU menu, int x, int y, int depth, bool byKeyboard) {
           break;
         case WM_LBUTTONUP:
         case WM_NCLBUTTONUP:
-          // The release of the click that opened the menu keeps it open.
-          if (at >= 0) picked = Choose(popup, at, done, depth, false);
+          // The release of the click that opened the menu keeps it open,
+          // unless the pointer was dragged onto an item.
+          if (at >= 0 && (moved || pressedInside)) picked = Choose(popup, at, done, depth, false);
           else if (pressedInside) done = !Inside(popup.window, point);
           break;
         default: break;

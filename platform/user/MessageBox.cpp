@@ -10,6 +10,7 @@
 #include "platform/user/Dialog.h"
 #include "platform/user/DisplayDriver.h"
 #include "platform/user/Hook.h"
+#include "platform/user/AlertLog.h"
 #include "platform/user/Message.h"
 #include "platform/user/Static.h"
 #include "platform/user/SystemMetrics.h"
@@ -228,6 +229,7 @@ class Box : public MessageBoxSession {
 }  // namespace
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  LogShownAlert(std::string(caption != nullptr ? caption : "Error") + "|" + (text != nullptr ? text : ""));
   Box box(owner != nullptr && IsWindow(owner) ? owner : nullptr, text != nullptr ? text : "",
           caption != nullptr ? caption : "Error", type);
   const MessageBoxScript script = Script();

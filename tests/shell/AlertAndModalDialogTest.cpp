@@ -258,6 +258,47 @@ TEST_F(AlertTest, ClosingANestedDialogGivesTheOuterOneBack) {
   EXPECT_EQ(ModalDepth(), 0);
 }
 
+// A click on the frame's menu bar while a dialog runs opens the menu (the
+// frame becomes active meanwhile); once the menu is put away, the dialog has
+// the keyboard again: Escape cancels it.
+TEST_F(AlertTest, AfterAMenuOfTheFrameTheDialogHasTheKeysAgain) {
+  HMENU bar = CreateMenu();
+  HMENU orientation = CreatePopupMenu();
+  AppendMenu(orientation, MF_STRING, 500, "Flip &Vertical");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(orientation), "&Orientation");
+  SetMenu(frame_, bar);
+  POINT title{-1, -1};
+  for (int y = 0; y < 60 && title.x < 0; ++y)
+    for (int x = 0; x < 200 && title.x < 0; ++x)
+      if (MenuBarTitleAt(frame_, {x, y}) == 0) title = {x + 4, y + 4};
+  ASSERT_GE(title.x, 0) << "no menu bar title on the frame";
+
+  TestDialog dialog(frame_);
+  HWND window = dialog.DialogWindow();
+  bool menuOpened = false, clickActivatedFrame = false;
+  SetMenuChooser([&](HMENU, int, int) -> UINT {
+    menuOpened = true;
+    return 0;  // put away, as Escape in the menu does
+  });
+  int step = 0;
+  SetMessageWaitHook([&] {
+    switch (step++) {
+      case 0:
+        InjectClick(title.x, title.y);
+        clickActivatedFrame = GetActiveWindow() == frame_;
+        return true;
+      case 1: InjectKeyStroke(VK_ESCAPE); return true;
+      // Escape did not reach the dialog: end it otherwise, so that the test
+      // fails instead of waiting.
+      case 2: PostMessage(window, WM_COMMAND, IDOK, 0); return true;
+      default: return false;
+    }
+  });
+  EXPECT_EQ(RunModalDialog(&dialog), int32_t(kResultCancel)) << "Escape after the menu did not cancel the dialog";
+  EXPECT_TRUE(menuOpened);
+  EXPECT_TRUE(clickActivatedFrame);
+}
+
 // A dialog that asks for centring sits midway over the frame's outer
 // rectangle; where the frame reaches past the screen's edge, the dialog stays
 // wholly on the screen. The screen is 640 x 400, the dialog's frame 200 x 80

@@ -174,4 +174,23 @@ TEST_F(MenuTrackingTest, AClickPicksTheItemUnderItAndAClickElsewhereCloses) {
   EXPECT_EQ(WindowFromPoint({130, 58}), owner_);
 }
 
+// A menu that opens under the pointer while the button that opened it is
+// still down (a palette's menu button near the screen's edge): the release
+// of that press picks nothing, a click afterwards picks the item, and the
+// pointer dragged onto an item before the release picks it.
+TEST_F(MenuTrackingTest, TheReleaseOfThePressThatOpenedTheMenuPicksOnlyAfterADrag) {
+  const auto press = [] {
+    InjectMouseMove(130, 58);
+    InjectMouseButton(VK_LBUTTON, true);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  };
+  press();
+  EXPECT_EQ(Track({[] { InjectMouseButton(VK_LBUTTON, false); }}), 0u);
+  press();
+  EXPECT_EQ(Track({[] { InjectMouseButton(VK_LBUTTON, false); }, [] { InjectClick(130, 58); }}), 10u);
+  press();
+  EXPECT_EQ(Track({[] { InjectMouseMove(132, 59); }, [] { InjectMouseButton(VK_LBUTTON, false); }}), 10u);
+}
+
 }  // namespace

@@ -21,6 +21,8 @@
 #include "imagedata/document/LayeredImage.h"
 #include "platform/user/Input.h"
 #include "shell/CommandEntry.h"
+#include "shell/MenuManager.h"
+#include "shell/ModalDialog.h"
 #include "tests/shell/DialogClicks.h"
 #include "tests/shell/program/LayersScript.h"
 #include "tests/shell/program/ProgramScript.h"
@@ -301,6 +303,38 @@ TEST(LayersPanelTest, AFloatingSelectionTakesThePopupTheSliderAndTheKeys) {
   EXPECT_EQ(opacityFromKey, 128);
   // Consecutive changes merge into one command: undo goes back to before the slider.
   EXPECT_EQ(opacityUndone, 255);
+}
+
+// The New Layer dialog's blend popup shows a copy of the menu that the
+// panel's mode popup shows itself; the dialog's going leaves that menu to
+// the panel, which updates from it after the new layer is made.
+TEST(LayersPanelTest, TheNewLayerDialogLeavesThePanelsModeMenuInPlace) {
+  int16_t layers = 0;
+  int items = 0;
+  bool dialogUp = false;
+  std::vector<Step> steps;
+  NewLayeredDocument(steps);
+  steps.push_back([] {
+    GetLayersPanel()->BringToFront();
+    Settle();
+    SetupMenus();
+    // The dialog runs inside the command; the next step answers it.
+    MenuCommandEntry(kNewLayer);
+  });
+  steps.push_back([&] {
+    dialogUp = GetModalDialogWindow() != nullptr;
+    InjectKeyStroke(VK_RETURN);
+  });
+  steps.push_back([&] {
+    Settle();
+    layers = Layers(FirstDocument());
+    GetLayersPanel()->UpdateControls(true);
+    items = MenuItemCount(static_cast<MenuRecord*>(GetLayersPanel()->LayerModePopup()->GetMenu()));
+  });
+  EXPECT_EQ(RunScript("layers-panel-new-layer-dialog", steps), 0);
+  EXPECT_TRUE(dialogUp);
+  EXPECT_EQ(layers, 3);
+  EXPECT_GT(items, 0);
 }
 
 }  // namespace
