@@ -13,8 +13,12 @@ void InstallPlaneDrawingHooks() {
   PlaneDrawingServices& services = ThePlaneDrawingServices();
   services.forEachTilePiece = [](const TTiledPlane* plane, const LongRect& rect,
                                  const PlaneDrawingServices::PieceVisitor& visit) {
+    // Only the plane's tiles can be read: a rectangle reaching past them (a
+    // mask drawn while its float moves) is cut to them.
+    const LongRect within = plane != nullptr ? rect.Intersect(plane->AllocationRect()) : rect;
+    if (within.IsEmpty()) return;
     TTileIterator tiles;
-    tiles.InitOnPlane(plane, rect, false);
+    tiles.InitOnPlane(plane, within, false);
     TilePiece piece;
     while (tiles.Next(piece)) {
       TTileReadLock lock(plane, piece.rect.top, piece.rect.left);

@@ -541,8 +541,6 @@ TPreviewFilterDialog* OpenPreviewDialogWindow(int16_t templateId, bool (*isExpec
     RaiseFailure(kDialogItemMissingError, 0);
   }
   FailureCleanup closeIt([&] { window->CloseWindow(); });
-  // The dialog shows once the modal run has placed it.
-  window->SetShownWhenOpened(false);
   window->OpenSubviews();
   closeIt.Unregister();
   return dialog;

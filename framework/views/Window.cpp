@@ -220,7 +220,7 @@ void TWindow::InitWindow(TBaseDocument* document, DrawingPort* port, WindowPeerR
 
 void TWindow::Open() {
   TView::OpenSubviews();
-  if (shownWhenOpened_) SetShown(true, true);
+  SetShown(true, true);
   if (HWND w = PortWindow()) {
     HWND frame = FrameWindowOf(this);
     SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -115,9 +115,6 @@ class TWindow : public TView {
   void CancelCentring() { centreH_ = centreV_ = false; }
   void SetPlacementBounds(const ShortRect& bounds) { placement_ = bounds; }
   void MarkNotShown() { SetShownFlag(false); }
-  // A dialog that is placed when its modal run starts opens hidden: the run
-  // shows it at its place, so it never shows first where the template put it.
-  void SetShownWhenOpened(bool on) { shownWhenOpened_ = on; }
 
  protected:
   void SetFloating(bool on) { floating_ = on; }
@@ -149,7 +146,6 @@ class TWindow : public TView {
   bool centreH_ = false;
   bool centreV_ = false;
   bool floating_ = false;
-  bool shownWhenOpened_ = true;
 };
 
 // A window that floats above the documents (palettes).
