@@ -22,6 +22,7 @@
 #include "colour/modes/ModeChangeCommand.h"
 #include "colour/modes/ModeConversionPrefs.h"
 #include "pixels/ConversionSuite.h"
+#include "tests/imagedata/PlainGreyConversion.h"
 
 namespace {
 
@@ -31,25 +32,10 @@ double ProcessTime() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The colour settings hand the grey conversion its tables when the program
-// starts; here plain ones (linear levels, weights 0.30, 0.59, 0.11) stand in:
-// the work per pixel is the same whatever the tables hold.
-void UsePlainGreyTables() {
-  static std::array<int16_t, 256> linear;
-  static std::array<uint8_t, 4097> back;
-  static std::array<uint8_t, 256> identity;
-  static const int16_t weights[6] = {0, 0, 0, 4915, 9667, 1802};
-  for (int i = 0; i < 256; ++i) linear[size_t(i)] = int16_t(i * 16), identity[size_t(i)] = uint8_t(i);
-  for (int j = 0; j < 4097; ++j) back[size_t(j)] = uint8_t(std::min(255, (j + 8) / 16));
-  conv::SetGrayGammaTables::Call(linear.data(), back.data());
-  conv::SetGrayWeights::Call(weights, nullptr, nullptr, nullptr);
-  conv::SetGrayMaps::Call(identity.data(), identity.data());
-}
-
 AdjustmentScene& Photo(ImageMode mode) {
   static const bool installed = [] {
     InstallBitmapConversion();
-    UsePlainGreyTables();
+    UsePlainGreyConversion();
     return true;
   }();
   (void)installed;
