@@ -94,7 +94,7 @@ void TMonitorUnit::ApplyCalibratedSettings() {
         s.gamma = GetCalibratedMonitorGamma();
         GetCalibratedWhitePoint(&s.whiteX, &s.whiteY);
         GetCalibratedPhosphors(&s.redX, &s.redY, &s.greenX, &s.greenY, &s.blueX, &s.blueY);
-        if (!(s == before) && !TryBuildColorModel(s)) RaiseFailure(0, 0);
+        if (!(s == before) && !TryBuildColorModel(s)) RaiseFailure(kNoErr, 0);
       })) {
     frame.Catch();
     if (!gNoModelAlertShown) {

@@ -212,7 +212,7 @@ void TNativeFormat::ReadDocument(TStreamReader& reader, bool headerOnly) {
     // The alert is shown, and the read stops whatever the answer.
     if (!headerOnly && GetEngineServiceHooks().showAlertChecked)
       GetEngineServiceHooks().showAlertChecked(kModeNotSupportedAlert);
-    RaiseFailure(0, 0);
+    RaiseFailure(kNoErr, 0);
   }
   document->SetMode(ImageMode(mode));
   ReadTableAndResources(reader);

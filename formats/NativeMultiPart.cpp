@@ -95,7 +95,7 @@ void TNativeFormat::ReadNextPart() {
   ConfirmWithAlert998();
   ++expectedPart_;
   const std::string path = NextPartChooserRoutine()(expectedPart_, firstFileName_);
-  if (path.empty()) RaiseFailure(0, 0);
+  if (path.empty()) RaiseFailure(kNoErr, 0);
   auto file = NewOpenFileObject(kContinuationFileType, 0, true, kResourceUnused, false, false);
   file->SetName(path);
   FailIfErrorCode(file->Open());

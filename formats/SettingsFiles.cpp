@@ -51,7 +51,7 @@ std::string TemporaryNameBeside(const std::string& path) {
     std::string candidate = folder + "~KQS" + std::to_string(n) + ".tmp";
     if (GetFileAttributes(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
   }
-  RaiseFailure(1, 0);
+  RaiseFailure(kPathTooLongErr, 0);
 }
 
 }  // namespace

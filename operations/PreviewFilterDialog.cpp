@@ -488,7 +488,7 @@ void TPreviewFilterDialog::RunPreviewDialog(TRasterView* view, TImageOpCommand* 
 void TPreviewFilterDialog::RunPreviewDialog(TRasterView* view, TImageOpCommand* command, ShortPoint& position,
                                             uint8_t& previewOn) {
   RunPosed(
-      view, command, [&] { if (PoseAtPosition(position) != int32_t(FourCC("ok  "))) RaiseFailure(0, 0); }, previewOn);
+      view, command, [&] { if (PoseAtPosition(position) != int32_t(FourCC("ok  "))) RaiseFailure(kNoErr, 0); }, previewOn);
 }
 
 void TPreviewFilterDialog::RunPosed(TRasterView* view, TImageOpCommand* command, const std::function<void()>& pose,
@@ -526,7 +526,7 @@ void TPreviewFilterDialog::RunPosed(TRasterView* view, TImageOpCommand* command,
   if (!SettingsValid()) {
     // Nothing to post: the preview goes out as after Cancel.
     DoCancel();
-    RaiseFailure(0, 0);
+    RaiseFailure(kNoErr, 0);
   }
   closeIt.Unregister();
   CloseWindow();

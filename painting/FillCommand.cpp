@@ -87,7 +87,7 @@ void TFillCommand::AttachDefloat() {
 }
 
 void TFillCommand::MakeConstantPlanes(ChannelPlanes& planes, const LongRect& area) {
-  if (area.IsEmpty()) RaiseFailure(0);
+  if (area.IsEmpty()) RaiseFailure(kNoErr);
   const int16_t depth = Document()->Depth();
   for (int16_t c = 0; c < kTransparencySlot; ++c)
     if (ChannelInMask(c, channels_)) NewSingleBlockPlane(planes[c], area, depth, fillValues_[size_t(c)]);
@@ -115,7 +115,7 @@ void TFillCommand::DoImage() {
   PlaneRef extra;
   MakeFillPlanes(fill, extra, area);
   if (extra) area = area.Intersect(extra->Bounds());
-  if (area.IsEmpty()) RaiseFailure(0);
+  if (area.IsEmpty()) RaiseFailure(kNoErr);
 
   PlaneRef shapePlane;
   if (shape_) {
@@ -125,13 +125,13 @@ void TFillCommand::DoImage() {
   }
   if (selection_ && !area.IsEmpty()) selection_->TrimToContent(area, 0);
   if (extra && !area.IsEmpty()) extra->TrimToContent(area, 0);
-  if (area.IsEmpty()) RaiseFailure(0);
+  if (area.IsEmpty()) RaiseFailure(kNoErr);
 
   ChannelPlanes destination;
   target_->GetTargetChannels(destination);
   ReleaseChannelsOutsideMask(channels_, destination);
   const ChannelMaskBits filled = ChannelPlanesMask(destination);
-  if ((filled & FirstChannelsMask(kTransparencySlot)) == 0) RaiseFailure(0);
+  if ((filled & FirstChannelsMask(kTransparencySlot)) == 0) RaiseFailure(kNoErr);
   area_ = area;
   AllocateChannelPlanes(saved_, filled, area, document->Depth());
   for (int16_t c = 0; c < kChannelSlotCount; ++c)
@@ -183,7 +183,7 @@ void TFillFromSavedCommand::InitializeFromSaved(CommandNumber number, TRasterVie
 
 void TFillFromSavedCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef&, LongRect& area) {
   area = area.Intersect(Document()->BoundsRef());
-  if (area.IsEmpty()) RaiseFailure(0);
+  if (area.IsEmpty()) RaiseFailure(kNoErr);
   const LayeredImageRef& saved = Document()->SavedVersion();
   if (!saved) RaiseFailure(kSavedLayersDifferError);
   ChannelPlanes source;
@@ -247,11 +247,11 @@ void DoBucketFill(TRasterView* view, LongPoint viewPoint, int16_t tolerance, boo
   RequireEditableImage(view);
   TImageDocument* document = view->Document();
   const LongPoint point = view->ViewToImagePoint(viewPoint);
-  if (!document->BoundsRef().ContainsPoint(point)) RaiseFailure(0);
+  if (!document->BoundsRef().ContainsPoint(point)) RaiseFailure(kNoErr);
   ChannelMaskBits channels = view->GetShownChannels() & view->TargetMask();
   if (channels == 0) channels = view->GetShownChannels();
   if (channels == 0) channels = view->TargetMask();
-  if (channels == 0) RaiseFailure(0);
+  if (channels == 0) RaiseFailure(kNoErr);
   const MaskSourceRef region = MagicWandAtPoint(document, channels, 0, tolerance, antiAliased, true, sampleMerged,
                                                 {point.v, point.h, point.v + 1, point.h + 1});
   if (TFillCommand* command =

@@ -187,8 +187,8 @@ void TGradientCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef& extraMask
            p.h < area.left + kFarLimit;
   };
   if (!inside(start_) || !inside(end_)) RaiseFailure(kGradientTooFar);
-  if (settings_.kind < 0 || settings_.kind > 4) RaiseFailure(0);
-  if (area.IsEmpty()) RaiseFailure(0);
+  if (settings_.kind < 0 || settings_.kind > 4) RaiseFailure(kNoErr);
+  if (area.IsEmpty()) RaiseFailure(kNoErr);
   GradientRamp shape;
   BuildGradientRamp(shape, settings_.midpoint, settings_.offset, settings_.shape == 1);
   const bool radial = settings_.shape == 1;

@@ -61,7 +61,7 @@ void TOutlineCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef& extraMask,
       shrink = int16_t((width_ + 1) / 2);
       break;
     case kOutlineOutside: grow = width_; break;
-    default: RaiseFailure(0);
+    default: RaiseFailure(kNoErr);
   }
   TImageDocument* document = Document();
   const LongRect bounds = document->BoundsRef();
@@ -75,13 +75,13 @@ void TOutlineCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef& extraMask,
     // The edge of the layer's opaque pixels; a layer without transparency
     // has no edge to follow.
     source = document->GetLayeredImage()->GetChannelRef(kTransparencySlot);
-    if (!source) RaiseFailure(0);
+    if (!source) RaiseFailure(kNoErr);
     source->GetContentBounds(rect, 0);
   }
-  if (rect.IsEmpty()) RaiseFailure(0);
+  if (rect.IsEmpty()) RaiseFailure(kNoErr);
   const LongRect grown = LongRect{rect.top - grow, rect.left - grow, rect.bottom + grow, rect.right + grow}.Intersect(bounds);
   const LongRect shrunk = rect.Intersect(bounds);
-  if (grown.IsEmpty() || shrunk.IsEmpty()) RaiseFailure(0);
+  if (grown.IsEmpty() || shrunk.IsEmpty()) RaiseFailure(kNoErr);
   PlaneRef band, inner;
   NewTiledPlane(band, grown, 8);
   NewTiledPlane(inner, shrunk, 8);

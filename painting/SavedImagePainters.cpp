@@ -98,7 +98,7 @@ void SavedImageSource::Make(TPainter& painter, ChannelPlanes& planes, const Long
   ChannelPlanes source;
   saved->GetTargetChannels(source);
   if (CountChannelPlanes(source) == 0) RaiseFailure(kSavedLayersDifferError);
-  if (area.Intersect(saved->Bounds()).IsEmpty()) RaiseFailure(0);
+  if (area.Intersect(saved->Bounds()).IsEmpty()) RaiseFailure(kNoErr);
   InitChannelPlanes(planes);
   made_ = 0;
   for (int16_t c = 0; c < kChannelSlotCount; ++c) {

@@ -117,7 +117,7 @@ void TStrokeApplier::PreparePlanes() {
   }
   ReleaseChannelsOutsideMask(painted_, target_);
   painted_ = ChannelPlanesMask(target_);
-  if (area_.IsEmpty() || painted_ == 0) RaiseFailure(0);
+  if (area_.IsEmpty() || painted_ == 0) RaiseFailure(kNoErr);
   AllocateChannelPlanes(undo_, painted_, undoBounds, document->Depth());
   if (document->Depth() < 8 && !selectionMask_) NewSingleBlockPlane(selectionMask_, area_, 8, 255);
   PrepareWayPlanes();

@@ -325,7 +325,7 @@ std::unique_ptr<TFileObject> ChooseColorTableFile(const CountedString& defaultNa
   char path[kFileBufferSize] = {};
   const int chosen = RunSettingsSaveDialog(menu, defaultName, &position, path, sizeof path);
   if (menu != nullptr) DestroyMenu(menu);
-  if (chosen == 0) RaiseFailure(0, 0);
+  if (chosen == 0) RaiseFailure(kNoErr, 0);
   const FourCharCode type = position == 1 ? FourCC("PAL ") : FourCC("8BCT");
   if (fileType != nullptr) *fileType = type;
   std::unique_ptr<TFileObject> file =

@@ -27,7 +27,7 @@ void ConfirmWithAlertOrFail(int16_t alertId) {
   if (hooks.endBusyPeriod) hooks.endBusyPeriod();
   int answer = hooks.showAlertChecked ? hooks.showAlertChecked(alertId) : 0;
   if (hooks.resumeLongOperationPolling) hooks.resumeLongOperationPolling();
-  if (answer != 1) RaiseFailure(0, 0);
+  if (answer != 1) RaiseFailure(kNoErr, 0);
 }
 
 void LookUpListCell(void*, int32_t, void*) { RaiseFailure(kUnimplemented, 0); }

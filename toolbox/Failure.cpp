@@ -290,5 +290,5 @@ void ShowFailureAlert(ErrorCode error, MessageNumber message) {
 void ConfirmWithAlert998() {
   auto& s = Services();
   int item = s.runAlert ? s.runAlert(998) : 0;
-  if (item != 1) RaiseFailure(0, 0);
+  if (item != 1) RaiseFailure(kNoErr, 0);
 }

@@ -18,5 +18,6 @@ constexpr ErrorCode kParamErr = -50;
 constexpr ErrorCode kRefNumErr = -51;        // file size unreadable
 constexpr ErrorCode kPermissionErr = -54;
 constexpr ErrorCode kResModuleMissingErr = -193;
+constexpr ErrorCode kPathTooLongErr = 1;     // a path longer than its buffer
 
 ErrorCode MapWin32ErrorToFileError(DWORD error);

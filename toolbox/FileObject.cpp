@@ -8,6 +8,7 @@
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/File.h"
 #include "toolbox/Failure.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/Folder.h"
 #include "toolbox/IniFlags.h"
 #include "toolbox/ResourceManager.h"
@@ -50,7 +51,7 @@ bool NamedFileData(const std::string& path, WIN32_FIND_DATA& data) {
 std::string FileSpecToPath(const FileSpec& file, size_t size) {
   if (size == 0) return {};
   std::string path = IsFullPath(file.name) ? file.name : GetFolderReferencePath(file.folderRef) + file.name;
-  if (path.size() >= size) RaiseFailure(1, 0);
+  if (path.size() >= size) RaiseFailure(kPathTooLongErr, 0);
   return path;
 }
 
@@ -91,7 +92,7 @@ void TFileObject::SetTemporaryName(int16_t folderRef, int32_t folderId, const st
     std::string folder = GetFolderReferencePath(folderRef);
     char drive = folder.size() >= 2 && folder[1] == ':' ? folder[0] : 'C';
     auto temporary = MakeTemporaryName("~KQT", drive);
-    if (!temporary) RaiseFailure(1, 0);
+    if (!temporary) RaiseFailure(kPathTooLongErr, 0);
     FailIfNameTooLong(*temporary);
     spec_ = FileSpec{folderRef, folderId, *temporary};
     return;
@@ -419,7 +420,7 @@ std::unique_ptr<TFileObject> NewOpenFileObject(FourCharCode fileType, FourCharCo
                                                bool usesData, uint8_t resourceUse,
                                                bool keepDataOpen, bool keepResourceOpen) {
   std::unique_ptr<TFileObject> file(new (std::nothrow) TFileObject);
-  if (!file) RaiseFailure(-1, 0);
+  if (!file) RaiseFailure(kGeneralErr, 0);
   file->Init(fileType, creator, usesData, resourceUse, keepDataOpen, keepResourceOpen);
   return file;
 }

@@ -46,7 +46,7 @@ void CloseBusyTimer() {
 
 [[noreturn]] void Cancel() {
   CloseBusyTimer();
-  RaiseFailure(0, 0);
+  RaiseFailure(kNoErr, 0);
 }
 
 // Background polling only: with cancel counting the operation ends now,
@@ -281,7 +281,7 @@ void SetMouseTrackingRect(const ShortRect& screenRect) { S().trackingRect = scre
 void FailUnlessMouseStillInRect() {
   const ShortRect& rect = S().trackingRect;
   if (rect.IsEmpty()) return;
-  if (!IsMouseStillDown() || !rect.ContainsPoint(MouseOnScreen())) RaiseFailure(0, 0);
+  if (!IsMouseStillDown() || !rect.ContainsPoint(MouseOnScreen())) RaiseFailure(kNoErr, 0);
 }
 
 void SaveMouseSnapshot(MouseSnapshot& snapshot) {

@@ -46,7 +46,7 @@ void TFloatMaskChangeCommand::Prepare() {
   document->GetSelectionArea(floatRect, mask, full);
   const bool subtract = combineMode_ == kCombineSubtract;
   const LongRect cut = (subtract ? shape.Intersect(floatRect) : floatRect).Intersect(bounds);
-  if (cut.IsEmpty()) RaiseFailure(0, 0);
+  if (cut.IsEmpty()) RaiseFailure(kNoErr, 0);
   Poll();
   const LongRect keep = (subtract ? floatRect : shape.Intersect(floatRect)).Intersect(bounds);
   // A float that goes wholly is deleted, or with the type lasso merged.

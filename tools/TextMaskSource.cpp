@@ -242,6 +242,6 @@ TextMaskSourceRef NewTextMaskSource(const TImageDocument& document, const std::s
                                     uint16_t style, int16_t alignment, LongPoint origin, bool antiAlias) {
   TextMaskSourceRef source(new TTextMaskSource);
   if (!source->Init(document, text, fontName, size, leading, spacing, style, alignment, origin, antiAlias))
-    RaiseFailure(0, 0);
+    RaiseFailure(kNoErr, 0);
   return source;
 }

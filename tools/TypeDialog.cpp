@@ -253,7 +253,7 @@ void PlaceTypeAtPoint(TRasterView* view, LongPoint point, const BlendState& fill
   TTypeSettings& settings = GetTypeSettings();
   RunTypeDialog(settings, g, antiAliasAllowed);
   const TypeSettingsRecord& s = settings.current;
-  if (s.text.empty()) RaiseFailure(0, 0);
+  if (s.text.empty()) RaiseFailure(kNoErr, 0);
   const TextSizes sizes = TextSizesInPixels(s, g);
   const LongPoint origin = view->ViewToImageSubpixel(point);
   const TextMaskSourceRef source =

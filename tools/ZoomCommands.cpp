@@ -89,7 +89,7 @@ void RunZoomFactorDialog(TRasterView* view) {
                                   dialog->GetRadioIndexByKey(kKindCluster) == kReduce, view->GetMinZoom(),
                                   view->GetMaxZoom());
   }
-  if (factor == current) RaiseFailure(0, 0);
+  if (factor == current) RaiseFailure(kNoErr, 0);
   ZoomViewKeepingCenter(view, factor, ShouldResizeWindowOnZoom(view, kZoomDialogResizeBit));
 }
 

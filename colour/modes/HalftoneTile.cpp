@@ -14,6 +14,7 @@
 #include "framework/prefs/PreferencesFile.h"
 #include "toolbox/DitherFill.h"
 #include "toolbox/Failure.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/MemoryBudget.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ProgressState.h"
@@ -187,14 +188,14 @@ std::vector<uint8_t> FillThresholdTile(const ScreenCell& cell, int32_t shape) {
       const bool inside = g < (p - x) * (p - x) + (q - y) * (q - y) && g < (x + q) * (x + q) + (p - y) * (p - y) &&
                           (y + q) * (y + q) + (x + p) * (x + p) >= g && (y + p) * (y + p) + (q - x) * (q - x) >= g;
       if (!inside) continue;
-      if (count >= n) RaiseFailure(-50, 0);
+      if (count >= n) RaiseFailure(kParamErr, 0);
       const int32_t X = 32 * x + offset, Y = 32 * y + offset;
       const int16_t u = coordinate(Y * sinF + X * cosF), w = coordinate(Y * cosF - X * sinF);
       const int16_t key = shape >= kLineSpot ? int16_t(CallRandom() & 0xFFFF) : CellPseudoAngle(u, w);
       records[count++] = {SpotValue(shape, u, w), key, int16_t(x), int16_t(y)};
     }
   }
-  if (count != n) RaiseFailure(-50, 0);
+  if (count != n) RaiseFailure(kParamErr, 0);
   std::sort(records, records + n, [](const CellPixel& l, const CellPixel& r) {
     return std::tie(l.value, l.key, l.x, l.y) > std::tie(r.value, r.key, r.x, r.y);
   });

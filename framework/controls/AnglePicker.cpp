@@ -118,9 +118,9 @@ int32_t TAnglePickerLink::HandleEvent(EventCode code, THandlerNode* source, void
 
 TAnglePickerLink* NewAnglePickerLink(TView* dialog, FourCharCode pickerId, FourCharCode fieldId, bool axis) {
   auto* picker = dynamic_cast<TAnglePicker*>(dialog->FindSubView(pickerId));
-  if (picker == nullptr || picker->GetClassID() != kAnglePickerClassID) RaiseFailure(-1, 0);
+  if (picker == nullptr || picker->GetClassID() != kAnglePickerClassID) RaiseFailure(kGeneralErr, 0);
   auto* field = dynamic_cast<TFixedPoint*>(dialog->FindSubView(fieldId));
-  if (field == nullptr || field->GetClassID() != kFixedPointClassID) RaiseFailure(-1, 0);
+  if (field == nullptr || field->GetClassID() != kFixedPointClassID) RaiseFailure(kGeneralErr, 0);
   auto* link = new TAnglePickerLink(picker, field);
   link->SetIdentifier(kAngleLinkIdentifier);
   dialog->AttachHandler(link);

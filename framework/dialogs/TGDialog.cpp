@@ -405,5 +405,5 @@ void TDialogPosition::ReadBlock(TStreamReader*) { position_ = {0, 0}; }
 void TDialogPosition::WriteBlock(TStreamWriter& writer) { writer.WritePoint(position_); }
 
 void TDialogPosition::PoseModalExpectOK(TTGDialog* dialog) {
-  if (dialog->PoseAtPosition(position_) != int32_t(kOkItem)) RaiseFailure(0, 0);
+  if (dialog->PoseAtPosition(position_) != int32_t(kOkItem)) RaiseFailure(kNoErr, 0);
 }

@@ -9,6 +9,7 @@
 #include "framework/streams/StreamWriter.h"
 #include "platform/kernel/File.h"
 #include "toolbox/Failure.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/FileSpec.h"
 #include "toolbox/Folder.h"
 #include "toolbox/Memory.h"
@@ -163,7 +164,7 @@ void ReadPrefsIndex(TStreamReader& reader) {
   uint32_t signature = uint32_t(reader.ReadLong());
   int16_t version = reader.ReadShort();
   // Anything but the right signature with the right version is not ours.
-  if (signature != FourCC("winL") || version != kPreferencesFormatVersion) RaiseFailure(0, 0);
+  if (signature != FourCC("winL") || version != kPreferencesFormatVersion) RaiseFailure(kNoErr, 0);
   gFileByteOrder = reader.ReadBoolean() ? kLittleEndian : kBigEndian;
   reader.SetByteOrder(gFileByteOrder);
   int32_t count = uint16_t(reader.ReadShort());
@@ -229,7 +230,7 @@ ErrorCode LoadPreferences() {
     {
       std::vector<uint8_t> bytes;
       IgnoreFailure([&] {
-        if (!ReadWholeFile(path, bytes)) RaiseFailure(-43, 0);
+        if (!ReadWholeFile(path, bytes)) RaiseFailure(kFileNotFoundErr, 0);
         haveFile = true;
         whole = HandleWithBytes(bytes.data(), int32_t(bytes.size()));
         reader.reset(NewHandleReadStream(whole.get()));
@@ -385,13 +386,13 @@ void SavePreferencesFile() {
     int32_t length = writer->GetLength();
     writer.reset();
     created = true;
-    if (!WriteWholeFile(temporary, HandleData(handle.get()), length)) RaiseFailure(-34, 0);
+    if (!WriteWholeFile(temporary, HandleData(handle.get()), length)) RaiseFailure(kDiskFullErr, 0);
     // The old file goes only once the new one is complete; from then on the
     // new one is the only copy and stays, whatever happens (the next load
     // takes it).
-    if (!DeleteFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) RaiseFailure(-36, 0);
+    if (!DeleteFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) RaiseFailure(kIOErr, 0);
     oldGone = true;
-    if (!MoveFile(temporary.c_str(), path.c_str())) RaiseFailure(-36, 0);
+    if (!MoveFile(temporary.c_str(), path.c_str())) RaiseFailure(kIOErr, 0);
     created = false;
   });
   if (!frame.Armed() && created && !oldGone) DeleteFile(temporary.c_str());

@@ -494,7 +494,7 @@ bool TSwatchesPanel::LoadSwatches(bool append) {
           ReadRawColorTable(reader, loaded);
         if (loaded.Count() == 0) {
           for (int i = 0; i < kLoadBeeps; ++i) AlertBeep();
-          RaiseFailure(0, 0);
+          RaiseFailure(kNoErr, 0);
         }
       },
       kLoadFailedMessage, nullptr, &type);

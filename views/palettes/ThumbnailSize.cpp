@@ -45,7 +45,7 @@ bool ThumbnailSizeDialog(int16_t kind, int16_t& setting) {
   if (AltDownAtCommand()) {
     TTemplateWindow window(kAltDialogTemplate);
     ThumbnailDialogPosition().PoseModalExpectOK(TemplateDialogAs(window));
-    RaiseFailure(0, 0);
+    RaiseFailure(kNoErr, 0);
   }
   TTemplateWindow window(kSizeDialogTemplate);
   TTGDialog* dialog = TemplateDialogAs(window);
