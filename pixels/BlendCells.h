@@ -13,13 +13,6 @@ namespace blend {
 // The 'core' entry hook, called at the entry of most routines.
 void CallEntryHook();
 
-// Calls 'blnd' slot `Index`; `routine` is the default that sits in the cell
-// and gives the call its type.
-template <uint16_t Index, class Fn, class... Args>
-inline void CallBlendSlot(Fn*, Args... args) {
-  RoutineSlot<Suite::kBlend, Index, Fn>::Call(args...);
-}
-
 // 'memo' routines.
 void CallCopyBytes(const uint8_t* source, uint8_t* destination, int32_t count);
 void CallCopyStrided(const uint8_t* source, uint8_t* destination, int16_t rows, int16_t cols,

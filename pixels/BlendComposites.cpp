@@ -7,6 +7,7 @@
 #include "pixels/BlendCells.h"
 #include "pixels/BlendRoutines.h"
 #include "pixels/BlendStepRows.h"
+#include "pixels/BlendSuite.h"
 #include "pixels/BlendTables.h"
 #include "pixels/CoverageUnionRows.h"
 
@@ -59,19 +60,19 @@ void MaskedNormalConstant3(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t* d1, uint
                            uint8_t* d3, const uint8_t* mask, BlendCount rows, BlendCount cols,
                            BlendRowBytes dstRB, BlendRowBytes maskRB) {
   CallEntryHook();
-  CallBlendSlot<3>(&MaskedNormalConstant, c1, d1, mask, rows, cols, dstRB, maskRB);
-  CallBlendSlot<3>(&MaskedNormalConstant, c2, d2, mask, rows, cols, dstRB, maskRB);
-  CallBlendSlot<3>(&MaskedNormalConstant, c3, d3, mask, rows, cols, dstRB, maskRB);
+  blnd::MaskedNormalConstant::Call(c1, d1, mask, rows, cols, dstRB, maskRB);
+  blnd::MaskedNormalConstant::Call(c2, d2, mask, rows, cols, dstRB, maskRB);
+  blnd::MaskedNormalConstant::Call(c3, d3, mask, rows, cols, dstRB, maskRB);
 }
 
 void MaskedNormalConstant4(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t c4, uint8_t* d1, uint8_t* d2,
                            uint8_t* d3, uint8_t* d4, const uint8_t* mask, BlendCount rows,
                            BlendCount cols, BlendRowBytes dstRB, BlendRowBytes maskRB) {
   CallEntryHook();
-  CallBlendSlot<3>(&MaskedNormalConstant, c1, d1, mask, rows, cols, dstRB, maskRB);
-  CallBlendSlot<3>(&MaskedNormalConstant, c2, d2, mask, rows, cols, dstRB, maskRB);
-  CallBlendSlot<3>(&MaskedNormalConstant, c3, d3, mask, rows, cols, dstRB, maskRB);
-  CallBlendSlot<3>(&MaskedNormalConstant, c4, d4, mask, rows, cols, dstRB, maskRB);
+  blnd::MaskedNormalConstant::Call(c1, d1, mask, rows, cols, dstRB, maskRB);
+  blnd::MaskedNormalConstant::Call(c2, d2, mask, rows, cols, dstRB, maskRB);
+  blnd::MaskedNormalConstant::Call(c3, d3, mask, rows, cols, dstRB, maskRB);
+  blnd::MaskedNormalConstant::Call(c4, d4, mask, rows, cols, dstRB, maskRB);
 }
 
 // ---- One-bit destinations ----
@@ -234,11 +235,10 @@ void MaskedSoftLightConstant(uint8_t colour, uint8_t* dst, const uint8_t* mask, 
 void MaskedHardLightConstant(uint8_t colour, uint8_t* dst, const uint8_t* mask, BlendCount rows,
                              BlendCount cols, BlendRowBytes dstRB, BlendRowBytes maskRB) {
   if (colour >= 128)
-    CallBlendSlot<26>(&MaskedScreenConstant, uint8_t(2 * colour - 255), dst, mask, rows, cols,
-                      dstRB, maskRB);
+    blnd::MaskedScreenConstant::Call(uint8_t(2 * colour - 255), dst, mask, rows, cols, dstRB,
+                                     maskRB);
   else
-    CallBlendSlot<23>(&MaskedMultiplyConstant, uint8_t(2 * colour), dst, mask, rows, cols, dstRB,
-                      maskRB);
+    blnd::MaskedMultiplyConstant::Call(uint8_t(2 * colour), dst, mask, rows, cols, dstRB, maskRB);
 }
 
 void SoftLightOpacity(const uint8_t* src, uint8_t* dst, BlendCount rows, BlendCount cols,

@@ -3,15 +3,15 @@
 // case, and otherwise runs the general loop with the column steps.
 #include "pixels/BlendKernels.h"
 
-#include <optional>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 
 #include "pixels/BlendArithmetic.h"
 #include "pixels/BlendCells.h"
 #include "pixels/BlendStepRows.h"
+#include "pixels/BlendSuite.h"
 #include "pixels/BlendTables.h"
 
 using namespace blend;
@@ -40,8 +40,8 @@ bool ToneParamsContiguous(const BlendParams& p) {
          Flat(p.maskRowBytes, p.maskColumnStep);
 }
 
-int BlendParamsCase(const BlendParams& p) {
-  return (p.source ? 4 : 0) + (p.mask ? 2 : 0) + (p.opacity != 255 ? 1 : 0);
+BlendCase BlendParamsCase(const BlendParams& p) {
+  return BlendCase((p.source ? 4 : 0) + (p.mask ? 2 : 0) + (p.opacity != 255 ? 1 : 0));
 }
 
 namespace {
@@ -110,26 +110,25 @@ BlendRowBytes SRB(const BlendParams& p) { return BlendRowBytes(p.sourceRowBytes)
 BlendRowBytes DRB(const BlendParams& p) { return BlendRowBytes(p.destinationRowBytes); }
 BlendRowBytes MRB(const BlendParams& p) { return BlendRowBytes(p.maskRowBytes); }
 
-template <int Slot>
-void CallMasked(MaskedRoutine* routine, const BlendParams& p) {
-  CallBlendSlot<Slot>(routine, p.source, p.destination, p.mask, p.rows, p.columns, SRB(p), DRB(p),
-                      MRB(p));
+template <class Slot>
+void CallMasked(const BlendParams& p) {
+  Slot::Call(p.source, p.destination, p.mask, p.rows, p.columns, SRB(p), DRB(p), MRB(p));
 }
-template <int Slot>
-void CallConstant(MaskedConstantRoutine* routine, const BlendParams& p, uint8_t colour) {
-  CallBlendSlot<Slot>(routine, colour, p.destination, p.mask, p.rows, p.columns, DRB(p), MRB(p));
+template <class Slot>
+void CallConstant(const BlendParams& p, uint8_t colour) {
+  Slot::Call(colour, p.destination, p.mask, p.rows, p.columns, DRB(p), MRB(p));
 }
-template <int Slot>
-void CallPair(PairRoutine* routine, const BlendParams& p) {
-  CallBlendSlot<Slot>(routine, p.source, p.destination, p.rows, p.columns, SRB(p), DRB(p));
+template <class Slot>
+void CallPair(const BlendParams& p) {
+  Slot::Call(p.source, p.destination, p.rows, p.columns, SRB(p), DRB(p));
 }
-template <int Slot>
-void CallPairOpacity(PairOpacityRoutine* routine, const BlendParams& p, uint8_t opacity) {
-  CallBlendSlot<Slot>(routine, p.source, p.destination, p.rows, p.columns, SRB(p), DRB(p), opacity);
+template <class Slot>
+void CallPairOpacity(const BlendParams& p, uint8_t opacity) {
+  Slot::Call(p.source, p.destination, p.rows, p.columns, SRB(p), DRB(p), opacity);
 }
-template <int Slot>
-void CallTone(ToneRoutine* routine, const BlendParams& p) {
-  CallBlendSlot<Slot>(routine, p.destination, p.mask, p.rows, p.columns, DRB(p), MRB(p));
+template <class Slot>
+void CallTone(const BlendParams& p) {
+  Slot::Call(p.destination, p.mask, p.rows, p.columns, DRB(p), MRB(p));
 }
 
 // Copies the source, or fills with the colour, whatever the column steps.
@@ -186,12 +185,12 @@ constexpr auto DesaturateStep = [](int, int d, int m) {
 
 // The toning kernels read no source; their flat routine serves opacity 255
 // with a mask.
-template <int Slot, class Step>
-void ToneKernel(const BlendParams* params, ToneRoutine* routine, Step step,
+template <class Slot, class Step>
+void ToneKernel(const BlendParams* params, Step step,
                 std::optional<BlendStep> simd = std::nullopt) {
   const BlendParams& p = *params;
   if (BlendParamsSkip(p)) return;
-  if (p.opacity == 255 && p.mask && ToneParamsContiguous(p)) return CallTone<Slot>(routine, p);
+  if (p.opacity == 255 && p.mask && ToneParamsContiguous(p)) return CallTone<Slot>(p);
   GeneralLoop(p, step, false, simd);
 }
 
@@ -231,15 +230,17 @@ void NormalKernel(const BlendParams* params) {
   if (!p.mask && p.opacity == 255) return CopyOrFill(p);
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2:
-        return CallConstant<3>(&MaskedNormalConstant, p, p.constantColour);
-      case 5:
-        return CallPairOpacity<51>(&WeightedMix, p, uint8_t(255 - p.opacity));
-      case 6:
-        return CallMasked<2>(&MaskedNormal, p);
-      case 7:
-        return CallBlendSlot<66>(&MaskedNormalOpacity, p.source, p.destination, p.mask, p.rows,
-                                 p.columns, SRB(p), DRB(p), MRB(p), p.opacity);
+      case BlendCase::kConstantMasked:
+        return CallConstant<blnd::MaskedNormalConstant>(p, p.constantColour);
+      case BlendCase::kSourcePartial:
+        return CallPairOpacity<blnd::WeightedMix>(p, uint8_t(255 - p.opacity));
+      case BlendCase::kSourceMasked:
+        return CallMasked<blnd::MaskedNormal>(p);
+      case BlendCase::kSourceMaskedPartial:
+        return blnd::MaskedNormalOpacity::Call(p.source, p.destination, p.mask, p.rows, p.columns,
+                                               SRB(p), DRB(p), MRB(p), p.opacity);
+      default:
+        break;
     }
   }
   GeneralLoop(p, NormalStep, true, BlendStep::Normal);
@@ -256,19 +257,21 @@ void MultiplyKernel(const BlendParams* params) {
   }
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 0:
-      case 1:
-        return CallBlendSlot<1>(&ScaleByConstant, p.destination, p.rows, p.columns, DRB(p),
-                                uint8_t(255 - b));
-      case 2:
-      case 3:
-        return CallConstant<23>(&MaskedMultiplyConstant, p, uint8_t(255 - b));
-      case 4:
-        return CallPair<24>(&Multiply, p);
-      case 5:
-        return CallPairOpacity<67>(&MultiplyOpacity, p, p.opacity);
-      case 6:
-        return CallMasked<22>(&MaskedMultiply, p);
+      case BlendCase::kConstant:
+      case BlendCase::kConstantPartial:
+        return blnd::ScaleByConstant::Call(p.destination, p.rows, p.columns, DRB(p),
+                                           uint8_t(255 - b));
+      case BlendCase::kConstantMasked:
+      case BlendCase::kConstantMaskedPartial:
+        return CallConstant<blnd::MaskedMultiplyConstant>(p, uint8_t(255 - b));
+      case BlendCase::kSource:
+        return CallPair<blnd::Multiply>(p);
+      case BlendCase::kSourcePartial:
+        return CallPairOpacity<blnd::MultiplyOpacity>(p, p.opacity);
+      case BlendCase::kSourceMasked:
+        return CallMasked<blnd::MaskedMultiply>(p);
+      default:
+        break;
     }
   }
   GeneralLoop(p, MultiplyStep, true, BlendStep::Multiply);
@@ -285,15 +288,17 @@ void ScreenKernel(const BlendParams* params) {
   }
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2:
-      case 3:
-        return CallConstant<26>(&MaskedScreenConstant, p, uint8_t(b));
-      case 4:
-        return CallPair<27>(&Screen, p);
-      case 5:
-        return CallPairOpacity<68>(&ScreenOpacity, p, p.opacity);
-      case 6:
-        return CallMasked<25>(&MaskedScreen, p);
+      case BlendCase::kConstantMasked:
+      case BlendCase::kConstantMaskedPartial:
+        return CallConstant<blnd::MaskedScreenConstant>(p, uint8_t(b));
+      case BlendCase::kSource:
+        return CallPair<blnd::Screen>(p);
+      case BlendCase::kSourcePartial:
+        return CallPairOpacity<blnd::ScreenOpacity>(p, p.opacity);
+      case BlendCase::kSourceMasked:
+        return CallMasked<blnd::MaskedScreen>(p);
+      default:
+        break;
     }
   }
   GeneralLoop(p, ScreenStep, true, BlendStep::Screen);
@@ -305,14 +310,16 @@ void OverlayKernel(const BlendParams* params) {
   if (!p.source && p.constantColour == 128) return;
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2:
-        return CallConstant<59>(&MaskedOverlayConstant, p, p.constantColour);
-      case 4:
-        return CallPair<60>(&Overlay, p);
-      case 5:
-        return CallPairOpacity<72>(&OverlayOpacity, p, p.opacity);
-      case 6:
-        return CallMasked<58>(&MaskedOverlay, p);
+      case BlendCase::kConstantMasked:
+        return CallConstant<blnd::MaskedOverlayConstant>(p, p.constantColour);
+      case BlendCase::kSource:
+        return CallPair<blnd::Overlay>(p);
+      case BlendCase::kSourcePartial:
+        return CallPairOpacity<blnd::OverlayOpacity>(p, p.opacity);
+      case BlendCase::kSourceMasked:
+        return CallMasked<blnd::MaskedOverlay>(p);
+      default:
+        break;
     }
   }
   GeneralLoop(p, OverlayStep, true, BlendStep::Overlay);
@@ -326,19 +333,21 @@ void HardLightKernel(const BlendParams* params) {
     BlendParams copy = p;
     copy.constantColour = uint8_t(2 * p.constantColour);
     if (p.constantColour >= 128)
-      CallBlendSlot<93>(&ScreenKernel, &copy);
+      blnd::ScreenKernel::Call(&copy);
     else
-      CallBlendSlot<92>(&MultiplyKernel, &copy);
+      blnd::MultiplyKernel::Call(&copy);
     return;
   }
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 4:
-        return CallPair<63>(&HardLight, p);
-      case 5:
-        return CallPairOpacity<73>(&HardLightOpacity, p, p.opacity);
-      case 6:
-        return CallMasked<61>(&MaskedHardLight, p);
+      case BlendCase::kSource:
+        return CallPair<blnd::HardLight>(p);
+      case BlendCase::kSourcePartial:
+        return CallPairOpacity<blnd::HardLightOpacity>(p, p.opacity);
+      case BlendCase::kSourceMasked:
+        return CallMasked<blnd::MaskedHardLight>(p);
+      default:
+        break;
     }
   }
   GeneralLoop(p, HardLightStep, true, BlendStep::HardLight);
@@ -350,14 +359,16 @@ void SoftLightKernel(const BlendParams* params) {
   if (!p.source && p.constantColour == 128) return;
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2:
-        return CallConstant<83>(&MaskedSoftLightConstant, p, p.constantColour);
-      case 4:
-        return CallPair<84>(&SoftLight, p);
-      case 5:
-        return CallPairOpacity<85>(&SoftLightOpacity, p, p.opacity);
-      case 6:
-        return CallMasked<82>(&MaskedSoftLight, p);
+      case BlendCase::kConstantMasked:
+        return CallConstant<blnd::MaskedSoftLightConstant>(p, p.constantColour);
+      case BlendCase::kSource:
+        return CallPair<blnd::SoftLight>(p);
+      case BlendCase::kSourcePartial:
+        return CallPairOpacity<blnd::SoftLightOpacity>(p, p.opacity);
+      case BlendCase::kSourceMasked:
+        return CallMasked<blnd::MaskedSoftLight>(p);
+      default:
+        break;
     }
   }
   GeneralLoop(p, SoftLightStep, true, BlendStep::SoftLight);
@@ -367,7 +378,8 @@ void DifferenceKernel(const BlendParams* params) {
   const BlendParams& p = *params;
   if (BlendParamsSkip(p)) return;
   if (!p.source && Mul1(p.constantColour, p.opacity) == 0) return;
-  if (BlendParamsContiguous(p) && BlendParamsCase(p) == 4) return CallPair<52>(&Difference, p);
+  if (BlendParamsContiguous(p) && BlendParamsCase(p) == BlendCase::kSource)
+    return CallPair<blnd::Difference>(p);
   GeneralLoop(p, DifferenceStep, true, BlendStep::Difference);
 }
 
@@ -380,12 +392,14 @@ void DarkenKernel(const BlendParams* params) {
   }
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2:
-        return CallConstant<8>(&MaskedDarkenConstant, p, p.constantColour);
-      case 4:
-        return CallPair<35>(&Minimum, p);
-      case 6:
-        return CallMasked<7>(&MaskedDarken, p);
+      case BlendCase::kConstantMasked:
+        return CallConstant<blnd::MaskedDarkenConstant>(p, p.constantColour);
+      case BlendCase::kSource:
+        return CallPair<blnd::Minimum>(p);
+      case BlendCase::kSourceMasked:
+        return CallMasked<blnd::MaskedDarken>(p);
+      default:
+        break;
     }
   }
   GeneralLoop(p, DarkenStep, true, BlendStep::Darken);
@@ -400,12 +414,14 @@ void LightenKernel(const BlendParams* params) {
   }
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2:
-        return CallConstant<11>(&MaskedLightenConstant, p, p.constantColour);
-      case 4:
-        return CallPair<34>(&Maximum, p);
-      case 6:
-        return CallMasked<10>(&MaskedLighten, p);
+      case BlendCase::kConstantMasked:
+        return CallConstant<blnd::MaskedLightenConstant>(p, p.constantColour);
+      case BlendCase::kSource:
+        return CallPair<blnd::Maximum>(p);
+      case BlendCase::kSourceMasked:
+        return CallMasked<blnd::MaskedLighten>(p);
+      default:
+        break;
     }
   }
   GeneralLoop(p, LightenStep, true, BlendStep::Lighten);
@@ -420,43 +436,45 @@ void DissolveKernel(const BlendParams* params) {
   }
   if (BlendParamsContiguous(p)) {
     switch (BlendParamsCase(p)) {
-      case 2:
-        return CallConstant<41>(&MaskedThresholdFill, p, p.constantColour);
-      case 6:
-        return CallMasked<40>(&MaskedThresholdCopy, p);
+      case BlendCase::kConstantMasked:
+        return CallConstant<blnd::MaskedThresholdFill>(p, p.constantColour);
+      case BlendCase::kSourceMasked:
+        return CallMasked<blnd::MaskedThresholdCopy>(p);
+      default:
+        break;
     }
   }
   GeneralLoop(p, DissolveStep, true, BlendStep::Dissolve);
 }
 
 void DodgeHighlightsKernel(const BlendParams* params) {
-  ToneKernel<43>(params, &DodgeHighlights, DodgeHighlightsStep, BlendStep::DodgeHighlights);
+  ToneKernel<blnd::DodgeHighlights>(params, DodgeHighlightsStep, BlendStep::DodgeHighlights);
 }
 
 void DodgeMidtonesKernel(const BlendParams* params) {
-  ToneKernel<45>(params, &DodgeMidtones, DodgeMidtonesStep, BlendStep::DodgeMidtones);
+  ToneKernel<blnd::DodgeMidtones>(params, DodgeMidtonesStep, BlendStep::DodgeMidtones);
 }
 
 void DodgeShadowsKernel(const BlendParams* params) {
   BlendParams copy = *params;
   copy.source = nullptr;
   copy.constantColour = 128;
-  CallBlendSlot<93>(&ScreenKernel, &copy);
+  blnd::ScreenKernel::Call(&copy);
 }
 
 void BurnHighlightsKernel(const BlendParams* params) {
   BlendParams copy = *params;
   copy.source = nullptr;
   copy.constantColour = 127;
-  CallBlendSlot<92>(&MultiplyKernel, &copy);
+  blnd::MultiplyKernel::Call(&copy);
 }
 
 void BurnMidtonesKernel(const BlendParams* params) {
-  ToneKernel<46>(params, &BurnMidtones, BurnMidtonesStep, BlendStep::BurnMidtones);
+  ToneKernel<blnd::BurnMidtones>(params, BurnMidtonesStep, BlendStep::BurnMidtones);
 }
 
 void BurnShadowsKernel(const BlendParams* params) {
-  ToneKernel<44>(params, &BurnShadows, BurnShadowsStep, BlendStep::BurnShadows);
+  ToneKernel<blnd::BurnShadows>(params, BurnShadowsStep, BlendStep::BurnShadows);
 }
 
 void SaturateKernel(const BlendParams* params) {
@@ -465,11 +483,11 @@ void SaturateKernel(const BlendParams* params) {
   copy.source = params->destination;
   copy.sourceRowBytes = params->destinationRowBytes;
   copy.sourceColumnStep = params->destinationColumnStep;
-  CallBlendSlot<95>(&HardLightKernel, &copy);
+  blnd::HardLightKernel::Call(&copy);
 }
 
 void DesaturateKernel(const BlendParams* params) {
-  ToneKernel<76>(params, &MaskedDesaturate, DesaturateStep, BlendStep::Desaturate);
+  ToneKernel<blnd::MaskedDesaturate>(params, DesaturateStep, BlendStep::Desaturate);
 }
 
 void TableBlendKernel(const BlendParams* params) {

@@ -31,12 +31,25 @@ struct BlendParams {
 
 using BlendKernel = void(const BlendParams* params);
 
-// The kernel preamble: skip test, contiguity test and case number (4 with a
-// source, + 2 with a mask, + 1 when the opacity is not 255).
+// What a kernel call blends: a source or a constant colour, with or without a
+// mask, at full or partial opacity (the value is 4 with a source, + 2 with a
+// mask, + 1 when the opacity is not 255).
+enum class BlendCase {
+  kConstant = 0,
+  kConstantPartial = 1,
+  kConstantMasked = 2,
+  kConstantMaskedPartial = 3,
+  kSource = 4,
+  kSourcePartial = 5,
+  kSourceMasked = 6,
+  kSourceMaskedPartial = 7,
+};
+
+// The kernel preamble: skip test, contiguity test and case.
 bool BlendParamsSkip(const BlendParams& p);
 bool BlendParamsContiguous(const BlendParams& p);
 bool ToneParamsContiguous(const BlendParams& p);
-int BlendParamsCase(const BlendParams& p);
+BlendCase BlendParamsCase(const BlendParams& p);
 
 BlendKernel NormalKernel;           // 91
 BlendKernel MultiplyKernel;         // 92

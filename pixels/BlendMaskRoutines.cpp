@@ -5,6 +5,7 @@
 #include "pixels/BlendArithmetic.h"
 #include "pixels/BlendCells.h"
 #include "pixels/BlendKernels.h"
+#include "pixels/BlendSuite.h"
 #include "pixels/BlendTables.h"
 
 using namespace blend;
@@ -134,8 +135,8 @@ void MaskApplyBlendIf1(const uint8_t* src, uint8_t* dst, const uint8_t* mask, Bl
                        BlendRowBytes maskRB, const uint8_t* table, int32_t stamp,
                        int32_t tableSlot) {
   if (!mask)
-    return CallBlendSlot<112>(&MaskMultiplyByLut, src, dst, rows, cols, srcRB, dstRB, table, stamp,
-                              tableSlot);
+    return blnd::MaskMultiplyByLut::Call(src, dst, rows, cols, srcRB, dstRB, table, stamp,
+                                         tableSlot);
   ForEach3(src, dst, mask, rows, cols, srcRB, dstRB, maskRB,
            [table](int s, int d, int k) { return k != 0 ? BlendIfStep(table[s], d, k) : d; });
 }
@@ -145,8 +146,8 @@ void MaskApplyBlendIf3(const uint8_t* r, const uint8_t* g, const uint8_t* b, uin
                        BlendRowBytes dstRB, BlendRowBytes maskRB, const uint8_t* table,
                        int32_t stamp, int32_t tableSlot) {
   if (!mask)
-    return CallBlendSlot<113>(&MaskMultiplyByLumLut3, r, g, b, dst, rows, cols, srcRB, dstRB, table,
-                              stamp, tableSlot);
+    return blnd::MaskMultiplyByLumLut3::Call(r, g, b, dst, rows, cols, srcRB, dstRB, table, stamp,
+                                             tableSlot);
   for (int row = 0; row < rows;
        ++row, r += srcRB, g += srcRB, b += srcRB, dst += dstRB, mask += maskRB)
     for (int j = 0; j < cols; ++j)
@@ -160,11 +161,11 @@ void MaskApplyBlendIf4(const uint8_t* first, const uint8_t* second, const uint8_
                        BlendRowBytes maskRB, const uint8_t* table, int32_t stamp,
                        int32_t tableSlot) {
   if (!fourth)
-    return CallBlendSlot<122>(&MaskApplyBlendIf3, first, second, third, dst, mask, rows, cols,
-                              srcRB, dstRB, maskRB, table, stamp, tableSlot);
+    return blnd::MaskApplyBlendIf3::Call(first, second, third, dst, mask, rows, cols, srcRB, dstRB,
+                                         maskRB, table, stamp, tableSlot);
   if (!mask)
-    return CallBlendSlot<114>(&MaskMultiplyByLumLut4, first, second, third, fourth, dst, rows, cols,
-                              srcRB, dstRB, table, stamp, tableSlot);
+    return blnd::MaskMultiplyByLumLut4::Call(first, second, third, fourth, dst, rows, cols, srcRB,
+                                             dstRB, table, stamp, tableSlot);
   for (int row = 0; row < rows; ++row, first += srcRB, second += srcRB, third += srcRB,
            fourth += srcRB, dst += dstRB, mask += maskRB)
     for (int j = 0; j < cols; ++j)
