@@ -214,6 +214,34 @@ class PhotoSessionOnDisplay : public PersonAtTheDisplay {
     EXPECT_TRUE(Settled(step, shot, antsMayMarch));
     return shot;
   }
+  // Waits for the screen to settle apart from a band along the edges of the
+  // box given and keeps its shot as the step's: the crop box's outline,
+  // drawn inverted over the photo with its corner handles, marches all the
+  // time in colours that are the photo's own turned over.
+  PngImage StepApartFromOutline(const std::string& step, const Box& outline) {
+    constexpr int kBand = 6;
+    const auto onOutline = [&](int x, int y) {
+      const bool across = x >= outline.left - kBand && x <= outline.right + kBand;
+      const bool down = y >= outline.top - kBand && y <= outline.bottom + kBand;
+      return (across && (std::abs(y - outline.top) <= kBand || std::abs(y - outline.bottom) <= kBand)) ||
+             (down && (std::abs(x - outline.left) <= kBand || std::abs(x - outline.right) <= kBand));
+    };
+    PngImage shot, before;
+    const bool settled = WaitFor(
+        [&] {
+          if (!Screenshot(*server_, name_ + "-" + step, shot)) return false;
+          bool same = !before.pixels.empty() && before.pixels.size() == shot.pixels.size();
+          for (int y = 0; same && y < shot.height; ++y)
+            for (int x = 0; same && x < shot.width; ++x)
+              same = PixelAt(shot, x, y) == PixelAt(before, x, y) || onOutline(x, y);
+          before = shot;
+          return same;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(settled) << "the screen does not settle apart from the outline at " << step << " (see " << name_
+                         << "-" << step << ".png)";
+    return shot;
+  }
   // The frame's caption spans the screen; a dialog's is narrower.
   static bool FramesCaption(const Caption& c) { return c.top >= 0 && c.right - c.left > 800; }
   // The active dialog's caption once one is up and the screen has settled
@@ -280,11 +308,7 @@ class PhotoSessionOnDisplay : public PersonAtTheDisplay {
   fs::path folder_;
 };
 
-// Disabled: with the Brush hint's third row of brushes and the brush outline
-// cursor the session now paints, but after the native file is reopened the
-// Layers palette's rows differ from those shown before it was saved, and one
-// step's screen does not settle; neither is analysed yet.
-TEST_F(PhotoSessionOnDisplay, DISABLED_APhotoEditedFromStartToFinishSavesAndReadsBackAlike) {
+TEST_F(PhotoSessionOnDisplay, APhotoEditedFromStartToFinishSavesAndReadsBackAlike) {
   for (const char* tool : {"/usr/bin/djpeg", "/usr/bin/tiffinfo", "/usr/bin/tifftopnm"})
     if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
   if (std::system("command -v convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is missing";
@@ -342,7 +366,10 @@ TEST_F(PhotoSessionOnDisplay, DISABLED_APhotoEditedFromStartToFinishSavesAndRead
                  box.bottom - box.Height() * 3 / 10};
   Tool(At(crop.left, crop.top) + " mousedown 1 sleep 0.2 " + At((crop.left + crop.right) / 2, crop.top + 20) +
        " sleep 0.2 " + At(crop.right, crop.bottom) + " sleep 0.3 mouseup 1");
-  Step("crop-box", true);
+  // The crop box shows, its outline marching.
+  const PngImage cropBox = StepApartFromOutline("crop-box", crop);
+  EXPECT_GT(Changed(levelled, cropBox, crop.left - 2, crop.top - 2, crop.right + 3, crop.top + 3), crop.Width() / 4)
+      << "no crop box (see " << name_ << "-crop-box.png)";
   Tool(At((crop.left + crop.right) / 2, (crop.top + crop.bottom) / 2) + " click 1");
   PngImage cropped;
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-cropped", cropped, [&](const PngImage& s) {
@@ -542,6 +569,13 @@ TEST_F(PhotoSessionOnDisplay, DISABLED_APhotoEditedFromStartToFinishSavesAndRead
     return PhotoBox(s).Width() > 0;
   }, std::chrono::seconds(120))) << "the native file does not open (see " << name_ << "-reopened.png)";
   reopened = Step("reopened");
+  // The palette draws its rows' thumbnails at idle, one layer a pass, once
+  // a second has gone by without a change: until then they show hatched,
+  // and on a busy machine the screen may settle before that second is over.
+  if (Changed(saved, reopened, paletteRows.left, paletteRows.top, paletteRows.right, paletteRows.bottom) >= 50)
+    ShotUntil(*server_, name_ + "-reopened", reopened, [&](const PngImage& s) {
+      return Changed(saved, s, paletteRows.left, paletteRows.top, paletteRows.right, paletteRows.bottom) < 50;
+    }, std::chrono::seconds(30));
   // The window opens at the zoom that fits the photo now: the same shape,
   // the top third grey but for the stroke and the words, the rest in colour.
   const Box again = PhotoBox(reopened);
