@@ -141,6 +141,11 @@ using MaxSoftwareCursorSize = RoutineSlot<Suite::kCursor, 1, int16_t()>;
 void EraseSoftwareCursor();
 void DrawSoftwareCursor();
 void TrackSoftwareCursor();
+// The cursor was set for the pointer: an outline still drawn while another
+// cursor shows is taken off its view, focused or not.
+void SettleSoftwareCursor();
+// The view goes away: the outline no longer belongs to it.
+void ForgetSoftwareCursorView(const void* view);
 void DisposeSoftwareCursor();
 
 void InstallDisplayRoutines();

@@ -16,6 +16,7 @@
 #include "platform/user/Window.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/DrawingPort.h"
+#include "toolbox/PortServices.h"
 
 namespace {
 
@@ -58,6 +59,17 @@ void XorSoftwareCursor(POINT point) {
          SRCINVERT);
 }
 
+// Takes the outline off the view it was drawn over, whichever view has the
+// focus.
+void EraseOverOwner() {
+  if (gCursor.dc == nullptr || !gCursor.drawn || gCursor.owner == nullptr) return;
+  FocusState saved;
+  SaveFocusState(saved);
+  if (gCursor.owner->FocusDrawing()) XorSoftwareCursor(gCursor.at);
+  gCursor.drawn = false;
+  RestoreFocusState(saved);
+}
+
 // The image rows padded to even bytes, the bits past the width cleared.
 // Null when the block cannot be had.
 HBITMAP NewCursorBitmap(const PortPixelRecord& image, int width, int height) {
@@ -86,6 +98,8 @@ HBITMAP NewCursorBitmap(const PortPixelRecord& image, int width, int height) {
 
 void* SetSoftwareCursor(PortPixelRecord* image, void*) {
   RoutineEntry();
+  // Over another view the outline starts afresh there.
+  if (gCursor.owner != CurrentFocusView()) EraseOverOwner();
   if (gCursor.dc != nullptr) {
     // The image is installed already: callers dispose of it before a new one.
     if (InHandleMode()) {
@@ -147,9 +161,21 @@ void TrackSoftwareCursor() {
   DrawSoftwareCursor();
 }
 
+void SettleSoftwareCursor() {
+  // Another cursor was set: the pointer left the outline's view, which need
+  // not be the focused one now.
+  if (!InHandleMode()) EraseOverOwner();
+}
+
+void ForgetSoftwareCursorView(const void* view) {
+  if (view == nullptr || view != gCursor.owner) return;
+  gCursor.owner = nullptr;
+  gCursor.drawn = false;
+}
+
 void DisposeSoftwareCursor() {
   if (gCursor.dc == nullptr) return;
-  EraseSoftwareCursor();
+  EraseOverOwner();
   SelectObject(gCursor.dc, gCursor.previous);
   DeleteObject(gCursor.bitmap);
   DeleteDC(gCursor.dc);
@@ -159,4 +185,6 @@ void DisposeSoftwareCursor() {
 void InstallCursorRoutines() {
   curs::SetSoftwareCursor::Install(&SetSoftwareCursor);
   curs::MaxSoftwareCursorSize::Install(&MaxSoftwareCursorSize);
+  DrawingPortServices().settleToolCursor = SettleSoftwareCursor;
+  DrawingPortServices().forgetToolCursorView = ForgetSoftwareCursorView;
 }

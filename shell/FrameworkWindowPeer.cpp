@@ -604,6 +604,9 @@ LRESULT FrameworkWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam
     case WM_NCMOUSEMOVE:
       RefreshInfoPalette();
       RelayToToolTip(window, message, wParam, lParam, false);
+      // Over a frame or caption the cursor is set as well (the point is a
+      // screen point): a tool's outline left on a view goes.
+      ViewMouseMoved(nullptr, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return fallback();
     case WM_MOUSEMOVE:
       RelayToToolTip(window, message, wParam, lParam, false);

@@ -236,6 +236,11 @@ static LRESULT HandleFrameWindowMessage(HWND window, UINT message, WPARAM wParam
           return 1;
       }
       break;
+    case WM_NCMOUSEMOVE:
+      // Over the menu bar, the caption or the frame the cursor is set too: a
+      // tool's outline left on an image goes.
+      ViewMouseMoved(nullptr, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      break;
     case WM_NCLBUTTONDBLCLK: {
       if (wParam != WPARAM(HTMENU)) break;
       BOOL maximized = FALSE;

@@ -22,6 +22,12 @@ struct PortServices {
   std::function<void(HWND window)> activateWindow;
   // Erases the software tool cursor before the current port changes (nothing).
   std::function<void()> eraseToolCursor;
+  // The cursor was set for the pointer: a software tool cursor still drawn
+  // while another cursor is shown (the pointer left its view) is taken off
+  // its view (nothing).
+  std::function<void()> settleToolCursor;
+  // A view goes away: the software tool cursor no longer draws over it (nothing).
+  std::function<void(const void* view)> forgetToolCursorView;
   // The application object's notice that the current port changes (nothing).
   std::function<void()> currentPortChanging;
   // The application is the active one (true).

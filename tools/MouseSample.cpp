@@ -85,6 +85,7 @@ void MouseSample::InitFirst(TRasterView* v, const EventRecord& event) {
     state.lastSamplePressure = pressure;
     state.smoothedPenPosition = {int32_t(screenPoint.v) * 256, int32_t(screenPoint.h) * 256};
     state.releaseCutoffTime = 0;
+    state.releaseKept = false;
     state.smoothedPressure = pressure;
   } else {
     pressure = state.smoothedPressure;

@@ -64,6 +64,14 @@ MouseReaderState& TheMouseReaderState() {
   return state;
 }
 
+bool TakeKeptRelease(InputEvent& event) {
+  MouseReaderState& state = TheMouseReaderState();
+  if (!state.releaseKept) return false;
+  state.releaseKept = false;
+  event = state.keptRelease;
+  return true;
+}
+
 void MouseSampleRing::SetUp() {
   hCorrection = 1;
   vCorrection = 0;
@@ -146,10 +154,13 @@ bool MouseSampleRing::NextSmoothed(MouseSample& sample, LongPoint& position, int
   MouseReaderState& state = TheMouseReaderState();
   if (state.releaseCutoffTime == 0 && !IsMouseStillDown()) {
     InputEvent event;
-    if (TakeNextButtonEvent(event))
+    if (TakeNextButtonEvent(event)) {
       state.releaseCutoffTime = event.kind == 1 ? event.time - 1 : event.time;
-    else
+      state.releaseKept = event.kind != 1;
+      if (state.releaseKept) state.keptRelease = event;
+    } else {
       state.releaseCutoffTime = 1;
+    }
   }
   ShortPoint raw;
   int16_t rawPressure = 0;

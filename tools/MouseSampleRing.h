@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "toolbox/EventPolling.h"
 #include "toolbox/LongRect.h"
 #include "toolbox/ShortRect.h"
 
@@ -68,7 +69,15 @@ struct MouseReaderState {
   uint32_t releaseCutoffTime = 0;
   // The ring held entries at the last press.
   bool ringWasLive = false;
+  // The button-up taken from the queue to set the cutoff, kept for the drag
+  // to end at: the smoothed pen lags behind the pointer, and the last
+  // positions before a quick release may never have been recorded.
+  bool releaseKept = false;
+  InputEvent keptRelease;
 };
+
+// The release the smoothing reader took from the queue, handed out once.
+bool TakeKeptRelease(InputEvent& event);
 MouseReaderState& TheMouseReaderState();
 
 // The pen's raw pressure now and its mapping to 0..255 (full pressure

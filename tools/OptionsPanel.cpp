@@ -116,6 +116,11 @@ void TOptionsPanel::ShowOptionsOf(TTool* tool) {
     return;
   }
   const bool panelShown = IsShownInPalette(this);
+  // How the palette shows the panel, read before the full size changes with
+  // the view.
+  TFloatPalette* palette = GetPalette();
+  const bool inFront = palette != nullptr && palette->GetFrontPanel() == this;
+  const int16_t zoom = inFront ? palette->GetZoomState() : int16_t(kZoomFull);
   if (TToolOptions* old = views.shown) {
     if (panelShown) old->Redraw(kRedrawDeactivate);
     ReleaseViewBuffers(old);
@@ -133,7 +138,23 @@ void TOptionsPanel::ShowOptionsOf(TTool* tool) {
   }
   views.shown = next;
   UpdateTitle(false);
+  if (next != nullptr) FitToShownOptions(inFront ? palette : nullptr, zoom, panelShown);
   if (panelShown) InvalidateRect(GetExtent());
+}
+
+void TOptionsPanel::FitToShownOptions(TFloatPalette* palette, int16_t zoom, bool redraw) {
+  TToolOptions* shown = Views().shown;
+  if (shown == nullptr) return;
+  // The panel takes the size of the view it shows, so that a taller view is
+  // seen whole; a palette showing the panel follows unless it is folded up.
+  const LongPoint size = shown->GetSize();
+  if (size != GetSize()) ResizeTo(size, false);
+  SetUserSize({int16_t(size.v), int16_t(size.h)});
+  if (palette == nullptr) return;
+  if (zoom == kZoomCompact)
+    palette->Resize(kZoomCompact);
+  else if (zoom != kZoomCollapsed)
+    palette->FitToFrontPanel(redraw);
 }
 
 void TOptionsPanel::GetBaseSize(ShortPoint& size) {

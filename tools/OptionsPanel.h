@@ -6,6 +6,7 @@
 
 #include "views/palettes/PalettePanel.h"
 
+class TFloatPalette;
 class TTool;
 class TToolOptions;
 
@@ -37,6 +38,9 @@ class TOptionsPanel : public TPalettePanel {
   void ForgetShown();
 
  private:
+  // Sizes the panel to the shown view and the palette (when given: the panel
+  // is its front panel; zoom is how it was shown) to the panel.
+  void FitToShownOptions(TFloatPalette* palette, int16_t zoom, bool redraw);
   int16_t optionsHeight_ = 0;
 };
 

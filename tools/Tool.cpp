@@ -124,6 +124,15 @@ void TTool::FreeOptionsView() {
   if (optionsView_ == nullptr) return;
   TView* view = optionsView_;
   optionsView_ = nullptr;
+  // A field of the view may be its window's target: the window takes the
+  // target back before the view goes.
+  if (TWindow* window = view->GetWindow()) {
+    for (TView* target = window->GetTargetView(); target != nullptr; target = target->GetSuperview()) {
+      if (target != view) continue;
+      window->SetTargetView(window);
+      break;
+    }
+  }
   if (TView* super = view->GetSuperview()) super->RemoveSubview(view);
   view->Free();
 }

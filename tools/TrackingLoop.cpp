@@ -12,6 +12,7 @@
 #include "toolbox/BusyTimer.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
+#include "tools/MouseSampleRing.h"
 #include "tools/MouseTracker.h"
 #include "tools/ToolServices.h"
 #include "views/ImageWindow.h"
@@ -161,8 +162,10 @@ class Loop {
       got = s_.InitNext(v_, t_->useSampleRing != 0);
       if (got && s_.isCurrent) UpdateInfo();
       if (!got) {
+        // The drag ends where the button went up, also when the smoothing
+        // reader took the release from the queue before the pen got there.
         InputEvent up;
-        if (TakeMouseButtonEvent(kMouseUpMask, up))
+        if (TakeMouseButtonEvent(kMouseUpMask, up) || TakeKeptRelease(up))
           s_.InitFirst(v_, up);
         else
           s_ = p_;

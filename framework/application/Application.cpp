@@ -23,6 +23,7 @@
 #include "platform/user/WindowTypes.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/DrawingPort.h"
+#include "toolbox/PortServices.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
@@ -632,6 +633,7 @@ void TApplication::AdjustCursor(POINT where) {
   ClearPortRegion(region);
   if (WantsCursorTracking()) SetCursorAtPoint(where, region);
   if (IsPortRegionEmpty(region)) SetCursorFromRecord(kArrowCursorRecord);
+  if (const auto& settle = DrawingPortServices().settleToolCursor) settle();
 }
 
 void TApplication::SetCursorAtPoint(POINT where, PortRegion* region) {

@@ -82,6 +82,10 @@ bool TFixedPoint::ParseText() {
   blank_ = text.IsEmpty();
   if (blank_) return !blankInvalid_;
   std::string s(text.View());
+  if (const std::string_view unit = unit_.View(); !unit.empty() && s.size() > unit.size() && s.ends_with(unit)) {
+    s.erase(s.size() - unit.size());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+  }
   bool negative = false;
   if (s[0] == '-') {
     negative = true;

@@ -50,6 +50,8 @@ class TFixedPoint : public TTGEditText {
   // Blank is invalid.
   void SetActive(bool flag) { blankInvalid_ = flag; }
   void SetFormatFlag(bool trim) { trim_ = trim; }
+  // A unit a linked slider writes after the number ("%"): read past.
+  void SetUnitSuffix(const CountedString& unit) { unit_ = unit; }
   void SetOptionByte(bool plus) { plus_ = plus; }
   int16_t Decimals() const { return decimals_; }
   int32_t Minimum() const { return minimum_; }
@@ -90,6 +92,7 @@ class TFixedPoint : public TTGEditText {
   bool wellFormed_ = false;
   int32_t lastValue_ = kNoFieldValue;
   bool edited_ = false;
+  CountedString unit_;
 };
 
 class TSliderValueTarget;

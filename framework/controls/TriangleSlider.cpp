@@ -44,6 +44,12 @@ void TTriangleSlider::InitTriangleSlider(TSliderSet* set, TView* field, int16_t 
   maximum_ = maximum;
   SetNextHandler(set);
   if (auto* slider = dynamic_cast<TValueSlider*>(this)) slider->ResetSegments(minimum, maximum);
+  // The field reads back what the slider writes into it.
+  if (auto* number = dynamic_cast<TFixedPoint*>(field)) {
+    number->SetUnitSuffix(label);
+    number->SetDecimals(decimals);
+    number->SetRange(minimum, maximum);
+  }
   SetValue(value, false, true);
 }
 
@@ -151,6 +157,7 @@ void TValueSlider::SetRange(int32_t minimum, int32_t maximum, bool redraw) {
   values_.back() = maximum;
   minimum_ = minimum;
   maximum_ = maximum;
+  if (auto* number = dynamic_cast<TFixedPoint*>(Field())) number->SetRange(minimum, maximum);
   SetPosition(Position(), redraw);
   UpdateFields();
 }

@@ -84,6 +84,7 @@ TView::~TView() {
   if (gApplication != nullptr && gApplication->GetTarget() == this)
     gApplication->SetTarget(gApplication);
   if (gFocusView == this) ClearFocusView();
+  if (const auto& forget = DrawingPortServices().forgetToolCursorView) forget(this);
   while (subviews_ != nullptr && subviews_->GetSize() > 0) {
     TView* sub = SubviewAt(1);
     if (sub == nullptr) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@
 #include "painting/FillSettings.h"
 #include "painting/Gradient.h"
 #include "painting/PaintingOptions.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/WindowPaint.h"
 #include "shell/CommandEntry.h"
 #include "shell/EventFailures.h"
 #include "tests/shell/DialogClicks.h"
@@ -32,6 +36,7 @@
 #include "tools/OptionsPanel.h"
 #include "tools/Tool.h"
 #include "views/palettes/FloatPalette.h"
+#include "views/palettes/PaletteArrangement.h"
 
 namespace {
 
@@ -326,6 +331,75 @@ TEST(BrushesAndFillDialogsTest, TheBrushToolsShowTheirOptionsAndTheEraserErasesA
   EXPECT_TRUE(selected) << "Select All did not reach the program";
   EXPECT_EQ(eraseAll.alerts, 1) << eraseAll.texts;
   EXPECT_EQ(afterErase, 255) << "Erase All gives the flat image the background colour";
+}
+
+// The text a field shows and whether all of it fits inside the field.
+std::pair<std::string, bool> FieldText(TView* field) {
+  HWND own = static_cast<HWND>(field->GetWindowHandle());
+  char text[32] = {};
+  const int length = GetWindowText(own, text, sizeof text);
+  HDC dc = GetDC(own);
+  SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(own, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32(dc, text, length, &size);
+  ReleaseDC(own, dc);
+  RECT inside{};
+  GetClientRect(own, &inside);
+  return {text, size.cx + 4 <= inside.right - inside.left};
+}
+
+// The Options palette takes the size of the view it shows: after the
+// paintbrush's, the eraser's taller view shows whole, its Erase button inside
+// the palette where a click reaches it. The opacity read-out shows the
+// tool's value from the start, with room for "100%".
+TEST(BrushesAndFillDialogsTest, TheOptionsPaletteFitsTheViewItShows) {
+  AnswerNewImage(kHeight, kWidth);
+  const ToolShortcuts& t = GetToolShortcuts();
+  std::pair<std::string, bool> brushOpacity, eraserOpacity;
+  int32_t paletteHeight = 0, wanted = -1;
+  bool buttonShows = false;
+  DialogRun eraseAll;
+  std::vector<Step> steps{NewDocument(), [&] {
+    DrawAtIdle();
+    SelectTool(t.paintbrush);
+    Choose(kShowToolOptionsCommand);
+    DrawAtIdle();
+    auto* brush = dynamic_cast<TPaintingOptions*>(ShownOptions());
+    ASSERT_NE(brush, nullptr);
+    brushOpacity = FieldText(brush->FindSubView(FourCC("perc")));
+    SelectTool(t.eraser);
+    DrawAtIdle();
+    auto* eraser = dynamic_cast<TEraserOptions*>(ShownOptions());
+    ASSERT_NE(eraser, nullptr);
+    eraserOpacity = FieldText(eraser->FindSubView(FourCC("perc")));
+    TFloatPalette* palette = GetOptionsPanel()->GetPalette();
+    ASSERT_NE(palette, nullptr);
+    paletteHeight = int32_t(palette->GetSize().v);
+    wanted = int32_t(GetOptionsPanel()->GetLocation().v + eraser->GetSize().v);
+    TView* button = eraser->FindSubView(FourCC("all "));
+    ASSERT_NE(button, nullptr);
+    HWND own = static_cast<HWND>(button->GetWindowHandle());
+    RECT r{};
+    GetWindowRect(own, &r);
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    buttonShows = WindowFromPoint(centre) == own;
+    eraseAll = RunWithDialog([&] {
+      InjectClick(centre.x, centre.y);
+      PumpMessages();
+      ProcessPendingCommands();
+      DrawAtIdle();
+    }, {});
+    SaveScreen("options-palette-eraser");
+    SelectTool(nullptr);
+  }};
+  EXPECT_EQ(RunScript("options-palette", steps), 0);
+  EXPECT_EQ(brushOpacity.first, "100%");
+  EXPECT_TRUE(brushOpacity.second) << "\"100%\" does not fit its field";
+  EXPECT_EQ(eraserOpacity.first, "100%");
+  EXPECT_TRUE(eraserOpacity.second) << "\"100%\" does not fit its field";
+  EXPECT_EQ(paletteHeight, wanted) << "the palette keeps the paintbrush's height";
+  EXPECT_TRUE(buttonShows) << "the Erase button lies outside the palette";
+  EXPECT_EQ(eraseAll.alerts, 1) << "a click on the Erase button does not ask to erase";
 }
 
 TEST(BrushesAndFillDialogsTest, TheGradientsOptionsEditTheSharedSettings) {

@@ -4,11 +4,14 @@
 // wider with a large soft brush; the eraser takes the paint away.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "painting/BrushList.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/user/SystemMetrics.h"
 #include "shell/CommandEntry.h"
+#include "shell/ShellGlobals.h"
 #include "tests/shell/program/ProgramScript.h"
 #include "tests/shell/program/ToolTracking.h"
 #include "tools/Tool.h"
@@ -92,6 +95,29 @@ TEST(PaintingToolsTest, TheGradientLaysARampAndTheBrushesPaintAlongTheDrag) {
   EXPECT_EQ(erased, 0);
 }
 
+// A fast drag: the pointer jumps far in one move and the button goes up at
+// once, before the sampler has recorded where the pointer went. The stroke
+// still reaches the release point (it stopped at the press).
+TEST(PaintingToolsTest, AFastDragPaintsToTheReleasePoint) {
+  AnswerNewImage(90, 160);
+  const ToolShortcuts& t = GetToolShortcuts();
+  int paintedAlong = 0;
+  std::vector<Step> steps{NewDocument(), [&] {
+    DrawAtIdle();
+    GetBrushList();
+    t.paintbrush->SetBrushIndex(4);  // the hard 13-pixel brush
+    Track(t.paintbrush, 45, 20, {}, {[](POINT at) {
+            InjectMouseMove(at.x + 140, at.y + 45);
+            InjectMouseButton(VK_LBUTTON, false);
+          }});
+    for (int32_t h = 20; h <= 140; ++h) paintedAlong += Red(45, h) < 64 ? 1 : 0;
+    t.paintbrush->SetBrushIndex(8);
+    SelectTool(nullptr);
+  }};
+  EXPECT_EQ(RunScript("painting-tools-fast-drag", steps), 0);
+  EXPECT_EQ(paintedAlong, 121) << "the stroke stops short of the release point";
+}
+
 // Screen pixels of a row through the pointer (white where the image shows).
 std::vector<uint32_t> ScreenRow(POINT at, int32_t from, int32_t to) {
   std::vector<uint32_t> row;
@@ -107,11 +133,29 @@ int Marked(const std::vector<uint32_t>& row) {
 
 // Over the image the brush tools show their brush's outline at the pointer
 // (a 45-pixel soft brush: an outline about 45 pixels across, its inside
-// untouched); away from the image it is taken off the screen again.
+// untouched); when the pointer leaves the image in one move, by whatever
+// route, the outline goes with it: onto the grey around the documents, onto
+// the menu bar, onto the document's own caption.
 TEST(PaintingToolsTest, TheBrushOutlineFollowsThePointer) {
   AnswerNewImage(90, 160);
   const ToolShortcuts& t = GetToolShortcuts();
-  std::vector<uint32_t> across, inside, after;
+  struct Route {
+    const char* name;
+    std::function<POINT(POINT view)> to;
+    std::vector<uint32_t> across, inside, after;
+  };
+  std::vector<Route> routes{
+      {"the grey around the documents", [](POINT view) { return POINT{view.x + 400, view.y + 300}; }, {}, {}, {}},
+      {"the menu bar",
+       [](POINT view) {
+         RECT frame{};
+         GetWindowRect(GetFrameWindow(), &frame);
+         return POINT{view.x + 80, frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) +
+                                       GetSystemMetrics(SM_CYMENU) / 2};
+       },
+       {}, {}, {}},
+      {"the document's caption", [](POINT view) { return POINT{view.x + 40, view.y - 8}; }, {}, {}, {}},
+  };
   std::vector<Step> steps{NewDocument(), [&] {
     DrawAtIdle();
     GetBrushList();
@@ -119,25 +163,32 @@ TEST(PaintingToolsTest, TheBrushOutlineFollowsThePointer) {
     SelectTool(t.paintbrush);
     const POINT view = ViewOnScreen(FirstView());
     const POINT at{view.x + 80, view.y + 45};
-    InjectMouseMove(at.x, at.y);
-    PumpMessages();
-    DrawAtIdle();
-    SaveScreen("painting-tools-brush-outline");
-    across = ScreenRow(at, -30, 30);
-    inside = ScreenRow(at, -10, 10);
-    InjectMouseMove(view.x + 400, view.y + 300);
-    PumpMessages();
-    DrawAtIdle();
-    after = ScreenRow(at, -30, 30);
+    for (Route& route : routes) {
+      InjectMouseMove(at.x - 5, at.y);
+      PumpMessages();
+      InjectMouseMove(at.x, at.y);
+      PumpMessages();
+      DrawAtIdle();
+      SaveScreen("painting-tools-brush-outline");
+      route.across = ScreenRow(at, -30, 30);
+      route.inside = ScreenRow(at, -10, 10);
+      const POINT to = route.to(view);
+      InjectMouseMove(to.x, to.y);
+      PumpMessages();
+      DrawAtIdle();
+      route.after = ScreenRow(at, -30, 30);
+    }
     t.paintbrush->SetBrushIndex(8);
     SelectTool(nullptr);
   }};
   EXPECT_EQ(RunScript("painting-tools-cursor", steps), 0);
-  // The outline crosses the row once on each side of the pointer.
-  EXPECT_GE(Marked(across), 2);
-  EXPECT_LE(Marked(across), 8);
-  EXPECT_EQ(Marked(inside), 0);
-  EXPECT_EQ(Marked(after), 0) << "the outline stays behind where the pointer was";
+  for (const Route& route : routes) {
+    // The outline crosses the row once on each side of the pointer.
+    EXPECT_GE(Marked(route.across), 2) << route.name;
+    EXPECT_LE(Marked(route.across), 8) << route.name;
+    EXPECT_EQ(Marked(route.inside), 0) << route.name;
+    EXPECT_EQ(Marked(route.after), 0) << "the outline stays behind when the pointer jumps onto " << route.name;
+  }
 }
 
 }  // namespace
