@@ -65,16 +65,6 @@ void TBrushesPanel::GetBaseSize(ShortPoint& size) {
   size = {int16_t(height + gridOffset_.v), int16_t(width + gridOffset_.h)};
 }
 
-void TBrushesPanel::Draw(const LongRect& update) {
-  Rgb48Color face, fore;
-  GetButtonFaceRGB(face);
-  GetPortForeRGB(fore);
-  SetPortForeRGB(face);
-  PaintRectWithForeColor(update.ToShortRect());
-  // The views inside draw their text and frames in the colour found.
-  SetPortForeRGB(fore);
-}
-
 void TBrushesPanel::SetupPaletteMenus(bool) {
   const int32_t count = GetBrushList().Count();
   const bool room = count < kBrushListLimit;

@@ -26,7 +26,6 @@ class TBrushesPanel : public TPalettePanel {
  public:
   ~TBrushesPanel() override;
   void FinishBuild(TBaseDocument* document) override;
-  void Draw(const LongRect& update) override;
   void GetBaseSize(ShortPoint& size) override;
   void SetupPaletteMenus(bool modal) override;
   bool DoPaletteCommand(int32_t command) override;

@@ -24,23 +24,36 @@ const CObjectMakerMgr::NameEntry* CObjectMakerMgr::FindEntry(const char* name, i
 
 intptr_t CObjectMakerMgr::RegisterMaker(const char* className, ObjectMaker maker) {
   const int length = int(std::strlen(className));
-  if (const NameEntry* existing = FindEntry(className, length))
-    return reinterpret_cast<intptr_t>(existing->maker);
+  if (const NameEntry* existing = FindEntry(className, length)) {
+    if (!existing->standIn) return reinterpret_cast<intptr_t>(existing->maker);
+    auto& entry = names_[size_t(existing - names_.data())];
+    entry.maker = maker;
+    entry.standIn = false;
+    return entry.key;
+  }
   if (names_.size() == names_.capacity()) names_.reserve(names_.size() + kNameTableGrowth);
   const int32_t key = KeyOfName(className, length);
-  names_.push_back({key, className, maker});
+  names_.push_back({key, className, maker, false});
   return key;
 }
 
+void CObjectMakerMgr::RegisterStandIn(const char* className, ObjectMaker maker) {
+  const int length = int(std::strlen(className));
+  if (FindEntry(className, length) != nullptr) return;
+  if (names_.size() == names_.capacity()) names_.reserve(names_.size() + kNameTableGrowth);
+  names_.push_back({KeyOfName(className, length), className, maker, true});
+}
+
 void CObjectMakerMgr::RegisterSignature(const CountedString& className, FourCharCode signature) {
-  ObjectMaker maker = FindMakerByCountedName(className);
-  if (maker == nullptr) RaiseFailure(kSignatureOfUnknownName, 0);
+  const NameEntry* named = FindEntry(className.Text(), className.Length());
+  if (named == nullptr) RaiseFailure(kSignatureOfUnknownName, 0);
+  const size_t index = size_t(named - names_.data());
   for (SignatureEntry& e : signatures_)
     if (e.signature == signature) {
-      e.maker = maker;
+      e.name = index;
       return;
     }
-  signatures_.push_back({signature, maker});
+  signatures_.push_back({signature, index});
 }
 
 ObjectMaker CObjectMakerMgr::FindMakerByName(const char* className) const {
@@ -55,7 +68,7 @@ ObjectMaker CObjectMakerMgr::FindMakerByCountedName(const CountedString& classNa
 
 ObjectMaker CObjectMakerMgr::FindMakerBySignature(FourCharCode signature) const {
   for (const SignatureEntry& e : signatures_)
-    if (e.signature == signature) return e.maker;
+    if (e.signature == signature) return names_[e.name].maker;
   return nullptr;
 }
 

@@ -3,9 +3,12 @@
 // classes by class name and by four-character signature. View templates
 // name the class of each view; the builder asks the registry for it.
 //
-// The first registration of a name wins; the last registration of a
-// signature wins. Registration happens at start-up, before any template is
-// built; entries are never removed.
+// The first registration of a name wins, except over a stand-in: a class
+// whose layer is not built yet is registered as a stand-in, and the real
+// class registered later takes its place (also for the signatures bound to
+// the name). The last registration of a signature wins. Registration
+// happens at start-up, before any template is built; entries are never
+// removed.
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +29,9 @@ class CObjectMakerMgr {
   // and answers the name's key; a name registered already keeps its factory,
   // which is answered instead.
   intptr_t RegisterMaker(const char* className, ObjectMaker maker);
+  // Registers a stand-in factory under a name not registered yet (a name
+  // registered already is left as it is); a later RegisterMaker replaces it.
+  void RegisterStandIn(const char* className, ObjectMaker maker);
   // Binds a signature to the factory of a registered name (0x8000 when the
   // name is not registered).
   void RegisterSignature(const CountedString& className, FourCharCode signature);
@@ -52,10 +58,11 @@ class CObjectMakerMgr {
     int32_t key;
     const char* name;
     ObjectMaker maker;
+    bool standIn;
   };
   struct SignatureEntry {
     FourCharCode signature;
-    ObjectMaker maker;
+    size_t name;  // index of the name entry whose factory it makes
   };
   const NameEntry* FindEntry(const char* name, int length) const;
 

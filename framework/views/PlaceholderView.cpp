@@ -55,6 +55,6 @@ void TPlaceholderView::Draw(const LongRect&) {
 void RegisterPlaceholderClass(const char* className, PlaceholderFieldReader reader) {
   CObjectMakerMgr& registry = GetObjectMakerMgr();
   if (registry.FindMakerByName(className) != nullptr) return;
-  registry.RegisterMaker(className, MakePlaceholder);
+  registry.RegisterStandIn(className, MakePlaceholder);
   FieldReaders()[className] = reader;
 }

@@ -31,5 +31,6 @@ class TPlaceholderView : public TView {
 using PlaceholderFieldReader = void (*)(TStreamBase* stream);
 
 // Registers a stand-in under each name that has no class yet; names that
-// are registered already keep their class.
+// are registered already keep their class; the real class registered later
+// takes the stand-in's place.
 void RegisterPlaceholderClass(const char* className, PlaceholderFieldReader reader = nullptr);

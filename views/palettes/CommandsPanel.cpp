@@ -543,13 +543,6 @@ void TCommandsPanel::Relayout() {
   grid_->ForceRedraw();
 }
 
-void TCommandsPanel::Draw(const LongRect& update) {
-  Rgb48Color face;
-  GetButtonFaceRGB(face);
-  SetPortForeRGB(face);
-  PaintRectWithForeColor(update.ToShortRect());
-}
-
 int32_t TCommandsPanel::DoEvent(EventCode code, THandlerNode* source, void* data) {
   if (code == kCommandListChangedEvent) {
     Relayout();

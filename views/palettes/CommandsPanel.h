@@ -93,8 +93,6 @@ class TCommandsPanel : public TPalettePanel {
  public:
   ~TCommandsPanel() override;
   void FinishBuild(TBaseDocument* document) override;
-  // The face behind the grid.
-  void Draw(const LongRect& update) override;
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void GetBaseSize(ShortPoint& size) override;
   bool IsLivePoint(LongPoint) override { return true; }

@@ -117,6 +117,15 @@ void TPalettePanel::ReadState(TStreamReader* stream) {
   scratch->Free();
 }
 
+void TPalettePanel::Draw(const LongRect& update) {
+  Rgb48Color face, fore;
+  GetPortForeRGB(fore);
+  GetButtonFaceRGB(face);
+  SetPortForeRGB(face);
+  PaintRectWithForeColor(RectToWindowShortRect(update));
+  SetPortForeRGB(fore);
+}
+
 void TPalettePanel::EraseNow() {
   if (!FocusDrawing()) return;
   const ShortRect extent = GetExtentInWindow();

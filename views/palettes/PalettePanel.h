@@ -36,6 +36,11 @@ class TPalettePanel : public TView {
   FourCharCode GetClassID() const override { return kPalettePanelClassID; }
   // Second-stage set-up after the panel's template record: InitPanel.
   void FinishBuild(TBaseDocument* document) override;
+  // Paints the button face over the area: the palette's window erases
+  // nothing, so whatever lay over the panel (a menu, another window) stays
+  // until the panel paints its grey between its controls. The port's
+  // foreground colour is kept for the views drawn after it.
+  void Draw(const LongRect& update) override;
 
   // The content size wanted at base zoom.
   virtual void GetBaseSize(ShortPoint& size) { size = baseSize_; }

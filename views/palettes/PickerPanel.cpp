@@ -91,16 +91,6 @@ void TPickerPanel::FinishBuild(TBaseDocument* document) {
   gPanel = this;
 }
 
-void TPickerPanel::Draw(const LongRect& update) {
-  Rgb48Color face, fore;
-  GetPortForeRGB(fore);
-  GetButtonFaceRGB(face);
-  SetPortForeRGB(face);
-  PaintRectWithForeColor(update.ToShortRect());
-  // The labels and the sliders' thumbs draw in the port's colour.
-  SetPortForeRGB(fore);
-}
-
 // ---------------------------------------------------------------------------
 // The link with the paint colours
 

@@ -44,7 +44,6 @@ class TPickerPanel : public TPalettePanel, public PickerPanelLink {
  public:
   ~TPickerPanel() override;
   void FinishBuild(TBaseDocument* document) override;
-  void Draw(const LongRect& update) override;
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void SetFrame(const LongRect& rect, bool redraw) override;
   bool IsLivePoint(LongPoint point) override;

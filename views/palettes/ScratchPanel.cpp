@@ -242,8 +242,6 @@ void TScratchPanel::FinishBuild(TBaseDocument* document) {
   lastFile_ = CountedString();
 }
 
-void TScratchPanel::Draw(const LongRect& update) { PaintFace(update); }
-
 TScratchDocument* TScratchPanel::Document() const {
   return view_ != nullptr ? static_cast<TScratchDocument*>(view_->Document()) : nullptr;
 }

@@ -79,8 +79,6 @@ class TScratchPanel : public TPalettePanel {
  public:
   ~TScratchPanel() override;
   void FinishBuild(TBaseDocument* document) override;
-  // The face behind the image and the lock.
-  void Draw(const LongRect& update) override;
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void Redraw(int16_t kind) override;
   void SetShown(bool shown, bool redraw) override;

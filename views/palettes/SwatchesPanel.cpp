@@ -404,13 +404,6 @@ void TSwatchesPanel::AddColour() {
   TrackHover();
 }
 
-void TSwatchesPanel::Draw(const LongRect& update) {
-  Rgb48Color face;
-  GetButtonFaceRGB(face);
-  SetPortForeRGB(face);
-  PaintRectWithForeColor(update.ToShortRect());
-}
-
 int32_t TSwatchesPanel::DoEvent(EventCode code, THandlerNode* source, void* data) {
   if (grid_ != nullptr && source == grid_) {
     switch (code) {

@@ -92,8 +92,6 @@ class TSwatchesPanel : public TPalettePanel {
  public:
   ~TSwatchesPanel() override;
   void FinishBuild(TBaseDocument* document) override;
-  // The face behind the grid.
-  void Draw(const LongRect& update) override;
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   void SetShown(bool shown, bool redraw) override;
   void GetBaseSize(ShortPoint& size) override;

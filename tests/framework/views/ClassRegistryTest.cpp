@@ -25,6 +25,25 @@ TEST(ClassRegistry, FirstNameAndLastSignatureWin) {
   EXPECT_EQ(registry.FindMakerBySignature(FourCC("view")), &MakeSecond);
 }
 
+// A stand-in registered for a class whose layer came later (a test process
+// that built dialogs before it ran the whole program) gives way to the real
+// class, for its name and for the signatures bound to it; a stand-in never
+// replaces a class.
+TEST(ClassRegistry, TheRealClassTakesTheStandInsPlace) {
+  CObjectMakerMgr registry;
+  registry.RegisterStandIn("TTool", MakeFirst);
+  registry.RegisterSignature(CountedString("TTool"), FourCC("tool"));
+  EXPECT_EQ(registry.FindMakerByName("TTool"), &MakeFirst);
+  registry.RegisterMaker("TTool", MakeSecond);
+  EXPECT_EQ(registry.FindMakerByName("TTool"), &MakeSecond);
+  EXPECT_EQ(registry.FindMakerBySignature(FourCC("tool")), &MakeSecond);
+  // Once real, the class keeps its factory.
+  registry.RegisterStandIn("TTool", MakeFirst);
+  EXPECT_EQ(registry.RegisterMaker("TTool", MakeFirst), reinterpret_cast<intptr_t>(&MakeSecond));
+  EXPECT_EQ(registry.FindMakerByName("TTool"), &MakeSecond);
+  EXPECT_EQ(registry.NameCount(), 1);
+}
+
 TEST(ClassRegistry, NamesOfEqualKeyAreToldApartByTheirText) {
   // Equal length and equal second to fourth characters: the first character
   // falls off the key.

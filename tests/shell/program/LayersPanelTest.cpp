@@ -20,6 +20,8 @@
 #include "imagedata/document/FloatImage.h"
 #include "imagedata/document/LayeredImage.h"
 #include "platform/user/Input.h"
+#include "platform/user/Menu.h"
+#include "platform/user/MenuTracking.h"
 #include "shell/CommandEntry.h"
 #include "shell/MenuManager.h"
 #include "shell/ModalDialog.h"
@@ -335,6 +337,60 @@ TEST(LayersPanelTest, TheNewLayerDialogLeavesThePanelsModeMenuInPlace) {
   EXPECT_TRUE(dialogUp);
   EXPECT_EQ(layers, 3);
   EXPECT_GT(items, 0);
+}
+
+// The palette's popout menu opens over the panel and closes with Escape:
+// the palette looks as it did before, its grey between the controls painted
+// again where the menu lay.
+TEST(LayersPanelTest, AClosedPopoutMenuLeavesNoPixelsOnThePalette) {
+  RECT area{};
+  std::vector<uint32_t> before, withMenu, after;
+  auto read = [&area](std::vector<uint32_t>& pixels) {
+    pixels.clear();
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) pixels.push_back(ScreenPixel(x, y));
+  };
+  std::vector<Step> steps;
+  NewLayeredDocument(steps);
+  steps.push_back([&] {
+    GetLayersPanel()->BringToFront();
+    Settle();
+    TFloatPalette* palette = GetLayersPanel()->GetPalette();
+    ASSERT_NE(palette, nullptr);
+    GetWindowRect(palette->PortWindow(), &area);
+    read(before);
+    SaveScreen("layers-panel-popout-before");
+    TView* popout = palette->PopoutView();
+    ASSERT_NE(popout, nullptr);
+    const LongPoint corner = popout->LocalToRootPoint({0, 0});
+    POINT at{corner.h + 4, corner.v + 4};
+    ClientToScreen(palette->PortWindow(), &at);
+    InjectClick(at.x, at.y);
+  });
+  // The menu's loop waits for input: the menu is up.
+  steps.push_back([&] {
+    read(withMenu);
+    SaveScreen("layers-panel-popout-menu");
+    InjectKeyStroke(VK_ESCAPE);
+  });
+  steps.push_back([&] {
+    Settle();
+    read(after);
+    SaveScreen("layers-panel-popout-closed");
+  });
+  // Menus are tracked on the screen, as a person meets them.
+  SetMenuChooser(TrackMenuOnScreen);
+  EXPECT_EQ(RunScript("layers-panel-popout", steps), 0);
+  SetMenuChooser(nullptr);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(after.size(), before.size());
+  size_t covered = 0, stale = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    covered += withMenu[i] != before[i];
+    stale += after[i] != before[i];
+  }
+  EXPECT_GT(covered, 500u) << "the menu did not open over the palette (see layers-panel-popout-menu.png)";
+  EXPECT_EQ(stale, 0u) << "the palette kept pixels of the menu (see layers-panel-popout-closed.png)";
 }
 
 }  // namespace

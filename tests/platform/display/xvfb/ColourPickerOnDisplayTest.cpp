@@ -5,11 +5,18 @@
 // Cancel leaves it.
 #include <string>
 
-#include "tests/platform/display/xvfb/ProgramOnDisplay.h"
+#include "tests/platform/display/xvfb/PickerOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
+using picker_on_display::kBlueY;
+using picker_on_display::kCancelY;
+using picker_on_display::kGreenY;
+using picker_on_display::kOkX;
+using picker_on_display::kOkY;
+using picker_on_display::kRedY;
+using picker_on_display::PickerOnDisplay;
 
 // The caption of the window in front below the frame's (the frame's own
 // caption may still show as active while a dialog is up).
@@ -25,7 +32,7 @@ Caption FrontCaption(const PngImage& shot) {
   return {};
 }
 
-class ColourPickerOnDisplay : public PersonAtTheDisplay {
+class ColourPickerOnDisplay : public PickerOnDisplay {
  protected:
   // Clicks at an offset from the active window's caption.
   void ClickFrom(const Caption& caption, int dx, int dy) {
@@ -43,15 +50,6 @@ class ColourPickerOnDisplay : public PersonAtTheDisplay {
     now = FrontCaption(shot);
     return true;
   }
-  // Types over a field's text.
-  void TypeInto(const Caption& picker, int dy, const std::string& text) {
-    ClickFrom(picker, kFieldX, dy);
-    Tool("key ctrl+a BackSpace");
-    if (!text.empty()) Type(text, 40);
-  }
-
-  static constexpr int kFieldX = 439, kRedY = 62, kGreenY = 94, kBlueY = 126, kOkX = 427, kOkY = 286,
-                       kCancelY = 318;
 };
 
 bool Reddish(uint32_t p) {

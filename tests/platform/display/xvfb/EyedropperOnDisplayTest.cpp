@@ -5,29 +5,22 @@
 // which samples colours: while it is up the eyedropper is the tool, so a
 // click on the red half of the photo gives the picker that red and OK makes
 // the foreground square red; the same again with the teal half.
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
-#include "tests/platform/display/xvfb/ProgramOnDisplay.h"
+#include "tests/platform/display/xvfb/PickerOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
+using namespace picker_on_display;
 
 // Large enough that parts of both halves stay in view beside the Picker
 // palette and the picker dialog.
 constexpr int kPhotoWidth = 640, kPhotoHeight = 480;
 
 PhotoColour Halves(int x, int) { return x < kPhotoWidth / 2 ? PhotoColour{210, 30, 40} : PhotoColour{40, 160, 150}; }
-
-int Red(uint32_t p) { return int((p >> 16) & 0xFF); }
-int Green(uint32_t p) { return int((p >> 8) & 0xFF); }
-int Blue(uint32_t p) { return int(p & 0xFF); }
-
-bool Near(uint32_t p, PhotoColour c, int slack = 24) {
-  return std::abs(Red(p) - c.r) <= slack && std::abs(Green(p) - c.g) <= slack && std::abs(Blue(p) - c.b) <= slack;
-}
 
 struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -45,49 +38,6 @@ Box PhotoBox(const PngImage& shot) {
   return box;
 }
 
-// The foreground square of the Picker palette's selector while it edits the
-// foreground: 28 pixels square, a black frame, a white one and a second
-// black one (the square edited) round its colour. Answers its top-left
-// corner (x -1: not found).
-struct Corner {
-  int x = -1, y = -1;
-};
-constexpr int kSquare = 28;
-Corner ForegroundSquare(const PngImage& shot) {
-  for (int y = 0; y + kSquare <= shot.height; ++y)
-    for (int x = 0; x + kSquare <= shot.width; ++x) {
-      const int last = kSquare - 1;
-      if (PixelAt(shot, x, y) != 0 || PixelAt(shot, x + last, y + last) != 0) continue;
-      if (PixelAt(shot, x + last, y) != 0 || PixelAt(shot, x, y + last) != 0) continue;
-      if (PixelAt(shot, x + 1, y + 1) != 0xFFFFFF || PixelAt(shot, x + last - 1, y + last - 1) != 0xFFFFFF) continue;
-      if (PixelAt(shot, x + 2, y + 2) != 0 || PixelAt(shot, x + last - 2, y + last - 2) != 0) continue;
-      const uint32_t inside = PixelAt(shot, x + 3, y + 3);
-      if (PixelAt(shot, x + last - 3, y + last - 3) != inside || PixelAt(shot, x + 14, y + 14) != inside) continue;
-      return {x, y};
-    }
-  return {};
-}
-
-uint32_t SquareColour(const PngImage& shot, Corner c) { return PixelAt(shot, c.x + 14, c.y + 14); }
-
-// The caption of a dialog in front below the frame's, other than the
-// photo's (whose caption stays lit while a dialog is up): the first row of
-// the active caption's colour across 300 pixels or more (wider than a
-// palette's) outside the photo's caption band (top -1: none).
-Caption FrontCaption(const PngImage& shot, const Caption& photo) {
-  const uint32_t active = SystemPixel(COLOR_ACTIVECAPTION);
-  for (int y = 41; y < shot.height; ++y) {
-    if (photo.top >= 0 && y >= photo.top && y < photo.top + 20) continue;
-    for (int x = 0; x < shot.width;) {
-      int end = x;
-      while (end < shot.width && PixelAt(shot, end, y) == active) ++end;
-      if (end - x >= 300) return {y, x, end};
-      x = end + 1;
-    }
-  }
-  return {};
-}
-
 // A point of the photo that shows the colour on the screen (x -1: none).
 Corner VisiblePart(const PngImage& shot, const Box& box, PhotoColour colour) {
   for (int y = box.top + 10; y < box.bottom - 10; y += 4)
@@ -99,26 +49,14 @@ Corner VisiblePart(const PngImage& shot, const Box& box, PhotoColour colour) {
   return {};
 }
 
-class EyedropperOnDisplay : public PersonAtTheDisplay {
+class EyedropperOnDisplay : public PickerOnDisplay {
  protected:
-  // Waits for a window in front of the photo; its caption.
-  bool NewWindow(const std::string& step, Caption& now) {
-    PngImage shot;
-    if (!ShotUntil(*server_, name_ + "-" + step, shot, [&](const PngImage& s) { return FrontCaption(s, photo_).top > 40; }))
-      return false;
-    if (!Settled(step, shot)) return false;
-    now = FrontCaption(shot, photo_);
-    return now.top > 40;
-  }
   // Opens the picker from the square, clicks the photo where it shows the
   // colour and confirms (Return: OK); answers the square's colour afterwards.
   ::testing::AssertionResult SampleInto(const std::string& step, Corner square, const Box& box, PhotoColour colour,
                                         uint32_t& shown) {
-    Tool(At(square.x + 14, square.y + 14) + " click 1");
     Caption picker;
-    if (!NewWindow(step + "-picker", picker))
-      return ::testing::AssertionFailure() << "the foreground square opened no picker (see " << name_ << "-" << step
-                                           << "-picker.png)";
+    if (::testing::AssertionResult opened = OpenPicker(step + "-picker", square, picker); !opened) return opened;
     PngImage withPicker;
     Settled(step + "-picker-up", withPicker);
     const Corner spot = VisiblePart(withPicker, box, colour);
@@ -136,8 +74,6 @@ class EyedropperOnDisplay : public PersonAtTheDisplay {
     shown = SquareColour(closed, square);
     return ::testing::AssertionSuccess();
   }
-  // The photo's caption.
-  Caption photo_;
 };
 
 TEST_F(EyedropperOnDisplay, TheEyedropperGivesTheClickedColourToTheForeground) {
@@ -157,35 +93,11 @@ TEST_F(EyedropperOnDisplay, TheEyedropperGivesTheClickedColourToTheForeground) {
   })) << "the photo does not show (see " << name_ << "-opened.png)";
   ASSERT_TRUE(Settled("opened", opened));
   box = PhotoBox(opened);
-  photo_ = FrontCaption(opened, Caption{});
-  ASSERT_GT(photo_.top, 40) << "the photo's window shows no caption (see " << name_ << "-opened.png)";
+  ASSERT_TRUE(NotePhoto(opened));
 
-  // File > Preferences (Ctrl+K): the program's own picker.
-  PngImage shot;
-  Tool("key ctrl+k");
-  Caption preferences;
-  ASSERT_TRUE(NewWindow("preferences", preferences)) << "Ctrl+K showed no dialog";
-  Tool(At(preferences.left + 234, preferences.top + 42) + " click 1");
-  ASSERT_TRUE(Settled("picker-list", shot));
-  Tool(At(preferences.left + 209, preferences.top + 60) + " click 1");
-  ASSERT_TRUE(Settled("picker-chosen", shot));
-  Tool("key Return");
-  ASSERT_TRUE(Settled("preferences-closed", shot));
-
-  // View > Palettes > Show Picker, the eighth item.
-  Tool("key alt+v");
-  Tool("sleep 0.3 key p sleep 0.3");
-  for (int i = 1; i < 8; ++i) Tool("key Down");
-  Tool("key Return");
   PngImage palette;
   Corner square;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-palette", palette, [&](const PngImage& s) {
-    square = ForegroundSquare(s);
-    return square.x >= 0;
-  })) << "no Picker palette with its foreground square (see " << name_ << "-palette.png)";
-  ASSERT_TRUE(Settled("palette-settled", palette));
-  square = ForegroundSquare(palette);
-  ASSERT_GE(square.x, 0) << "the Picker palette went away (see " << name_ << "-palette-settled.png)";
+  ASSERT_TRUE(ShowPickerPalette(square, palette));
   EXPECT_FALSE(Near(SquareColour(palette, square), Halves(0, 0))) << "the square is not red before the click";
 
   uint32_t red = 0, teal = 0;
