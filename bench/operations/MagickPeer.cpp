@@ -1,7 +1,9 @@
 #include "bench/operations/MagickPeer.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include <magick/MagickCore.h>
 
@@ -92,13 +94,45 @@ double MagickPeer::ModulateSeconds(const char* arguments) {
   return Timed(source_, exception_, [&](Image* image) { ModulateImage(image, arguments); });
 }
 
+namespace {
+
+void Quantize(Image* image, int colours) {
+  QuantizeInfo info;
+  GetQuantizeInfo(&info);
+  info.number_colors = size_t(colours);
+  info.dither = MagickTrue;
+  info.dither_method = FloydSteinbergDitherMethod;
+  QuantizeImage(&info, image);
+}
+
+bool RGBBytes(const Image* image, std::vector<uint8_t>& bytes, ExceptionInfo* exception) {
+  bytes.resize(image->columns * image->rows * 3);
+  return ExportImagePixels(image, 0, 0, image->columns, image->rows, "RGB", CharPixel, bytes.data(), exception) ==
+         MagickTrue;
+}
+
+}  // namespace
+
 double MagickPeer::QuantizeSeconds(int colours) {
-  return Timed(source_, exception_, [&](Image* image) {
-    QuantizeInfo info;
-    GetQuantizeInfo(&info);
-    info.number_colors = size_t(colours);
-    info.dither = MagickTrue;
-    info.dither_method = FloydSteinbergDitherMethod;
-    QuantizeImage(&info, image);
-  });
+  return Timed(source_, exception_, [&](Image* image) { Quantize(image, colours); });
+}
+
+double MagickPeer::QuantizedPSNR(int colours) {
+  auto* source = static_cast<Image*>(source_);
+  auto* exception = static_cast<ExceptionInfo*>(exception_);
+  if (source == nullptr) return 0;
+  Image* copy = CloneImage(source, 0, 0, MagickTrue, exception);
+  if (copy == nullptr) return 0;
+  Quantize(copy, colours);
+  std::vector<uint8_t> before, after;
+  const bool read = RGBBytes(source, before, exception) && RGBBytes(copy, after, exception);
+  DestroyImage(copy);
+  if (!read) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const double d = double(before[i]) - double(after[i]);
+    sum += d * d;
+  }
+  const double mse = sum / double(before.size());
+  return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
 }

@@ -25,6 +25,9 @@ class MagickPeer {
   double MotionBlurSeconds(double radius, double sigma, double angle);
   // -colors n with Floyd-Steinberg diffusion (QuantizeImage), on a copy.
   double QuantizeSeconds(int colours);
+  // The same, untimed: the PSNR in dB of its result against the loaded RGB
+  // picture (0 when it fails).
+  double QuantizedPSNR(int colours);
 
  private:
   bool Start();

@@ -8,12 +8,17 @@
 // time of the whole process.
 //
 // Counters: MP/s; x_magick, how many times faster ours is. Each benchmark
-// reports the median of 10 repetitions.
+// reports the median of 10 repetitions. The indexed conversion also reports
+// what each side's 256 colours keep of the photo: PSNR and magick_PSNR, the
+// peak signal-to-noise ratio in dB of the indexed picture shown in RGB
+// against the source (all three channels; higher is closer).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include "bench/operations/AdjustmentScene.h"
 #include "bench/operations/MagickPeer.h"
@@ -44,16 +49,39 @@ AdjustmentScene& Photo(ImageMode mode) {
   return mode == kModeRGB ? rgb : grey;
 }
 
+double PeakSignalToNoise(double meanSquaredError) {
+  return meanSquaredError > 0 ? 10 * std::log10(255.0 * 255.0 / meanSquaredError) : 99;
+}
+
+// The PSNR of the indexed document's pixels through its colour table against
+// the scene's interleaved RGB.
+double IndexedPSNR(const AdjustmentScene& scene) {
+  const TImageDocument& document = *scene.document;
+  if (document.Mode() != kModeIndexed) return 0;
+  std::vector<uint8_t> index(size_t(scene.width) * size_t(scene.height));
+  CopyPlaneRowsOut(*document.GetChannelRef(0), {0, 0, scene.height, scene.width}, index.data(), scene.width);
+  const auto& table = document.ColorTable();
+  double sum = 0;
+  for (size_t i = 0; i < index.size(); ++i)
+    for (size_t c = 0; c < 3; ++c) {
+      const double d = double(table[256 * c + index[i]]) - double(scene.interleaved[3 * i + c]);
+      sum += d * d;
+    }
+  return PeakSignalToNoise(sum / double(3 * index.size()));
+}
+
 // Makes the command and performs it timed, then undoes it untimed; a failure
-// skips the benchmark. peer, when given, runs after each of ours.
+// skips the benchmark. peer, when given, runs after each of ours; inspect,
+// when given, sees the converted document once, untimed, before the undo.
 void Run(benchmark::State& state, ImageMode mode, const std::function<TImageCommand*(AdjustmentScene&)>& make,
-         const std::function<double()>& peer = {}) {
+         const std::function<double()>& peer = {}, const std::function<void(AdjustmentScene&)>& inspect = {}) {
   AdjustmentScene& scene = Photo(mode);
   if (!scene.ready) {
     state.SkipWithError("the document could not be made");
     return;
   }
   double oursTotal = 0, theirsTotal = 0;
+  bool inspected = false;
   for (auto _ : state) {
     TImageCommand* command = nullptr;
     double mine = 0;
@@ -63,6 +91,8 @@ void Run(benchmark::State& state, ImageMode mode, const std::function<TImageComm
       command = make(scene);
       command->DoIt();
       mine = ProcessTime() - start;
+      if (inspect && !inspected) inspect(scene);
+      inspected = true;
       command->UndoIt();
     });
     frame.Catch();
@@ -114,7 +144,10 @@ void RgbToAdaptive256ByDiffusion(benchmark::State& state) {
         command->InitIndexed(photo.view, false, kDiffusionDither, table);
         return command;
       },
-      [] { return peer.QuantizeSeconds(256); });
+      [] { return peer.QuantizeSeconds(256); },
+      [&state](AdjustmentScene& photo) { state.counters["PSNR"] = IndexedPSNR(photo); });
+  static const double theirs = peer.QuantizedPSNR(256);
+  state.counters["magick_PSNR"] = theirs;
 }
 
 void Configure(benchmark::internal::Benchmark* b) {
