@@ -7,21 +7,17 @@
 
 #include <magick/MagickCore.h>
 
-namespace {
+#include "bench/ThreadClock.h"
 
-double ProcessTime() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+namespace {
 
 template <class Operation>
 double Timed(void* source, void* exception, Operation operation) {
   Image* copy = CloneImage(static_cast<Image*>(source), 0, 0, MagickTrue, static_cast<ExceptionInfo*>(exception));
   if (copy == nullptr) return 0;
-  const double start = ProcessTime();
+  const double start = ProcessSeconds();
   operation(copy);
-  const double seconds = ProcessTime() - start;
+  const double seconds = ProcessSeconds() - start;
   DestroyImage(copy);
   return seconds;
 }
@@ -60,9 +56,9 @@ template <class Operation>
 double MagickPeer::Made(Operation operation) {
   auto* source = static_cast<const Image*>(source_);
   auto* exception = static_cast<ExceptionInfo*>(exception_);
-  const double start = ProcessTime();
+  const double start = ProcessSeconds();
   Image* made = operation(source, exception);
-  const double seconds = ProcessTime() - start;
+  const double seconds = ProcessSeconds() - start;
   if (made == nullptr) return 0;
   DestroyImage(made);
   return seconds;

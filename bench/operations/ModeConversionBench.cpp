@@ -31,12 +31,6 @@
 
 namespace {
 
-double ProcessTime() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 AdjustmentScene& Photo(ImageMode mode) {
   static const bool installed = [] {
     InstallBitmapConversion();
@@ -87,10 +81,10 @@ void Run(benchmark::State& state, ImageMode mode, const std::function<TImageComm
     double mine = 0;
     FailureFrame frame;
     const bool ok = frame.Try([&] {
-      const double start = ProcessTime();
+      const double start = ProcessSeconds();
       command = make(scene);
       command->DoIt();
-      mine = ProcessTime() - start;
+      mine = ProcessSeconds() - start;
       if (inspect && !inspected) inspect(scene);
       inspected = true;
       command->UndoIt();
