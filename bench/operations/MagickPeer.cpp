@@ -1,6 +1,5 @@
 #include "bench/operations/MagickPeer.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -113,22 +112,14 @@ double MagickPeer::QuantizeSeconds(int colours) {
   return Timed(source_, exception_, [&](Image* image) { Quantize(image, colours); });
 }
 
-double MagickPeer::QuantizedPSNR(int colours) {
+bool MagickPeer::QuantizedRGB(int colours, std::vector<uint8_t>& rgb) {
   auto* source = static_cast<Image*>(source_);
   auto* exception = static_cast<ExceptionInfo*>(exception_);
-  if (source == nullptr) return 0;
+  if (source == nullptr) return false;
   Image* copy = CloneImage(source, 0, 0, MagickTrue, exception);
-  if (copy == nullptr) return 0;
+  if (copy == nullptr) return false;
   Quantize(copy, colours);
-  std::vector<uint8_t> before, after;
-  const bool read = RGBBytes(source, before, exception) && RGBBytes(copy, after, exception);
+  const bool read = RGBBytes(copy, rgb, exception);
   DestroyImage(copy);
-  if (!read) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < before.size(); ++i) {
-    const double d = double(before[i]) - double(after[i]);
-    sum += d * d;
-  }
-  const double mse = sum / double(before.size());
-  return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+  return read;
 }

@@ -43,25 +43,28 @@ AdjustmentScene& Photo(ImageMode mode) {
   return mode == kModeRGB ? rgb : grey;
 }
 
-double PeakSignalToNoise(double meanSquaredError) {
-  return meanSquaredError > 0 ? 10 * std::log10(255.0 * 255.0 / meanSquaredError) : 99;
+// The peak signal-to-noise ratio in dB of RGB bytes against the scene's.
+double PSNR(const AdjustmentScene& scene, const std::vector<uint8_t>& rgb) {
+  if (rgb.size() != scene.interleaved.size()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    const double d = double(rgb[i]) - double(scene.interleaved[i]);
+    sum += d * d;
+  }
+  return sum > 0 ? 10 * std::log10(255.0 * 255.0 * double(rgb.size()) / sum) : 99;
 }
 
-// The PSNR of the indexed document's pixels through its colour table against
-// the scene's interleaved RGB.
-double IndexedPSNR(const AdjustmentScene& scene) {
+// The indexed document's pixels through its colour table, interleaved.
+std::vector<uint8_t> IndexedAsRGB(const AdjustmentScene& scene) {
   const TImageDocument& document = *scene.document;
-  if (document.Mode() != kModeIndexed) return 0;
+  if (document.Mode() != kModeIndexed) return {};
   std::vector<uint8_t> index(size_t(scene.width) * size_t(scene.height));
   CopyPlaneRowsOut(*document.GetChannelRef(0), {0, 0, scene.height, scene.width}, index.data(), scene.width);
   const auto& table = document.ColorTable();
-  double sum = 0;
+  std::vector<uint8_t> rgb(3 * index.size());
   for (size_t i = 0; i < index.size(); ++i)
-    for (size_t c = 0; c < 3; ++c) {
-      const double d = double(table[256 * c + index[i]]) - double(scene.interleaved[3 * i + c]);
-      sum += d * d;
-    }
-  return PeakSignalToNoise(sum / double(3 * index.size()));
+    for (size_t c = 0; c < 3; ++c) rgb[3 * i + c] = table[256 * c + index[i]];
+  return rgb;
 }
 
 // Makes the command and performs it timed, then undoes it untimed; a failure
@@ -139,8 +142,11 @@ void RgbToAdaptive256ByDiffusion(benchmark::State& state) {
         return command;
       },
       [] { return peer.QuantizeSeconds(256); },
-      [&state](AdjustmentScene& photo) { state.counters["PSNR"] = IndexedPSNR(photo); });
-  static const double theirs = peer.QuantizedPSNR(256);
+      [&state](AdjustmentScene& photo) { state.counters["PSNR"] = PSNR(photo, IndexedAsRGB(photo)); });
+  static const double theirs = [&scene] {
+    std::vector<uint8_t> rgb;
+    return peer.QuantizedRGB(256, rgb) ? PSNR(scene, rgb) : 0;
+  }();
   state.counters["magick_PSNR"] = theirs;
 }
 
