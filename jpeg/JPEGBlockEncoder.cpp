@@ -8,6 +8,7 @@
 #include "jpeg/CodecEngine.h"
 #include "jpeg/JPEGDCT.h"
 #include "jpeg/JPEGEncoderState.h"
+#include "jpeg/JPEGQuantise.h"
 #include "jpeg/JPEGZigzag.h"
 
 namespace {
@@ -104,13 +105,6 @@ const std::array<std::array<uint64_t, 256>, 8>& ZigzagBits() {
   return table;
 }
 
-// (c + q) / 2q rounded toward zero, as (|c| + q) x reciprocal.
-inline int32_t Quantise(int32_t c, int32_t q, uint64_t reciprocal, int shift) {
-  const uint64_t n = uint64_t(c < 0 ? -int64_t(c) : int64_t(c)) + uint64_t(q);
-  const int32_t v = int32_t((n * reciprocal) >> shift);
-  return c < 0 ? -v : v;
-}
-
 void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const uint8_t* src, bool beyondEdge) {
   const HuffmanEncodeTable& dc = e.dc[size_t(c.huffTable)];
   const HuffmanEncodeTable& ac = e.ac[size_t(c.huffTable)];
@@ -121,13 +115,12 @@ void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const uint8_t* src, boo
     return;
   }
   const size_t table = size_t(c.quantTable);
+  const NaturalQuantiser& quantiser = e.natural[table];
   int32_t coef[64];
   const uint64_t reached = ForwardDCT(src, c.stride, e.thresholdNatural[table].data(), coef);
-  const int32_t* Q = e.quantiser[table].data();
-  const uint64_t* M = e.reciprocal[table].data();
-  const uint8_t* S = e.reciprocalShift[table].data();
 
-  int32_t value = Quantise(coef[0], Q[0], M[0], S[0]);
+  const uint32_t dcMagnitude = QuantisedMagnitude(coef[0], quantiser.q[0], quantiser.reciprocal[0], quantiser.shift[0]);
+  const int32_t value = coef[0] < 0 ? -int32_t(dcMagnitude) : int32_t(dcMagnitude);
   int32_t diff = int32_t(uint32_t(value) - c.predictor);
   c.predictor = uint32_t(value);
   int size = Category(uint32_t(diff < 0 ? -diff : diff));
@@ -138,19 +131,26 @@ void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const uint8_t* src, boo
   uint64_t nonzero = 0;
   for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(reached >> (8 * i)) & 0xFF];
   nonzero &= ~uint64_t(1);
+  if (nonzero == 0) {
+    PutSymbol(e, ac, 0x00);
+    return;
+  }
+  uint32_t coded[64];
+  QuantiseBlock(coef, quantiser, coded);
   int k = 0;
   while (nonzero != 0) {
     const int next = std::countr_zero(nonzero);
     nonzero &= nonzero - 1;
     int run = next - k - 1;
     k = next;
-    const int32_t v = Quantise(coef[kZigzagToNatural[k]], Q[k], M[k], S[k]);
+    const uint32_t v = coded[kZigzagToNatural[k]];
     while (run > 15) {
       PutSymbol(e, ac, 0xF0);
       run -= 16;
     }
-    const int s = Category(uint32_t(v < 0 ? -v : v));
-    PutSymbolAndValue(e, ac, (run << 4) | s, v, s);
+    const int s = int(v & 0xFF);
+    const int symbol = (run << 4) | s;
+    PutBits(e, (uint32_t(ac.code[size_t(symbol)]) << s) | (v >> 8), HuffmanLength(ac, symbol) + s);
   }
   if (k != 63) PutSymbol(e, ac, 0x00);
 }

@@ -297,15 +297,48 @@ HWY_INLINE void TransposeSigned(VI* v) {
   for (int i = 0; i < 8; ++i) v[i] = hn::BitCast(DI(), u[i]);
 }
 
+// The block's samples transposed as bytes, then widened: lane r of v[j]
+// holds sample j of row r.
+HWY_INLINE void LoadTransposed(const uint8_t* src, size_t stride, VI* v) {
+#if HWY_MAX_BYTES < 32  // eight 32-bit lanes do not fit: the scalar block runs instead
+  const DI d;
+  const hn::Rebind<uint8_t, DI> d8;
+  for (int r = 0; r < 8; ++r) v[r] = hn::PromoteTo(d, hn::LoadU(d8, src + size_t(r) * stride));
+  TransposeSigned(v);
+#else
+  const hn::Full128<uint8_t> d8;
+  const hn::Full64<uint8_t> half;
+  const hn::Repartition<uint16_t, decltype(d8)> d16;
+  const hn::Repartition<uint32_t, decltype(d8)> d32;
+  hn::Vec<decltype(d8)> row[8];
+  for (int r = 0; r < 8; ++r) row[r] = hn::ZeroExtendVector(d8, hn::LoadU(half, src + size_t(r) * stride));
+  // Pairs of rows, then fours: sample c of rows 0-3 (4-7) as lane c of u32.
+  hn::Vec<decltype(d16)> pair[4];
+  for (int i = 0; i < 4; ++i) pair[i] = hn::BitCast(d16, hn::InterleaveLower(d8, row[2 * i], row[2 * i + 1]));
+  const auto low0 = hn::BitCast(d32, hn::InterleaveLower(d16, pair[0], pair[1]));   // samples 0-3, rows 0-3
+  const auto high0 = hn::BitCast(d32, hn::InterleaveUpper(d16, pair[0], pair[1]));  // samples 4-7, rows 0-3
+  const auto low1 = hn::BitCast(d32, hn::InterleaveLower(d16, pair[2], pair[3]));   // samples 0-3, rows 4-7
+  const auto high1 = hn::BitCast(d32, hn::InterleaveUpper(d16, pair[2], pair[3]));  // samples 4-7, rows 4-7
+  // Each half: the eight rows of one sample.
+  const hn::Vec<decltype(d8)> columns[4] = {
+      hn::BitCast(d8, hn::InterleaveLower(d32, low0, low1)), hn::BitCast(d8, hn::InterleaveUpper(d32, low0, low1)),
+      hn::BitCast(d8, hn::InterleaveLower(d32, high0, high1)),
+      hn::BitCast(d8, hn::InterleaveUpper(d32, high0, high1))};
+  const DI d;
+  for (int i = 0; i < 4; ++i) {
+    v[2 * i] = hn::PromoteTo(d, hn::LowerHalf(half, columns[i]));
+    v[2 * i + 1] = hn::PromoteTo(d, hn::UpperHalf(half, columns[i]));
+  }
+#endif
+}
+
 uint64_t ForwardDCTBlock(const uint8_t* src, size_t stride, const uint32_t* threshold, int32_t* out) {
   if constexpr (hn::MaxLanes(DU()) != 8) {
     return ForwardDCTReference(src, stride, threshold, out);
   } else {
     const DI d;
-    const hn::Rebind<uint8_t, DI> d8;
     VI v[8];
-    for (int r = 0; r < 8; ++r) v[r] = hn::PromoteTo(d, hn::LoadU(d8, src + size_t(r) * stride));
-    TransposeSigned(v);  // lane r of vector j: sample j of row r
+    LoadTransposed(src, stride, v);  // lane r of vector j: sample j of row r
     ForwardRows(v);
     TransposeSigned(v);  // lane c of vector r: row r's term c
     ForwardColumns(v);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jpeg/CodecByteStream.h"
+#include "jpeg/JPEGQuantise.h"
 
 struct HuffmanEncodeTable {
   std::array<uint8_t, 17> counts{};  // [1..16], as written in DHT
@@ -47,10 +48,8 @@ struct JPEGEncoderState {
   std::array<std::array<int32_t, 64>, 2> quantiser{};     // zigzag, DCT scale folded in
   std::array<std::array<int32_t, 64>, 2> threshold{};
   std::array<std::array<uint32_t, 64>, 2> thresholdNatural{};  // the same in natural order
-  // Division by 2 x quantiser as a product: floor(n / d) = (n x m) >> s for
-  // every n below 2^31 (zigzag order).
-  std::array<std::array<uint64_t, 64>, 2> reciprocal{};
-  std::array<std::array<uint8_t, 64>, 2> reciprocalShift{};
+  // Division by 2 x quantiser as a product (natural order).
+  std::array<NaturalQuantiser, 2> natural{};
   int huffCount = 1;
   std::array<HuffmanEncodeTable, 2> dc{}, ac{};
 

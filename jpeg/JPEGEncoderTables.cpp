@@ -178,10 +178,7 @@ void FoldDCTScale(JPEGEncoderState& e) {
       e.quantiser[size_t(n)][size_t(j)] = int32_t(e.quantWritten[size_t(n)][size_t(j)]) * f;
       e.threshold[size_t(n)][size_t(j)] *= f;
       e.thresholdNatural[size_t(n)][kZigzagToNatural[j]] = uint32_t(e.threshold[size_t(n)][size_t(j)]);
-      const uint64_t d = 2 * uint64_t(e.quantiser[size_t(n)][size_t(j)]);
-      const int l = int(std::bit_width(d - 1));  // 2^l >= d
-      e.reciprocalShift[size_t(n)][size_t(j)] = uint8_t(31 + l);
-      e.reciprocal[size_t(n)][size_t(j)] = ((uint64_t(1) << (31 + l)) + d - 1) / d;
+      SetQuantiser(e.natural[size_t(n)], kZigzagToNatural[j], uint32_t(e.quantiser[size_t(n)][size_t(j)]));
     }
 }
 

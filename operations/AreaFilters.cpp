@@ -38,8 +38,8 @@ void RunContourOnChannels(const FilterChannel& source, const FilterChannel& dest
                           int16_t lower, int16_t upper, const uint8_t* table, const PlaneRef& selectionMask) {
   // The routine reads the lower level from its first parameter and the
   // upper level from its second.
-  filt::SetFilterParams::Call(kContourKind, lower, upper, reinterpret_cast<FilterParam>(table));
-  RunAreaFilter(source, destination, area, kContourKind, 1, selectionMask);
+  RunAreaFilter(source, destination, area, kContourKind, 1, selectionMask,
+                {lower, upper, reinterpret_cast<FilterParam>(table)});
 }
 
 void RunAreaFilterContract(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, int16_t radius,
@@ -58,8 +58,7 @@ void RunMinMaxOnChannels(const FilterChannel& source, const FilterChannel& desti
     CopyChannelThroughMattes(source, destination, area);
     return;
   }
-  filt::SetFilterParams::Call(kMinMaxKind, mode, alternate ? 1 : 0, radius);
-  RunAreaFilter(source, destination, area, kMinMaxKind, radius, selectionMask);
+  RunAreaFilter(source, destination, area, kMinMaxKind, radius, selectionMask, {mode, alternate ? 1 : 0, radius});
 }
 
 void RunMedianFilter(const FilterChannel& source, const FilterChannel& destination, const LongRect& area,
@@ -72,8 +71,7 @@ void RunMedianFilter(const FilterChannel& source, const FilterChannel& destinati
     RunAreaFilter(source, destination, area, kMedian3x3Kind, 1, selectionMask);
     return;
   }
-  filt::SetFilterParams::Call(kMedianKind, radius, 0, 0);
-  RunAreaFilter(source, destination, area, kMedianKind, radius, selectionMask);
+  RunAreaFilter(source, destination, area, kMedianKind, radius, selectionMask, {radius, 0, 0});
 }
 
 void RunRadiusAreaFilter(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, int16_t radius,

@@ -53,7 +53,7 @@ void SharpenMore3x3(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols
 
 void SobelMagnitudeMapped(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols,
                           int16_t srcStride, int16_t dstStride) {
-  const uint8_t* map = ParamMap(Filter().p1);
+  const uint8_t* map = ParamMap(Filter().params.p1);
   const auto& hypot = HypotTable();
   Each3x3(src, dst, rows, cols, srcStride, dstStride, 31,
           [map, &hypot](const uint8_t* n, const uint8_t* c, const uint8_t* s) {
@@ -71,10 +71,10 @@ void TraceContour(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, 
                   int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  const FilterSettings& f = Filter();
-  const uint8_t* map = ParamMap(f.p3);
+  const FilterSuiteState& f = Filter();
+  const uint8_t* map = ParamMap(f.params.p3);
   memo::FillArea::Call(dst, rows, cols, dstStride, map[0]);
-  const int32_t upper = int32_t(f.p1), lower = int32_t(f.p2);
+  const int32_t upper = int32_t(f.params.p1), lower = int32_t(f.params.p2);
   const uint8_t edge = map[255];
   for (int r = 0; r < rows; ++r) {
     const uint8_t* c = src + r * srcStride;

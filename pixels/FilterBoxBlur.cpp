@@ -16,7 +16,7 @@ int16_t PlanBoxSequence(int32_t spread, uint8_t fewerBoxes) {
   const int64_t c = int64_t(spread) * 3 / 65536;
   int64_t budget = int64_t(spread) * c / 65536;
   int n = fewerBoxes ? 3 : 5;
-  FilterSettings& f = Filter();
+  FilterSuiteState& f = Filter();
   int count = 0, sum = 0;
   while (budget > 0) {
     const int64_t d = n > 1 ? budget / n : budget;
@@ -49,7 +49,7 @@ void BoxSequenceBlur(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t col
                      int16_t srcStride, int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  const FilterSettings& f = Filter();
+  const FilterSuiteState& f = Filter();
   const int count = f.boxCount;
   if (count == 0) {
     memo::CopyArea::Call(src, dst, rows, cols, srcStride, dstStride);
@@ -141,7 +141,7 @@ void RunBoxSequence(uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int1
                     int16_t dstStride, BoxPass pass, Offset offset) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  const FilterSettings& f = Filter();
+  const FilterSuiteState& f = Filter();
   uint8_t* from = src;
   uint8_t* to = dst;
   int16_t fromStride = srcStride, toStride = dstStride;
@@ -186,14 +186,14 @@ void BoxSequenceColumns(uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, 
 
 void MotionBlurRows(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols,
                     int16_t srcStride, int16_t dstStride) {
-  const int length = std::abs(int(Param16(Filter().p2)));
+  const int length = std::abs(int(Param16(Filter().params.p2)));
   filt::BoxMeanRows::Call(src - length / 2, dst, rows, cols, srcStride, dstStride,
                           int16_t(length + 1));
 }
 
 void MotionBlurColumns(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols,
                        int16_t srcStride, int16_t dstStride) {
-  const int length = std::abs(int(Param16(Filter().p1)));
+  const int length = std::abs(int(Param16(Filter().params.p1)));
   filt::BoxMeanColumns::Call(src - length / 2 * srcStride, dst, rows, cols, srcStride, dstStride,
                              int16_t(length + 1));
 }

@@ -57,9 +57,9 @@ void UnsharpCore(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, i
                  int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  const FilterSettings& f = Filter();
-  const int64_t amount = (int64_t(f.p2) << 12) / 100;  // 4.12
-  const int32_t threshold = int32_t(f.p3);
+  const FilterSuiteState& f = Filter();
+  const int64_t amount = (int64_t(f.params.p2) << 12) / 100;  // 4.12
+  const int32_t threshold = int32_t(f.params.p3);
   for (int r = 0; r < rows; ++r, src += srcStride, dst += dstStride)
     for (int x = 0; x < cols; ++x) {
       const int32_t o = src[x], b = dst[x];

@@ -8,13 +8,6 @@
 
 namespace {
 
-// The largest kernel a 16-bit radius can describe.
-std::array<int32_t, 2 * 32767 + 1> gKernelWeights{};
-// Whether every sum of samples times the current weights, with the rounding
-// added, fits in 32 bits unsigned (weights not negative and summing to at
-// most 1 << 23, as a kernel whose weights total 255 does).
-bool gSumsFitIn32 = false;
-
 constexpr int kChunk = 2048;
 
 // The unsigned 32-bit form of the sums, one tap over a run of samples at a
@@ -40,7 +33,7 @@ void ConvolveCustom(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols
                     int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  CustomKernelRecord* record = *reinterpret_cast<CustomKernelRecord**>(Filter().p1);
+  CustomKernelRecord* record = *reinterpret_cast<CustomKernelRecord**>(Filter().params.p1);
   CustomKernelEntry* entries = CustomKernelEntries(record);
   const int count = record->countMinus1 + 1;
   if (record->cachedStride != srcStride) {
@@ -83,17 +76,17 @@ void GetKernelLimits(int16_t* radius, int32_t* weight) {
 }
 
 void SetConvolutionKernel(const int32_t* weights, int16_t radius) {
-  FilterSettings& f = Filter();
+  FilterSuiteState& f = Filter();
   f.kernelRadius = std::max<int16_t>(radius, 0);
-  f.kernelWeights = gKernelWeights.data();
   int64_t total = 0;
   bool negative = false;
   for (int i = 0; i <= 2 * f.kernelRadius; ++i) {
-    gKernelWeights[size_t(i)] = int32_t((int64_t(weights[i]) << 23) / 255);
-    total += gKernelWeights[size_t(i)];
-    negative |= gKernelWeights[size_t(i)] < 0;
+    const int32_t weight = int32_t((int64_t(weights[i]) << 23) / 255);
+    f.kernelWeights[size_t(i)] = weight;
+    total += weight;
+    negative |= weight < 0;
   }
-  gSumsFitIn32 = !negative && total <= (int64_t(1) << 23);
+  f.sumsFitIn32 = !negative && total <= (int64_t(1) << 23);
 }
 
 int32_t GetKernelBudget() { return 131072; }
@@ -102,10 +95,10 @@ void ConvolveRows(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, 
                   int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  const FilterSettings& f = Filter();
+  const FilterSuiteState& f = Filter();
   const int r = f.kernelRadius;
-  const int32_t* w = f.kernelWeights;
-  if (gSumsFitIn32) {
+  const int32_t* w = f.kernelWeights.data();
+  if (f.sumsFitIn32) {
     std::array<uint32_t, kChunk> sums;
     for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
       for (int first = 0; first < cols; first += kChunk) {
@@ -133,11 +126,11 @@ void ConvolveColumns(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t col
                      int16_t srcStride, int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  const FilterSettings& f = Filter();
+  const FilterSuiteState& f = Filter();
   const int r = f.kernelRadius;
-  const int32_t* w = f.kernelWeights;
+  const int32_t* w = f.kernelWeights.data();
   // Row by row: every tap adds one weighted source row to the sums.
-  if (gSumsFitIn32) {
+  if (f.sumsFitIn32) {
     std::array<uint32_t, kChunk> sums;
     for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
       for (int first = 0; first < cols; first += kChunk) {
@@ -169,7 +162,7 @@ void ConvolveSeparable(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t c
                        int16_t srcStride, int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  const FilterSettings& f = Filter();
+  const FilterSuiteState& f = Filter();
   const int r = f.kernelRadius;
   uint8_t* s0 = f.scratch[0];
   filt::ConvolveRows::Call(src - r * srcStride, s0, int16_t(rows + 2 * r), cols, srcStride,

@@ -53,7 +53,7 @@ void MedianRadius(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, 
                   int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  const int r = std::max<int>(0, Param16(Filter().p1));
+  const int r = std::max<int>(0, Param16(Filter().params.p1));
   const int n = 2 * r + 1;
   const int64_t half = int64_t(n) * n / 2;
   Histogram rowStart;

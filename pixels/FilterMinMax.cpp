@@ -11,7 +11,7 @@ void MinOrMaxOfThree(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8
                      int16_t cStride, int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  const bool maximum = Filter().p1 != 0;
+  const bool maximum = Filter().params.p1 != 0;
   for (int r = 0; r < rows; ++r, a += aStride, b += bStride, c += cStride, dst += dstStride) {
     if (maximum)
       for (int x = 0; x < cols; ++x) dst[x] = std::max({a[x], b[x], c[x]});
@@ -83,13 +83,13 @@ void MinOrMaxRadius(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols
                     int16_t srcStride, int16_t dstStride) {
   RoutineEntry();
   if (rows <= 0 || cols <= 0) return;
-  const FilterSettings& f = Filter();
-  const int radius = Param16(f.p3);
+  const FilterSuiteState& f = Filter();
+  const int radius = Param16(f.params.p3);
   if (radius <= 0) {
     memo::CopyArea::Call(src, dst, rows, cols, srcStride, dstStride);
     return;
   }
-  const bool maximum = f.p1 != 0, alternate = f.p2 != 0;
+  const bool maximum = f.params.p1 != 0, alternate = f.params.p2 != 0;
   // Every pass is the square unless the shapes alternate; then a maximum
   // starts with the square and a minimum with the plus.
   auto squareFor = [&](int pass) { return !alternate || ((pass % 2 == 0) == maximum); };

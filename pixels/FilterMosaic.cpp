@@ -80,10 +80,10 @@ void ForEachPiece(int32_t start, int32_t length, int32_t size, int32_t lo, int32
 void MosaicAligned(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols,
                    int16_t srcStride, int16_t dstStride) {
   RoutineEntry();
-  const FilterSettings& f = Filter();
-  const int32_t size = Param16(f.p1);
+  const FilterSuiteState& f = Filter();
+  const int32_t size = Param16(f.params.p1);
   if (rows <= 0 || cols <= 0 || size <= 0) return;
-  const auto* bounds = reinterpret_cast<const FilterBounds*>(f.p3);
+  const auto* bounds = reinterpret_cast<const FilterBounds*>(f.params.p3);
   ForEachPiece(f.originRow, rows, size, bounds->top, bounds->bottom, [&](int32_t row, int32_t h) {
     // Neighbouring pieces of one width go to the cell routine together.
     int32_t runStart = 0, runWidth = 0, runCount = 0;

@@ -86,18 +86,18 @@ struct BandPlace {
   int32_t first, extra;
 };
 BandPlace PlaceOfBand() {
-  const FilterSettings& f = Filter();
-  const auto* bounds = reinterpret_cast<const FilterBounds*>(f.p3);
+  const FilterSuiteState& f = Filter();
+  const auto* bounds = reinterpret_cast<const FilterBounds*>(f.params.p3);
   return {f.originRow - bounds->top, f.originColumn - bounds->left};
 }
 
 template <class ByDirection>
 void Diffuse(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,
              int16_t dstStride) {
-  const FilterSettings& f = Filter();
+  const FilterSuiteState& f = Filter();
   const BandPlace place = PlaceOfBand();
-  filt::CopyRowsFromOffsets::Call(dst, rows, cols, dstStride, reinterpret_cast<const uint8_t*>(f.p1),
-                                  reinterpret_cast<const int16_t*>(f.p2), place.first, place.extra);
+  filt::CopyRowsFromOffsets::Call(dst, rows, cols, dstStride, reinterpret_cast<const uint8_t*>(f.params.p1),
+                                  reinterpret_cast<const int16_t*>(f.params.p2), place.first, place.extra);
   ByDirection::Call(src, dst, rows, cols, srcStride, dstStride);
 }
 
@@ -105,11 +105,11 @@ void Diffuse(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16
 
 void AddNoiseBand(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,
                   int16_t dstStride) {
-  const FilterSettings& f = Filter();
+  const FilterSuiteState& f = Filter();
   const BandPlace place = PlaceOfBand();
   filt::AddNoiseRows::Call(src, dst, rows, cols, srcStride, dstStride,
-                           reinterpret_cast<const int16_t*>(f.p1),
-                           reinterpret_cast<const int16_t*>(f.p2), place.first, place.extra);
+                           reinterpret_cast<const int16_t*>(f.params.p1),
+                           reinterpret_cast<const int16_t*>(f.params.p2), place.first, place.extra);
 }
 
 void DiffuseNormal(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, int16_t srcStride,

@@ -1,7 +1,8 @@
 #pragma once
-// What the filter kernels share: the settings of the filter suite (its
-// parameters, the band origin, the two scratch buffers, the convolution
-// kernel and the box sequence) and the small helpers of its row loops.
+// What the filter kernels share: the state of the filter suite (the
+// parameters of the current run, the band origin, the two scratch buffers,
+// the convolution kernel and the box sequence) and the small helpers of its
+// row loops.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,19 +10,24 @@
 #include "pixels/CoreSuite.h"
 #include "pixels/FilterSuite.h"
 
-struct FilterSettings {
-  FilterParam p1 = 0, p2 = 0, p3 = 0;
+struct FilterSuiteState {
+  FilterParameters params;
   int32_t originRow = 0, originColumn = 0;
   std::array<uint8_t*, 2> scratch{};
-  // The convolution kernel: radius r and 2r + 1 weights, each (w << 23) / 255.
+  // The convolution kernel: radius r and 2r + 1 weights, each (w << 23) / 255,
+  // as long as a 16-bit radius can describe.
   int16_t kernelRadius = 0;
-  int32_t* kernelWeights = nullptr;
+  std::array<int32_t, 2 * 32767 + 1> kernelWeights{};
+  // Whether every sum of samples times the weights, with the rounding added,
+  // fits in 32 bits unsigned (weights not negative and summing to at most
+  // 1 << 23, as a kernel whose weights total 255 does).
+  bool sumsFitIn32 = false;
   // The box sequence: half-widths, largest first, and their sum.
   std::array<int16_t, 15> boxes{};
   int16_t boxCount = 0;
   int16_t boxSum = 0;
 };
-FilterSettings& Filter();
+FilterSuiteState& Filter();
 
 // The filter parameters read as 16-bit values, as the kernels take them.
 inline int16_t Param16(FilterParam p) { return int16_t(p); }

@@ -1,20 +1,20 @@
-// The settings cells of the filter suite, what it tells the band engine
+// The state of the filter suite, what it tells the band engine
 // about each filter kind, and the installation of its defaults.
 #include "pixels/FilterSuite.h"
 
 #include "pixels/FilterRoutines.h"
 #include "pixels/FilterState.h"
 
-FilterSettings& Filter() {
-  static FilterSettings settings;
+FilterSuiteState& Filter() {
+  static FilterSuiteState settings;
   return settings;
 }
 
 void SetFilterParams(int32_t, FilterParam p1, FilterParam p2, FilterParam p3) {
-  FilterSettings& f = Filter();
-  f.p1 = p1;
-  f.p2 = p2;
-  f.p3 = p3;
+  FilterSuiteState& f = Filter();
+  f.params.p1 = p1;
+  f.params.p2 = p2;
+  f.params.p3 = p3;
 }
 
 void GetKindAttributes(uint8_t kind, uint8_t* flagA, uint8_t* flagB, uint8_t* flagC,
@@ -32,7 +32,7 @@ void GetKindAttributes(uint8_t kind, uint8_t* flagA, uint8_t* flagB, uint8_t* fl
       *contextRows = 1;
       break;
     case 13:
-      if (const int16_t radius = Param16(Filter().p3); radius > 0) {
+      if (const int16_t radius = Param16(Filter().params.p3); radius > 0) {
         *flagA = 0;
         both();
         *contextRows = radius == 1 ? 1 : 2;

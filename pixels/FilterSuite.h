@@ -22,6 +22,11 @@ using FilterKernelInPlace = void(uint8_t* src, uint8_t* dst, int16_t rows, int16
                                  int16_t srcStride, int16_t dstStride);
 // The filter parameters, as the filter commands set them.
 using FilterParam = intptr_t;
+// The parameters of one filter run, P1 to P3; what each means depends on
+// the kernel (see the slots below).
+struct FilterParameters {
+  FilterParam p1 = 0, p2 = 0, p3 = 0;
+};
 
 // The image bounds that slots 56-60 read through P3: top, left, bottom, right.
 struct FilterBounds {
@@ -153,6 +158,12 @@ using MotionBlurRows = Slot<61, FilterKernel>;     // P2 length
 using MotionBlurColumns = Slot<62, FilterKernel>;  // P1 length
 
 }  // namespace filt
+
+// Hands one run's parameters to the suite (slot 0), where its kernels read
+// them.
+inline void UseFilterParameters(int32_t kind, const FilterParameters& parameters) {
+  filt::SetFilterParams::Call(kind, parameters.p1, parameters.p2, parameters.p3);
+}
 
 // The slot of the kernel a band-engine filter kind selects, or -1 for a kind
 // that filters nothing.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "colour/ColorValue.h"
@@ -32,6 +33,7 @@
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/StandardColorTables.h"
+#include "views/DisplayDrawPlan.h"
 #include "views/DisplaySetup.h"
 #include "views/ImageProxy.h"
 #include "views/ImageWindow.h"
@@ -172,41 +174,6 @@ void PlaneIntoBytes(const PlaneRef& plane, const LongRect& imageRect, int32_t st
                      });
 }
 
-// Display states that draw one channel straight into screen pixels.
-bool SingleChannelState(int32_t state) {
-  return state <= kDisplayStateChannel16 || state == kDisplayStatePaletteMapped;
-}
-
-// States whose first step writes the output itself when nothing is enlarged.
-bool UsesWholeRowBuffer(int32_t state) {
-  return state == kDisplayStateOneBit || state == kDisplayStateGrey256 || state == kDisplayState32Bit ||
-         state == kDisplayStatePaletteMapped;
-}
-
-int16_t PixelSizeForState(int32_t state) {
-  switch (state) {
-    case kDisplayStateOneBit: case kDisplayStateGrey1Bit: case kDisplayStateColour1Bit: return 1;
-    case kDisplayStateGrey2Bit: case kDisplayStateColour2Bit: return 2;
-    case kDisplayStateGrey4Bit: case kDisplayStateColour4Bit: return 4;
-    case kDisplayState32Bit: return 32;
-    default: return 8;
-  }
-}
-
-// Row bytes of a rendered record: whole 32-bit words, and for 4-bit pixels
-// (four 1-bit planes a row) a multiple of 8.
-int32_t RecordRowBytes(int32_t width, int16_t pixelSize) {
-  int32_t bytes = (width * pixelSize + 31) / 32 * 4;
-  if (pixelSize == 4) bytes = (bytes + 7) & ~7;
-  return bytes;
-}
-
-// The ordered-dither phase of a rendering: its view corner modulo 16, so
-// that neighbouring pieces join without seams.
-struct ScreenDither {
-  int16_t row = 0, column = 0;
-};
-
 // Grey samples (rows of `width` bytes) into the screen form of a state,
 // enlarged by the factor given.
 void GreyToScreen(int32_t state, const uint8_t* grey, int32_t rows, int32_t width, ScreenDither dither,
@@ -345,11 +312,6 @@ bool UniformOver(const PlaneRef& plane, const LongRect& rect, uint8_t& value) {
   return uniform;
 }
 
-uint8_t Multiply255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
-  return uint8_t((t + (t >> 8)) >> 8);
-}
-
 // `tableDisplay`: the primary is drawn through a colour table;
 // `channelInColour`: that table is an RGB document's channel in its colour;
 // `mapped`: the view draws the channel through its own palette;
@@ -400,6 +362,193 @@ void TransferRendered(uint8_t* rows, int32_t rowBytes, int16_t pixelSize, ColorT
     }
   } release;
   disp::TransferPixels::Call(&gTransferRecord, port, &rect, &rect, gSetup.transferMode, nullptr);
+}
+
+std::optional<uint8_t> UniformValue(const PlaneRef& plane, const LongRect& rect) {
+  uint8_t value = 0;
+  if (plane && UniformOver(plane, rect, value)) return value;
+  return std::nullopt;
+}
+
+// The base colours into the work area's pixels (0, R, G, B).
+void FillBase(DisplayBase base, const ChannelPlanes& planes, ChannelMaskBits shown, const LongRect& imageRect,
+              const DisplayAreaPlan& area, uint8_t* work) {
+  const int32_t count = area.width * area.height;
+  uint32_t* pixels = reinterpret_cast<uint32_t*>(work);
+  const int32_t step = area.step;
+  const LongRect& samples = area.samples;
+  switch (base) {
+    case DisplayBase::kNone:
+      return;
+    case DisplayBase::kWhite:
+      std::fill(pixels, pixels + count, kWhitePixel);
+      return;
+    case DisplayBase::kInterleaved:
+      PlanesIntoPixels(planes, imageRect, step, samples, work);
+      return;
+    case DisplayBase::kRGBChannels:
+      std::fill(pixels, pixels + count, 0u);
+      for (int16_t c = 0; c < 3; ++c)
+        if (ChannelInMask(c, shown)) PlaneIntoByte(planes[c], imageRect, step, samples, work, 1 + c, false);
+      return;
+    case DisplayBase::kCMYK:
+      std::fill(pixels, pixels + count, 0xFFFFFFFFu);
+      for (int16_t c = 0; c < 4; ++c)
+        if (ChannelInMask(c, shown)) PlaneIntoByte(planes[c], imageRect, step, samples, work, c, false);
+      CmykPixelsToRgb(work, count);
+      return;
+    case DisplayBase::kLab:
+      std::fill(pixels, pixels + count, 0x80808000u);
+      for (int16_t c = 0; c < 3; ++c)
+        if (ChannelInMask(c, shown)) PlaneIntoByte(planes[c], imageRect, step, samples, work, c + 1, false);
+      LabPixelsToRgb(work, count);
+      return;
+    case DisplayBase::kThroughTable:
+    case DisplayBase::kGrey: {
+      const bool table = base == DisplayBase::kThroughTable;
+      const PlaneRef& plane = planes[gSetup.primary];
+      const int16_t columnStep = ColumnStep(plane, step);
+      ForEachSamplePiece(plane, imageRect, step, samples,
+                         [&](const uint8_t* source, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
+                             int32_t outColumn, int32_t, int32_t) {
+                           PerOutputRows(work, area.width, rows, columns, outRow, outColumn, stride, source,
+                                         [&](const uint8_t* s, uint8_t* d, int32_t n, int32_t st) {
+                                           if (table)
+                                             disp::IndexToPixels::Call(s, d, int16_t(n), int16_t(columns), st,
+                                                                       columnStep);
+                                           else
+                                             disp::GrayToPixels::Call(s, d, int16_t(n), int16_t(columns), st,
+                                                                      columnStep);
+                                         });
+                         });
+      return;
+    }
+  }
+}
+
+// Byte 0 of each work pixel takes the opacity: the transparency plane's (or
+// 255), times the mask plane's, times the constant opacity.
+void OpacityIntoFirstBytes(const DisplayCompositePlan& plan, const PlaneRef& transparency, const PlaneRef& mask,
+                           bool maskInverted, const LongRect& imageRect, const DisplayAreaPlan& area, uint8_t* work) {
+  const int32_t count = area.width * area.height;
+  if (plan.transparencyPlane) {
+    PlaneIntoByte(transparency, imageRect, area.step, area.samples, work, 0, false);
+  } else {
+    for (int32_t i = 0; i < count; ++i) work[size_t(i) * 4] = 255;
+  }
+  if (plan.maskPlane) {
+    std::vector<uint8_t> maskPixels(size_t(count) * 4);
+    PlaneIntoByte(mask, imageRect, area.step, area.samples, maskPixels.data(), 0, false);
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t m = maskInverted ? uint8_t(255 - maskPixels[size_t(i) * 4]) : maskPixels[size_t(i) * 4];
+      work[size_t(i) * 4] = Multiply255(work[size_t(i) * 4], m);
+    }
+  }
+  if (plan.opacity < 255)
+    for (int32_t i = 0; i < count; ++i) work[size_t(i) * 4] = Multiply255(work[size_t(i) * 4], uint32_t(plan.opacity));
+}
+
+// The overlay channels in their colours, and the alpha channel into byte 0,
+// over pixels at sample resolution.
+void DrawOverlays(const ChannelPlanes& planes, const LongRect& imageRect, const DisplayAreaPlan& area,
+                  uint8_t* pixels) {
+  const int32_t n = area.width * area.height;
+  for (int16_t i = 0; i < kChannelSlotCount; ++i) {
+    if (!gSetup.overlay[size_t(i)] || !planes.Holds(i)) continue;
+    PlaneIntoByte(planes[i], imageRect, area.step, area.samples, pixels, 0, true);
+    disp::OverlayColorByMap::Call(pixels, n, i, gSetup.red[size_t(i)], gSetup.green[size_t(i)],
+                                  gSetup.blue[size_t(i)]);
+  }
+  if (gSetup.alpha != kNoAlphaChannel && planes.Holds(gSetup.alpha))
+    PlaneIntoByte(planes[gSetup.alpha], imageRect, area.step, area.samples, pixels, 0, false);
+}
+
+// The pixels of a composite drawing: at sample resolution in the work area
+// until they are enlarged to view resolution (into the buffer's start on
+// 32-bit screens, else into rows of their own).
+class DrawnPixels {
+ public:
+  DrawnPixels(const DisplayAreaPlan& area, uint8_t* work)
+      : area_(area), work_(work), rows_(work), width_(area.width), height_(area.height) {}
+
+  void Enlarge(uint8_t* buffer, bool direct) {
+    if (area_.magnify <= 1 || rows_ != work_) return;
+    uint8_t* to = buffer;
+    if (!direct) {
+      enlarged_.resize(area_.outputBytes);
+      to = enlarged_.data();
+    }
+    disp::ZoomPixels::Call(work_, to, int16_t(height_), int16_t(width_), int16_t(area_.magnify));
+    rows_ = to;
+    width_ *= area_.magnify;
+    height_ *= area_.magnify;
+  }
+  uint8_t* Rows() const { return rows_; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+
+ private:
+  const DisplayAreaPlan& area_;
+  uint8_t* work_;
+  uint8_t* rows_;
+  int32_t width_, height_;
+  std::vector<uint8_t> enlarged_;
+};
+
+// What a composite drawing reads besides the plan.
+struct CompositeSources {
+  const ChannelPlanes& planes;
+  ChannelMaskBits shown;
+  PlaneRef transparency, mask;
+  bool maskInverted = false;
+};
+
+// Runs a composite plan: base colours, opacity over the backdrop, overlays,
+// the display correction, and the screen form; then hands the rows to the
+// port.
+void RenderComposite(int32_t state, const DisplayAreaPlan& area, const DisplayCompositePlan& plan,
+                     const CompositeSources& from, const LongRect& imageRect, const LongRect& viewRect,
+                     uint8_t* buffer, ColorTable* table, const LongRect& portRect, PortPixelRecord* port) {
+  uint8_t* work = buffer + area.workOffset;
+  const bool direct = state == kDisplayState32Bit;
+  FillBase(plan.base, from.planes, from.shown, imageRect, area, work);
+  DrawnPixels drawn(area, work);
+  if (plan.backdrop != DisplayBackdrop::kNone) {
+    const BackgroundSettings& background = CurrentBackground();
+    const uint32_t first = PixelOf(background.first), second = PixelOf(background.second);
+    const bool flat = plan.backdrop == DisplayBackdrop::kColour;
+    if (plan.base != DisplayBase::kNone)
+      OpacityIntoFirstBytes(plan, from.transparency, from.mask, from.maskInverted, imageRect, area, work);
+    if (plan.enlargeFirst) drawn.Enlarge(buffer, direct);
+    uint8_t* rows = drawn.Rows();
+    const auto height = int16_t(drawn.Height()), width = int16_t(drawn.Width());
+    const auto top = int16_t(viewRect.top), left = int16_t(viewRect.left);
+    if (plan.base == DisplayBase::kNone) {
+      if (flat)
+        std::fill_n(reinterpret_cast<uint32_t*>(rows), drawn.Width() * drawn.Height(), first);
+      else
+        disp::FillChecker::Call(rows, height, width, top, left, background.gridSize, first, second);
+    } else if (flat) {
+      disp::CompositeOverColor::Call(work, area.width * area.height, first);
+    } else {
+      disp::CompositeOverChecker::Call(rows, height, width, top, left, background.gridSize, first, second);
+    }
+  }
+  if (plan.overlays) DrawOverlays(from.planes, imageRect, area, work);
+  const DisplayRoutines& routines = TheDisplayRoutines();
+  if (routines.displayAdjustmentOn && routines.displayAdjustmentOn() && routines.displayAdjustment)
+    routines.displayAdjustment(drawn.Rows(), drawn.Width() * drawn.Height());
+
+  if (direct) {
+    drawn.Enlarge(buffer, direct);
+    TransferRendered(drawn.Rows(), drawn.Width() * 4, 32, nullptr, portRect, port);
+    return;
+  }
+  // Screens of 8 bits or fewer: the final conversion into the buffer's
+  // start, enlarging what is still at sample resolution.
+  ConvertPixelsForScreen(state, drawn.Rows(), drawn.Height(), drawn.Width(), area.dither, buffer, area.outputRowBytes,
+                         plan.finalFactor);
+  TransferRendered(buffer, area.outputRowBytes, area.pixelSize, table, portRect, port);
 }
 
 }  // namespace
@@ -705,29 +854,11 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
     return;
   }
   const int32_t state = gSetup.state;
-  const int32_t step = zoom < 0 ? -zoom : 1;
-  const int32_t magnify = zoom > 1 ? zoom : 1;
-  const LongRect samples = zoom < 0 ? viewRect : imageRect;
-  const int32_t width = samples.right - samples.left, height = samples.bottom - samples.top;
-  const size_t size = RowBufferSize();
-  const size_t outputBytes = size_t(viewRect.right - viewRect.left) * size_t(viewRect.bottom - viewRect.top) * 4;
-  const size_t workBytes = size_t(width) * size_t(height) * 4;
-  // The output goes to the buffer's start; a second work area starts at its
-  // middle unless the first step writes the output itself.
-  const bool split = magnify > 1 || !UsesWholeRowBuffer(state);
-  const size_t capacity = split ? size / 2 : size;
-  if (outputBytes > capacity || workBytes > capacity) {
-    // Too large for the shared buffer: in two halves along the longer side.
-    LongRect first = imageRect, second = imageRect;
-    if (imageRect.bottom - imageRect.top >= imageRect.right - imageRect.left && imageRect.bottom - imageRect.top > 1) {
-      first.bottom = second.top = imageRect.top + (imageRect.bottom - imageRect.top) / 2;
-    } else if (imageRect.right - imageRect.left > 1) {
-      first.right = second.left = imageRect.left + (imageRect.right - imageRect.left) / 2;
-    } else {
-      RaiseFailure(kMemFullErr, 0);
-    }
-    DrawImage(image, zoom, first, port, origin);
-    DrawImage(image, zoom, second, port, origin);
+  const DisplayAreaPlan area = PlanDisplayArea(state, zoom, imageRect, viewRect, RowBufferSize());
+  if (area.action == DisplayAreaAction::kTooLarge) RaiseFailure(kMemFullErr, 0);
+  if (area.action == DisplayAreaAction::kHalves) {
+    DrawImage(image, zoom, area.first, port, origin);
+    DrawImage(image, zoom, area.second, port, origin);
     return;
   }
 
@@ -739,179 +870,37 @@ void TRasterView::DrawImage(TLayeredImage* image, int16_t zoom, const LongRect& 
   TRowBufferLock lock;
   uint8_t* buffer = lock.Buffer();
   if (buffer == nullptr) RaiseFailure(kMemFullErr, 0);
-  uint8_t* work = split ? buffer + size / 2 : buffer;
-  const int16_t pixelSize = PixelSizeForState(state);
-  const int32_t viewWidth = viewRect.right - viewRect.left;
-  const ScreenDither dither{int16_t(viewRect.top & 15), int16_t(viewRect.left & 15)};
-  const int32_t outputRowBytes = RecordRowBytes(viewWidth, pixelSize);
 
   if (SingleChannelState(state)) {
     const int16_t channel = state == kDisplayStateOneBit ? 0 : gSetup.primary;
     if (channel >= 0 && planes.Holds(channel)) {
-      RenderSingleChannel(state, planes[channel], imageRect, step, samples, magnify, dither, work, buffer,
-                          outputRowBytes);
+      RenderSingleChannel(state, planes[channel], imageRect, area.step, area.samples, area.magnify, area.dither,
+                          buffer + area.workOffset, buffer, area.outputRowBytes);
     } else {
-      std::memset(buffer, 0, size_t(outputRowBytes) * size_t(viewRect.bottom - viewRect.top));
+      std::memset(buffer, 0, size_t(area.outputRowBytes) * size_t(viewRect.bottom - viewRect.top));
     }
-    TransferRendered(buffer, outputRowBytes, pixelSize, displayColorTable_, portRect, port);
+    TransferRendered(buffer, area.outputRowBytes, area.pixelSize, displayColorTable_, portRect, port);
     return;
   }
 
-  const int32_t count = width * height;
-  uint32_t* pixels = reinterpret_cast<uint32_t*>(work);
-  const BackgroundSettings& background = CurrentBackground();
-  const bool checker = background.gridOn != 0;
-
-  // Transparency of the layer shown: uniform planes become constants.
-  PlaneRef transparency = gSetup.layerComposite ? planes[kTransparencySlot] : PlaneRef();
-  PlaneRef mask = gSetup.layerComposite ? layerMask : PlaneRef();
-  int32_t constant = 255;
-  uint8_t value = 0;
-  if (transparency && UniformOver(transparency, imageRect, value)) {
-    constant = value;
-    transparency = PlaneRef();
-  }
-  if (mask && UniformOver(mask, imageRect, value)) {
-    constant = Multiply255(uint32_t(constant), maskFlag ? 255u - value : value);
-    mask = PlaneRef();
-  }
-
-  // Base.
-  if (constant != 0) {
-    const int16_t primary = gSetup.primary;
-    const ChannelMaskBits shown = GetShownChannels();
-    if (primary == kNoAlphaChannel) {
-      std::fill(pixels, pixels + count, kWhitePixel);
-    } else if (primary == kRGBCompositeChannel) {
-      if ((shown & 7u) == 7u) {
-        PlanesIntoPixels(planes, imageRect, step, samples, work);
-      } else {
-        std::fill(pixels, pixels + count, 0u);
-        for (int16_t c = 0; c < 3; ++c)
-          if (ChannelInMask(c, shown)) PlaneIntoByte(planes[c], imageRect, step, samples, work, 1 + c, false);
-      }
-    } else if (primary == kCMYKCompositeChannel || primary == kLabCompositeChannel) {
-      const int16_t channels = primary == kCMYKCompositeChannel ? 4 : 3;
-      std::fill(pixels, pixels + count, primary == kCMYKCompositeChannel ? 0xFFFFFFFFu : 0x80808000u);
-      for (int16_t c = 0; c < channels; ++c)
-        if (ChannelInMask(c, shown))
-          PlaneIntoByte(planes[c], imageRect, step, samples, work, primary == kCMYKCompositeChannel ? c : c + 1,
-                        false);
-      if (primary == kCMYKCompositeChannel)
-        CmykPixelsToRgb(work, count);
-      else
-        LabPixelsToRgb(work, count);
-    } else if (planes.Holds(primary)) {
-      const int16_t columnStep = ColumnStep(planes[primary], step);
-      ForEachSamplePiece(planes[primary], imageRect, step, samples,
-                         [&](const uint8_t* source, int32_t stride, int32_t rows, int32_t columns, int32_t outRow,
-                             int32_t outColumn, int32_t, int32_t) {
-                           PerOutputRows(work, width, rows, columns, outRow, outColumn, stride, source,
-                                         [&](const uint8_t* s, uint8_t* d, int32_t n, int32_t st) {
-                                           if (gSetup.colorTableDisplay)
-                                             disp::IndexToPixels::Call(s, d, int16_t(n), int16_t(columns), st,
-                                                                       columnStep);
-                                           else
-                                             disp::GrayToPixels::Call(s, d, int16_t(n), int16_t(columns), st,
-                                                                      columnStep);
-                                         });
-                         });
-    } else {
-      std::fill(pixels, pixels + count, kWhitePixel);
-    }
-  }
-
-  // The pixels at view resolution: replicated now when the checkerboard must
-  // keep its squares on the screen, else as the last step (by the final
-  // conversion on screens of 8 bits or fewer).
-  uint8_t* final = work;
-  int32_t finalWidth = width, finalHeight = height;
-  std::vector<uint8_t> enlarged;
-  auto replicate = [&] {
-    if (magnify <= 1 || final != work) return;
-    uint8_t* to = buffer;
-    if (state != kDisplayState32Bit) {
-      enlarged.resize(outputBytes);
-      to = enlarged.data();
-    }
-    disp::ZoomPixels::Call(work, to, int16_t(height), int16_t(width), int16_t(magnify));
-    final = to;
-    finalWidth = width * magnify;
-    finalHeight = height * magnify;
-  };
-
-  const bool transparent = constant < 255 || transparency || mask;
-  if (transparent) {
-    const uint32_t first = PixelOf(background.first), second = PixelOf(background.second);
-    const bool flat = !checker;
-    if (constant == 0) {
-      replicate();
-      const int32_t n = finalWidth * finalHeight;
-      if (flat)
-        std::fill(reinterpret_cast<uint32_t*>(final), reinterpret_cast<uint32_t*>(final) + n, first);
-      else
-        disp::FillChecker::Call(final, int16_t(finalHeight), int16_t(finalWidth), int16_t(viewRect.top),
-                                int16_t(viewRect.left), background.gridSize, first, second);
-    } else {
-      // Byte 0 of each pixel takes the opacity.
-      if (transparency) {
-        PlaneIntoByte(transparency, imageRect, step, samples, work, 0, false);
-      } else {
-        for (int32_t i = 0; i < count; ++i) work[size_t(i) * 4] = 255;
-      }
-      if (mask) {
-        std::vector<uint8_t> maskPixels(size_t(count) * 4);
-        PlaneIntoByte(mask, imageRect, step, samples, maskPixels.data(), 0, false);
-        for (int32_t i = 0; i < count; ++i) {
-          const uint8_t m = maskFlag ? uint8_t(255 - maskPixels[size_t(i) * 4]) : maskPixels[size_t(i) * 4];
-          work[size_t(i) * 4] = Multiply255(work[size_t(i) * 4], m);
-        }
-      }
-      if (constant < 255)
-        for (int32_t i = 0; i < count; ++i) work[size_t(i) * 4] = Multiply255(work[size_t(i) * 4], uint32_t(constant));
-      if (flat) {
-        disp::CompositeOverColor::Call(work, count, first);
-      } else {
-        replicate();
-        disp::CompositeOverChecker::Call(final, int16_t(finalHeight), int16_t(finalWidth), int16_t(viewRect.top),
-                                         int16_t(viewRect.left), background.gridSize, first, second);
-      }
-    }
-  }
-
-  // Overlays and the alpha channel work on the pixels at sample resolution
-  // unless the checkerboard replicated them already.
-  const bool atSamples = final == work;
-  if (gSetup.anyOverlay || gSetup.alpha != kNoAlphaChannel) {
-    const LongRect& at = atSamples ? samples : viewRect;
-    const int32_t atStep = atSamples ? step : 1;
-    const LongRect atImage = imageRect;
-    const int32_t n = finalWidth * finalHeight;
-    if (atSamples) {
-      for (int16_t i = 0; i < kChannelSlotCount; ++i) {
-        if (!gSetup.overlay[size_t(i)] || !planes.Holds(i)) continue;
-        PlaneIntoByte(planes[i], atImage, atStep, at, final, 0, true);
-        disp::OverlayColorByMap::Call(final, n, i, gSetup.red[size_t(i)], gSetup.green[size_t(i)],
-                                      gSetup.blue[size_t(i)]);
-      }
-      if (gSetup.alpha != kNoAlphaChannel && planes.Holds(gSetup.alpha))
-        PlaneIntoByte(planes[gSetup.alpha], atImage, atStep, at, final, 0, false);
-    }
-  }
-  const DisplayRoutines& routines = TheDisplayRoutines();
-  if (routines.displayAdjustmentOn && routines.displayAdjustmentOn() && routines.displayAdjustment)
-    routines.displayAdjustment(final, finalWidth * finalHeight);
-
-  if (state == kDisplayState32Bit) {
-    replicate();
-    TransferRendered(final, finalWidth * 4, 32, nullptr, portRect, port);
-    return;
-  }
-  // Screens of 8 bits or fewer: the final conversion into the buffer's start,
-  // replicating what is still at image resolution.
-  const int16_t factor = int16_t(final == work ? magnify : 1);
-  ConvertPixelsForScreen(state, final, finalHeight, finalWidth, dither, buffer, outputRowBytes, factor);
-  TransferRendered(buffer, outputRowBytes, pixelSize, displayColorTable_, portRect, port);
+  // The transparency and mask of the layer shown.
+  CompositeSources from{planes, GetShownChannels(), gSetup.layerComposite ? planes[kTransparencySlot] : PlaneRef(),
+                        gSetup.layerComposite ? layerMask : PlaneRef(), maskFlag};
+  DisplayCompositeInputs in;
+  in.primary = gSetup.primary;
+  in.shown = from.shown;
+  in.primaryHeld = gSetup.primary >= 0 && planes.Holds(gSetup.primary);
+  in.colorTableDisplay = gSetup.colorTableDisplay;
+  in.transparency = bool(from.transparency);
+  in.uniformTransparency = UniformValue(from.transparency, imageRect);
+  in.mask = bool(from.mask);
+  in.uniformMask = UniformValue(from.mask, imageRect);
+  in.maskInverted = maskFlag;
+  in.checker = CurrentBackground().gridOn != 0;
+  in.magnify = area.magnify;
+  in.overlaysOrAlpha = gSetup.anyOverlay || gSetup.alpha != kNoAlphaChannel;
+  RenderComposite(state, area, PlanDisplayComposite(in), from, imageRect, viewRect, buffer, displayColorTable_,
+                  portRect, port);
 }
 
 void TRasterView::DrawImageRect(const LongRect& imageRect, PortPixelRecord* port, LongPoint origin) {

@@ -1,14 +1,16 @@
-// TIFF reading and writing with LZW, ours beside libtiff's tiffcp, program
-// against program on the same files: a 12-megapixel photo-like RGB picture
+// TIFF reading and writing, ours beside libtiff's tiffcp, program against
+// program on the same files: a 12-megapixel photo-like RGB picture
 // (4000 x 3000). Writing: kqtiff copies the uncompressed file into LZW,
 // tiffcp does the same with -c lzw (no predictor) and -c lzw:2 (the
 // differencing our LZW files use). Reading: both copy the LZW file into an
-// uncompressed one (tiffcp -c none). Each program runs kRepetitions times,
-// the programs taking turns. The time is the median wall-clock time of our
-// runs, what a user waits for (ours codes strips on several threads);
-// <peer>_ms is the peer's, x_<peer> ours over the peer's (below 1 is
-// faster). The same for the processor time of the child processes (user and
-// system, all threads): cpu_ms, <peer>_cpu_ms and x_cpu_<peer>.
+// uncompressed one (tiffcp -c none). Uncompressed: both copy the
+// uncompressed file into another. Each program runs kRepetitions times, the
+// programs taking turns. The time is the median processor time of the child
+// processes (user and system, all threads: ours codes strips on several
+// threads, tiffcp on one), so the work is compared like for like;
+// <peer>_cpu_ms is the peer's, x_cpu_<peer> ours over the peer's (below 1
+// is less work). The wall-clock times, what a user waits for, are beside
+// them: wall_ms, <peer>_ms and x_<peer>.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -81,10 +83,10 @@ void Compare(benchmark::State& state, const std::string& ours, const std::vector
       TimeCommand(ours, ok, mine);
       for (size_t p = 0; p < peers.size(); ++p) TimeCommand(peers[p], ok, theirs[p]);
     }
-    if (ok) state.SetIterationTime(Median(mine.wall));
+    if (ok) state.SetIterationTime(Median(mine.cpu));
     if (!ok) break;
     state.counters["Mpx/s"] = kWidth * double(kHeight) / 1e6 / Median(mine.wall);
-    state.counters["cpu_ms"] = Median(mine.cpu) * 1e3;
+    state.counters["wall_ms"] = Median(mine.wall) * 1e3;
     for (size_t p = 0; p < peers.size(); ++p) {
       state.counters[labels[p] + "_ms"] = Median(theirs[p].wall) * 1e3;
       state.counters["x_" + labels[p]] = Median(mine.wall) / Median(theirs[p].wall);
@@ -111,5 +113,12 @@ void ReadLZW(benchmark::State& state) {
           {"tiffcp -c none " + Temp("lzw.tif") + " " + Temp("out.tif")}, {"tiffcp_none"});
 }
 BENCHMARK(ReadLZW)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void CopyUncompressed(benchmark::State& state) {
+  const std::string kqtiff = std::string(LUMI_BIN_DIR) + "/kqtiff copy ";
+  Compare(state, kqtiff + Temp("none.tif") + " " + Temp("out.tif") + " none",
+          {"tiffcp -c none " + Temp("none.tif") + " " + Temp("out.tif")}, {"tiffcp_none"});
+}
+BENCHMARK(CopyUncompressed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,7 @@
 // The virtual memory for the image-data benchmarks, started once: scratch
 // files, a 1 GiB budget so that the benchmark's planes stay in memory, the
 // shared buffers and the compositing tables.
-#include <ctime>
-
+#include "bench/ThreadClock.h"
 #include "bench/pixels/BenchStartup.h"
 #include "framework/objects/RowBuffer.h"
 #include "imagedata/BlockTable.h"
@@ -34,12 +33,4 @@ inline bool StartMemoryForBenchmarks() {
     return ok;
   }();
   return started;
-}
-
-// This process's processor time in seconds: other work on the machine does
-// not count.
-inline double ProcessSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }

@@ -133,10 +133,9 @@ void MotionBlur(benchmark::State& state) {
   Compare(
       state,
       [](const FilterChannel& s, const FilterChannel& d, const LongRect& area, int64_t alongRows) {
-        filt::SetFilterParams::Call(kMotionParamKind, FilterParam(alongRows ? 0 : 10), FilterParam(alongRows ? 10 : 0),
-                                    0);
+        const FilterParameters lengths{FilterParam(alongRows ? 0 : 10), FilterParam(alongRows ? 10 : 0), 0};
         RunBandFilter(s, d, area, alongRows ? kBoxRowsKind : kBoxColumnsKind,
-                      alongRows ? ShortRect{0, -5, 0, 5} : ShortRect{-5, 0, 5, 0}, PlaneRef());
+                      alongRows ? ShortRect{0, -5, 0, 5} : ShortRect{-5, 0, 5, 0}, PlaneRef(), lengths);
       },
       alongRows, [alongRows](VipsPeer& vips, void* image) { return vips.Box(image, 11, alongRows); },
       [alongRows](MagickPeer& magick) { return magick.MotionBlurSeconds(11, 5, alongRows ? 0 : 90); });

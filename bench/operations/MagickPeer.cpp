@@ -2,24 +2,21 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include <magick/MagickCore.h>
 
-namespace {
+#include "bench/ThreadClock.h"
 
-double ProcessTime() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+namespace {
 
 template <class Operation>
 double Timed(void* source, void* exception, Operation operation) {
   Image* copy = CloneImage(static_cast<Image*>(source), 0, 0, MagickTrue, static_cast<ExceptionInfo*>(exception));
   if (copy == nullptr) return 0;
-  const double start = ProcessTime();
+  const double start = ProcessSeconds();
   operation(copy);
-  const double seconds = ProcessTime() - start;
+  const double seconds = ProcessSeconds() - start;
   DestroyImage(copy);
   return seconds;
 }
@@ -58,9 +55,9 @@ template <class Operation>
 double MagickPeer::Made(Operation operation) {
   auto* source = static_cast<const Image*>(source_);
   auto* exception = static_cast<ExceptionInfo*>(exception_);
-  const double start = ProcessTime();
+  const double start = ProcessSeconds();
   Image* made = operation(source, exception);
-  const double seconds = ProcessTime() - start;
+  const double seconds = ProcessSeconds() - start;
   if (made == nullptr) return 0;
   DestroyImage(made);
   return seconds;
@@ -92,13 +89,37 @@ double MagickPeer::ModulateSeconds(const char* arguments) {
   return Timed(source_, exception_, [&](Image* image) { ModulateImage(image, arguments); });
 }
 
+namespace {
+
+void Quantize(Image* image, int colours) {
+  QuantizeInfo info;
+  GetQuantizeInfo(&info);
+  info.number_colors = size_t(colours);
+  info.dither = MagickTrue;
+  info.dither_method = FloydSteinbergDitherMethod;
+  QuantizeImage(&info, image);
+}
+
+bool RGBBytes(const Image* image, std::vector<uint8_t>& bytes, ExceptionInfo* exception) {
+  bytes.resize(image->columns * image->rows * 3);
+  return ExportImagePixels(image, 0, 0, image->columns, image->rows, "RGB", CharPixel, bytes.data(), exception) ==
+         MagickTrue;
+}
+
+}  // namespace
+
 double MagickPeer::QuantizeSeconds(int colours) {
-  return Timed(source_, exception_, [&](Image* image) {
-    QuantizeInfo info;
-    GetQuantizeInfo(&info);
-    info.number_colors = size_t(colours);
-    info.dither = MagickTrue;
-    info.dither_method = FloydSteinbergDitherMethod;
-    QuantizeImage(&info, image);
-  });
+  return Timed(source_, exception_, [&](Image* image) { Quantize(image, colours); });
+}
+
+bool MagickPeer::QuantizedRGB(int colours, std::vector<uint8_t>& rgb) {
+  auto* source = static_cast<Image*>(source_);
+  auto* exception = static_cast<ExceptionInfo*>(exception_);
+  if (source == nullptr) return false;
+  Image* copy = CloneImage(source, 0, 0, MagickTrue, exception);
+  if (copy == nullptr) return false;
+  Quantize(copy, colours);
+  const bool read = RGBBytes(copy, rgb, exception);
+  DestroyImage(copy);
+  return read;
 }

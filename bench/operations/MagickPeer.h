@@ -3,6 +3,7 @@
 // benchmarks, kept in a file of its own: its headers name things as the
 // engine's do.
 #include <cstdint>
+#include <vector>
 
 class MagickPeer {
  public:
@@ -25,6 +26,9 @@ class MagickPeer {
   double MotionBlurSeconds(double radius, double sigma, double angle);
   // -colors n with Floyd-Steinberg diffusion (QuantizeImage), on a copy.
   double QuantizeSeconds(int colours);
+  // The same, untimed: its result as interleaved RGB bytes; false when it
+  // fails.
+  bool QuantizedRGB(int colours, std::vector<uint8_t>& rgb);
 
  private:
   bool Start();

@@ -8,12 +8,17 @@
 // time of the whole process.
 //
 // Counters: MP/s; x_magick, how many times faster ours is. Each benchmark
-// reports the median of 10 repetitions.
+// reports the median of 10 repetitions. The indexed conversion also reports
+// what each side's 256 colours keep of the photo: PSNR and magick_PSNR, the
+// peak signal-to-noise ratio in dB of the indexed picture shown in RGB
+// against the source (all three channels; higher is closer).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include "bench/operations/AdjustmentScene.h"
 #include "bench/operations/MagickPeer.h"
@@ -25,12 +30,6 @@
 #include "tests/imagedata/PlainGreyConversion.h"
 
 namespace {
-
-double ProcessTime() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 AdjustmentScene& Photo(ImageMode mode) {
   static const bool installed = [] {
@@ -44,25 +43,53 @@ AdjustmentScene& Photo(ImageMode mode) {
   return mode == kModeRGB ? rgb : grey;
 }
 
+// The peak signal-to-noise ratio in dB of RGB bytes against the scene's.
+double PSNR(const AdjustmentScene& scene, const std::vector<uint8_t>& rgb) {
+  if (rgb.size() != scene.interleaved.size()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    const double d = double(rgb[i]) - double(scene.interleaved[i]);
+    sum += d * d;
+  }
+  return sum > 0 ? 10 * std::log10(255.0 * 255.0 * double(rgb.size()) / sum) : 99;
+}
+
+// The indexed document's pixels through its colour table, interleaved.
+std::vector<uint8_t> IndexedAsRGB(const AdjustmentScene& scene) {
+  const TImageDocument& document = *scene.document;
+  if (document.Mode() != kModeIndexed) return {};
+  std::vector<uint8_t> index(size_t(scene.width) * size_t(scene.height));
+  CopyPlaneRowsOut(*document.GetChannelRef(0), {0, 0, scene.height, scene.width}, index.data(), scene.width);
+  const auto& table = document.ColorTable();
+  std::vector<uint8_t> rgb(3 * index.size());
+  for (size_t i = 0; i < index.size(); ++i)
+    for (size_t c = 0; c < 3; ++c) rgb[3 * i + c] = table[256 * c + index[i]];
+  return rgb;
+}
+
 // Makes the command and performs it timed, then undoes it untimed; a failure
-// skips the benchmark. peer, when given, runs after each of ours.
+// skips the benchmark. peer, when given, runs after each of ours; inspect,
+// when given, sees the converted document once, untimed, before the undo.
 void Run(benchmark::State& state, ImageMode mode, const std::function<TImageCommand*(AdjustmentScene&)>& make,
-         const std::function<double()>& peer = {}) {
+         const std::function<double()>& peer = {}, const std::function<void(AdjustmentScene&)>& inspect = {}) {
   AdjustmentScene& scene = Photo(mode);
   if (!scene.ready) {
     state.SkipWithError("the document could not be made");
     return;
   }
   double oursTotal = 0, theirsTotal = 0;
+  bool inspected = false;
   for (auto _ : state) {
     TImageCommand* command = nullptr;
     double mine = 0;
     FailureFrame frame;
     const bool ok = frame.Try([&] {
-      const double start = ProcessTime();
+      const double start = ProcessSeconds();
       command = make(scene);
       command->DoIt();
-      mine = ProcessTime() - start;
+      mine = ProcessSeconds() - start;
+      if (inspect && !inspected) inspect(scene);
+      inspected = true;
       command->UndoIt();
     });
     frame.Catch();
@@ -114,7 +141,13 @@ void RgbToAdaptive256ByDiffusion(benchmark::State& state) {
         command->InitIndexed(photo.view, false, kDiffusionDither, table);
         return command;
       },
-      [] { return peer.QuantizeSeconds(256); });
+      [] { return peer.QuantizeSeconds(256); },
+      [&state](AdjustmentScene& photo) { state.counters["PSNR"] = PSNR(photo, IndexedAsRGB(photo)); });
+  static const double theirs = [&scene] {
+    std::vector<uint8_t> rgb;
+    return peer.QuantizedRGB(256, rgb) ? PSNR(scene, rgb) : 0;
+  }();
+  state.counters["magick_PSNR"] = theirs;
 }
 
 void Configure(benchmark::internal::Benchmark* b) {

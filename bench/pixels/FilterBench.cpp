@@ -1,21 +1,29 @@
 // The area filters on a 12-megapixel plane in megapixels per second, each
-// beside libvips doing the same job from the same memory, on one thread, in
-// the same run: the box-sequence Gaussian at radius 3 and 30 (vips
-// gaussblur at that sigma), the median of radius 5 (vips median 11),
-// unsharp masking (vips sharpen) and a 2x down-sample (vips resize 0.5).
-// Our side includes copying the plane into a buffer with the margins the
-// kernels read, which vips does inside its operations.
+// beside libvips on the same memory, on one thread, in the same run: the
+// box-sequence Gaussian at radius 3 and 30 (vips gaussblur at that sigma,
+// exact and with its approximate precision, the like-for-like peer of our
+// box sequence), the median of radius 5 (vips median 11), unsharp masking
+// and a 2x down-sample. The last two are not like for like: vips sharpen
+// works on the L of Lab with its own curve, and vips resize 0.5 filters
+// with lanczos3; their labels say so. Our side includes copying the plane
+// into a buffer with the margins the kernels read, which vips does inside
+// its operations.
 //
-// Counters: MP/s (ours), vips_MP/s, and x_vips: how many times faster ours
-// is. Each benchmark reports the median of 10 repetitions.
+// Times are the process's processor time (vips runs its pipeline on a
+// worker thread even with one thread of concurrency). Counters: MP/s
+// (ours), vips_MP/s and x_vips, how many times faster ours is; for the
+// Gaussian also vips_approx_MP/s and x_vips_approx. Each benchmark reports
+// the median of 10 repetitions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <type_traits>
 #include <vector>
 
+#include "bench/ThreadClock.h"
 #include "bench/pixels/BenchStartup.h"
 #include "bench/pixels/VipsPeer.h"
 #include "pixels/FilterSuite.h"
@@ -65,28 +73,33 @@ struct Padded {
   std::vector<uint8_t> bytes;
 };
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// Runs ours and the peer's operation alternately; ours is the timed result.
-template <class Ours, class Theirs>
-void Compare(benchmark::State& state, double megapixels, Ours ours, Theirs theirs) {
+// Runs ours and the peers' operations alternately; ours is the timed
+// result. The second peer is optional (its counters carry `second`).
+template <class Ours, class Theirs, class Second = std::nullptr_t>
+void Compare(benchmark::State& state, double megapixels, Ours ours, Theirs theirs, Second second = nullptr,
+             const char* secondName = "") {
   VipsPeer& vips = VipsPeer::Instance();
   void* image = vips.available() ? vips.WrapGray(Photo().data(), kWidth, kHeight) : nullptr;
-  double oursSeconds = 0, theirSeconds = 0;
+  double oursSeconds = 0, theirSeconds = 0, secondSeconds = 0;
   bool compared = image != nullptr;
   for (auto _ : state) {
-    auto start = Clock::now();
+    double start = ProcessSeconds();
     ours();
     benchmark::ClobberMemory();
-    const double mine = Seconds(start);
+    const double mine = ProcessSeconds() - start;
     oursSeconds += mine;
     state.SetIterationTime(mine);
     if (compared) {
-      start = Clock::now();
+      start = ProcessSeconds();
       compared = theirs(vips, image);
-      theirSeconds += Seconds(start);
+      theirSeconds += ProcessSeconds() - start;
+    }
+    if constexpr (!std::is_same_v<Second, std::nullptr_t>) {
+      if (compared) {
+        start = ProcessSeconds();
+        compared = second(vips, image);
+        secondSeconds += ProcessSeconds() - start;
+      }
     }
   }
   vips.Release(image);
@@ -95,6 +108,10 @@ void Compare(benchmark::State& state, double megapixels, Ours ours, Theirs their
   if (compared) {
     state.counters["vips_MP/s"] = done / theirSeconds;
     state.counters["x_vips"] = theirSeconds / oursSeconds;
+    if (secondSeconds > 0) {
+      state.counters[std::string("vips_") + secondName + "_MP/s"] = done / secondSeconds;
+      state.counters[std::string("x_vips_") + secondName] = secondSeconds / oursSeconds;
+    }
   } else {
     state.SetLabel("no vips: " + vips.problem());
   }
@@ -113,7 +130,8 @@ void GaussianBlur(benchmark::State& state) {
         src.Fill();
         filt::BoxSequenceBlur::Call(src.origin(), dst.origin(), kHeight, kWidth, src.stride, dst.stride);
       },
-      [radius](VipsPeer& vips, void* image) { return vips.GaussianBlur(image, radius); });
+      [radius](VipsPeer& vips, void* image) { return vips.GaussianBlur(image, radius); },
+      [radius](VipsPeer& vips, void* image) { return vips.GaussianBlur(image, radius, true); }, "approx");
 }
 
 void Median(benchmark::State& state) {
@@ -147,6 +165,7 @@ void UnsharpMask(benchmark::State& state) {
         filt::UnsharpSmall::Call(src.origin(), dst.data(), kHeight, kWidth, src.stride, kWidth);
       },
       [](VipsPeer& vips, void* image) { return vips.Sharpen(image); });
+  state.SetLabel("not like for like: vips sharpens the L of Lab with its own curve");
 }
 
 // Two by two means down each pair of rows, then across each pair of columns.
@@ -162,6 +181,7 @@ void DownsampleBox(benchmark::State& state) {
                                    kWidth, kWidth / 2);
       },
       [](VipsPeer& vips, void* image) { return vips.Resize(image, 0.5); });
+  state.SetLabel("not like for like: vips resize filters with lanczos3");
 }
 
 // Four taps of the cubic convolution kernel halfway between every other
@@ -201,6 +221,7 @@ void DownsampleCubic(benchmark::State& state) {
                                   phase.data(), half.stride, kWidth / 2, nullptr);
       },
       [](VipsPeer& vips, void* image) { return vips.Resize(image, 0.5); });
+  state.SetLabel("not like for like: vips resize filters with lanczos3");
 }
 
 void Configure(benchmark::internal::Benchmark* b) {

@@ -162,9 +162,11 @@ bool VipsPeer::Finish(int status, void* out) {
   return true;
 }
 
-bool VipsPeer::GaussianBlur(void* image, double sigma) {
+bool VipsPeer::GaussianBlur(void* image, double sigma, bool approximate) {
   void* out = nullptr;
-  const int status = calls_->gaussblur(image, &out, sigma, nullptr);
+  constexpr int kPrecisionApproximate = 2;
+  const int status = approximate ? calls_->gaussblur(image, &out, sigma, "precision", kPrecisionApproximate, nullptr)
+                                 : calls_->gaussblur(image, &out, sigma, nullptr);
   return Finish(status, out);
 }
 

@@ -25,7 +25,8 @@ class VipsPeer {
 
   // Runs one operation on the image and writes its result out to memory,
   // so that the whole computation happens; answers false with the reason.
-  bool GaussianBlur(void* image, double sigma);
+  // With `approximate`, vips's faster box-based precision (as ours).
+  bool GaussianBlur(void* image, double sigma, bool approximate = false);
   bool Median(void* image, int size);
   bool Sharpen(void* image);
   // The mean of `length` pixels along rows or down columns (vips conv with a

@@ -109,7 +109,8 @@ class ScratchBuffers {
 
 // One pass over the area with bands of at least `minimumBand` rows.
 void RunPass(const FilterChannel& source, const FilterChannel& destination, const LongRect& area, int32_t kind,
-             const ShortRect& neighbourhood, const PlaneRef& selectionMask, int32_t minimumBand) {
+             const ShortRect& neighbourhood, const PlaneRef& selectionMask, const FilterParameters& parameters,
+             int32_t minimumBand) {
   if (area.IsEmpty()) return;
   const LongRect grow{neighbourhood.top, neighbourhood.left, neighbourhood.bottom, neighbourhood.right};
   const LongRect limit{area.top + grow.top, area.left + grow.left, area.bottom + grow.bottom, area.right + grow.right};
@@ -121,6 +122,10 @@ void RunPass(const FilterChannel& source, const FilterChannel& destination, cons
   TSourceBandWindow sourceWindow(source, limit);
   TDestBandWindow destinationWindow(destination, grow);
 
+  // The kind's attributes may depend on its parameters. They are handed
+  // again before each routine call, so that another filter run while the
+  // engine polls cannot leave its own.
+  UseFilterParameters(kind, parameters);
   uint8_t kindWindow = 1, kindMasked = 0, unused = 0;
   int16_t scratchCount = 0;
   (void)unused;
@@ -210,6 +215,7 @@ void RunPass(const FilterChannel& source, const FilterChannel& destination, cons
       while (tiles.Next(piece)) {
         PollEventsAndCheckCancel(true);
         TTileWriteLock lock(destination.plane.Get(), piece);
+        UseFilterParameters(kind, parameters);
         filt::SetBandOrigin::Call(piece.rect.top, piece.rect.left);
         routine.Run(sourceWindow.At(piece.rect.top, piece.rect.left), lock.Pixels(), piece.rows, piece.columns,
                     sourceWindow.RowStride(), lock.RowStride());
@@ -226,6 +232,7 @@ void RunPass(const FilterChannel& source, const FilterChannel& destination, cons
       }
       {
         TProgressRange run(selectionMask ? 0.8 : 0.9);
+        UseFilterParameters(kind, parameters);
         filt::SetBandOrigin::Call(top, area.left);
         routine.Run(sourceWindow.At(top, area.left), destinationWindow.At(top, area.left), int16_t(bottom - top),
                     int16_t(areaColumns), sourceWindow.RowStride(), destinationWindow.RowStride());
@@ -243,13 +250,13 @@ void RunPass(const FilterChannel& source, const FilterChannel& destination, cons
 // The area in vertical strips of the grid from the origin: whole strips
 // first, then the leftover pieces at the two ends, the wider one first.
 void RunStrips(const FilterChannel& source, const FilterChannel& destination, const LongRect& area, int32_t kind,
-               const ShortRect& neighbourhood, const PlaneRef& selectionMask, int32_t minimumBand, int32_t origin,
-               int32_t stripWidth) {
+               const ShortRect& neighbourhood, const PlaneRef& selectionMask, const FilterParameters& parameters,
+               int32_t minimumBand, int32_t origin, int32_t stripWidth) {
   const int32_t first = CeilToGrid(area.left, origin, stripWidth);
   const int32_t last = FloorToGrid(area.right, origin, stripWidth);
   auto run = [&](int32_t left, int32_t right) {
     if (left >= right) return;
-    RunPass(source, destination, {area.top, left, area.bottom, right}, kind, neighbourhood, selectionMask,
+    RunPass(source, destination, {area.top, left, area.bottom, right}, kind, neighbourhood, selectionMask, parameters,
             minimumBand);
   };
   if (first > last) {
@@ -297,18 +304,19 @@ bool IsMemoryShortage(ErrorCode error) {
 }
 
 bool RunBandFilter(const FilterChannel& source, const FilterChannel& destination, const LongRect& area, int32_t kind,
-                   const ShortRect& neighbourhood, const PlaneRef& selectionMask) {
+                   const ShortRect& neighbourhood, const PlaneRef& selectionMask, const FilterParameters& parameters) {
   if (!source.plane || !destination.plane || area.IsEmpty()) return true;
   // An in-place filter with horizontal reach is never cut into strips.
   if (source.plane.Get() == destination.plane.Get() && neighbourhood.right - neighbourhood.left != 0) {
-    RunPass(source, destination, area, kind, neighbourhood, selectionMask, 1);
+    RunPass(source, destination, area, kind, neighbourhood, selectionMask, parameters, 1);
     return true;
   }
   const TTiledPlane& plane = *destination.plane;
   const int32_t minimumBand = std::min<int32_t>(plane.TileHeight(), area.bottom - area.top);
   ErrorCode error = 0;
-  if (TryCatchingShortage([&] { RunPass(source, destination, area, kind, neighbourhood, selectionMask, minimumBand); },
-                          true, error))
+  if (TryCatchingShortage(
+          [&] { RunPass(source, destination, area, kind, neighbourhood, selectionMask, parameters, minimumBand); }, true,
+          error))
     return true;
 
   // Short of memory: vertical strips of whole tile columns, narrower after
@@ -321,8 +329,8 @@ bool RunBandFilter(const FilterChannel& source, const FilterChannel& destination
     const int32_t s = CeilDivide(columns, i);
     if (TryCatchingShortage(
             [&] {
-              RunStrips(source, destination, area, kind, neighbourhood, selectionMask, minimumBand, aligned.left,
-                        s * tileWidth);
+              RunStrips(source, destination, area, kind, neighbourhood, selectionMask, parameters, minimumBand,
+                        aligned.left, s * tileWidth);
             },
             s >= 2, error))
       return true;
@@ -336,7 +344,8 @@ bool RunBandFilter(const FilterChannel& source, const FilterChannel& destination
     const int32_t s = CeilDivide(columns, i);
     if (TryCatchingShortage(
             [&] {
-              RunStrips(source, destination, area, kind, neighbourhood, selectionMask, 1, aligned.left, s * tileWidth);
+              RunStrips(source, destination, area, kind, neighbourhood, selectionMask, parameters, 1, aligned.left,
+                        s * tileWidth);
             },
             s >= 2, error))
       return true;
@@ -346,7 +355,7 @@ bool RunBandFilter(const FilterChannel& source, const FilterChannel& destination
 }
 
 bool RunAreaFilter(const FilterChannel& source, const FilterChannel& destination, const LongRect& area, int32_t kind,
-                   int16_t radius, const PlaneRef& selectionMask) {
+                   int16_t radius, const PlaneRef& selectionMask, const FilterParameters& parameters) {
   return RunBandFilter(source, destination, area, kind, ShortRect{int16_t(-radius), int16_t(-radius), radius, radius},
-                       selectionMask);
+                       selectionMask, parameters);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "operations/filters/FilterChannel.h"
+#include "pixels/FilterSuite.h"
 #include "toolbox/LongRect.h"
 #include "toolbox/ShortRect.h"
 
@@ -53,12 +54,15 @@ enum FilterKind : int32_t {
 // plane) with the neighbourhood (offsets: top and left 0 or negative, bottom
 // and right 0 or positive). A selection mask weights the result: 255 takes
 // the filtered value, 0 keeps the source's. A kind that selects no routine
-// changes nothing. True when done.
+// changes nothing. The parameters are the kind's P1 to P3 (unused by most
+// kinds); the engine hands them to the filter suite for this run. True when
+// done.
 bool RunBandFilter(const FilterChannel& source, const FilterChannel& destination, const LongRect& area, int32_t kind,
-                   const ShortRect& neighbourhood, const PlaneRef& selectionMask);
+                   const ShortRect& neighbourhood, const PlaneRef& selectionMask,
+                   const FilterParameters& parameters = {});
 // The same with the square neighbourhood of the radius.
 bool RunAreaFilter(const FilterChannel& source, const FilterChannel& destination, const LongRect& area, int32_t kind,
-                   int16_t radius, const PlaneRef& selectionMask);
+                   int16_t radius, const PlaneRef& selectionMask, const FilterParameters& parameters = {});
 
 // The engine's figure of free memory (at most what the virtual memory can
 // give); tests lower it to see bands shrink. 0 lifts the cap.

@@ -31,6 +31,7 @@ struct Finish {
   const TConvolutionKernel* kernel = nullptr;
   const FilterChannel* unfiltered = nullptr;
   PlaneRef mask;
+  FilterParameters parameters;
 };
 
 class SeparablePass {
@@ -120,9 +121,9 @@ class SeparablePass {
       if (!window_) return;
       window_->Load(piece);
       if (finish_.kernel->Combines())
-        finish_.kernel->Combine(window_->At(piece.top, piece.left), destination.At(piece.top, piece.left),
-                                int16_t(piece.bottom - piece.top), int16_t(piece.right - piece.left),
-                                window_->RowStride(), destination.RowStride());
+        finish_.kernel->Combine(finish_.parameters, window_->At(piece.top, piece.left),
+                                destination.At(piece.top, piece.left), int16_t(piece.bottom - piece.top),
+                                int16_t(piece.right - piece.left), window_->RowStride(), destination.RowStride());
       if (finish_.mask) MixWindowsThroughMask(finish_.mask, *window_, destination, piece);
     }
 
@@ -175,7 +176,7 @@ class SeparablePass {
 
 void SeparableConvolution(const TConvolutionKernel& kernel, const FilterChannel& source,
                           const FilterChannel& destination, const LongRect& area, int16_t radius,
-                          const PlaneRef& selectionMask) {
+                          const PlaneRef& selectionMask, const FilterParameters& parameters) {
   const LongRect& bounds = source.plane->Bounds();
   const LongRect vertical = LongRect{area.top - radius, area.left, area.bottom + radius, area.right}.Intersect(bounds);
   const LongRect horizontal =
@@ -187,8 +188,8 @@ void SeparableConvolution(const TConvolutionKernel& kernel, const FilterChannel&
   // source's outside: a constant stays that constant, edge pixels repeat.
   const FilterChannel between{temporary, nullptr,
                               source.outsideValue == kLeaveOutsideAsIs ? kRepeatEdgePixels : source.outsideValue};
-  const Finish none{&kernel, nullptr, PlaneRef()};
-  const Finish last{&kernel, &source, selectionMask};
+  const Finish none{&kernel, nullptr, PlaneRef(), parameters};
+  const Finish last{&kernel, &source, selectionMask, parameters};
   if (rowsFirst) {
     {
       TProgressRange first(0.5);
@@ -206,18 +207,16 @@ void SeparableConvolution(const TConvolutionKernel& kernel, const FilterChannel&
 
 }  // namespace
 
-void TConvolutionKernel::SetParameters(Deviation deviation) const {
-  filt::SetFilterParams::Call(parameterKind_, deviation, 0, 0);
+FilterParameters TConvolutionKernel::Parameters(Deviation deviation) const { return {deviation, 0, 0}; }
+
+void TConvolutionKernel::Combine(const FilterParameters& parameters, const uint8_t* unfiltered, uint8_t* blurred,
+                                 int16_t rows, int16_t columns, int16_t unfilteredStride, int16_t blurredStride) const {
+  if (!combines_) return;
+  UseFilterParameters(parameterKind_, parameters);
+  filt::UnsharpCore::Call(unfiltered, blurred, rows, columns, unfilteredStride, blurredStride);
 }
 
-void TConvolutionKernel::Combine(const uint8_t* unfiltered, uint8_t* blurred, int16_t rows, int16_t columns,
-                                 int16_t unfilteredStride, int16_t blurredStride) const {
-  if (combines_) filt::UnsharpCore::Call(unfiltered, blurred, rows, columns, unfilteredStride, blurredStride);
-}
-
-void TUnsharpKernel::SetParameters(Deviation deviation) const {
-  filt::SetFilterParams::Call(ParameterKind(), deviation, amount_, threshold_);
-}
+FilterParameters TUnsharpKernel::Parameters(Deviation deviation) const { return {deviation, amount_, threshold_}; }
 
 TConvolutionKernel GaussianKernel() { return TConvolutionKernel(14, false, 17, 20, 23); }
 
@@ -257,22 +256,22 @@ GaussianWeights ComputeGaussianWeights(Deviation deviation, int32_t total) {
 void ConvolveWithKernel(const TConvolutionKernel& kernel, const FilterChannel& source,
                         const FilterChannel& destination, const LongRect& area, Deviation deviation, bool threeBoxes,
                         const PlaneRef& selectionMask) {
-  kernel.SetParameters(deviation);
+  const FilterParameters parameters = kernel.Parameters(deviation);
   if (deviation <= filt::GetKernelBudget::Call()) {
     int16_t longest = 0;
     int32_t total = 255;
     filt::GetKernelLimits::Call(&longest, &total);
     const GaussianWeights weights = ComputeGaussianWeights(deviation, total);
     filt::SetConvolutionKernel::Call(weights.weights.data(), weights.radius);
-    RunAreaFilter(source, destination, area, kernel.DirectKind(), weights.radius, selectionMask);
+    RunAreaFilter(source, destination, area, kernel.DirectKind(), weights.radius, selectionMask, parameters);
     return;
   }
   const int16_t radius = filt::PlanBoxSequence::Call(deviation, threeBoxes ? 1 : 0);
   const int32_t memory = std::max(BandFilterAvailableBytes() / 12, 65536);
   if (5.0 * radius >= std::sqrt(double(memory)))
-    SeparableConvolution(kernel, source, destination, area, radius, selectionMask);
+    SeparableConvolution(kernel, source, destination, area, radius, selectionMask, parameters);
   else
-    RunAreaFilter(source, destination, area, kernel.CascadeKind(), radius, selectionMask);
+    RunAreaFilter(source, destination, area, kernel.CascadeKind(), radius, selectionMask, parameters);
 }
 
 void RunConvolution(const FilterChannel& source, const FilterChannel& destination, const LongRect& area,

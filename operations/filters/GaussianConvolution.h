@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "operations/filters/FilterChannel.h"
+#include "pixels/FilterSuite.h"
 #include "toolbox/LongRect.h"
 
 using Deviation = int32_t;  // 16.16 pixels
@@ -29,12 +30,12 @@ class TConvolutionKernel {
         separableKind_(separableKind) {}
   virtual ~TConvolutionKernel() = default;
 
-  // The filter suite's parameters for the deviation.
-  virtual void SetParameters(Deviation deviation) const;
-  // The combine routine over a finished piece: `blurred` holds the blur and
-  // becomes the result.
-  void Combine(const uint8_t* unfiltered, uint8_t* blurred, int16_t rows, int16_t columns, int16_t unfilteredStride,
-               int16_t blurredStride) const;
+  // The filter parameters of a run at the deviation.
+  virtual FilterParameters Parameters(Deviation deviation) const;
+  // The combine routine over a finished piece with the run's parameters:
+  // `blurred` holds the blur and becomes the result.
+  void Combine(const FilterParameters& parameters, const uint8_t* unfiltered, uint8_t* blurred, int16_t rows,
+               int16_t columns, int16_t unfilteredStride, int16_t blurredStride) const;
 
   int32_t ParameterKind() const { return parameterKind_; }
   bool Combines() const { return combines_; }
@@ -59,7 +60,8 @@ class TUnsharpKernel final : public TConvolutionKernel {
  public:
   TUnsharpKernel(int16_t amount, int16_t threshold)
       : TConvolutionKernel(16, true, 19, 22, 25), amount_(amount), threshold_(threshold) {}
-  void SetParameters(Deviation deviation) const override;
+  // P1 the deviation, P2 the amount, P3 the threshold.
+  FilterParameters Parameters(Deviation deviation) const override;
 
  private:
   int16_t amount_;

@@ -18,13 +18,7 @@ void TKindFilterCommand::SetKind(int32_t kind, int16_t radius) {
 
 void TKindFilterCommand::FilterOneChannel(const PlaneRef& source, const PlaneRef& destination, const LongRect& area,
                                           const PlaneRef& selectionMask, int16_t) {
-  RunAreaFilter(Source(source), Destination(destination), area, kind_, radius_, selectionMask);
-}
-
-void TTableFilterCommand::FilterOneChannel(const PlaneRef& source, const PlaneRef& destination, const LongRect& area,
-                                           const PlaneRef& selectionMask, int16_t channel) {
-  filt::SetFilterParams::Call(Kind(), reinterpret_cast<FilterParam>(table_), 0, 0);
-  TKindFilterCommand::FilterOneChannel(source, destination, area, selectionMask, channel);
+  RunAreaFilter(Source(source), Destination(destination), area, kind_, radius_, selectionMask, Parameters());
 }
 
 void FillInversionTable(uint8_t table[256]) {
@@ -77,8 +71,9 @@ void TMosaicFilterCommand::FilterOneChannel(const PlaneRef& source, const PlaneR
   }
   const LongRect& work = WorkRect();
   bounds_ = {work.top, work.left, work.bottom, work.right};
-  filt::SetFilterParams::Call(kMosaicKind, cell_, cell_, reinterpret_cast<FilterParam>(&bounds_));
-  RunAreaFilter(Source(source), Destination(destination), area, kMosaicKind, cell_, selectionMask);
+  // P1 and P2 the cell size, P3 the work bounds the cells are aligned to.
+  RunAreaFilter(Source(source), Destination(destination), area, kMosaicKind, cell_, selectionMask,
+                {cell_, cell_, reinterpret_cast<FilterParam>(&bounds_)});
 }
 
 // ---- Kernel lists ----
@@ -147,8 +142,8 @@ void TKernelListFilterCommand::FilterOneChannel(const PlaneRef& source, const Pl
   } else if (list_->Constant(constant)) {
     FillChannelThroughMask(Source(source), Destination(destination), area, selectionMask, constant);
   } else {
-    filt::SetFilterParams::Call(kKernelListKind, reinterpret_cast<FilterParam>(list_->RecordHandle()), 0, 0);
-    RunBandFilter(Source(source), Destination(destination), area, kKernelListKind, list_->Bounds(), selectionMask);
+    RunBandFilter(Source(source), Destination(destination), area, kKernelListKind, list_->Bounds(), selectionMask,
+                  {reinterpret_cast<FilterParam>(list_->RecordHandle()), 0, 0});
   }
 }
 

@@ -18,6 +18,10 @@ class TKindFilterCommand : public TBuiltInFilterCommand {
   int32_t Kind() const { return kind_; }
   int16_t Radius() const { return radius_; }
 
+ protected:
+  // The kind's filter parameters (none by default).
+  virtual FilterParameters Parameters() const { return {}; }
+
  private:
   int32_t kind_ = 0;
   int16_t radius_ = 0;
@@ -27,8 +31,10 @@ class TKindFilterCommand : public TBuiltInFilterCommand {
 class TTableFilterCommand final : public TKindFilterCommand {
  public:
   uint8_t* Table() { return table_; }
-  void FilterOneChannel(const PlaneRef& source, const PlaneRef& destination, const LongRect& area,
-                        const PlaneRef& selectionMask, int16_t channel) override;
+
+ protected:
+  // P1: the table.
+  FilterParameters Parameters() const override { return {reinterpret_cast<FilterParam>(table_), 0, 0}; }
 
  private:
   uint8_t table_[256] = {};

@@ -38,7 +38,6 @@ void TMotionBlurCommand::AdjustComputeArea(LongRect& area) { area = WorkingImage
 
 void TMotionBlurCommand::FilterOneChannel(const PlaneRef& source, const PlaneRef& destination, const LongRect& area,
                                           const PlaneRef& selectionMask, int16_t) {
-  filt::SetFilterParams::Call(kMotionParamKind, dy_, dx_, 0);
   if (dy_ == 0 && dx_ == 0) {
     source->CopyTo(destination, area, false);
   } else if (dy_ == 0) {
@@ -56,7 +55,7 @@ void TMotionBlurCommand::Box(const PlaneRef& source, const PlaneRef& destination
   const ShortRect neighbourhood =
       rows ? ShortRect{0, int16_t(-before), 0, after} : ShortRect{int16_t(-before), 0, after, 0};
   RunBandFilter(Source(source), Destination(destination), area, rows ? kBoxRowsKind : kBoxColumnsKind, neighbourhood,
-                selectionMask);
+                selectionMask, BoxParameters());
 }
 
 // The oblique direction made straight: the lines across the box's axis are
@@ -103,7 +102,7 @@ void TMotionBlurCommand::Sheared(const PlaneRef& source, const PlaneRef& destina
     const ShortRect neighbourhood =
         alongRows ? ShortRect{0, int16_t(-before), 0, after} : ShortRect{int16_t(-before), 0, after, 0};
     RunBandFilter(channel, channel, InFrame(grown, linesAreRows), alongRows ? kBoxRowsKind : kBoxColumnsKind,
-                  neighbourhood, PlaneRef());
+                  neighbourhood, PlaneRef(), BoxParameters());
   }
   // And back: the opposite shift over the area's lines.
   const LongRect back{a.top, temporary.left, a.bottom, temporary.right};

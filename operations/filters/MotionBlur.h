@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "operations/filters/BuiltInFilter.h"
+#include "pixels/FilterSuite.h"
 
 class TMotionBlurCommand final : public TBuiltInFilterCommand {
  public:
@@ -23,6 +24,8 @@ class TMotionBlurCommand final : public TBuiltInFilterCommand {
            const PlaneRef& selectionMask);
   void Sheared(const PlaneRef& source, const PlaneRef& destination, const LongRect& area, bool alongRows,
                const PlaneRef& selectionMask);
+  // The box kernels' lengths: P1 down the columns, P2 along the rows.
+  FilterParameters BoxParameters() const { return {dy_, dx_, 0}; }
 
   int16_t angle_ = 0;
   int16_t distance_ = 0;

@@ -56,7 +56,7 @@ void TNoiseTableFilterCommand::FillStartTable(int16_t* table, int32_t entries) {
   filt::RandomSpacedValues::Call(table, entries, uint16_t(length_ - 1), minimumStep_);
 }
 
-void TNoiseTableFilterCommand::PrepareTables(int32_t kind, int16_t channel) {
+FilterParameters TNoiseTableFilterCommand::PrepareTables(int16_t channel) {
   int16_t index = TableIndex(channel);
   // A channel without a table of its own (one that joined the targets
   // later) reads the shared one.
@@ -71,9 +71,9 @@ void TNoiseTableFilterCommand::PrepareTables(int32_t kind, int16_t channel) {
     startFilled_[size_t(index)] = true;
     PollEventsAndCheckCancel(true);
   }
-  filt::SetFilterParams::Call(kind, reinterpret_cast<FilterParam>(rowTable_->Address()),
-                              reinterpret_cast<FilterParam>(startTables_[size_t(index)]->Address()),
-                              reinterpret_cast<FilterParam>(&bounds_));
+  return {reinterpret_cast<FilterParam>(rowTable_->Address()),
+          reinterpret_cast<FilterParam>(startTables_[size_t(index)]->Address()),
+          reinterpret_cast<FilterParam>(&bounds_)};
 }
 
 // ---- Add noise ----
@@ -105,8 +105,8 @@ void TAddNoiseCommand::FilterOneChannel(const PlaneRef& source, const PlaneRef& 
     CopyChannelThroughMattes(Source(source), Destination(destination), area);
     return;
   }
-  PrepareTables(kAddNoiseKind, channel);
-  RunAreaFilter(Source(source), Destination(destination), area, kAddNoiseKind, 0, selectionMask);
+  RunAreaFilter(Source(source), Destination(destination), area, kAddNoiseKind, 0, selectionMask,
+                PrepareTables(channel));
 }
 
 void SetAddNoiseMonochrome(bool on) { CurrentFilterSettings().noiseMonochromatic = on ? 1 : 0; }
@@ -124,8 +124,7 @@ void TDiffuseCommand::FillRowTable(uint8_t* table, int32_t entries) { filt::Rand
 void TDiffuseCommand::FilterOneChannel(const PlaneRef& source, const PlaneRef& destination, const LongRect& area,
                                        const PlaneRef& selectionMask, int16_t channel) {
   const int32_t kind = mode_ == 2 ? kDiffuseDarkenKind : mode_ == 3 ? kDiffuseLightenKind : kDiffuseKind;
-  PrepareTables(kind, channel);
-  RunAreaFilter(Source(source), Destination(destination), area, kind, 1, selectionMask);
+  RunAreaFilter(Source(source), Destination(destination), area, kind, 1, selectionMask, PrepareTables(channel));
 }
 
 // ---- Dust and scratches ----

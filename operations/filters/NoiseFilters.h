@@ -21,9 +21,9 @@ class TNoiseTableFilterCommand : public TBuiltInFilterCommand {
   // the silent failure.
   void InitTables(TView* view, TBuiltInFilterParams& descriptor, int16_t elementSize, int32_t requestedLength,
                   int16_t minimumStep, bool perChannel);
-  // Fills the tables the channel reads (once each), then sets the filter
-  // suite's parameters for the kind.
-  void PrepareTables(int32_t kind, int16_t channel);
+  // Fills the tables the channel reads (once each); answers the filter
+  // parameters that point the kernels at them and at the work bounds.
+  FilterParameters PrepareTables(int16_t channel);
 
   int32_t TableLength() const { return length_; }
   int32_t RowEntries() const { return rowEntries_; }

@@ -208,6 +208,53 @@ TEST(JPEGEncoder, ClosingEarlyOrWritingTooMuchFails) {
   EXPECT_STREQ(CodecFailureText(), "Columns==0");
 }
 
+// FNV-1a of the bytes.
+uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// The encoder's output is its file format: a faster coder must write the
+// same bytes. Fingerprints of files made before the block coder ran in SIMD,
+// for photo-like pictures with partial blocks at the edges and for noise
+// (coefficients of every size, long 0xFF runs to stuff), at every index.
+TEST(JPEGEncoder, WritesTheSameBytesAsBefore) {
+  struct Case {
+    int colours;
+    bool noise;
+    uint64_t fingerprints[7];
+  } cases[] = {
+      {1, false,
+       {0x8ff503583e24bd2bull, 0x44d9f708a71bf95ull, 0xabd40acf96edd2daull, 0xd96558d6dd99226eull, 0x2070c9d4137f92ebull, 0xd6271bcf31d636e1ull, 0x22b9d1316212365ull}},
+      {3, false,
+       {0x47bbec12915df9ffull, 0x69b6577a20f22386ull, 0xdd366ae4130fbdfbull, 0xd89e58f81310c77cull, 0xcd0fdc97041b00aaull, 0xbfceabdd7f481baeull, 0xbe90023ebc811c8full}},
+      {4, false,
+       {0xc1629dce581899baull, 0xc568d2412e61c580ull, 0xd430bb83eda4244bull, 0xdcb1814b79ddd3daull, 0x893e2a811cd11a38ull, 0x93d17591ee5f75aull, 0xa3db6269a49b4a6ull}},
+      {1, true,
+       {0x2a8798d33bab2689ull, 0x87fbc9edffdedba4ull, 0xbdace4cc0e9b35f3ull, 0x4834b4b1b8f51a1eull, 0x7a1bf55c4a385a02ull, 0xf5ffb19b867ed2a9ull, 0xbe7d9640f7fc1977ull}},
+      {3, true,
+       {0xc8442fdad19f4c06ull, 0x5505903a8f152c17ull, 0xf994695a730374b1ull, 0xce589a281d90eefcull, 0x1cde02711cbea85full, 0xac0c31c604ab2190ull, 0x32cafefc666d6aa7ull}},
+      {4, true,
+       {0x8469f56585375875ull, 0xc59e50e0499234a1ull, 0x17ccb43e60cbbe34ull, 0xed618c70391217d3ull, 0x9d8bae8395899c1eull, 0xa2ff2765a1203ce5ull, 0x39d64653e66df3cbull}},
+  };
+  const int w = 67, h = 45;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> src = PhotoLikeImage(w, h, c.colours, 7);
+    if (c.noise) {
+      uint32_t state = 12345;
+      for (uint8_t& b : src) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    }
+    for (int index = 0; index <= 6; ++index) {
+      CaughtFailure failure;
+      const uint64_t f = Fingerprint(EncodeJPEG(src, w, h, c.colours, index, {}, &failure));
+      ASSERT_FALSE(failure.raised) << CodecFailureText();
+      EXPECT_EQ(f, c.fingerprints[index]) << c.colours << " colours, noise " << c.noise << ", index " << index
+                                          << ": 0x" << std::hex << f;
+    }
+  }
+}
+
 TEST(JPEGEncoder, WideRowsAndAscii85Output) {
   // A row of more bytes than the stream's 16-bit count holds.
   const int w = 12000, h = 3;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "jpeg/JPEGColourRows.h"
 #include "jpeg/JPEGDCT.h"
+#include "jpeg/JPEGQuantise.h"
 #include "tests/jpeg/JPEGTestSupport.h"
 #include "tests/jpeg/MemoryCodecStreams.h"
 
@@ -61,6 +63,41 @@ TEST(JPEGKernels, ForwardDCTMatchesTheReference) {
     const uint64_t slowBits = ForwardDCTReference(src, kStride, threshold, slow);
     for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], slow[i]) << "trial " << trial << " at " << i;
     ASSERT_EQ(fastBits, slowBits) << "trial " << trial;
+  }
+}
+
+TEST(JPEGKernels, QuantisedBlocksMatchTheReferenceAndTheDivision) {
+  std::mt19937 rng(5);
+  NaturalQuantiser table{};
+  for (int trial = 0; trial < 2000; ++trial) {
+    // Quantisers from the smallest that keeps magnitudes below 2^24 to the
+    // largest, powers of two (whose reciprocal is exactly 2^31) among them.
+    for (int n = 0; n < 64; ++n) {
+      const uint32_t q = trial % 4 == 0 ? uint32_t(1) << (6 + rng() % 21) : 64 + rng() % (1u << (6 + trial % 21));
+      SetQuantiser(table, n, q);
+    }
+    int32_t coef[64];
+    for (int n = 0; n < 64; ++n) {
+      const int32_t q = int32_t(table.q[n]);
+      const int32_t span = int32_t(1) << (rng() % 30);
+      switch (trial % 3) {
+        case 0: coef[n] = int32_t(rng() % uint32_t(span)) - span / 2; break;
+        case 1: coef[n] = (int32_t(rng() % 5) - 2) * q + int32_t(rng() % 3) - 1; break;  // on the steps
+        default: coef[n] = int32_t(rng() % (1u << 31)) - (int32_t(1) << 30); break;
+      }
+    }
+    uint32_t fast[64], slow[64];
+    QuantiseBlock(coef, table, fast);
+    QuantiseBlockReference(coef, table, slow);
+    for (int n = 0; n < 64; ++n) {
+      ASSERT_EQ(fast[n], slow[n]) << "trial " << trial << " at " << n << ", coefficient " << coef[n];
+      const int64_t c = coef[n], q = table.q[n];
+      const int64_t value = (c < 0 ? -1 : 1) * ((std::abs(c) + q) / (2 * q));
+      const uint32_t size = slow[n] & 0xFF, extra = slow[n] >> 8;
+      const int64_t magnitude = std::abs(value);
+      ASSERT_EQ(size, uint32_t(std::bit_width(uint64_t(magnitude)))) << coef[n] << " / " << q;
+      ASSERT_EQ(extra, uint32_t(value < 0 ? ~magnitude : magnitude) & ((1u << size) - 1)) << coef[n] << " / " << q;
+    }
   }
 }
 

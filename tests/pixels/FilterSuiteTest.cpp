@@ -180,7 +180,7 @@ TEST_F(FilterSuite, FastBoxMeanMatchesThePlainLoop) {
 
 // The boxes of the last plan, largest first.
 std::vector<int16_t> PlannedBoxes() {
-  const FilterSettings& f = Filter();
+  const FilterSuiteState& f = Filter();
   return {f.boxes.begin(), f.boxes.begin() + f.boxCount};
 }
 

@@ -1,0 +1,84 @@
+#include "jpeg/JPEGQuantise.h"
+
+#include <bit>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "jpeg/JPEGQuantise.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+
+#ifndef LUMI_JPEG_QUANTISE_ONCE
+#define LUMI_JPEG_QUANTISE_ONCE
+
+void SetQuantiser(NaturalQuantiser& t, int n, uint32_t q) {
+  // floor(x / d) = (x m) >> (31 + l) for every x below 2^31, where
+  // 2^(l-1) < d <= 2^l and m = ceil(2^(31 + l) / d), which fits 32 bits.
+  const uint64_t d = 2 * uint64_t(q);
+  const int l = int(std::bit_width(d - 1));
+  t.q[n] = q;
+  t.reciprocal[n] = uint32_t(((uint64_t(1) << (31 + l)) + d - 1) / d);
+  t.shift[n] = uint32_t(l - 1);
+}
+
+void QuantiseBlockReference(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
+  for (int n = 0; n < 64; ++n) {
+    const uint32_t m = QuantisedMagnitude(coef[n], t.q[n], t.reciprocal[n], t.shift[n]);
+    const uint32_t size = uint32_t(std::bit_width(m));
+    const uint32_t extra = (coef[n] < 0 ? ~m : m) & ((1u << size) - 1);
+    coded[n] = extra << 8 | size;
+  }
+}
+
+#endif  // LUMI_JPEG_QUANTISE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace lumi_jpeg_quantise {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET == HWY_SCALAR
+void Quantise(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
+  QuantiseBlockReference(coef, t, coded);
+}
+#else
+void Quantise(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
+  const hn::ScalableTag<uint32_t> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  const hn::Repartition<uint64_t, decltype(d)> d64;
+  const hn::Rebind<float, decltype(d)> df;
+  const size_t lanes = hn::Lanes(d);
+  for (size_t n = 0; n < 64; n += lanes) {
+    const auto c = hn::LoadU(di, coef + n);
+    const auto sign = hn::BitCast(d, hn::ShiftRight<31>(c));  // all ones for a negative coefficient
+    const auto total = hn::Add(hn::BitCast(d, hn::Abs(c)), hn::LoadU(d, t.q + n));
+    const auto r = hn::LoadU(d, t.reciprocal + n);
+    // The high halves of the 64-bit products: even lanes, then odd ones.
+    const auto even = hn::BitCast(d, hn::ShiftRight<32>(hn::MulEven(total, r)));
+    const auto oddTotal = hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, total)));
+    const auto oddR = hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, r)));
+    const auto odd = hn::BitCast(d, hn::MulEven(oddTotal, oddR));
+    const auto m = hn::Shr(hn::OddEven(odd, even), hn::LoadU(d, t.shift + n));
+    // The bit width: the exponent of the magnitude as a float (exact, far
+    // below 2^24), 0 for 0.
+    const auto exponent = hn::ShiftRight<23>(hn::BitCast(di, hn::ConvertTo(df, hn::BitCast(di, m))));
+    const auto size = hn::BitCast(d, hn::Max(hn::Sub(exponent, hn::Set(di, 126)), hn::Zero(di)));
+    const auto mask = hn::Sub(hn::Shl(hn::Set(d, 1), size), hn::Set(d, 1));
+    const auto extra = hn::And(hn::Xor(m, sign), mask);
+    hn::StoreU(hn::Or(hn::ShiftLeft<8>(extra), size), d, coded + n);
+  }
+}
+#endif
+
+}  // namespace HWY_NAMESPACE
+}  // namespace lumi_jpeg_quantise
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace lumi_jpeg_quantise {
+HWY_EXPORT(Quantise);
+}  // namespace lumi_jpeg_quantise
+
+void QuantiseBlock(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_quantise::Quantise)(coef, t, coded);
+}
+#endif
