@@ -87,9 +87,7 @@ class TSwatchesPrefsUnit final : public TInitTermPrefsUnit {
     if (reader != nullptr) ReadSwatchList(*reader, list, false);
     if (list.Count() == 0) {
       // Damaged default swatches leave the list empty rather than stop the start.
-      FailureFrame frame;
-      if (!frame.Try([&] { LoadDefaultSwatches(list); })) frame.Catch();
-      frame.Pop();
+      IgnoreFailure([&] { LoadDefaultSwatches(list); });
     }
     gPanel->Grid()->Refit();
     if (reader != nullptr) gPanel->ReadState(reader);
