@@ -110,8 +110,7 @@ TRectSelectCommand* NewRectSelectCommand(CommandNumber number, TView* view, cons
     c->Init(number, view, true);
     const LongRect area = rect.Intersect(c->Document()->BoundsRef());
     if (area.IsEmpty()) return;
-    PlaneRef plane;
-    NewSingleBlockPlane(plane, area, 8, 255);
+    PlaneRef plane = NewSingleBlockPlane(area, 8, 255);
     c->SetNewPlane(plane);
   });
 }

@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FailureFrame outer;
   FailureFrame frame;
   if (!frame.Try([&] {
-        PlaneRef plane;
-        NewTiledPlane(plane, bounds, depth);
+        PlaneRef plane = NewTiledPlane(bounds, depth);
         plane->Read(*reader);
       }))
     frame.Catch();
