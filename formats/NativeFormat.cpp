@@ -313,22 +313,21 @@ void TNativeFormat::PrepareMergedImage() {
     for (int16_t c = 0; c < colours; ++c) mergedPlanes_[mergedCount_++] = flattened[c];
     if (WritesMergedTransparency()) {
       PlaneRef transparency = document->GetLayeredImage()->GetCompositeTransparency();
-      if (!transparency) NewSingleBlockPlane(transparency, bounds, 8, 255);
+      if (!transparency) transparency = NewSingleBlockPlane(bounds, 8, 255);
       mergedPlanes_[mergedCount_++] = transparency;
     }
     for (int16_t c = colours; c < channels; ++c) mergedPlanes_[mergedCount_++] = flattened[c];
   } else {
     MemoryHandle picture = GetPictureResource(kPlaceholderPicture);
     if (picture == nullptr) RaiseFailure(kMemFullErr, 0);
-    PlaneRef placeholder;
-    NewTiledPlane(placeholder, bounds, 8);
+    PlaneRef placeholder = NewTiledPlane(bounds, 8);
     placeholder->FillAll(255);
     DrawPlaceholder(*placeholder, picture);
     const ImageMode mode = document->Mode();
     for (int16_t c = 0; c < colours; ++c) {
       const bool background = (mode == kModeLab && c > 0) || (mode == kModeCMYK && c < 3);
       if (background)
-        NewSingleBlockPlane(mergedPlanes_[mergedCount_++], bounds, 8, document->ChannelBackgroundValue(0, c));
+        mergedPlanes_[mergedCount_++] = NewSingleBlockPlane(bounds, 8, document->ChannelBackgroundValue(0, c));
       else
         mergedPlanes_[mergedCount_++] = placeholder;
     }

@@ -158,18 +158,14 @@ TPalettePanel* AddPicturePanel(TFloatPalette* window, int16_t viewId) {
   const int16_t previousModule = CurrentResourceModule();
   const int16_t previousTitle = gTitleModule;
   TPalettePanel* panel = nullptr;
-  FailureFrame frame;
-  if (!frame.Try([&] {
-        gTitleModule = module;
-        UseResourceModule(module);
-        panel = AddGuidePanel(window, viewId);
-        // The picture stays in memory after the library is closed.
-        if (auto* picture = dynamic_cast<TPicture*>(panel->FindSubView(FourCC("pict"))))
-          if (picture->Picture() != nullptr) DetachResourceHandle(picture->Picture());
-      })) {
-    frame.Catch();
-  }
-  frame.Pop();
+  IgnoreFailure([&] {
+    gTitleModule = module;
+    UseResourceModule(module);
+    panel = AddGuidePanel(window, viewId);
+    // The picture stays in memory after the library is closed.
+    if (auto* picture = dynamic_cast<TPicture*>(panel->FindSubView(FourCC("pict"))))
+      if (picture->Picture() != nullptr) DetachResourceHandle(picture->Picture());
+  });
   UseResourceModule(previousModule);
   gTitleModule = previousTitle;
   if (panel == nullptr) panel = AddGuidePanel(window, kFallbackPicturePanel);

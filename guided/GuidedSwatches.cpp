@@ -57,27 +57,18 @@ bool TVXColorListView::HandleMouseDown(LongPoint point, void* eventData, int32_t
   Tell(kSwatchPickedEvent);
   // The cell under the mouse follows it while the button is held; leaving
   // the cells ends the following.
-  for (;;) {
-    if (const auto& pass = TrackingPass()) pass();
-    POINT screen{};
-    GetCursorPos(&screen);
-    const bool released = !IsMouseStillDown();
-    if (released) {
-      InputEvent up;
-      if (TakeMouseButtonEvent(kMouseUpMask, up)) screen = {up.where.h, up.where.v};
-    }
-    const LongPoint local = ScreenToViewPoint(this, {int16_t(screen.y), int16_t(screen.x)});
-    if (!CellAt(local, index)) {
+  FollowHeldButton(TrackingPass(), [&](ShortPoint screen) {
+    if (!CellAt(ScreenToViewPoint(this, screen), index)) {
       Tell(kSwatchLeftEvent);
-      break;
+      return false;
     }
     if (index != Selected()) {
       SetSelected(index);
       Tell(kSwatchPickedEvent);
       tracking_ = 1;
     }
-    if (released) break;
-  }
+    return true;
+  });
   tracking_ = 2;
   Tell(kSwatchPickedEvent);
   Tell(kSwatchPickEndedEvent);

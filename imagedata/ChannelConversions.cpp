@@ -190,5 +190,5 @@ void ConvertRGBPlanesToIndexed(const PlaneRef& red, const PlaneRef& green, const
 
 void FillMissingPlanes(ChannelPlanes& planes, const LongRect& rect, int16_t n) {
   for (int16_t i = 0; i < n && i < kChannelSlotCount; ++i)
-    if (!planes[i]) NewTiledPlane(planes[i], rect, 8);
+    if (!planes[i]) planes[i] = NewTiledPlane(rect, 8);
 }

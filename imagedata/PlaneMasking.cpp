@@ -123,7 +123,7 @@ void SimplifyMaskPlane(PlaneRef& out, const PlaneRef& mask) {
   if (allZero)
     result.Clear();
   else if (all255)
-    NewSingleBlockPlane(result, content, 8, 255);
+    result = NewSingleBlockPlane(content, 8, 255);
   else if (content != mask->Bounds())
     mask->CopyRectToNew(result, content, false);
   else

@@ -112,7 +112,7 @@ void ReducePlaneForCopy(PlaneRef& out, const PlaneRef& plane, int16_t factor) {
   ScaleLongRect(bounds, plane->Bounds(), factor);
   if (bounds.IsEmpty()) return;
   if (plane->IsUniform(255, true)) {
-    NewSingleBlockPlane(out, bounds, plane->Depth(), 255);
+    out = NewSingleBlockPlane(bounds, plane->Depth(), 255);
     return;
   }
   auto* reduced = new TTiledPlane;

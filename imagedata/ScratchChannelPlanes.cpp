@@ -9,7 +9,7 @@ ChannelPlanes& ScratchChannelPlanes() {
 void FillScratchChannelPlanes() {
   ChannelPlanes& planes = ScratchChannelPlanes();
   for (int16_t i = 0; i < 4; ++i)
-    if (!planes[i]) NewEmptyPlane(planes[i]);
+    if (!planes[i]) planes[i] = NewEmptyPlane();
 }
 
 void ClearScratchChannelPlanes() { ClearChannelPlanes(ScratchChannelPlanes()); }

@@ -169,31 +169,32 @@ void TTiledPlane::BlockGeometry(uint16_t index, int16_t& rows, int32_t& width, i
 // ---------------------------------------------------------------------------
 // Factories
 
-void NewTiledPlane(PlaneRef& out, const LongRect& bounds, int16_t depth) {
+// A plane that fails to initialise frees itself (nobody holds it yet).
+PlaneRef NewTiledPlane(const LongRect& bounds, int16_t depth) {
   auto* plane = new TTiledPlane;
   plane->Init(bounds, depth, false, true);
-  out.Assign(plane);
+  return PlaneRef(plane);
 }
 
-void NewSingleBlockPlane(PlaneRef& out, const LongRect& bounds, int16_t depth, uint8_t value) {
+PlaneRef NewSingleBlockPlane(const LongRect& bounds, int16_t depth, uint8_t value) {
   auto* plane = new TTiledPlane;
   // Once the scratch files are open a uniform block needs no page.
   plane->Init(bounds, depth, true, !vm::IsScratchReady::Call());
   PlaneRef held(plane);
   plane->FillAll(value);
-  out = held;
+  return held;
 }
 
-void NewEmptyPlane(PlaneRef& out) {
+PlaneRef NewEmptyPlane() {
   auto* plane = new TTiledPlane;
   plane->InitEmpty();
-  out.Assign(plane);
+  return PlaneRef(plane);
 }
 
-void NewPlaneView(PlaneRef& out, const PlaneRef& source, LongPoint offset) {
+PlaneRef NewPlaneView(const PlaneRef& source, LongPoint offset) {
   auto* plane = new TTiledPlane;
   plane->InitView(source, offset);
-  out.Assign(plane);
+  return PlaneRef(plane);
 }
 
 void SwapPlaneRefs(PlaneRef& a, PlaneRef& b) { std::swap(a, b); }
@@ -206,21 +207,19 @@ int64_t TileGeometryFor(int32_t rows, int32_t columns, int16_t depth) {
 }
 
 void TTiledPlane::Duplicate(PlaneRef& out, bool invert) const {
-  PlaneRef copy;
-  NewTiledPlane(copy, bounds_, depth_);
+  PlaneRef copy = NewTiledPlane(bounds_, depth_);
   CopyAllTo(copy, invert);
   out = copy;
 }
 
 void TTiledPlane::CopyRectToNew(PlaneRef& out, const LongRect& rect, bool invert) const {
-  PlaneRef copy;
-  NewTiledPlane(copy, rect, depth_);
+  PlaneRef copy = NewTiledPlane(rect, depth_);
   CopyTo(copy, rect, invert);
   out = copy;
 }
 
 void TTiledPlane::CopyRectToNewRef(PlaneRef& out, const LongRect& rect) const {
-  if (singleBlock_) NewSingleBlockPlane(out, rect, depth_, tiles_->UniformValue(0));
+  if (singleBlock_) out = NewSingleBlockPlane(rect, depth_, tiles_->UniformValue(0));
   else CopyRectToNew(out, rect, false);
 }
 

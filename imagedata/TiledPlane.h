@@ -189,12 +189,18 @@ class TTiledPlane final : public TRefCounted {
 };
 
 // A new plane over the bounds, its blocks given pages now.
-void NewTiledPlane(PlaneRef& out, const LongRect& bounds, int16_t depth);
+PlaneRef NewTiledPlane(const LongRect& bounds, int16_t depth);
 // A plane of one block for the whole bounds, uniform with the value.
-void NewSingleBlockPlane(PlaneRef& out, const LongRect& bounds, int16_t depth, uint8_t value);
-void NewEmptyPlane(PlaneRef& out);
+PlaneRef NewSingleBlockPlane(const LongRect& bounds, int16_t depth, uint8_t value);
+PlaneRef NewEmptyPlane();
 // A plane over the source's tiles, moved by the offset.
-void NewPlaneView(PlaneRef& out, const PlaneRef& source, LongPoint offset);
+PlaneRef NewPlaneView(const PlaneRef& source, LongPoint offset);
+// The first two into a reference the caller holds, for the mode changes and
+// filters that still call them so.
+inline void NewTiledPlane(PlaneRef& out, const LongRect& bounds, int16_t depth) { out = NewTiledPlane(bounds, depth); }
+inline void NewSingleBlockPlane(PlaneRef& out, const LongRect& bounds, int16_t depth, uint8_t value) {
+  out = NewSingleBlockPlane(bounds, depth, value);
+}
 void SwapPlaneRefs(PlaneRef& a, PlaneRef& b);
 // Bytes a plane of rows x columns at the depth would occupy in pages.
 int64_t TileGeometryFor(int32_t rows, int32_t columns, int16_t depth);

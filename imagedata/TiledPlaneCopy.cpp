@@ -171,8 +171,7 @@ void TTiledPlane::CopyRectShifted(LongPoint offset, const PlaneRef& destination,
 void TTiledPlane::CopyRectShiftedEx(LongPoint offset, const PlaneRef& destination, const LongRect& rect,
                                     bool invert, bool poll) {
   PlaneRef self(this);
-  PlaneRef view;
-  NewPlaneView(view, self, offset);
+  PlaneRef view = NewPlaneView(self, offset);
   const LongRect area = rect.Intersect(view->bounds_).Intersect(destination->bounds_);
   if (!area.IsEmpty()) view->CopyTo(destination, area, invert, poll);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "jpeg/CodecEngine.h"
@@ -413,7 +414,7 @@ bool DecodeStep(JPEGDecoderState& d) {
 
 struct DecoderEngine {
   CodecEngineWrapper wrapper;
-  JPEGDecoderState* state = nullptr;
+  std::unique_ptr<JPEGDecoderState> state;
   bool firstRowWaiting = false;
 };
 
@@ -431,7 +432,7 @@ void SetRowWindow(CodecByteStream* s, JPEGDecoderState& d) {
 int16_t RowRequest(CodecByteStream* s) {
   if (s->error) return -1;
   DecoderEngine* e = EngineOf(s);
-  JPEGDecoderState* d = e->state;
+  JPEGDecoderState* d = e->state.get();
   CodecCallScope scope(&e->wrapper);
   try {
     if (d == nullptr) CodecFail("Failed to allocate the required memory");
@@ -466,7 +467,7 @@ CodecByteStream* JPEGDecodeOpen(CodecByteStream* source, uint16_t* width, uint16
                                  int16_t* colourCode) {
   if (source == nullptr) return nullptr;
   static_assert(offsetof(DecoderEngine, wrapper) == 0);
-  auto* e = new (std::nothrow) DecoderEngine;
+  std::unique_ptr<DecoderEngine> e(new (std::nothrow) DecoderEngine);
   if (e == nullptr) return nullptr;
   CodecByteStream& s = e->wrapper.stream;
   s.owner = &e->wrapper;
@@ -475,7 +476,7 @@ CodecByteStream* JPEGDecodeOpen(CodecByteStream* source, uint16_t* width, uint16
   e->wrapper.below = source;
   CodecCallScope scope(&e->wrapper);
   try {
-    e->state = new (std::nothrow) JPEGDecoderState;
+    e->state.reset(new (std::nothrow) JPEGDecoderState);
     if (e->state == nullptr) CodecFail("Insufficient storage");
     JPEGDecoderState& d = *e->state;
     d.source = source;
@@ -489,20 +490,17 @@ CodecByteStream* JPEGDecodeOpen(CodecByteStream* source, uint16_t* width, uint16
     }
     SetRowWindow(&s, d);
     e->firstRowWaiting = true;
+    e.release();  // now owned by the stream, freed by JPEGDecodeClose
     return &s;
   } catch (const CodecAbandon&) {
   } catch (const std::bad_alloc&) {
     RecordCodecFailure("Insufficient storage");
   }
   SetCodecFailure();
-  delete e->state;
-  delete e;
   return nullptr;
 }
 
 void JPEGDecodeClose(CodecByteStream* s) {
   if (s == nullptr) return;
-  DecoderEngine* e = EngineOf(s);
-  delete e->state;
-  delete e;
+  delete EngineOf(s);
 }

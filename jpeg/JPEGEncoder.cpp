@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "jpeg/CodecEngine.h"
@@ -15,7 +16,7 @@ namespace {
 
 struct EncoderEngine {
   CodecEngineWrapper wrapper;
-  JPEGEncoderState* state = nullptr;
+  std::unique_ptr<JPEGEncoderState> state;
   bool wantJFIF = true;
 };
 
@@ -239,7 +240,7 @@ int16_t RefuseGet(CodecByteStream* s) {
 CodecByteStream* JPEGEncodeOpen(CodecByteStream* target, const JPEGEncodeParams* p) {
   if (target == nullptr || p == nullptr) return nullptr;
   static_assert(offsetof(EncoderEngine, wrapper) == 0);
-  auto* engine = new (std::nothrow) EncoderEngine;
+  std::unique_ptr<EncoderEngine> engine(new (std::nothrow) EncoderEngine);
   if (engine == nullptr) return nullptr;
   engine->wrapper.below = target;
   CodecByteStream& s = engine->wrapper.stream;
@@ -248,7 +249,7 @@ CodecByteStream* JPEGEncodeOpen(CodecByteStream* target, const JPEGEncodeParams*
   s.get = RefuseGet;
   CodecCallScope scope(&engine->wrapper);
   try {
-    engine->state = new (std::nothrow) JPEGEncoderState;
+    engine->state.reset(new (std::nothrow) JPEGEncoderState);
     if (engine->state == nullptr) CodecFail("Insufficient storage");
     JPEGEncoderState& e = *engine->state;
     e.target = target;
@@ -299,14 +300,13 @@ CodecByteStream* JPEGEncodeOpen(CodecByteStream* target, const JPEGEncodeParams*
     s.start = e.inputRow.data();
     s.capacity = uint16_t(std::min<size_t>(e.rowBytes, 0xFFFF));
     OpenWindow(&s, s.start, e.rowBytes);
+    engine.release();  // now owned by the stream, freed by JPEGEncodeClose
     return &s;
   } catch (const CodecAbandon&) {
   } catch (const std::bad_alloc&) {
     RecordCodecFailure("Insufficient storage");
   }
   SetCodecFailure();
-  delete engine->state;
-  delete engine;
   return nullptr;
 }
 
@@ -323,6 +323,5 @@ void JPEGEncodeClose(CodecByteStream* s) {
       }
     }
   }
-  delete engine->state;
   delete engine;
 }

@@ -183,8 +183,7 @@ void AffinePass(bool rows, const PlaneRef& source, const PlaneRef& destination, 
   const double grow = double(length) / target;
   LongRect wide = destinationRect;
   (rows ? wide.right : wide.bottom) = (rows ? wide.left : wide.top) + length;
-  PlaneRef between;
-  NewTiledPlane(between, wide, 8);
+  PlaneRef between = NewTiledPlane(wide, 8);
   run(between, wide, startFirst * grow, startLast * grow, step * grow);
   ResampleImage(between, destination, wide, destinationRect, false, kNoBufferLimit);
 }
@@ -207,8 +206,7 @@ void TCropCommand::TransformRotated(const PlaneRef& source, const PlaneRef& dest
     startBottom = (left - p4.h) * scaleX + width;
   }
   const LongRect band{top, 0, bottom, width};
-  PlaneRef between;
-  NewTiledPlane(between, band, 8);
+  PlaneRef between = NewTiledPlane(band, 8);
   {
     const TProgressRange half(0, 2);
     AffinePass(true, source, between, {top, left, bottom, right}, band, startTop, startBottom, scaleX, nearest);

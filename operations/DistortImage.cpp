@@ -245,8 +245,7 @@ void DistortImageGeneral(const PlaneRef& source, const PlaneRef& destination, co
   }
   const ProjectiveMap m = ProjectiveMapOnto(use.x, use.y);
   const LongRect middle{s.top, d.left, s.bottom, d.right};
-  PlaneRef intermediate;
-  NewTiledPlane(intermediate, middle, 8);
+  PlaneRef intermediate = NewTiledPlane(middle, 8);
   const double height = s.bottom - s.top;
   {
     const TProgressRange half(0.5);

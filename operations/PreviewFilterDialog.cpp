@@ -438,13 +438,7 @@ bool TPreviewFilterDialog::SampleColor(TView* view, const LongRect& area, LongPo
   const LongRect chosen = source.area;
   if (source.inside) {
     if (!command->ResultShown() || command->CanProcessRect(chosen)) {
-      FailureFrame frame;
-      if (!frame.Try([&] { BringAreaUpToDate(command, chosen); })) {
-        frame.Catch();
-        frame.Pop();
-        return false;
-      }
-      frame.Pop();
+      if (!IgnoreFailure([&] { BringAreaUpToDate(command, chosen); })) return false;
     }
   }
   int16_t alpha = 0;

@@ -17,9 +17,7 @@ void TPreviewTask::Post() {
 void TPreviewTask::Free() {
   if (gApplication != nullptr) gApplication->GetCommandQueue().Delete(this);
   if (ReadyToPerform()) {
-    FailureFrame frame;
-    if (!frame.Try([&] { Process(); })) frame.Catch();
-    frame.Pop();
+    IgnoreFailure([&] { Process(); });
   }
   TCommandBase::Free();
 }

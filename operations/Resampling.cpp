@@ -262,7 +262,7 @@ void ResampleImageGeneral(const PlaneRef& source, const PlaneRef& destination, c
   if (int64_t(sw) * dh < int64_t(sh) * dw) {
     // Columns first: the intermediate has the destination's rows.
     const LongRect middle{destinationRect.top, sourceRect.left, destinationRect.bottom, sourceRect.right};
-    NewTiledPlane(intermediate, middle, 8);
+    intermediate = NewTiledPlane(middle, 8);
     {
       const TProgressRange half(0.5);
       ResampleColumns(source, intermediate, sourceRect, middle, *down, false, bufferLimit);
@@ -270,7 +270,7 @@ void ResampleImageGeneral(const PlaneRef& source, const PlaneRef& destination, c
     ResampleRows(intermediate, destination, middle, destinationRect, *across, true, bufferLimit);
   } else {
     const LongRect middle{sourceRect.top, destinationRect.left, sourceRect.bottom, destinationRect.right};
-    NewTiledPlane(intermediate, middle, 8);
+    intermediate = NewTiledPlane(middle, 8);
     {
       const TProgressRange half(0.5);
       ResampleRows(source, intermediate, sourceRect, middle, *across, false, bufferLimit);

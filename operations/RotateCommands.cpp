@@ -33,8 +33,7 @@ CommandNumber FlipNumber(bool horizontal, bool vertical) {
 
 // A plane sharing the source's tiles, limited to the rectangle.
 PlaneRef Within(const PlaneRef& source, const LongRect& rect) {
-  PlaneRef view;
-  NewPlaneView(view, source, {0, 0});
+  PlaneRef view = NewPlaneView(source, {0, 0});
   view->SetBounds(rect.Intersect(source->Bounds()));
   return view;
 }
@@ -243,12 +242,11 @@ void TRotateSelectionCommand::Transform(const ChannelPlanes& source, const LongR
     if (!source[slot]) continue;
     const TProgressRange part(step++, steps);
     const PlaneRef from = Within(source[slot], area);
-    NewTiledPlane(planes_[slot], kept, source[slot]->Depth());
+    planes_[slot] = NewTiledPlane(kept, source[slot]->Depth());
     if (kept.Equal(turned)) {
       RotateImage(from, planes_[slot], angle_, indexed && slot == 0, -1);
     } else {
-      PlaneRef whole;
-      NewTiledPlane(whole, turned, source[slot]->Depth());
+      PlaneRef whole = NewTiledPlane(turned, source[slot]->Depth());
       {
         const TProgressRange most(0.9);
         RotateImage(from, whole, angle_, indexed && slot == 0, -1);

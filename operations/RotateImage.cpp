@@ -34,8 +34,7 @@ void RotateImageGeneral(const RotateRequest& request) {
   if (flipH || flipV || swapAxes) {
     LongRect bounds = source->Bounds();
     MapRectThroughFlip(bounds, source->Bounds(), source->Bounds(), flipH, flipV, swapAxes);
-    PlaneRef flipped;
-    NewTiledPlane(flipped, bounds, source->Depth());
+    PlaneRef flipped = NewTiledPlane(bounds, source->Depth());
     {
       const TProgressRange part(0.1);
       FlipBuffer(source, flipped, flipH, flipV, swapAxes);
@@ -48,8 +47,7 @@ void RotateImageGeneral(const RotateRequest& request) {
   const double theta = std::abs(angle) * std::numbers::pi / 18000.0;
   const double sine = std::sin(theta), cosine = std::cos(theta), tangent = std::tan(theta);
   const LongRect middle{from.top, from.left, from.bottom, from.left + (to.right - to.left)};
-  PlaneRef intermediate;
-  NewTiledPlane(intermediate, middle, source->Depth());
+  PlaneRef intermediate = NewTiledPlane(middle, source->Depth());
   {
     const TProgressRange half(0.5);
     AffineRowPass(turned, intermediate, from, middle, angle >= 0 ? h1 * sine : 0, angle >= 0 ? 0 : h1 * sine, cosine,
@@ -77,8 +75,7 @@ void PerspectiveImageHorizontal(const PlaneRef& source, const PlaneRef& destinat
   const ResampleMapPtr across =
       NewPerspectiveResampleMap(startScale, endScale, from.left, from.right, to.left, to.right, nearest);
   const LongRect middle{from.top, to.left, from.bottom, to.right};
-  PlaneRef intermediate;
-  NewTiledPlane(intermediate, middle, 8);
+  PlaneRef intermediate = NewTiledPlane(middle, 8);
   {
     const TProgressRange half(0.5);
     ResampleRows(source, intermediate, from, middle, *across, false, kNoBufferLimit);
@@ -95,8 +92,7 @@ void PerspectiveImageVertical(const PlaneRef& source, const PlaneRef& destinatio
   const ResampleMapPtr down =
       NewPerspectiveResampleMap(startScale, endScale, from.top, from.bottom, to.top, to.bottom, nearest);
   const LongRect middle{to.top, from.left, to.bottom, from.right};
-  PlaneRef intermediate;
-  NewTiledPlane(intermediate, middle, 8);
+  PlaneRef intermediate = NewTiledPlane(middle, 8);
   {
     const TProgressRange half(0.5);
     ResampleColumns(source, intermediate, from, middle, *down, false, kNoBufferLimit);

@@ -21,8 +21,7 @@ uint8_t Over(int g, int t, int b) { return uint8_t(g >= b ? b + blend::Mul1(t, g
 // The source laid over the background where the transparency says so.
 PlaneRef OverBackground(const PlaneRef& source, const PlaneRef& transparency, uint8_t background) {
   const LongRect bounds = source->Bounds();
-  PlaneRef plane;
-  NewTiledPlane(plane, bounds, 8);
+  PlaneRef plane = NewTiledPlane(bounds, 8);
   plane->FillAll(background);
   std::vector<uint8_t> samples, alpha;
   TTileIterator pieces;
@@ -73,15 +72,13 @@ PlaneRef ReducePlaneForThumbnail(const PlaneRef& sourcePlane, const PlaneRef& tr
                                  uint8_t background, bool index) {
   PlaneRef source = sourcePlane;
   if (source->Depth() == 16) {  // the high bytes
-    PlaneRef bytes;
-    NewTiledPlane(bytes, source->Bounds(), 8);
+    PlaneRef bytes = NewTiledPlane(source->Bounds(), 8);
     source->CopyAllTo(bytes, false);
     source = bytes;
   }
   if (transparency && source->Depth() == 8) source = OverBackground(source, transparency, background);
   const LongRect target{0, 0, size.v, size.h};
-  PlaneRef reduced;
-  NewTiledPlane(reduced, target, 8);
+  PlaneRef reduced = NewTiledPlane(target, 8);
   LongRect bounds = source->Bounds();
   int32_t height = bounds.bottom - bounds.top, width = bounds.right - bounds.left;
   // A flat plane costs nothing to reduce.
@@ -95,16 +92,14 @@ PlaneRef ReducePlaneForThumbnail(const PlaneRef& sourcePlane, const PlaneRef& tr
   if (source->Depth() == 1) {
     int16_t factor = 1;
     while (factor < 15 && width / (factor + 1) >= size.h && height / (factor + 1) >= size.v) ++factor;
-    PlaneRef grey;
-    NewTiledPlane(grey, {0, 0, height / factor, width / factor}, 8);
+    PlaneRef grey = NewTiledPlane({0, 0, height / factor, width / factor}, 8);
     ConvertBitmapChannelToGray(source, grey, factor, kNoBufferLimit);
     source = grey;
     bounds = source->Bounds();
   }
   ResampleImage(source, reduced, bounds, target, index, kNoBufferLimit);
   if (index) return reduced;
-  PlaneRef sharpened;
-  NewTiledPlane(sharpened, target, 8);
+  PlaneRef sharpened = NewTiledPlane(target, 8);
   ConvolveBlock(reduced, sharpened, target, -1);
   return sharpened;
 }

@@ -24,8 +24,7 @@ ChannelMaskBits TargetMaskOf(TView* view) {
 }
 
 PlaneRef Within(const PlaneRef& source, const LongRect& rect) {
-  PlaneRef view;
-  NewPlaneView(view, source, {0, 0});
+  PlaneRef view = NewPlaneView(source, {0, 0});
   view->SetBounds(rect.Intersect(source->Bounds()));
   return view;
 }
@@ -125,8 +124,7 @@ void TransformPlaneArea(TTransformCommand& command, const PlaneRef& source, cons
     command.TransformPlane(from, destination, sourceRect, destinationRect, nearest, outsideMode);
     return;
   }
-  PlaneRef into;
-  NewTiledPlane(into, destinationRect, 8);
+  PlaneRef into = NewTiledPlane(destinationRect, 8);
   command.TransformPlane(from, into, sourceRect, destinationRect, nearest, outsideMode);
   into->CopyOverlapAllTo(destination, false);
 }
@@ -161,13 +159,11 @@ void TTransformCommand::PrepareFloat() {
   PlaneRef mask;
   {
     const TProgressRange part(0.8);
-    PlaneRef produced;
-    NewTiledPlane(produced, destination, 8);
+    PlaneRef produced = NewTiledPlane(destination, 8);
     if (floatImage_->ShapePlane()) {
       TransformPlaneArea(*this, floatImage_->ShapePlane(), produced, source, destination, preview_, 0);
     } else {
-      PlaneRef whole;
-      NewSingleBlockPlane(whole, floatImage_->Bounds(), 8, 255);
+      PlaneRef whole = NewSingleBlockPlane(floatImage_->Bounds(), 8, 255);
       TransformPlaneArea(*this, whole, produced, source, destination, preview_, 0);
     }
     SimplifyMaskPlane(mask, produced);
@@ -217,8 +213,7 @@ void TTransformCommand::PrepareLayer() {
       DefringeSelection(planes, 0);
       defringed_ = true;
     }
-    PlaneRef produced;
-    NewTiledPlane(produced, destination, 8);
+    PlaneRef produced = NewTiledPlane(destination, 8);
     {
       const TProgressRange part(0.8);
       TransformPlaneArea(*this, planes[kTransparencySlot], produced, source, destination, preview_, 0);
@@ -236,7 +231,7 @@ void TTransformCommand::PrepareLayer() {
     // Nothing of the layer lands in the image: an empty layer.
     for (int16_t slot = 0; slot <= kTransparencySlot; ++slot) {
       if (slot < kTransparencySlot && !ChannelInMask(slot, colours)) continue;
-      NewSingleBlockPlane(newChannels_[slot], document->BoundsRef(), 8, document->ChannelBackgroundValue(blend, slot));
+      newChannels_[slot] = NewSingleBlockPlane(document->BoundsRef(), 8, document->ChannelBackgroundValue(blend, slot));
     }
   }
   if (layer->HasLayerMask() && layer->maskLinked) {
@@ -245,20 +240,19 @@ void TTransformCommand::PrepareLayer() {
     if (content_) layer->GetLayerMaskBounds(from);
     const LongRect to = from.IsEmpty() ? LongRect() : DestinationBounds(from);
     if (!to.IsEmpty() && mask) {
-      PlaneRef produced;
-      NewTiledPlane(produced, to, 8);
+      PlaneRef produced = NewTiledPlane(to, 8);
       TransformPlaneArea(*this, mask, produced, from, to, preview_, 255);
       LongRect content;
       produced->GetContentBounds(content, 255);
       if (content.IsEmpty()) {
-        NewSingleBlockPlane(newMask_, document->BoundsRef(), 8, 255);
+        newMask_ = NewSingleBlockPlane(document->BoundsRef(), 8, 255);
       } else if (!content.Equal(to)) {
         produced->CopyRectToNew(newMask_, content, false);
       } else {
         newMask_ = produced;
       }
     } else {
-      NewSingleBlockPlane(newMask_, document->BoundsRef(), 8, 255);
+      newMask_ = NewSingleBlockPlane(document->BoundsRef(), 8, 255);
     }
   }
 }

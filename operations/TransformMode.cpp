@@ -232,12 +232,9 @@ void TTransformTool::DiscardCommand() {
   TTransformCommand* command = command_;
   command_ = nullptr;
   if (command == nullptr) return;
-  FailureFrame frame;
-  if (!frame.Try([&] {
-        if (command->IsApplied()) command->UndoIt();
-      }))
-    frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] {
+    if (command->IsApplied()) command->UndoIt();
+  });
   command->Free();
 }
 

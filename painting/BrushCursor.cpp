@@ -136,10 +136,7 @@ bool SetBrushCursor(int32_t id, bool soft, int16_t zoom) {
     cache.soft = soft;
     cache.zoom = zoom;
     if (TBrush* brush = GetBrushList().FindBrush(id, false); brush != nullptr && brush->FitsCursor(zoom)) {
-      FailureFrame frame;
-      frame.Try([&] { cache.bits = BuildBrushCursor(*brush, soft, zoom); });
-      frame.Catch();
-      frame.Pop();
+      IgnoreFailure([&] { cache.bits = BuildBrushCursor(*brush, soft, zoom); });
     }
   }
   if (cache.bits.Empty()) return false;
@@ -149,15 +146,12 @@ bool SetBrushCursor(int32_t id, bool soft, int16_t zoom) {
   image.baseAddress = cache.bits.bits.data();
   image.rowBytes = uint16_t(cache.bits.rowBytes);
   image.bounds = cache.bits.bounds.ToShortRect();
-  FailureFrame frame;
   // Installing makes the focused view its owner; drawn then, the outline
   // shows at once rather than at the pointer's next move.
-  const bool shown = frame.Try([&] {
+  const bool shown = IgnoreFailure([&] {
     curs::SetSoftwareCursor::Call(&image, nullptr);
     DrawSoftwareCursor();
   });
-  if (!shown) frame.Catch();
-  frame.Pop();
   if (!shown) return false;
   cache.shown = true;
   return true;

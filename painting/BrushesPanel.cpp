@@ -107,10 +107,7 @@ void MakeBrushesPanel() {
   if (gPanel != nullptr) return;
   // Without its template (a program without the resource library) the
   // brushes work on without a palette.
-  FailureFrame frame;
-  if (!frame.Try([] { gPanel = static_cast<TBrushesPanel*>(MakePanelFromTemplate(gPanelTemplate)); }))
-    frame.Catch(true);
-  frame.Pop();
+  IgnoreFailure([] { gPanel = static_cast<TBrushesPanel*>(MakePanelFromTemplate(gPanelTemplate)); });
 }
 
 void FreeBrushesPanel() {

@@ -42,11 +42,11 @@ std::unique_ptr<TSampledBrush> MakeBrushFromSelection(TRasterView* view) {
   PlaneRef grey;
   const ImageMode mode = document->Mode();
   if ((mode == kModeIndexed || mode == kModeDuotone) && ChannelInMask(0, targets) && channels.Holds(0)) {
-    NewTiledPlane(grey, channels[0]->Bounds(), 8);
+    grey = NewTiledPlane(channels[0]->Bounds(), 8);
     ConvertIndexedChannelToGray(channels[0], grey, document->ColorTable());
   } else if (mode == kModeRGB && (targets & FirstChannelsMask(3)) == FirstChannelsMask(3) && channels.Holds(0) &&
              channels.Holds(1) && channels.Holds(2)) {
-    NewTiledPlane(grey, channels[0]->Bounds(), 8);
+    grey = NewTiledPlane(channels[0]->Bounds(), 8);
     ConvertRGBPlanesToGray(channels[0], channels[1], channels[2], grey);
   } else {
     const int16_t first = FirstChannelInMask(targets);
@@ -81,8 +81,7 @@ std::unique_ptr<TSampledBrush> MakeBrushFromSelection(TRasterView* view) {
     }
   if (bottom <= top) RaiseFailure(kEmptyBrushSample);
   if (bottom - top > kMaxSampleSide || right - left > kMaxSampleSide) RaiseFailure(kBrushSampleTooLarge);
-  PlaneRef sample;
-  NewTiledPlane(sample, {0, 0, bottom - top, right - left}, 8);
+  PlaneRef sample = NewTiledPlane({0, 0, bottom - top, right - left}, 8);
   CopyPlaneRowsIn(*sample, sample->Bounds(), pixels.data() + size_t(top) * size_t(width) + size_t(left), width);
   return NewSampledBrush(sample);
 }

@@ -90,7 +90,7 @@ void TFillCommand::MakeConstantPlanes(ChannelPlanes& planes, const LongRect& are
   if (area.IsEmpty()) RaiseFailure(kNoErr);
   const int16_t depth = Document()->Depth();
   for (int16_t c = 0; c < kTransparencySlot; ++c)
-    if (ChannelInMask(c, channels_)) NewSingleBlockPlane(planes[c], area, depth, fillValues_[size_t(c)]);
+    if (ChannelInMask(c, channels_)) planes[c] = NewSingleBlockPlane(area, depth, fillValues_[size_t(c)]);
 }
 
 void TFillCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef&, LongRect& area) { MakeConstantPlanes(planes, area); }
@@ -119,7 +119,7 @@ void TFillCommand::DoImage() {
 
   PlaneRef shapePlane;
   if (shape_) {
-    NewTiledPlane(shapePlane, area, 8);
+    shapePlane = NewTiledPlane(area, 8);
     shape_->RenderMaskInto(shapePlane);
     shapePlane->TrimToContent(area, 0);
   }
@@ -138,7 +138,7 @@ void TFillCommand::DoImage() {
     if (saved_.Holds(c)) destination[c]->CopyTo(saved_[c], area, false);
 
   PlaneRef selection = selection_;
-  if (!selection && document->Depth() < 8) NewSingleBlockPlane(selection, area, 8, 255);
+  if (!selection && document->Depth() < 8) selection = NewSingleBlockPlane(area, 8, 255);
   const PlaneRef transparency = destination[kTransparencySlot];
   destination[kTransparencySlot].Clear();
   ChannelPlanes source = fill;

@@ -196,7 +196,7 @@ void TGradientCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef& extraMask
   if (settings_.kind >= kGradientForegroundToTransparent) {
     MakeConstantPlanes(planes, area);
     planes[kTransparencySlot].Clear();
-    NewTiledPlane(extraMask, area, 8);
+    extraMask = NewTiledPlane(area, 8);
     TProgressTask task{int32_t(kGradientCommand)};
     const bool toTransparent = settings_.kind == kGradientForegroundToTransparent;
     for (int32_t i = 0; i < kRampEntries; ++i) {
@@ -218,7 +218,7 @@ void TGradientCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef& extraMask
   for (int16_t c = 0; c < kTransparencySlot; ++c) {
     if (!ChannelInMask(c, channels)) continue;
     TProgressRange range(step++, steps);
-    NewTiledPlane(planes[c], area, 8);
+    planes[c] = NewTiledPlane(area, 8);
     BuildChannelRamp(c, shape);
     std::copy(ramp_.begin(), ramp_.end(), rendered.begin());
     RenderGradientPlane(planes[c], rendered, settings_.dither, start_, end_, radial);

@@ -70,7 +70,7 @@ void TOutlineCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef& extraMask,
   if (document->HasSelection()) {
     bool full = false;
     document->GetSelectionArea(rect, source, full);
-    if (!source && !rect.IsEmpty()) NewSingleBlockPlane(source, rect, 8, 255);
+    if (!source && !rect.IsEmpty()) source = NewSingleBlockPlane(rect, 8, 255);
   } else {
     // The edge of the layer's opaque pixels; a layer without transparency
     // has no edge to follow.
@@ -83,8 +83,8 @@ void TOutlineCommand::MakeFillPlanes(ChannelPlanes& planes, PlaneRef& extraMask,
   const LongRect shrunk = rect.Intersect(bounds);
   if (grown.IsEmpty() || shrunk.IsEmpty()) RaiseFailure(kNoErr);
   PlaneRef band, inner;
-  NewTiledPlane(band, grown, 8);
-  NewTiledPlane(inner, shrunk, 8);
+  band = NewTiledPlane(grown, 8);
+  inner = NewTiledPlane(shrunk, 8);
   RunBandFilter(gExpand, source, band, grown, grow);
   RunBandFilter(gContract, source, inner, shrunk, shrink);
   CutOutInner(band, inner, shrunk);

@@ -85,8 +85,7 @@ void TSampledBrush::Read(TStreamReader& reader) {
   // The rectangle sizes the plane before anything is read into it.
   if (rect.IsEmpty() || RectRows(rect) > kMaxSampleSide || RectColumns(rect) > kMaxSampleSide)
     RaiseFailure(kBrushSettingOutOfRange);
-  PlaneRef plane;
-  NewTiledPlane(plane, rect, 8);
+  PlaneRef plane = NewTiledPlane(rect, 8);
   plane->Read(reader);
   sample_ = plane;
   Rebuild();

@@ -107,7 +107,7 @@ void SavedImageSource::Make(TPainter& painter, ChannelPlanes& planes, const Long
     if (source.Holds(c)) {
       planes[c] = source[c];
     } else {
-      NewTiledPlane(planes[c], saved->Bounds(), painter.Document()->Depth());
+      planes[c] = NewTiledPlane(saved->Bounds(), painter.Document()->Depth());
       made_ |= ChannelMask(c);
     }
   }

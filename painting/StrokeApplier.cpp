@@ -119,7 +119,7 @@ void TStrokeApplier::PreparePlanes() {
   painted_ = ChannelPlanesMask(target_);
   if (area_.IsEmpty() || painted_ == 0) RaiseFailure(kNoErr);
   AllocateChannelPlanes(undo_, painted_, undoBounds, document->Depth());
-  if (document->Depth() < 8 && !selectionMask_) NewSingleBlockPlane(selectionMask_, area_, 8, 255);
+  if (document->Depth() < 8 && !selectionMask_) selectionMask_ = NewSingleBlockPlane(area_, 8, 255);
   PrepareWayPlanes();
 }
 
@@ -128,14 +128,14 @@ void TStrokeApplier::PrepareWayPlanes() {
   switch (way_) {
     case Way::kBuffered:
       for (int16_t c = 0; c < kTransparencySlot; ++c)
-        if (ChannelInMask(c, painted_)) NewSingleBlockPlane(paint_[c], area_, document->Depth(), 0);
-      NewTiledPlane(coverage_, area_, 8);
+        if (ChannelInMask(c, painted_)) paint_[c] = NewSingleBlockPlane(area_, document->Depth(), 0);
+      coverage_ = NewTiledPlane(area_, 8);
       break;
     case Way::kComposited: {
       ChannelMaskBits mask = ChannelPlanesMask(undo_);
       if (paintsTransparency_) mask |= ChannelMask(kTransparencySlot);
       painter_->MakeSourcePlanes(paint_, sourceArea_, area_, mask);
-      if (painter_->NeedsMaskPlane()) NewTiledPlane(coverage_, area_, 8);
+      if (painter_->NeedsMaskPlane()) coverage_ = NewTiledPlane(area_, 8);
       break;
     }
     case Way::kDirect:

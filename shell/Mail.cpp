@@ -76,20 +76,18 @@ bool MailAvailable() {
   if (state.checked) return state.library != nullptr;
   state.checked = true;
   if (GetProfileInt("Mail", "MAPI", 0) == 0) return false;
-  FailureFrame frame;
-  if (!frame.Try([&] {
-        state.library = LoadMailLibrary("MAPI32.DLL");
-        if (state.library == nullptr) RaiseFailure(kMemFullErr, 0);
-        CMC_boolean userInterface = 0;
-        if (state.library->cmc_query_configuration(0, CMC_CONFIG_UI_AVAIL, &userInterface, nullptr) != CMC_SUCCESS)
-          RaiseFailure(kMailErr, 0);
-        if (userInterface == 0) RaiseFailure(kNoErr, 0);
-      })) {
-    frame.Catch();
+  const bool usable = IgnoreFailure([&] {
+    state.library = LoadMailLibrary("MAPI32.DLL");
+    if (state.library == nullptr) RaiseFailure(kMemFullErr, 0);
+    CMC_boolean userInterface = 0;
+    if (state.library->cmc_query_configuration(0, CMC_CONFIG_UI_AVAIL, &userInterface, nullptr) != CMC_SUCCESS)
+      RaiseFailure(kMailErr, 0);
+    if (userInterface == 0) RaiseFailure(kNoErr, 0);
+  });
+  if (!usable) {
     if (state.library != nullptr) FreeMailLibrary(state.library);
     state.library = nullptr;
   }
-  frame.Pop();
   return state.library != nullptr;
 }
 

@@ -439,15 +439,11 @@ bool SetFileMenuItem(int16_t position, MenuCommand command, const CountedString&
   if (record == nullptr || position < 1 || position > MenuItemCount(record) ||
       GetSubMenu(record->menu, position - 1) != nullptr)
     return false;
-  FailureFrame frame;
-  const bool changed = frame.Try([&] {
+  return IgnoreFailure([&] {
     if (size_t(position) <= record->items.size()) record->items[size_t(position - 1)].command = command;
     ReplaceItemText(record, position, text.ToString());
     CheckItemResult(EnableMenuItem(record->menu, UINT(position - 1), MF_BYPOSITION | MF_ENABLED));
   });
-  if (!changed) frame.Catch();
-  frame.Pop();
-  return changed;
 }
 
 void SetCommandTextFromList(MenuCommand command, uint16_t list, uint16_t item) {

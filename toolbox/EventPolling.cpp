@@ -72,6 +72,20 @@ void GetMouseInPort(ShortPoint& point) {
   ScreenPointToLocal(point);
 }
 
+void FollowHeldButton(const std::function<void()>& pass, const std::function<bool(ShortPoint screen)>& follow) {
+  for (;;) {
+    if (pass) pass();
+    POINT screen{};
+    GetCursorPos(&screen);
+    const bool released = !IsMouseStillDown();
+    if (released) {
+      InputEvent up;
+      if (TakeMouseButtonEvent(kMouseUpMask, up)) screen = {up.where.h, up.where.v};
+    }
+    if (!follow(PointOf(screen.x, screen.y)) || released) return;
+  }
+}
+
 bool TakeMouseButtonEvent(uint16_t mask, InputEvent& event) {
   if (!(mask & (kMouseDownMask | kMouseUpMask))) return false;
   const UINT wanted = (mask & kMouseUpMask) ? WM_LBUTTONUP : WM_LBUTTONDOWN;

@@ -49,6 +49,13 @@ void GetMouseInPort(ShortPoint& point);
 bool TakeMouseButtonEvent(uint16_t mask, InputEvent& event);
 // Looks without removing anything.
 bool PeekMouseOrKeyEvent(uint16_t mask, InputEvent& event);
+
+// Follows the pointer while the mouse button is held. Each pass runs `pass`
+// (when set), then hands `follow` the pointer's place on the screen; on the
+// pass that finds the button up, the release's own place when its message is
+// queued (the pointer may have moved on since). Ends after that pass, or at
+// once when `follow` answers false.
+void FollowHeldButton(const std::function<void()>& pass, const std::function<bool(ShortPoint screen)>& follow);
 inline bool NoEventFromOtherSource(uint16_t, InputEvent&) { return false; }
 
 // What polling asks of the message layer: the button state it tracks when

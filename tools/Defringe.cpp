@@ -37,8 +37,7 @@ void EachSlot(const ChannelPlanes& planes, Body&& body) {
 void ExtendEdges(const PlaneRef& plane, const LongRect& rect) {
   const LongRect& bounds = plane->Bounds();
   if (rect.ContainsRect(bounds)) return;
-  PlaneRef inside;
-  NewPlaneView(inside, plane, {0, 0});
+  PlaneRef inside = NewPlaneView(plane, {0, 0});
   inside->SetBounds(rect);
   const int32_t width = bounds.right - bounds.left;
   PixelMapRef buffer;
@@ -67,7 +66,7 @@ void BuildDefringeMask(PlaneRef& out, const PlaneRef& mask, const LongRect& rect
   PlaneRef weights;
   {
     const TProgressRange part(0.01);
-    NewTiledPlane(weights, grown, 8);
+    weights = NewTiledPlane(grown, 8);
     weights->FillAll(0);
   }
   {

@@ -17,7 +17,7 @@ void Poll() { PollEventsAndCheckCancel(true); }
 
 // A plane of 255 over the rectangle that can be written to.
 void NewSingleBlockPlaneOver(PlaneRef& out, const LongRect& rect) {
-  NewTiledPlane(out, rect, 8);
+  out = NewTiledPlane(rect, 8);
   out->FillAll(255);
 }
 }  // namespace
@@ -60,8 +60,7 @@ void TFloatMaskChangeCommand::Prepare() {
     removeFloat();
     return;
   }
-  PlaneRef kept;
-  NewTiledPlane(kept, keep, 8);
+  PlaneRef kept = NewTiledPlane(keep, 8);
   Poll();
   source_->RenderMaskInto(kept);
   Poll();

@@ -50,8 +50,7 @@ void TShapeMaskSource::RenderMaskInto(const PlaneRef& plane) const {
   reach.Inset(-m, -m);
   const LongRect area = reach.Intersect(bounds);
   if (area.IsEmpty()) return;
-  PlaneRef sharp;
-  NewTiledPlane(sharp, area, 8);
+  PlaneRef sharp = NewTiledPlane(area, 8);
   {
     TProgressRange range(0.01);
     sharp->FillAll(0);

@@ -270,110 +270,106 @@ std::vector<uint8_t> CoverBits(TRasterView* view, const LongRect& rect, const st
 }  // namespace
 
 bool MoveFeedback::PrepareImage(const LongRect& limit) {
-  FailureFrame frame;
   bool ok = false;
-  if (!frame.Try([&] {
-        const ChannelMaskBits target = view_->TargetMask();
-        if (view_->GetShownChannels() != target) return;
-        const TLayeredImage* image = document_->GetLayeredImage();
-        const bool layered = !document_->IsFlat();
-        const int16_t current = image->GetCurrentLayerIndex();
-        if (layered && !image->IsLayerVisible(current)) return;
-        const bool floatHolds = document_->FloatChannelsMatch(target) && image->HasFloat();
-        // A whole layer moves with the layers linked to it: shown on its own
-        // only when none of those is drawn separately.
-        if (layered && !document_->HasSelection() && TargetsWholeLayer(document_, target)) {
-          if (target != ModeCompositeMask(document_->Mode())) return;
-          for (int16_t i = 0; i < image->CountLayers(); ++i)
-            if (i != current && image->IsInGroup(i, current) && image->GetLayerListFlag(i) == 0) return;
-        }
-        const DraggedShape shape = ShapeToDrag(view_, document_, !floatHolds);
-        if (shape.area.IsEmpty()) return;
-        buffers_.dragged = view_->ImageToViewRect(shape.area).Intersect(limit);
-        if (buffers_.dragged.IsEmpty()) return;
-        const PlaneRef floatMask = floatHolds ? image->GetFloat()->LayerMaskPlane() : PlaneRef();
-        viewLimit_ = view_->ImageToViewRect(floatMask ? floatMask->Bounds() : document_->BoundsRef());
-        const LongRect visible = view_->GetVisibleRect();
-        if (viewLimit_.IsEmpty() || visible.IsEmpty()) return;
+  IgnoreFailure([&] {
+    const ChannelMaskBits target = view_->TargetMask();
+    if (view_->GetShownChannels() != target) return;
+    const TLayeredImage* image = document_->GetLayeredImage();
+    const bool layered = !document_->IsFlat();
+    const int16_t current = image->GetCurrentLayerIndex();
+    if (layered && !image->IsLayerVisible(current)) return;
+    const bool floatHolds = document_->FloatChannelsMatch(target) && image->HasFloat();
+    // A whole layer moves with the layers linked to it: shown on its own
+    // only when none of those is drawn separately.
+    if (layered && !document_->HasSelection() && TargetsWholeLayer(document_, target)) {
+      if (target != ModeCompositeMask(document_->Mode())) return;
+      for (int16_t i = 0; i < image->CountLayers(); ++i)
+        if (i != current && image->IsInGroup(i, current) && image->GetLayerListFlag(i) == 0) return;
+    }
+    const DraggedShape shape = ShapeToDrag(view_, document_, !floatHolds);
+    if (shape.area.IsEmpty()) return;
+    buffers_.dragged = view_->ImageToViewRect(shape.area).Intersect(limit);
+    if (buffers_.dragged.IsEmpty()) return;
+    const PlaneRef floatMask = floatHolds ? image->GetFloat()->LayerMaskPlane() : PlaneRef();
+    viewLimit_ = view_->ImageToViewRect(floatMask ? floatMask->Bounds() : document_->BoundsRef());
+    const LongRect visible = view_->GetVisibleRect();
+    if (viewLimit_.IsEmpty() || visible.IsEmpty()) return;
 
-        // The opaque layers above the moved pixels hide them.
-        std::vector<PlaneRef> covering;
-        if (layered)
-          for (int16_t i = int16_t(current + 1); i < image->CountLayers(); ++i) {
-            if (!image->IsLayerVisible(i)) continue;
-            SheetOptions options;
-            image->GetLayerOptions(i, options);
-            if (options.blendMode != 0 || options.opacity != 255) continue;
-            const PlaneRef& transparency = image->GetLayerChannelRef(i, kTransparencySlot);
-            if (!transparency) return;  // covers everything: nothing of the drag would show
-            covering.push_back(transparency);
-          }
-        LongRect coverArea;
-        if (!covering.empty() || floatMask) {
-          coverArea = view_->ViewToImageRect(visible);
-          if (floatMask) {
-            coverArea = coverArea.Intersect(floatMask->Bounds());
-            if (coverArea.IsEmpty()) return;
-          } else {
-            LongRect content;
-            for (const PlaneRef& transparency : covering) {
-              LongRect c = coverArea.Intersect(transparency->Bounds());
-              transparency->TrimToContent(c, 0);
-              content = content.IsEmpty() ? c : c.IsEmpty() ? content : content.Union(c);
-            }
-            coverArea = content;
-          }
-          if (!coverArea.IsEmpty()) coverArea = view_->ImageToViewRect(coverArea).Intersect(visible);
+    // The opaque layers above the moved pixels hide them.
+    std::vector<PlaneRef> covering;
+    if (layered)
+      for (int16_t i = int16_t(current + 1); i < image->CountLayers(); ++i) {
+        if (!image->IsLayerVisible(i)) continue;
+        SheetOptions options;
+        image->GetLayerOptions(i, options);
+        if (options.blendMode != 0 || options.opacity != 255) continue;
+        const PlaneRef& transparency = image->GetLayerChannelRef(i, kTransparencySlot);
+        if (!transparency) return;  // covers everything: nothing of the drag would show
+        covering.push_back(transparency);
+      }
+    LongRect coverArea;
+    if (!covering.empty() || floatMask) {
+      coverArea = view_->ViewToImageRect(visible);
+      if (floatMask) {
+        coverArea = coverArea.Intersect(floatMask->Bounds());
+        if (coverArea.IsEmpty()) return;
+      } else {
+        LongRect content;
+        for (const PlaneRef& transparency : covering) {
+          LongRect c = coverArea.Intersect(transparency->Bounds());
+          transparency->TrimToContent(c, 0);
+          content = content.IsEmpty() ? c : c.IsEmpty() ? content : content.Union(c);
         }
+        coverArea = content;
+      }
+      if (!coverArea.IsEmpty()) coverArea = view_->ImageToViewRect(coverArea).Intersect(visible);
+    }
 
-        const int64_t screenH = std::min<int64_t>({visible.bottom - visible.top, viewLimit_.bottom - viewLimit_.top,
-                                                  buffers_.dragged.bottom - buffers_.dragged.top + kScreenMargin});
-        const int64_t screenW = std::min<int64_t>({visible.right - visible.left, viewLimit_.right - viewLimit_.left,
-                                                  buffers_.dragged.right - buffers_.dragged.left + kScreenMargin});
-        const bool withMask = bool(shape.mask) || bool(shape.transparency);
-        const int64_t need =
-            ImageBytesNeeded(Area(buffers_.dragged), screenH * screenW, kScreenDepth, withMask, Area(coverArea));
-        // The buffers reserve their memory from the store: what it can still
-        // give counts as well as the free memory.
-        const int64_t available = std::min<int64_t>(VMAvailableBytes(), VMStoreFreeBytes());
-        if (available < need + need / 16) RaiseFailure(kMemFullErr, 0);
-        if (withMask) {
-          std::vector<const PlaneRef*> planes;
-          std::vector<uint8_t> thresholds;
-          if (shape.mask) {
-            planes.push_back(&shape.mask);
-            thresholds.push_back(document_->SelectionIsEmpty() ? 1 : 128);
-          }
-          if (shape.transparency) {
-            planes.push_back(&shape.transparency);
-            thresholds.push_back(128);
-          }
-          buffers_.mask = ReduceToView(view_, buffers_.dragged, planes, thresholds);
-        }
-        if (!coverArea.IsEmpty()) {
-          buffers_.coverRect = coverArea;
-          buffers_.cover = CoverBits(view_, coverArea, covering, floatMask);
-        }
-        // The dragged pixels, rendered once on their own.
-        {
-          TOffscreenBuffer* drag = NewScreenBuffer(buffers_.dragged);
-          FreeOnExit freeDrag(drag);
-          std::vector<uint32_t> rows;
-          RenderDraggedPixels(view_, floatHolds, drag, rows);
-          const int32_t width = buffers_.dragged.right - buffers_.dragged.left;
-          const int32_t height = buffers_.dragged.bottom - buffers_.dragged.top;
-          const int32_t rowPixels = BitmapWidth(drag);
-          buffers_.drag.resize(size_t(width) * size_t(height));
-          for (int32_t y = 0; y < height; ++y)
-            std::memcpy(&buffers_.drag[size_t(y) * size_t(width)], &rows[size_t(y) * size_t(rowPixels)],
-                        size_t(width) * 4);
-        }
-        buffers_.work = NewScreenBuffer(visible);
-        ok = true;
-      })) {
-    frame.Catch();
-  }
-  frame.Pop();
+    const int64_t screenH = std::min<int64_t>({visible.bottom - visible.top, viewLimit_.bottom - viewLimit_.top,
+                                              buffers_.dragged.bottom - buffers_.dragged.top + kScreenMargin});
+    const int64_t screenW = std::min<int64_t>({visible.right - visible.left, viewLimit_.right - viewLimit_.left,
+                                              buffers_.dragged.right - buffers_.dragged.left + kScreenMargin});
+    const bool withMask = bool(shape.mask) || bool(shape.transparency);
+    const int64_t need =
+        ImageBytesNeeded(Area(buffers_.dragged), screenH * screenW, kScreenDepth, withMask, Area(coverArea));
+    // The buffers reserve their memory from the store: what it can still
+    // give counts as well as the free memory.
+    const int64_t available = std::min<int64_t>(VMAvailableBytes(), VMStoreFreeBytes());
+    if (available < need + need / 16) RaiseFailure(kMemFullErr, 0);
+    if (withMask) {
+      std::vector<const PlaneRef*> planes;
+      std::vector<uint8_t> thresholds;
+      if (shape.mask) {
+        planes.push_back(&shape.mask);
+        thresholds.push_back(document_->SelectionIsEmpty() ? 1 : 128);
+      }
+      if (shape.transparency) {
+        planes.push_back(&shape.transparency);
+        thresholds.push_back(128);
+      }
+      buffers_.mask = ReduceToView(view_, buffers_.dragged, planes, thresholds);
+    }
+    if (!coverArea.IsEmpty()) {
+      buffers_.coverRect = coverArea;
+      buffers_.cover = CoverBits(view_, coverArea, covering, floatMask);
+    }
+    // The dragged pixels, rendered once on their own.
+    {
+      TOffscreenBuffer* drag = NewScreenBuffer(buffers_.dragged);
+      FreeOnExit freeDrag(drag);
+      std::vector<uint32_t> rows;
+      RenderDraggedPixels(view_, floatHolds, drag, rows);
+      const int32_t width = buffers_.dragged.right - buffers_.dragged.left;
+      const int32_t height = buffers_.dragged.bottom - buffers_.dragged.top;
+      const int32_t rowPixels = BitmapWidth(drag);
+      buffers_.drag.resize(size_t(width) * size_t(height));
+      for (int32_t y = 0; y < height; ++y)
+        std::memcpy(&buffers_.drag[size_t(y) * size_t(width)], &rows[size_t(y) * size_t(rowPixels)],
+                    size_t(width) * 4);
+    }
+    buffers_.work = NewScreenBuffer(visible);
+    ok = true;
+  });
   if (!ok) FreeImage();
   return ok;
 }

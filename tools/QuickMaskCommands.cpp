@@ -93,7 +93,7 @@ void TEnterQuickMaskCommand::Prepare() {
                                                        : nullptr;
   const ChannelInfo record = current != nullptr ? *current : QuickMaskDefaultRecord();
   const bool marksSelected = record.kind == 1;
-  NewTiledPlane(plane_, bounds, 8);
+  plane_ = NewTiledPlane(bounds, 8);
   if (document->HasSelection()) {
     LongRect area;
     PlaneRef selection;
@@ -149,7 +149,7 @@ void TChannelToSelectionCommand::Prepare() {
   if (!allSelected)
     channel->CopyRectToNew(newPlane_, rect, invert);
   else if (makePlaneAlways_ || !rect.ContainsRect(document->BoundsRef()))
-    NewSingleBlockPlane(newPlane_, rect, 8, 255);
+    newPlane_ = NewSingleBlockPlane(rect, 8, 255);
   PollEventsAndCheckCancel(true);
 }
 

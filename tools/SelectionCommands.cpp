@@ -99,8 +99,7 @@ void TSelectionCommand::UpdateOutline(bool redo) {
 TSelectAllCommand* NewSelectAllCommand(TView* view) {
   return InitializedCommand(new TSelectAllCommand, [&](TSelectAllCommand* c) {
     c->Init(kSelectAllCommand, view, false);
-    PlaneRef all;
-    NewSingleBlockPlane(all, c->Document()->BoundsRef(), 8, 255);
+    PlaneRef all = NewSingleBlockPlane(c->Document()->BoundsRef(), 8, 255);
     c->SetNewPlane(all);
   });
 }
@@ -150,9 +149,9 @@ void TInvertSelectionCommand::Prepare() {
   if (partly.IsEmpty()) {
     const LongRect inside = area.Intersect(outside);
     if (inside.IsEmpty()) {
-      if (!outside.IsEmpty()) NewSingleBlockPlane(result, outside, 8, 255);
+      if (!outside.IsEmpty()) result = NewSingleBlockPlane(outside, 8, 255);
     } else {
-      NewTiledPlane(result, outside, 8);
+      result = NewTiledPlane(outside, 8);
       result->FillAll(255);
       result->FillRect(inside, 0);
     }
@@ -160,12 +159,12 @@ void TInvertSelectionCommand::Prepare() {
     bool allZero = false, all255 = false;
     GetMaskUniformity(plane, partly, allZero, all255, false);
     if (allZero)
-      NewSingleBlockPlane(result, partly, 8, 255);
+      result = NewSingleBlockPlane(partly, 8, 255);
     else if (!all255)
       plane->CopyRectToNew(result, partly, true);
   } else {
     outside = outside.Union(partly);
-    NewTiledPlane(result, outside, 8);
+    result = NewTiledPlane(outside, 8);
     result->FillAll(255);
     const LongRect inside = outside.Intersect(area);
     if (!inside.IsEmpty() && inside != partly) result->FillRect(inside, 0);
@@ -220,8 +219,7 @@ void TSelectionChangeCommand::Prepare() {
   document->ClipToBounds(rect);
   newPlane_.Clear();
   if (rect.IsEmpty()) return;
-  PlaneRef plane;
-  NewTiledPlane(plane, rect, 8);
+  PlaneRef plane = NewTiledPlane(rect, 8);
   Poll();
   source->RenderMaskInto(plane);
   Poll();

@@ -61,13 +61,7 @@ class TShowOutlineLaterCommand final : public TUndoableCommand {
 // after the change.
 void HideOutlineForNewSelection(TRasterView* view, int32_t mode) {
   if (mode != kCombineReplace || !view->ShowSelectionEdges(false, true)) return;
-  FailureFrame frame;
-  if (frame.Try([&] { gApplication->PostCommand(new TShowOutlineLaterCommand(view)); })) {
-    frame.Pop();
-    return;
-  }
-  frame.Catch();
-  frame.Pop();
+  if (IgnoreFailure([&] { gApplication->PostCommand(new TShowOutlineLaterCommand(view)); })) return;
   TShowOutlineLaterCommand::ShowOutlineAgain(view);
 }
 
@@ -116,8 +110,7 @@ TRectSelectCommand* NewRectSelectCommand(CommandNumber number, TView* view, cons
     c->Init(number, view, true);
     const LongRect area = rect.Intersect(c->Document()->BoundsRef());
     if (area.IsEmpty()) return;
-    PlaneRef plane;
-    NewSingleBlockPlane(plane, area, 8, 255);
+    PlaneRef plane = NewSingleBlockPlane(area, 8, 255);
     c->SetNewPlane(plane);
   });
 }

@@ -98,9 +98,7 @@ void StartOutlineBuffers() {
   gBufferSize = 0;
   OutlineBufferSize();
   if (gSpare != nullptr) return;
-  FailureFrame frame;
-  if (!frame.Try([] { gSpare = NewBudgetedHandle(gBufferSize); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([] { gSpare = NewBudgetedHandle(gBufferSize); });
 }
 
 void EndOutlineBuffers() {
@@ -125,9 +123,7 @@ bool TOutlineCache::Fits(const LongRect& rect) {
 
 void TOutlineCache::EnsureBuffer() {
   if (buffer_ != nullptr) return;
-  FailureFrame frame;
-  if (!frame.Try([&] { buffer_ = NewBudgetedHandle(OutlineBufferSize()); })) frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] { buffer_ = NewBudgetedHandle(OutlineBufferSize()); });
 }
 
 void TOutlineCache::FreeBuffer() {
@@ -159,12 +155,7 @@ void TOutlineCache::SetSource(const ShapeRef& shape) {
 
 void TOutlineCache::AddPending(const LongRect& rect) {
   if (rect.IsEmpty()) return;
-  FailureFrame frame;
-  if (!frame.Try([&] { pending_->UnionRect(rect); })) {
-    frame.Catch();
-    rendered_ = {};
-  }
-  frame.Pop();
+  if (!IgnoreFailure([&] { pending_->UnionRect(rect); })) rendered_ = {};
 }
 
 MaskBuffer* TOutlineCache::Render(LongRect& rect, ZoomFactor zoom, const TShape* extra) {
@@ -190,15 +181,12 @@ MaskBuffer* TOutlineCache::Render(LongRect& rect, ZoomFactor zoom, const TShape*
   LongRect part = rect;
   pending_->BoundsInRect(part);
   if (!part.IsEmpty()) {
-    FailureFrame frame;
-    if (!frame.Try([&] {
-          path::ClearMaskArea::Call(mask, &part);
-          if (source_) source_->FrameOutline(mask, part);
-          if (extra != nullptr) extra->FrameOutline(mask, part);
-          pending_->DiffRect(part);
-        }))
-      frame.Catch();
-    frame.Pop();
+    IgnoreFailure([&] {
+      path::ClearMaskArea::Call(mask, &part);
+      if (source_) source_->FrameOutline(mask, part);
+      if (extra != nullptr) extra->FrameOutline(mask, part);
+      pending_->DiffRect(part);
+    });
   }
   if (extra != nullptr) rendered_ = {};
   return mask;

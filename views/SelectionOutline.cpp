@@ -164,27 +164,24 @@ void TRasterView::DrawOutlinePhase(bool advance) {
   const LongRect visible = GetVisibleRect().Intersect(bounds);
   if (visible.IsEmpty()) return;
   // Drawing the ants is best done or skipped: a failure only skips the phase.
-  FailureFrame frame;
-  if (!frame.Try([&] {
-        PlaneRef plane;
-        LongRect planeBounds, clipped;
-        bool isFull = true;
-        document_->GetOutlinedSelection(plane, planeBounds, clipped, isFull);
-        if (!plane) return;
-        const bool weak = document_->OutlinedSelectionIsEmpty();
-        const bool same = gEdges.valid && gEdges.document == document_ && gEdges.plane == plane.Get() &&
-                          gEdges.planeChanges == plane->ChangeCount() && gEdges.planeBounds == planeBounds &&
-                          gEdges.zoom == zoom_ && gEdges.visible == visible && gEdges.weak == weak;
-        const MaskOutlinePass pass{plane.Get(), clipped, weak, zoom_, visible, offset, outlinePhase_, advance, !same};
-        if (!same) gEdges.valid = false;
-        const bool drawn = DrawMaskOutline(pass, [&](const PortPixelRecord& edges) {
-          if (caches_) caches_->DrawOver(visible, edges);
-        });
-        if (drawn && !same)
-          gEdges = EdgeBitmap{true, document_, plane.Get(), plane->ChangeCount(), planeBounds, zoom_, visible, weak};
-      }))
-    frame.Catch();
-  frame.Pop();
+  IgnoreFailure([&] {
+    PlaneRef plane;
+    LongRect planeBounds, clipped;
+    bool isFull = true;
+    document_->GetOutlinedSelection(plane, planeBounds, clipped, isFull);
+    if (!plane) return;
+    const bool weak = document_->OutlinedSelectionIsEmpty();
+    const bool same = gEdges.valid && gEdges.document == document_ && gEdges.plane == plane.Get() &&
+                      gEdges.planeChanges == plane->ChangeCount() && gEdges.planeBounds == planeBounds &&
+                      gEdges.zoom == zoom_ && gEdges.visible == visible && gEdges.weak == weak;
+    const MaskOutlinePass pass{plane.Get(), clipped, weak, zoom_, visible, offset, outlinePhase_, advance, !same};
+    if (!same) gEdges.valid = false;
+    const bool drawn = DrawMaskOutline(pass, [&](const PortPixelRecord& edges) {
+      if (caches_) caches_->DrawOver(visible, edges);
+    });
+    if (drawn && !same)
+      gEdges = EdgeBitmap{true, document_, plane.Get(), plane->ChangeCount(), planeBounds, zoom_, visible, weak};
+  });
 }
 
 bool DrawMaskOutline(const MaskOutlinePass& pass, const std::function<void(const PortPixelRecord& edges)>& drawn) {

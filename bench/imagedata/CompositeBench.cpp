@@ -59,12 +59,12 @@ struct Layers {
         destinationRows[c] = Noise(random, c == 3);
       }
       for (int16_t c = 0; c < 3; ++c) {
-        NewTiledPlane(source[c], kBounds, 8);
-        NewTiledPlane(destination[c], kBounds, 8);
+        source[c] = NewTiledPlane(kBounds, 8);
+        destination[c] = NewTiledPlane(kBounds, 8);
         CopyPlaneRowsIn(*source[c], kBounds, sourceRows[c].data(), kSide);
       }
-      NewTiledPlane(sourceT, kBounds, 8);
-      NewTiledPlane(destinationT, kBounds, 8);
+      sourceT = NewTiledPlane(kBounds, 8);
+      destinationT = NewTiledPlane(kBounds, 8);
       CopyPlaneRowsIn(*sourceT, kBounds, sourceRows[3].data(), kSide);
     });
     frame.Catch();

@@ -67,8 +67,7 @@ void Compare(benchmark::State& state, Filter ours, int64_t argument, Theirs thei
     for (const PlaneRef& source : scene.planes) {
       FailureFrame frame;
       failed |= !frame.Try([&] {
-        PlaneRef destination;
-        NewTiledPlane(destination, source->Bounds(), 8);
+        PlaneRef destination = NewTiledPlane(source->Bounds(), 8);
         ours(FilterChannel{source, nullptr, kRepeatEdgePixels}, FilterChannel{destination}, source->Bounds(),
              argument);
       });

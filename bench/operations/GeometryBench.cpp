@@ -57,8 +57,7 @@ void Compare(benchmark::State& state, Picture& picture, LongPoint size, Ours our
     for (const PlaneRef& source : picture.planes) {
       FailureFrame frame;
       failed |= !frame.Try([&] {
-        PlaneRef destination;
-        NewTiledPlane(destination, {0, 0, size.v, size.h}, 8);
+        PlaneRef destination = NewTiledPlane({0, 0, size.v, size.h}, 8);
         ours(source, destination);
       });
       frame.Catch();

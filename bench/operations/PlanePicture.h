@@ -27,8 +27,7 @@ struct PlanePicture {
       std::vector<uint8_t> rows(size_t(w) * size_t(h));
       for (int c = 0; c < channels; ++c) {
         for (size_t i = 0; i < rows.size(); ++i) rows[i] = interleaved[i * size_t(channels) + size_t(c)];
-        PlaneRef plane;
-        NewTiledPlane(plane, {0, 0, h, w}, 8);
+        PlaneRef plane = NewTiledPlane({0, 0, h, w}, 8);
         CopyPlaneRowsIn(*plane, plane->Bounds(), rows.data(), w);
         planes.push_back(plane);
       }

@@ -27,7 +27,7 @@ struct Scene {
     if (!StartMemoryForBenchmarks()) return;
     FailureFrame frame;
     ready = frame.Try([&] {
-      NewTiledPlane(plane, {0, 0, kHeight, kWidth}, 8);
+      plane = NewTiledPlane({0, 0, kHeight, kWidth}, 8);
       std::mt19937 random(5);
       std::vector<uint8_t> rows(size_t(kWidth) * kHeight);
       for (int32_t y = 0; y < kHeight; ++y)

@@ -222,8 +222,8 @@ struct PlaneMemory {
     SetRowBuffer(rowBuffer, sizeof rowBuffer);
     // Tile tables give their block ids back only with the clean-up on.
     InstallVMCleanUpCommands();
-    NewTiledPlane(source, {0, 0, kSide, kSide}, 8);
-    NewTiledPlane(destination, {0, 0, kSide, kSide}, 8);
+    source = NewTiledPlane({0, 0, kSide, kSide}, 8);
+    destination = NewTiledPlane({0, 0, kSide, kSide}, 8);
     std::vector<uint8_t> rows(kPlaneBytes);
     std::mt19937 random(3);
     for (uint8_t& b : rows) b = uint8_t(random());

@@ -62,8 +62,7 @@ int64_t WandOnce(Scene& scene) {
   frame.Try([&] {
     const MaskSourceRef source = MagicWandAtPoint(scene.document, 0b111, 0, kTolerance, false, true, false,
                                                   {kClickV, kClickH, kClickV + 1, kClickH + 1});
-    PlaneRef plane;
-    NewTiledPlane(plane, scene.document->BoundsRef(), 8);
+    PlaneRef plane = NewTiledPlane(scene.document->BoundsRef(), 8);
     source->RenderMaskInto(plane);
     std::vector<uint8_t> mask(size_t(kWidth) * kHeight);
     CopyPlaneRowsOut(*plane, scene.document->BoundsRef(), mask.data(), kWidth);

@@ -33,7 +33,7 @@ struct Scene {
       StartDrawingForBenchmarks();
       InstallPlaneDrawingHooks();
       const LongRect bounds{0, 0, kHeight, kWidth};
-      NewTiledPlane(selection, bounds, 8);
+      selection = NewTiledPlane(bounds, 8);
       selection->FillAll(0);
       NewEllipseShape({100, 100, kHeight - 100, kWidth - 100})->RenderMask(selection, true);
       window = NewBenchmarkWindow(kWindowHeight, kWindowWidth);

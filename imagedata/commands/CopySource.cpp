@@ -42,8 +42,7 @@ void GetCopySource(TView* view, LongRect& rect, PlaneRef& mask, ChannelPlanes& p
   if (!mask) {
     mask = transparency;
   } else if (transparency) {
-    PlaneRef weighted;
-    NewTiledPlane(weighted, rect, 8);
+    PlaneRef weighted = NewTiledPlane(rect, 8);
     MaskPlaneInto(transparency, mask, weighted, rect);
     TrimToPixels(weighted, rect);
     mask = weighted;

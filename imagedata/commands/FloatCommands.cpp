@@ -62,7 +62,7 @@ TFloatSelectionCommand* NewFloatSelectionCommand(CommandNumber number, TView* vi
   document->GetSelectionArea(area, shape, isFull);
   if (!shape) {
     area = document->BoundsRef();
-    NewSingleBlockPlane(shape, area, 8, 255);
+    shape = NewSingleBlockPlane(area, 8, 255);
   }
   shape->SetPagesDeferred(true);
   const PlaneRef erase = copyOnly ? PlaneRef() : shape;
@@ -73,7 +73,7 @@ TFloatSelectionCommand* NewFloatSelectionCommand(CommandNumber number, TView* vi
     transparency->TrimToContent(content, 0);
     PlaneRef product;
     if (!content.IsEmpty()) {
-      NewTiledPlane(product, content, 8);
+      product = NewTiledPlane(content, 8);
       MaskPlaneInto(shape, transparency, product, content);
       SimplifyMaskPlane(product, product);
     }
@@ -304,8 +304,7 @@ void TMaskFillLayerCommand::BuildFloat() {
   LongRect area;
   source_->GetMaskBounds(area);
   if (area.IsEmpty()) FailSilently();
-  PlaneRef shape;
-  NewTiledPlane(shape, area, 8);
+  PlaneRef shape = NewTiledPlane(area, 8);
   source_->RenderMaskInto(shape);
   SimplifyMaskPlane(shape, shape);
   if (!shape) FailSilently();

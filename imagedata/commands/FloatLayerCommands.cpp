@@ -86,8 +86,7 @@ void TFloatToLayerCommand::DoImage() {
   const bool cutColour = area != planesBounds;
   const bool cutShape = shape_ && area != shape_->Bounds();
   if (layerMask_) {
-    PlaneRef mask;
-    NewTiledPlane(mask, bounds, 8);
+    PlaneRef mask = NewTiledPlane(bounds, 8);
     mask->FillAll(255);
     layerMask_->CopyOverlapAllTo(mask, !maskInverted_);
     layer->maskInverted = maskInverted_ ? 0 : 1;
@@ -102,23 +101,22 @@ void TFloatToLayerCommand::DoImage() {
       saved[i] = planes_[i];
       continue;
     }
-    NewTiledPlane(saved[i], bounds, 8);
+    saved[i] = NewTiledPlane(bounds, 8);
     saved[i]->FillAll(document.ChannelBackgroundValue(layer->options.blendMode, i));
     planes_[i]->CopyOverlapAllTo(saved[i], false);
   }
   const PlaneRef& transparency = planes_[kTransparencySlot];
   PlaneRef alpha;
   if (transparency && shape_) {
-    NewTiledPlane(alpha, area, 8);
+    alpha = NewTiledPlane(area, 8);
     MaskPlaneInto(transparency, shape_, alpha, area);
   } else if (!transparency && !shape_) {
-    NewSingleBlockPlane(alpha, area, 8, 255);
+    alpha = NewSingleBlockPlane(area, 8, 255);
   } else {
     alpha = transparency ? transparency : shape_;
   }
   if (cutShape || transparency) {
-    PlaneRef whole;
-    NewTiledPlane(whole, bounds, 8);
+    PlaneRef whole = NewTiledPlane(bounds, 8);
     whole->FillAll(0);
     alpha->CopyOverlapAllTo(whole, false);
     alpha = whole;

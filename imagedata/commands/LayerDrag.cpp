@@ -143,7 +143,7 @@ void TDragImageCommand::BuildFloat() {
   if (mask)
     mask->CopyRectToNewRef(shape, from);
   else
-    NewSingleBlockPlane(shape, from, 8, 255);
+    shape = NewSingleBlockPlane(from, 8, 255);
   newFloat_->SetShapePlane(shape);
   newFloat_->Offset({to.top - from.top, to.left - from.left});
   const TFloatImage* sourceFloat = source.GetFloat();

@@ -66,7 +66,7 @@ void TAddLayerMaskCommand::Prepare() {
   TLayeredImage* image = document.GetLayeredImage();
   layer_ = image->GetCurrentLayerIndex();
   if (const ChannelInfo* slot = document.GetChannelInfo(image->MaskSlotIndex())) record_ = *slot;
-  NewTiledPlane(mask_, document.BoundsRef(), 8);
+  mask_ = NewTiledPlane(document.BoundsRef(), 8);
   mask_->FillAll(255);
 }
 
@@ -149,7 +149,7 @@ void TRemoveLayerMaskCommand::Prepare() {
     return;
   }
   const LongRect& bounds = document.BoundsRef();
-  NewTiledPlane(next_, bounds, 8);
+  next_ = NewTiledPlane(bounds, 8);
   if (previous_) {
     MaskPlaneIntoEx(mask_, previous_, next_, bounds, sheet->maskInverted != 0, false, false);
   } else {

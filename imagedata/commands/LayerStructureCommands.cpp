@@ -397,8 +397,7 @@ void TMakeLayerCommand::Prepare() {
   SheetRef layer;
   NewSheet(layer);
   for (int16_t i = 0; i < n; ++i) layer->SetChannelRef(i, image->GetLayerChannelRef(0, i));
-  PlaneRef transparency;
-  NewTiledPlane(transparency, bounds, 8);
+  PlaneRef transparency = NewTiledPlane(bounds, 8);
   transparency->FillAll(255);
   layer->SetTransparencyRef(transparency);
   layer->options = options_;

@@ -119,7 +119,7 @@ void TDeleteCommand::Prepare() {
   bool isFull = false;
   document->GetSelectionAreaClipped(rect, selection, isFull);
   PlaneRef erase = selection;
-  if (!erase) NewSingleBlockPlane(erase, document->BoundsRef(), 8, 255);
+  if (!erase) erase = NewSingleBlockPlane(document->BoundsRef(), 8, 255);
   ClearLayerArea(*document, mask_, cleared_, erase, hasArea_ ? &area_ : nullptr);
 }
 

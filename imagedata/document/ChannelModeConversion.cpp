@@ -50,8 +50,7 @@ ModeStepResult ConvertChannelSetMode(const TImageDocument& source, ImageMode sou
       GrayMapOfColorTable(source.ColorTable(), map);
       Diffuse(entry, target, rect, map);
     } else if (rgbSource) {
-      PlaneRef gray;
-      NewTiledPlane(gray, rect, 8);
+      PlaneRef gray = NewTiledPlane(rect, 8);
       rgbToGray(gray);
       Diffuse(gray, target, rect, nullptr);
       return {3, 1};
@@ -94,7 +93,7 @@ ModeStepResult ConvertChannelSetMode(const TImageDocument& source, ImageMode sou
         // The index plane through each part of its own table, then matched
         // against this document's table.
         ChannelPlanes rgb;
-        for (int16_t c = 0; c < 3; ++c) NewTiledPlane(rgb[c], rect, 8);
+        for (int16_t c = 0; c < 3; ++c) rgb[c] = NewTiledPlane(rect, 8);
         ConvertIndexedChannelToRGB(entry, rgb[0], rgb[1], rgb[2], source.ColorTable());
         ConvertRGBPlanesToIndexed(rgb[0], rgb[1], rgb[2], target, table);
       }
@@ -147,7 +146,7 @@ void ConvertChannelsBetweenModes(const TImageDocument& source, const ChannelPlan
     // Converted into planes of the rectangle, then copied into place.
     ChannelPlanes part;
     for (int16_t i = 0; i < kChannelSlotCount; ++i)
-      if (destinationPlanes[i]) NewTiledPlane(part[i], destinationRect, destinationPlanes[i]->Depth());
+      if (destinationPlanes[i]) part[i] = NewTiledPlane(destinationRect, destinationPlanes[i]->Depth());
     ConvertChannelsBetweenModes(source, sourcePlanes, sourceRect, destination, part, destinationRect);
     for (int16_t i = 0; i < kChannelSlotCount; ++i)
       if (part[i]) part[i]->CopyOverlapTo(destinationPlanes[i], destinationRect, false);
@@ -162,7 +161,7 @@ void ConvertChannelsBetweenModes(const TImageDocument& source, const ChannelPlan
     if (shift.v == 0 && shift.h == 0)
       from[i] = sourcePlanes[i];
     else
-      NewPlaneView(from[i], sourcePlanes[i], shift);
+      from[i] = NewPlaneView(sourcePlanes[i], shift);
   }
   const LongRect& rect = destinationRect;
 
@@ -178,7 +177,7 @@ void ConvertChannelsBetweenModes(const TImageDocument& source, const ChannelPlan
       plane = from[code];
     } else {
       const uint8_t value = code == -8 ? 0 : code == -9 ? 255 : 128;
-      NewSingleBlockPlane(plane, rect, source.Depth(), value);
+      plane = NewSingleBlockPlane(rect, source.Depth(), value);
     }
     entries.push_back(plane);
   }

@@ -193,7 +193,7 @@ void TLayeredImage::InsertLayer(int16_t index, const SheetRef& layer, uint8_t gr
           layerChannelCount_ = document_ != nullptr ? LayerChannelCountOf(*document_) : 1;
           NewSheetListRef(sheets_, 1);
           current_ = 0;
-          if (!own_[kTransparencySlot]) NewTiledPlane(own_[kTransparencySlot], bounds_, 8);
+          if (!own_[kTransparencySlot]) own_[kTransparencySlot] = NewTiledPlane(bounds_, 8);
           sheets_->SetEntry(0, layer, groupFlag);
         })) {
       sheets_.Clear();

@@ -187,8 +187,7 @@ void TSheet::AllocateSavedPlanes(const LongRect& rect) {
 void TSheet::AllocateSavedMask(const LongRect& rect) {
   planes_[kSheetSavedMaskSlot].Clear();
   if (!HasLayerMask()) return;
-  PlaneRef plane;
-  NewTiledPlane(plane, rect, 8);
+  PlaneRef plane = NewTiledPlane(rect, 8);
   planes_[kSheetSavedMaskSlot] = plane;
 }
 

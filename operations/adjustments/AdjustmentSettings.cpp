@@ -163,18 +163,13 @@ void ResetAutoLevelsParameters() { Parameters() = AutoLevelsParameters{}; }
 
 void ReadAutoLevelsParameters(TStreamReader& reader) {
   AutoLevelsParameters read;
-  FailureFrame frame;
-  if (!frame.Try([&] {
-        read.black.Read(reader);
-        read.gray.Read(reader);
-        read.white.Read(reader);
-      })) {
-    // A colour the program cannot use: the block is damaged.
-    frame.Catch();
-    frame.Pop();
-    RaiseFailure(kDamagedSettingsError);
-  }
-  frame.Pop();
+  const bool colours = IgnoreFailure([&] {
+    read.black.Read(reader);
+    read.gray.Read(reader);
+    read.white.Read(reader);
+  });
+  // A colour the program cannot use: the block is damaged.
+  if (!colours) RaiseFailure(kDamagedSettingsError);
   read.blackClip = reader.ReadLong();
   read.whiteClip = reader.ReadLong();
   if (read.blackClip < 0 || read.blackClip > 999 || read.whiteClip < 0 || read.whiteClip > 999)

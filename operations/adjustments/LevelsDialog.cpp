@@ -350,9 +350,7 @@ int32_t TLevelsDialog::DoEvent(EventCode code, THandlerNode* source, void* data)
   if (code == kPopupChoiceEvent && band_ != nullptr && source == band_) ChooseEntry(int16_t(band_->GetCurrentItem() - 1));
   if (code == kButtonHitEvent && source != nullptr && source == FindSubView(FourCC("auto"))) {
     if (QueryAltKeyState()) {
-      FailureFrame frame;
-      if (!frame.Try([] { RunAutoLevelsOptions(); })) frame.Catch();
-      frame.Pop();
+      IgnoreFailure([] { RunAutoLevelsOptions(); });
     } else {
       RunAuto();
     }

@@ -51,7 +51,7 @@ void TInvertCommand::ApplyToPlane(int16_t, const uint8_t* source, uint8_t* desti
 
 void TBitmapInvertCommand::Prepare() {
   const PlaneRef& bits = Document()->GetChannelRef(0);
-  NewTiledPlane(plane_, bits->Bounds(), 1);
+  plane_ = NewTiledPlane(bits->Bounds(), 1);
 }
 
 void TBitmapInvertCommand::DoImage() {

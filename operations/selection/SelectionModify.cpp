@@ -29,8 +29,7 @@ namespace {
 // none of its own.
 PlaneRef SelectionPlane(const PlaneRef& plane, const LongRect& rect) {
   if (plane) return plane;
-  PlaneRef whole;
-  NewSingleBlockPlane(whole, rect, 8, 255);
+  PlaneRef whole = NewSingleBlockPlane(rect, 8, 255);
   return whole;
 }
 
@@ -57,8 +56,7 @@ void TBorderCommand::Prepare() {
   const LongRect outer = Grown(inner, margin).Intersect(image);
   newPlane_.Clear();
   if (outer.IsEmpty()) return;
-  PlaneRef band;
-  NewTiledPlane(band, outer, 8);
+  PlaneRef band = NewTiledPlane(outer, 8);
   band->FillAll(0);
   // An odd width starts from the one-pixel ring just inside the edge, an
   // even width from the two pixels across it.
@@ -102,8 +100,7 @@ void TModifySelectionCommand::Prepare() {
   const LongRect result = Grown(selected, KernelMargin()).Intersect(image);
   newPlane_.Clear();
   if (result.IsEmpty()) RaiseFailure(kNoErr);
-  PlaneRef mask;
-  NewTiledPlane(mask, result, 8);
+  PlaneRef mask = NewTiledPlane(result, 8);
   mask->FillAll(0);
   if (edge == -1) {
     // Beyond the image's edges the selection repeats its edge pixels; on
@@ -112,8 +109,7 @@ void TModifySelectionCommand::Prepare() {
     if (inside.IsEmpty()) RaiseFailure(kNoErr);
     const LongRect ringed = Grown(inside, 1).Intersect(image);
     if (ringed != selected) {
-      PlaneRef bordered;
-      NewTiledPlane(bordered, ringed, 8);
+      PlaneRef bordered = NewTiledPlane(ringed, 8);
       bordered->FillAll(0);
       plane->CopyTo(bordered, inside.Intersect(plane->Bounds()), false);
       plane = bordered;

@@ -154,8 +154,7 @@ TEST_F(NativeFormatTest, ALayeredDocumentComesBackAsItWasSaved) {
                  image.InsertLayer(1, outside, 1);
                  image.InsertLayer(2, hidden, 0);
                  image.SetCurrentLayer(1, true);
-                 PlaneRef spot;
-                 NewTiledPlane(spot, document->BoundsRef(), 8);
+                 PlaneRef spot = NewTiledPlane(document->BoundsRef(), 8);
                  FillNoise(*spot, 77);
                  ChannelInfo record;
                  record.SetName(CountedString("Spot varnish"));
@@ -163,8 +162,7 @@ TEST_F(NativeFormatTest, ALayeredDocumentComesBackAsItWasSaved) {
                  record.opacity = 70;
                  record.kind = 0;
                  document->InsertChannel(3, spot, record);
-                 PlaneRef quick;
-                 NewTiledPlane(quick, document->BoundsRef(), 8);
+                 PlaneRef quick = NewTiledPlane(document->BoundsRef(), 8);
                  FillNoise(*quick, 78);
                  document->EnterQuickMask(quick, QuickMaskDefaultRecord(), 1);
                }).raised);

@@ -70,8 +70,7 @@ TEST_F(FloatSelectionTest, BlendingIntoTheTarget) {
     FloatImageRef floating = NoiseFloat(document, area);
     floating->Blend().opacity = c.opacity;
     if (c.uniformShape) {
-      PlaneRef shape;
-      NewSingleBlockPlane(shape, area, 8, 255);
+      PlaneRef shape = NewSingleBlockPlane(area, 8, 255);
       floating->SetShapePlane(shape);
     }
     const Samples before = Rows(*image->GetChannelRef(0), area);
@@ -183,8 +182,7 @@ class PasteCommand : public TLayerCommand {
     newFloat_->GetTargetChannels(planes);
     for (int16_t i = 0; i < kTransparencySlot; ++i)
       if (planes[i]) planes[i]->FillAll(uint8_t(30 + 50 * i));
-    PlaneRef shape;
-    NewSingleBlockPlane(shape, rect_, 8, 255);
+    PlaneRef shape = NewSingleBlockPlane(rect_, 8, 255);
     newFloat_->SetShapePlane(shape);
   }
 

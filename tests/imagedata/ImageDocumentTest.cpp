@@ -407,8 +407,7 @@ TEST_F(ImageDocumentTest, SelectionAreaAndCoverage) {
   EXPECT_FALSE(document->HasSelection());
   EXPECT_FALSE(document->SelectionIsEmpty());
 
-  PlaneRef selection;
-  NewSingleBlockPlane(selection, {-10, -10, 110, 110}, 8, 255);
+  PlaneRef selection = NewSingleBlockPlane({-10, -10, 110, 110}, 8, 255);
   document->SetSelection(selection);
   EXPECT_TRUE(document->HasSelection());
   EXPECT_TRUE(document->SelectionCoversAll());

@@ -224,8 +224,7 @@ TEST_F(LayerDragTest, ASelectionDraggedIntoAnotherDocumentFloatsCentredAndUndoes
   for (const Case& c : cases) {
     if (c.select) {
       // A selection's plane covers its pixels' bounds.
-      PlaneRef selection;
-      NewTiledPlane(selection, {10, 10, 20, 20}, 8);
+      PlaneRef selection = NewTiledPlane({10, 10, 20, 20}, 8);
       selection->FillAll(255);
       source->SetSelection(selection);
     } else {

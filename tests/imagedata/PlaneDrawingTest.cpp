@@ -29,7 +29,7 @@ class PlaneDrawingTest : public ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     StartVM(kTwoMiB, false);
-    ASSERT_FALSE(CatchAnyFailure([&] { NewTiledPlane(plane_, {0, 0, 1000, 1000}, 8); }).raised);
+    ASSERT_FALSE(CatchAnyFailure([&] { plane_ = NewTiledPlane({0, 0, 1000, 1000}, 8); }).raised);
     TTileIterator tiles;
     tiles.InitOnPlane(plane_.Get(), plane_->Bounds(), false);
     TilePiece piece;

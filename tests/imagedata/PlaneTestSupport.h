@@ -47,7 +47,7 @@ class PlaneTest : public ScratchTest {
 
   static PlaneRef Plane(const LongRect& bounds, int16_t depth = 8) {
     PlaneRef plane;
-    auto caught = CatchAnyFailure([&] { NewTiledPlane(plane, bounds, depth); });
+    auto caught = CatchAnyFailure([&] { plane = NewTiledPlane(bounds, depth); });
     EXPECT_FALSE(caught.raised) << caught.error;
     return plane;
   }

@@ -47,7 +47,7 @@ TEST_F(TiledPlaneTest, GridOfTilesAndTheirBlocks) {
   EXPECT_EQ(plane->OffsetInTile(10 + 130, 20 + 129), 1 + 2 * 128);
   // An empty rectangle cannot be a plane.
   PlaneRef none;
-  EXPECT_FAILURE(-1, NewTiledPlane(none, {0, 0, 0, 10}, 8));
+  EXPECT_FAILURE(-1, none = NewTiledPlane({0, 0, 0, 10}, 8));
   ExpectConsistent();
 }
 
@@ -102,7 +102,7 @@ TEST_F(TiledPlaneTest, PixelsWrittenThroughLocksReadBack) {
   EXPECT_EQ(plane->GetPixel(5, 7), 7);
   // A single-block plane answers its value everywhere; a one-bit plane reads bits.
   PlaneRef uniform;
-  ASSERT_FALSE(CatchAnyFailure([&] { NewSingleBlockPlane(uniform, {0, 0, 1000, 1000}, 8, 99); }).raised);
+  ASSERT_FALSE(CatchAnyFailure([&] { uniform = NewSingleBlockPlane({0, 0, 1000, 1000}, 8, 99); }).raised);
   EXPECT_EQ(uniform->BlockCount(), 1);
   EXPECT_EQ(uniform->GetPixel(999, 3), 99);
   PlaneRef bits = Plane({0, 0, 16, 16}, 1);
@@ -129,7 +129,7 @@ TEST_F(TiledPlaneTest, ShapesAtTheEdgesOfTheTileRule) {
   // 182 x 181 tiles is too many; nothing is left allocated.
   const int32_t live = LiveBlockCount();
   PlaneRef huge;
-  EXPECT_FAILURE(kMemFullErr, NewTiledPlane(huge, {0, 0, 23168, 23296}, 8));
+  EXPECT_FAILURE(kMemFullErr, huge = NewTiledPlane({0, 0, 23168, 23296}, 8));
   EXPECT_FALSE(huge);
   EXPECT_EQ(LiveBlockCount(), live);
 
@@ -269,8 +269,8 @@ TEST_F(TiledPlaneTest, DuplicatesViewsAndShiftedCopies) {
 
     // A view shares the tiles, moved; a view of a view names the first plane.
     PlaneRef view, viewOfView;
-    NewPlaneView(view, plane, {1000, 2000});
-    NewPlaneView(viewOfView, view, {1, 1});
+    view = NewPlaneView(plane, {1000, 2000});
+    viewOfView = NewPlaneView(view, {1, 1});
     EXPECT_EQ(view->GetPixel(1005, 2006), plane->GetPixel(5, 6));
     EXPECT_EQ(viewOfView->Owner().Get(), plane.Get());
     { TTileWriteLock(view, 1005, 2006).Pixels()[0] = 1; }

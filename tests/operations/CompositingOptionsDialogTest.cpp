@@ -56,8 +56,7 @@ Step BlackFloat() {
     for (int16_t c = 0; c < 3; ++c) layer->GetColorRef(c, kLivePlanes)->FillAll(0);
     layer->GetTransparencyRef(kLivePlanes)->FillAll(255);
     Image()->InvalidateComposite();
-    PlaneRef selection;
-    NewTiledPlane(selection, {0, 0, 20, 20}, 8);
+    PlaneRef selection = NewTiledPlane({0, 0, 20, 20}, 8);
     selection->FillAll(255);
     FirstDocument()->SetSelection(selection);
     FloatImageRef floating;

@@ -23,8 +23,7 @@ class BrushFilesTest : public PaintingTest {
     return caught.raised ? caught.error : ErrorCode(0);
   }
   static PlaneRef Sample(int32_t rows, int32_t columns) {
-    PlaneRef plane;
-    NewTiledPlane(plane, {0, 0, rows, columns}, 8);
+    PlaneRef plane = NewTiledPlane({0, 0, rows, columns}, 8);
     for (int32_t y = 0; y < rows; ++y)
       for (int32_t x = 0; x < columns; ++x) plane->FillRect({y, x, y + 1, x + 1}, uint8_t((x * 31 + y * 7) & 255));
     return plane;

@@ -28,7 +28,7 @@ class BrushModelTest : public PaintingTest {
   }
   static PlaneRef Sample(int32_t rows, int32_t columns) {
     PlaneRef plane;
-    EXPECT_FALSE(CatchAnyFailure([&] { NewTiledPlane(plane, {0, 0, rows, columns}, 8); }).raised);
+    EXPECT_FALSE(CatchAnyFailure([&] { plane = NewTiledPlane({0, 0, rows, columns}, 8); }).raised);
     for (int32_t y = 0; y < rows; ++y) plane->FillRect({y, 0, y + 1, columns}, uint8_t(y * 37 % 256));
     return plane;
   }

@@ -69,10 +69,6 @@ TCommandsPanel* gPanel = nullptr;
 
 bool ModalDialogUp() { return gApplication != nullptr && gApplication->IsModal(); }
 
-LongPoint ScreenToLocalOf(TView* view, POINT screen) {
-  return ScreenToViewPoint(view, {int16_t(screen.y), int16_t(screen.x)});
-}
-
 // A rectangle with corners rounded off by a 10 x 10 oval, filled or framed
 // with the foreground colour.
 int16_t CornerInset(int32_t row, int32_t height) {
@@ -321,19 +317,11 @@ bool TCommandsView::HandleMouseDown(LongPoint point, void*, int32_t) {
   };
   show(true);
   bool inside = true;
-  for (;;) {
-    POINT screen{};
-    GetCursorPos(&screen);
-    const bool released = !IsMouseStillDown();
-    if (released) {
-      InputEvent up;
-      if (TakeMouseButtonEvent(kMouseUpMask, up)) screen = {up.where.h, up.where.v};
-    }
-    const LongPoint local = ScreenToLocalOf(this, screen);
-    inside = LongRect::FromShortRect(cell).ContainsPoint(local);
+  FollowHeldButton(nullptr, [&](ShortPoint screen) {
+    inside = LongRect::FromShortRect(cell).ContainsPoint(ScreenToViewPoint(this, screen));
     show(inside);
-    if (released) break;
-  }
+    return true;
+  });
   show(false);
   if (inside) MenuCommandEntry(entry.command);
   return true;
@@ -445,21 +433,14 @@ bool TCommandsList::HandleMouseDown(LongPoint point, void* eventData, int32_t) {
   const LongRect rowRect{(row - 1) * kCommandRowHeight, 0, row * kCommandRowHeight, GetSize().h};
   bool dragging = false;
   int32_t shown = 0;
-  for (;;) {
-    if (const auto& pass = TrackingPass()) pass();
-    POINT screen{};
-    GetCursorPos(&screen);
-    const bool released = !IsMouseStillDown();
-    if (released) {
-      InputEvent up;
-      if (TakeMouseButtonEvent(kMouseUpMask, up)) screen = {up.where.h, up.where.v};
-    }
-    const LongPoint local = ScreenToLocalOf(this, screen);
+  int32_t position = 0;
+  FollowHeldButton(TrackingPass(), [&](ShortPoint screen) {
+    const LongPoint local = ScreenToViewPoint(this, screen);
     if (!dragging && !rowRect.ContainsPoint(local)) {
       dragging = true;
       SetCursorFromId(kDragCursor);
     }
-    int32_t position = 0;
+    position = 0;
     if (dragging && local.h >= 0 && local.h < GetSize().h && local.v >= -kCommandRowHeight) {
       position = std::clamp<int32_t>((local.v + kCommandRowHeight / 2) / kCommandRowHeight + 1, 1, count + 1);
       const LongRect gap{(position - 1) * kCommandRowHeight - 1, 0, (position - 1) * kCommandRowHeight + 1,
@@ -472,12 +453,11 @@ bool TCommandsList::HandleMouseDown(LongPoint point, void* eventData, int32_t) {
       DrawInsertionLine(visible, true);
       shown = visible;
     }
-    if (released) {
-      DrawInsertionLine(shown, false);
-      if (position != 0) MoveCommandEntry(row, position);
-      break;
-    }
-  }
+    return true;
+  });
+  // Released: the entry moves to where the line was.
+  DrawInsertionLine(shown, false);
+  if (position != 0) MoveCommandEntry(row, position);
   SetCursorFromRecord(kArrowCursorRecord);
   return true;
 }

@@ -302,13 +302,10 @@ int32_t TScratchPanel::DoEvent(EventCode code, THandlerNode* source, void* data)
 
 void TScratchPanel::Redraw(int16_t kind) {
   if (kind == kRedrawDeactivate && view_ != nullptr) {
-    FailureFrame frame;
-    if (!frame.Try([&] {
-          if (Document()->HasSelection()) CommitScratchSelection(view_);
-          Document()->CommitLastCommand();
-        }))
-      frame.Catch();
-    frame.Pop();
+    IgnoreFailure([&] {
+      if (Document()->HasSelection()) CommitScratchSelection(view_);
+      Document()->CommitLastCommand();
+    });
   }
   TPalettePanel::Redraw(kind);
 }
@@ -359,13 +356,10 @@ void TScratchPanel::ReadScratchState(TStreamReader* reader) {
   reader->ReadShort();
   // Planes that no longer fit the image (another size of the palette, a
   // damaged block) give the spectrum again; the panel's place is then lost.
-  FailureFrame frame;
-  const bool read = frame.Try([&] {
+  const bool read = IgnoreFailure([&] {
     ReadScratchPlanes(*reader, *Document());
     ReadState(reader);
   });
-  if (!read) frame.Catch();
-  frame.Pop();
   if (!read) ResetScratch();
   view_->InvalidateImage();
 }
@@ -378,15 +372,11 @@ void TScratchPanel::WriteScratchState(TStreamWriter& writer) {
 
 void TScratchPanel::ResetScratch() {
   if (view_ == nullptr) return;
-  FailureFrame frame;
-  if (!frame.Try([&] {
-        CommitScratchSelection(view_);
-        FillScratchSpectrum(*Document());
-      })) {
-    frame.Catch();
-    ClearScratchToBackground(view_);
-  }
-  frame.Pop();
+  const bool filled = IgnoreFailure([&] {
+    CommitScratchSelection(view_);
+    FillScratchSpectrum(*Document());
+  });
+  if (!filled) ClearScratchToBackground(view_);
   view_->InvalidateImage();
   view_->ForceRedraw();
 }

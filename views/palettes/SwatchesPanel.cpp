@@ -87,9 +87,7 @@ class TSwatchesPrefsUnit final : public TInitTermPrefsUnit {
     if (reader != nullptr) ReadSwatchList(*reader, list, false);
     if (list.Count() == 0) {
       // Damaged default swatches leave the list empty rather than stop the start.
-      FailureFrame frame;
-      if (!frame.Try([&] { LoadDefaultSwatches(list); })) frame.Catch();
-      frame.Pop();
+      IgnoreFailure([&] { LoadDefaultSwatches(list); });
     }
     gPanel->Grid()->Refit();
     if (reader != nullptr) gPanel->ReadState(reader);
@@ -288,25 +286,17 @@ bool TColorListView::HandleMouseDown(LongPoint point, void* eventData, int32_t) 
 void TColorListView::TrackPick() {
   pickPhase_ = 0;
   Notify(kSwatchPickedEvent);
-  for (;;) {
-    if (const auto& pass = TrackingPass()) pass();
-    POINT screen{};
-    GetCursorPos(&screen);
-    const bool released = !IsMouseStillDown();
-    if (released) {
-      InputEvent up;
-      if (TakeMouseButtonEvent(kMouseUpMask, up)) screen = {up.where.h, up.where.v};
-    }
+  FollowHeldButton(TrackingPass(), [&](ShortPoint screen) {
     int32_t index = -1;
-    if (!CellAt(ScreenToLocalOf(this, screen), index)) {
+    if (!CellAt(ScreenToViewPoint(this, screen), index)) {
       Notify(kSwatchLeftEvent);
     } else if (index != selected_) {
       selected_ = index;
       Notify(kSwatchPickedEvent);
       pickPhase_ = 1;
     }
-    if (released) break;
-  }
+    return true;
+  });
   pickPhase_ = 2;
   Notify(kSwatchPickedEvent);
   Notify(kSwatchPickEndedEvent);

@@ -5,9 +5,8 @@
 // block or the file. Whatever a reader leaves in place then builds the
 // tables the adjustments would use.
 #include <cstdint>
-#include <cstring>
 
-#include "framework/streams/StreamFactories.h"
+#include "devtools/fuzz/support/FuzzStreams.h"
 #include "framework/streams/StreamReader.h"
 #include "operations/adjustments/AdjustmentSettings.h"
 #include "operations/adjustments/BrightnessContrast.h"
@@ -15,7 +14,6 @@
 #include "operations/adjustments/Levels.h"
 #include "operations/adjustments/TableAdjustments.h"
 #include "toolbox/Failure.h"
-#include "toolbox/Memory.h"
 
 namespace {
 
@@ -78,23 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (size < 1) return 0;
   const int which = data[0] % kReaders;
-  MemoryHandle handle = NewMemoryHandle(int32_t(size - 1));
-  if (handle == nullptr) return 0;
-  if (size > 1) std::memcpy(HandleData(handle), data + 1, size - 1);
-  TStreamReader* reader = NewHandleReadStream(handle);
-  reader->SetByteOrder(which < 4 ? kLittleEndian : kBigEndian);
-  FailureFrame outer;
-  FailureFrame frame;
-  if (!frame.Try([&] { ReadOne(which, reader); })) {
-    frame.Catch();
-    // As the preferences loader does with a damaged block.
-    ReadOne(which, nullptr);
-  }
-  frame.Pop();
-  reader->Free();
-  DisposeMemoryHandle(handle);
-  IgnoreFailure(UseTheSettings);
+  const bool read = ReadFuzzBytes(FuzzBytes(data + 1, size - 1), [&](TStreamReader& reader) {
+    reader.SetByteOrder(which < 4 ? kLittleEndian : kBigEndian);
+    ReadOne(which, &reader);
+  });
+  // As the preferences loader does with a damaged block.
+  if (!read) ReadOne(which, nullptr);
+  IgnoreFuzzFailure(UseTheSettings);
   ReadOne(which, nullptr);
-  outer.Pop();
   return 0;
 }

@@ -3,7 +3,6 @@
 // block (low byte first, as the program writes them). Whatever a block
 // leaves in the tables is then used for conversions.
 #include <cstdint>
-#include <cstring>
 
 #include "colour/ColorModel.h"
 #include "colour/ColorValue.h"
@@ -11,9 +10,9 @@
 #include "colour/MonitorUnit.h"
 #include "colour/PaintColorUnit.h"
 #include "colour/PaintColors.h"
-#include "framework/streams/StreamFactories.h"
+#include "devtools/fuzz/support/FuzzStreams.h"
+#include "framework/streams/StreamReader.h"
 #include "toolbox/Failure.h"
-#include "toolbox/Memory.h"
 
 namespace {
 
@@ -55,25 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)defaults;
   TPrefsUnit* unit = units[data[0] % 3];
-  MemoryHandle handle = NewMemoryHandle(int32_t(size - 1));
-  if (handle == nullptr) return 0;
-  if (size > 1) std::memcpy(HandleData(handle), data + 1, size - 1);
-  TStreamReader* reader = NewHandleReadStream(handle);
-  reader->SetByteOrder(kLittleEndian);
-  // Not the outermost frame, so no alert is shown.
-  FailureFrame outer;
-  FailureFrame frame;
-  const bool read = frame.Try([&] { unit->ReadBlock(reader); });
-  if (!read) {
-    frame.Catch();
-    // As the preferences loader does with a damaged block.
-    TakeDefaults(unit);
-  }
-  frame.Pop();
-  reader->Free();
-  DisposeMemoryHandle(handle);
-  IgnoreFailure(UseTheTables);
+  const bool read = ReadFuzzBytes(FuzzBytes(data + 1, size - 1), [&](TStreamReader& reader) {
+    reader.SetByteOrder(kLittleEndian);
+    unit->ReadBlock(&reader);
+  });
+  // As the preferences loader does with a damaged block.
+  if (!read) TakeDefaults(unit);
+  IgnoreFuzzFailure(UseTheTables);
   if (read) TakeDefaults(unit);
-  outer.Pop();
   return 0;
 }

@@ -2,14 +2,11 @@
 // 2 records, or the version 1 list of menu names) and of the Commands
 // palette's preference block (columns, then records). What was read is
 // written again, moved about and its keys cleared.
-#include <algorithm>
 #include <cstdint>
 
-#include "framework/streams/StreamFactories.h"
+#include "devtools/fuzz/support/FuzzStreams.h"
 #include "framework/streams/StreamReader.h"
-#include "framework/streams/StreamWriter.h"
 #include "toolbox/Failure.h"
-#include "toolbox/Memory.h"
 #include "views/palettes/CommandSet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,23 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     started = true;
   }
   if (size < 1 || size > (1 << 20)) return 0;
-  MemoryHandle handle = NewMemoryHandle(int32_t(size - 1));
-  std::copy(data + 1, data + size, HandleData(handle));
-  TStreamReader* reader = NewHandleReadStream(handle);
   TCommandSet set;
-  FailureFrame frame;
-  if (!frame.Try([&] {
-        if (data[0] % 2 == 0) {
-          ReadCommandSetFile(*reader, set);
-        } else {
-          reader->ReadShort();
-          ReadCommandRecords(*reader, set);
-        }
-      }))
-    frame.Catch();
-  frame.Pop();
-  reader->Free();
-  DisposeMemoryHandle(handle);
+  ReadFuzzBytes(FuzzBytes(data + 1, size - 1), [&](TStreamReader& reader) {
+    if (data[0] % 2 == 0) {
+      ReadCommandSetFile(reader, set);
+    } else {
+      reader.ReadShort();
+      ReadCommandRecords(reader, set);
+    }
+  });
   if (set.Count() > kMaxCommandEntries) __builtin_trap();
   for (int32_t i = 1; i <= set.Count(); ++i) {
     const TCommandEntry entry = set.GetEntry(i);
@@ -43,11 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         entry.functionKey > 15 || entry.functionKey < -15)
       __builtin_trap();
   }
-  MemoryHandle out = NewMemoryHandle(0);
-  TStreamWriter* writer = NewHandleWriteStream(out);
-  WriteCommandSetFile(*writer, set);
-  writer->Free();
-  DisposeMemoryHandle(out);
+  WriteFuzzBytes([&](TStreamWriter& writer) { WriteCommandSetFile(writer, set); });
   if (set.Count() > 1) set.MoveEntry(1, set.Count() + 1);
   set.ClearKey(set.GetEntry(1).functionKey);
   return 0;

@@ -2,18 +2,10 @@
 // plausible size is read into a plane of those bounds and that depth; any
 // other header is read into a small 8-bit plane, which must refuse it.
 #include <cstdint>
-#include <cstring>
 
-#include "framework/objects/RowBuffer.h"
-#include "framework/streams/StreamFactories.h"
-#include "imagedata/BlockTable.h"
-#include "imagedata/MemoryBudget.h"
-#include "imagedata/ScratchFile.h"
-#include "imagedata/ScratchMemory.h"
+#include "devtools/fuzz/support/FuzzMemory.h"
 #include "imagedata/TiledPlane.h"
-#include "imagedata/VMHousekeeping.h"
 #include "toolbox/Failure.h"
-#include "toolbox/Memory.h"
 
 namespace {
 
@@ -21,22 +13,10 @@ int32_t BigEndian32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
 }
 
-void StartMemory() {
-  static uint8_t rowBuffer[65536];
-  InitFailureHandling();
-  InstallScratchFileRoutines();  // the tile-geometry cell among them
-  StartBlockTable();
-  OpenScratchMemory();
-  VMSetUpMemory(8388608, 32768);
-  SetRowBuffer(rowBuffer, sizeof rowBuffer);
-  // Tile tables give their block ids back only with the clean-up on.
-  InstallVMCleanUpCommands();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (StartMemory(), true);
+  static const bool started = (InitFailureHandling(), StartFuzzMemory(8388608), true);
   (void)started;
   LongRect bounds{0, 0, 64, 64};
   int16_t depth = 8;
@@ -50,22 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       depth = storedDepth;
     }
   }
-  MemoryHandle handle = NewMemoryHandle(int32_t(size));
-  if (handle == nullptr) return 0;
-  if (size > 0) std::memcpy(HandleData(handle), data, size);
-  TStreamReader* reader = NewHandleReadStream(handle);
-  // Refused streams are expected: an inner frame takes them without an alert.
-  FailureFrame outer;
-  FailureFrame frame;
-  if (!frame.Try([&] {
-        PlaneRef plane;
-        NewTiledPlane(plane, bounds, depth);
-        plane->Read(*reader);
-      }))
-    frame.Catch();
-  frame.Pop();
-  outer.Pop();
-  reader->Free();
-  DisposeMemoryHandle(handle);
+  // Refused streams are expected.
+  ReadFuzzBytes(FuzzBytes(data, size), [&](TStreamReader& reader) {
+    PlaneRef plane = NewTiledPlane(bounds, depth);
+    plane->Read(reader);
+  });
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "colour/HalftoneScreen.h"
 #include "colour/PostScriptStream.h"
+#include "devtools/fuzz/support/FuzzStreams.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
@@ -48,22 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InitFailureHandling();
     started = true;
   }
-  MemoryHandle handle = NewMemoryHandle(int32_t(size));
-  if (handle == nullptr) return 0;
-  if (size > 0) std::memcpy(HandleData(handle), data, size);
-  TStreamReader* reader = NewHandleReadStream(handle);
-  // Not the outermost frame, so no alert is shown.
-  FailureFrame outer;
-  FailureFrame frame;
   TScreenSet set;
-  const bool read = frame.Try([&] { ReadScreenFile(*reader, set); });
-  if (!read) frame.Catch();
-  frame.Pop();
-  reader->Free();
-  DisposeMemoryHandle(handle);
-  if (read) {
-    IgnoreFailure([&] { UseTheSet(set); });
-  }
-  outer.Pop();
+  if (ReadFuzzBytes(FuzzBytes(data, size), [&](TStreamReader& reader) { ReadScreenFile(reader, set); }))
+    IgnoreFuzzFailure([&] { UseTheSet(set); });
   return 0;
 }

@@ -3,17 +3,12 @@
 #include <array>
 #include <string>
 
+#include "devtools/fuzz/support/FuzzMemory.h"
 #include "devtools/fuzz/support/FuzzSupport.h"
 #include "formats/FileFormat.h"
 #include "formats/FormatsStartup.h"
 #include "formats/NativeFormat.h"
 #include "framework/documents/DocumentServices.h"
-#include "framework/objects/RowBuffer.h"
-#include "imagedata/BlockTable.h"
-#include "imagedata/MemoryBudget.h"
-#include "imagedata/ScratchFile.h"
-#include "imagedata/ScratchMemory.h"
-#include "imagedata/VMHousekeeping.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/FileObject.h"
@@ -28,20 +23,13 @@ void StartFuzzDocuments() {
   static bool started = false;
   if (started) return;
   started = true;
-  static uint8_t rowBuffer[65536];
   StartFuzzTarget();
   GetEngineServiceHooks().showAlertChecked = [](int16_t) { return 1; };
   GetDocumentServices().runAlert = [](int16_t, const std::array<std::string, 4>&) { return 1; };
   FailureServices().runAlert = [](int16_t) { return 1; };
   // A multi-part file's further parts: none, unless a target hands them in.
   NextPartChooserRoutine() = [](int16_t, const CountedString&) { return std::string(); };
-  InstallScratchFileRoutines();
-  StartBlockTable();
-  OpenScratchMemory();
-  SetScratchMemoryCapacity(kScratchPages);
-  VMSetUpMemory(8388608, 32768);
-  SetRowBuffer(rowBuffer, sizeof rowBuffer);
-  InstallVMCleanUpCommands();
+  StartFuzzMemory(8388608, kScratchPages);
   InstallFileFormats();
   RenewFuzzFormatRegistry();
 }

@@ -3,15 +3,11 @@
 // block (without it), a raw colour table ('8BCT') or the colour-table
 // editor's 256-entry reading; the rest is the file. What was read is then
 // written again and its colours used.
-#include <algorithm>
 #include <cstdint>
 
 #include "colour/SwatchList.h"
-#include "framework/streams/StreamFactories.h"
-#include "framework/streams/StreamReader.h"
-#include "framework/streams/StreamWriter.h"
+#include "devtools/fuzz/support/FuzzStreams.h"
 #include "toolbox/Failure.h"
-#include "toolbox/Memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
@@ -20,30 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     started = true;
   }
   if (size < 1 || size > (1 << 20)) return 0;
-  MemoryHandle handle = NewMemoryHandle(int32_t(size - 1));
-  std::copy(data + 1, data + size, HandleData(handle));
-  TStreamReader* reader = NewHandleReadStream(handle);
   TSwatchList list;
   uint8_t table[768];
-  FailureFrame frame;
-  if (!frame.Try([&] {
-        switch (data[0] % 4) {
-          case 0: ReadSwatchList(*reader, list, true); break;
-          case 1: ReadSwatchList(*reader, list, false); break;
-          case 2: ReadRawColorTable(*reader, list); break;
-          default: ReadColorTableFromStream(*reader, table); break;
-        }
-      }))
-    frame.Catch();
-  frame.Pop();
-  reader->Free();
-  DisposeMemoryHandle(handle);
+  ReadFuzzBytes(FuzzBytes(data + 1, size - 1), [&](TStreamReader& reader) {
+    switch (data[0] % 4) {
+      case 0: ReadSwatchList(reader, list, true); break;
+      case 1: ReadSwatchList(reader, list, false); break;
+      case 2: ReadRawColorTable(reader, list); break;
+      default: ReadColorTableFromStream(reader, table); break;
+    }
+  });
   if (list.Count() > kMaxSwatches) __builtin_trap();
-  MemoryHandle out = NewMemoryHandle(0);
-  TStreamWriter* writer = NewHandleWriteStream(out);
-  WriteSwatchList(*writer, list, true);
-  writer->Free();
-  DisposeMemoryHandle(out);
+  WriteFuzzBytes([&](TStreamWriter& writer) { WriteSwatchList(writer, list, true); });
   volatile int sum = 0;
   for (int32_t i = 1; i <= list.Count(); ++i) sum = sum + list.Get(i).GetRGB8().r;
   return 0;

@@ -35,7 +35,7 @@ class ModeConversionTest : public CommandTest {
   static PlaneRef Plane(int32_t rows, int32_t columns, int16_t depth, uint8_t value) {
     PlaneRef plane;
     EXPECT_FALSE(CatchAnyFailure([&] {
-                   NewTiledPlane(plane, {0, 0, rows, columns}, depth);
+                   plane = NewTiledPlane({0, 0, rows, columns}, depth);
                    plane->FillAll(value);
                  }).raised);
     return plane;

@@ -285,7 +285,7 @@ TEST_F(QuickMaskOptionsTest, ChangingWhatTheQuickMaskMarksInvertsIt) {
   const CaughtFailure made = CatchAnyFailure([&] {
     document->Initialize(nullptr, -1);
     document->InitializeImage(30, 30, kModeRGB, 8, 72 << 16, 3, false);
-    NewTiledPlane(plane, document->BoundsRef(), 8);
+    plane = NewTiledPlane(document->BoundsRef(), 8);
     plane->FillAll(10);
     document->EnterQuickMask(plane, QuickMaskDefaultRecord(), 1);
   });

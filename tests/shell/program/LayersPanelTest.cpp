@@ -259,8 +259,7 @@ TEST(LayersPanelTest, AFloatingSelectionTakesThePopupTheSliderAndTheKeys) {
   });
   steps.push_back([&] {
     FillPattern(FirstDocument());
-    PlaneRef selection;
-    NewTiledPlane(selection, {4, 6, 30, 40}, 8);
+    PlaneRef selection = NewTiledPlane({4, 6, 30, 40}, 8);
     selection->FillAll(255);
     FirstDocument()->SetSelection(selection);
     FloatImageRef floating;

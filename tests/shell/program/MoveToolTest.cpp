@@ -88,8 +88,7 @@ void Drag(TRasterView* view, LongPoint from, LongPoint to, std::vector<int> keys
 }
 
 void Select(const LongRect& rect) {
-  PlaneRef plane;
-  NewSingleBlockPlane(plane, rect, 8, 255);
+  PlaneRef plane = NewSingleBlockPlane(rect, 8, 255);
   FirstDocument()->SetSelection(plane);
   FirstDocument()->SetPendingUpdate();
   DrawAtIdle(2);
@@ -419,8 +418,7 @@ TEST(MoveToolTest, ADropOnAnotherDocumentWindowCopiesTheSelectionThere) {
     target->ImageWindow()->SetFrame({at.v, at.h + 300, at.v + 260, at.h + 580}, true);
     DrawAtIdle();
     FillPattern(first);
-    PlaneRef plane;
-    NewSingleBlockPlane(plane, {10, 20, 40, 60}, 8, 255);
+    PlaneRef plane = NewSingleBlockPlane({10, 20, 40, 60}, 8, 255);
     first->SetSelection(plane);
     source->ImageWindow()->Select();
     DrawAtIdle(3);

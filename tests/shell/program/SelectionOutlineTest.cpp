@@ -152,8 +152,7 @@ TEST(SelectionOutlineTest, TheAntsMarchOnePhaseEverySixTicksUntilTheEdgesAreHidd
 
     // A selection in which no pixel reaches 128: the other pattern set.
     TImageDocument* document = view->Document();
-    PlaneRef weak;
-    NewTiledPlane(weak, {10, 12, 30, 44}, 8);
+    PlaneRef weak = NewTiledPlane({10, 12, 30, 44}, 8);
     weak->FillAll(100);
     document->SetSelection(weak);
     document->SetPendingUpdate();
@@ -190,8 +189,7 @@ TEST(SelectionOutlineTest, EditItemsFollowTheSelectionAndBackspaceDeletes) {
     auto seen = [] { return Seen{Enabled(103), Enabled(104), Enabled(106), Enabled(1043)}; };
     none = seen();
     TImageDocument* document = FirstDocument();
-    PlaneRef plane;
-    NewTiledPlane(plane, {5, 5, 20, 30}, 8);
+    PlaneRef plane = NewTiledPlane({5, 5, 20, 30}, 8);
     plane->FillAll(255);
     document->SetSelection(plane);
     firm = seen();
@@ -226,8 +224,7 @@ TEST(SelectionOutlineTest, EditItemsFollowTheSelectionAndBackspaceDeletes) {
   });
   deep.push_back([] {
     DrawAtIdle();
-    PlaneRef plane;
-    NewTiledPlane(plane, {5, 5, 20, 30}, 8);
+    PlaneRef plane = NewTiledPlane({5, 5, 20, 30}, 8);
     plane->FillAll(255);
     FirstDocument()->SetSelection(plane);
     InjectKeyStroke(VK_BACK);

@@ -53,8 +53,7 @@ uint8_t SelectedAt(int32_t v, int32_t h) {
 }
 
 void Select(const LongRect& rect) {
-  PlaneRef plane;
-  NewSingleBlockPlane(plane, rect, 8, 255);
+  PlaneRef plane = NewSingleBlockPlane(rect, 8, 255);
   FirstDocument()->SetSelection(plane);
   FirstDocument()->SetPendingUpdate();
   DrawAtIdle(2);

@@ -68,8 +68,7 @@ TEST(ToolChoiceTest, TheKeysHeldAndTheSelectionChooseTheToolAndItsCursor) {
       [&] {
         seen.push_back(Now());
         // A selection under the pointer: the move tool.
-        PlaneRef selection;
-        NewTiledPlane(selection, {20, 30, 60, 70}, 8);
+        PlaneRef selection = NewTiledPlane({20, 30, 60, 70}, 8);
         selection->FillAll(255);
         FirstDocument()->SetSelection(selection);
         InjectMouseMove(at.x + 41, at.y + 30);

@@ -2,22 +2,15 @@
 // command line, Select > All and Alt+Backspace fill the photo with the
 // foreground colour (one flat colour where the gradient was), and Edit >
 // Undo gives the photo back.
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-
 #include "tests/platform/display/xvfb/GradientPhoto.h"
+#include "tests/platform/display/xvfb/PhotoOnDisplay.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
-
-constexpr int kPhotoWidth = gradient_photo::kWidth, kPhotoHeight = gradient_photo::kHeight;
-
-using gradient_photo::Box;
-using gradient_photo::Gradient;
-using gradient_photo::PhotoBox;
+using photo_on_display::Box;
+using photo_on_display::PersonWithAPhoto;
 
 // Pixels inside the box (its frame left out for the ants) that pass.
 template <class Test>
@@ -29,23 +22,10 @@ int CountInside(const PngImage& shot, const Box& box, Test test) {
 }
 int InsidePixels(const Box& box) { return (box.right - box.left - 4) * (box.bottom - box.top - 4); }
 
-TEST_F(PersonAtTheDisplay, AltBackspaceFillsTheSelectionWithTheForegroundAndUndoTakesItBack) {
-  if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "/usr/bin/cjpeg is missing (see devtools/packages.txt)";
-  const std::filesystem::path folder = std::filesystem::path(kOutput) / "fill-on-display-files";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string photo = MakeJpegPhoto(folder / "gradient.jpg", kPhotoWidth, kPhotoHeight, Gradient);
-  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
-  START_PROGRAM("fill-on-display", "'" + photo + "'");
-
+TEST_F(PersonWithAPhoto, AltBackspaceFillsTheSelectionWithTheForegroundAndUndoTakesItBack) {
   PngImage opened;
   Box box;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-    box = PhotoBox(s);
-    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
-  })) << "the photo does not show (see " << name_ << "-opened.png)";
-  ASSERT_TRUE(Settled("opened", opened));
-  box = PhotoBox(opened);
+  OPEN_PHOTO("fill-on-display", gradient_photo::Named("gradient.jpg"), opened, box);
   const int inside = InsidePixels(box);
 
   // Select > All, then Alt+Backspace: the photo becomes one flat colour.

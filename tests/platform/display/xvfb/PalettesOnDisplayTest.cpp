@@ -5,19 +5,16 @@
 // the scratch image shows its spectrum and takes paint.
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 #include "tests/platform/display/xvfb/GradientPhoto.h"
+#include "tests/platform/display/xvfb/PhotoOnDisplay.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
 
-constexpr int kPhotoWidth = gradient_photo::kWidth, kPhotoHeight = gradient_photo::kHeight;
-
 using gradient_photo::Box;
-using gradient_photo::Gradient;
 using gradient_photo::PhotoBox;
 
 struct Spot {
@@ -45,30 +42,8 @@ int Blue(uint32_t p) { return int(p & 0xFF); }
 bool IsRed(uint32_t p) { return Red(p) > 200 && Green(p) < 60 && Blue(p) < 60; }
 bool IsGreen(uint32_t p) { return Green(p) > 200 && Red(p) < 60 && Blue(p) < 60; }
 
-class PalettesOnDisplay : public PersonAtTheDisplay {
+class PalettesOnDisplay : public photo_on_display::PersonWithAPhoto {
  protected:
-  // Starts the program on the gradient photo; the photo's box on the screen.
-  bool OpenPhoto(const std::string& name, Box& box, PngImage& opened) {
-    if (access("/usr/bin/cjpeg", X_OK) != 0) {
-      skipped_ = "/usr/bin/cjpeg is missing (see devtools/packages.txt)";
-      return false;
-    }
-    const std::filesystem::path folder = std::filesystem::path(kOutput) / (name + "-files");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string photo = MakeJpegPhoto(folder / "gradient.jpg", kPhotoWidth, kPhotoHeight, Gradient);
-    if (photo.empty()) {
-      ADD_FAILURE() << "cjpeg could not write the photo";
-      return false;
-    }
-    if (!Start(name, "'" + photo + "'")) return false;
-    const bool shown = ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-      box = PhotoBox(s);
-      return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
-    });
-    if (!shown) ADD_FAILURE() << "the photo does not show (see " << name_ << "-opened.png)";
-    return shown && Settled("opened", opened);
-  }
   // The items of View > Palettes, from 1.
   static constexpr int kSwatchesItem = 2, kCommandsItem = 3, kScratchItem = 4;
   // View > Palettes, then the item at the position (from 1).
@@ -83,10 +58,7 @@ class PalettesOnDisplay : public PersonAtTheDisplay {
 TEST_F(PalettesOnDisplay, AClickOnASwatchMakesItTheForegroundColour) {
   Box box;
   PngImage opened;
-  if (!OpenPhoto("swatches-on-display", box, opened)) {
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
-    return;
-  }
+  OPEN_PHOTO("swatches-on-display", gradient_photo::Named("gradient.jpg"), opened, box);
   ShowPalette(kSwatchesItem);
   // The default swatches begin with pure red; green is the fifth.
   PngImage shown;
@@ -123,10 +95,7 @@ TEST_F(PalettesOnDisplay, AClickOnASwatchMakesItTheForegroundColour) {
 TEST_F(PalettesOnDisplay, ACommandsButtonAndItsKeyRunTheirCommands) {
   Box box;
   PngImage opened;
-  if (!OpenPhoto("commands-on-display", box, opened)) {
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
-    return;
-  }
+  OPEN_PHOTO("commands-on-display", gradient_photo::Named("gradient.jpg"), opened, box);
   ShowPalette(kCommandsItem);
   PngImage shown;
   ASSERT_TRUE(Settled("commands", shown));
@@ -196,10 +165,7 @@ TEST_F(PalettesOnDisplay, ACommandsButtonAndItsKeyRunTheirCommands) {
 TEST_F(PalettesOnDisplay, TheScratchShowsItsSpectrumAndTakesPaint) {
   Box box;
   PngImage opened;
-  if (!OpenPhoto("scratch-on-display", box, opened)) {
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
-    return;
-  }
+  OPEN_PHOTO("scratch-on-display", gradient_photo::Named("gradient.jpg"), opened, box);
   // The paintbrush first (Tools > Brush, Ctrl+J, which shows its palette
   // too); then the scratch in front.
   Tool("key ctrl+j sleep 0.3");

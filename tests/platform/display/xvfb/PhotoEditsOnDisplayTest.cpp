@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "tests/platform/display/xvfb/GradientPhoto.h"
+#include "tests/platform/display/xvfb/PhotoOnDisplay.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
@@ -36,40 +37,13 @@ std::pair<int, int> JpegSize(const fs::path& jpeg) {
   return {width, height};
 }
 
-class PhotoEditsOnDisplay : public PersonAtTheDisplay {
- protected:
-  // Opens the gradient photo from the command line.
-  bool OpenPhoto(const std::string& name, PngImage& opened) {
-    folder_ = fs::path(kOutput) / (name + "-files");
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    const std::string photo = MakeJpegPhoto(folder_ / "the photo.jpg", gradient_photo::kWidth,
-                                            gradient_photo::kHeight, gradient_photo::Gradient);
-    if (photo.empty()) {
-      ADD_FAILURE() << "the photo could not be made";
-      return false;
-    }
-    if (!Start(name, "'" + photo + "'")) return false;
-    if (!ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-          const Box b = PhotoBox(s);
-          return b.right - b.left >= gradient_photo::kWidth - 2;
-        })) {
-      ADD_FAILURE() << "the photo does not show (see " << name_ << "-opened.png)";
-      return false;
-    }
-    return Settled("opened", opened);
-  }
-  fs::path folder_;
-};
+class PhotoEditsOnDisplay : public photo_on_display::PersonWithAPhoto {};
 
 TEST_F(PhotoEditsOnDisplay, ABoxCroppedWithTrimIsSavedAsAJpegOfItsSize) {
   if (!JpegToolsPresent()) GTEST_SKIP() << "cjpeg or djpeg is missing (see devtools/packages.txt)";
   PngImage opened;
-  if (!OpenPhoto("crop-on-display", opened)) {
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
-    return;
-  }
-  const Box photo = PhotoBox(opened);
+  Box photo;
+  OPEN_PHOTO("crop-on-display", gradient_photo::Named("the photo.jpg"), opened, photo);
 
   // Size > Trim, then a box dragged from inside the photo's top left.
   PngImage step;
@@ -131,11 +105,8 @@ TEST_F(PhotoEditsOnDisplay, ABoxCroppedWithTrimIsSavedAsAJpegOfItsSize) {
 TEST_F(PhotoEditsOnDisplay, HelloTypedWithTheTextCommandShowsAndUndoTakesItAway) {
   if (!JpegToolsPresent()) GTEST_SKIP() << "cjpeg or djpeg is missing (see devtools/packages.txt)";
   PngImage opened;
-  if (!OpenPhoto("type-on-display", opened)) {
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
-    return;
-  }
-  const Box photo = PhotoBox(opened);
+  Box photo;
+  OPEN_PHOTO("type-on-display", gradient_photo::Named("the photo.jpg"), opened, photo);
 
   // Tools > Text... opens the type dialog; "Hello" and OK.
   Tool("key ctrl+t");
@@ -176,11 +147,8 @@ TEST_F(PhotoEditsOnDisplay, HelloTypedWithTheTextCommandShowsAndUndoTakesItAway)
 TEST_F(PhotoEditsOnDisplay, UnderAnOpenDialogTheMenuBarsItemsDoNotRun) {
   if (!JpegToolsPresent()) GTEST_SKIP() << "cjpeg or djpeg is missing (see devtools/packages.txt)";
   PngImage opened;
-  if (!OpenPhoto("modal-menus-on-display", opened)) {
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
-    return;
-  }
-  const Box photo = PhotoBox(opened);
+  Box photo;
+  OPEN_PHOTO("modal-menus-on-display", gradient_photo::Named("the photo.jpg"), opened, photo);
   const MenuBar bar = FindMenuBar(opened);
   ASSERT_GE(bar.titles.size(), 4u) << "(see " << name_ << "-opened.png)";
 

@@ -426,13 +426,17 @@ class PersonAtTheDisplay : public testing::Test {
   PngImage start_;
 };
 
-// Starts the fixture's program or ends the test.
-#define START_PROGRAM(...)                                      \
-  do {                                                          \
-    if (!Start(__VA_ARGS__)) {                                  \
-      if (!skipped_.empty()) GTEST_SKIP() << skipped_;          \
-      return;                                                   \
-    }                                                           \
+// Goes on when the fixture's step is ready, else ends the test (skipped
+// when the fixture says why).
+#define READY_OR_END(ready)                            \
+  do {                                                 \
+    if (!(ready)) {                                    \
+      if (!skipped_.empty()) GTEST_SKIP() << skipped_; \
+      return;                                          \
+    }                                                  \
   } while (false)
+
+// Starts the fixture's program or ends the test.
+#define START_PROGRAM(...) READY_OR_END(Start(__VA_ARGS__))
 
 }  // namespace program_on_display

@@ -5,13 +5,16 @@
 // horizon; View > Zoom Factor... with 2 and "-" shows the photo at half size.
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
+#include "tests/platform/display/xvfb/PhotoOnDisplay.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
+using photo_on_display::Box;
+using photo_on_display::BoxOf;
+using photo_on_display::PersonWithAPhoto;
 
 constexpr int kPhotoWidth = 180, kPhotoHeight = 120, kHorizon = 60;
 
@@ -20,10 +23,6 @@ PhotoColour Landscape(int x, int y) {
   const int grain = ((x * 37 + y * 91) % 23) - 11;
   return {uint8_t(140 + grain), uint8_t(95 + grain), uint8_t(50)};
 }
-
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
 
 bool Sky(uint32_t p) {
   const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
@@ -40,17 +39,7 @@ bool Masked(uint32_t p) {
 }
 bool BlackOrWhite(uint32_t p) { return p == 0 || p == 0xFFFFFF; }
 
-Box PhotoBox(const PngImage& shot) {
-  Box box{shot.width, shot.height, 0, 0};
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x) {
-      const uint32_t p = PixelAt(shot, x, y);
-      if (!Sky(p) && !Ground(p)) continue;
-      box.left = std::min(box.left, x), box.top = std::min(box.top, y);
-      box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
-    }
-  return box;
-}
+Box PhotoBox(const PngImage& shot) { return BoxOf(shot, [](uint32_t p) { return Sky(p) || Ground(p); }); }
 
 // Pixels of the photo's lower half that pass the test.
 int CountBelow(const PngImage& shot, const Box& box, bool (*test)(uint32_t)) {
@@ -71,31 +60,12 @@ int AntRow(const PngImage& shot, const Box& box) {
   return -1;
 }
 
-class QuickMaskOnDisplay : public PersonAtTheDisplay {
- protected:
-  // The photo opened from the command line; its box on the screen.
-  void Open(const std::string& name, Box& box, PngImage& opened) {
-    const std::filesystem::path folder = std::filesystem::path(kOutput) / (name + "-files");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string photo = MakeJpegPhoto(folder / "landscape.jpg", kPhotoWidth, kPhotoHeight, Landscape);
-    ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
-    START_PROGRAM(name, "'" + photo + "'");
-    ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-      box = PhotoBox(s);
-      return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
-    })) << "the photo does not show (see " << name_ << "-opened.png)";
-    ASSERT_TRUE(Settled("opened", opened));
-    box = PhotoBox(opened);
-  }
-};
+const photo_on_display::Photo kLandscape{"landscape.jpg", kPhotoWidth, kPhotoHeight, Landscape, PhotoBox};
 
-TEST_F(QuickMaskOnDisplay, TheQuickMaskPaintsTheMaskedGroundAndGivesTheSelectionBack) {
-  if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "/usr/bin/cjpeg is missing (see devtools/packages.txt)";
+TEST_F(PersonWithAPhoto, TheQuickMaskPaintsTheMaskedGroundAndGivesTheSelectionBack) {
   Box box;
   PngImage opened;
-  Open("quick-mask-on-display", box, opened);
-  if (HasFatalFailure() || IsSkipped()) return;
+  OPEN_PHOTO("quick-mask-on-display", kLandscape, opened, box);
   const int ground = CountBelow(opened, box, Ground);
   ASSERT_GT(ground, 1000);
 
@@ -133,12 +103,10 @@ TEST_F(QuickMaskOnDisplay, TheQuickMaskPaintsTheMaskedGroundAndGivesTheSelection
   EXPECT_EQ(again, horizon);
 }
 
-TEST_F(QuickMaskOnDisplay, ZoomFactorReducesThePhotoToHalfItsSize) {
-  if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "/usr/bin/cjpeg is missing (see devtools/packages.txt)";
+TEST_F(PersonWithAPhoto, ZoomFactorReducesThePhotoToHalfItsSize) {
   Box box;
   PngImage opened;
-  Open("zoom-factor-on-display", box, opened);
-  if (HasFatalFailure() || IsSkipped()) return;
+  OPEN_PHOTO("zoom-factor-on-display", kLandscape, opened, box);
 
   // View > Zoom Factor...: a bad value first (one alert, the dialog stays),
   // then 2 and "-" for Reduce.

@@ -2,13 +2,17 @@
 // rulers with ticks and labels, and the rulers mark where the pointer is.
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
+#include "tests/platform/display/xvfb/PhotoOnDisplay.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
+using photo_on_display::Box;
+using photo_on_display::BoxOf;
+using photo_on_display::PersonWithAPhoto;
+using photo_on_display::Photo;
 
 constexpr int kPhotoWidth = 260, kPhotoHeight = 150;
 
@@ -16,20 +20,10 @@ PhotoColour Gradient(int x, int y) {
   return {uint8_t(60 + x * 150 / kPhotoWidth), uint8_t(60 + y * 150 / kPhotoHeight), uint8_t(170)};
 }
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
 Box PhotoBox(const PngImage& shot) {
-  Box box{shot.width, shot.height, 0, 0};
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x) {
-      const uint32_t p = PixelAt(shot, x, y);
-      if (std::abs(int(p & 0xFF) - 170) > 12 || ((p >> 16) & 0xFF) < 50 || ((p >> 8) & 0xFF) < 50) continue;
-      box.left = std::min(box.left, x), box.top = std::min(box.top, y);
-      box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
-    }
-  return box;
+  return BoxOf(shot, [](uint32_t p) {
+    return std::abs(int(p & 0xFF) - 170) <= 12 && ((p >> 16) & 0xFF) >= 50 && ((p >> 8) & 0xFF) >= 50;
+  });
 }
 
 int DarkInColumn(const PngImage& shot, int x, int top, int bottom) {
@@ -38,24 +32,11 @@ int DarkInColumn(const PngImage& shot, int x, int top, int bottom) {
   return n;
 }
 
-TEST_F(PersonAtTheDisplay, CtrlRShowsRulersThatMarkThePointer) {
-  for (const char* tool : {"/usr/bin/cjpeg"})
-    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
-  const std::filesystem::path folder = std::filesystem::path(kOutput) / "rulers-on-display-files";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string photo = MakeJpegPhoto(folder / "lineal.jpg", kPhotoWidth, kPhotoHeight, Gradient);
-  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
-  START_PROGRAM("rulers-on-display", "'" + photo + "'");
-
+TEST_F(PersonWithAPhoto, CtrlRShowsRulersThatMarkThePointer) {
   PngImage opened;
   Box box;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-    box = PhotoBox(s);
-    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
-  })) << "the photo does not show (see " << name_ << "-opened.png)";
-  ASSERT_TRUE(Settled("opened", opened));
-  const Box before = PhotoBox(opened);
+  OPEN_PHOTO("rulers-on-display", Photo{"lineal.jpg", kPhotoWidth, kPhotoHeight, Gradient, PhotoBox}, opened, box);
+  const Box before = box;
 
   // Ctrl+R: the photo moves 16 pixels right and down to make room for the
   // rulers, whose inch ticks run the whole face every 72 pixels (the JPEG

@@ -5,24 +5,20 @@
 // before a choice a drag over the photo selects nothing (the pointer tool);
 // after Select > Selection Tools > Rectangle a drag draws a rectangle of
 // ants; after Ctrl+L (Trace) a freehand drag replaces it with the lasso's.
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 #include "tests/platform/display/xvfb/GradientPhoto.h"
+#include "tests/platform/display/xvfb/PhotoOnDisplay.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
-
-constexpr int kPhotoWidth = gradient_photo::kWidth, kPhotoHeight = gradient_photo::kHeight;
+using photo_on_display::Box;
+using photo_on_display::PersonWithAPhoto;
 
 bool BlackOrWhite(uint32_t p) { return p == 0 || p == 0xFFFFFF; }
-
-using gradient_photo::Box;
-using gradient_photo::Gradient;
-using gradient_photo::PhotoBox;
 
 // The pixels of the box's one-pixel frame.
 template <class Visit>
@@ -45,24 +41,10 @@ int FrameChanged(const PngImage& a, const PngImage& b, const Box& box) {
 }
 int FramePixels(const Box& b) { return 2 * (b.right - b.left) + 2 * (b.bottom - b.top) - 4; }
 
-TEST_F(PersonAtTheDisplay, SelectAllShowsMarchingAntsThatNoneTakesAwayAndUndoBringsBack) {
-  for (const char* tool : {"/usr/bin/cjpeg"})
-    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
-  const std::filesystem::path folder = std::filesystem::path(kOutput) / "selection-on-display-files";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string photo = MakeJpegPhoto(folder / "gradient photo.jpg", kPhotoWidth, kPhotoHeight, Gradient);
-  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
-  START_PROGRAM("selection-on-display", "'" + photo + "'");
-
+TEST_F(PersonWithAPhoto, SelectAllShowsMarchingAntsThatNoneTakesAwayAndUndoBringsBack) {
   PngImage opened;
   Box box;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-    box = PhotoBox(s);
-    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
-  })) << "the photo does not show (see " << name_ << "-opened.png)";
-  ASSERT_TRUE(Settled("opened", opened));
-  box = PhotoBox(opened);
+  OPEN_PHOTO("selection-on-display", gradient_photo::Named("gradient photo.jpg"), opened, box);
   const int frame = FramePixels(box);
   EXPECT_EQ(Ants(opened, box), 0) << "no outline before a selection";
 
@@ -112,24 +94,10 @@ int AntsIn(const PngImage& shot, int left, int top, int right, int bottom) {
   return n;
 }
 
-TEST_F(PersonAtTheDisplay, TheSelectionToolItemsChooseTheMarqueeAndTheLasso) {
-  for (const char* tool : {"/usr/bin/cjpeg"})
-    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
-  const std::filesystem::path folder = std::filesystem::path(kOutput) / "selection-items-on-display-files";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string photo = MakeJpegPhoto(folder / "photo.jpg", kPhotoWidth, kPhotoHeight, Gradient);
-  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
-  START_PROGRAM("selection-items-on-display", "'" + photo + "'");
-
+TEST_F(PersonWithAPhoto, TheSelectionToolItemsChooseTheMarqueeAndTheLasso) {
   PngImage opened;
   Box box;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-    box = PhotoBox(s);
-    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
-  })) << "the photo does not show (see " << name_ << "-opened.png)";
-  ASSERT_TRUE(Settled("opened", opened));
-  box = PhotoBox(opened);
+  OPEN_PHOTO("selection-items-on-display", gradient_photo::Named("photo.jpg"), opened, box);
   const int x0 = box.left + 30, y0 = box.top + 25, x1 = box.left + 150, y1 = box.top + 110;
   auto drag = [&](std::initializer_list<std::pair<int, int>> points) {
     auto p = points.begin();

@@ -4,13 +4,17 @@
 // keeps the turned picture and Edit > Undo (Ctrl+Z) gives the photo back.
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
+#include "tests/platform/display/xvfb/PhotoOnDisplay.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
+using photo_on_display::Box;
+using photo_on_display::BoxOf;
+using photo_on_display::PersonWithAPhoto;
+using photo_on_display::Photo;
 
 constexpr int kPhotoWidth = 180, kPhotoHeight = 120;
 
@@ -21,41 +25,19 @@ PhotoColour Squares(int x, int y) {
   return {uint8_t(60 + x * 100 / kPhotoWidth - (dark ? 40 : 0)), uint8_t(90 + y * 80 / kPhotoHeight), uint8_t(150)};
 }
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
 // Where the photo shows: the box of the pixels near its colours.
 Box PhotoBox(const PngImage& shot) {
-  Box box{shot.width, shot.height, 0, 0};
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x) {
-      const uint32_t p = PixelAt(shot, x, y);
-      const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-      if (std::abs(b - 150) > 12 || r < 8 || r > 172 || g < 78 || g > 182) continue;
-      box.left = std::min(box.left, x), box.top = std::min(box.top, y);
-      box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
-    }
-  return box;
+  return BoxOf(shot, [](uint32_t p) {
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+    return std::abs(b - 150) <= 12 && r >= 8 && r <= 172 && g >= 78 && g <= 182;
+  });
 }
 
-TEST_F(PersonAtTheDisplay, FreeRotateByACornerHandleCommittedWithEnterThenUndone) {
-  if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "cjpeg is missing (see devtools/packages.txt)";
-  const std::filesystem::path folder = std::filesystem::path(kOutput) / "transform-on-display-files";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string photo = MakeJpegPhoto(folder / "квадраты photo.jpg", kPhotoWidth, kPhotoHeight, Squares);
-  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
-  START_PROGRAM("transform-on-display", "'" + photo + "'");
-
+TEST_F(PersonWithAPhoto, FreeRotateByACornerHandleCommittedWithEnterThenUndone) {
   PngImage opened;
   Box box;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-    box = PhotoBox(s);
-    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
-  })) << "the photo does not show (see " << name_ << "-opened.png)";
-  ASSERT_TRUE(Settled("opened", opened));
-  box = PhotoBox(opened);
+  OPEN_PHOTO("transform-on-display", Photo{"квадраты photo.jpg", kPhotoWidth, kPhotoHeight, Squares, PhotoBox},
+             opened, box);
   // The inside of the photo, clear of the selection's ants and the handles.
   auto inside = [&](const PngImage& s) { return Changed(s, opened, box.left + 10, box.top + 10, box.right - 10, box.bottom - 10); };
   const int area = (box.right - box.left - 20) * (box.bottom - box.top - 20);

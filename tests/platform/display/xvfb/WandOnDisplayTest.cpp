@@ -5,13 +5,17 @@
 // the pixels typed in its dialog.
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
+#include "tests/platform/display/xvfb/PhotoOnDisplay.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
+using photo_on_display::Box;
+using photo_on_display::BoxOf;
+using photo_on_display::PersonWithAPhoto;
+using photo_on_display::Photo;
 
 constexpr int kPhotoWidth = 180, kPhotoHeight = 120, kHorizon = 60;
 
@@ -25,25 +29,12 @@ PhotoColour Landscape(int x, int y) {
 
 bool BlackOrWhite(uint32_t p) { return p == 0 || p == 0xFFFFFF; }
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
 bool SkyOrGround(uint32_t p) {
   const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
   return (b > 200 && r < 100 && g > 110) || (b < 80 && r > 115 && r < 170 && g > 70 && g < 125);
 }
 
-Box PhotoBox(const PngImage& shot) {
-  Box box{shot.width, shot.height, 0, 0};
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x) {
-      if (!SkyOrGround(PixelAt(shot, x, y))) continue;
-      box.left = std::min(box.left, x), box.top = std::min(box.top, y);
-      box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
-    }
-  return box;
-}
+Box PhotoBox(const PngImage& shot) { return BoxOf(shot, SkyOrGround); }
 
 // The black and white pixels of one row inside the photo's columns.
 int AntsOnRow(const PngImage& shot, const Box& box, int y) {
@@ -60,24 +51,11 @@ int AntRow(const PngImage& shot, const Box& box) {
   return -1;
 }
 
-TEST_F(PersonAtTheDisplay, TheWandSelectsTheSkyAndExpandGrowsIt) {
-  for (const char* tool : {"/usr/bin/cjpeg"})
-    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
-  const std::filesystem::path folder = std::filesystem::path(kOutput) / "wand-on-display-files";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string photo = MakeJpegPhoto(folder / "ciel du soir é.jpg", kPhotoWidth, kPhotoHeight, Landscape);
-  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
-  START_PROGRAM("wand-on-display", "'" + photo + "'");
-
+TEST_F(PersonWithAPhoto, TheWandSelectsTheSkyAndExpandGrowsIt) {
   PngImage opened;
   Box box;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-    box = PhotoBox(s);
-    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
-  })) << "the photo does not show (see " << name_ << "-opened.png)";
-  ASSERT_TRUE(Settled("opened", opened));
-  box = PhotoBox(opened);
+  OPEN_PHOTO("wand-on-display", Photo{"ciel du soir é.jpg", kPhotoWidth, kPhotoHeight, Landscape, PhotoBox},
+             opened, box);
   EXPECT_EQ(AntRow(opened, box), -1) << "no outline before a selection";
 
   // Select > Selection Tools > Color Wand, then a click on the sky.

@@ -3,8 +3,8 @@
 // the click, Space and a drag moves the enlarged photo with the pointer.
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
+#include "tests/platform/display/xvfb/PhotoOnDisplay.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 // After the test headers: X11's macros would collide with theirs.
@@ -14,6 +14,10 @@
 namespace {
 
 using namespace program_on_display;
+using photo_on_display::Box;
+using photo_on_display::BoxOf;
+using photo_on_display::PersonWithAPhoto;
+using photo_on_display::Photo;
 
 constexpr int kPhotoWidth = 180, kPhotoHeight = 120;
 
@@ -23,20 +27,10 @@ PhotoColour Gradient(int x, int y) {
   return {uint8_t(40 + x * 200 / kPhotoWidth), uint8_t(40 + y * 200 / kPhotoHeight), uint8_t(150)};
 }
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
 Box PhotoBox(const PngImage& shot) {
-  Box box{shot.width, shot.height, 0, 0};
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x) {
-      const uint32_t p = PixelAt(shot, x, y);
-      if (std::abs(int(p & 0xFF) - 150) > 12 || ((p >> 16) & 0xFF) < 30 || ((p >> 8) & 0xFF) < 30) continue;
-      box.left = std::min(box.left, x), box.top = std::min(box.top, y);
-      box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
-    }
-  return box;
+  return BoxOf(shot, [](uint32_t p) {
+    return std::abs(int(p & 0xFF) - 150) <= 12 && ((p >> 16) & 0xFF) >= 30 && ((p >> 8) & 0xFF) >= 30;
+  });
 }
 
 // The serial of the cursor the X server shows: it changes when the program
@@ -56,24 +50,11 @@ unsigned long ShownCursor(const XvfbServer& server) {
 int Red(const PngImage& shot, int x, int y) { return int((PixelAt(shot, x, y) >> 16) & 0xFF); }
 int Green(const PngImage& shot, int x, int y) { return int((PixelAt(shot, x, y) >> 8) & 0xFF); }
 
-TEST_F(PersonAtTheDisplay, CtrlSpaceClickZoomsInAndSpaceDragScrolls) {
-  for (const char* tool : {"/usr/bin/cjpeg"})
-    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
-  const std::filesystem::path folder = std::filesystem::path(kOutput) / "zoom-on-display-files";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string photo = MakeJpegPhoto(folder / "verlauf grün.jpg", kPhotoWidth, kPhotoHeight, Gradient);
-  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
-  START_PROGRAM("zoom-on-display", "'" + photo + "'");
-
+TEST_F(PersonWithAPhoto, CtrlSpaceClickZoomsInAndSpaceDragScrolls) {
   PngImage opened;
   Box box;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opened", opened, [&](const PngImage& s) {
-    box = PhotoBox(s);
-    return box.right - box.left >= kPhotoWidth - 2 && box.bottom - box.top >= kPhotoHeight - 2;
-  })) << "the photo does not show (see " << name_ << "-opened.png)";
-  ASSERT_TRUE(Settled("opened", opened));
-  box = PhotoBox(opened);
+  OPEN_PHOTO("zoom-on-display", Photo{"verlauf grün.jpg", kPhotoWidth, kPhotoHeight, Gradient, PhotoBox},
+             opened, box);
   const int midX = (box.left + box.right) / 2, midY = (box.top + box.bottom) / 2;
   const int leftRed = Red(opened, box.left + 2, midY);
 
