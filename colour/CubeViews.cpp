@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/commands/TrackingCommand.h"
 #include "framework/controls/Control.h"
+#include "framework/views/TrackingCommand.h"
 #include "platform/gdi/Gdi.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ShapeDrawing.h"

@@ -5,7 +5,7 @@
 
 #include "colour/Matrix3.h"
 #include "colour/PixelRoutineHandoff.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "pixels/ConversionSuite.h"
 #include "pixels/VideoSuite.h"
 #include "toolbox/CountedString.h"

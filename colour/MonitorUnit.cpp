@@ -7,7 +7,7 @@
 #include "colour/ColourErrors.h"
 #include "colour/MonitorCalibration.h"
 #include "colour/PixelRoutineHandoff.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/application/ResourceGetters.h"
 #include "framework/streams/StreamFactories.h"

@@ -3,7 +3,7 @@
 #include "colour/ColourErrors.h"
 #include "colour/PaintColors.h"
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/commands/HandlerChain.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/streams/StreamWriter.h"
 #include "framework/streams/StreamReader.h"
 #include "guided/ClueCards.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/commands/TrackingCommand.h"
+#include "framework/views/TrackingCommand.h"
 #include "framework/views/ViewTemplate.h"
 #include "colour/PaintColors.h"
 #include "guided/GuideCommand.h"

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/application/ApplicationServices.h"
-#include "framework/commands/TrackingCommand.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/NumberText.h"
 #include "framework/controls/StaticText.h"
@@ -12,6 +11,7 @@
 #include "framework/dialogs/TemplateWindow.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "framework/views/ClassRegistry.h"
+#include "framework/views/TrackingCommand.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"

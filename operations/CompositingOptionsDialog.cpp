@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "framework/application/Application.h"
-#include "framework/application/MenuServices.h"
 #include "framework/commands/EventRecord.h"
+#include "framework/commands/MenuServices.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/ControlServices.h"
 #include "framework/controls/FixedPoint.h"

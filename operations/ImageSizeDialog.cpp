@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/NumberText.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/controls/StaticText.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/prefs/PrefsUnit.h"

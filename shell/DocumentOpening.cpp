@@ -6,7 +6,7 @@
 
 #include "framework/application/Application.h"
 #include "framework/application/ApplicationCommandLine.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/documents/Document.h"
 #include "framework/documents/DocumentFileList.h"
 #include "framework/documents/DocumentServices.h"

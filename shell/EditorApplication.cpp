@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/application/ApplicationMenuText.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/documents/Document.h"
 #include "framework/documents/FileFormatServices.h"
 #include "framework/application/ResourceGetters.h"

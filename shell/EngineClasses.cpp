@@ -53,7 +53,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TCaptionDialog", nullptr},                      // views
     {"TColorListView", nullptr},                      // views
     {"TSwatchesPanel", nullptr},                      // views
-    {"TIndexedDialog", nullptr},                      // colour
+    {"TIndexedDialog", nullptr},                      // operations
     {"TCropOptions", nullptr},                        // tools
     {"TEPSDialog", nullptr},                          // formats
     {"TBlendingCluster", nullptr},                    // painting
@@ -84,7 +84,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TCursorCluster", &Make<TCursorCluster>},                      // framework
     {"TPreferencesDialog", &Make<TPreferencesDialog>},                  // framework
     {"TPatternPreview", &Make<TPatternPreview>},      // framework
-    // TCheckerOptionsDialog is registered by the colour subsystem.
+    // TCheckerOptionsDialog is registered by colour/.
     {"TEmbeddedTEView", &Make<TEmbeddedTEView>},      // framework
     {"THotText", &Make<THotText>},                    // framework
     {"TBufferedText", &Make<TBufferedText>},          // framework
@@ -105,7 +105,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TBinaryPicture", &Make<TBinaryPicture>},        // framework
     {"TBandRamp", &Make<TBandRamp>},                  // framework
     {"TBandRamp2", &Make<TBandRamp2>},                // framework
-    // TColorPatch is registered by the colour subsystem.
+    // TColorPatch is registered by colour/.
     {"TEditSlider", &Make<TEditSlider>},              // framework
     {"TEditSlider2", &Make<TEditSlider2>},            // framework
     {"TPictureButton", &Make<TPictureButton>},        // framework
@@ -115,7 +115,7 @@ constexpr EngineClass kEngineClasses[] = {
     {"TTGEditText", &Make<TTGEditText>},              // framework
     {"TDashedLine", &Make<TDashedLine>},              // framework
     {"TTGDialog", &Make<TTGDialog>},                  // framework
-    // TBlendReadout, TFadeoutReadout and TStylusReadout are registered by the tools subsystem.
+    // TBlendReadout, TFadeoutReadout and TStylusReadout are registered by tools/.
     // TLinkIndicator, TImageSizeDialog, TAutoResDialog, TPlacementIndicator
     // and TCanvasSizeDialog are registered by the image operations.
     {"TScratchPanel", nullptr},                       // views

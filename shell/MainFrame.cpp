@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Atom.h"

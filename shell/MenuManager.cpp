@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "framework/application/MenuServices.h"
+#include "framework/commands/MenuServices.h"
 #include "platform/kernel/Resource.h"
 #include "platform/user/Menu.h"
 #include "platform/user/SystemMetrics.h"

@@ -1,8 +1,8 @@
 #include "shell/ProgramMainRoutine.h"
 
-#include "framework/application/ApplicationServices.h"
 #include "framework/application/FrameworkStartup.h"
-#include "framework/application/MenuServices.h"
+#include "framework/commands/ApplicationServices.h"
+#include "framework/commands/MenuServices.h"
 #include "framework/objects/RootObject.h"
 #include "framework/objects/SmallBlockPool.h"
 #include "framework/views/WindowServices.h"

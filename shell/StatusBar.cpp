@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/views/WindowServices.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/controls/ControlServices.h"
 #include "framework/documents/Document.h"
 #include "framework/documents/FileFormatServices.h"

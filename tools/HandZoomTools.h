@@ -4,7 +4,7 @@
 // cursors and their settings.
 #include <cstdint>
 
-#include "framework/commands/TrackingCommand.h"
+#include "framework/views/TrackingCommand.h"
 #include "tools/MarqueeTracker.h"
 #include "tools/Tool.h"
 

@@ -8,7 +8,7 @@
 #include "imagedata/commands/SelectionCommands.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "shell/MenuManager.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Progress.h"

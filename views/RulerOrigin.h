@@ -4,7 +4,7 @@
 // in one.
 #include <cstdint>
 
-#include "framework/commands/TrackingCommand.h"
+#include "framework/views/TrackingCommand.h"
 #include "imagedata/commands/ImageCommand.h"
 #include "toolbox/LongRect.h"
 

@@ -22,10 +22,10 @@
 
 #include "bench/operations/AdjustmentScene.h"
 #include "bench/operations/MagickPeer.h"
-#include "colour/modes/BitmapConversion.h"
-#include "colour/modes/IndexedPalettes.h"
-#include "colour/modes/ModeChangeCommand.h"
-#include "colour/modes/ModeConversionPrefs.h"
+#include "operations/modes/BitmapConversion.h"
+#include "operations/modes/IndexedPalettes.h"
+#include "operations/modes/ModeChangeCommand.h"
+#include "operations/modes/ModeConversionPrefs.h"
 #include "pixels/ConversionSuite.h"
 #include "tests/imagedata/PlainGreyConversion.h"
 

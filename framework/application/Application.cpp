@@ -5,14 +5,14 @@
 #include <cfenv>
 
 #include "framework/application/ApplicationCommandLine.h"
-#include "framework/application/ApplicationServices.h"
 #include "framework/application/BusyCursorSource.h"
 #include "framework/application/FrameworkStartup.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/commands/ClipboardHandler.h"
-#include "framework/commands/TrackingCommand.h"
 #include "framework/documents/Document.h"
 #include "framework/documents/DocumentFileList.h"
 #include "framework/documents/DocumentServices.h"
+#include "framework/views/TrackingCommand.h"
 #include "framework/views/Window.h"
 #include "platform/kernel/Sync.h"
 #include "platform/user/Input.h"
@@ -36,7 +36,6 @@
 #include "toolbox/WindowParts.h"
 
 TApplication* gApplication = nullptr;
-int32_t gMenuSetupPending = 0;
 
 namespace {
 
@@ -73,6 +72,7 @@ bool QuitInProgress() { return gQuitInProgress; }
 bool ApplicationRunning() { return gApplicationRunning; }
 
 TApplication::TApplication() {
+  SetApplicationSource([]() -> TApplicationHandler* { return gApplication; });
   documents_.InitObjectList();
   windows_.InitObjectList();
 }
@@ -511,16 +511,6 @@ void TApplication::GetApplicationName(CountedString& result) {
 
 void ClearApplicationStatusWord() {
   if (gApplication != nullptr) gApplication->SetStatusWord(0);
-}
-
-ApplicationServices& GetApplicationServices() {
-  static ApplicationServices services;
-  return services;
-}
-
-FrameworkShellServices& GetFrameworkShellServices() {
-  static FrameworkShellServices services;
-  return services;
 }
 
 // ---------------------------------------------------------------------------

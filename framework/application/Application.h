@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "framework/commands/CommandHandler.h"
-#include "framework/commands/CommandQueue.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "framework/objects/ObjectList.h"
 #include "platform/gdi/GdiTypes.h"
 #include "toolbox/CountedString.h"
@@ -28,7 +27,6 @@ constexpr CommandNumber kAboutCommand = 1;
 constexpr CommandNumber kNewCommand = 10;
 constexpr CommandNumber kOpenCommand = 20;
 constexpr CommandNumber kOpenAsCommand = 21;
-constexpr CommandNumber kCloseCommand = 31;
 constexpr CommandNumber kQuitAppCommand = 36;
 constexpr CommandNumber kPrintCommand = 178;
 constexpr CommandNumber kCloseAllCommand = 8198;
@@ -38,7 +36,7 @@ constexpr CommandNumber kOpenPathCommand = 31568;
 // A file that no document class accepts.
 constexpr ErrorCode kNoDocumentForFileError = ErrorCode(uint16_t(45530));
 
-class TApplication : public TCommandHandler {
+class TApplication : public TApplicationHandler {
  public:
   TApplication();
   ~TApplication() override;
@@ -56,16 +54,16 @@ class TApplication : public TCommandHandler {
 
   // Hooks of the program's own application; the base has none of them.
   virtual void BeforeMessageLoop() {}
-  virtual bool WantsCursorTracking();
+  bool WantsCursorTracking() override;
   virtual void Run();
   virtual bool IsModal() const { return modalLevel_ > 1; }
   // Adds the node at the head of the idle chain, or unlinks it.
   virtual void InstallIdleHandler(THandlerNode* node, bool add);
-  virtual void SetTarget(THandlerNode* target);
-  virtual THandlerNode* GetTarget() const { return target_ != nullptr ? target_ : const_cast<TApplication*>(this); }
+  void SetTarget(THandlerNode* target) override;
+  THandlerNode* GetTarget() const override { return target_ != nullptr ? target_ : const_cast<TApplication*>(this); }
   virtual bool CanOpenFile(CommandNumber command, TFileObject* file);
   // The first open document whose file is this one; none when none.
-  virtual TBaseDocument* FindDocumentForFile(const TFileObject& file) const;
+  TBaseDocument* FindDocumentForFile(const TFileObject& file) const override;
   // The open dialog without opening: a new list of the chosen files.
   virtual bool ChooseFiles(CommandNumber command, TFileObjectList*& files);
   // A new document for the command, reading the file when one is given
@@ -74,17 +72,17 @@ class TApplication : public TCommandHandler {
   // leaves it to the caller.
   virtual TBaseDocument* MakeDocument(CommandNumber command, TFileObject* file);
   // A new file object: blank type, no creator, read permission, data only.
-  virtual TFileObject* NewFileObject(CommandNumber command);
+  TFileObject* NewFileObject(CommandNumber command) override;
   virtual CommandNumber DocumentCommandForFile(CommandNumber command, TFileObject* file);
   // Opens, or shows again, a document for each file of a list of file
   // objects (TFileObjectList), first to last; the first failure ends it.
-  virtual void OpenFiles(CommandNumber command, TBaseObject* fileList);
+  void OpenFiles(CommandNumber command, TBaseObject* fileList) override;
   // The quit sequence: closes every document window and window, then posts
   // the quit message. A cancelled save question leaves the program running.
   virtual void Close();
-  void AddDocument(TBaseObject* document);
+  void AddDocument(TBaseObject* document) override;
   void AddWindow(TBaseObject* window);
-  void RemoveDocument(TBaseObject* document) { documents_.Delete(document); }
+  void RemoveDocument(TBaseObject* document) override { documents_.Delete(document); }
   void RemoveWindow(TBaseObject* window) { windows_.Delete(window); }
   const TObjectList& Documents() const { return documents_; }
   const TObjectList& Windows() const { return windows_; }
@@ -99,7 +97,7 @@ class TApplication : public TCommandHandler {
   virtual void RunIdlePass(int phase);
   virtual void TargetChanged() {}
   // Sets the text of menu command 101: undo when true, else redo.
-  virtual void SetUndoItemText(bool undo, CommandNumber command);
+  void SetUndoItemText(bool undo, CommandNumber command) override;
   // The menu set-up pass.
   virtual void SetupMenus();
   // The text of the Quit item (command 36).
@@ -120,9 +118,9 @@ class TApplication : public TCommandHandler {
   virtual bool PumpPendingWork();
   // Visits every open document and each of its views (each keeps its own
   // last command).
-  virtual void ForEachUndoHandler(void (*visit)(TCommandHandler* handler));
+  void ForEachUndoHandler(void (*visit)(TCommandHandler* handler)) override;
   // Shows the clue card of a guided step waiting for the files just opened.
-  virtual void ShowPendingStepClueCard() {}
+  void ShowPendingStepClueCard() override {}
   // After a JPEG save: the clue card of a guided step that asks for it.
   virtual void ShowSaveClueCardIfWanted() {}
   // The view last focused for drawing is forgotten.
@@ -140,7 +138,7 @@ class TApplication : public TCommandHandler {
   virtual TUndoableCommand* TrackMouse(TTrackingCommand* command);
   // Sets the cursor for a global point: the window under it lets its views
   // choose; the arrow when none did.
-  virtual void AdjustCursor(POINT where);
+  void AdjustCursor(POINT where) override;
   virtual void SetCursorAtPoint(POINT where, PortRegion* region);
   // The region in which the current cursor stays valid.
   PortRegion* CursorRegion();
@@ -154,7 +152,7 @@ class TApplication : public TCommandHandler {
   // idle or target chain already due; kNeverIdle when none asks for any.
   uint32_t TicksUntilIdleWork() const;
 
-  TCommandQueue& GetCommandQueue() { return queue_; }
+  TCommandQueue& GetCommandQueue() override { return queue_; }
   THandlerNode* IdleChain() const { return idleChain_; }
   int32_t IdlePhase() const { return idlePhase_; }
   void SetIdlePhase(int32_t phase) { idlePhase_ = phase; }
@@ -200,8 +198,6 @@ class TApplication : public TCommandHandler {
 
 extern TApplication* gApplication;
 void ClearApplicationStatusWord();
-// Changes since the last menu set-up pass.
-extern int32_t gMenuSetupPending;
 // Set while the quit sequence runs; the OLE server does not end meanwhile.
 bool QuitInProgress();
 // Gives back the keyboard repeat speed that the run method replaced.

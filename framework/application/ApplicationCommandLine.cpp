@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
 #include "framework/application/ShellShortcut.h"
+#include "framework/commands/ApplicationServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/RecentFiles.h"
 

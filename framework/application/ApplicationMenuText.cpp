@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 
 void StripMenuDecorations(CountedString& text, bool doubleByteSystem) {
   std::string s = text.ToString();

@@ -2,7 +2,7 @@
 // that owns a port, the front document window, and the redraw after the
 // display's settings changed.
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/documents/Document.h"
 #include "framework/views/Window.h"
 #include "framework/views/WindowIterator.h"

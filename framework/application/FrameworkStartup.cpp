@@ -3,8 +3,8 @@
 #include <string>
 
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
 #include "framework/application/ResourceGetters.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/commands/ClipboardHandler.h"
 #include "framework/controls/ControlSignatures.h"
 #include "framework/objects/DependencyRegistry.h"

@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "framework/commands/CommandHandler.h"
-#include "framework/views/View.h"
-#include "framework/views/WindowServices.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/WindowsVersion.h"
 #include "platform/user/Clipboard.h"
@@ -18,8 +16,8 @@ constexpr int32_t kStorageGdi = 16;
 constexpr int32_t kStorageGlobal = 1;
 
 HWND MainFrame() {
-  const WindowServices& windows = GetWindowServices();
-  return windows.mainFrame ? windows.mainFrame() : nullptr;
+  const ClipboardViewServices& views = GetClipboardViewServices();
+  return views.frameWindow ? views.frameWindow() : nullptr;
 }
 
 // Win32s: a 32-bit program on Windows 3.1 (not NT, major version below 4).
@@ -45,6 +43,11 @@ HGLOBAL NewSharedCopy(const void* bytes, size_t size) {
 
 ClipboardServices& GetClipboardServices() {
   static ClipboardServices services;
+  return services;
+}
+
+ClipboardViewServices& GetClipboardViewServices() {
+  static ClipboardViewServices services;
   return services;
 }
 
@@ -112,10 +115,8 @@ int16_t TClipboardHandler::PutScrapData(int32_t kind, void* data, size_t size) {
 
 void TClipboardHandler::FreeViewWithDocument(TBaseObject* view) {
   if (view == nullptr) return;
-  if (auto* v = dynamic_cast<TView*>(view))
-    v->FreeWithDocument();
-  else
-    view->Free();
+  const ClipboardViewServices& views = GetClipboardViewServices();
+  if (!(views.freeWithDocument && views.freeWithDocument(view))) view->Free();
 }
 
 void TClipboardHandler::SetClipboardView(TBaseObject* view) {
@@ -150,8 +151,8 @@ bool TClipboardHandler::ImportClipboard(bool) {
   view_ = nullptr;
   FreeViewWithDocument(old);
   if (!(services.hasImportableData && services.hasImportableData())) return false;
-  const WindowServices& windows = GetWindowServices();
-  TView* view = windows.makeClipboardView ? windows.makeClipboardView() : nullptr;
+  const ClipboardViewServices& views = GetClipboardViewServices();
+  TBaseObject* view = views.makeImportView ? views.makeImportView() : nullptr;
   if (view == nullptr) return false;
   TakeClipboardView(view, nullptr);
   imported_ = true;
@@ -159,7 +160,8 @@ bool TClipboardHandler::ImportClipboard(bool) {
 }
 
 void TClipboardHandler::TakeClipboardView(TBaseObject* view, TCommandHandler* owner) {
-  if (auto* v = dynamic_cast<TView*>(view)) v->EnableControlWindow(false);
+  const ClipboardViewServices& views = GetClipboardViewServices();
+  if (views.disable) views.disable(view);
   Changed(kClipboardTakenChange, this, view, 0);
   owner_ = owner;
   SetClipboardView(view);

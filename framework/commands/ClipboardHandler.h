@@ -35,6 +35,20 @@ struct ClipboardServices {
 };
 ClipboardServices& GetClipboardServices();
 
+// What the clipboard behaviour asks of the views and windows above it, filled
+// in by the views wherever they are built into a program. Empty entries: no
+// frame window, no view for imported data, and a clipboard view that is only
+// freed and never disabled.
+struct ClipboardViewServices {
+  std::function<HWND()> frameWindow;
+  // A new view for the importable data on the clipboard (null).
+  std::function<TBaseObject*()> makeImportView;
+  // A view is freed with its document (true); anything else is left (false).
+  std::function<bool(TBaseObject* view)> freeWithDocument;
+  std::function<void(TBaseObject* view)> disable;
+};
+ClipboardViewServices& GetClipboardViewServices();
+
 class TClipboardHandler : public TAttachedHandler {
  public:
   TClipboardHandler() = default;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/application/Application.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "framework/commands/ClipboardHandler.h"
 #include "framework/commands/CommandHandler.h"
 #include "toolbox/Failure.h"
@@ -29,7 +29,7 @@ void TUndoableCommand::InitUndoableCommand(CommandNumber number, THandlerNode* c
   if (auto* handler = dynamic_cast<TCommandHandler*>(context))
     performer_ = handler;
   else
-    performer_ = gApplication;
+    performer_ = TheApplication();
   canUndo_ = canUndo;
   causesChange_ = causesChange;
   notifyObject_ = notifyObject;
@@ -96,15 +96,15 @@ void TListCommand::SetList(TBaseObject* list) {
 }
 
 void TOpenFilesCommand::InitOpenFilesCommand(CommandNumber number, TBaseObject* fileList) {
-  Init(number, gApplication, false, false, nullptr);
+  Init(number, TheApplication(), false, false, nullptr);
   SetList(fileList);
 }
 
 void TOpenFilesCommand::DoIt() {
   FailureFrame frame;
   if (!frame.Try([&] {
-        if (gApplication != nullptr) gApplication->OpenFiles(GetCommandNumber(), GetList());
-        if (gApplication != nullptr) gApplication->ShowPendingStepClueCard();
+        if (TApplicationHandler* app = TheApplication()) app->OpenFiles(GetCommandNumber(), GetList());
+        if (TApplicationHandler* app = TheApplication()) app->ShowPendingStepClueCard();
       })) {
     ErrorCode error = frame.Error();
     MessageNumber message = frame.Message();
@@ -137,7 +137,7 @@ void TUndoRedoCommand::DoIt() {
 // --------------------------------------------------------- deferred callback
 
 TDeferredCallbackCommand::~TDeferredCallbackCommand() {
-  if (gApplication != nullptr) gApplication->GetCommandQueue().Delete(this);
+  if (TApplicationHandler* app = TheApplication()) app->GetCommandQueue().Delete(this);
 }
 
 void TDeferredCallbackCommand::Post(int8_t priority, Callback callback, void* userData) {
@@ -147,8 +147,9 @@ void TDeferredCallbackCommand::Post(int8_t priority, Callback callback, void* us
   userData_ = userData;
   FailureFrame frame;
   if (!frame.Try([&] {
-        if (gApplication == nullptr) RaiseFailure(kUnimplemented, 0);
-        gApplication->PostCommand(this);
+        TApplicationHandler* app = TheApplication();
+        if (app == nullptr) RaiseFailure(kUnimplemented, 0);
+        app->PostCommand(this);
       })) {
     ErrorCode error = frame.Error();
     MessageNumber message = frame.Message();

@@ -1,8 +1,8 @@
 #include "framework/commands/CommandHandler.h"
 
-#include "framework/application/Application.h"
-#include "framework/application/MenuServices.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "framework/commands/ClipboardHandler.h"
+#include "framework/commands/MenuServices.h"
 #include "toolbox/Failure.h"
 
 TCommandHandler::~TCommandHandler() {
@@ -71,7 +71,7 @@ void TCommandHandler::HandleSetupMenus() {
   THandlerNode::HandleSetupMenus();
   if (lastCommand_ != nullptr && lastCommand_->CanUndo()) {
     GetMenuServices().SetCommandEnabled(kUndoCommand, true);
-    if (gApplication != nullptr)
-      gApplication->SetUndoItemText(lastCommand_->IsDone(), lastCommand_->GetCommandNumber());
+    if (TApplicationHandler* app = TheApplication())
+      app->SetUndoItemText(lastCommand_->IsDone(), lastCommand_->GetCommandNumber());
   }
 }

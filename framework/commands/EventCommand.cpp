@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/application/Application.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "platform/user/Input.h"
 #include "platform/user/WindowTypes.h"
 #include "toolbox/Failure.h"
@@ -18,7 +18,7 @@ void TEventCommand::Process() { RaiseFailure(kUnimplemented, 0); }
 
 std::unique_ptr<TEventCommand> NewApplicationEventCommand(const void* event) {
   auto command = std::make_unique<TEventCommand>();
-  command->InitEventCommand(gApplication, event);
+  command->InitEventCommand(TheApplication(), event);
   return command;
 }
 

@@ -1,14 +1,14 @@
 #include "framework/commands/HandlerChain.h"
 
-#include "framework/application/Application.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Ticks.h"
 
 // ------------------------------------------------------------ handler nodes
 
 THandlerNode::~THandlerNode() {
-  if (gApplication != nullptr && this != gApplication && gApplication->GetTarget() == this)
-    gApplication->SetTarget(next_ != nullptr ? next_ : gApplication);
+  TApplicationHandler* app = TheApplication();
+  if (app != nullptr && this != app && app->GetTarget() == this) app->SetTarget(next_ != nullptr ? next_ : app);
   next_ = nullptr;
   TAttachedHandler* chain = firstBehaviour_;
   firstBehaviour_ = nullptr;
@@ -44,15 +44,19 @@ void THandlerNode::HandleSetupMenus() {
 
 void THandlerNode::FocusNotification(bool) {}
 
-bool THandlerNode::IsTarget() { return gApplication != nullptr && gApplication->GetTarget() == this; }
+bool THandlerNode::IsTarget() {
+  TApplicationHandler* app = TheApplication();
+  return app != nullptr && app->GetTarget() == this;
+}
 
 TCommandBase* THandlerNode::NextReadyCommand() {
   return next_ != nullptr ? next_->NextReadyCommand() : nullptr;
 }
 
 void THandlerNode::PostCommand(TCommandBase* command) {
-  if (gApplication == nullptr) RaiseFailure(kUnimplemented, 0);
-  gApplication->PostCommand(command);
+  TApplicationHandler* app = TheApplication();
+  if (app == nullptr) RaiseFailure(kUnimplemented, 0);
+  app->PostCommand(command);
 }
 
 int32_t THandlerNode::HandleMenuCommand(THandlerNode* handler, CommandNumber command) {

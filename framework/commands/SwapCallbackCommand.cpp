@@ -1,6 +1,6 @@
 #include "framework/commands/SwapCallbackCommand.h"
 
-#include "framework/application/Application.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "toolbox/Failure.h"
 
 void TSwapCallbackCommand::InitSwapCallback(CommandNumber number, THandlerNode* context,
@@ -23,13 +23,15 @@ void PostDocumentHelperCommand(CommandNumber number, THandlerNode* context,
   auto* command = new TSwapCallbackCommand;
   FailureCleanup freeIt([&] { command->Free(); });
   command->InitSwapCallback(number, context, callback, argument);
-  if (gApplication == nullptr) RaiseFailure(kUnimplemented, 0);
-  gApplication->PostCommand(command);
+  TApplicationHandler* app = TheApplication();
+  if (app == nullptr) RaiseFailure(kUnimplemented, 0);
+  app->PostCommand(command);
   freeIt.Unregister();
 }
 
 void CommitAllLastCommands() {
-  if (gApplication == nullptr) return;
-  gApplication->CommitLastCommand();
-  gApplication->ForEachUndoHandler([](TCommandHandler* handler) { handler->CommitLastCommand(); });
+  TApplicationHandler* app = TheApplication();
+  if (app == nullptr) return;
+  app->CommitLastCommand();
+  app->ForEachUndoHandler([](TCommandHandler* handler) { handler->CommitLastCommand(); });
 }

@@ -5,7 +5,7 @@
 // code, and the event travels up the handler chain.
 #include <cstdint>
 
-#include "framework/commands/TrackingCommand.h"
+#include "framework/views/TrackingCommand.h"
 #include "framework/views/View.h"
 #include "toolbox/CountedString.h"
 #include "toolbox/DrawingPort.h"

@@ -1,6 +1,6 @@
 #include "framework/controls/EnginePictures.h"
 
-#include "framework/commands/TrackingCommand.h"
+#include "framework/views/TrackingCommand.h"
 #include "framework/views/ViewTemplate.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiTypes.h"

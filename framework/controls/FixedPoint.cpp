@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationHandler.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/commands/EventCommand.h"
 #include "framework/commands/EventRecord.h"
 #include "framework/controls/NumberText.h"
@@ -29,7 +29,7 @@ class TSpaceKeyBehaviour : public TAttachedHandler {
     auto* event = static_cast<EventRecord*>(eventRecord);
     if (event != nullptr && (event->kind == kKeyDownEvent || event->kind == kAutoKeyEvent) &&
         (event->CharacterCode() == ' ' || event->KeyCode() == kSpaceKeyCode)) {
-      if (gApplication != nullptr) gApplication->AdjustCursor(event->where);
+      if (TApplicationHandler* app = TheApplication()) app->AdjustCursor(event->where);
       event->kind = kNullEvent;
     }
     return TAttachedHandler::FilterEvent(eventRecord);
@@ -54,15 +54,16 @@ TEngineControlsUnit gEngineControlsUnit;
 }  // namespace
 
 void InstallSpaceKeyBehaviour() {
-  if (gSpaceKey != nullptr || gApplication == nullptr) return;
+  TApplicationHandler* app = TheApplication();
+  if (gSpaceKey != nullptr || app == nullptr) return;
   gSpaceKey = new TSpaceKeyBehaviour;
   gSpaceKey->SetEnabled(false);
-  gApplication->AttachHandler(gSpaceKey);
+  app->AttachHandler(gSpaceKey);
 }
 
 void RemoveSpaceKeyBehaviour() {
   if (gSpaceKey == nullptr) return;
-  if (gApplication != nullptr) gApplication->DetachHandler(gSpaceKey);
+  if (TApplicationHandler* app = TheApplication()) app->DetachHandler(gSpaceKey);
   delete gSpaceKey;
   gSpaceKey = nullptr;
 }

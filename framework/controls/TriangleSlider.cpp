@@ -11,7 +11,7 @@
 #include "platform/user/SystemMetrics.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/CountedStringServices.h"
-#include "framework/commands/TrackingCommand.h"
+#include "framework/views/TrackingCommand.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/PenDrawing.h"
 #include "toolbox/ShapeDrawing.h"

@@ -1,6 +1,6 @@
 #include "framework/dialogs/CheckerOptionsCommand.h"
 
-#include "framework/application/Application.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "framework/commands/Command.h"
 #include "framework/dialogs/TGDialog.h"
 
@@ -24,10 +24,11 @@ CheckerOptionsServices& GetCheckerOptionsServices() {
 }
 
 void PostCheckerOptionsCommand() {
-  if (gApplication == nullptr) return;
+  TApplicationHandler* app = TheApplication();
+  if (app == nullptr) return;
   auto* command = new TCheckerOptionsCommand;
-  command->InitTargeted(kCheckerOptionsCommand, gApplication, false, false, nullptr);
+  command->InitTargeted(kCheckerOptionsCommand, app, false, false, nullptr);
   const auto& activeView = GetTGDialogServices().activeImageView;
   command->SetTargetObject(activeView ? activeView() : nullptr);
-  gApplication->PostCommand(command);
+  app->PostCommand(command);
 }

@@ -1,6 +1,6 @@
 #include "framework/dialogs/TGDialog.h"
 
-#include "framework/application/Application.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "framework/commands/EventCommand.h"
 #include "framework/commands/EventRecord.h"
 #include "framework/controls/Button.h"
@@ -147,14 +147,14 @@ bool TTGDialog::DoIdle(int phase) {
 void TTGDialog::UpdateOptionKey(const void* event) {
   const bool down = AltDown(event);
   if (down == optionDown_) return;
-  if (gApplication != nullptr && !gApplication->WantsCursorTracking()) return;
+  if (TApplicationHandler* app = TheApplication(); app != nullptr && !app->WantsCursorTracking()) return;
   optionDown_ = down;
   ShowAlternateTitles(down);
 }
 
 void TTGDialog::ShowAlternateTitles(bool optionDown) {
   if (cancel_ == nullptr || !resetEnabled_) return;
-  if (gApplication != nullptr && !gApplication->WantsCursorTracking()) return;
+  if (TApplicationHandler* app = TheApplication(); app != nullptr && !app->WantsCursorTracking()) return;
   SetButtonTitle(cancel_, optionDown ? resetTitle_ : cancelTitle_);
 }
 
@@ -203,7 +203,8 @@ void TTGDialog::ActivateItem(TView* item) {
   if (auto* field = dynamic_cast<TEditText*>(item); field != nullptr && item->GetWindowHandle() != nullptr)
     field->ActivationHook();
   SetTargetView(item);
-  if (IsShown() && gApplication != nullptr) gApplication->SetTarget(item);
+  TApplicationHandler* app = TheApplication();
+  if (IsShown() && app != nullptr) app->SetTarget(item);
 }
 
 void TTGDialog::SetShown(bool shown, bool redraw) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "framework/application/Application.h"
-#include "framework/application/MenuServices.h"
+#include "framework/commands/ApplicationHandler.h"
+#include "framework/commands/MenuServices.h"
 #include "framework/documents/DocumentCommand.h"
 #include "framework/documents/DocumentFileHandler.h"
 #include "framework/documents/DocumentServices.h"
@@ -76,7 +76,7 @@ TBaseDocument::TBaseDocument() {
 }
 
 TBaseDocument::~TBaseDocument() {
-  if (gApplication != nullptr) gApplication->RemoveDocument(this);
+  if (TApplicationHandler* app = TheApplication()) app->RemoveDocument(this);
   if (windows_ != nullptr) {
     // Each window leaves the list as it is freed; one that stays is taken out.
     while (windows_->GetSize() > 0) {
@@ -102,12 +102,12 @@ TBaseDocument::~TBaseDocument() {
 }
 
 void TBaseDocument::InitDocument() {
-  SetNextHandler(gApplication);
+  SetNextHandler(TheApplication());
   views_ = NewObjectDeque();
   windows_ = NewObjectDeque();
   changeCount_ = 0;
   printRecord_ = nullptr;
-  if (gApplication != nullptr) gApplication->AddDocument(this);
+  if (TApplicationHandler* app = TheApplication()) app->AddDocument(this);
   name_ = CountedString(DefaultDocumentName());
 }
 
@@ -386,7 +386,7 @@ void TFileBasedDocument::SetName(const CountedString& name) {
 }
 
 TFileObject* TFileBasedDocument::MakeFileObject(CommandNumber command) {
-  if (gApplication != nullptr) return gApplication->NewFileObject(command);
+  if (TApplicationHandler* app = TheApplication()) return app->NewFileObject(command);
   auto* file = new TFileObject;
   file->Init(kNoFourCC, 0, true, kResourceUnused, false, false);
   return file;

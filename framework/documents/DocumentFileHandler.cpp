@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/application/Application.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "framework/documents/Document.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/documents/FileFormatServices.h"
@@ -162,8 +162,8 @@ void TDocumentFileHandler::ChooseFileForSave(CommandNumber command, bool, TFileO
   f->Init(kBlankFileType, 0, true, kResourceUnused, false, false);
   f->SetTemporaryName(kNoFolder, 0, path);
   GetFileFormatState().currentSaveFormat = format;
-  if (gApplication != nullptr) {
-    if (TBaseDocument* owner = gApplication->FindDocumentForFile(*f)) owner->CheckSameDocument(command, document_);
+  if (TApplicationHandler* app = TheApplication()) {
+    if (TBaseDocument* owner = app->FindDocumentForFile(*f)) owner->CheckSameDocument(command, document_);
   }
   // An existing file of that name stays until the new one is complete: the
   // save replaces it only then.

@@ -1,7 +1,6 @@
 #include "framework/objects/SharedDefaultOperations.h"
 
 #include "framework/objects/RootObject.h"
-#include "framework/views/WindowServices.h"
 #include "toolbox/Failure.h"
 
 int32_t DeleteAndAnswerOne(TBaseObject* object) {
@@ -11,11 +10,5 @@ int32_t DeleteAndAnswerOne(TBaseObject* object) {
 
 int32_t DeleteVirtualAndAnswerOne(TStackObject* object) {
   delete object;
-  return 1;
-}
-
-int32_t ShowHelpTopicAndAnswerOne(HWND, int32_t topic) {
-  const WindowServices& services = GetWindowServices();
-  if (services.showHelpContext) services.showHelpContext(topic);
   return 1;
 }

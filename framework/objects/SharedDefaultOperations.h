@@ -1,10 +1,8 @@
 #pragma once
 // Default operations shared by small classes with their own slot tables:
-// freeing an object that may be null, and showing a help topic, each
-// answering 1 (handled).
+// freeing an object that may be null, answering 1 (handled). Showing a help
+// topic is beside the window services (framework/views/WindowServices.h).
 #include <cstdint>
-
-#include "platform/user/WindowTypes.h"
 
 class TBaseObject;
 class TStackObject;
@@ -13,5 +11,3 @@ class TStackObject;
 int32_t DeleteAndAnswerOne(TBaseObject* object);
 // The same through the object's own virtual destructor.
 int32_t DeleteVirtualAndAnswerOne(TStackObject* object);
-// The help topic through the shell's help (HELP_CONTEXT); the window is not used.
-int32_t ShowHelpTopicAndAnswerOne(HWND window, int32_t topic);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "framework/application/Application.h"
-#include "framework/commands/TrackingCommand.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "framework/objects/CollectionAdornerList.h"
 #include "framework/views/Adorner.h"
 #include "framework/views/Scroller.h"
 #include "framework/views/SubviewIterator.h"
+#include "framework/views/TrackingCommand.h"
 #include "framework/views/ViewPrintBehaviour.h"
 #include "framework/views/ViewTemplate.h"
 #include "framework/views/Window.h"
@@ -81,8 +81,8 @@ void ChangeFrameStyleBit(TView* view, bool set) {
 TView::TView() = default;
 
 TView::~TView() {
-  if (gApplication != nullptr && gApplication->GetTarget() == this)
-    gApplication->SetTarget(gApplication);
+  TApplicationHandler* app = TheApplication();
+  if (app != nullptr && app->GetTarget() == this) app->SetTarget(app);
   if (gFocusView == this) ClearFocusView();
   if (const auto& forget = DrawingPortServices().forgetToolCursorView) forget(this);
   while (subviews_ != nullptr && subviews_->GetSize() > 0) {

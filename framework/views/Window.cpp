@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/application/Application.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "framework/views/Adorner.h"
 #include "framework/views/ViewTemplate.h"
 #include "framework/views/WindowRoutines.h"
@@ -143,7 +143,7 @@ void TWindow::ReadFromStream(TBaseDocument* document, TView* superview, TStreamB
         SetSizeLimits(minimum_, maximum_);
         if (WindowOption(options, 2)) {
           SetTargetOnActivation(true);
-          if (gApplication != nullptr) gApplication->SetTarget(this);
+          if (TApplicationHandler* app = TheApplication()) app->SetTarget(this);
           const COLORREF face = GetSysColor(COLOR_BTNFACE);
           port_->backColor = {uint16_t(GetRValue(face) << 8), uint16_t(GetGValue(face) << 8),
                               uint16_t(GetBValue(face) << 8)};
@@ -151,7 +151,7 @@ void TWindow::ReadFromStream(TBaseDocument* document, TView* superview, TStreamB
         }
         THandlerNode* next = nullptr;
         if (document != nullptr && services.documentHandler) next = services.documentHandler(document);
-        SetNextHandler(next != nullptr ? next : gApplication);
+        SetNextHandler(next != nullptr ? next : TheApplication());
         AddAdorner(SharedAdorner(kEraseAdornerKey), kEraseAdornerPriority, false);
         ReadFrameInsets();
       })) {
@@ -212,7 +212,7 @@ void TWindow::InitWindow(TBaseDocument* document, DrawingPort* port, WindowPeerR
   ownsPort_ = ownsPort;
   THandlerNode* next = nullptr;
   if (document != nullptr && services.documentHandler) next = services.documentHandler(document);
-  SetNextHandler(next != nullptr ? next : gApplication);
+  SetNextHandler(next != nullptr ? next : TheApplication());
 }
 
 // ---------------------------------------------------------------------------
@@ -274,15 +274,16 @@ void TWindow::RedrawByKind(int16_t kind) {
   switch (kind) {
     case kRedrawActivate:
       EachSubview([](TView* sub) { sub->Redraw(kRedrawActivate); });
-      if (!floating_ && TargetOnActivation() && gApplication != nullptr)
-        gApplication->SetTarget(target_ != nullptr ? target_ : this);
+      if (TApplicationHandler* app = TheApplication(); !floating_ && TargetOnActivation() && app != nullptr)
+        app->SetTarget(target_ != nullptr ? target_ : this);
       active_ = true;
       break;
     case kRedrawDeactivate:
       if (!active_) break;
       EachSubview([](TView* sub) { sub->Redraw(kRedrawDeactivate); });
       active_ = false;
-      if (gApplication != nullptr && !(floating_ && target_ == this)) gApplication->SetTarget(gApplication);
+      if (TApplicationHandler* app = TheApplication(); app != nullptr && !(floating_ && target_ == this))
+        app->SetTarget(app);
       break;
     case kRedrawUpdateNow: {
       ClearFocusView();

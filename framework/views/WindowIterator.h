@@ -1,9 +1,7 @@
 #pragma once
-// Walks the program's document windows front to back, and the application's
-// documents.
+// Walks the program's document windows front to back.
 #include "framework/objects/CollectionIterator.h"
 
-class TApplication;
 class TWindow;
 
 class TWindowIterator : public TStackObject {
@@ -16,11 +14,4 @@ class TWindowIterator : public TStackObject {
 
  private:
   TWindow* current_ = nullptr;
-};
-
-class TListIterator : public TArrayIterator {
- public:
-  explicit TListIterator(TApplication* application);
-  TBaseObject* FirstDocument() { return FirstObject(); }
-  TBaseObject* NextDocument() { return NextObject(); }
 };

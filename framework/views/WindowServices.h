@@ -139,3 +139,8 @@ struct WindowServices {
 };
 
 WindowServices& GetWindowServices();
+
+// The help topic through the shell's help (HELP_CONTEXT), answering 1
+// (handled): a default operation of small classes with their own slot
+// tables. The window is not used.
+int32_t ShowHelpTopicAndAnswerOne(HWND window, int32_t topic);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "framework/application/Application.h"
-#include "framework/application/MenuServices.h"
+#include "framework/commands/MenuServices.h"
 #include "framework/documents/DocumentCommand.h"
 #include "framework/documents/DocumentFileHandler.h"
 #include "framework/documents/DocumentServices.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/controls/EditText.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/NumberText.h"

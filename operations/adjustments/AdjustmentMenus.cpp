@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/application/Application.h"
-#include "framework/application/MenuServices.h"
+#include "framework/commands/MenuServices.h"
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/application/MenuServices.h"
 #include "framework/commands/EventRecord.h"
+#include "framework/commands/MenuServices.h"
 #include "framework/controls/BandRamp.h"
 #include "framework/controls/NumberText.h"
 #include "framework/controls/Popup.h"

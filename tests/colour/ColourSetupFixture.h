@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "colour/MonitorCalibration.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"

@@ -11,7 +11,7 @@
 #include "platform/user/Dialog.h"
 #include "shell/ModalDialog.h"
 #include "platform/user/Input.h"
-#include "tests/shell/program/ProgramScript.h"
+#include "tests/program/ProgramScript.h"
 
 namespace guided_script {
 

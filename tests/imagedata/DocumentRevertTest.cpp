@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/application/Application.h"
-#include "framework/application/MenuServices.h"
+#include "framework/commands/MenuServices.h"
 #include "framework/documents/DocumentFileHandler.h"
 #include "framework/documents/DocumentServices.h"
 #include "imagedata/PlaneRows.h"

@@ -20,7 +20,7 @@
 #include "operations/adjustments/TableAdjustments.h"
 #include "tests/operations/PreviewDialogScript.h"
 #include "tests/shell/DialogClicks.h"
-#include "tests/shell/program/ProgramScript.h"
+#include "tests/program/ProgramScript.h"
 #include "framework/dialogs/TGDialog.h"
 #include "tools/EyedropperTools.h"
 

@@ -17,11 +17,11 @@
 #include "imagedata/document/LayeredImage.h"
 #include "operations/CompositingOptionsDialog.h"
 #include "platform/user/Input.h"
-#include "framework/application/MenuServices.h"
+#include "framework/commands/MenuServices.h"
 #include "tests/colour/StreamBytes.h"
 #include "tests/shell/DialogClicks.h"
 #include "tests/operations/PreviewDialogScript.h"
-#include "tests/shell/program/ProgramScript.h"
+#include "tests/program/ProgramScript.h"
 #include "toolbox/Failure.h"
 #include "views/ViewMenuState.h"
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "imagedata/PlaneRows.h"
 #include "operations/filters/BuiltInFilter.h"
 #include "operations/filters/FilterDialogs.h"
 #include "operations/filters/FilterList.h"
 #include "operations/filters/FilterSettings.h"
 #include "tests/operations/PreviewDialogScript.h"
+#include "tests/program/ProgramScript.h"
 #include "tests/shell/DialogClicks.h"
-#include "tests/shell/program/ProgramScript.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/user/Input.h"
 #include "tests/shell/DialogClicks.h"
 #include "tests/operations/PreviewDialogScript.h"
-#include "tests/shell/program/ProgramScript.h"
+#include "tests/program/ProgramScript.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/Failure.h"
 

@@ -8,7 +8,7 @@
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/LayeredImage.h"
 #include "operations/PreviewFilterDialog.h"
-#include "tests/shell/program/ProgramScript.h"
+#include "tests/program/ProgramScript.h"
 #include "tests/support/FailureTesting.h"
 
 namespace preview_script {

@@ -10,8 +10,8 @@
 #include "operations/PreviewProxy.h"
 #include "operations/PreviewTasks.h"
 #include "platform/user/Input.h"
+#include "tests/program/ProgramScript.h"
 #include "tests/shell/DialogClicks.h"
-#include "tests/shell/program/ProgramScript.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/Failure.h"
 

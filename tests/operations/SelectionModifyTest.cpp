@@ -3,7 +3,7 @@
 // selection, Feather's reach, and undo.
 #include <gtest/gtest.h>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "operations/filters/ImageServices.h"
 #include "operations/selection/SelectionModify.h"
 #include "tests/imagedata/DocumentDigest.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/dialogs/TGDialog.h"

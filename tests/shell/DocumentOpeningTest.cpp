@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/documents/DocumentFileList.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/documents/FileFormatServices.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/commands/Command.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"

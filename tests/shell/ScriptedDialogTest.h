@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/views/ViewBuilder.h"
 #include "tests/support/FailureTesting.h"
 

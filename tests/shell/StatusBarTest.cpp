@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/views/Window.h"
 #include "framework/views/WindowServices.h"
 #include "platform/kernel/Clock.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
-#include "framework/commands/TrackingCommand.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/controls/ControlSignatures.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/Scroller.h"
+#include "framework/views/TrackingCommand.h"
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
 #include "framework/views/WindowServices.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/application/Application.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Sync.h"
 #include "platform/shell/DragDrop.h"

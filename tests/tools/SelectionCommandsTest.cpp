@@ -3,7 +3,7 @@
 // mask checks (uniformity, simplifying) and the combine mode the keys give.
 #include <gtest/gtest.h>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "imagedata/PlaneMasking.h"
 #include "imagedata/commands/SelectionCommands.h"
 #include "tests/imagedata/DocumentDigest.h"

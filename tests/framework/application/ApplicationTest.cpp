@@ -6,7 +6,7 @@
 #include "framework/application/Application.h"
 #include "framework/application/ApplicationCommandLine.h"
 #include "framework/application/ApplicationMenuText.h"
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/commands/Command.h"
 #include "tests/support/FailureTesting.h"
 

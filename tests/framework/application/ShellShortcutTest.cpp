@@ -7,8 +7,8 @@
 
 #include "devtools/fuzz/shelllink/ShellLinkBytes.h"
 #include "framework/application/ApplicationCommandLine.h"
-#include "framework/application/ApplicationServices.h"
 #include "framework/application/ShellShortcut.h"
+#include "framework/commands/ApplicationServices.h"
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Path.h"
 #include "tests/platform/kernel/TempDrive.h"

@@ -7,7 +7,7 @@
 #include <climits>
 #include <string>
 
-#include "framework/application/ApplicationServices.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/controls/AnglePicker.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/NumberText.h"

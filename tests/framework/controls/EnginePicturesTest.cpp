@@ -2,10 +2,10 @@
 // size cluster's title and the volume button's second event.
 #include "tests/framework/controls/ControlTreeFixture.h"
 
-#include "framework/commands/TrackingCommand.h"
 #include "framework/controls/EnginePictures.h"
 #include "framework/controls/SizeCluster.h"
 #include "framework/controls/VolumePopup.h"
+#include "framework/views/TrackingCommand.h"
 #include "toolbox/SizeText.h"
 
 namespace {

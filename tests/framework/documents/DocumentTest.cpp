@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/application/MenuServices.h"
 #include "framework/commands/Command.h"
+#include "framework/commands/MenuServices.h"
 #include "framework/documents/DocumentCommand.h"
 #include "framework/documents/DocumentFileList.h"
 #include "framework/documents/DocumentServices.h"

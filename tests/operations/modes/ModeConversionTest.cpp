@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <map>
 
-#include "colour/modes/BitmapConversion.h"
-#include "colour/modes/HalftoneTile.h"
-#include "colour/modes/IndexedPalettes.h"
-#include "colour/modes/ModeChangeCommand.h"
-#include "colour/modes/ModeConversionPrefs.h"
-#include "colour/modes/ModeMenu.h"
-#include "colour/modes/ModePosting.h"
+#include "operations/modes/BitmapConversion.h"
+#include "operations/modes/HalftoneTile.h"
+#include "operations/modes/IndexedPalettes.h"
+#include "operations/modes/ModeChangeCommand.h"
+#include "operations/modes/ModeConversionPrefs.h"
+#include "operations/modes/ModeMenu.h"
+#include "operations/modes/ModePosting.h"
 #include "imagedata/BitmapToGray.h"
 #include "imagedata/ChannelConversions.h"
 #include "imagedata/PlaneRows.h"

@@ -1,6 +1,0 @@
-#include "framework/application/MenuServices.h"
-
-MenuServices& GetMenuServices() {
-  static MenuServices services;
-  return services;
-}

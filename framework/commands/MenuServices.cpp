@@ -1,0 +1,6 @@
+#include "framework/commands/MenuServices.h"
+
+MenuServices& GetMenuServices() {
+  static MenuServices services;
+  return services;
+}

@@ -1,0 +1,159 @@
+#include "program/ImageDocumentHookup.h"
+
+#include <functional>
+
+#include "colour/CheckerOptionsDialog.h"
+#include "colour/CubeDialog.h"
+#include "operations/modes/ModePosting.h"
+#include "framework/application/Application.h"
+#include "framework/documents/DocumentServices.h"
+#include "framework/prefs/GeneralPreferences.h"
+#include "imagedata/commands/FlattenWhenTooManyLayers.h"
+#include "imagedata/document/BackgroundVisibility.h"
+#include "imagedata/document/DocumentViews.h"
+#include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/ImageDocumentHooks.h"
+#include "imagedata/document/LayerDialogs.h"
+#include "imagedata/document/NewImageDialog.h"
+#include "operations/AreaFilters.h"
+#include "operations/selection/SelectionModify.h"
+#include "operations/CompositingOptionsDialog.h"
+#include "operations/CropTool.h"
+#include "operations/ImageSizeDialog.h"
+#include "operations/LayerOptionsDialog.h"
+#include "operations/adjustments/AdjustmentMenus.h"
+#include "operations/colortable/ColorTableDialog.h"
+#include "operations/filters/ImageServices.h"
+#include "operations/PreviewFilterDialog.h"
+#include "operations/RotateCommands.h"
+#include "operations/TransformTools.h"
+#include "operations/ThumbnailReduction.h"
+#include "formats/SettingsFiles.h"
+#include "painting/BrushFiles.h"
+#include "painting/FillCommand.h"
+#include "painting/OutlineCommand.h"
+#include "painting/PaintStroke.h"
+#include "pixels/PixelRoutines.h"
+#include "plugins/DisplayPixels.h"
+#include "plugins/FilterMenu.h"
+#include "shell/CommandEntry.h"
+#include "shell/EditorApplication.h"
+#include "shell/Mail.h"
+#include "shell/StatusText.h"
+#include "tools/LineTool.h"
+#include "tools/ToolsStartup.h"
+#include "tools/TypeDialog.h"
+#include "views/ImageViewsStartup.h"
+#include "views/ImageWindow.h"
+#include "views/RasterView.h"
+#include "views/SamplingDialogs.h"
+#include "views/ViewBuffer.h"
+
+namespace {
+
+void EachImageDocument(const std::function<void(TImageDocument&)>& procedure) {
+  if (gApplication == nullptr) return;
+  gApplication->ForEachDocument([&](TBaseDocument* document) {
+    if (auto* image = dynamic_cast<TImageDocument*>(document)) procedure(*image);
+  });
+}
+
+bool ShowsBackground(const TImageDocument& document) {
+  const TLayeredImage* image = document.GetLayeredImage();
+  return image != nullptr && LayersShowBackground(*image);
+}
+
+// What a change of the preferences or of the transparency background asks of
+// the open documents and their views.
+void InstallPreferenceReactions() {
+  PreferencesApplyServices& apply = GetPreferencesApplyServices();
+  apply.prepareImageViewsAgain = [] {
+    EachImageDocument([](TImageDocument& document) {
+      const auto& update = GetImageViewServices().updateDisplay;
+      if (update) document.EachView([&](TView* view) { update(view, false); });
+    });
+  };
+  apply.invalidateAllDocumentViews = [] {
+    EachImageDocument([](TImageDocument& document) {
+      document.EachWindow([](TWindow* window) { window->InvalidateRect(window->GetExtent()); });
+      const auto& rulers = GetImageViewServices().refreshRulers;
+      if (rulers) document.EachView([&](TView* view) { rulers(view); });
+    });
+  };
+  BackgroundServices& background = GetBackgroundServices();
+  background.anyDocumentShowsBackground = [] {
+    bool shows = false;
+    EachImageDocument([&](TImageDocument& document) { shows = shows || ShowsBackground(document); });
+    return shows;
+  };
+  background.invalidateBackgroundDocuments = [] {
+    EachImageDocument([](TImageDocument& document) {
+      if (ShowsBackground(document)) document.InvalidateChannelsAll(ChannelMask(document.CompositeChannel()));
+    });
+  };
+}
+
+// The head of the target chain when the menus are set up: the window of the
+// active image view, as its activation made it the target (its target view,
+// so that the view's own menus stay in the chain), or none.
+THandlerNode* CurrentImageWindowTarget() {
+  TRasterView* view = ActiveImageView();
+  TImageWindow* window = view != nullptr ? view->ImageWindow() : nullptr;
+  if (window == nullptr) return nullptr;
+  TView* target = window->GetTargetView();
+  return target != nullptr ? static_cast<THandlerNode*>(target) : window;
+}
+
+}  // namespace
+
+void InstallImageDocumentEngine() {
+  // The arithmetic tables, the noise buffer and the seed of the engine's
+  // random numbers (a generator never seeded answers 0 for ever).
+  StartPixelRoutines();
+  InstallImageDocumentHooks();
+  InstallImageViews();
+  InstallViewBuffers();
+  InstallSamplingDialogServices();
+  SetImageDocumentMaker(NewImageDocument);
+  InstallNewImageDialog();
+  InstallCheckerOptionsDialog();
+  InstallCubeDialog();
+  InstallPreferenceReactions();
+  GetCommandEntryServices().currentImageWindowTarget = CurrentImageWindowTarget;
+  InstallLayerDialogs();
+  InstallLayerOptionsDialog();
+  InstallCompositingOptions();
+  InstallAdjustments();
+  InstallModeConversion();
+  InstallColorTableEditor();
+  InstallTools();
+  InstallPainting();
+  SetOutlineAreaFilters(RunAreaFilterExpand, RunAreaFilterContract);
+  SetBrushFileDialogs(
+      [](const std::function<void(TStreamReader&)>& read, MessageNumber message) {
+        return ReadSettingsFileOfType(kBrushFileType, read, message, nullptr);
+      },
+      [](const std::function<void(TStreamWriter&)>& write, MessageNumber message) {
+        return WriteSettingsFile(73, CountedString(), kBrushFileType, write, message);
+      });
+  InstallFeatherPass();
+  InstallPreviewDialogs();
+  InstallThumbnailReduction();
+  InstallSizeDialogs();
+  InstallOrientationCommands();
+  InstallTransformTools();
+  InstallCropTool();
+  InstallLineTool();
+  InstallFillCommand();
+  RegisterTypeDialog();
+  InstallDisplayPixels();
+  InstallFilterMenu();
+  InstallSelectionModify();
+  GetStatusSources().documentMemorySize = DocumentMemorySize;
+  GetStatusSources().documentPixelMemory = DocumentPixelMemory;
+  ResetMailSession();
+  InstallMailServices();
+  GetDocumentServices().flattenWhenTooManyLayers = [](TBaseDocument* document, bool forced, uint8_t& makeUntitled) {
+    if (auto* image = dynamic_cast<TImageDocument*>(document)) FlattenWhenTooManyLayers(*image, forced, makeUntitled);
+  };
+}

@@ -1,0 +1,153 @@
+// The tool in use over an image follows the keys held and what lies under
+// the pointer, and the screen shows its cursor; a tool that cannot work on
+// the image says why in an alert.
+#include <string>
+#include <vector>
+
+#include "imagedata/TiledPlane.h"
+#include "platform/user/Cursor.h"
+#include "platform/user/Input.h"
+#include "platform/user/Window.h"
+#include "shell/ModalDialog.h"
+#include "tests/program/LayersScript.h"
+#include "tests/program/ProgramScript.h"
+#include "tools/MoveTool.h"
+#include "tools/Tool.h"
+#include "tools/ToolTargets.h"
+
+namespace {
+
+using namespace program_script;
+
+struct Seen {
+  TTool* tool;
+  std::string cursor;
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+  return out << (seen.tool != nullptr ? seen.tool->CursorId() : -1) << " " << seen.cursor;
+}
+
+Seen Now() { return {EffectiveTool(), CursorShapeName(GetCursor())}; }
+
+TEST(ToolChoiceTest, TheKeysHeldAndTheSelectionChooseTheToolAndItsCursor) {
+  AnswerNewImage(200, 300);
+  std::vector<Seen> seen;
+  const ToolShortcuts& t = GetToolShortcuts();
+  POINT at{};
+  // Each step gives its input to the message loop; the next one looks.
+  const std::vector<Step> steps{
+      NewDocument(),
+      [&] {
+        DrawAtIdle();
+        TRasterView* view = FirstView();
+        ASSERT_NE(view, nullptr);
+        SelectTool(t.pointer);
+        at = ViewOnScreen(view);
+        InjectMouseMove(at.x + 40, at.y + 30);
+      },
+      [&] {
+        seen.push_back(Now());
+        InjectKey(VK_SPACE, true);
+      },
+      [&] {
+        seen.push_back(Now());
+        InjectKey(VK_CONTROL, true);
+      },
+      [&] {
+        seen.push_back(Now());
+        InjectKey(VK_CONTROL, false);
+        InjectKey(VK_MENU, true);
+      },
+      [&] {
+        seen.push_back(Now());
+        InjectKey(VK_MENU, false);
+        InjectKey(VK_SPACE, false);
+      },
+      [&] {
+        seen.push_back(Now());
+        // A selection under the pointer: the move tool.
+        PlaneRef selection = NewTiledPlane({20, 30, 60, 70}, 8);
+        selection->FillAll(255);
+        FirstDocument()->SetSelection(selection);
+        InjectMouseMove(at.x + 41, at.y + 30);
+      },
+      [&] {
+        seen.push_back(Now());
+        FirstDocument()->DropSelection();
+        // With the temporary tools off, space changes nothing.
+        SetTemporaryToolsEnabled(false);
+        InjectKey(VK_SPACE, true);
+      },
+      [&] {
+        seen.push_back(Now());
+        InjectKey(VK_SPACE, false);
+        SetTemporaryToolsEnabled(true);
+        ResetCurrentTools();
+      }};
+  EXPECT_EQ(RunScript("tool-choice", steps), 0);
+  const std::string arrow = "arrow";
+  EXPECT_EQ(seen, (std::vector<Seen>{{t.pointer, arrow},
+                                     {t.hand, "resource 1005"},
+                                     {t.zoomIn, "resource 1006"},
+                                     {t.zoomOut, "resource 1007"},
+                                     {t.pointer, arrow},
+                                     {GetMoveTool(), "resource 1004"},
+                                     {t.pointer, arrow}}));
+}
+
+// Checks the target when pressed over the image.
+struct TCheckingTool : TTool {
+  TCheckingTool() : TTool(ToolDescription{}) {}
+  void MouseDown(TRasterView* view, const EventRecord*, void*) override {
+    CheckTargetIsImage(view);
+    CheckToolTarget(view);
+    ++passed;
+  }
+  int passed = 0;
+};
+
+TEST(ToolChoiceTest, AToolThatCannotWorkOnTheImageSaysWhy) {
+  struct Case {
+    ImageMode mode;
+    int16_t depth, channels;
+    bool hiddenLayer;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {kModeGrayscale, 16, 1, false, "grayscale images of 16 bits per channel"},
+      {kModeBitmap, 1, 1, false, "bitmap images"},
+      {kModeRGB, 8, 3, true, "the target layer is hidden"},
+  };
+  for (const Case& c : cases) {
+    GetImageViewServices().runNewImageDialog = [&](TImageDocument* document) -> int16_t {
+      document->SetImageAttributes({60, 80}, c.mode, c.depth, c.channels, -108);
+      return 1;
+    };
+    TCheckingTool tool;
+    std::string alert;
+    std::vector<Step> steps{NewDocument(), [&] {
+                              DrawAtIdle();
+                              SelectTool(&tool);
+                            }};
+    if (c.hiddenLayer) {
+      layers_script::ChooseWithAlt(steps, 1099, [] {});
+      steps.push_back([] {
+        TLayeredImage* image = FirstDocument()->GetLayeredImage();
+        image->SetLayerVisible(image->GetCurrentLayerIndex(), false);
+      });
+    }
+    steps.push_back([&] {
+      const POINT at = ViewOnScreen(FirstView());
+      InjectClick(at.x + 20, at.y + 20);
+    });
+    steps.push_back([&] { alert = AnswerAlert(); });
+    steps.push_back([&] { SelectTool(nullptr); });
+    EXPECT_EQ(RunScript("tool-target", steps), 0) << c.reason;
+    EXPECT_NE(alert.find(c.reason), std::string::npos) << "the alert said: " << alert;
+    EXPECT_EQ(tool.passed, 0) << c.reason;
+  }
+}
+
+}  // namespace

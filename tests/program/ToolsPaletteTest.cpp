@@ -1,0 +1,335 @@
+// The tools palette as a person uses it: its sixteen buttons, the paint
+// colours and the mode buttons on the screen; a click chooses a tool (the
+// button shows pressed and the Options panel shows that tool's options),
+// Alt and a click changes the marquee's shape, a disabled button does
+// nothing; the options views edit their tools; the bucket fills
+// around the click; the Selection Tools items choose the marquee and the
+// lasso.
+#include <string>
+#include <vector>
+
+#include "colour/PaintColors.h"
+#include "framework/controls/FixedPoint.h"
+#include "framework/controls/MiniCheckBox.h"
+#include "framework/controls/Popup.h"
+#include "platform/user/Input.h"
+#include "platform/user/Window.h"
+#include "shell/MenuManager.h"
+#include "shell/ModalDialog.h"
+#include "tests/program/ProgramScript.h"
+#include "tools/MarqueeTracker.h"
+#include "tools/OptionsPanel.h"
+#include "tools/PaintTools.h"
+#include "tools/SelectionToolMenus.h"
+#include "tools/SelectionToolOptions.h"
+#include "tools/SelectionTools.h"
+#include "tools/Tool.h"
+#include "tools/ToolServices.h"
+#include "tools/ToolSlots.h"
+#include "tools/ToolsPalette.h"
+#include "tools/WandTool.h"
+
+namespace {
+
+using namespace program_script;
+
+// A point of a view on the virtual screen.
+POINT OnScreen(TView* view, int32_t v, int32_t h) {
+  const LongPoint at = view->LocalToRootPoint({v, h});
+  POINT p{at.h, at.v};
+  DrawingPort* port = view->GetDrawingPort();
+  if (port != nullptr && port->pixels != nullptr) ClientToScreen(port->pixels->window, &p);
+  return p;
+}
+
+TView* Part(FourCharCode id) { return GetToolsPalette()->FindSubView(id); }
+TView* Part(const char (&id)[5]) { return Part(FourCC(id)); }
+
+// The middle of a view on the screen.
+POINT Middle(TView* view) {
+  const LongPoint size = view->GetSize();
+  return OnScreen(view, size.v / 2, size.h / 2);
+}
+
+bool Dark(uint32_t pixel) { return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 0x40; }
+// A button's face just inside its bevel: dark while pressed.
+bool LooksPressed(TView* slot) {
+  const POINT p = OnScreen(slot, 2, 2);
+  return Dark(ScreenPixel(p.x, p.y));
+}
+// Pixels of the icon inside the button: those that are not the face's grey.
+int InkPixels(TView* slot) {
+  constexpr uint32_t kFace = 0xD9D9D9;
+  int ink = 0;
+  for (int v = 5; v < 21; ++v)
+    for (int h = 5; h < 21; ++h) {
+      const POINT p = OnScreen(slot, v, h);
+      ink += ScreenPixel(p.x, p.y) != kFace ? 1 : 0;
+    }
+  return ink;
+}
+
+std::string PanelTitle() {
+  CountedString title;
+  GetOptionsPanel()->GetTitle(title);
+  return title.ToString();
+}
+
+void AltClick(POINT p) {
+  InjectKey(VK_MENU, true);
+  InjectClick(p.x, p.y);
+  // Another key between keeps Alt's release from opening the menu bar.
+  InjectKey(VK_SHIFT, true);
+  InjectKey(VK_SHIFT, false);
+  InjectKey(VK_MENU, false);
+}
+
+const FourCharCode kSlots[] = {FourCC("marq"), FourCC("lass"), FourCC("wand"), FourCC("move"),
+                               FourCC("hand"), FourCC("zoom"), FourCC("crop"), FourCC("type"),
+                               FourCC("pbkt"), FourCC("blnd"), FourCC("line"), FourCC("eyed"),
+                               FourCC("pncl"), FourCC("brsh"), FourCC("eras"), FourCC("smdg")};
+
+TEST(ToolsPaletteTest, TheButtonsChooseToolsAndTheOptionsPanelFollows) {
+  AnswerNewImage(120, 160);
+  const ToolShortcuts& t = GetToolShortcuts();
+  std::vector<std::string> inkless;
+  bool shown = false, anyPressed = true, selePressed = false, fgShown = false, bgLight = false;
+  std::vector<Step> steps{NewDocument(), [&] {
+                            DrawAtIdle();
+                            // The tool restored as selected at start may have a button.
+                            SelectTool(GetToolShortcuts().pointer);
+                            ShowToolsPalette();
+                            DrawAtIdle();
+                          }};
+  steps.push_back([&] {
+    SaveScreen("tools-palette");
+    shown = GetToolsPalette() != nullptr && GetToolsPalette()->IsShown() && !GetToolsPaletteFrame().IsEmpty();
+    anyPressed = false;
+    for (const FourCharCode id : kSlots) {
+      auto* slot = dynamic_cast<TToolSlot*>(Part(id));
+      ASSERT_NE(slot, nullptr) << FourCCText(id);
+      anyPressed = anyPressed || LooksPressed(slot);
+      if (InkPixels(slot) < 8) inkless.push_back(FourCCText(id));
+    }
+    TView* colours = Part("frbk");
+    const POINT fg = OnScreen(colours, 6, 6);
+    const LongPoint size = colours->GetSize();
+    const POINT bg = OnScreen(colours, size.v - 6, size.h - 6);
+    // The two paint colours differ at the start.
+    fgShown = ScreenPixel(fg.x, fg.y) != ScreenPixel(bg.x, bg.y);
+    bgLight = !Dark(ScreenPixel(bg.x, bg.y));  // on white
+    TView* sele = Part("msk!")->FindSubView(FourCC("sele"));
+    const POINT s = OnScreen(sele, 3, 3);
+    selePressed = Dark(ScreenPixel(s.x, s.y));  // the document is in selection mode
+    // A click on the lasso's button: the lasso is the tool; twice, its options.
+    const POINT lasso = Middle(Part("lass"));
+    InjectClick(lasso.x, lasso.y);
+    InjectClick(lasso.x, lasso.y);
+  });
+  steps.push_back([&] {
+    DrawAtIdle();
+    SaveScreen("tools-palette-lasso");
+    EXPECT_EQ(SelectedTool(), t.lasso);
+    EXPECT_TRUE(LooksPressed(Part("lass")));
+    EXPECT_FALSE(LooksPressed(Part("marq")));
+    EXPECT_NE(dynamic_cast<TLassoOptions*>(ShownOptions()), nullptr);
+    EXPECT_EQ(PanelTitle(), "Lasso Options");
+    ASSERT_NE(GetOptionsPanel()->GetPalette(), nullptr);
+    EXPECT_TRUE(GetOptionsPanel()->GetPalette()->IsShown());
+    // Alt and a click on the marquee's button: the marquee, as an ellipse.
+    AltClick(Middle(Part("marq")));
+  });
+  steps.push_back([&] {
+    DrawAtIdle();
+    EXPECT_EQ(SelectedTool(), t.marquee);
+    EXPECT_EQ(GetMarqueeTool()->shape, TMarqueeTool::kEllipse);
+    EXPECT_EQ(t.marquee->IconId(), 1);
+    EXPECT_EQ(PanelTitle(), "Marquee Options");
+    EXPECT_NE(dynamic_cast<TMarqueeOptions*>(ShownOptions()), nullptr);
+    EXPECT_TRUE(LooksPressed(Part("marq")));
+    AltClick(Middle(Part("marq")));
+  });
+  steps.push_back([&] {
+    DrawAtIdle();
+    EXPECT_EQ(GetMarqueeTool()->shape, TMarqueeTool::kRectangle);
+    // A disabled button does nothing.
+    t.wand->SetEnabled(false);
+    const POINT wand = Middle(Part("wand"));
+    InjectClick(wand.x, wand.y);
+  });
+  steps.push_back([&] {
+    DrawAtIdle();
+    EXPECT_EQ(SelectedTool(), t.marquee);
+    t.wand->SetEnabled(true);
+    // The hand has options but no Reset Tool.
+    const POINT hand = Middle(Part("hand"));
+    InjectClick(hand.x, hand.y);
+  });
+  steps.push_back([&] {
+    DrawAtIdle();
+    EXPECT_EQ(SelectedTool(), t.hand);
+    EXPECT_EQ(PanelTitle(), "Hand Tool Options");
+    GetOptionsPanel()->SetupPaletteMenus(false);
+    EXPECT_FALSE(IsCommandEnabled(kResetToolCommand));
+    EXPECT_TRUE(IsCommandEnabled(kResetAllToolsCommand));
+    SelectTool(t.wand);
+    GetOptionsPanel()->SetupPaletteMenus(false);
+    EXPECT_TRUE(IsCommandEnabled(kResetToolCommand));
+    EXPECT_EQ(PanelTitle(), "Magic Wand Options");
+    // A tool without options of its own shows the default view.
+    SelectTool(t.move);
+    EXPECT_EQ(ShownOptions(), DefaultOptions());
+    EXPECT_EQ(PanelTitle(), "Options");
+    SelectTool(t.marquee);
+  });
+  steps.push_back([] {
+    SelectTool(nullptr);
+    GetMarqueeTool()->Reset(false);  // the tool outlives the run
+  });
+  EXPECT_EQ(RunScript("tools-palette", steps), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(anyPressed) << "the pointer tool has no button";
+  EXPECT_TRUE(inkless.empty()) << "buttons without their picture: " << inkless.size() << ", first "
+                               << (inkless.empty() ? "" : inkless[0]);
+  EXPECT_TRUE(fgShown);
+  EXPECT_TRUE(bgLight);
+  EXPECT_TRUE(selePressed);
+}
+
+TEST(ToolsPaletteTest, TheMarqueeOptionsFollowTheShapeAndKeepTheStoredStyle) {
+  AnswerNewImage(60, 80);
+  struct Seen {
+    bool styleDimmed, widthBlank, antiDimmed, antiChecked;
+    int16_t styleShown;
+  };
+  std::vector<Seen> seen;
+  int32_t keptStyle = 0;
+  std::vector<Step> steps{NewDocument(), [&] {
+                            DrawAtIdle();
+                            TMarqueeTool* marquee = GetMarqueeTool();
+                            marquee->settings.style = kMarqueeFixedSize;
+                            marquee->settings.fixedSize = {40, 50};
+                            marquee->antiAlias = 1;
+                            // The tool restored as selected at start may be the marquee.
+                            SelectTool(nullptr);
+                            SelectTool(GetToolShortcuts().marquee);
+                            auto* options = dynamic_cast<TMarqueeOptions*>(ShownOptions());
+                            ASSERT_NE(options, nullptr);
+                            auto* shape = dynamic_cast<TPopup*>(options->FindSubView(FourCC("shap")));
+                            auto* style = dynamic_cast<TPopup*>(options->FindSubView(FourCC("styl")));
+                            auto* width = dynamic_cast<TFixedPoint*>(options->FindSubView(FourCC("wid ")));
+                            auto* anti = dynamic_cast<TControl*>(options->FindSubView(FourCC("anti")));
+                            ASSERT_TRUE(shape && style && width && anti);
+                            auto look = [&] {
+                              seen.push_back({style->IsDimmed(), width->IsBlank(), anti->IsDimmed(),
+                                              dynamic_cast<TMiniCheckBox*>(anti)->IsChecked(),
+                                              style->GetCurrentItem()});
+                            };
+                            look();  // a rectangle of fixed size
+                            for (int16_t item : {3, 2, 1}) {  // single row, ellipse, rectangle
+                              shape->SetCurrentItem(item, false);
+                              shape->HandleEvent(kPopupChosenEvent, shape, nullptr);
+                              look();
+                            }
+                            keptStyle = marquee->settings.style;
+                            SelectTool(nullptr);
+                            marquee->Reset(false);  // the tool outlives the run
+                          }};
+  EXPECT_EQ(RunScript("marquee-options", steps), 0);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_FALSE(seen[0].styleDimmed);
+  EXPECT_FALSE(seen[0].widthBlank);
+  EXPECT_EQ(seen[0].styleShown, kMarqueeFixedSize);
+  EXPECT_TRUE(seen[0].antiDimmed);  // rectangles are not smoothed
+  EXPECT_FALSE(seen[0].antiChecked);
+  EXPECT_TRUE(seen[1].styleDimmed);  // a single row takes no style
+  EXPECT_TRUE(seen[1].widthBlank);
+  EXPECT_EQ(seen[1].styleShown, kMarqueeNormal);
+  EXPECT_FALSE(seen[2].antiDimmed);  // the ellipse is smoothed as stored
+  EXPECT_TRUE(seen[2].antiChecked);
+  EXPECT_FALSE(seen[2].styleDimmed);
+  EXPECT_EQ(seen[2].styleShown, kMarqueeFixedSize);
+  EXPECT_TRUE(seen[3].antiDimmed);
+  EXPECT_EQ(keptStyle, kMarqueeFixedSize);
+}
+
+TEST(ToolsPaletteTest, TheBucketFillsAndTheQuickMaskButtonAsksForTheQuickMask) {
+  AnswerNewImage(60, 80);
+  uint8_t filledRed = 255;
+  TRasterView* posted = nullptr;
+  bool maskPressed = false;
+  std::vector<Step> steps{NewDocument(), [&] {
+                            DrawAtIdle();
+                            SelectTool(GetToolShortcuts().bucket);
+                            const POINT at = ViewOnScreen(FirstView());
+                            InjectClick(at.x + 20, at.y + 20);
+                          },
+                          [&] {
+                            // The bucket fills the white around the click with the foreground.
+                            DrawAtIdle();
+                            filledRed = FirstView()->Document()->GetChannelRef(0)->GetPixel(20, 20);
+                          },
+                          [&] {
+                            // The quick-mask button asks for the quick mask of the active view.
+                            GetToolServices().postEnterQuickMask = [&](TRasterView* view) { posted = view; };
+                            ShowToolsPalette();
+                            DrawAtIdle();
+                            const POINT mask = Middle(Part("msk!")->FindSubView(FourCC("mask")));
+                            InjectClick(mask.x, mask.y);
+                          },
+                          [&] {
+                            DrawAtIdle();
+                            SetMaskModeDisplay(1, true);
+                            DrawAtIdle();
+                            auto* mask = dynamic_cast<TModeButton*>(Part("msk!")->FindSubView(FourCC("mask")));
+                            maskPressed = mask != nullptr && mask->IsPressed() && GetMaskModeCluster()->Mode() == 1;
+                            GetToolServices().postEnterQuickMask = nullptr;
+                            SelectTool(nullptr);
+                          }};
+  EXPECT_EQ(RunScript("bucket-and-quick-mask", steps), 0);
+  EXPECT_EQ(filledRed, GetPaintColor(true).GetRGB8().r);
+  EXPECT_NE(posted, nullptr);
+  EXPECT_TRUE(maskPressed);
+}
+
+TEST(ToolsPaletteTest, TheSelectionToolsItemsChooseTheMarqueeAndTheLasso) {
+  AnswerNewImage(60, 80);
+  struct Case {
+    int32_t command;
+    TTool* (*tool)();
+    int16_t shape;
+    uint8_t square, polygon;
+  };
+  const Case cases[] = {
+      {kOvalToolCommand, [] { return static_cast<TTool*>(GetMarqueeTool()); }, TMarqueeTool::kEllipse, 0, 0},
+      {kSquareToolCommand, [] { return static_cast<TTool*>(GetMarqueeTool()); }, TMarqueeTool::kRectangle, 1, 0},
+      {kCircleToolCommand, [] { return static_cast<TTool*>(GetMarqueeTool()); }, TMarqueeTool::kEllipse, 1, 0},
+      {kRectangleToolCommand, [] { return static_cast<TTool*>(GetMarqueeTool()); }, TMarqueeTool::kRectangle, 0, 0},
+      {kPolygonToolCommand, [] { return GetLassoTool(false); }, TMarqueeTool::kRectangle, 0, 1},
+      {kTraceToolCommand, [] { return GetLassoTool(false); }, TMarqueeTool::kRectangle, 0, 0},
+  };
+  std::vector<std::string> wrong;
+  std::vector<Step> steps{NewDocument(), [] { DrawAtIdle(); }};
+  for (const Case& c : cases) {
+    steps.push_back([&c] {
+      gApplication->SetupMenus();
+      PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(c.command), 0);
+    });
+    steps.push_back([&c, &wrong] {
+      gApplication->SetupMenus();
+      const bool right = SelectedTool() == c.tool() && GetMarqueeTool()->shape == c.shape &&
+                         GuidedSquareMarquee() == c.square && GuidedPolygonLasso() == c.polygon &&
+                         CurrentSelectionToolCommand() == c.command;
+      if (!right) wrong.push_back(std::to_string(c.command));
+    });
+  }
+  steps.push_back([] {
+    SelectTool(nullptr);
+    SetGuidedSquareMarquee(0);
+    SetGuidedPolygonLasso(0);
+  });
+  EXPECT_EQ(RunScript("selection-tool-items", steps), 0);
+  EXPECT_TRUE(wrong.empty()) << "first wrong item: " << (wrong.empty() ? "" : wrong[0]);
+}
+
+}  // namespace
