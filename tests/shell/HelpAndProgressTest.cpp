@@ -107,6 +107,8 @@ class ProgressShellTest : public testing::Test {
     ResetInputState();
     MakeBusyCursorSource();
     InstallProgressServices();
+    // A program run by an earlier test may have left a busy period open.
+    InitProgressService();
     // Whether the frame is the active application depends on earlier tests.
     GetProgressServices().applicationActive = [] { return true; };
   }
