@@ -573,6 +573,7 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
   struct Held {
     TLockedVMBlock data;
     std::vector<std::unique_ptr<TPlaneBandLock>> locks;
+    std::vector<const TPlaneBandLock*> planes;  // the locks, in channel order
     std::vector<int16_t> results;
   };
   int64_t mostBytes = 0;
@@ -594,6 +595,7 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
   const int32_t columns = int32_t(chunkWidth_);
 
   auto prepare = [&](const TIFFBand& band, Held& h) {
+    h.planes.clear();
     h.locks.clear();
     h.results.assign(band.parts.size(), kStripDecoded);
     if (uncompressed) {
@@ -608,17 +610,17 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
       }
     }
     const LongRect rows{band.top, 0, band.top + band.rows, width_};
-    for (int16_t s = 0; s < samplesPerChunk_; ++s)
+    for (int16_t s = 0; s < samplesPerChunk_; ++s) {
       h.locks.push_back(
           std::make_unique<TPlaneBandLock>(*document_.GetChannelRef(int16_t(band.first + s)), rows, true));
+      h.planes.push_back(h.locks.back().get());
+    }
   };
   auto store = [&](const Held& h, uint8_t* data, int32_t top, int32_t rows) {
     if (grayInversion_) memo::InvertBytes::Call(data, rows * chunkRowBytes_);
     const LongRect piece{top, 0, top + rows, columns};
-    for (int16_t s = 0; s < samplesPerChunk_; ++s)
-      h.locks[size_t(s)]->Store(PixelBuffer{piece, data + int64_t(s) * (bits_ / 8), chunkRowBytes_, int16_t(bits_),
-                                            bits_ == 16 && littleEndian_},
-                                samplesPerChunk_);
+    TPlaneBandLock::StoreInterleaved(
+        h.planes, PixelBuffer{piece, data, chunkRowBytes_, int16_t(bits_), bits_ == 16 && littleEndian_});
   };
 
   // Made last, so that a failure waits for the jobs before their memory goes.
@@ -658,6 +660,7 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
       if (result == kStripUnsupported) RaiseFailure(kTIFFCompressionError, 0);
     }
     if (later) std::rethrow_exception(later);
+    h.planes.clear();
     h.locks.clear();
     done += band.rows;
   }

@@ -118,21 +118,36 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
   const bool banded = slots > 1 && TIFFBandsFit(planes, bandRows, samples, geometry.bandBuffers);
   if (banded) document.EnsureCompositeRect(bounds);
   std::vector<std::unique_ptr<TPlaneBandLock>> locks[2];
+  std::vector<const TPlaneBandLock*> lockedPlanes[2];
   auto lockBand = [&](int slot, int32_t top, int32_t rows) {
+    lockedPlanes[slot].clear();
     locks[slot].clear();
     const LongRect rect{bounds.top + top, bounds.left, bounds.top + top + rows, bounds.right};
-    for (int16_t s = 0; s < samples; ++s)
+    for (int16_t s = 0; s < samples; ++s) {
       locks[slot].push_back(std::make_unique<TPlaneBandLock>(*document.GetCompositeChannelRef(s), rect, false));
+      lockedPlanes[slot].push_back(locks[slot].back().get());
+    }
   };
   // Slot -1: through the copy engine, on this thread only.
   auto gather = [&](uint8_t* data, int32_t top, int32_t rows, int slot) {
     const LongRect rect{bounds.top + top, bounds.left, bounds.top + top + rows, bounds.right};
-    if (slot < 0) document.EnsureCompositeRect(rect);
-    for (int16_t s = 0; s < samples; ++s) {
-      const PixelBuffer buffer{rect, data + s * sampleBytes, rowBytes, depth, depth == 16 && parameters.littleEndian};
-      if (slot < 0) CopyPlaneToBuffer(*document.GetCompositeChannelRef(s), buffer, samples, kMarginLeave, false, true);
-      else locks[slot][size_t(s)]->Fetch(buffer, samples);
-      if (mode == kModeCMYK && s == 3) memo::InvertBytes::Call(data, rows * rowBytes);
+    const bool reversed = depth == 16 && parameters.littleEndian;
+    if (slot < 0) {
+      document.EnsureCompositeRect(rect);
+      for (int16_t s = 0; s < samples; ++s)
+        CopyPlaneToBuffer(*document.GetCompositeChannelRef(s),
+                          PixelBuffer{rect, data + s * sampleBytes, rowBytes, depth, reversed}, samples, kMarginLeave,
+                          false, true);
+    } else {
+      TPlaneBandLock::FetchInterleaved(lockedPlanes[slot], PixelBuffer{rect, data, rowBytes, depth, reversed});
+    }
+    // The inks are stored inverted; channels past them are not.
+    if (mode == kModeCMYK && samples <= 4) {
+      memo::InvertBytes::Call(data, rows * rowBytes);
+    } else if (mode == kModeCMYK) {
+      const int32_t pixelBytes = samples * sampleBytes;
+      for (int64_t at = 0; at < int64_t(rows) * rowBytes; at += pixelBytes)
+        memo::InvertBytes::Call(data + at, 4 * sampleBytes);
     }
     if (mode == kModeLab)
       for (int32_t c = 1; c <= 2; ++c) file::FlipSignBits::Call(data + c, samples, int32_t(int64_t(rows) * width));

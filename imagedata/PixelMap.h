@@ -10,6 +10,7 @@
 // high-order end.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "framework/objects/RefCounted.h"
@@ -128,8 +129,17 @@ class TPlaneBandLock {
   // only on a lock for writing.
   void Fetch(const PixelBuffer& buffer, int16_t step) const;
   void Store(const PixelBuffer& buffer, int16_t step) const;
+  // The samples of several locks interleaved in one buffer, sample k of
+  // each pixel from (or into) lock k: as Fetch or Store of each lock with a
+  // step of the number of locks, lock k's buffer k bytes further on. Locks
+  // over one band of planes of one shape (8 bits deep, the same bounds and
+  // tiles) and an 8-bit buffer take one pass over each buffer row; others
+  // go lock by lock.
+  static void FetchInterleaved(std::span<const TPlaneBandLock* const> locks, const PixelBuffer& buffer);
+  static void StoreInterleaved(std::span<const TPlaneBandLock* const> locks, const PixelBuffer& buffer);
 
  private:
+  static bool OfOneShape(std::span<const TPlaneBandLock* const> locks, const PixelBuffer& buffer);
   template <class Copy>
   void EachPiece(const LongRect& rect, Copy&& copy) const;
 

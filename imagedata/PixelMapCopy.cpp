@@ -7,6 +7,7 @@
 #include "imagedata/TileLock.h"
 #include "pixels/CoreSuite.h"
 #include "pixels/MemorySuite.h"
+#include "pixels/StridedCopy.h"
 #include "toolbox/FileErrors.h"
 #include "toolbox/Progress.h"
 
@@ -315,5 +316,88 @@ void TPlaneBandLock::Store(const PixelBuffer& buffer, int16_t step) const {
     const int32_t v = piece.rect.top, h = piece.rect.left;
     CopyPieceIn(from, from.At(v, h), from.BitAt(h), blocks_[tile] + plane_.OffsetInTile(v, h), plane_.RowStride(),
                 plane_, piece, false);
+  });
+}
+
+bool TPlaneBandLock::OfOneShape(std::span<const TPlaneBandLock* const> locks, const PixelBuffer& buffer) {
+  if (buffer.depth != 8 || locks.size() < 2) return false;
+  const TPlaneBandLock& lead = *locks[0];
+  const TTiledPlane& plane = lead.plane_;
+  for (const TPlaneBandLock* lock : locks) {
+    const TTiledPlane& other = lock->plane_;
+    if (other.Depth() != 8 || other.Bounds() != plane.Bounds() || other.AllocationRect() != plane.AllocationRect() ||
+        other.TileWidth() != plane.TileWidth() || other.TileHeight() != plane.TileHeight() ||
+        other.RowStride() != plane.RowStride() || lock->band_ != lead.band_)
+      return false;
+  }
+  return true;
+}
+
+void TPlaneBandLock::FetchInterleaved(std::span<const TPlaneBandLock* const> locks, const PixelBuffer& buffer) {
+  const size_t n = locks.size();
+  if (!OfOneShape(locks, buffer)) {
+    const size_t sampleBytes = size_t(std::max(buffer.depth / 8, 1));
+    for (size_t k = 0; k < n; ++k)
+      locks[k]->Fetch(
+          PixelBuffer{buffer.bounds, buffer.base + k * sampleBytes, buffer.rowBytes, buffer.depth, buffer.reversed},
+          int16_t(n));
+    return;
+  }
+  const TPlaneBandLock& lead = *locks[0];
+  const BufferAddressing to{buffer, int16_t(n)};
+  const int32_t stride = lead.plane_.RowStride();
+  std::vector<const uint8_t*> rows(n);
+  std::vector<int32_t> steps(n);
+  // A uniform tile's samples come from one row of its value.
+  std::vector<std::vector<uint8_t>> values(n);
+  lead.EachPiece(buffer.bounds, [&](const TilePiece& piece, size_t tile) {
+    const int32_t v = piece.rect.top, h = piece.rect.left;
+    const int32_t offset = lead.plane_.OffsetInTile(v, h);
+    for (size_t k = 0; k < n; ++k) {
+      const int16_t uniform = locks[k]->uniform_[tile];
+      if (uniform >= 0) {
+        values[k].assign(size_t(piece.columns), uint8_t(uniform));
+        rows[k] = values[k].data();
+        steps[k] = 0;
+      } else {
+        rows[k] = locks[k]->blocks_[tile] + offset;
+        steps[k] = stride;
+      }
+    }
+    uint8_t* q = to.At(v, h);
+    for (int16_t r = 0; r < piece.rows; ++r, q += buffer.rowBytes) {
+      MergePlaneRows(rows.data(), n, q, size_t(piece.columns));
+      for (size_t k = 0; k < n; ++k) rows[k] += steps[k];
+    }
+  });
+}
+
+void TPlaneBandLock::StoreInterleaved(std::span<const TPlaneBandLock* const> locks, const PixelBuffer& buffer) {
+  const size_t n = locks.size();
+  if (!OfOneShape(locks, buffer)) {
+    const size_t sampleBytes = size_t(std::max(buffer.depth / 8, 1));
+    for (size_t k = 0; k < n; ++k)
+      locks[k]->Store(
+          PixelBuffer{buffer.bounds, buffer.base + k * sampleBytes, buffer.rowBytes, buffer.depth, buffer.reversed},
+          int16_t(n));
+    return;
+  }
+  for (const TPlaneBandLock* lock : locks) {
+    assert(lock->write_);
+    if (!lock->write_) return;
+  }
+  const TPlaneBandLock& lead = *locks[0];
+  const BufferAddressing from{buffer, int16_t(n)};
+  const int32_t stride = lead.plane_.RowStride();
+  std::vector<uint8_t*> rows(n);
+  lead.EachPiece(buffer.bounds, [&](const TilePiece& piece, size_t tile) {
+    const int32_t v = piece.rect.top, h = piece.rect.left;
+    const int32_t offset = lead.plane_.OffsetInTile(v, h);
+    for (size_t k = 0; k < n; ++k) rows[k] = locks[k]->blocks_[tile] + offset;
+    const uint8_t* q = from.At(v, h);
+    for (int16_t r = 0; r < piece.rows; ++r, q += buffer.rowBytes) {
+      SplitPlaneRows(q, n, rows.data(), size_t(piece.columns));
+      for (uint8_t*& row : rows) row += stride;
+    }
   });
 }

@@ -13,6 +13,20 @@ void CopyStridedRowReference(const uint8_t* source, uint8_t* destination, size_t
                              ptrdiff_t destinationStep) {
   for (size_t i = 0; i < count; ++i, source += sourceStep, destination += destinationStep) *destination = *source;
 }
+
+void MergePlaneRowsReference(const uint8_t* const* sources, size_t planes, uint8_t* destination, size_t count) {
+  for (size_t k = 0; k < planes; ++k) {
+    const uint8_t* source = sources[k];
+    for (size_t i = 0; i < count; ++i) destination[i * planes + k] = source[i];
+  }
+}
+
+void SplitPlaneRowsReference(const uint8_t* source, size_t planes, uint8_t* const* destinations, size_t count) {
+  for (size_t k = 0; k < planes; ++k) {
+    uint8_t* destination = destinations[k];
+    for (size_t i = 0; i < count; ++i) destination[i] = source[i * planes + k];
+  }
+}
 #endif
 
 HWY_BEFORE_NAMESPACE();
@@ -28,6 +42,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 #if HWY_TARGET == HWY_SCALAR
 size_t Split(const uint8_t*, uint8_t*, size_t, ptrdiff_t) { return 0; }
 size_t Merge(const uint8_t*, uint8_t*, size_t, ptrdiff_t) { return 0; }
+size_t MergePlanes(const uint8_t* const*, size_t, uint8_t*, size_t) { return 0; }
+size_t SplitPlanes(const uint8_t*, size_t, uint8_t* const*, size_t) { return 0; }
 #else
 template <class D>
 using V = hn::Vec<D>;
@@ -101,6 +117,55 @@ size_t Merge(const uint8_t* source, uint8_t* destination, size_t count, ptrdiff_
     default: return 0;
   }
 }
+
+// Whole planes at once: every byte of the interleaved row is written once.
+// The last vector is done from n samples before the end; the samples it
+// shares with the one before are written again with the same values.
+template <int kPlanes>
+size_t MergePlanesOf(const uint8_t* const* sources, uint8_t* destination, size_t count) {
+  const hn::ScalableTag<uint8_t> d;
+  const size_t n = hn::Lanes(d);
+  if (count < n) return 0;
+  V<decltype(d)> v[kPlanes];
+  for (size_t i = 0;; i += n) {
+    if (i + n > count) i = count - n;
+    for (int k = 0; k < kPlanes; ++k) v[k] = hn::LoadU(d, sources[k] + i);
+    StoreSamples<kPlanes>(d, v, destination + kPlanes * i);
+    if (i + n == count) return count;
+  }
+}
+
+template <int kPlanes>
+size_t SplitPlanesOf(const uint8_t* source, uint8_t* const* destinations, size_t count) {
+  const hn::ScalableTag<uint8_t> d;
+  const size_t n = hn::Lanes(d);
+  if (count < n) return 0;
+  V<decltype(d)> v[kPlanes];
+  for (size_t i = 0;; i += n) {
+    if (i + n > count) i = count - n;
+    LoadSamples<kPlanes>(d, source + kPlanes * i, v);
+    for (int k = 0; k < kPlanes; ++k) hn::StoreU(v[k], d, destinations[k] + i);
+    if (i + n == count) return count;
+  }
+}
+
+size_t MergePlanes(const uint8_t* const* sources, size_t planes, uint8_t* destination, size_t count) {
+  switch (planes) {
+    case 2: return MergePlanesOf<2>(sources, destination, count);
+    case 3: return MergePlanesOf<3>(sources, destination, count);
+    case 4: return MergePlanesOf<4>(sources, destination, count);
+    default: return 0;
+  }
+}
+
+size_t SplitPlanes(const uint8_t* source, size_t planes, uint8_t* const* destinations, size_t count) {
+  switch (planes) {
+    case 2: return SplitPlanesOf<2>(source, destinations, count);
+    case 3: return SplitPlanesOf<3>(source, destinations, count);
+    case 4: return SplitPlanesOf<4>(source, destinations, count);
+    default: return 0;
+  }
+}
 #endif
 
 }  // namespace HWY_NAMESPACE
@@ -111,6 +176,8 @@ HWY_AFTER_NAMESPACE();
 namespace lumi_strided_copy {
 HWY_EXPORT(Split);
 HWY_EXPORT(Merge);
+HWY_EXPORT(MergePlanes);
+HWY_EXPORT(SplitPlanes);
 
 // The byte span a row touches, from its lowest to past its highest byte.
 bool Overlap(const uint8_t* a, ptrdiff_t aStep, const uint8_t* b, ptrdiff_t bStep, size_t count) {
@@ -140,5 +207,23 @@ void CopyStridedRow(const uint8_t* source, uint8_t* destination, size_t count, p
   }
   CopyStridedRowReference(source + sourceStep * ptrdiff_t(done), destination + destinationStep * ptrdiff_t(done),
                           count - done, sourceStep, destinationStep);
+}
+
+void MergePlaneRows(const uint8_t* const* sources, size_t planes, uint8_t* destination, size_t count) {
+  if (count == 0) return;
+  if (planes == 1) {
+    std::memcpy(destination, sources[0], count);
+  } else if (HWY_DYNAMIC_DISPATCH(lumi_strided_copy::MergePlanes)(sources, planes, destination, count) != count) {
+    MergePlaneRowsReference(sources, planes, destination, count);
+  }
+}
+
+void SplitPlaneRows(const uint8_t* source, size_t planes, uint8_t* const* destinations, size_t count) {
+  if (count == 0) return;
+  if (planes == 1) {
+    std::memcpy(destinations[0], source, count);
+  } else if (HWY_DYNAMIC_DISPATCH(lumi_strided_copy::SplitPlanes)(source, planes, destinations, count) != count) {
+    SplitPlaneRowsReference(source, planes, destinations, count);
+  }
 }
 #endif

@@ -51,6 +51,58 @@ TEST_F(TIFFFormatTest, DocumentsRoundTrip) {
       }
 }
 
+// The pixels of an uncompressed file are the channels interleaved, each
+// sample in the file's byte order, the inks of CMYK inverted (the channels
+// past them not), a and b of Lab signed; and the reader takes them back
+// into the channels. Widths past a tile and heights past a band.
+TEST_F(TIFFFormatTest, UncompressedPixelsAreTheChannelsInterleaved) {
+  struct Case {
+    const char* name;
+    ImageMode mode;
+    int16_t channels, depth;
+    int32_t height, width;
+  };
+  const Case cases[] = {
+      {"grey and a mask", kModeGrayscale, 2, 8, 70, 300}, {"RGB", kModeRGB, 3, 8, 307, 300},
+      {"RGB narrow", kModeRGB, 3, 8, 40, 7},              {"RGB and two masks", kModeRGB, 5, 8, 307, 131},
+      {"RGB and a mask", kModeRGB, 4, 8, 307, 300},       {"CMYK", kModeCMYK, 4, 8, 307, 300},
+      {"CMYK and a mask", kModeCMYK, 5, 8, 100, 131},     {"Lab", kModeLab, 3, 8, 307, 131},
+      {"16-bit RGB", kModeRGB, 3, 16, 307, 131},          {"16-bit grey and a mask", kModeGrayscale, 2, 16, 70, 131},
+  };
+  uint32_t seed = 40;
+  for (const Case& c : cases)
+    for (bool little : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (little ? " II" : " MM"));
+      TImageDocument* source = NoiseDocument(c.mode, c.channels, c.height, c.width, c.depth, seed++);
+      TIFFWriteParameters parameters;
+      parameters.littleEndian = little;
+      const Bytes file = Write(*source, parameters);
+      const auto tags = ParseTIFF(file);
+      ASSERT_EQ(tags.at(273).values.size(), 1u);
+      const size_t sampleBytes = size_t(c.depth / 8), pixels = size_t(c.width) * size_t(c.height);
+      std::vector<Samples> planes;
+      for (int16_t k = 0; k < c.channels; ++k) planes.push_back(Pixels(*source, k));
+      Bytes expected;
+      for (size_t i = 0; i < pixels; ++i)
+        for (size_t k = 0; k < size_t(c.channels); ++k)
+          for (size_t b = 0; b < sampleBytes; ++b) {
+            // The planes hold the high byte first.
+            uint8_t value = planes[k][i * sampleBytes + (little ? sampleBytes - 1 - b : b)];
+            if (c.mode == kModeCMYK && k < 4) value = uint8_t(~value);
+            if (c.mode == kModeLab && k > 0) value = uint8_t(value ^ 0x80);
+            expected.push_back(value);
+          }
+      const size_t at = tags.at(273).values[0];
+      EXPECT_EQ(tags.at(279).values, std::vector<uint32_t>{uint32_t(expected.size())});
+      ASSERT_GE(file.size(), at + expected.size());
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + ptrdiff_t(at)));
+      if (c.mode == kModeCMYK || c.mode == kModeLab) continue;
+      TImageDocument* copy = nullptr;
+      ASSERT_EQ(Read(file, copy), 1);
+      for (int16_t k = 0; k < c.channels; ++k) EXPECT_EQ(Pixels(*copy, k), planes[size_t(k)]) << "channel " << k;
+    }
+}
+
 // Tall files read in bands: separate planes, and a damaged strip in a late band.
 TEST_F(TIFFFormatTest, TallFilesReadInBands) {
   // Separate planes in strips of 50 rows, white is zero.
