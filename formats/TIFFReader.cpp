@@ -101,6 +101,9 @@ class TIFFReader {
   // Strips in bands of rows, decoded and stored on several threads; false
   // when the file's layout takes the chunk-by-chunk path.
   bool ReadInBands(int64_t down, int64_t perPlane);
+  // Uncompressed strips a row of tiles at a time on this thread; false when
+  // the file's layout or the memory takes the chunk-by-chunk path.
+  bool ReadUncompressedInBands(int64_t perPlane);
   void StorePiece(int16_t first, int32_t top, int32_t left, int32_t rows);
   void MergeIndexBitPlanes();
 
@@ -513,7 +516,7 @@ void TIFFReader::ReadPixels() {
   }
   const int64_t pieceBytes = int64_t(rowsPerPiece_) * chunkRowBytes_;
   if (pieceBytes > kLargestValue || (!uncompressed && chunkWidth_ > INT16_MAX)) Damaged();
-  if (ReadInBands(down, perPlane)) return;
+  if (uncompressed ? ReadUncompressedInBands(perPlane) : ReadInBands(down, perPlane)) return;
   // Never more than the file holds, however large the byte counts claim.
   if (!uncompressed) compressed_.Make(haveCounts_ ? std::min<int64_t>(largestCount_, FileLength()) : FileLength());
   pixels_.Make(pieceBytes);
@@ -533,6 +536,58 @@ void TIFFReader::ReadPixels() {
       }
   }
   if (document_.Mode() == kModeIndexed && bits_ == 1 && channels_ >= 2 && channels_ <= 8) MergeIndexBitPlanes();
+}
+
+bool TIFFReader::ReadUncompressedInBands(int64_t perPlane) {
+  const int16_t depth = document_.Depth();
+  const PlaneRef& channel = document_.GetChannelRef(0);
+  if (tiled_ || bits_ != depth || depth < 8 || !channel) return false;
+  std::vector<const TTiledPlane*> planes;
+  for (int16_t c = 0; c < channels_; ++c) planes.push_back(document_.GetChannelRef(c).Get());
+  const int32_t bandRows = channel->TileHeight();
+  const int32_t pieceRows = int32_t(std::clamp<int64_t>(kTIFFPieceBytes / chunkRowBytes_, 1, height_));
+  if (!TIFFBandsFit(planes, bandRows, samplesPerChunk_, int64_t(pieceRows) * chunkRowBytes_)) return false;
+  pixels_.Make(int64_t(pieceRows) * chunkRowBytes_);
+  // Where a row of the strips of the channels from `first` on lies.
+  auto rowAt = [&](int16_t first, int32_t row) {
+    const int64_t strip = row / chunkHeight_;
+    const int64_t index = (planar_ == tiff::kPlanes ? first * perPlane : 0) + strip;
+    return int64_t(offsets_[size_t(index)]) + base_ + (row - strip * chunkHeight_) * int64_t(chunkRowBytes_);
+  };
+  const int32_t total = int32_t(std::min<int64_t>(int64_t(height_) * (channels_ / samplesPerChunk_), kLargestValue));
+  int32_t done = 0;
+  std::vector<std::unique_ptr<TPlaneBandLock>> locks;
+  std::vector<const TPlaneBandLock*> held;
+  for (int16_t first = 0; first < channels_; first = int16_t(first + samplesPerChunk_)) {
+    for (int32_t top = 0; top < height_;) {
+      const int32_t end = std::min(height_, (top / bandRows + 1) * bandRows);
+      UpdateProgress(done, total);
+      held.clear();
+      locks.clear();
+      for (int16_t s = 0; s < samplesPerChunk_; ++s) {
+        locks.push_back(std::make_unique<TPlaneBandLock>(*document_.GetChannelRef(int16_t(first + s)),
+                                                         LongRect{top, 0, end, width_}, true));
+        held.push_back(locks.back().get());
+      }
+      for (int32_t row = top; row < end;) {
+        // Rows that follow each other in the file are read at once.
+        const int64_t at = rowAt(first, row);
+        int32_t rows = 1;
+        while (rows < pieceRows && row + rows < end && rowAt(first, row + rows) == at + rows * int64_t(chunkRowBytes_))
+          ++rows;
+        Seek(at);
+        stream_.ReadBytes(rows * chunkRowBytes_, pixels_.data());
+        if (grayInversion_) memo::InvertBytes::Call(pixels_.data(), rows * chunkRowBytes_);
+        TPlaneBandLock::StoreInterleaved(held, PixelBuffer{LongRect{row, 0, row + rows, int32_t(chunkWidth_)},
+                                                           pixels_.data(), chunkRowBytes_, int16_t(bits_),
+                                                           bits_ == 16 && littleEndian_});
+        row += rows;
+      }
+      done += end - top;
+      top = end;
+    }
+  }
+  return true;
 }
 
 bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {

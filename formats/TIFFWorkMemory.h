@@ -26,6 +26,10 @@ class TLockedVMBlock {
   uint8_t* data_ = nullptr;
 };
 
+// Uncompressed rows are read and written this many bytes at a time, through
+// one buffer small enough to stay in the processor's cache.
+constexpr int32_t kTIFFPieceBytes = 256 << 10;
+
 // A quarter of what the virtual memory can still give, 256 KB to 2 MB.
 int32_t TIFFReadBudget();
 

@@ -28,56 +28,41 @@
 namespace {
 
 
-// One uncompressed strip, written in bands as large as the memory allows
-// (fewer rows when a band cannot be had), a pad byte after an odd strip.
-// Banded, the workers gather band i + 1 (lockBand(slot, top, rows) on this
-// thread first, then gather(data, top, rows, slot) from any) while this
-// thread writes band i; else this thread gathers (slot -1) and writes in
-// turn.
+// One uncompressed strip, written a piece of rows at a time from one buffer
+// (fewer rows when it cannot be had), a pad byte after an odd strip.
+// Banded, the tiles of bandRows rows at a time are locked (lockBand(slot,
+// top, rows)) and gathered from (gather(data, top, rows, slot)); else the
+// copy engine gathers (slot -1).
 template <class Lock, class Gather>
-void WriteUncompressed(TStreamWriter& writer, int32_t height, int32_t rowsPerBand, int32_t rowBytes, bool banded,
+void WriteUncompressed(TStreamWriter& writer, int32_t height, int32_t rowBytes, int32_t bandRows, bool banded,
                        Lock&& lockBand, Gather&& gather) {
-  TLockedVMBlock bands[2];
+  int32_t pieceRows = std::clamp(kTIFFPieceBytes / rowBytes, 1, height);
+  TLockedVMBlock piece;
   for (;;) {
     FailureFrame frame;
-    if (frame.Try([&] {
-          for (int k = 0; k < (banded ? 2 : 1); ++k) bands[k].Make(int64_t(rowsPerBand) * rowBytes);
-        })) {
+    if (frame.Try([&] { piece.Make(int64_t(pieceRows) * rowBytes); })) {
       frame.Pop();
       break;
     }
-    if (rowsPerBand <= 1 || frame.Error() != kMemFullErr) frame.Pop();
+    if (pieceRows <= 1 || frame.Error() != kMemFullErr) frame.Pop();
     frame.Catch();
     frame.Pop();
-    rowsPerBand = std::max(1, std::min(rowsPerBand - 1, int32_t(rowsPerBand * 0.9)));
+    pieceRows = std::max(1, std::min(pieceRows - 1, int32_t(pieceRows * 0.9)));
   }
-  const int32_t count = (height - 1) / rowsPerBand + 1;
-  auto rowsOf = [&](int32_t i) { return std::min(rowsPerBand, height - i * rowsPerBand); };
-  TStripWorkers workers;
-  const int32_t partRows = std::max(1, rowsPerBand / (4 * workers.Slots()));
-  auto start = [&](int32_t i) {
-    const int32_t top = i * rowsPerBand, rows = rowsOf(i);
-    lockBand(i % 2, top, rows);
-    uint8_t* const data = bands[i % 2].data();
-    workers.Start((rows - 1) / partRows + 1, [&, data, top, rows, i](int32_t j, int) {
-      const int32_t first = j * partRows;
-      gather(data + int64_t(first) * rowBytes, top + first, std::min(partRows, rows - first), i % 2);
-    });
-  };
-  if (banded) start(0);
-  for (int32_t i = 0; i < count; ++i) {
-    UpdateProgress(i, count);
-    if (banded) {
-      workers.Finish();
-      if (i + 1 < count) start(i + 1);
-    } else {
-      gather(bands[0].data(), i * rowsPerBand, rowsOf(i), -1);
+  for (int32_t top = 0; top < height;) {
+    const int32_t end = banded ? std::min(height, (top / bandRows + 1) * bandRows) : height;
+    if (banded) lockBand(0, top, end - top);
+    for (int32_t row = top; row < end;) {
+      UpdateProgress(row, height);
+      const int32_t rows = std::min(pieceRows, end - row);
+      gather(piece.data(), row, rows, banded ? 0 : -1);
+      writer.WriteBytes(rows * rowBytes, piece.data());
+      row += rows;
     }
-    writer.WriteBytes(rowsOf(i) * rowBytes, bands[banded ? i % 2 : 0].data());
+    top = end;
   }
-  workers.Finish();
   if ((int64_t(height) * rowBytes) % 2 != 0) writer.WriteByte(0);
-  UpdateProgress(count, count);
+  UpdateProgress(height, height);
 }
 
 }  // namespace
@@ -115,7 +100,7 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
   const int32_t stripBytes = geometry.stripBytes;
   const int64_t codedBytes = geometry.codedBytes;
   const int32_t bandRows = geometry.bandRows;
-  const bool banded = slots > 1 && TIFFBandsFit(planes, bandRows, samples, geometry.bandBuffers);
+  const bool banded = lzw && slots > 1 && TIFFBandsFit(planes, bandRows, samples, geometry.bandBuffers);
   if (banded) document.EnsureCompositeRect(bounds);
   std::vector<std::unique_ptr<TPlaneBandLock>> locks[2];
   std::vector<const TPlaneBandLock*> lockedPlanes[2];
@@ -153,8 +138,12 @@ void WriteTIFF(TImageDocument& document, TStreamWriter& writer, const TIFFWriteP
       for (int32_t c = 1; c <= 2; ++c) file::FlipSignBits::Call(data + c, samples, int32_t(int64_t(rows) * width));
   };
   if (!lzw) {
-    WriteUncompressed(writer, height, banded ? bandRows : std::clamp(TIFFReadBudget() / rowBytes, 1, height),
-                      rowBytes, banded, lockBand, gather);
+    // A row of tiles at a time, locked once; the pieces gathered on this
+    // thread (the copying is no more than the writing costs).
+    const int32_t tileRows = planes.front()->TileHeight();
+    const bool tilesFit = TIFFBandsFit(planes, tileRows, samples, kTIFFPieceBytes);
+    if (tilesFit) document.EnsureCompositeRect(bounds);
+    WriteUncompressed(writer, height, rowBytes, tileRows, tilesFit, lockBand, gather);
     return;
   }
 

@@ -187,17 +187,17 @@ bool TVMScratchStore::CanGrow() const {
   return budget_ - std::max(reserve_, headroom_) - hardShortfall_ >= allocated_ + VMPageSize();
 }
 
-void TVMScratchStore::InitBuffer(PageBuffer& record) {
-  TVMPageStore::InitBuffer(record);
-  record.handle = NewMemoryHandle(0);
-  if (record.handle == nullptr) RaiseFailure(kMemFullErr);
-}
-
 void TVMScratchStore::AddBufferMemory(int32_t) {
   if (!CanGrow()) RaiseFailure(error_);
   const int64_t page = VMPageSize();
   PageBuffer* record = FirstInState(BufferState::kNoMemory);
   if (record == nullptr) RaiseFailure(error_);
+  // A record's handle is made when it first gets memory: most records of a
+  // large budget never do.
+  if (record->handle == nullptr) {
+    record->handle = NewMemoryHandle(0);
+    if (record->handle == nullptr) RaiseFailure(error_);
+  }
   SetVMGrowing(true);
   SetMemoryHandleSize(record->handle, int32_t(page));
   SetVMGrowing(false);

@@ -109,7 +109,6 @@ class TVMScratchStore final : public TVMPageStore {
 
   std::unique_ptr<TVMRegion> NewRegion(int32_t size) override;
   bool CanGrow() const override;
-  void InitBuffer(PageBuffer& record) override;
   void AddBufferMemory(int32_t hint) override;
   void ReleaseBufferMemory(PageBuffer& record) override;
 };

@@ -182,8 +182,17 @@ int16_t UniformByte(const uint8_t* p, int32_t count) {
   RoutineEntry();
   if (count <= 0) return 0;
   const uint8_t first = p[0];
+  // A block of bytes at a time, without a branch inside it; the first block
+  // that differs ends the look (most areas differ within their first bytes).
+  constexpr int32_t kBlock = 256;
+  int32_t i = 1;
+  for (; i + kBlock <= count; i += kBlock) {
+    uint8_t differs = 0;
+    for (int32_t j = 0; j < kBlock; ++j) differs |= uint8_t(p[i + j] ^ first);
+    if (differs != 0) return -1;
+  }
   uint8_t differs = 0;
-  for (int32_t i = 1; i < count; ++i) differs |= uint8_t(p[i] ^ first);
+  for (; i < count; ++i) differs |= uint8_t(p[i] ^ first);
   return differs == 0 ? first : -1;
 }
 

@@ -104,6 +104,14 @@ TEST_F(MemorySuite, UniformAndEqualityPredicates) {
   uint8_t same[12] = {};
   std::fill(same, same + 12, 200);
   EXPECT_EQ(memo::UniformArea::Call(same, 3, 4, 4), 200);
+  // A long area is looked at a block at a time: one byte off anywhere counts.
+  std::vector<uint8_t> plain(1000, 9);
+  EXPECT_EQ(memo::UniformByte::Call(plain.data(), 1000), 9);
+  for (size_t at : {size_t(1), size_t(255), size_t(256), size_t(257), size_t(513), size_t(998), size_t(999)}) {
+    std::vector<uint8_t> area(1000, 9);
+    area[at] = 10;
+    EXPECT_EQ(memo::UniformByte::Call(area.data(), 1000), -1) << at;
+  }
 
   std::vector<uint8_t> run(1000, 7);
   EXPECT_TRUE(memo::BytesAllEqual::Call(run.data(), 1000, 7));
