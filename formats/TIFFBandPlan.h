@@ -1,6 +1,6 @@
-// How the TIFF reader cuts strips into bands of rows for its threads: which
-// strips (or pieces of uncompressed strips) go into each band, where their
-// bytes lie in the band's data, and whether banding can be used at all.
+// How the TIFF reader cuts compressed strips into bands of rows for its
+// threads: which strips go into each band, where their bytes lie in the
+// band's data, and whether banding can be used at all.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-// One piece of a band: a strip to decode, or rows of uncompressed data.
+// One piece of a band: a strip to decode.
 struct TIFFBandPart {
   size_t chunk = 0;
   int32_t top = 0;  // first row
@@ -20,7 +20,6 @@ struct TIFFBandPart {
 
 struct TIFFBand {
   int16_t first = 0;  // the chunk's first channel
-  int32_t chunkTop = 0;  // of the first chunk
   int32_t top = 0;
   int32_t rows = 0;
   int64_t bytes = 0;  // of data read for the band
@@ -29,7 +28,6 @@ struct TIFFBand {
 
 // What the plan needs of the file's strips and of the reader's memory.
 struct TIFFStripLayout {
-  bool uncompressed = true;
   bool planes = false;  // one plane of strips per channel
   int16_t channels = 1;
   int16_t samplesPerChunk = 1;

@@ -98,8 +98,8 @@ class TIFFReader {
   void MapMode();
   void ReadPixels();
   void ReadChunk(size_t index, int16_t first, int32_t top, int32_t left, int32_t rows);
-  // Strips in bands of rows, decoded and stored on several threads; false
-  // when the file's layout takes the chunk-by-chunk path.
+  // Compressed strips in bands of rows, decoded and stored on several
+  // threads; false when the file's layout takes the chunk-by-chunk path.
   bool ReadInBands(int64_t down, int64_t perPlane);
   // Uncompressed strips a row of tiles at a time on this thread; false when
   // the file's layout or the memory takes the chunk-by-chunk path.
@@ -591,15 +591,13 @@ bool TIFFReader::ReadUncompressedInBands(int64_t perPlane) {
 }
 
 bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
-  const bool uncompressed = compression_ == kTIFFNoCompression && predictor_ == kTIFFNoPredictor;
   const int16_t depth = document_.Depth();
-  if (tiled_ || bits_ != depth || depth < 8 || (!uncompressed && compression_ != kTIFFLZW &&
-                                                 compression_ != uint16_t(kTIFFPackBits)))
+  if (tiled_ || bits_ != depth || depth < 8 ||
+      (compression_ != kTIFFLZW && compression_ != uint16_t(kTIFFPackBits)))
     return false;
   const PlaneRef& channel = document_.GetChannelRef(0);
   if (!channel) return false;
   TIFFStripLayout layout;
-  layout.uncompressed = uncompressed;
   layout.planes = planar_ == tiff::kPlanes;
   layout.channels = channels_;
   layout.samplesPerChunk = samplesPerChunk_;
@@ -633,7 +631,7 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
   };
   int64_t mostBytes = 0;
   for (const TIFFBand& band : bands) mostBytes = std::max(mostBytes, band.bytes);
-  const int64_t stripBytes = uncompressed ? 0 : int64_t(chunkHeight_) * chunkRowBytes_;
+  const int64_t stripBytes = int64_t(chunkHeight_) * chunkRowBytes_;
   std::vector<const TTiledPlane*> planes;
   for (int16_t c = 0; c < channels_; ++c) planes.push_back(document_.GetChannelRef(c).Get());
   if (!TIFFBandsFit(planes, bandRows, samplesPerChunk_, 2 * mostBytes + slots * stripBytes)) return false;
@@ -641,11 +639,10 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
   for (Held& h : held) h.data.Make(mostBytes);
   std::vector<std::vector<uint8_t>> pixels(static_cast<size_t>(slots));
   std::vector<std::vector<uint8_t>> work(static_cast<size_t>(slots));
-  if (!uncompressed)
-    for (int slot = 0; slot < slots; ++slot) {
-      pixels[size_t(slot)].resize(size_t(stripBytes));
-      work[size_t(slot)].resize(size_t(kLZWWorkBufferSize));
-    }
+  for (int slot = 0; slot < slots; ++slot) {
+    pixels[size_t(slot)].resize(size_t(stripBytes));
+    work[size_t(slot)].resize(size_t(kLZWWorkBufferSize));
+  }
   SetTIFFStripByteOrder(littleEndian_ ? 1 : 0);
   const int32_t columns = int32_t(chunkWidth_);
 
@@ -653,16 +650,11 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
     h.planes.clear();
     h.locks.clear();
     h.results.assign(band.parts.size(), kStripDecoded);
-    if (uncompressed) {
-      Seek(int64_t(offsets_[band.parts.front().chunk]) + base_ + int64_t(band.top - band.chunkTop) * chunkRowBytes_);
-      stream_.ReadBytes(int32_t(band.bytes), h.data.data());
-    } else {
-      for (const TIFFBandPart& part : band.parts) {
-        const int64_t position = int64_t(offsets_[part.chunk]) + base_;
-        if (position > FileLength() || part.count < 0 || position + part.count > FileLength()) Damaged();
-        Seek(position);
-        stream_.ReadBytes(part.count, h.data.data() + part.at);
-      }
+    for (const TIFFBandPart& part : band.parts) {
+      const int64_t position = int64_t(offsets_[part.chunk]) + base_;
+      if (position > FileLength() || part.count < 0 || position + part.count > FileLength()) Damaged();
+      Seek(position);
+      stream_.ReadBytes(part.count, h.data.data() + part.at);
     }
     const LongRect rows{band.top, 0, band.top + band.rows, width_};
     for (int16_t s = 0; s < samplesPerChunk_; ++s) {
@@ -690,10 +682,6 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
     UpdateProgress(done, total);
     workers.Start(int32_t(band.parts.size()), [&](int32_t i, int slot) {
       const TIFFBandPart& part = band.parts[size_t(i)];
-      if (uncompressed) {
-        store(h, h.data.data() + part.at, part.top, part.rows);
-        return;
-      }
       uint8_t* out = pixels[size_t(slot)].data();
       h.results[size_t(i)] = file::DecompressTIFFStrip::Call(
           h.data.data() + part.at, out, part.count, part.rows, columns, int16_t(compression_), int16_t(predictor_),

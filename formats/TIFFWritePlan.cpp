@@ -86,10 +86,10 @@ TIFFStripGeometry PlanTIFFStrips(int32_t width, int32_t height, int16_t depth, i
   // An LZW band is a group of strips, each coded into a buffer of its own.
   g.stripBytes = g.rowsPerStrip * g.rowBytes;
   g.codedBytes = LZWWorstCase(g.stripBytes);
-  g.bandRows = lzw ? int32_t(std::clamp<int64_t>(budget / (2 * g.codedBytes), 1, g.strips)) * g.rowsPerStrip
-                   : int32_t(std::clamp<int64_t>(budget / 2 / g.rowBytes, 1, height));
-  g.bandBuffers = lzw ? 2 * (g.bandRows / g.rowsPerStrip) * g.codedBytes + slots * int64_t(g.stripBytes)
-                      : 2 * int64_t(g.bandRows) * g.rowBytes;
+  if (lzw) {
+    g.bandRows = int32_t(std::clamp<int64_t>(budget / (2 * g.codedBytes), 1, g.strips)) * g.rowsPerStrip;
+    g.bandBuffers = 2 * (g.bandRows / g.rowsPerStrip) * g.codedBytes + slots * int64_t(g.stripBytes);
+  }
   return g;
 }
 

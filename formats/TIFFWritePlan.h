@@ -36,8 +36,9 @@ class TIFFEntryBuilder {
 };
 
 // The strips of a flat image: one uncompressed strip, or LZW strips of
-// about 8 KB of raw data each; and the rows held at once in a band (two
-// bands are held, each within half the budget).
+// about 8 KB of raw data each; and, for LZW, the rows held at once in a
+// band (two bands are held, each within half the budget). An uncompressed
+// strip is written a piece at a time and plans no bands (0).
 struct TIFFStripGeometry {
   int32_t width = 0;
   int32_t height = 0;

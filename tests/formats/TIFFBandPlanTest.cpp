@@ -8,13 +8,12 @@ namespace {
 
 // Strips of 16 rows of 10 bytes over 100 rows, tiles 64 rows high, two
 // threads and memory for everything.
-TIFFStripLayout Strips(bool uncompressed, const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& counts) {
+TIFFStripLayout Strips(const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& counts) {
   TIFFStripLayout layout;
-  layout.uncompressed = uncompressed;
   layout.height = 100;
-  layout.chunkHeight = uncompressed ? 100 : 16;
+  layout.chunkHeight = 16;
   layout.chunkRowBytes = 10;
-  layout.down = uncompressed ? 1 : 7;
+  layout.down = 7;
   layout.perPlane = layout.down;
   layout.offsets = offsets;
   layout.counts = counts;
@@ -26,35 +25,10 @@ TIFFStripLayout Strips(bool uncompressed, const std::vector<uint32_t>& offsets, 
   return layout;
 }
 
-TEST(TIFFBandPlan, AnUncompressedStripIsCutIntoBandsOfATileRowAndPartsForTheThreads) {
-  const std::vector<uint32_t> offsets{8};
-  const auto plan = PlanTIFFBands(Strips(true, offsets, {}));
-  ASSERT_TRUE(plan);
-  EXPECT_EQ(plan->bandRows, 64);
-  ASSERT_EQ(plan->bands.size(), 2u);
-  const TIFFBand& first = plan->bands[0];
-  const TIFFBand& second = plan->bands[1];
-  EXPECT_EQ(first.top, 0);
-  EXPECT_EQ(first.rows, 64);
-  EXPECT_EQ(first.bytes, 640);
-  EXPECT_EQ(second.top, 64);
-  EXPECT_EQ(second.chunkTop, 0);
-  EXPECT_EQ(second.rows, 36);
-  // Parts of 64 / (4 x 2) rows, their bytes one after another in the band.
-  ASSERT_EQ(first.parts.size(), 8u);
-  for (size_t i = 0; i < first.parts.size(); ++i) {
-    EXPECT_EQ(first.parts[i].top, int32_t(8 * i));
-    EXPECT_EQ(first.parts[i].at, int64_t(80 * i));
-    EXPECT_EQ(first.parts[i].count, 80);
-  }
-  ASSERT_EQ(second.parts.size(), 5u);
-  EXPECT_EQ(second.parts.back().rows, 4);
-}
-
 TEST(TIFFBandPlan, CompressedStripsJoinUntilABandsRowsOrDataAreFull) {
   const std::vector<uint32_t> offsets{100, 200, 300, 400, 500, 600, 700};
   const std::vector<uint32_t> counts{50, 50, 50, 50, 50, 50, 50};
-  auto plan = PlanTIFFBands(Strips(false, offsets, counts));
+  auto plan = PlanTIFFBands(Strips(offsets, counts));
   ASSERT_TRUE(plan);
   // Four strips of 16 rows make 64 rows; the last three the rest.
   ASSERT_EQ(plan->bands.size(), 2u);
@@ -70,7 +44,7 @@ TEST(TIFFBandPlan, CompressedStripsJoinUntilABandsRowsOrDataAreFull) {
   // stands alone, the others join three strips (48 rows) a band.
   std::vector<uint32_t> large = counts;
   large[1] = 90000;
-  TIFFStripLayout layout = Strips(false, offsets, large);
+  TIFFStripLayout layout = Strips(offsets, large);
   layout.budget = 1000;
   plan = PlanTIFFBands(layout);
   ASSERT_TRUE(plan);
@@ -82,7 +56,7 @@ TEST(TIFFBandPlan, CompressedStripsJoinUntilABandsRowsOrDataAreFull) {
 
 TEST(TIFFBandPlan, WithoutCountsAStripRunsToTheEndOfTheFileAndAStripPastItIsMarked) {
   const std::vector<uint32_t> offsets{100, 200, 300, 400, 500, 600, 200000};
-  TIFFStripLayout layout = Strips(false, offsets, {});
+  TIFFStripLayout layout = Strips(offsets, {});
   layout.fileLength = 1000;
   layout.base = 4;
   const auto plan = PlanTIFFBands(layout);
@@ -96,7 +70,7 @@ TEST(TIFFBandPlan, WithoutCountsAStripRunsToTheEndOfTheFileAndAStripPastItIsMark
 
 TEST(TIFFBandPlan, ChannelPlanesAreBandedOneAfterAnother) {
   const std::vector<uint32_t> offsets(21, 100), counts(21, 20);
-  TIFFStripLayout layout = Strips(false, offsets, counts);
+  TIFFStripLayout layout = Strips(offsets, counts);
   layout.planes = true;
   layout.channels = 3;
   const auto plan = PlanTIFFBands(layout);
@@ -122,7 +96,7 @@ TEST(TIFFBandPlan, StripByStripWhenBandsCannotBeUsed) {
       {"a strip taller than two bands' memory", [](TIFFStripLayout& l) { l.budget = 200; }},
   };
   for (const Case& c : cases) {
-    TIFFStripLayout layout = Strips(false, offsets, counts);
+    TIFFStripLayout layout = Strips(offsets, counts);
     c.change(layout);
     EXPECT_FALSE(PlanTIFFBands(layout)) << c.what;
   }

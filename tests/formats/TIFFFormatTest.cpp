@@ -103,7 +103,8 @@ TEST_F(TIFFFormatTest, UncompressedPixelsAreTheChannelsInterleaved) {
     }
 }
 
-// Tall files read in bands: separate planes, and a damaged strip in a late band.
+// Tall files read in bands: separate planes, chunky strips in any order,
+// and a damaged strip in a late band.
 TEST_F(TIFFFormatTest, TallFilesReadInBands) {
   // Separate planes in strips of 50 rows, white is zero.
   constexpr uint32_t kWidth = 131, kHeight = 307, kRows = 50, kStrips = (kHeight + kRows - 1) / kRows;
@@ -125,6 +126,32 @@ TEST_F(TIFFFormatTest, TallFilesReadInBands) {
     Bytes expected(data.begin() + plane * kWidth * kHeight, data.begin() + (plane + 1) * kWidth * kHeight);
     for (uint8_t& b : expected) b = uint8_t(~b);
     EXPECT_EQ(Pixels(*document, plane), expected) << "plane " << plane;
+  }
+
+  // Chunky strips of 7 rows stored last first, with a gap after each: every
+  // row read from its own strip, rows of one strip read together.
+  {
+    constexpr uint32_t kStripRows = 7, kChunky = (kHeight + kStripRows - 1) / kStripRows;
+    std::vector<uint32_t> stripOffsets(kChunky), stripCounts(kChunky);
+    Bytes pixels(size_t(kWidth) * kHeight * 3), stored;
+    for (uint8_t& b : pixels) b = uint8_t(random());
+    for (uint32_t strip = kChunky; strip-- > 0;) {
+      const uint32_t rows = std::min(kStripRows, kHeight - strip * kStripRows);
+      stripOffsets[strip] = kDataAt + uint32_t(stored.size());
+      stripCounts[strip] = rows * kWidth * 3;
+      const auto from = pixels.begin() + ptrdiff_t(size_t(strip) * kStripRows * kWidth * 3);
+      stored.insert(stored.end(), from, from + ptrdiff_t(stripCounts[strip]));
+      stored.insert(stored.end(), 5, 0xEE);
+    }
+    const std::vector<Tag> chunky = {{256, 3, {kWidth}}, {257, 3, {kHeight}}, {258, 3, {8, 8, 8}},
+                                     {262, 3, {2}},      {273, 4, stripOffsets}, {277, 3, {3}},
+                                     {278, 3, {kStripRows}}, {279, 4, stripCounts}};
+    ASSERT_EQ(Read(BuildTIFF(false, chunky, stored), document), 1);
+    for (int16_t c = 0; c < 3; ++c) {
+      Bytes expected;
+      for (size_t i = size_t(c); i < pixels.size(); i += 3) expected.push_back(pixels[i]);
+      EXPECT_EQ(Pixels(*document, c), expected) << "channel " << c;
+    }
   }
 
   // A damaged strip in the last band fails the read.

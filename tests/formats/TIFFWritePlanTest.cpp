@@ -20,14 +20,12 @@ TEST(TIFFWritePlan, StripsAndBandsFollowTheCodingAndTheBudget) {
     int32_t rowBytes, rowsPerStrip, strips, bandRows;
   };
   const Case cases[] = {
-      {"uncompressed: one strip, bands in half the budget", 100, 50, 8, 3, false, 6000, 300, 50, 1, 10},
-      {"uncompressed: the budget holds the whole image", 100, 50, 8, 3, false, 1 << 20, 300, 50, 1, 50},
-      {"uncompressed: less than a row still makes a row", 100, 50, 8, 3, false, 10, 300, 50, 1, 1},
+      {"uncompressed: one strip, no bands", 100, 50, 8, 3, false, 6000, 300, 50, 1, 0},
       {"LZW: strips of about 8 KB", 100, 50, 8, 3, true, 1 << 20, 300, 27, 2, 54},
       {"LZW: a row of more than 8 KB is a strip", 9000, 3, 8, 1, true, 1 << 20, 9000, 1, 3, 3},
       {"LZW: two coded strips at least per band", 100, 50, 8, 3, true, 1000, 300, 27, 2, 27},
-      {"bits: nine pixels of one bit are two bytes", 9, 4, 1, 1, false, 1 << 20, 2, 4, 1, 4},
-      {"sixteen bits", 10, 4, 16, 2, false, 1 << 20, 40, 4, 1, 4},
+      {"bits: nine pixels of one bit are two bytes", 9, 4, 1, 1, false, 1 << 20, 2, 4, 1, 0},
+      {"sixteen bits", 10, 4, 16, 2, false, 1 << 20, 40, 4, 1, 0},
   };
   for (const Case& c : cases) {
     const TIFFStripGeometry g = PlanTIFFStrips(c.width, c.height, c.depth, c.samples, c.lzw, c.budget, 4);
@@ -39,7 +37,7 @@ TEST(TIFFWritePlan, StripsAndBandsFollowTheCodingAndTheBudget) {
       EXPECT_EQ(g.codedBytes, LZWWorstCase(int64_t(c.rowsPerStrip) * c.rowBytes)) << c.what;
       EXPECT_EQ(g.bandBuffers, 2 * (g.bandRows / g.rowsPerStrip) * g.codedBytes + 4 * int64_t(g.stripBytes)) << c.what;
     } else {
-      EXPECT_EQ(g.bandBuffers, 2 * int64_t(g.bandRows) * g.rowBytes) << c.what;
+      EXPECT_EQ(g.bandBuffers, 0) << c.what;
     }
   }
   for (auto [width, height] : {std::pair{0, 10}, {10, 0}, {-1, 10}, {100000, 30000}})
