@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFStripCoding.h"
@@ -27,33 +28,99 @@
 
 namespace {
 
-// A stream over a C file, as the program's file streams read and write.
+// A stream over a C file, as the program's file streams read and write:
+// transfers of a buffer's size or more go straight between the caller's
+// memory and the file; smaller ones (tags, values, short strips) through
+// one buffer, kept for reading or for writing, whichever came last.
 class TStdioStream : public TStreamBase {
  public:
-  explicit TStdioStream(FILE* file) : file_(file) {
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+  explicit TStdioStream(FILE* file) : file_(file), buffer_(kBufferBytes) {
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     std::fseek(file_, 0, SEEK_END);
     size_ = std::ftell(file_);
     std::fseek(file_, 0, SEEK_SET);
   }
-  ~TStdioStream() override { std::fclose(file_); }
-  int32_t GetPosition() override { return int32_t(std::ftell(file_)); }
+  ~TStdioStream() override {
+    IgnoreFailure([&] { FlushWrites(); });
+    std::fclose(file_);
+  }
+  int32_t GetPosition() override { return int32_t(position_); }
   void SetPosition(int32_t position) override {
-    if (std::fseek(file_, position, SEEK_SET) != 0) RaiseFailure(kParamErr, 0);
+    if (position < 0) RaiseFailure(kParamErr, 0);
+    position_ = position;
   }
-  int32_t GetSize() override { return int32_t(std::max<long>(size_, std::ftell(file_))); }
+  int32_t GetSize() override { return int32_t(std::max(size_, position_)); }
   void Read(void* buffer, int32_t count) override {
-    if (count > 0 && std::fread(buffer, 1, size_t(count), file_) != size_t(count)) RaiseFailure(kEofErr, 0);
+    FlushWrites();
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+      if (position_ >= readStart_ && position_ < readStart_ + readCount_) {
+        const int32_t n = int32_t(std::min<long>(count, readStart_ + readCount_ - position_));
+        std::memcpy(out, buffer_.data() + (position_ - readStart_), size_t(n));
+        out += n;
+        count -= n;
+        position_ += n;
+      } else if (count >= kBufferBytes) {
+        MoveTo(position_);
+        if (std::fread(out, 1, size_t(count), file_) != size_t(count)) RaiseFailure(kEofErr, 0);
+        position_ = filePosition_ += count;
+        return;
+      } else {
+        MoveTo(position_);
+        readStart_ = position_;
+        readCount_ = long(std::fread(buffer_.data(), 1, buffer_.size(), file_));
+        filePosition_ += readCount_;
+        if (readCount_ == 0) RaiseFailure(kEofErr, 0);
+      }
+    }
   }
-  void Write(const void* buffer, int32_t count) override {
-    if (count > 0 && std::fwrite(buffer, 1, size_t(count), file_) != size_t(count)) RaiseFailure(kIOErr, 0);
-    size_ = std::max<long>(size_, std::ftell(file_));
+  void Write(const void* data, int32_t count) override {
+    if (count <= 0) return;
+    readCount_ = 0;
+    if (pending_ > 0 && (position_ != writeStart_ + pending_ || pending_ + count > kBufferBytes)) FlushWrites();
+    if (count >= kBufferBytes) {
+      MoveTo(position_);
+      if (std::fwrite(data, 1, size_t(count), file_) != size_t(count)) RaiseFailure(kIOErr, 0);
+      filePosition_ += count;
+    } else {
+      if (pending_ == 0) writeStart_ = position_;
+      std::memcpy(buffer_.data() + pending_, data, size_t(count));
+      pending_ += count;
+    }
+    position_ += count;
+    size_ = std::max(size_, position_);
   }
-  void Flush() override { std::fflush(file_); }
+  void Flush() override {
+    FlushWrites();
+    std::fflush(file_);
+  }
 
  private:
+  static constexpr int32_t kBufferBytes = 64 << 10;
+
+  void MoveTo(long position) {
+    if (position == filePosition_) return;
+    if (std::fseek(file_, position, SEEK_SET) != 0) RaiseFailure(kParamErr, 0);
+    filePosition_ = position;
+  }
+  void FlushWrites() {
+    if (pending_ == 0) return;
+    const size_t n = size_t(pending_);
+    pending_ = 0;
+    MoveTo(writeStart_);
+    if (std::fwrite(buffer_.data(), 1, n, file_) != n) RaiseFailure(kIOErr, 0);
+    filePosition_ += long(n);
+  }
+
   FILE* file_;
+  std::vector<uint8_t> buffer_;
   long size_ = 0;
+  long position_ = 0;      // where the next transfer starts
+  long filePosition_ = 0;  // where the file stands
+  long readStart_ = 0;     // the bytes of the file the buffer holds for reading
+  long readCount_ = 0;
+  long writeStart_ = 0;  // where the bytes waiting in the buffer go
+  int32_t pending_ = 0;
 };
 
 int Usage() {
