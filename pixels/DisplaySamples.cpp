@@ -202,6 +202,18 @@ void ZoomBytes(const uint8_t* source, uint8_t* destination, int16_t rows, int16_
   }
 }
 
+// One row of whole pixels, each repeated `zoom` times (a constant for the
+// common factors, so that the copies unroll).
+template <int kZoom>
+void RepeatPixels(const uint8_t* source, uint8_t* d, int cols, int zoom) {
+  if constexpr (kZoom > 0) zoom = kZoom;
+  for (int c = 0; c < cols; ++c) {
+    uint32_t pixel;
+    std::memcpy(&pixel, source + size_t(c) * 4, 4);
+    for (int k = 0; k < zoom; ++k, d += 4) std::memcpy(d, &pixel, 4);
+  }
+}
+
 // One byte of each pixel (width 1) or whole pixels (width 4) zoomed; rows
 // follow each other in both buffers.
 template <int width>
@@ -210,9 +222,18 @@ void ZoomPixelBytes(const uint8_t* source, uint8_t* destination, int16_t rows, i
   const size_t rowBytes = size_t(cols) * size_t(zoom) * 4;
   for (int r = 0; r < rows; ++r, source += size_t(cols) * 4) {
     uint8_t* out = destination + size_t(r) * size_t(zoom) * rowBytes;
-    uint8_t* d = out;
-    for (int c = 0; c < cols; ++c)
-      for (int k = 0; k < zoom; ++k, d += 4) std::memcpy(d, source + size_t(c) * 4, width);
+    if constexpr (width == 4) {
+      switch (zoom) {
+        case 2: RepeatPixels<2>(source, out, cols, zoom); break;
+        case 3: RepeatPixels<3>(source, out, cols, zoom); break;
+        case 4: RepeatPixels<4>(source, out, cols, zoom); break;
+        default: RepeatPixels<0>(source, out, cols, zoom); break;
+      }
+    } else {
+      uint8_t* d = out;
+      for (int c = 0; c < cols; ++c)
+        for (int k = 0; k < zoom; ++k, d += 4) std::memcpy(d, source + size_t(c) * 4, width);
+    }
     if (width == 4) {
       RepeatRow(out, int32_t(rowBytes), rowBytes, zoom);
     } else {

@@ -332,6 +332,19 @@ TEST_F(DisplaySuite, ZoomAndBits) {
       EXPECT_TRUE(std::equal(pixels, pixels + 4, out + row * 16 + k * 4));
       EXPECT_TRUE(std::equal(pixels + 4, pixels + 8, out + row * 16 + 8 + k * 4));
     }
+  // Every factor: output pixel (y, x) is source pixel (y / zoom, x / zoom).
+  std::vector<uint8_t> source(3 * 5 * 4);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 7 + 1);
+  for (int16_t zoom = 1; zoom <= 16; ++zoom) {
+    std::vector<uint8_t> zoomed(source.size() * size_t(zoom) * size_t(zoom) + 4, 0xEE);
+    disp::ZoomPixels::Call(source.data(), zoomed.data(), 3, 5, zoom);
+    for (int y = 0; y < 3 * zoom; ++y)
+      for (int x = 0; x < 5 * zoom; ++x)
+        ASSERT_TRUE(std::equal(zoomed.begin() + (y * 5 * zoom + x) * 4, zoomed.begin() + (y * 5 * zoom + x + 1) * 4,
+                               source.begin() + ((y / zoom) * 5 + x / zoom) * 4))
+            << zoom << " " << y << " " << x;
+    EXPECT_EQ(zoomed.back(), 0xEE);
+  }
   std::fill(std::begin(out), std::end(out), uint8_t(0));
   disp::ZoomPixelByte::Call(pixels + 2, out + 2, 1, 2, 2);
   EXPECT_EQ(out[2], 3);
