@@ -195,12 +195,6 @@ PlaneRef NewSingleBlockPlane(const LongRect& bounds, int16_t depth, uint8_t valu
 PlaneRef NewEmptyPlane();
 // A plane over the source's tiles, moved by the offset.
 PlaneRef NewPlaneView(const PlaneRef& source, LongPoint offset);
-// The first two into a reference the caller holds, for the mode changes and
-// filters that still call them so.
-inline void NewTiledPlane(PlaneRef& out, const LongRect& bounds, int16_t depth) { out = NewTiledPlane(bounds, depth); }
-inline void NewSingleBlockPlane(PlaneRef& out, const LongRect& bounds, int16_t depth, uint8_t value) {
-  out = NewSingleBlockPlane(bounds, depth, value);
-}
 void SwapPlaneRefs(PlaneRef& a, PlaneRef& b);
 // Bytes a plane of rows x columns at the depth would occupy in pages.
 int64_t TileGeometryFor(int32_t rows, int32_t columns, int16_t depth);

@@ -28,40 +28,49 @@ namespace lumi_display_rows {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-using D8 = hn::ScalableTag<uint8_t>;
-
 // Lanes c .. c + n of a sample row taken every `step` samples (1 to 4).
-template <int step>
-HWY_INLINE hn::Vec<D8> Samples(D8 d, const uint8_t* row, size_t c) {
+template <int step, class D>
+HWY_INLINE hn::Vec<D> Samples(D d, const uint8_t* row, size_t c) {
   if (row == nullptr) return hn::Zero(d);
   if constexpr (step == 1) {
     return hn::LoadU(d, row + c);
   } else if constexpr (step == 2) {
-    hn::Vec<D8> even, odd;
+    hn::Vec<D> even, odd;
     hn::LoadInterleaved2(d, row + 2 * c, even, odd);
     return even;
   } else if constexpr (step == 3) {
-    hn::Vec<D8> v0, v1, v2;
+    hn::Vec<D> v0, v1, v2;
     hn::LoadInterleaved3(d, row + 3 * c, v0, v1, v2);
     return v0;
   } else {
-    hn::Vec<D8> v0, v1, v2, v3;
+    hn::Vec<D> v0, v1, v2, v3;
     hn::LoadInterleaved4(d, row + 4 * c, v0, v1, v2, v3);
     return v0;
   }
 }
 
+// Whole vectors of the tag's width from column c on. The last vector of a
+// strided row reads step - 1 samples past the last one taken, so a vector
+// ends at least one column before the row does.
+template <int step, class D>
+HWY_INLINE void Vectors(D d, const uint8_t* b0, const uint8_t* b1, const uint8_t* b2, const uint8_t* b3,
+                        uint8_t* out, size_t columns, size_t& c) {
+  const size_t n = hn::Lanes(d);
+  for (; c + n + (step > 1 ? 1 : 0) <= columns; c += n)
+    hn::StoreInterleaved4(Samples<step>(d, b0, c), Samples<step>(d, b1, c), Samples<step>(d, b2, c),
+                          Samples<step>(d, b3, c), d, out + 4 * c);
+}
+
 template <int step>
 void Interleave(const uint8_t* b0, const uint8_t* b1, const uint8_t* b2, const uint8_t* b3, uint8_t* out,
                 int32_t columns) {
-  const D8 d;
-  const size_t n = hn::Lanes(d);
   size_t c = 0;
-  // The last vector of a strided row reads step - 1 samples past the last
-  // one taken, so it is left to the reference.
-  for (; c + n + (step > 1 ? 1 : 0) <= size_t(columns); c += n)
-    hn::StoreInterleaved4(Samples<step>(d, b0, c), Samples<step>(d, b1, c), Samples<step>(d, b2, c),
-                          Samples<step>(d, b3, c), d, out + 4 * c);
+  // The full width, then 16 lanes, so that the narrow pieces of tiled
+  // planes (a reduction of a tile is often under 100 columns) leave at most
+  // 16 columns to the reference.
+  Vectors<step>(hn::ScalableTag<uint8_t>(), b0, b1, b2, b3, out, size_t(columns), c);
+  if constexpr (HWY_MAX_BYTES > 16)
+    Vectors<step>(hn::CappedTag<uint8_t, 16>(), b0, b1, b2, b3, out, size_t(columns), c);
   auto at = [&](const uint8_t* row) { return row != nullptr ? row + c * step : nullptr; };
   InterleavePixelRowReference(at(b0), at(b1), at(b2), at(b3), out + 4 * c, int32_t(columns - c), step);
 }

@@ -9,6 +9,7 @@
 #include "pixels/DisplayPixelRows.h"
 #include "pixels/DisplaySuite.h"
 #include "pixels/MemorySuite.h"
+#include "hwy/cache_control.h"
 
 namespace {
 
@@ -125,20 +126,34 @@ void IndexToPixels(const uint8_t* source, uint8_t* destination, int16_t rows, in
   });
 }
 
+// Asks for the cache lines of a row of samples ahead of its use: the rows a
+// reduction reads lie far apart, where the processor does not guess them.
+void PrefetchSamples(const uint8_t* row, int16_t cols, int16_t step) {
+  const size_t bytes = size_t(cols - 1) * size_t(step) + 1;
+  for (size_t at = 0; at < bytes; at += 64) hwy::Prefetch(row + at);
+  hwy::Prefetch(row + bytes - 1);
+}
+
 void PlanesToPixels(const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, uint8_t* destination, int16_t rows,
                     int16_t cols, int32_t sourceStride, int16_t step) {
   RoutineEntry();
   if (cols <= 0) return;
-  for (int r = 0; r < rows; ++r, p1 += sourceStride, p2 += sourceStride, p3 += sourceStride)
+  for (int r = 0; r < rows; ++r, p1 += sourceStride, p2 += sourceStride, p3 += sourceStride) {
+    if (r + 1 < rows)
+      for (const uint8_t* next : {p1, p2, p3}) PrefetchSamples(next + sourceStride, cols, step);
     InterleavePixelRow(nullptr, p1, p2, p3, destination + size_t(r) * size_t(cols) * 4, cols, step);
+  }
 }
 
 void FourPlanesToPixels(const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, const uint8_t* p4,
                         uint8_t* destination, int16_t rows, int16_t cols, int32_t sourceStride, int16_t step) {
   RoutineEntry();
   if (cols <= 0) return;
-  for (int r = 0; r < rows; ++r, p1 += sourceStride, p2 += sourceStride, p3 += sourceStride, p4 += sourceStride)
+  for (int r = 0; r < rows; ++r, p1 += sourceStride, p2 += sourceStride, p3 += sourceStride, p4 += sourceStride) {
+    if (r + 1 < rows)
+      for (const uint8_t* next : {p1, p2, p3, p4}) PrefetchSamples(next + sourceStride, cols, step);
     InterleavePixelRow(p1, p2, p3, p4, destination + size_t(r) * size_t(cols) * 4, cols, step);
+  }
 }
 
 void SubsampleBits(const uint8_t* source, uint8_t* destination, int32_t firstBit, int16_t rows, int16_t cols,
@@ -187,6 +202,18 @@ void ZoomBytes(const uint8_t* source, uint8_t* destination, int16_t rows, int16_
   }
 }
 
+// One row of whole pixels, each repeated `zoom` times (a constant for the
+// common factors, so that the copies unroll).
+template <int kZoom>
+void RepeatPixels(const uint8_t* source, uint8_t* d, int cols, int zoom) {
+  if constexpr (kZoom > 0) zoom = kZoom;
+  for (int c = 0; c < cols; ++c) {
+    uint32_t pixel;
+    std::memcpy(&pixel, source + size_t(c) * 4, 4);
+    for (int k = 0; k < zoom; ++k, d += 4) std::memcpy(d, &pixel, 4);
+  }
+}
+
 // One byte of each pixel (width 1) or whole pixels (width 4) zoomed; rows
 // follow each other in both buffers.
 template <int width>
@@ -195,9 +222,18 @@ void ZoomPixelBytes(const uint8_t* source, uint8_t* destination, int16_t rows, i
   const size_t rowBytes = size_t(cols) * size_t(zoom) * 4;
   for (int r = 0; r < rows; ++r, source += size_t(cols) * 4) {
     uint8_t* out = destination + size_t(r) * size_t(zoom) * rowBytes;
-    uint8_t* d = out;
-    for (int c = 0; c < cols; ++c)
-      for (int k = 0; k < zoom; ++k, d += 4) std::memcpy(d, source + size_t(c) * 4, width);
+    if constexpr (width == 4) {
+      switch (zoom) {
+        case 2: RepeatPixels<2>(source, out, cols, zoom); break;
+        case 3: RepeatPixels<3>(source, out, cols, zoom); break;
+        case 4: RepeatPixels<4>(source, out, cols, zoom); break;
+        default: RepeatPixels<0>(source, out, cols, zoom); break;
+      }
+    } else {
+      uint8_t* d = out;
+      for (int c = 0; c < cols; ++c)
+        for (int k = 0; k < zoom; ++k, d += 4) std::memcpy(d, source + size_t(c) * 4, width);
+    }
     if (width == 4) {
       RepeatRow(out, int32_t(rowBytes), rowBytes, zoom);
     } else {

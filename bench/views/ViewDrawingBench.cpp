@@ -1,8 +1,11 @@
 // Drawing a 12-megapixel RGB document (4000 x 3000) into a 1920 x 1080
-// window of 32-bit pixels, as the image view redraws its whole visible area:
-// at the zoom that fits the window (1:3), at 1:1 and at 4:1. Reported in
-// milliseconds per full redraw (the benchmark's time) and in megapixels of
-// the window per second. Processor time of this thread.
+// window of 32-bit pixels, as the image view redraws its whole visible area,
+// at the zooms a person uses: the one that fits the window (1:3 here, 33 %),
+// the reductions 1:16, 1:8, 1:4 and 1:2 (at 1:2 the picture fills the
+// window), 1:1 and the enlargements 2:1, 3:1, 4:1, 8:1 and 16:1 (the view's
+// zooms are whole factors only). Reported in milliseconds per full redraw (the benchmark's
+// time) and in megapixels of the window per second. Processor time of this
+// thread.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -15,6 +18,7 @@
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "views/RasterView.h"
+#include "views/ZoomArithmetic.h"
 
 namespace {
 
@@ -83,14 +87,35 @@ void Redraw(benchmark::State& state, int16_t zoom) {
   const LongPoint extent = scene.view->GetImageExtent();
   const double shown = double(std::min<int32_t>(extent.v, kWindowHeight)) * std::min<int32_t>(extent.h, kWindowWidth);
   state.counters["MP/s"] = benchmark::Counter(shown * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["zoom"] = zoom;
 }
 
-void BM_RedrawAtFit(benchmark::State& state) { Redraw(state, -3); }
-void BM_RedrawAtOneToOne(benchmark::State& state) { Redraw(state, 1); }
-void BM_RedrawAtFourToOne(benchmark::State& state) { Redraw(state, 4); }
+// The zoom that fits the picture into the window, as the view's fit
+// command finds it.
+int16_t FitZoom() { return FitZoomFor({kHeight, kWidth}, {kWindowHeight, kWindowWidth}, kMinZoom); }
 
-BENCHMARK(BM_RedrawAtFit)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RedrawAtOneToOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RedrawAtFourToOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
+struct ZoomCase {
+  const char* name;
+  int16_t zoom;  // 0: the fitting zoom
+};
+
+constexpr ZoomCase kZooms[] = {
+    {"BM_RedrawAtFit", 0},           {"BM_RedrawAtOneToSixteen", -16}, {"BM_RedrawAtOneToEight", -8},
+    {"BM_RedrawAtOneToFour", -4},    {"BM_RedrawAtOneToThree", -3},    {"BM_RedrawAtOneToTwo", -2},
+    {"BM_RedrawAtOneToOne", 1},      {"BM_RedrawAtTwoToOne", 2},       {"BM_RedrawAtThreeToOne", 3},
+    {"BM_RedrawAtFourToOne", 4},     {"BM_RedrawAtEightToOne", 8},     {"BM_RedrawAtSixteenToOne", 16},
+};
+
+[[maybe_unused]] const bool kRegistered = [] {
+  for (const ZoomCase& c : kZooms)
+    benchmark::RegisterBenchmark(c.name, [zoom = c.zoom](benchmark::State& state) {
+      Redraw(state, zoom != 0 ? zoom : FitZoom());
+    })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(11)
+        ->ReportAggregatesOnly(true);
+  return true;
+}();
 
 }  // namespace

@@ -22,6 +22,13 @@ const CObjectMakerMgr::NameEntry* CObjectMakerMgr::FindEntry(const char* name, i
   return nullptr;
 }
 
+int32_t CObjectMakerMgr::AddName(const char* className, int length, ObjectMaker maker, bool standIn) {
+  if (names_.size() == names_.capacity()) names_.reserve(names_.size() + kNameTableGrowth);
+  const int32_t key = KeyOfName(className, length);
+  names_.push_back({key, className, maker, standIn});
+  return key;
+}
+
 intptr_t CObjectMakerMgr::RegisterMaker(const char* className, ObjectMaker maker) {
   const int length = int(std::strlen(className));
   if (const NameEntry* existing = FindEntry(className, length)) {
@@ -31,17 +38,13 @@ intptr_t CObjectMakerMgr::RegisterMaker(const char* className, ObjectMaker maker
     entry.standIn = false;
     return entry.key;
   }
-  if (names_.size() == names_.capacity()) names_.reserve(names_.size() + kNameTableGrowth);
-  const int32_t key = KeyOfName(className, length);
-  names_.push_back({key, className, maker, false});
-  return key;
+  return AddName(className, length, maker, false);
 }
 
 void CObjectMakerMgr::RegisterStandIn(const char* className, ObjectMaker maker) {
   const int length = int(std::strlen(className));
   if (FindEntry(className, length) != nullptr) return;
-  if (names_.size() == names_.capacity()) names_.reserve(names_.size() + kNameTableGrowth);
-  names_.push_back({KeyOfName(className, length), className, maker, true});
+  AddName(className, length, maker, true);
 }
 
 void CObjectMakerMgr::RegisterSignature(const CountedString& className, FourCharCode signature) {

@@ -65,6 +65,8 @@ class CObjectMakerMgr {
     size_t name;  // index of the name entry whose factory it makes
   };
   const NameEntry* FindEntry(const char* name, int length) const;
+  // Appends a name entry, the table growing by a fixed step; answers its key.
+  int32_t AddName(const char* className, int length, ObjectMaker maker, bool standIn);
 
   std::vector<NameEntry> names_;
   std::vector<SignatureEntry> signatures_;

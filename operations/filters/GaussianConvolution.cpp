@@ -182,8 +182,7 @@ void SeparableConvolution(const TConvolutionKernel& kernel, const FilterChannel&
   const LongRect horizontal =
       LongRect{area.top, area.left - radius, area.bottom, area.right + radius}.Intersect(bounds);
   const bool rowsFirst = !(AreaOf(horizontal) < AreaOf(vertical));
-  PlaneRef temporary;
-  NewTiledPlane(temporary, rowsFirst ? vertical : horizontal, 8);
+  PlaneRef temporary = NewTiledPlane(rowsFirst ? vertical : horizontal, 8);
   // Beyond the temporary plane lies what the first pass makes of the
   // source's outside: a constant stays that constant, edge pixels repeat.
   const FilterChannel between{temporary, nullptr,

@@ -83,8 +83,7 @@ void TMotionBlurCommand::Sheared(const PlaneRef& source, const PlaneRef& destina
   const double high = std::max(shift(temporary.top), shift(temporary.bottom));
   const LongRect from{temporary.top, temporary.left + int32_t(std::floor(low)) - 1, temporary.bottom,
                       temporary.right + int32_t(std::ceil(high)) + 1};
-  PlaneRef sheared;
-  NewTiledPlane(sheared, InFrame(temporary, linesAreRows), 8);
+  PlaneRef sheared = NewTiledPlane(InFrame(temporary, linesAreRows), 8);
   auto pass = linesAreRows ? &TransformRowsAffine : &TransformColumnsAffine;
   // A source pixel at position x of line y lands at x - r (y - top).
   const int32_t lines = temporary.bottom - temporary.top;

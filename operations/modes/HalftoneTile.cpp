@@ -230,8 +230,7 @@ PlaneRef BuildHalftoneTile(const THalftoneScreen& screen, Fixed resolution) {
   const ScreenCell cell = FindScreenCell(screen, resolution);
   const std::vector<uint8_t> thresholds = FillThresholdTile(cell, screen.shape);
   const int32_t v = cell.size;
-  PlaneRef tile;
-  NewTiledPlane(tile, {0, 0, v, v}, 8);
+  PlaneRef tile = NewTiledPlane({0, 0, v, v}, 8);
   TTileIterator pieces(tile, tile->Bounds());
   TilePiece piece;
   while (pieces.Next(piece)) {
@@ -240,8 +239,7 @@ PlaneRef BuildHalftoneTile(const THalftoneScreen& screen, Fixed resolution) {
                          piece.columns, v, out.RowStride());
   }
   if (!cell.flipH && !cell.flipV && !cell.swapAxes) return tile;
-  PlaneRef oriented;
-  NewTiledPlane(oriented, {0, 0, v, v}, 8);
+  PlaneRef oriented = NewTiledPlane({0, 0, v, v}, 8);
   FlipBuffer(tile, oriented, cell.flipH, cell.flipV, cell.swapAxes);
   return oriented;
 }

@@ -261,7 +261,7 @@ void TBitmapModeCommand::PrepareFlat() {
   const int32_t rows = std::clamp(RoundHalfAway(oldBounds_.bottom * q), 1, kMaxSide);
   const int32_t columns = std::clamp(RoundHalfAway(oldBounds_.right * q), 1, kMaxSide);
   newBounds_ = LongRect{0, 0, rows, columns};
-  NewTiledPlane(planes_[0], newBounds_, 1);
+  planes_[0] = NewTiledPlane(newBounds_, 1);
 }
 
 void TBitmapModeCommand::ConvertFlat() {
@@ -286,7 +286,7 @@ void TBitmapToGrayCommand::InitRatio(TView* view, int16_t ratio) {
 void TBitmapToGrayCommand::PrepareFlat() {
   newDepth_ = 8;
   newBounds_ = LongRect{0, 0, std::max(1, oldBounds_.bottom / ratio_), std::max(1, oldBounds_.right / ratio_)};
-  NewTiledPlane(planes_[0], newBounds_, 8);
+  planes_[0] = NewTiledPlane(newBounds_, 8);
 }
 
 void TBitmapToGrayCommand::ConvertFlat() {
@@ -309,7 +309,7 @@ void TGrayscaleModeCommand::PrepareFlat() {
   if (keepOne_) {
     auto* view = dynamic_cast<TRasterView*>(View());
     kept_ = view != nullptr ? std::max<int16_t>(0, FirstChannelInMask(view->TargetMask())) : 0;
-    NewSingleBlockPlane(planes_[0], oldBounds_, 8, 255);
+    planes_[0] = NewSingleBlockPlane(oldBounds_, 8, 255);
     const int16_t quick = document->QuickMaskChannelIndex();
     if (document->QuickMaskOn() && quick >= 0 && kept_ != quick) {
       planes_[1] = DocumentChannel(quick);
@@ -317,7 +317,7 @@ void TGrayscaleModeCommand::PrepareFlat() {
     }
     return;
   }
-  if (oldMode_ != kModeMultichannel && oldMode_ != kModeDuotone) NewTiledPlane(planes_[0], oldBounds_, 8);
+  if (oldMode_ != kModeMultichannel && oldMode_ != kModeDuotone) planes_[0] = NewTiledPlane(oldBounds_, 8);
 }
 
 void TGrayscaleModeCommand::ConvertFlat() {
@@ -344,7 +344,7 @@ void TIndexedModeCommand::InitIndexed(TView* view, bool exact, int16_t dither, c
   colorTable_ = table;
 }
 
-void TIndexedModeCommand::PrepareFlat() { NewTiledPlane(planes_[0], oldBounds_, 8); }
+void TIndexedModeCommand::PrepareFlat() { planes_[0] = NewTiledPlane(oldBounds_, 8); }
 
 void TIndexedModeCommand::ConvertFlat() {
   const PlaneRef& red = DocumentChannel(0);
@@ -412,7 +412,7 @@ void TRGBModeCommand::InitRGB(TView* view, bool flatten) { Init(view, kModeRGB, 
 
 void TRGBModeCommand::PrepareFlat() {
   if (oldMode_ == kModeMultichannel) return;
-  for (int16_t k = 0; k < 3; ++k) NewTiledPlane(planes_[k], oldBounds_, 8);
+  for (int16_t k = 0; k < 3; ++k) planes_[k] = NewTiledPlane(oldBounds_, 8);
 }
 
 void TRGBModeCommand::ConvertFlat() {
@@ -431,7 +431,7 @@ void TSameModeCommand::InitSame(TView* view) { Init(view, ImageDocumentOfView(vi
 void TSameModeCommand::PrepareFlat() {
   newDepth_ = 8;
   for (int16_t k = 0; k < Document()->GetStoredChannelCount() && k < kChannelSlotCount - 1; ++k)
-    NewTiledPlane(planes_[k], oldBounds_, 8);
+    planes_[k] = NewTiledPlane(oldBounds_, 8);
 }
 
 void TSameModeCommand::ConvertFlat() {

@@ -473,6 +473,20 @@ struct X11Display::State {
         MoveTo(event.xmotion.x, event.xmotion.y);
         return true;
       }
+      case LeaveNotify: {
+        // The pointer went outside the screen (a window of another program
+        // above this one counts as outside too); it comes back with its next
+        // move. Crossings of a grab and of the pointer held down (a drag
+        // goes on with its moves) are not the pointer going.
+        const XCrossingEvent& crossing = event.xcrossing;
+        if (crossing.mode != NotifyNormal || crossing.detail == NotifyInferior ||
+            (crossing.state & (Button1Mask | Button3Mask)) != 0)
+          return false;
+        int x = crossing.x, y = crossing.y;
+        if (x >= 0 && y >= 0 && x < VirtualScreen::Width() && y < VirtualScreen::Height()) x = y = -1;
+        InjectMouseLeave(x, y);
+        return true;
+      }
       case ButtonPress:
       case ButtonRelease: {
         const unsigned button = event.xbutton.button;
@@ -547,8 +561,8 @@ std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
 
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
-  attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                          ButtonReleaseMask | PointerMotionMask | FocusChangeMask | StructureNotifyMask;
+  attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                          PointerMotionMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
   s->window = XCreateWindow(d, RootWindow(d, screen), 0, 0, unsigned(width), unsigned(height), 0, s->depth,
                             InputOutput, s->visual, CWBackPixmap | CWEventMask, &attributes);
   s->gc = XCreateGC(d, s->window, 0, nullptr);

@@ -247,6 +247,11 @@ static void PaintWith(DeviceContext& dc, Bitmap& surface, const Brush& brush, ui
     const int n = x2 - x1;
     if (usesSource) src.resize(size_t(n));
     for (int32_t y = y1; y < y2; ++y) {
+      if (usesSource && rop == 0xCC) {
+        // A plain copy: the source writes the destination's row itself.
+        (*source)(y, x1, n, surface.Row(y) + x1);
+        continue;
+      }
       const uint32_t* s = nullptr;
       if (usesSource) {
         (*source)(y, x1, n, src.data());

@@ -96,34 +96,43 @@ BOOL BitBlt(HDC hdc, int x, int y, int width, int height, HDC hsource, int sx, i
   const RECT d = dc->ToSurface(RECT{x, y, x + width, y + height});
   const POINT s = source->ToSurface(sx, sy);
   Bitmap& from = *source->Surface();
-  // The source block, taken first so that overlapping copies are sound.
   const RECT sRect{std::max<LONG>(s.x, 0), std::max<LONG>(s.y, 0),
                    std::min<LONG>(s.x + (d.right - d.left), from.Width()),
                    std::min<LONG>(s.y + (d.bottom - d.top), from.Height())};
   if (sRect.left >= sRect.right || sRect.top >= sRect.bottom) return TRUE;
-  const int w = sRect.right - sRect.left;
-  std::vector<uint32_t> block(size_t(w) * size_t(sRect.bottom - sRect.top));
   const bool monoToColour = from.IsMonochrome() && !dc->Surface()->IsMonochrome();
   const bool colourToMono = !from.IsMonochrome() && dc->Surface()->IsMonochrome();
   const uint32_t fore = dc->PixelOf(dc->textColor), back = dc->PixelOf(dc->bkColor);
   const uint32_t sourceBack = source->PixelOf(source->bkColor);
-  const Bitmap& pixelsFrom = from;
-  for (LONG row = sRect.top; row < sRect.bottom; ++row) {
-    const uint32_t* in = pixelsFrom.Row(row) + sRect.left;
-    uint32_t* out = block.data() + size_t(row - sRect.top) * size_t(w);
+  // Source pixels as the destination takes them.
+  auto convert = [&](const uint32_t* in, int n, uint32_t* out) {
     if (!monoToColour && !colourToMono) {
-      std::copy(in, in + w, out);
-      continue;
+      std::copy(in, in + n, out);
+      return;
     }
-    for (int i = 0; i < w; ++i) {
+    for (int i = 0; i < n; ++i) {
       const uint32_t p = in[i];
-      out[i] = monoToColour ? (p ? back : fore) : colourToMono ? (p == sourceBack ? 0xFFFFFFu : 0u) : p;
+      out[i] = monoToColour ? (p ? back : fore) : (p == sourceBack ? 0xFFFFFFu : 0u);
     }
-  }
+  };
+  const Bitmap& pixelsFrom = from;
   const LONG dx = d.left - s.x, dy = d.top - s.y;
   const RegionData area = RegionData::Combine(
       RegionData(d), RegionData(sRect.left + dx, sRect.top + dy, sRect.right + dx, sRect.bottom + dy),
       RGN_AND);
+  if (&from != dc->Surface()) {
+    // Another bitmap: its rows go straight to the destination's.
+    dc->Blend(area, nullptr, code, [&](int32_t yy, int32_t xx, int n, uint32_t* out) {
+      convert(pixelsFrom.Row(yy - dy) + (xx - dx), n, out);
+    });
+    return TRUE;
+  }
+  // Within one bitmap the source block is taken first, so that overlapping
+  // copies are sound.
+  const int w = sRect.right - sRect.left;
+  std::vector<uint32_t> block(size_t(w) * size_t(sRect.bottom - sRect.top));
+  for (LONG row = sRect.top; row < sRect.bottom; ++row)
+    convert(pixelsFrom.Row(row) + sRect.left, w, block.data() + size_t(row - sRect.top) * size_t(w));
   dc->Blend(area, nullptr, code, [&](int32_t yy, int32_t xx, int n, uint32_t* out) {
     const uint32_t* in =
         block.data() + size_t(yy - dy - sRect.top) * size_t(w) + size_t(xx - dx - sRect.left);

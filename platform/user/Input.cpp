@@ -11,7 +11,6 @@
 #include "platform/user/MessageInput.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Timer.h"
-#include "platform/user/Window.h"
 #include "platform/user/WindowObject.h"
 
 namespace {
@@ -242,6 +241,14 @@ UINT MapVirtualKey(UINT code, UINT mapType) {
 void InjectMouseMove(int x, int y) {
   MoveCursor({x, y});
   RouteMouse(WM_MOUSEMOVE, WM_NCMOUSEMOVE, false);
+}
+
+void InjectMouseLeave(int x, int y) {
+  if (GetCapture() != nullptr) return;
+  const HWND under = WindowFromPoint(S().cursor);
+  MoveCursor({x, y});
+  if (under == nullptr) return;
+  QueueInputMessage(Make(GetAncestorTopLevel(under), WM_NCMOUSEMOVE, WPARAM(HTNOWHERE), MAKELPARAM(x, y)));
 }
 
 void InjectMouseButton(int button, bool down) {

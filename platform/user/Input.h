@@ -29,6 +29,12 @@ constexpr uint8_t kEscapeKeyCode = 1;
 void InjectMouseMove(int x, int y);
 void InjectMouseButton(int button, bool down);
 void InjectClick(int x, int y, int button = VK_LBUTTON);
+// The pointer left the screen for (x, y), a point outside it. Unless the
+// mouse is captured (a drag follows the pointer wherever it goes), the
+// cursor position becomes that point and the top-level window the pointer
+// was over gets a non-client move that hits nothing, so that the program
+// sets its cursor again and takes off what it drew for the pointer.
+void InjectMouseLeave(int x, int y);
 // Key-down and key-up; extended marks the right-hand and keypad keys.
 void InjectKey(int virtualKey, bool down, bool extended = false);
 // Press and release, with the modifiers (VK_SHIFT, VK_CONTROL, VK_MENU) held around it.

@@ -33,7 +33,9 @@ uint32_t Little32(const Bytes& b, size_t at) {
 // A palette file of count entries (i, 2i, 3i) with an unused flags byte.
 Bytes RiffPalette(int count, const char* form = "PAL ") {
   Bytes b;
-  auto text = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  auto text = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
+  };
   auto le = [&](uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
   };

@@ -112,9 +112,12 @@ TEST_F(ImageCommandTest, AFailingDoHookUndoesTheSubCommandsAlreadyDone) {
 TEST_F(ImageCommandTest, SnapshotsOnlyWhenTheEditReachesTheCompositeOrTheLayerMask) {
   TImageDocument* document = Document(40, 40, true);
   TLayeredImage* image = document->GetLayeredImage();
-  // An extra channel gets no snapshot.
+  // An extra channel gets no snapshot. New planes hold whatever their pages
+  // held until written, and the digest reads every plane: each plane made
+  // here is filled.
   ASSERT_FALSE(CatchAnyFailure([&] {
                  PlaneRef extra = Plane(document->BoundsRef());
+                 FillNoise(*extra, 3);
                  document->InsertChannel(3, extra, ChannelDefaultRecord());
                }).raised);
   EXPECT_EQ(NewChannelSnapshotIfTargeted(document, ChannelMask(3)), nullptr);
@@ -128,6 +131,8 @@ TEST_F(ImageCommandTest, SnapshotsOnlyWhenTheEditReachesTheCompositeOrTheLayerMa
   const SheetRef& layer = image->GetCurrentSheet();
   ASSERT_FALSE(CatchAnyFailure([&] { layer->AllocateSavedPlanes({-10, -10, 50, 50}); }).raised);
   ASSERT_TRUE(layer->HasSavedPlanes());
+  for (int16_t slot = kSheetSavedColourSlot; slot <= kSheetSavedTransparencySlot; ++slot)
+    if (const PlaneRef& plane = layer->GetPlaneRef(slot)) FillNoise(*plane, uint32_t(slot));
   const PlaneRef saved = layer->GetPlaneRef(kSheetSavedColourSlot);
   TChannelSnapshotCommand* snapshot = NewChannelSnapshotIfTargeted(document, ChannelMask(kRGBCompositeChannel));
   ASSERT_NE(snapshot, nullptr);

@@ -11,6 +11,7 @@
 #include "pixels/ConversionSuite.h"
 #include "pixels/ConversionTables.h"
 #include "pixels/DisplayPixelRows.h"
+#include "tests/pixels/EveryTarget.h"
 #include "tests/pixels/PixelTestSupport.h"
 
 namespace {
@@ -250,9 +251,7 @@ TEST_F(DisplaySuite, SamplesThroughMapsAndCaches) {
   EXPECT_EQ(pixels[3], 32);
 }
 
-// The SIMD row gives the reference's bytes for every step, width and
-// missing row.
-TEST_F(DisplaySuite, PlanesToPixelsMatchesTheReference) {
+void CheckPlanesToPixels() {
   std::mt19937 random(17);
   std::vector<uint8_t> planes[4];
   for (auto& plane : planes) {
@@ -260,7 +259,7 @@ TEST_F(DisplaySuite, PlanesToPixelsMatchesTheReference) {
     for (uint8_t& v : plane) v = uint8_t(random());
   }
   for (int step : {1, 2, 3, 4})
-    for (int width : {1, 7, 15, 16, 17, 31, 64, 65, 257}) {
+    for (int width : {1, 7, 15, 16, 17, 18, 31, 33, 63, 64, 65, 66, 80, 81, 125, 166, 257}) {
       if ((width - 1) * step >= 4 * 300) continue;
       for (bool first : {false, true}) {
         const uint8_t* b0 = first ? planes[0].data() : nullptr;
@@ -274,7 +273,7 @@ TEST_F(DisplaySuite, PlanesToPixelsMatchesTheReference) {
     }
   // Rows that end at their last sample taken: nothing past it is read.
   for (int step : {1, 2, 3, 4, 5})
-    for (int width : {16, 17, 33, 65}) {
+    for (int width : {16, 17, 18, 33, 65, 81}) {
       std::vector<std::vector<uint8_t>> rows;
       for (const auto& plane : planes) rows.emplace_back(plane.begin(), plane.begin() + (width - 1) * step + 1);
       std::vector<uint8_t> fast(size_t(width) * 4), reference(fast);
@@ -294,6 +293,12 @@ TEST_F(DisplaySuite, PlanesToPixelsMatchesTheReference) {
                                  100, 1);
   EXPECT_EQ(pixels[0], planes[0][0]);
   EXPECT_EQ(pixels[7], planes[3][1]);
+}
+
+// The SIMD row gives the reference's bytes for every step, width and
+// missing row, on every instruction set.
+TEST_F(DisplaySuite, PlanesToPixelsMatchesTheReference) {
+  OnEveryTarget([] { CheckPlanesToPixels(); });
 }
 
 TEST_F(DisplaySuite, ZoomAndBits) {
@@ -327,6 +332,19 @@ TEST_F(DisplaySuite, ZoomAndBits) {
       EXPECT_TRUE(std::equal(pixels, pixels + 4, out + row * 16 + k * 4));
       EXPECT_TRUE(std::equal(pixels + 4, pixels + 8, out + row * 16 + 8 + k * 4));
     }
+  // Every factor: output pixel (y, x) is source pixel (y / zoom, x / zoom).
+  std::vector<uint8_t> source(3 * 5 * 4);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 7 + 1);
+  for (int16_t zoom = 1; zoom <= 16; ++zoom) {
+    std::vector<uint8_t> zoomed(source.size() * size_t(zoom) * size_t(zoom) + 4, 0xEE);
+    disp::ZoomPixels::Call(source.data(), zoomed.data(), 3, 5, zoom);
+    for (int y = 0; y < 3 * zoom; ++y)
+      for (int x = 0; x < 5 * zoom; ++x)
+        ASSERT_TRUE(std::equal(zoomed.begin() + (y * 5 * zoom + x) * 4, zoomed.begin() + (y * 5 * zoom + x + 1) * 4,
+                               source.begin() + ((y / zoom) * 5 + x / zoom) * 4))
+            << zoom << " " << y << " " << x;
+    EXPECT_EQ(zoomed.back(), 0xEE);
+  }
   std::fill(std::begin(out), std::end(out), uint8_t(0));
   disp::ZoomPixelByte::Call(pixels + 2, out + 2, 1, 2, 2);
   EXPECT_EQ(out[2], 3);

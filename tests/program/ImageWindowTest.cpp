@@ -1,14 +1,19 @@
 // Documents in their windows on the 32-bit virtual screen: the pixels shown,
 // the grey surround and frame, zoom, incremental drawing at idle and the
 // window geometry.
+#include <algorithm>
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "framework/commands/EventRecord.h"
+#include "imagedata/ChannelPlanes.h"
 #include "pixels/DisplaySuite.h"
 #include "platform/user/Input.h"
 #include "tests/program/ProgramScript.h"
 #include "views/ImageViewIdle.h"
 #include "views/SizeBox.h"
+#include "views/ZoomArithmetic.h"
 
 namespace {
 
@@ -91,6 +96,71 @@ TEST(ImageWindowTest, ZoomedOutEverySecondSampleZoomedInBlocksOfFour) {
             0);
   EXPECT_EQ(reduced, 0);
   EXPECT_EQ(enlarged, 0);
+}
+
+// A picture of several tiles: every view pixel at every zoom is the image
+// pixel its factor names (the top-left one of its block at reductions, the
+// one it enlarges otherwise), where the tiles meet too. Each image pixel has
+// colours of its own, so a sample taken from the wrong column, row or tile
+// shows.
+TEST(ImageWindowTest, EveryZoomShowsTheSampleItsFactorNamesWhereTilesMeet) {
+  constexpr int32_t kHeight = 700, kWidth = 1000;
+  auto colour = [](int32_t v, int32_t h) {
+    return Rgb(uint8_t(h), uint8_t(v), uint8_t((h >> 8) | ((v >> 8) << 4)));
+  };
+  AnswerNewImage(kHeight, kWidth);
+  std::vector<std::string> failures;
+  int16_t tileWidth = 0, tileHeight = 0;
+  EXPECT_EQ(
+      RunScript(
+          "image-window-every-zoom",
+          {NewDocument(),
+           [&] {
+             TImageDocument* document = FirstDocument();
+             std::vector<uint8_t> rows(size_t(kWidth) * kHeight);
+             ChannelPlanes planes;
+             document->GetTargetChannelRefs(planes);
+             for (int16_t c = 0; c < 3; ++c) {
+               for (int32_t v = 0; v < kHeight; ++v)
+                 for (int32_t h = 0; h < kWidth; ++h) rows[size_t(v) * kWidth + size_t(h)] = uint8_t(colour(v, h) >> (16 - 8 * c));
+               CopyPlaneRowsIn(*planes[c], document->BoundsRef(), rows.data(), kWidth);
+             }
+             tileWidth = planes[0]->TileWidth();
+             tileHeight = planes[0]->TileHeight();
+             TImageWindow* window = FirstView()->ImageWindow();
+             const LongPoint at = window->GetLocation();
+             window->SetFrame({at.v, at.h, at.v + 400, at.h + 500}, true);
+           },
+           [&] {
+             TRasterView* view = FirstView();
+             for (int16_t zoom : {-16, -8, -4, -3, -2, 1, 2, 3, 4, 8, 16}) {
+               view->SetZoom(zoom, true);
+               // The corner where four tiles meet, near the middle of the window.
+               const LongPoint corner = ImageToViewPointAt({tileHeight, tileWidth}, zoom);
+               view->ImageWindow()->ImageScroller()->ScrollToPoint(
+                   {std::max(0, corner.v - 150), std::max(0, corner.h - 200)}, true);
+               view->InvalidateImage();
+               DrawAtIdle();
+               const LongPoint extent = view->GetImageExtent();
+               const LongRect shown = view->GetVisibleRect().Intersect({0, 0, extent.v, extent.h});
+               const POINT at = ViewOnScreen(view);
+               int wrong = 0;
+               for (int32_t y = shown.top; y < shown.bottom; ++y)
+                 for (int32_t x = shown.left; x < shown.right; ++x) {
+                   const LongPoint image = zoom < 0 ? LongPoint{y * -zoom, x * -zoom} : LongPoint{y / zoom, x / zoom};
+                   wrong += ScreenPixel(at.x + x, at.y + y) != colour(image.v, image.h);
+                 }
+               if (wrong != 0 || shown.IsEmpty()) {
+                 failures.push_back("zoom " + std::to_string(zoom) + ": " + std::to_string(wrong) + " wrong");
+                 SaveScreen("image-window-every-zoom-" + std::to_string(zoom));
+               }
+             }
+           }}),
+      0);
+  EXPECT_GT(tileWidth, 0);
+  EXPECT_LT(tileWidth, kWidth);
+  EXPECT_LT(tileHeight, kHeight);
+  EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 }
 
 // A 16-bit document shows the high-order byte of each sample (the first of

@@ -24,7 +24,7 @@ std::string S(const CountedString& s) { return std::string(s.View()); }
 // Labels with recognisable texts: entry n reads "Ln" unless named here.
 void UseTestLabels() {
   auto& labels = InfoLabels();
-  for (size_t n = 0; n < labels.size(); ++n) labels[n] = CountedString("L" + std::to_string(n));
+  for (size_t n = 0; n < labels.size(); ++n) labels[n] = CountedString(std::string("L").append(std::to_string(n)));
   labels[28] = CountedString("%");
   labels[29] = CountedString("/");
   labels[30] = CountedString("d");

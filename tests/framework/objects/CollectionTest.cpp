@@ -230,16 +230,22 @@ TEST(ObjectListTest, OrderingAndDequeOperations) {
   TBaseObject* b = f.objects[1];
   TBaseObject* c = f.objects[2];
   d->DeleteAll();
-  for (TBaseObject* o : {c, a, b, a}) d->InsertOrdered(o);
-  d->Sort();
-  std::vector<TBaseObject*> sorted{a, b, c};
-  std::sort(sorted.begin(), sorted.end(), [](auto x, auto y) {
-    return reinterpret_cast<uintptr_t>(x) < reinterpret_cast<uintptr_t>(y);
-  });
-  EXPECT_EQ(d->At(1), sorted[0]);
-  EXPECT_EQ(d->At(4), sorted[2]);
-  EXPECT_EQ(d->IndexOfEqual(sorted[1]), 3);
+  // The order is that of the values as unsigned numbers: fixed values, not
+  // heap addresses, so that the order does not depend on the allocator.
+  auto value = [](uintptr_t v) { return reinterpret_cast<TBaseObject*>(v); };
+  for (uintptr_t v : {0x300, 0x100, 0x200, 0x100}) d->InsertOrdered(value(v));
+  std::vector<TBaseObject*> values;
+  d->Each([&](TBaseObject* o) { values.push_back(o); });
+  EXPECT_EQ(values, (std::vector<TBaseObject*>{value(0x100), value(0x100), value(0x200), value(0x300)}));
   d->DeleteAll();
+  for (uintptr_t v : {0x300, 0x100, 0x200, 0x100}) d->Append(value(v));
+  d->Sort();
+  values.clear();
+  d->Each([&](TBaseObject* o) { values.push_back(o); });
+  EXPECT_EQ(values, (std::vector<TBaseObject*>{value(0x100), value(0x100), value(0x200), value(0x300)}));
+  EXPECT_EQ(d->IndexOfEqual(value(0x200)), 3);
+  EXPECT_EQ(d->IndexOfEqual(value(0x400)), 0);
+  d->DeleteAll();  // the values are not objects: nothing may free them
   d->Push(a);
   d->Push(b);
   d->InsertFirst(c);

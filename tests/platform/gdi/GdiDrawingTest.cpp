@@ -147,6 +147,35 @@ TEST(GdiDrawing, OverlappingBitBltCopiesTheOriginalPixels) {
   for (int x = 2; x < 10; ++x) EXPECT_EQ(GetRValue(GetPixel(c.dc, x, 0)), x - 2);
 }
 
+// Between two bitmaps the rows go across directly: only where the
+// destination's clip and the source's edge allow, offsets on both sides,
+// and a raster operation other than a copy still combines.
+TEST(GdiDrawing, BitBltBetweenBitmapsCopiesOnlyWhereTheClipAndTheSourceReach) {
+  Canvas source(6, 5), target(12, 10);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) SetPixel(source.dc, x, y, RGB(10 * x, 10 * y, 200));
+  HRGN clip = CreateRectRgn(0, 0, 12, 4);
+  HRGN lower = CreateRectRgn(0, 6, 5, 10);
+  CombineRgn(clip, clip, lower, RGN_OR);
+  SelectClipRgn(target.dc, clip);
+  // From (2, 1) of the source: 4 x 4 pixels exist, the block asked is 8 x 8.
+  BitBlt(target.dc, 1, 1, 8, 8, source.dc, 2, 1, SRCCOPY);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const int sx = x - 1 + 2, sy = y - 1 + 1;
+      const bool inClip = y < 4 || (y >= 6 && x < 5);
+      const bool inSource = x >= 1 && y >= 1 && sx < 6 && sy < 5;
+      const uint32_t expected = inClip && inSource ? uint32_t((sx * 10) << 16 | (sy * 10) << 8 | 200) : 0xFFFFFFu;
+      ASSERT_EQ(target.At(x, y), expected) << x << " " << y;
+    }
+  SelectClipRgn(target.dc, nullptr);
+  BitBlt(target.dc, 0, 0, 2, 1, source.dc, 0, 0, SRCINVERT);
+  EXPECT_EQ(target.At(0, 0), 0xFFFFFFu ^ 0x0000C8u);
+  EXPECT_EQ(target.At(1, 0), 0xFFFFFFu ^ 0x0A00C8u);
+  DeleteObject(lower);
+  DeleteObject(clip);
+}
+
 TEST(GdiDrawing, FrameRgnAndInvertRect) {
   Canvas c(12, 12);
   HRGN r = CreateRectRgn(1, 1, 11, 11);

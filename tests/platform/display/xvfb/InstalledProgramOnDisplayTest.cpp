@@ -34,7 +34,7 @@ std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> FilesUnder(const
   return files;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) { return std::string("'").append(path.string()).append("'"); }
 
 class InstalledProgram : public PersonAtTheDisplay {
  protected:
@@ -50,7 +50,7 @@ class InstalledProgram : public PersonAtTheDisplay {
     fs::remove_all(folder_, error);
     fs::create_directories(folder_);
     const std::string log = (folder_ / "install.log").string();
-    return std::system(("'" + std::string(LUMI_CMAKE_COMMAND) + "' --install " + Quoted(LUMI_BUILD_DIR) +
+    return std::system((Quoted(LUMI_CMAKE_COMMAND) + " --install " + Quoted(LUMI_BUILD_DIR) +
                         " --prefix " + Quoted(prefix_) + " >" + log + " 2>&1")
                            .c_str()) == 0;
   }

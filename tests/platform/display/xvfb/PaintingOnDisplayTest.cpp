@@ -3,7 +3,8 @@
 // photo paints a band along it; then Select > All and Effects >
 // Selection Fill, answered with OK, fill the photo with the foreground
 // colour. The Brush palette shows its grid of brushes; the brush outline
-// leaves the photo with the pointer; a fast drag paints to its end; a large
+// leaves the photo with the pointer, also when the pointer leaves the
+// program's window; a fast drag paints to its end; a large
 // soft brush chosen in the grid paints a wider band.
 #include <algorithm>
 #include <cstdlib>
@@ -149,6 +150,20 @@ TEST_F(PersonAtTheDisplay, TheBrushGridGivesAWiderSoftBrushAndAFastDragPaintsToI
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-outline-gone", left, [&](const PngImage& s) {
     return Changed(chosen, s, box.left, box.top, box.right, box.bottom) == 0;
   })) << "the outline stays on the photo after the pointer left it (see " << name_ << "-outline-gone.png)";
+  // Back over the photo, then off the program's X window altogether (the
+  // display is wider than the program's screen): the outline goes too.
+  Tool(At(box.left + 60, row));
+  PngImage again;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-outline-again", again, [&](const PngImage& s) {
+    return Changed(chosen, s, box.left, box.top, box.right, box.bottom) > 0;
+  })) << "no brush outline over the photo again (see " << name_ << "-outline-again.png)";
+  ASSERT_GT(again.width, GetSystemMetrics(SM_CXSCREEN) + 20) << "the display is no wider than the program's screen";
+  Tool(At(again.width - 10, row));
+  PngImage outside;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-outline-off-window", outside, [&](const PngImage& s) {
+    return Changed(chosen, s, box.left, box.top, box.right, box.bottom) == 0;
+  })) << "the outline stays on the photo after the pointer left the program's window (see " << name_
+      << "-outline-off-window.png)";
 
   // A fast drag (press, one move, release at once) paints to the release
   // point, a band as high as the tool's brush.
