@@ -1,6 +1,7 @@
 // Block coding of the encoder: restart markers, the fixed-point AAN forward
 // DCT, quantisation against the threshold and quantiser tables, and the
 // Huffman codes with byte stuffing.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include "jpeg/CodecEngine.h"
 #include "jpeg/JPEGDCT.h"
 #include "jpeg/JPEGEncoderState.h"
-#include "jpeg/JPEGQuantise.h"
 #include "jpeg/JPEGZigzag.h"
 
 namespace {
@@ -105,7 +105,7 @@ const std::array<std::array<uint64_t, 256>, 8>& ZigzagBits() {
   return table;
 }
 
-void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const uint8_t* src, bool beyondEdge) {
+void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, bool beyondEdge) {
   const HuffmanEncodeTable& dc = e.dc[size_t(c.huffTable)];
   const HuffmanEncodeTable& ac = e.ac[size_t(c.huffTable)];
   ++e.blocksCoded;
@@ -114,13 +114,11 @@ void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const uint8_t* src, boo
     PutSymbol(e, ac, 0x00);
     return;
   }
-  const size_t table = size_t(c.quantTable);
-  const NaturalQuantiser& quantiser = e.natural[table];
-  int32_t coef[64];
-  const uint64_t reached = ForwardDCT(src, c.stride, e.thresholdNatural[table].data(), coef);
-
-  const uint32_t dcMagnitude = QuantisedMagnitude(coef[0], quantiser.q[0], quantiser.reciprocal[0], quantiser.shift[0]);
-  const int32_t value = coef[0] < 0 ? -int32_t(dcMagnitude) : int32_t(dcMagnitude);
+  const uint32_t* coded = block.coded;
+  // The DC value from its size and extra bits.
+  const int dcSize = int(coded[0] & 0xFF);
+  const int32_t dcExtra = int32_t(coded[0] >> 8);
+  const int32_t value = dcSize == 0 || (dcExtra >> (dcSize - 1)) != 0 ? dcExtra : dcExtra - ((1 << dcSize) - 1);
   int32_t diff = int32_t(uint32_t(value) - c.predictor);
   c.predictor = uint32_t(value);
   int size = Category(uint32_t(diff < 0 ? -diff : diff));
@@ -129,14 +127,12 @@ void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const uint8_t* src, boo
   // The coefficients past their thresholds, one bit each in zigzag order.
   const auto& zigzag = ZigzagBits();
   uint64_t nonzero = 0;
-  for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(reached >> (8 * i)) & 0xFF];
+  for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(block.reached >> (8 * i)) & 0xFF];
   nonzero &= ~uint64_t(1);
   if (nonzero == 0) {
     PutSymbol(e, ac, 0x00);
     return;
   }
-  uint32_t coded[64];
-  QuantiseBlock(coef, quantiser, coded);
   int k = 0;
   while (nonzero != 0) {
     const int next = std::countr_zero(nonzero);
@@ -169,27 +165,49 @@ void RestartCheck(JPEGEncoderState& e) {
 }  // namespace
 
 void CodeBand(JPEGEncoderState& e) {
+  // The blocks of up to kMCUsCodedTogether MCUs go through the transform
+  // together, then their codes are sent in MCU order.
+  CodedBlock* blocks = e.codedBlocks.data();
   if (e.colours == 1) {
     EncoderComponent& c = e.comp[0];
+    const ForwardBlockTables& t = e.forward[size_t(c.quantTable)];
     for (int b = 0; b < c.v; ++b) {
       if (e.bandFirstRow + 8 * b >= e.rows) break;
       const uint8_t* row = c.band.data() + size_t(b) * 8 * c.stride;
-      for (int m = 0; m < e.mcusPerRow; ++m) {
-        RestartCheck(e);
-        CodeBlock(e, c, row + size_t(m) * 8, m * 8 > c.lastBlockStart);
+      for (int first = 0; first < e.mcusPerRow; first += kMCUsCodedTogether) {
+        const int count = std::min(kMCUsCodedTogether, e.mcusPerRow - first);
+        ForwardBlocks(row + size_t(first) * 8, c.stride, size_t(count), t, blocks);
+        for (int m = first; m < first + count; ++m) {
+          RestartCheck(e);
+          CodeBlock(e, c, blocks[m - first], m * 8 > c.lastBlockStart);
+        }
       }
     }
     return;
   }
-  for (int m = 0; m < e.mcusPerRow; ++m) {
-    RestartCheck(e);
+  for (int first = 0; first < e.mcusPerRow; first += kMCUsCodedTogether) {
+    const int count = std::min(kMCUsCodedTogether, e.mcusPerRow - first);
+    // Component by component, block row by block row.
+    size_t at = 0;
     for (int i = 0; i < e.colours; ++i) {
       EncoderComponent& c = e.comp[size_t(i)];
       for (int v = 0; v < c.v; ++v) {
-        const uint8_t* row = c.band.data() + size_t(v) * 8 * c.stride;
-        for (int h = 0; h < c.h; ++h) {
-          int x = (m * c.h + h) * 8;
-          CodeBlock(e, c, row + x, x > c.lastBlockStart);
+        const uint8_t* row = c.band.data() + size_t(v) * 8 * c.stride + size_t(first * c.h) * 8;
+        ForwardBlocks(row, c.stride, size_t(count * c.h), e.forward[size_t(c.quantTable)], blocks + at);
+        at += size_t(count * c.h);
+      }
+    }
+    for (int m = first; m < first + count; ++m) {
+      RestartCheck(e);
+      size_t rowStart = 0;
+      for (int i = 0; i < e.colours; ++i) {
+        EncoderComponent& c = e.comp[size_t(i)];
+        for (int v = 0; v < c.v; ++v) {
+          for (int h = 0; h < c.h; ++h) {
+            const int x = (m * c.h + h) * 8;
+            CodeBlock(e, c, blocks[rowStart + size_t((m - first) * c.h + h)], x > c.lastBlockStart);
+          }
+          rowStart += size_t(count * c.h);
         }
       }
     }

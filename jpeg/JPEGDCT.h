@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "jpeg/JPEGQuantise.h"
+
 // Added to the dequantised DC term: the level shift and the rounding.
 inline constexpr uint32_t kInverseDCTBias = 33685504u;
 
@@ -29,5 +31,30 @@ void InverseDCTReference(const uint32_t* coef, const uint32_t* dequant, uint8_t*
 // DC output carries the level shift. Answers the coefficients that reach
 // their thresholds (natural order): bit n is set unless -t <= out[n] < t for
 // t = threshold[n].
-uint64_t ForwardDCT(const uint8_t* src, size_t stride, const uint32_t* threshold, int32_t* out);
 uint64_t ForwardDCTReference(const uint8_t* src, size_t stride, const uint32_t* threshold, int32_t* out);
+
+// One quantisation table as ForwardBlocks reads it: the thresholds and the
+// quantiser, each row of eight entries twice over (for two blocks side by
+// side), and the plain tables in natural order.
+struct ForwardBlockTables {
+  alignas(64) uint32_t threshold[8][16];
+  alignas(64) uint32_t q[8][16];
+  alignas(64) uint32_t reciprocal[8][16];
+  alignas(64) uint32_t shift[8][16];
+  uint32_t thresholdNatural[64];
+  NaturalQuantiser natural;
+};
+void SetForwardBlockTables(ForwardBlockTables& t, const uint32_t* threshold, const NaturalQuantiser& q);
+
+// A block after the forward DCT, its thresholds and quantisation.
+struct CodedBlock {
+  uint32_t coded[64];  // natural order, as QuantiseBlockReference gives them
+  uint64_t reached;    // as ForwardDCTReference answers
+};
+
+// `count` blocks side by side (block i's samples start at src + 8 i, rows
+// `stride` apart), as ForwardDCTReference and QuantiseBlockReference make
+// them; the SIMD form works on two blocks at once where it can.
+void ForwardBlocks(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t, CodedBlock* out);
+void ForwardBlocksReference(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t,
+                            CodedBlock* out);

@@ -13,6 +13,7 @@
 #include "jpeg/JPEGQuantise.h"
 #include "tests/jpeg/JPEGTestSupport.h"
 #include "tests/jpeg/MemoryCodecStreams.h"
+#include "tests/pixels/EveryTarget.h"
 
 namespace {
 
@@ -39,31 +40,52 @@ TEST(JPEGKernels, InverseDCTMatchesTheReference) {
   }
 }
 
-TEST(JPEGKernels, ForwardDCTMatchesTheReference) {
-  std::mt19937 rng(9);
-  constexpr size_t kStride = 11;
-  for (int trial = 0; trial < 3000; ++trial) {
-    uint8_t src[8 * kStride];
-    const int kind = trial % 4;  // flat extremes, a checkerboard of them, gentle, anything
-    for (size_t i = 0; i < sizeof src; ++i) {
-      const size_t r = i / kStride, c = i % kStride;
-      src[i] = kind == 0 ? uint8_t(trial & 1 ? 255 : 0)
-               : kind == 1 ? uint8_t((r + c + size_t(trial)) & 1 ? 255 : 0)
-               : kind == 2 ? uint8_t(120 + int(rng() % 16))
-                           : uint8_t(rng());
+TEST(JPEGKernels, ForwardBlocksMatchTheReference) {
+  OnEveryTarget([] {
+    std::mt19937 rng(9);
+    constexpr size_t kStride = 8 * 5 + 3;
+    for (int trial = 0; trial < 1500; ++trial) {
+      uint8_t src[8 * kStride];
+      const int kind = trial % 4;  // flat extremes, a checkerboard of them, gentle, anything
+      for (size_t i = 0; i < sizeof src; ++i) {
+        const size_t r = i / kStride, c = i % kStride;
+        src[i] = kind == 0 ? uint8_t((trial + c / 8) & 1 ? 255 : 0)
+                 : kind == 1 ? uint8_t((r + c + size_t(trial)) & 1 ? 255 : 0)
+                 : kind == 2 ? uint8_t(120 + int(rng() % 16))
+                             : uint8_t(rng());
+      }
+      // Small thresholds, ones that sit on the coefficients' sizes, and ones
+      // exactly at the coefficients of the first block (-t stays, t goes).
+      uint32_t threshold[64];
+      for (auto& t : threshold) t = trial % 3 == 0 ? 1 + rng() % 16 : uint32_t(1) << (10 + rng() % 20);
+      if (trial % 3 == 1) {
+        int32_t coef[64];
+        ForwardDCTReference(src, kStride, threshold, coef);
+        for (int i = 0; i < 64; ++i) threshold[i] = uint32_t(std::abs(coef[i])) + uint32_t(rng() % 2);
+      }
+      // Quantisers of the encoder's range: its smallest step to past its largest.
+      NaturalQuantiser quantiser{};
+      for (int n = 0; n < 64; ++n) SetQuantiser(quantiser, n, (1 + rng() % 300) * (20000 + rng() % 300000));
+      ForwardBlockTables tables;
+      SetForwardBlockTables(tables, threshold, quantiser);
+      const size_t count = 1 + size_t(trial) % 5;  // pairs and a block alone
+      CodedBlock fast[5], slow[5];
+      ForwardBlocks(src, kStride, count, tables, fast);
+      ForwardBlocksReference(src, kStride, count, tables, slow);
+      for (size_t b = 0; b < count; ++b) {
+        int32_t coef[64];
+        ASSERT_EQ(fast[b].reached, ForwardDCTReference(src + 8 * b, kStride, threshold, coef))
+            << "trial " << trial << ", block " << b;
+        uint32_t coded[64];
+        QuantiseBlockReference(coef, quantiser, coded);
+        for (int i = 0; i < 64; ++i) {
+          ASSERT_EQ(fast[b].coded[i], coded[i]) << "trial " << trial << ", block " << b << " at " << i;
+          ASSERT_EQ(slow[b].coded[i], coded[i]) << "trial " << trial << ", block " << b << " at " << i;
+        }
+        ASSERT_EQ(slow[b].reached, fast[b].reached);
+      }
     }
-    uint32_t threshold[64];  // small ones, and ones that sit on the coefficients' sizes
-    for (auto& t : threshold) t = trial % 3 == 0 ? 1 + rng() % 16 : uint32_t(1) << (10 + rng() % 20);
-    int32_t fast[64], slow[64];
-    if (trial % 3 == 1) {  // thresholds exactly at the coefficients: -t stays, t goes
-      ForwardDCTReference(src, kStride, threshold, slow);
-      for (int i = 0; i < 64; ++i) threshold[i] = uint32_t(std::abs(slow[i])) + uint32_t(rng() % 2);
-    }
-    const uint64_t fastBits = ForwardDCT(src, kStride, threshold, fast);
-    const uint64_t slowBits = ForwardDCTReference(src, kStride, threshold, slow);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], slow[i]) << "trial " << trial << " at " << i;
-    ASSERT_EQ(fastBits, slowBits) << "trial " << trial;
-  }
+  });
 }
 
 TEST(JPEGKernels, QuantisedBlocksMatchTheReferenceAndTheDivision) {
