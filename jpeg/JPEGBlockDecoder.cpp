@@ -54,7 +54,7 @@ void BuildHuffmanDecodeTable(HuffmanDecodeTable& t, bool ac) {
   t.limit = largest + 1;
 }
 
-void BuildDequantTable(const std::array<uint16_t, 64>& quant, std::array<uint32_t, 64>& out) {
+void BuildDequantTable(const std::array<uint16_t, 64>& quant, InverseBlockTables& tables) {
   static const std::array<uint32_t, 64> scale = [] {
     std::array<uint32_t, 64> s{};
     auto a = [](int k) { return k == 0 ? 1.0 : std::sqrt(2.0) * std::cos(k * M_PI / 16.0); };
@@ -63,10 +63,12 @@ void BuildDequantTable(const std::array<uint16_t, 64>& quant, std::array<uint32_
         s[size_t(u * 8 + v)] = uint32_t(std::lround(32768.0 / (a(u) * a(v))));
     return s;
   }();
+  std::array<uint32_t, 64> out;
   for (int j = 0; j < 64; ++j) {
     const size_t n = kZigzagToNatural[j];
     out[n] = uint32_t(quant[size_t(j)]) * scale[n];
   }
+  SetInverseBlockTables(tables, out.data());
 }
 
 namespace {
@@ -188,9 +190,9 @@ struct BlockBits {
 
 // --- Blocks and bands ------------------------------------------------------
 
-void DecodeBlock(JPEGDecoderState& d, ScanComponent& c, uint8_t* out) {
-  // The block stays all zero between blocks.
-  uint32_t* coef = d.coefficients.data();
+// The block's coefficients into coef (all zero before); answers whether any
+// AC term came.
+bool DecodeBlock(JPEGDecoderState& d, ScanComponent& c, uint32_t* coef) {
   const HuffmanDecodeTable& dc = d.dcTables[size_t(c.dcTable)];
   const HuffmanDecodeTable& ac = d.acTables[size_t(c.acTable)];
   constexpr int kShift = 64 - kHuffmanLookBits;
@@ -246,15 +248,7 @@ void DecodeBlock(JPEGDecoderState& d, ScanComponent& c, uint8_t* out) {
   }
   bits.Save();
   ++d.blocksDecoded;
-  const uint32_t* q = d.dequant[size_t(c.quantTable)].data();
-  if (onlyDC) {
-    const uint8_t v = InverseDCTSample(coef[0] * q[0] + kInverseDCTBias);
-    for (int r = 0; r < 8; ++r) std::memset(out + size_t(r) * c.stride, v, 8);
-    coef[0] = 0;
-    return;
-  }
-  InverseDCT(coef, q, out, c.stride);
-  std::memset(coef, 0, 64 * sizeof(uint32_t));
+  return !onlyDC;
 }
 
 void RestartCheck(JPEGDecoderState& d) {
@@ -309,26 +303,53 @@ void DecodeBand(JPEGDecoderState& d) {
     TakeBandFromPlanes(d);
     return;
   }
+  // The blocks of up to kMCUsDecodedTogether MCUs are decoded, then go
+  // through the transform together, row of blocks by row of blocks.
+  uint32_t* coef = d.coefficients.data();
+  uint8_t* withAC = d.withAC.data();
   if (d.scanCount == 1) {
     ScanComponent& c = d.scan[0];
+    const InverseBlockTables& t = d.dequant[size_t(c.quantTable)];
     for (int b = 0; b < c.v; ++b) {
       size_t blockRow = size_t(d.bandIndex) * size_t(c.v) + size_t(b);
       if (blockRow >= c.blockRows) break;
       uint8_t* row = c.band.data() + size_t(b) * 8 * c.stride;
-      for (int m = 0; m < d.mcusPerRow; ++m) {
-        RestartCheck(d);
-        DecodeBlock(d, c, row + size_t(m) * 8);
+      for (int first = 0; first < d.mcusPerRow; first += kMCUsDecodedTogether) {
+        const int count = std::min(kMCUsDecodedTogether, d.mcusPerRow - first);
+        for (int m = 0; m < count; ++m) {
+          RestartCheck(d);
+          withAC[m] = DecodeBlock(d, c, coef + 64 * size_t(m));
+        }
+        InverseBlocks(coef, withAC, size_t(count), t, row + size_t(first) * 8, c.stride);
       }
     }
     return;
   }
-  for (int m = 0; m < d.mcusPerRow; ++m) {
-    RestartCheck(d);
+  for (int first = 0; first < d.mcusPerRow; first += kMCUsDecodedTogether) {
+    const int count = std::min(kMCUsDecodedTogether, d.mcusPerRow - first);
+    for (int m = 0; m < count; ++m) {
+      RestartCheck(d);
+      // Component by component and block row by block row, each row's blocks together.
+      size_t rowStart = 0;
+      for (int i = 0; i < d.scanCount; ++i) {
+        ScanComponent& c = d.scan[size_t(i)];
+        for (int v = 0; v < c.v; ++v) {
+          for (int h = 0; h < c.h; ++h) {
+            const size_t at = rowStart + size_t(m * c.h + h);
+            withAC[at] = DecodeBlock(d, c, coef + 64 * at);
+          }
+          rowStart += size_t(count * c.h);
+        }
+      }
+    }
+    size_t rowStart = 0;
     for (int i = 0; i < d.scanCount; ++i) {
       ScanComponent& c = d.scan[size_t(i)];
       for (int v = 0; v < c.v; ++v) {
-        uint8_t* row = c.band.data() + size_t(v) * 8 * c.stride + size_t(m) * size_t(c.h) * 8;
-        for (int h = 0; h < c.h; ++h) DecodeBlock(d, c, row + size_t(h) * 8);
+        uint8_t* row = c.band.data() + size_t(v) * 8 * c.stride + size_t(first * c.h) * 8;
+        InverseBlocks(coef + 64 * rowStart, withAC + rowStart, size_t(count * c.h), d.dequant[size_t(c.quantTable)],
+                      row, c.stride);
+        rowStart += size_t(count * c.h);
       }
     }
   }

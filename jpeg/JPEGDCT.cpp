@@ -135,6 +135,32 @@ uint64_t ForwardDCTReference(const uint8_t* src, size_t stride, const uint32_t* 
   return reached;
 }
 
+void SetInverseBlockTables(InverseBlockTables& t, const uint32_t* dequant) {
+  for (int n = 0; n < 64; ++n) {
+    t.natural[n] = dequant[n];
+    t.dequant[n / 8][n % 8] = t.dequant[n / 8][8 + n % 8] = dequant[n];
+  }
+}
+
+void FillWithDC(uint32_t* coef, const InverseBlockTables& t, uint8_t* out, size_t stride) {
+  const uint8_t v = InverseDCTSample(coef[0] * t.natural[0] + kInverseDCTBias);
+  for (int r = 0; r < 8; ++r) std::memset(out + size_t(r) * stride, v, 8);
+  coef[0] = 0;
+}
+
+void InverseBlocksReference(uint32_t* coef, const uint8_t* withAC, size_t count, const InverseBlockTables& t,
+                            uint8_t* out, size_t stride) {
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t* c = coef + 64 * i;
+    if (withAC[i]) {
+      InverseDCTReference(c, t.natural, out + 8 * i, stride);
+      std::memset(c, 0, 64 * sizeof(uint32_t));
+    } else {
+      FillWithDC(c, t, out + 8 * i, stride);
+    }
+  }
+}
+
 void SetForwardBlockTables(ForwardBlockTables& t, const uint32_t* threshold, const NaturalQuantiser& q) {
   for (int n = 0; n < 64; ++n) {
     t.thresholdNatural[n] = threshold[n];
@@ -166,34 +192,34 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
-void InverseDCTBlock(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride) {
-  InverseDCTReference(coef, dequant, out, stride);
+void InverseBlocksImpl(uint32_t* coef, const uint8_t* withAC, size_t count, const InverseBlockTables& t,
+                       uint8_t* out, size_t stride) {
+  InverseBlocksReference(coef, withAC, count, t, out, stride);
 }
 void CodeBlocks(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t, CodedBlock* out) {
   ForwardBlocksReference(src, stride, count, t, out);
 }
 #else
-using DU = hn::CappedTag<uint32_t, 8>;
-using VU = hn::Vec<DU>;
-
-template <int k>
-HWY_INLINE VU Sar(VU x) {
-  const hn::RebindToSigned<DU> di;
-  return hn::BitCast(DU(), hn::ShiftRight<k>(hn::BitCast(di, x)));
+template <int k, class V>
+HWY_INLINE V Sar(V x) {
+  const hn::DFromV<V> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  return hn::BitCast(d, hn::ShiftRight<k>(hn::BitCast(di, x)));
 }
 
-// Eight 8-point passes at once, one in each lane; v[i] holds term i.
-HWY_INLINE void Pass(VU* v) {
-  const DU d;
-  const VU F0 = v[0], F1 = v[1], F2 = v[2], F3 = v[3], F4 = v[4], F5 = v[5], F6 = v[6], F7 = v[7];
-  const VU m = hn::Mul(Sar<8>(hn::Sub(hn::Add(F1, F7), hn::Add(F3, F5))), hn::Set(d, 181u));
-  const VU o = hn::Mul(Sar<8>(hn::Sub(F2, F6)), hn::Set(d, 181u));
-  const VU h1 = hn::Mul(Sar<13>(hn::Sub(hn::Add(F1, F5), hn::Add(F7, F3))), hn::Set(d, 3135u));
-  const VU t = hn::Sub(hn::Mul(Sar<13>(hn::Sub(F1, F7)), hn::Set(d, 10703u)), h1);
-  const VU h2 = hn::Sub(h1, hn::Mul(Sar<13>(hn::Sub(F3, F5)), hn::Set(d, 4433u)));
-  const VU dd = hn::Sub(F0, F4), s = hn::Add(F0, F4), e = hn::Add(hn::Add(F2, F6), o);
-  const VU odd = hn::Add(hn::Add(F1, F3), hn::Add(F5, F7));
-  const VU es = hn::Add(e, s), ddo = hn::Add(dd, o), ddmo = hn::Sub(dd, o);
+// Eight 8-point passes at once (of each block), one in each lane; v[i] holds term i.
+template <class V>
+HWY_INLINE void Pass(V* v) {
+  const hn::DFromV<V> d;
+  const V F0 = v[0], F1 = v[1], F2 = v[2], F3 = v[3], F4 = v[4], F5 = v[5], F6 = v[6], F7 = v[7];
+  const V m = hn::Mul(Sar<8>(hn::Sub(hn::Add(F1, F7), hn::Add(F3, F5))), hn::Set(d, 181u));
+  const V o = hn::Mul(Sar<8>(hn::Sub(F2, F6)), hn::Set(d, 181u));
+  const V h1 = hn::Mul(Sar<13>(hn::Sub(hn::Add(F1, F5), hn::Add(F7, F3))), hn::Set(d, 3135u));
+  const V t = hn::Sub(hn::Mul(Sar<13>(hn::Sub(F1, F7)), hn::Set(d, 10703u)), h1);
+  const V h2 = hn::Sub(h1, hn::Mul(Sar<13>(hn::Sub(F3, F5)), hn::Set(d, 4433u)));
+  const V dd = hn::Sub(F0, F4), s = hn::Add(F0, F4), e = hn::Add(hn::Add(F2, F6), o);
+  const V odd = hn::Add(hn::Add(F1, F3), hn::Add(F5, F7));
+  const V es = hn::Add(e, s), ddo = hn::Add(dd, o), ddmo = hn::Sub(dd, o);
   v[0] = hn::Add(hn::Add(odd, t), es);
   v[1] = hn::Add(hn::Add(t, m), ddo);
   v[2] = hn::Add(hn::Add(m, h2), ddmo);
@@ -202,53 +228,6 @@ HWY_INLINE void Pass(VU* v) {
   v[5] = hn::Sub(ddmo, hn::Add(m, h2));
   v[6] = hn::Sub(ddo, hn::Add(t, m));
   v[7] = hn::Sub(es, hn::Add(odd, t));
-}
-
-// 8 x 8 transpose of eight 8-lane vectors (lanes in 128-bit halves).
-HWY_INLINE void Transpose(VU* r) {
-  const DU d;
-  const hn::Repartition<uint64_t, DU> d64;
-  VU t[8];
-  for (int i = 0; i < 8; i += 2) {
-    t[i] = hn::InterleaveLower(d, r[i], r[i + 1]);
-    t[i + 1] = hn::InterleaveUpper(d, r[i], r[i + 1]);
-  }
-  VU u[8];
-  for (int i = 0; i < 8; i += 4) {
-    for (int j = 0; j < 2; ++j) {
-      const auto a = hn::BitCast(d64, t[i + j]), b = hn::BitCast(d64, t[i + j + 2]);
-      u[i + 2 * j] = hn::BitCast(d, hn::InterleaveLower(d64, a, b));
-      u[i + 2 * j + 1] = hn::BitCast(d, hn::InterleaveUpper(d64, a, b));
-    }
-  }
-  for (int i = 0; i < 4; ++i) {
-    r[i] = hn::ConcatLowerLower(d, u[i + 4], u[i]);
-    r[i + 4] = hn::ConcatUpperUpper(d, u[i + 4], u[i]);
-  }
-}
-
-void InverseDCTBlock(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride) {
-  const DU d;
-  if constexpr (hn::MaxLanes(DU()) != 8) {
-    InverseDCTReference(coef, dequant, out, stride);
-  } else {
-    VU v[8];
-    // Columns: lane c of row vector r is term r of column c.
-    for (int r = 0; r < 8; ++r) v[r] = hn::Mul(hn::LoadU(d, coef + r * 8), hn::LoadU(d, dequant + r * 8));
-    v[0] = hn::Add(v[0], hn::IfThenElseZero(hn::FirstN(d, 1), hn::Set(d, kInverseDCTBias)));
-    Pass(v);
-    // Rows: lane r of vector c is term c of row r.
-    Transpose(v);
-    Pass(v);
-    Transpose(v);
-    const hn::RebindToSigned<DU> di;
-    const hn::Rebind<uint8_t, DU> d8;
-    const auto lo = hn::Zero(di), hi = hn::Set(di, (1 << 26) - 1);
-    for (int r = 0; r < 8; ++r) {
-      const auto x = hn::ShiftRight<18>(hn::Min(hn::Max(hn::BitCast(di, v[r]), lo), hi));
-      hn::StoreU(hn::DemoteTo(d8, x), d8, out + size_t(r) * stride);
-    }
-  }
 }
 
 // Eight forward row passes, one in each lane (of each block); v[j] holds sample j.
@@ -335,6 +314,67 @@ HWY_INLINE void TransposeHalves(V* r) {
   for (int i = 0; i < 4; ++i) {
     r[i] = hn::OddEvenBlocks(hn::SwapAdjacentBlocks(u[i + 4]), u[i]);
     r[i + 4] = hn::OddEvenBlocks(u[i + 4], hn::SwapAdjacentBlocks(u[i]));
+  }
+}
+
+// One block (8 lanes) or two side by side (16 lanes) through the inverse
+// DCT; their coefficients are set back to zero.
+template <class D>
+HWY_INLINE void InverseAt(D d, uint32_t* coef, const InverseBlockTables& t, uint8_t* out, size_t stride) {
+  constexpr size_t kBlocks = hn::MaxLanes(D()) / 8;
+  hn::Vec<D> v[8];
+  // Columns: lane c of row vector r is term r of column c (of each block).
+  for (int r = 0; r < 8; ++r) {
+    hn::Vec<D> c;
+    if constexpr (kBlocks == 2) {
+      const hn::Half<D> dh;
+      c = hn::Combine(d, hn::LoadU(dh, coef + 64 + 8 * r), hn::LoadU(dh, coef + 8 * r));
+    } else {
+      c = hn::LoadU(d, coef + 8 * r);
+    }
+    v[r] = hn::Mul(c, hn::Load(d, t.dequant[r]));
+  }
+  alignas(64) static constexpr uint32_t kBias[16] = {kInverseDCTBias, 0, 0, 0, 0, 0, 0, 0,
+                                                     kInverseDCTBias, 0, 0, 0, 0, 0, 0, 0};
+  v[0] = hn::Add(v[0], hn::Load(d, kBias));
+  Pass(v);
+  // Rows: lane r of vector c is term c of row r.
+  TransposeHalves(v);
+  Pass(v);
+  TransposeHalves(v);
+  const hn::RebindToSigned<D> di;
+  const hn::Rebind<uint8_t, D> d8;
+  const auto lo = hn::Zero(di), hi = hn::Set(di, (1 << 26) - 1);
+  for (int r = 0; r < 8; ++r) {
+    const auto x = hn::ShiftRight<18>(hn::Min(hn::Max(hn::BitCast(di, v[r]), lo), hi));
+    hn::StoreU(hn::DemoteTo(d8, x), d8, out + size_t(r) * stride);
+  }
+  for (size_t i = 0; i < 64 * kBlocks; i += hn::Lanes(d)) hn::StoreU(hn::Zero(d), d, coef + i);
+}
+
+void InverseBlocksImpl(uint32_t* coef, const uint8_t* withAC, size_t count, const InverseBlockTables& t,
+                       uint8_t* out, size_t stride) {
+  using DOne = hn::CappedTag<uint32_t, 8>;
+  if constexpr (hn::MaxLanes(DOne()) != 8) {
+    InverseBlocksReference(coef, withAC, count, t, out, stride);
+  } else {
+    using DTwo = hn::CappedTag<uint32_t, 16>;
+    constexpr bool kPairs = hn::MaxLanes(DTwo()) == 16;
+    size_t i = 0;
+    while (i < count) {
+      uint32_t* c = coef + 64 * i;
+      uint8_t* o = out + 8 * i;
+      if (!withAC[i]) {
+        FillWithDC(c, t, o, stride);
+        ++i;
+      } else if (kPairs && i + 1 < count) {
+        InverseAt(DTwo(), c, t, o, stride);
+        i += 2;
+      } else {
+        InverseAt(DOne(), c, t, o, stride);
+        ++i;
+      }
+    }
   }
 }
 
@@ -453,7 +493,7 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace lumi_jpeg_dct {
-HWY_EXPORT(InverseDCTBlock);
+HWY_EXPORT(InverseBlocksImpl);
 HWY_EXPORT(CodeBlocks);
 }  // namespace lumi_jpeg_dct
 
@@ -461,7 +501,8 @@ void ForwardBlocks(const uint8_t* src, size_t stride, size_t count, const Forwar
   HWY_DYNAMIC_DISPATCH(lumi_jpeg_dct::CodeBlocks)(src, stride, count, t, out);
 }
 
-void InverseDCT(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride) {
-  HWY_DYNAMIC_DISPATCH(lumi_jpeg_dct::InverseDCTBlock)(coef, dequant, out, stride);
+void InverseBlocks(uint32_t* coef, const uint8_t* withAC, size_t count, const InverseBlockTables& t, uint8_t* out,
+                   size_t stride) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_dct::InverseBlocksImpl)(coef, withAC, count, t, out, stride);
 }
 #endif

@@ -23,8 +23,27 @@ inline uint8_t InverseDCTSample(uint32_t v) {
 // coef: the block's coefficients in natural order (row x 8 + column) as
 // decoded; dequant: the matching factors, DCT scale folded in. Eight samples
 // a row go to out, rows `stride` apart.
-void InverseDCT(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride);
 void InverseDCTReference(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride);
+
+// The dequantisation factors as InverseBlocks reads them: each row of eight
+// twice over (for two blocks side by side), and in natural order.
+struct InverseBlockTables {
+  alignas(64) uint32_t dequant[8][16];
+  uint32_t natural[64];
+};
+void SetInverseBlockTables(InverseBlockTables& t, const uint32_t* dequant);
+
+// `count` blocks side by side in the output (block i's samples at out + 8 i,
+// rows `stride` apart) from their coefficients (block i's at coef + 64 i),
+// which are set back to zero. A block whose withAC entry is 0 has only its DC
+// coefficient and takes that one sample throughout. The SIMD form works on
+// two blocks at once where it can.
+void InverseBlocks(uint32_t* coef, const uint8_t* withAC, size_t count, const InverseBlockTables& t, uint8_t* out,
+                   size_t stride);
+void InverseBlocksReference(uint32_t* coef, const uint8_t* withAC, size_t count, const InverseBlockTables& t,
+                            uint8_t* out, size_t stride);
+// One block with only its DC coefficient.
+void FillWithDC(uint32_t* coef, const InverseBlockTables& t, uint8_t* out, size_t stride);
 
 // Forward: the row pass in 16.16 with integer products, the column pass with
 // shift-and-add multiplications; 64 scaled coefficients in natural order. The

@@ -17,27 +17,40 @@
 
 namespace {
 
-TEST(JPEGKernels, InverseDCTMatchesTheReference) {
-  std::mt19937 rng(7);
-  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
-  constexpr size_t kStride = 13;  // rows of the output not 8 apart
-  for (int trial = 0; trial < 4000; ++trial) {
-    uint32_t coef[64] = {}, dequant[64];
-    const int kind = trial % 5;
-    for (int i = 0; i < 64; ++i) {
+TEST(JPEGKernels, InverseBlocksMatchTheReference) {
+  OnEveryTarget([] {
+    std::mt19937 rng(7);
+    auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+    constexpr size_t kStride = 8 * 5 + 5;  // rows of the output not a block row apart
+    for (int trial = 0; trial < 2000; ++trial) {
+      const size_t count = 1 + size_t(trial) % 5;  // pairs and blocks alone
+      std::vector<uint32_t> coef(64 * count, 0);
+      uint8_t withAC[5] = {};
+      uint32_t dequant[64];
+      const int kind = trial % 5;
       // Ordinary tables, the largest 16-bit steps with the DCT scale, and anything.
-      dequant[i] = kind == 4 ? uint32_t(rng()) : (1 + pick(kind == 3 ? 65535 : 60)) * (20000 + pick(40000));
-      const bool present = kind == 0 ? i < 3 : kind == 1 ? pick(4) == 0 : true;
-      if (present) coef[i] = uint32_t(int32_t(pick(2047)) - 1023);
+      for (auto& q : dequant) q = kind == 4 ? uint32_t(rng()) : (1 + pick(kind == 3 ? 65535 : 60)) * (20000 + pick(40000));
+      for (size_t b = 0; b < count; ++b) {
+        uint32_t* c = coef.data() + 64 * b;
+        withAC[b] = pick(3) != 0;
+        for (int i = 0; i < 64; ++i) {
+          const bool present = i == 0 || (withAC[b] && (kind == 0 ? i < 3 : kind == 1 ? pick(4) == 0 : true));
+          if (present) c[i] = uint32_t(int32_t(pick(2047)) - 1023);
+        }
+        if (kind == 2) c[0] = uint32_t(pick(2) ? 0x7FFFFFFF : 0x80000000);  // a wrapped predictor
+      }
+      InverseBlockTables tables;
+      SetInverseBlockTables(tables, dequant);
+      std::vector<uint32_t> copy = coef;
+      uint8_t fast[8 * kStride] = {}, slow[8 * kStride] = {};
+      InverseBlocks(coef.data(), withAC, count, tables, fast, kStride);
+      for (size_t b = 0; b < count; ++b) InverseDCTReference(copy.data() + 64 * b, dequant, slow + 8 * b, kStride);
+      for (size_t r = 0; r < 8; ++r)
+        for (size_t c = 0; c < 8 * count; ++c)
+          ASSERT_EQ(fast[r * kStride + c], slow[r * kStride + c]) << "trial " << trial << " at " << r << "," << c;
+      for (uint32_t v : coef) ASSERT_EQ(v, 0u) << "trial " << trial << ": coefficients left behind";
     }
-    if (kind == 2) coef[0] = uint32_t(pick(2) ? 0x7FFFFFFF : 0x80000000);  // a wrapped predictor
-    uint8_t fast[8 * kStride] = {}, slow[8 * kStride] = {};
-    InverseDCT(coef, dequant, fast, kStride);
-    InverseDCTReference(coef, dequant, slow, kStride);
-    for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c)
-        ASSERT_EQ(fast[r * kStride + c], slow[r * kStride + c]) << "trial " << trial << " at " << r << "," << c;
-  }
+  });
 }
 
 TEST(JPEGKernels, ForwardBlocksMatchTheReference) {
