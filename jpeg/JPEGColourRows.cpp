@@ -77,6 +77,9 @@ void Rows(const DecoderColourTables& t, const uint8_t* y0, const uint8_t* y1, co
 void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   EncodeRow(rgb, 0, columns, pairs, blend, y, cb, cr);
 }
+void Average(uint8_t* first, const uint8_t* second, size_t n) {
+  for (size_t x = 0; x < n; ++x) first[x] = uint8_t((first[x] + second[x] + 1) >> 1);
+}
 #else
 using D32 = hn::ScalableTag<uint32_t>;        // one chrominance sample a lane
 using D16 = hn::Repartition<int16_t, D32>;    // one pixel a lane
@@ -203,6 +206,15 @@ void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t*
   }
   EncodeRow(rgb, x, columns, pairs, blend, y, cb, cr);
 }
+
+void Average(uint8_t* first, const uint8_t* second, size_t n) {
+  const hn::ScalableTag<uint8_t> d;
+  const size_t lanes = hn::Lanes(d);
+  size_t x = 0;
+  for (; x + lanes <= n; x += lanes)
+    hn::StoreU(hn::AverageRound(hn::LoadU(d, first + x), hn::LoadU(d, second + x)), d, first + x);
+  for (; x < n; ++x) first[x] = uint8_t((first[x] + second[x] + 1) >> 1);
+}
 #endif
 
 
@@ -214,7 +226,12 @@ HWY_AFTER_NAMESPACE();
 namespace lumi_jpeg_colour {
 HWY_EXPORT(Rows);
 HWY_EXPORT(Encode);
+HWY_EXPORT(Average);
 }  // namespace lumi_jpeg_colour
+
+void AverageRowInto(uint8_t* first, const uint8_t* second, size_t n) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_colour::Average)(first, second, n);
+}
 
 void RGBRowToYCbCr(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb,
                    uint8_t* cr) {

@@ -26,3 +26,7 @@ void RGBRowToYCbCr(const uint8_t* rgb, size_t columns, bool pairs, bool blend, u
                    uint8_t* cr);
 void RGBRowToYCbCrReference(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y,
                             uint8_t* cb, uint8_t* cr);
+
+// Encoding: the chrominance row of a pair of rows, each sample the rounded
+// mean of first's and second's: (a + b + 1) / 2 into first.
+void AverageRowInto(uint8_t* first, const uint8_t* second, size_t n);

@@ -187,6 +187,20 @@ TEST(JPEGKernels, EncoderColourRowsMatchTheReference) {
       }
     }
   }
+  // The two rows of a chrominance pair averaged, rounding up.
+  OnEveryTarget([] {
+    std::mt19937 rng(17);
+    for (size_t n : {size_t(1), size_t(63), size_t(64), size_t(130), size_t(1000)}) {
+      std::vector<uint8_t> first(n), second(n);
+      for (size_t i = 0; i < n; ++i) {
+        first[i] = i % 7 == 0 ? 255 : uint8_t(rng());
+        second[i] = i % 5 == 0 ? 255 : uint8_t(rng());
+      }
+      std::vector<uint8_t> mean = first;
+      AverageRowInto(mean.data(), second.data(), n);
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(mean[i], (first[i] + second[i] + 1) / 2) << n << " samples, at " << i;
+    }
+  });
 }
 
 // The entropy decoder takes the source's bytes eight at a time where it can;
