@@ -196,9 +196,10 @@ void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block
   for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(block.reached >> (8 * i)) & 0xFF];
   nonzero &= ~uint64_t(1);
   // The most the block's codes take: the pending bits, the DC code, at most
-  // 26 bits a coefficient, three run extensions and the end of the block,
-  // every byte stuffed, and the 8 bytes a store writes.
-  const int most = 2 * ((64 + 27 + 26 * std::popcount(nonzero) + 4 * 16) / 8 + 1) + 8;
+  // 26 bits a coefficient up to the last one, three run extensions and the
+  // end of the block, every byte stuffed, and the 8 bytes a store writes.
+  const int last = nonzero == 0 ? 0 : 63 - std::countl_zero(nonzero);
+  const int most = 2 * ((64 + 27 + 26 * last + 4 * 16) / 8 + 1) + 8;
   CodecByteStream* t = e.target;
   if (t->available < most) {
     StateBits bits{e};
