@@ -19,6 +19,13 @@ void HalfChromaRowsToRGBReference(const DecoderColourTables& t, const uint8_t* y
                                   const uint8_t* cb, const uint8_t* cr, uint8_t* out0, uint8_t* out1,
                                   size_t columns);
 
+// Decoding: an output row of the YCbCr layout from chrominance samples of
+// the luminance's width (enlarged beforehand where they were fewer).
+void FullChromaRowToRGB(const DecoderColourTables& t, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                        uint8_t* out, size_t columns);
+void FullChromaRowToRGBReference(const DecoderColourTables& t, const uint8_t* y, const uint8_t* cb,
+                                 const uint8_t* cr, uint8_t* out, size_t columns);
+
 // Encoding: one RGB row to its Y, Cb and Cr samples. With `pairs` a
 // chrominance sample stands for two pixels: their sums with `blend`, else the
 // first of them; rgb then holds a copy of the last pixel after the row.

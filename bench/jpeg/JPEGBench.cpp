@@ -1,4 +1,4 @@
-// Decoding and encoding a 12-megapixel photo-like picture from memory, in
+// Decoding (2:1 and full chrominance) and encoding a 12-megapixel photo-like picture from memory, in
 // megapixels per second, beside libjpeg-turbo doing the same job in the same
 // process from the same memory. Each figure is the median of kRepetitions
 // runs, ours and the peer's taken in turn, in this thread's processor time;
@@ -164,6 +164,7 @@ void EncodeOurs(const std::vector<uint8_t>& pixels, int index, std::vector<uint8
 struct Fixture {
   std::vector<uint8_t> pixels;
   std::vector<uint8_t> jpeg420;  // made by libjpeg-turbo at quality 90
+  std::vector<uint8_t> jpeg444;  // the same with full chrominance
 };
 
 Fixture& TheFixture() {
@@ -173,6 +174,8 @@ Fixture& TheFixture() {
     x.pixels = PhotoLike(kWidth, kHeight);
     PeerEncode(x.pixels, 90, true, x.jpeg420);
     x.jpeg420.resize(PeerEncode(x.pixels, 90, true, x.jpeg420));
+    PeerEncode(x.pixels, 90, false, x.jpeg444);
+    x.jpeg444.resize(PeerEncode(x.pixels, 90, false, x.jpeg444));
     return x;
   }();
   return f;
@@ -231,6 +234,13 @@ void BM_Decode420(benchmark::State& state) {
   Compare(state, [&] { DecodeOurs(f.jpeg420, row); }, [&] { PeerDecode(f.jpeg420, false, row, nullptr); });
 }
 BENCHMARK(BM_Decode420)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_Decode444(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  std::vector<uint8_t> row;
+  Compare(state, [&] { DecodeOurs(f.jpeg444, row); }, [&] { PeerDecode(f.jpeg444, false, row, nullptr); });
+}
+BENCHMARK(BM_Decode444)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_Encode(benchmark::State& state) {
   Fixture& f = TheFixture();

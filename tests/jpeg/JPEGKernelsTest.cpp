@@ -168,6 +168,29 @@ TEST(JPEGKernels, HalfChromaRowsMatchTheReference) {
   }
 }
 
+TEST(JPEGKernels, FullChromaRowsMatchTheReference) {
+  DecoderColourTables tables;
+  BuildDecoderColourTables(tables, kTransformYCbCr);
+  OnEveryTarget([&] {
+    std::mt19937 rng(12);
+    // Every chrominance pair with luminance 0, 255 and random values.
+    for (size_t columns : {size_t(1), size_t(15), size_t(16), size_t(97), size_t(65536 + 7)}) {
+      std::vector<uint8_t> y(columns), cb(columns), cr(columns);
+      for (int pass = 0; pass < 3; ++pass) {
+        for (size_t i = 0; i < columns; ++i) {
+          y[i] = pass == 0 ? 0 : pass == 1 ? 255 : uint8_t(rng());
+          cb[i] = uint8_t(i);
+          cr[i] = uint8_t(i >> 8 ^ rng());
+        }
+        std::vector<uint8_t> a(3 * columns), b(3 * columns);
+        FullChromaRowToRGB(tables, y.data(), cb.data(), cr.data(), a.data(), columns);
+        FullChromaRowToRGBReference(tables, y.data(), cb.data(), cr.data(), b.data(), columns);
+        ASSERT_EQ(a, b) << columns << " columns, pass " << pass;
+      }
+    }
+  });
+}
+
 TEST(JPEGKernels, EncoderColourRowsMatchTheReference) {
   std::mt19937 rng(13);
   for (size_t columns : {size_t(1), size_t(3), size_t(32), size_t(77), size_t(256)}) {
