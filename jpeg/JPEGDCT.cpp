@@ -400,33 +400,19 @@ HWY_INLINE void ByteColumns(const V8x16* pair, V8x16* columns) {
   columns[3] = hn::BitCast(d8, hn::InterleaveUpper(d32, high0, high1));
 }
 
-// The samples of one block (8 lanes) or of two side by side (16 lanes),
-// transposed as bytes, then widened: lane 8b + r of v[j] holds sample j of
-// row r of block b.
+// The samples of one block (8 lanes: transposed as bytes, then widened) or
+// of two side by side (16 lanes: widened, then transposed): lane 8b + r of
+// v[j] holds sample j of row r of block b.
 template <class D>
 HWY_INLINE void LoadTransposed(D d, const uint8_t* src, size_t stride, hn::Vec<D>* v) {
   const D8x16 d8;
-  const hn::Full64<uint8_t> half;
-  V8x16 pair[4], columns[4];
   if constexpr (hn::MaxLanes(D()) == 16) {
-    V8x16 row[8];
-    for (int r = 0; r < 8; ++r) row[r] = hn::LoadU(d8, src + size_t(r) * stride);
-    V8x16 second[4];
-    for (int i = 0; i < 4; ++i) {
-      pair[i] = hn::InterleaveLower(d8, row[2 * i], row[2 * i + 1]);
-      second[i] = hn::InterleaveUpper(d8, row[2 * i], row[2 * i + 1]);
-    }
-    V8x16 secondColumns[4];
-    ByteColumns(pair, columns);
-    ByteColumns(second, secondColumns);
-    const hn::Repartition<uint64_t, D8x16> d64;
-    for (int i = 0; i < 4; ++i) {
-      const auto a = hn::BitCast(d64, columns[i]), b = hn::BitCast(d64, secondColumns[i]);
-      v[2 * i] = hn::PromoteTo(d, hn::BitCast(d8, hn::InterleaveLower(d64, a, b)));
-      v[2 * i + 1] = hn::PromoteTo(d, hn::BitCast(d8, hn::InterleaveUpper(d64, a, b)));
-    }
+    // Widened first, then transposed in 32-bit lanes.
+    for (int r = 0; r < 8; ++r) v[r] = hn::PromoteTo(d, hn::LoadU(d8, src + size_t(r) * stride));
+    TransposeHalves(v);
   } else {
-    V8x16 row[8];
+    const hn::Full64<uint8_t> half;
+    V8x16 row[8], pair[4], columns[4];
     for (int r = 0; r < 8; ++r) row[r] = hn::ZeroExtendVector(d8, hn::LoadU(half, src + size_t(r) * stride));
     for (int i = 0; i < 4; ++i) pair[i] = hn::InterleaveLower(d8, row[2 * i], row[2 * i + 1]);
     ByteColumns(pair, columns);
