@@ -23,7 +23,8 @@ bool PanelWantsIdle() {
 }
 
 // Gives the picker panel its idle time while the program is in front and the
-// panel is shown.
+// panel is shown: at every idle pass, but it asks for one only while the
+// panel has work no message will bring (messages bring passes of their own).
 class TPaintColorIdle final : public TAttachedHandler {
  public:
   TPaintColorIdle() {
@@ -31,7 +32,7 @@ class TPaintColorIdle final : public TAttachedHandler {
     SetIdleFrequency(0);
   }
   uint32_t NextIdleTime() const override {
-    return PanelWantsIdle() ? TAttachedHandler::NextIdleTime() : kNeverIdle;
+    return PanelWantsIdle() && PickerPanel()->HasIdleWork() ? TAttachedHandler::NextIdleTime() : kNeverIdle;
   }
   bool DoIdle(int) override {
     if (!PanelWantsIdle()) return false;

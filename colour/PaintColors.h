@@ -33,6 +33,10 @@ class PickerPanelLink {
   virtual void ReadRampAndPanelState(TStreamReader& reader) = 0;
   virtual void WriteRampAndPanelState(TStreamWriter& writer) = 0;
   virtual void Idle() = 0;
+  // Idle has something to do that no message will bring: a colour changed
+  // while the panel was not looking. (The pointer moves only with input
+  // messages, and each message taken brings idle passes of its own.)
+  virtual bool HasIdleWork() const { return true; }
   // At the end of the run: the panel goes (nothing for a panel owned elsewhere).
   virtual void Dispose() {}
 };

@@ -92,6 +92,14 @@ void TVMBufferPool::EvictLeastRecentlyUsed(int32_t count) {
         buffer->Detach();
         break;
       case BufferState::kDirty:
+        // An idle clean buffer goes first: giving it up costs no write, and
+        // a pass over an image larger than memory then reuses the buffers
+        // it has finished with instead of writing out, one after another,
+        // the changed blocks it is about to read.
+        if (PageBuffer* idle = IdleCleanBuffer()) {
+          idle->Detach();
+          break;
+        }
         // Changed data is never dropped: a block without a scratch page gets
         // one now, and a failure to get it passes to the caller.
         if (buffer->diskPage == 0) {
@@ -111,6 +119,15 @@ void TVMBufferPool::EvictLeastRecentlyUsed(int32_t count) {
     // go on from the least recently used end when the successor went away.
     buffer = next->InUseRing() ? next : useRing_.useNext;
   }
+}
+
+PageBuffer* TVMBufferPool::IdleCleanBuffer() {
+  for (TVMPageStore* store : stores_) {
+    PageBuffer* clean = store->FirstInState(BufferState::kClean);
+    const uint64_t idle = uint64_t(std::max(store->BuffersWithMemory() / 8, 1));
+    if (clean != nullptr && useClock_ - clean->lastUse >= idle) return clean;
+  }
+  return nullptr;
 }
 
 void TVMBufferPool::WriteBatchAround(PageBuffer& buffer) {

@@ -43,6 +43,11 @@ class TVMBufferPool {
   void AddToCount(BufferState s, int32_t delta) { counts_[size_t(s)] += delta; }
   // The sentinel of the use ring; its successor is the least recently used.
   PageBuffer& UseRing() { return useRing_; }
+  // Counts touches: a buffer's stamp says how many touches ago it was used.
+  uint64_t NextUseStamp() { return ++useClock_; }
+  // The clean buffer released longest ago, when it has not been used for at
+  // least an eighth as many touches as there are buffers; else none.
+  PageBuffer* IdleCleanBuffer();
 
  private:
   bool ExamineOneChanged();
@@ -51,6 +56,7 @@ class TVMBufferPool {
   std::array<int32_t, kBufferStateCount> counts_{};
   std::vector<TVMPageStore*> stores_;
   PageBuffer useRing_;
+  uint64_t useClock_ = 0;
 };
 
 // The number of page buffers a memory budget allows the scratch store: about

@@ -121,6 +121,7 @@ void PageBuffer::LeaveUseRing() {
 
 void PageBuffer::Touch() {
   LeaveUseRing();
+  lastUse = store->Pool().NextUseStamp();
   PageBuffer& ring = store->Pool().UseRing();
   PageBuffer* last = ring.usePrev;
   usePrev = last;

@@ -42,6 +42,7 @@ struct PageBuffer {
   MemoryKind memoryKind = MemoryKind::kNone;
   uint16_t memoryLocks = 0;
   uint16_t pins = 0;
+  uint64_t lastUse = 0;             // the pool's use clock at the last touch
 
   // A new record of `store`: state 10, on the store's list 10.
   void Init(TVMPageStore* owner);

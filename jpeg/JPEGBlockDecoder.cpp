@@ -54,7 +54,7 @@ void BuildHuffmanDecodeTable(HuffmanDecodeTable& t, bool ac) {
   t.limit = largest + 1;
 }
 
-void BuildDequantTable(const std::array<uint16_t, 64>& quant, std::array<uint32_t, 64>& out) {
+void BuildDequantTable(const std::array<uint16_t, 64>& quant, InverseBlockTables& tables) {
   static const std::array<uint32_t, 64> scale = [] {
     std::array<uint32_t, 64> s{};
     auto a = [](int k) { return k == 0 ? 1.0 : std::sqrt(2.0) * std::cos(k * M_PI / 16.0); };
@@ -63,10 +63,12 @@ void BuildDequantTable(const std::array<uint16_t, 64>& quant, std::array<uint32_
         s[size_t(u * 8 + v)] = uint32_t(std::lround(32768.0 / (a(u) * a(v))));
     return s;
   }();
+  std::array<uint32_t, 64> out;
   for (int j = 0; j < 64; ++j) {
     const size_t n = kZigzagToNatural[j];
     out[n] = uint32_t(quant[size_t(j)]) * scale[n];
   }
+  SetInverseBlockTables(tables, out.data());
 }
 
 namespace {
@@ -84,28 +86,6 @@ namespace {
 // end zero bits are supplied (and counted as missing).
 void FillBits(JPEGDecoderState& d) {
   if (d.bitsStopped) return;
-  // While the source's buffer holds 8 bytes and none of the bytes taken is
-  // 0xFF, they go in with one load: `look` first, then the buffer's.
-  CodecByteStream* s = d.source;
-  if (d.look >= 0 && d.bitCount <= 56 && s->available >= 8) {
-    const int n = (64 - d.bitCount) >> 3;
-    uint64_t w;
-    std::memcpy(&w, s->cursor, 8);
-    w = __builtin_bswap64(w);
-    const uint64_t bytes = (uint64_t(uint8_t(d.look)) << 56) | (w >> 8);
-    const uint64_t taken = n == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * n));
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    const uint64_t x = ~bytes;  // a 0xFF byte is a zero byte here
-    const uint64_t ff = ~(((x & kLow7) + kLow7) | x | kLow7);
-    if ((ff & taken) == 0) {
-      d.bitAccumulator |= (bytes & taken) >> d.bitCount;
-      d.bitCount += 8 * n;
-      d.look = s->cursor[n - 1];
-      s->cursor += n;
-      s->available = int16_t(s->available - n);
-      return;
-    }
-  }
   while (d.bitCount <= 56) {
     int b = DecoderNextByte(d);
     if (b == 0xFF) {
@@ -132,72 +112,125 @@ void FillBits(JPEGDecoderState& d) {
   }
 }
 
-inline void Consume(JPEGDecoderState& d, int n) {
-  d.bitAccumulator <<= n;
-  d.bitCount -= n;
-  if (d.bitCount < 0) FailShortOfBits(d);
-}
+// The accumulator and its count in registers while a block is decoded; the
+// decoder's state holds them between blocks and around the slower paths.
+struct BlockBits {
+  JPEGDecoderState& d;
+  uint64_t acc;
+  int count;
 
-inline int32_t ReceiveExtend(JPEGDecoderState& d, int s) {
-  if (s == 0) return 0;
-  uint32_t v = uint32_t(d.bitAccumulator >> (64 - s));
-  Consume(d, s);
-  if (v < (1u << (s - 1))) return int32_t(v) - int32_t((1u << s) - 1);
-  return int32_t(v);
-}
+  explicit BlockBits(JPEGDecoderState& state) : d(state), acc(state.bitAccumulator), count(state.bitCount) {}
+  void Save() {
+    d.bitAccumulator = acc;
+    d.bitCount = count;
+  }
 
-int DecodeSlow(JPEGDecoderState& d, const HuffmanDecodeTable& t, int fromLength) {
-  int32_t v = int32_t(d.bitAccumulator >> 48);
-  if (v >= t.limit) CodecFail("Bad Huffcodes in 8x8 block no. %ld", d.blocksDecoded);
-  int len = fromLength;
-  while (t.maxCode[size_t(len)] < v) ++len;
-  int index = t.firstSymbol[size_t(len)] + ((v - t.firstCode[size_t(len)]) >> (16 - len));
-  Consume(d, len);
-  return t.symbols[size_t(index)];
-}
+  // At least 32 bits in the accumulator, unless the data stopped.
+  void Fill() {
+    if (count >= 32) return;
+    // While the source's buffer holds 8 bytes and none of the bytes taken is
+    // 0xFF, they go in with one load: `look` first, then the buffer's.
+    CodecByteStream* s = d.source;
+    if (!d.bitsStopped && d.look >= 0 && s->available >= 8) {
+      const int n = (64 - count) >> 3;
+      uint64_t w;
+      std::memcpy(&w, s->cursor, 8);
+      w = __builtin_bswap64(w);
+      const uint64_t bytes = (uint64_t(uint8_t(d.look)) << 56) | (w >> 8);
+      const uint64_t taken = n == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * n));
+      constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+      const uint64_t x = ~bytes;  // a 0xFF byte is a zero byte here
+      const uint64_t ff = ~(((x & kLow7) + kLow7) | x | kLow7);
+      if ((ff & taken) == 0) {
+        acc |= (bytes & taken) >> count;
+        count += 8 * n;
+        d.look = s->cursor[n - 1];
+        s->cursor += n;
+        s->available = int16_t(s->available - n);
+        return;
+      }
+    }
+    Save();
+    FillBits(d);
+    acc = d.bitAccumulator;
+    count = d.bitCount;
+  }
+
+  void Consume(int n) {
+    acc <<= n;
+    count -= n;
+    if (count < 0) {
+      Save();
+      FailShortOfBits(d);
+    }
+  }
+
+  int32_t ReceiveExtend(int s) {
+    if (s == 0) return 0;
+    uint32_t v = uint32_t(acc >> (64 - s));
+    Consume(s);
+    if (v < (1u << (s - 1))) return int32_t(v) - int32_t((1u << s) - 1);
+    return int32_t(v);
+  }
+
+  // A code longer than the look-up's width.
+  int DecodeSlow(const HuffmanDecodeTable& t, int fromLength) {
+    int32_t v = int32_t(acc >> 48);
+    if (v >= t.limit) {
+      Save();
+      CodecFail("Bad Huffcodes in 8x8 block no. %ld", d.blocksDecoded);
+    }
+    int len = fromLength;
+    while (t.maxCode[size_t(len)] < v) ++len;
+    int index = t.firstSymbol[size_t(len)] + ((v - t.firstCode[size_t(len)]) >> (16 - len));
+    Consume(len);
+    return t.symbols[size_t(index)];
+  }
+};
 
 // --- Blocks and bands ------------------------------------------------------
 
-void DecodeBlock(JPEGDecoderState& d, ScanComponent& c, uint8_t* out) {
-  // The block stays all zero between blocks.
-  uint32_t* coef = d.coefficients.data();
+// The block's coefficients into coef (all zero before); answers whether any
+// AC term came.
+bool DecodeBlock(JPEGDecoderState& d, ScanComponent& c, uint32_t* coef) {
   const HuffmanDecodeTable& dc = d.dcTables[size_t(c.dcTable)];
   const HuffmanDecodeTable& ac = d.acTables[size_t(c.acTable)];
   constexpr int kShift = 64 - kHuffmanLookBits;
+  BlockBits bits(d);
 
-  if (d.bitCount < 32) FillBits(d);
-  uint32_t e = dc.fast[size_t(d.bitAccumulator >> kShift)];
+  bits.Fill();
+  uint32_t e = dc.fast[size_t(bits.acc >> kShift)];
   if (e & kHuffmanWithValue) {
-    Consume(d, int(e & 31));
+    bits.Consume(int(e & 31));
     c.predictor += uint32_t(int32_t(e) >> 16);
   } else {
     int s;
     if (e != 0) {
-      Consume(d, int(e & 31));
+      bits.Consume(int(e & 31));
       s = int((e >> 8) & 0xFF);
     } else {
-      s = DecodeSlow(d, dc, kHuffmanLookBits + 1);
+      s = bits.DecodeSlow(dc, kHuffmanLookBits + 1);
     }
-    c.predictor += uint32_t(ReceiveExtend(d, s));
+    c.predictor += uint32_t(bits.ReceiveExtend(s));
   }
   coef[0] = c.predictor;
 
   bool onlyDC = true;
   for (int k = 1; k <= 63;) {
-    if (d.bitCount < 32) FillBits(d);
-    e = ac.fast[size_t(d.bitAccumulator >> kShift)];
+    bits.Fill();
+    e = ac.fast[size_t(bits.acc >> kShift)];
     int32_t v;
     if (e & kHuffmanWithValue) {
-      Consume(d, int(e & 31));
+      bits.Consume(int(e & 31));
       k += int((e >> 12) & 15);
       v = int32_t(e) >> 16;
     } else {
       int sym;
       if (e != 0) {
-        Consume(d, int(e & 31));
+        bits.Consume(int(e & 31));
         sym = int((e >> 8) & 0xFF);
       } else {
-        sym = DecodeSlow(d, ac, kHuffmanLookBits + 1);
+        sym = bits.DecodeSlow(ac, kHuffmanLookBits + 1);
       }
       int run = sym >> 4, size = sym & 15;
       if (size == 0) {
@@ -206,23 +239,16 @@ void DecodeBlock(JPEGDecoderState& d, ScanComponent& c, uint8_t* out) {
         continue;
       }
       k += run;
-      v = ReceiveExtend(d, size);
+      v = bits.ReceiveExtend(size);
     }
     onlyDC = false;
     if (k > 63) break;  // the coefficient falls into the spare slot
     coef[kZigzagToNatural[k]] = uint32_t(v);
     ++k;
   }
+  bits.Save();
   ++d.blocksDecoded;
-  const uint32_t* q = d.dequant[size_t(c.quantTable)].data();
-  if (onlyDC) {
-    const uint8_t v = InverseDCTSample(coef[0] * q[0] + kInverseDCTBias);
-    for (int r = 0; r < 8; ++r) std::memset(out + size_t(r) * c.stride, v, 8);
-    coef[0] = 0;
-    return;
-  }
-  InverseDCT(coef, q, out, c.stride);
-  std::memset(coef, 0, 64 * sizeof(uint32_t));
+  return !onlyDC;
 }
 
 void RestartCheck(JPEGDecoderState& d) {
@@ -277,26 +303,53 @@ void DecodeBand(JPEGDecoderState& d) {
     TakeBandFromPlanes(d);
     return;
   }
+  // The blocks of up to kMCUsDecodedTogether MCUs are decoded, then go
+  // through the transform together, row of blocks by row of blocks.
+  uint32_t* coef = d.coefficients.data();
+  uint8_t* withAC = d.withAC.data();
   if (d.scanCount == 1) {
     ScanComponent& c = d.scan[0];
+    const InverseBlockTables& t = d.dequant[size_t(c.quantTable)];
     for (int b = 0; b < c.v; ++b) {
       size_t blockRow = size_t(d.bandIndex) * size_t(c.v) + size_t(b);
       if (blockRow >= c.blockRows) break;
       uint8_t* row = c.band.data() + size_t(b) * 8 * c.stride;
-      for (int m = 0; m < d.mcusPerRow; ++m) {
-        RestartCheck(d);
-        DecodeBlock(d, c, row + size_t(m) * 8);
+      for (int first = 0; first < d.mcusPerRow; first += kMCUsDecodedTogether) {
+        const int count = std::min(kMCUsDecodedTogether, d.mcusPerRow - first);
+        for (int m = 0; m < count; ++m) {
+          RestartCheck(d);
+          withAC[m] = DecodeBlock(d, c, coef + 64 * size_t(m));
+        }
+        InverseBlocks(coef, withAC, size_t(count), t, row + size_t(first) * 8, c.stride);
       }
     }
     return;
   }
-  for (int m = 0; m < d.mcusPerRow; ++m) {
-    RestartCheck(d);
+  for (int first = 0; first < d.mcusPerRow; first += kMCUsDecodedTogether) {
+    const int count = std::min(kMCUsDecodedTogether, d.mcusPerRow - first);
+    for (int m = 0; m < count; ++m) {
+      RestartCheck(d);
+      // Component by component and block row by block row, each row's blocks together.
+      size_t rowStart = 0;
+      for (int i = 0; i < d.scanCount; ++i) {
+        ScanComponent& c = d.scan[size_t(i)];
+        for (int v = 0; v < c.v; ++v) {
+          for (int h = 0; h < c.h; ++h) {
+            const size_t at = rowStart + size_t(m * c.h + h);
+            withAC[at] = DecodeBlock(d, c, coef + 64 * at);
+          }
+          rowStart += size_t(count * c.h);
+        }
+      }
+    }
+    size_t rowStart = 0;
     for (int i = 0; i < d.scanCount; ++i) {
       ScanComponent& c = d.scan[size_t(i)];
       for (int v = 0; v < c.v; ++v) {
-        uint8_t* row = c.band.data() + size_t(v) * 8 * c.stride + size_t(m) * size_t(c.h) * 8;
-        for (int h = 0; h < c.h; ++h) DecodeBlock(d, c, row + size_t(h) * 8);
+        uint8_t* row = c.band.data() + size_t(v) * 8 * c.stride + size_t(first * c.h) * 8;
+        InverseBlocks(coef + 64 * rowStart, withAC + rowStart, size_t(count * c.h), d.dequant[size_t(c.quantTable)],
+                      row, c.stride);
+        rowStart += size_t(count * c.h);
       }
     }
   }

@@ -1,6 +1,7 @@
 // Block coding of the encoder: restart markers, the fixed-point AAN forward
 // DCT, quantisation against the threshold and quantiser tables, and the
 // Huffman codes with byte stuffing.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include "jpeg/CodecEngine.h"
 #include "jpeg/JPEGDCT.h"
 #include "jpeg/JPEGEncoderState.h"
-#include "jpeg/JPEGQuantise.h"
 #include "jpeg/JPEGZigzag.h"
 
 namespace {
@@ -76,18 +76,60 @@ inline int HuffmanLength(const HuffmanEncodeTable& t, int symbol) {
   return n;
 }
 
-inline void PutSymbol(JPEGEncoderState& e, const HuffmanEncodeTable& t, int symbol) {
-  PutBits(e, t.code[size_t(symbol)], HuffmanLength(t, symbol));
-}
-
 inline int Category(uint32_t m) { return int(std::bit_width(m)); }
 
+// The pending bits through the encoder's state, byte by byte into the target.
+struct StateBits {
+  JPEGEncoderState& e;
+  void Put(uint32_t code, int length) { PutBits(e, code, length); }
+};
+
+// The pending bits in registers while one block's codes go straight into the
+// target's buffer, which has room for the most they can take. Codes come
+// without bits above their length.
+struct BufferBits {
+  uint64_t bits;
+  int count;
+  uint8_t* out;
+
+  void Put(uint32_t code, int length) {
+    if (count + length > 64) SendWholeBytes();
+    bits = (bits << length) | code;
+    count += length;
+  }
+  // Called with more than 32 bits pending.
+  void SendWholeBytes() {
+    const int n = count >> 3;
+    const uint64_t w = bits << (64 - count);  // the pending bits, left-aligned
+    const uint64_t sent = n == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * n));
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = ~w;  // a 0xFF byte is a zero byte here
+    if ((~(((x & kLow7) + kLow7) | x | kLow7) & sent) == 0) {
+      const uint64_t big = __builtin_bswap64(w);
+      std::memcpy(out, &big, 8);
+      out += n;
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const uint8_t byte = uint8_t(w >> (56 - 8 * i));
+        *out++ = byte;
+        if (byte == 0xFF) *out++ = 0;
+      }
+    }
+    count -= 8 * n;
+  }
+};
+
+template <class Bits>
+inline void PutSymbol(Bits& bits, const HuffmanEncodeTable& t, int symbol) {
+  bits.Put(t.code[size_t(symbol)], HuffmanLength(t, symbol));
+}
+
 // A symbol's code and the value's extra bits in one go.
-inline void PutSymbolAndValue(JPEGEncoderState& e, const HuffmanEncodeTable& t, int symbol, int32_t v,
-                              int size) {
+template <class Bits>
+inline void PutSymbolAndValue(Bits& bits, const HuffmanEncodeTable& t, int symbol, int32_t v, int size) {
   const int n = HuffmanLength(t, symbol);
   const uint32_t extra = uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1);
-  PutBits(e, (uint32_t(t.code[size_t(symbol)]) << size) | extra, n + size);
+  bits.Put((uint32_t(t.code[size_t(symbol)]) << size) | extra, n + size);
 }
 
 // Bits of natural positions 8i to 8i+7 moved to their zigzag positions.
@@ -105,38 +147,23 @@ const std::array<std::array<uint64_t, 256>, 8>& ZigzagBits() {
   return table;
 }
 
-void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const uint8_t* src, bool beyondEdge) {
+template <class Bits>
+void CodeBlockWith(Bits& bits, JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, uint64_t nonzero) {
   const HuffmanEncodeTable& dc = e.dc[size_t(c.huffTable)];
   const HuffmanEncodeTable& ac = e.ac[size_t(c.huffTable)];
-  ++e.blocksCoded;
-  if (beyondEdge) {
-    PutSymbol(e, dc, 0);
-    PutSymbol(e, ac, 0x00);
-    return;
-  }
-  const size_t table = size_t(c.quantTable);
-  const NaturalQuantiser& quantiser = e.natural[table];
-  int32_t coef[64];
-  const uint64_t reached = ForwardDCT(src, c.stride, e.thresholdNatural[table].data(), coef);
-
-  const uint32_t dcMagnitude = QuantisedMagnitude(coef[0], quantiser.q[0], quantiser.reciprocal[0], quantiser.shift[0]);
-  const int32_t value = coef[0] < 0 ? -int32_t(dcMagnitude) : int32_t(dcMagnitude);
+  const uint32_t* coded = block.coded;
+  // The DC value from its size and extra bits.
+  const int dcSize = int(coded[0] & 0xFF);
+  const int32_t dcExtra = int32_t(coded[0] >> 8);
+  const int32_t value = dcSize == 0 || (dcExtra >> (dcSize - 1)) != 0 ? dcExtra : dcExtra - ((1 << dcSize) - 1);
   int32_t diff = int32_t(uint32_t(value) - c.predictor);
   c.predictor = uint32_t(value);
   int size = Category(uint32_t(diff < 0 ? -diff : diff));
-  PutSymbolAndValue(e, dc, size, diff, size);
-
-  // The coefficients past their thresholds, one bit each in zigzag order.
-  const auto& zigzag = ZigzagBits();
-  uint64_t nonzero = 0;
-  for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(reached >> (8 * i)) & 0xFF];
-  nonzero &= ~uint64_t(1);
+  PutSymbolAndValue(bits, dc, size, diff, size);
   if (nonzero == 0) {
-    PutSymbol(e, ac, 0x00);
+    PutSymbol(bits, ac, 0x00);
     return;
   }
-  uint32_t coded[64];
-  QuantiseBlock(coef, quantiser, coded);
   int k = 0;
   while (nonzero != 0) {
     const int next = std::countr_zero(nonzero);
@@ -145,14 +172,46 @@ void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const uint8_t* src, boo
     k = next;
     const uint32_t v = coded[kZigzagToNatural[k]];
     while (run > 15) {
-      PutSymbol(e, ac, 0xF0);
+      PutSymbol(bits, ac, 0xF0);
       run -= 16;
     }
     const int s = int(v & 0xFF);
     const int symbol = (run << 4) | s;
-    PutBits(e, (uint32_t(ac.code[size_t(symbol)]) << s) | (v >> 8), HuffmanLength(ac, symbol) + s);
+    bits.Put((uint32_t(ac.code[size_t(symbol)]) << s) | (v >> 8), HuffmanLength(ac, symbol) + s);
   }
-  if (k != 63) PutSymbol(e, ac, 0x00);
+  if (k != 63) PutSymbol(bits, ac, 0x00);
+}
+
+void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, bool beyondEdge) {
+  ++e.blocksCoded;
+  if (beyondEdge) {
+    StateBits bits{e};
+    PutSymbol(bits, e.dc[size_t(c.huffTable)], 0);
+    PutSymbol(bits, e.ac[size_t(c.huffTable)], 0x00);
+    return;
+  }
+  // The AC coefficients past their thresholds, one bit each in zigzag order.
+  const auto& zigzag = ZigzagBits();
+  uint64_t nonzero = 0;
+  for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(block.reached >> (8 * i)) & 0xFF];
+  nonzero &= ~uint64_t(1);
+  // The most the block's codes take: the pending bits, the DC code, at most
+  // 26 bits a coefficient up to the last one, three run extensions and the
+  // end of the block, every byte stuffed, and the 8 bytes a store writes.
+  const int last = nonzero == 0 ? 0 : 63 - std::countl_zero(nonzero);
+  const int most = 2 * ((64 + 27 + 26 * last + 4 * 16) / 8 + 1) + 8;
+  CodecByteStream* t = e.target;
+  if (t->available < most) {
+    StateBits bits{e};
+    CodeBlockWith(bits, e, c, block, nonzero);
+    return;
+  }
+  BufferBits bits{e.bits, e.bitCount, t->cursor};
+  CodeBlockWith(bits, e, c, block, nonzero);
+  t->available = int16_t(t->available - (bits.out - t->cursor));
+  t->cursor = bits.out;
+  e.bits = bits.bits;
+  e.bitCount = bits.count;
 }
 
 void RestartCheck(JPEGEncoderState& e) {
@@ -169,27 +228,49 @@ void RestartCheck(JPEGEncoderState& e) {
 }  // namespace
 
 void CodeBand(JPEGEncoderState& e) {
+  // The blocks of up to kMCUsCodedTogether MCUs go through the transform
+  // together, then their codes are sent in MCU order.
+  CodedBlock* blocks = e.codedBlocks.data();
   if (e.colours == 1) {
     EncoderComponent& c = e.comp[0];
+    const ForwardBlockTables& t = e.forward[size_t(c.quantTable)];
     for (int b = 0; b < c.v; ++b) {
       if (e.bandFirstRow + 8 * b >= e.rows) break;
       const uint8_t* row = c.band.data() + size_t(b) * 8 * c.stride;
-      for (int m = 0; m < e.mcusPerRow; ++m) {
-        RestartCheck(e);
-        CodeBlock(e, c, row + size_t(m) * 8, m * 8 > c.lastBlockStart);
+      for (int first = 0; first < e.mcusPerRow; first += kMCUsCodedTogether) {
+        const int count = std::min(kMCUsCodedTogether, e.mcusPerRow - first);
+        ForwardBlocks(row + size_t(first) * 8, c.stride, size_t(count), t, blocks);
+        for (int m = first; m < first + count; ++m) {
+          RestartCheck(e);
+          CodeBlock(e, c, blocks[m - first], m * 8 > c.lastBlockStart);
+        }
       }
     }
     return;
   }
-  for (int m = 0; m < e.mcusPerRow; ++m) {
-    RestartCheck(e);
+  for (int first = 0; first < e.mcusPerRow; first += kMCUsCodedTogether) {
+    const int count = std::min(kMCUsCodedTogether, e.mcusPerRow - first);
+    // Component by component, block row by block row.
+    size_t at = 0;
     for (int i = 0; i < e.colours; ++i) {
       EncoderComponent& c = e.comp[size_t(i)];
       for (int v = 0; v < c.v; ++v) {
-        const uint8_t* row = c.band.data() + size_t(v) * 8 * c.stride;
-        for (int h = 0; h < c.h; ++h) {
-          int x = (m * c.h + h) * 8;
-          CodeBlock(e, c, row + x, x > c.lastBlockStart);
+        const uint8_t* row = c.band.data() + size_t(v) * 8 * c.stride + size_t(first * c.h) * 8;
+        ForwardBlocks(row, c.stride, size_t(count * c.h), e.forward[size_t(c.quantTable)], blocks + at);
+        at += size_t(count * c.h);
+      }
+    }
+    for (int m = first; m < first + count; ++m) {
+      RestartCheck(e);
+      size_t rowStart = 0;
+      for (int i = 0; i < e.colours; ++i) {
+        EncoderComponent& c = e.comp[size_t(i)];
+        for (int v = 0; v < c.v; ++v) {
+          for (int h = 0; h < c.h; ++h) {
+            const int x = (m * c.h + h) * 8;
+            CodeBlock(e, c, blocks[rowStart + size_t((m - first) * c.h + h)], x > c.lastBlockStart);
+          }
+          rowStart += size_t(count * c.h);
         }
       }
     }

@@ -55,6 +55,11 @@ void RGBRowToYCbCrReference(const uint8_t* rgb, size_t columns, bool pairs, bool
   EncodeRow(rgb, 0, columns, pairs, blend, y, cb, cr);
 }
 
+void FullChromaRowToRGBReference(const DecoderColourTables& t, const uint8_t* y, const uint8_t* cb,
+                                 const uint8_t* cr, uint8_t* out, size_t columns) {
+  for (size_t x = 0; x < columns; ++x) YCbCrToRGB(t, y[x], cb[x], cr[x], out + 3 * x);
+}
+
 void HalfChromaRowsToRGBReference(const DecoderColourTables& t, const uint8_t* y0, const uint8_t* y1,
                                   const uint8_t* cb, const uint8_t* cr, uint8_t* out0, uint8_t* out1,
                                   size_t columns) {
@@ -77,6 +82,13 @@ void Rows(const DecoderColourTables& t, const uint8_t* y0, const uint8_t* y1, co
 void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   EncodeRow(rgb, 0, columns, pairs, blend, y, cb, cr);
 }
+void FullRow(const DecoderColourTables& t, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+             size_t columns) {
+  FullChromaRowToRGBReference(t, y, cb, cr, out, columns);
+}
+void Average(uint8_t* first, const uint8_t* second, size_t n) {
+  for (size_t x = 0; x < n; ++x) first[x] = uint8_t((first[x] + second[x] + 1) >> 1);
+}
 #else
 using D32 = hn::ScalableTag<uint32_t>;        // one chrominance sample a lane
 using D16 = hn::Repartition<int16_t, D32>;    // one pixel a lane
@@ -86,6 +98,44 @@ using D8Chroma = hn::Rebind<uint8_t, D32>;    // chrominance samples as bytes
 // The pixel pair of each chrominance lane: its low 16 bits twice.
 HWY_INLINE hn::Vec<D16> Pairs(hn::Vec<D32> x) {
   return hn::BitCast(D16(), hn::Or(hn::ShiftLeft<16>(x), hn::And(x, hn::Set(D32(), 0xFFFFu))));
+}
+
+// The packed words of the tables for each chrominance lane, and the terms
+// they give: blue and red the low halves, green the sum's top.
+HWY_INLINE void ChromaTerms(hn::Vec<D32> b, hn::Vec<D32> r, hn::Vec<D32>& red, hn::Vec<D32>& green,
+                            hn::Vec<D32>& blue) {
+  const D32 d32;
+  const hn::RebindToSigned<D32> di;
+  const auto mask = hn::Set(d32, 0xFFFF0000u);
+  const auto wb = hn::Add(
+      hn::And(hn::Add(hn::Mul(b, hn::Set(d32, kCbGreenFactor)), hn::Set(d32, kCbGreenOffset)), mask),
+      hn::ShiftRight<16>(hn::Add(hn::Mul(b, hn::Set(d32, kCbBlueFactor)), hn::Set(d32, kCbBlueOffset))));
+  const auto wr = hn::Add(
+      hn::And(hn::Add(hn::Mul(r, hn::Set(d32, kCrGreenFactor)), hn::Set(d32, kCrGreenOffset)), mask),
+      hn::ShiftRight<16>(hn::Add(hn::Mul(r, hn::Set(d32, kCrRedFactor)), hn::Set(d32, kCrRedOffset))));
+  blue = hn::BitCast(d32, hn::ShiftRight<16>(hn::BitCast(di, hn::ShiftLeft<16>(wb))));
+  red = hn::BitCast(d32, hn::ShiftRight<16>(hn::BitCast(di, hn::ShiftLeft<16>(wr))));
+  green = hn::BitCast(d32, hn::ShiftRight<20>(hn::BitCast(di, hn::Add(wb, wr))));
+}
+
+void FullRow(const DecoderColourTables& t, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+             size_t columns) {
+  const D32 d32;
+  const D8Chroma d8c;
+  const hn::RebindToSigned<D32> di;
+  const size_t n = hn::Lanes(d32);
+  size_t x = 0;
+  for (; x + n <= columns; x += n) {
+    hn::Vec<D32> red, green, blue;
+    ChromaTerms(hn::PromoteTo(d32, hn::LoadU(d8c, cb + x)), hn::PromoteTo(d32, hn::LoadU(d8c, cr + x)), red, green,
+                blue);
+    const auto luma = hn::PromoteTo(d32, hn::LoadU(d8c, y + x));
+    // Each sum clamped to a sample.
+    hn::StoreInterleaved3(hn::DemoteTo(d8c, hn::BitCast(di, hn::Add(luma, red))),
+                          hn::DemoteTo(d8c, hn::BitCast(di, hn::Sub(luma, green))),
+                          hn::DemoteTo(d8c, hn::BitCast(di, hn::Add(luma, blue))), d8c, out + 3 * x);
+  }
+  FullChromaRowToRGBReference(t, y + x, cb + x, cr + x, out + 3 * x, columns - x);
 }
 
 HWY_INLINE void StoreRow(const uint8_t* y, uint8_t* out, hn::Vec<D16> red, hn::Vec<D16> green,
@@ -101,23 +151,12 @@ void Rows(const DecoderColourTables& t, const uint8_t* y0, const uint8_t* y1, co
           const uint8_t* cr, uint8_t* out0, uint8_t* out1, size_t columns) {
   const D32 d32;
   const D8Chroma d8c;
-  const hn::RebindToSigned<D32> di;
   const size_t n = hn::Lanes(d32);
-  const auto mask = hn::Set(d32, 0xFFFF0000u);
   size_t i = 0;  // chrominance sample
   for (; 2 * (i + n) <= columns; i += n) {
-    const auto b = hn::PromoteTo(d32, hn::LoadU(d8c, cb + i));
-    const auto r = hn::PromoteTo(d32, hn::LoadU(d8c, cr + i));
-    const auto wb = hn::Add(
-        hn::And(hn::Add(hn::Mul(b, hn::Set(d32, kCbGreenFactor)), hn::Set(d32, kCbGreenOffset)), mask),
-        hn::ShiftRight<16>(hn::Add(hn::Mul(b, hn::Set(d32, kCbBlueFactor)), hn::Set(d32, kCbBlueOffset))));
-    const auto wr = hn::Add(
-        hn::And(hn::Add(hn::Mul(r, hn::Set(d32, kCrGreenFactor)), hn::Set(d32, kCrGreenOffset)), mask),
-        hn::ShiftRight<16>(hn::Add(hn::Mul(r, hn::Set(d32, kCrRedFactor)), hn::Set(d32, kCrRedOffset))));
-    // The terms as signed numbers: blue and red the low halves, green the sum's top.
-    const auto blue = hn::BitCast(d32, hn::ShiftRight<16>(hn::BitCast(di, hn::ShiftLeft<16>(wb))));
-    const auto red = hn::BitCast(d32, hn::ShiftRight<16>(hn::BitCast(di, hn::ShiftLeft<16>(wr))));
-    const auto green = hn::BitCast(d32, hn::ShiftRight<20>(hn::BitCast(di, hn::Add(wb, wr))));
+    hn::Vec<D32> red, green, blue;
+    ChromaTerms(hn::PromoteTo(d32, hn::LoadU(d8c, cb + i)), hn::PromoteTo(d32, hn::LoadU(d8c, cr + i)), red, green,
+                blue);
     const auto red2 = Pairs(red), green2 = Pairs(green), blue2 = Pairs(blue);
     StoreRow(y0 + 2 * i, out0 + 6 * i, red2, green2, blue2);
     if (y1 != nullptr) StoreRow(y1 + 2 * i, out1 + 6 * i, red2, green2, blue2);
@@ -203,6 +242,15 @@ void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t*
   }
   EncodeRow(rgb, x, columns, pairs, blend, y, cb, cr);
 }
+
+void Average(uint8_t* first, const uint8_t* second, size_t n) {
+  const hn::ScalableTag<uint8_t> d;
+  const size_t lanes = hn::Lanes(d);
+  size_t x = 0;
+  for (; x + lanes <= n; x += lanes)
+    hn::StoreU(hn::AverageRound(hn::LoadU(d, first + x), hn::LoadU(d, second + x)), d, first + x);
+  for (; x < n; ++x) first[x] = uint8_t((first[x] + second[x] + 1) >> 1);
+}
 #endif
 
 
@@ -214,7 +262,18 @@ HWY_AFTER_NAMESPACE();
 namespace lumi_jpeg_colour {
 HWY_EXPORT(Rows);
 HWY_EXPORT(Encode);
+HWY_EXPORT(Average);
+HWY_EXPORT(FullRow);
 }  // namespace lumi_jpeg_colour
+
+void FullChromaRowToRGB(const DecoderColourTables& t, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                        uint8_t* out, size_t columns) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_colour::FullRow)(t, y, cb, cr, out, columns);
+}
+
+void AverageRowInto(uint8_t* first, const uint8_t* second, size_t n) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_colour::Average)(first, second, n);
+}
 
 void RGBRowToYCbCr(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb,
                    uint8_t* cr) {

@@ -6,6 +6,7 @@
 #define HWY_TARGET_INCLUDE "jpeg/JPEGDCT.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
+#include "jpeg/JPEGQuantise-inl.h"
 
 #ifndef LUMI_JPEG_DCT_ONCE
 #define LUMI_JPEG_DCT_ONCE
@@ -134,6 +135,55 @@ uint64_t ForwardDCTReference(const uint8_t* src, size_t stride, const uint32_t* 
   return reached;
 }
 
+void SetInverseBlockTables(InverseBlockTables& t, const uint32_t* dequant) {
+  for (int n = 0; n < 64; ++n) {
+    t.natural[n] = dequant[n];
+    t.dequant[n / 8][n % 8] = t.dequant[n / 8][8 + n % 8] = dequant[n];
+  }
+}
+
+void FillWithDC(uint32_t* coef, const InverseBlockTables& t, uint8_t* out, size_t stride) {
+  const uint8_t v = InverseDCTSample(coef[0] * t.natural[0] + kInverseDCTBias);
+  for (int r = 0; r < 8; ++r) std::memset(out + size_t(r) * stride, v, 8);
+  coef[0] = 0;
+}
+
+void InverseBlocksReference(uint32_t* coef, const uint8_t* withAC, size_t count, const InverseBlockTables& t,
+                            uint8_t* out, size_t stride) {
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t* c = coef + 64 * i;
+    if (withAC[i]) {
+      InverseDCTReference(c, t.natural, out + 8 * i, stride);
+      std::memset(c, 0, 64 * sizeof(uint32_t));
+    } else {
+      FillWithDC(c, t, out + 8 * i, stride);
+    }
+  }
+}
+
+void SetForwardBlockTables(ForwardBlockTables& t, const uint32_t* threshold, const NaturalQuantiser& q) {
+  for (int n = 0; n < 64; ++n) {
+    t.thresholdNatural[n] = threshold[n];
+    for (int b = 0; b < 2; ++b) {
+      const int r = n / 8, lane = 8 * b + n % 8;
+      t.threshold[r][lane] = threshold[n];
+      t.q[r][lane] = q.q[n];
+      t.reciprocal[r][lane] = q.reciprocal[n];
+      t.shift[r][lane] = q.shift[n];
+    }
+  }
+  t.natural = q;
+}
+
+void ForwardBlocksReference(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t,
+                            CodedBlock* out) {
+  for (size_t i = 0; i < count; ++i) {
+    int32_t coef[64];
+    out[i].reached = ForwardDCTReference(src + 8 * i, stride, t.thresholdNatural, coef);
+    QuantiseBlockReference(coef, t.natural, out[i].coded);
+  }
+}
+
 #endif  // LUMI_JPEG_DCT_ONCE
 
 HWY_BEFORE_NAMESPACE();
@@ -142,34 +192,34 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
-void InverseDCTBlock(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride) {
-  InverseDCTReference(coef, dequant, out, stride);
+void InverseBlocksImpl(uint32_t* coef, const uint8_t* withAC, size_t count, const InverseBlockTables& t,
+                       uint8_t* out, size_t stride) {
+  InverseBlocksReference(coef, withAC, count, t, out, stride);
 }
-uint64_t ForwardDCTBlock(const uint8_t* src, size_t stride, const uint32_t* threshold, int32_t* out) {
-  return ForwardDCTReference(src, stride, threshold, out);
+void CodeBlocks(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t, CodedBlock* out) {
+  ForwardBlocksReference(src, stride, count, t, out);
 }
 #else
-using DU = hn::CappedTag<uint32_t, 8>;
-using VU = hn::Vec<DU>;
-
-template <int k>
-HWY_INLINE VU Sar(VU x) {
-  const hn::RebindToSigned<DU> di;
-  return hn::BitCast(DU(), hn::ShiftRight<k>(hn::BitCast(di, x)));
+template <int k, class V>
+HWY_INLINE V Sar(V x) {
+  const hn::DFromV<V> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  return hn::BitCast(d, hn::ShiftRight<k>(hn::BitCast(di, x)));
 }
 
-// Eight 8-point passes at once, one in each lane; v[i] holds term i.
-HWY_INLINE void Pass(VU* v) {
-  const DU d;
-  const VU F0 = v[0], F1 = v[1], F2 = v[2], F3 = v[3], F4 = v[4], F5 = v[5], F6 = v[6], F7 = v[7];
-  const VU m = hn::Mul(Sar<8>(hn::Sub(hn::Add(F1, F7), hn::Add(F3, F5))), hn::Set(d, 181u));
-  const VU o = hn::Mul(Sar<8>(hn::Sub(F2, F6)), hn::Set(d, 181u));
-  const VU h1 = hn::Mul(Sar<13>(hn::Sub(hn::Add(F1, F5), hn::Add(F7, F3))), hn::Set(d, 3135u));
-  const VU t = hn::Sub(hn::Mul(Sar<13>(hn::Sub(F1, F7)), hn::Set(d, 10703u)), h1);
-  const VU h2 = hn::Sub(h1, hn::Mul(Sar<13>(hn::Sub(F3, F5)), hn::Set(d, 4433u)));
-  const VU dd = hn::Sub(F0, F4), s = hn::Add(F0, F4), e = hn::Add(hn::Add(F2, F6), o);
-  const VU odd = hn::Add(hn::Add(F1, F3), hn::Add(F5, F7));
-  const VU es = hn::Add(e, s), ddo = hn::Add(dd, o), ddmo = hn::Sub(dd, o);
+// Eight 8-point passes at once (of each block), one in each lane; v[i] holds term i.
+template <class V>
+HWY_INLINE void Pass(V* v) {
+  const hn::DFromV<V> d;
+  const V F0 = v[0], F1 = v[1], F2 = v[2], F3 = v[3], F4 = v[4], F5 = v[5], F6 = v[6], F7 = v[7];
+  const V m = hn::Mul(Sar<8>(hn::Sub(hn::Add(F1, F7), hn::Add(F3, F5))), hn::Set(d, 181u));
+  const V o = hn::Mul(Sar<8>(hn::Sub(F2, F6)), hn::Set(d, 181u));
+  const V h1 = hn::Mul(Sar<13>(hn::Sub(hn::Add(F1, F5), hn::Add(F7, F3))), hn::Set(d, 3135u));
+  const V t = hn::Sub(hn::Mul(Sar<13>(hn::Sub(F1, F7)), hn::Set(d, 10703u)), h1);
+  const V h2 = hn::Sub(h1, hn::Mul(Sar<13>(hn::Sub(F3, F5)), hn::Set(d, 4433u)));
+  const V dd = hn::Sub(F0, F4), s = hn::Add(F0, F4), e = hn::Add(hn::Add(F2, F6), o);
+  const V odd = hn::Add(hn::Add(F1, F3), hn::Add(F5, F7));
+  const V es = hn::Add(e, s), ddo = hn::Add(dd, o), ddmo = hn::Sub(dd, o);
   v[0] = hn::Add(hn::Add(odd, t), es);
   v[1] = hn::Add(hn::Add(t, m), ddo);
   v[2] = hn::Add(hn::Add(m, h2), ddmo);
@@ -180,16 +230,80 @@ HWY_INLINE void Pass(VU* v) {
   v[7] = hn::Sub(es, hn::Add(odd, t));
 }
 
-// 8 x 8 transpose of eight 8-lane vectors (lanes in 128-bit halves).
-HWY_INLINE void Transpose(VU* r) {
-  const DU d;
-  const hn::Repartition<uint64_t, DU> d64;
-  VU t[8];
+// Eight forward row passes, one in each lane (of each block); v[j] holds sample j.
+template <class V>
+HWY_INLINE void ForwardRows(V* v) {
+  const hn::DFromV<V> d;
+  const V tmp0 = hn::Add(v[0], v[7]), tmp7 = hn::Sub(v[0], v[7]);
+  const V tmp1 = hn::Add(v[1], v[6]), tmp6 = hn::Sub(v[1], v[6]);
+  const V tmp2 = hn::Add(v[2], v[5]), tmp5 = hn::Sub(v[2], v[5]);
+  const V tmp3 = hn::Add(v[3], v[4]), tmp4 = hn::Sub(v[3], v[4]);
+  const V tmp10 = hn::Add(tmp0, tmp3), tmp13 = hn::Sub(tmp0, tmp3);
+  const V tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
+  v[0] = hn::ShiftLeft<16>(hn::Add(tmp10, tmp11));
+  v[4] = hn::ShiftLeft<16>(hn::Sub(tmp10, tmp11));
+  const V z1 = hn::Mul(hn::Add(tmp12, tmp13), hn::Set(d, 46336));
+  const V t13 = hn::ShiftLeft<16>(tmp13);
+  v[2] = hn::Add(t13, z1);
+  v[6] = hn::Sub(t13, z1);
+  const V u10 = hn::Add(tmp4, tmp5), u11 = hn::Add(tmp5, tmp6), u12 = hn::Add(tmp6, tmp7);
+  const V z5 = hn::Mul(hn::Sub(u12, u10), hn::Set(d, 25080));
+  const V z2 = hn::Sub(hn::Mul(u10, hn::Set(d, 35464)), z5);
+  const V z4 = hn::Sub(hn::Mul(u12, hn::Set(d, 85632)), z5);
+  const V z3 = hn::Mul(u11, hn::Set(d, 46336));
+  const V t7 = hn::ShiftLeft<16>(tmp7);
+  const V z11 = hn::Add(t7, z3), z13 = hn::Sub(t7, z3);
+  v[5] = hn::Add(z13, z2);
+  v[3] = hn::Sub(z13, z2);
+  v[1] = hn::Add(z11, z4);
+  v[7] = hn::Sub(z11, z4);
+}
+
+// Eight forward column passes, one in each lane (of each block); v[r] holds row r.
+template <class V>
+HWY_INLINE void ForwardColumns(V* v) {
+  using hn::ShiftRight;
+  const V tmp0 = hn::Add(v[0], v[7]), tmp7 = hn::Sub(v[0], v[7]);
+  const V tmp1 = hn::Add(v[1], v[6]), tmp6 = hn::Sub(v[1], v[6]);
+  const V tmp2 = hn::Add(v[2], v[5]), tmp5 = hn::Sub(v[2], v[5]);
+  const V tmp3 = hn::Add(v[3], v[4]), tmp4 = hn::Sub(v[3], v[4]);
+  const V tmp10 = hn::Add(tmp0, tmp3), tmp13 = hn::Sub(tmp0, tmp3);
+  const V tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
+  v[0] = hn::Add(tmp10, tmp11);
+  v[4] = hn::Sub(tmp10, tmp11);
+  const V t = hn::Add(tmp12, tmp13);
+  const V t4 = hn::Add(t, ShiftRight<2>(t));
+  const V z1 = ShiftRight<1>(hn::Add(t4, ShiftRight<3>(hn::Add(t4, ShiftRight<4>(t)))));
+  v[2] = hn::Add(tmp13, z1);
+  v[6] = hn::Sub(tmp13, z1);
+  const V x = hn::Add(tmp4, tmp5), s = hn::Add(tmp5, tmp6), h = hn::Add(tmp6, tmp7);
+  const V z = hn::Sub(h, x);
+  const V z5 = hn::Add(ShiftRight<7>(hn::Sub(z, ShiftRight<6>(z))), ShiftRight<1>(hn::Sub(z, ShiftRight<2>(z))));
+  const V x4 = hn::Add(x, ShiftRight<4>(x));
+  const V z2 = hn::Sub(ShiftRight<1>(hn::Add(x4, ShiftRight<6>(hn::Add(x, ShiftRight<2>(x4))))), z5);
+  const V z4 = hn::Sub(hn::Sub(hn::Add(hn::Add(h, ShiftRight<4>(h)), ShiftRight<2>(h)),
+                               ShiftRight<7>(hn::Sub(h, ShiftRight<2>(h)))), z5);
+  const V u = hn::Add(s, ShiftRight<2>(s));
+  const V z3 = ShiftRight<1>(hn::Add(u, ShiftRight<3>(hn::Add(u, ShiftRight<4>(s)))));
+  const V z11 = hn::Add(tmp7, z3), z13 = hn::Sub(tmp7, z3);
+  v[5] = hn::Add(z13, z2);
+  v[3] = hn::Sub(z13, z2);
+  v[1] = hn::Add(z11, z4);
+  v[7] = hn::Sub(z11, z4);
+}
+
+// 8 x 8 transposes of 32-bit lanes, one in each 256-bit half: lane j of r[i]
+// goes to lane i of r[j].
+template <class V>
+HWY_INLINE void TransposeHalves(V* r) {
+  const hn::DFromV<V> d;
+  const hn::Repartition<uint64_t, decltype(d)> d64;
+  V t[8];
   for (int i = 0; i < 8; i += 2) {
     t[i] = hn::InterleaveLower(d, r[i], r[i + 1]);
     t[i + 1] = hn::InterleaveUpper(d, r[i], r[i + 1]);
   }
-  VU u[8];
+  V u[8];
   for (int i = 0; i < 8; i += 4) {
     for (int j = 0; j < 2; ++j) {
       const auto a = hn::BitCast(d64, t[i + j]), b = hn::BitCast(d64, t[i + j + 2]);
@@ -198,162 +312,163 @@ HWY_INLINE void Transpose(VU* r) {
     }
   }
   for (int i = 0; i < 4; ++i) {
-    r[i] = hn::ConcatLowerLower(d, u[i + 4], u[i]);
-    r[i + 4] = hn::ConcatUpperUpper(d, u[i + 4], u[i]);
+    r[i] = hn::OddEvenBlocks(hn::SwapAdjacentBlocks(u[i + 4]), u[i]);
+    r[i + 4] = hn::OddEvenBlocks(u[i + 4], hn::SwapAdjacentBlocks(u[i]));
   }
 }
 
-void InverseDCTBlock(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride) {
-  const DU d;
-  if constexpr (hn::MaxLanes(DU()) != 8) {
-    InverseDCTReference(coef, dequant, out, stride);
+// One block (8 lanes) or two side by side (16 lanes) through the inverse
+// DCT; their coefficients are set back to zero.
+template <class D>
+HWY_INLINE void InverseAt(D d, uint32_t* coef, const InverseBlockTables& t, uint8_t* out, size_t stride) {
+  constexpr size_t kBlocks = hn::MaxLanes(D()) / 8;
+  hn::Vec<D> v[8];
+  // Columns: lane c of row vector r is term r of column c (of each block).
+  for (int r = 0; r < 8; ++r) {
+    hn::Vec<D> c;
+    if constexpr (kBlocks == 2) {
+      const hn::Half<D> dh;
+      c = hn::Combine(d, hn::LoadU(dh, coef + 64 + 8 * r), hn::LoadU(dh, coef + 8 * r));
+    } else {
+      c = hn::LoadU(d, coef + 8 * r);
+    }
+    v[r] = hn::Mul(c, hn::Load(d, t.dequant[r]));
+  }
+  alignas(64) static constexpr uint32_t kBias[16] = {kInverseDCTBias, 0, 0, 0, 0, 0, 0, 0,
+                                                     kInverseDCTBias, 0, 0, 0, 0, 0, 0, 0};
+  v[0] = hn::Add(v[0], hn::Load(d, kBias));
+  Pass(v);
+  // Rows: lane r of vector c is term c of row r.
+  TransposeHalves(v);
+  Pass(v);
+  TransposeHalves(v);
+  const hn::RebindToSigned<D> di;
+  const hn::Rebind<uint8_t, D> d8;
+  const auto lo = hn::Zero(di), hi = hn::Set(di, (1 << 26) - 1);
+  for (int r = 0; r < 8; ++r) {
+    const auto x = hn::ShiftRight<18>(hn::Min(hn::Max(hn::BitCast(di, v[r]), lo), hi));
+    hn::StoreU(hn::DemoteTo(d8, x), d8, out + size_t(r) * stride);
+  }
+  for (size_t i = 0; i < 64 * kBlocks; i += hn::Lanes(d)) hn::StoreU(hn::Zero(d), d, coef + i);
+}
+
+void InverseBlocksImpl(uint32_t* coef, const uint8_t* withAC, size_t count, const InverseBlockTables& t,
+                       uint8_t* out, size_t stride) {
+  using DOne = hn::CappedTag<uint32_t, 8>;
+  if constexpr (hn::MaxLanes(DOne()) != 8) {
+    InverseBlocksReference(coef, withAC, count, t, out, stride);
   } else {
-    VU v[8];
-    // Columns: lane c of row vector r is term r of column c.
-    for (int r = 0; r < 8; ++r) v[r] = hn::Mul(hn::LoadU(d, coef + r * 8), hn::LoadU(d, dequant + r * 8));
-    v[0] = hn::Add(v[0], hn::IfThenElseZero(hn::FirstN(d, 1), hn::Set(d, kInverseDCTBias)));
-    Pass(v);
-    // Rows: lane r of vector c is term c of row r.
-    Transpose(v);
-    Pass(v);
-    Transpose(v);
-    const hn::RebindToSigned<DU> di;
-    const hn::Rebind<uint8_t, DU> d8;
-    const auto lo = hn::Zero(di), hi = hn::Set(di, (1 << 26) - 1);
-    for (int r = 0; r < 8; ++r) {
-      const auto x = hn::ShiftRight<18>(hn::Min(hn::Max(hn::BitCast(di, v[r]), lo), hi));
-      hn::StoreU(hn::DemoteTo(d8, x), d8, out + size_t(r) * stride);
+    using DTwo = hn::CappedTag<uint32_t, 16>;
+    constexpr bool kPairs = hn::MaxLanes(DTwo()) == 16;
+    size_t i = 0;
+    while (i < count) {
+      uint32_t* c = coef + 64 * i;
+      uint8_t* o = out + 8 * i;
+      if (!withAC[i]) {
+        FillWithDC(c, t, o, stride);
+        ++i;
+      } else if (kPairs && i + 1 < count) {
+        InverseAt(DTwo(), c, t, o, stride);
+        i += 2;
+      } else {
+        InverseAt(DOne(), c, t, o, stride);
+        ++i;
+      }
     }
   }
 }
 
-using DI = hn::RebindToSigned<DU>;
-using VI = hn::Vec<DI>;
+using D8x16 = hn::Full128<uint8_t>;
+using V8x16 = hn::Vec<D8x16>;
 
-// Eight forward row passes, one in each lane; v[j] holds sample j.
-HWY_INLINE void ForwardRows(VI* v) {
-  const DI d;
-  const VI tmp0 = hn::Add(v[0], v[7]), tmp7 = hn::Sub(v[0], v[7]);
-  const VI tmp1 = hn::Add(v[1], v[6]), tmp6 = hn::Sub(v[1], v[6]);
-  const VI tmp2 = hn::Add(v[2], v[5]), tmp5 = hn::Sub(v[2], v[5]);
-  const VI tmp3 = hn::Add(v[3], v[4]), tmp4 = hn::Sub(v[3], v[4]);
-  const VI tmp10 = hn::Add(tmp0, tmp3), tmp13 = hn::Sub(tmp0, tmp3);
-  const VI tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
-  v[0] = hn::ShiftLeft<16>(hn::Add(tmp10, tmp11));
-  v[4] = hn::ShiftLeft<16>(hn::Sub(tmp10, tmp11));
-  const VI z1 = hn::Mul(hn::Add(tmp12, tmp13), hn::Set(d, 46336));
-  const VI t13 = hn::ShiftLeft<16>(tmp13);
-  v[2] = hn::Add(t13, z1);
-  v[6] = hn::Sub(t13, z1);
-  const VI u10 = hn::Add(tmp4, tmp5), u11 = hn::Add(tmp5, tmp6), u12 = hn::Add(tmp6, tmp7);
-  const VI z5 = hn::Mul(hn::Sub(u12, u10), hn::Set(d, 25080));
-  const VI z2 = hn::Sub(hn::Mul(u10, hn::Set(d, 35464)), z5);
-  const VI z4 = hn::Sub(hn::Mul(u12, hn::Set(d, 85632)), z5);
-  const VI z3 = hn::Mul(u11, hn::Set(d, 46336));
-  const VI t7 = hn::ShiftLeft<16>(tmp7);
-  const VI z11 = hn::Add(t7, z3), z13 = hn::Sub(t7, z3);
-  v[5] = hn::Add(z13, z2);
-  v[3] = hn::Sub(z13, z2);
-  v[1] = hn::Add(z11, z4);
-  v[7] = hn::Sub(z11, z4);
+// Rows 2i and 2i + 1 of a block, interleaved byte by byte (pair[i]), to the
+// samples of the block by column: columns[i] holds sample 2i of rows 0-7,
+// then sample 2i + 1.
+HWY_INLINE void ByteColumns(const V8x16* pair, V8x16* columns) {
+  const D8x16 d8;
+  const hn::Repartition<uint16_t, D8x16> d16;
+  const hn::Repartition<uint32_t, D8x16> d32;
+  hn::Vec<decltype(d16)> p[4];
+  for (int i = 0; i < 4; ++i) p[i] = hn::BitCast(d16, pair[i]);
+  const auto low0 = hn::BitCast(d32, hn::InterleaveLower(d16, p[0], p[1]));   // samples 0-3, rows 0-3
+  const auto high0 = hn::BitCast(d32, hn::InterleaveUpper(d16, p[0], p[1]));  // samples 4-7, rows 0-3
+  const auto low1 = hn::BitCast(d32, hn::InterleaveLower(d16, p[2], p[3]));   // samples 0-3, rows 4-7
+  const auto high1 = hn::BitCast(d32, hn::InterleaveUpper(d16, p[2], p[3]));  // samples 4-7, rows 4-7
+  columns[0] = hn::BitCast(d8, hn::InterleaveLower(d32, low0, low1));
+  columns[1] = hn::BitCast(d8, hn::InterleaveUpper(d32, low0, low1));
+  columns[2] = hn::BitCast(d8, hn::InterleaveLower(d32, high0, high1));
+  columns[3] = hn::BitCast(d8, hn::InterleaveUpper(d32, high0, high1));
 }
 
-// Eight forward column passes, one in each lane; v[r] holds row r.
-HWY_INLINE void ForwardColumns(VI* v) {
-  using hn::ShiftRight;
-  const VI tmp0 = hn::Add(v[0], v[7]), tmp7 = hn::Sub(v[0], v[7]);
-  const VI tmp1 = hn::Add(v[1], v[6]), tmp6 = hn::Sub(v[1], v[6]);
-  const VI tmp2 = hn::Add(v[2], v[5]), tmp5 = hn::Sub(v[2], v[5]);
-  const VI tmp3 = hn::Add(v[3], v[4]), tmp4 = hn::Sub(v[3], v[4]);
-  const VI tmp10 = hn::Add(tmp0, tmp3), tmp13 = hn::Sub(tmp0, tmp3);
-  const VI tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
-  v[0] = hn::Add(tmp10, tmp11);
-  v[4] = hn::Sub(tmp10, tmp11);
-  const VI t = hn::Add(tmp12, tmp13);
-  const VI t4 = hn::Add(t, ShiftRight<2>(t));
-  const VI z1 = ShiftRight<1>(hn::Add(t4, ShiftRight<3>(hn::Add(t4, ShiftRight<4>(t)))));
-  v[2] = hn::Add(tmp13, z1);
-  v[6] = hn::Sub(tmp13, z1);
-  const VI x = hn::Add(tmp4, tmp5), s = hn::Add(tmp5, tmp6), h = hn::Add(tmp6, tmp7);
-  const VI z = hn::Sub(h, x);
-  const VI z5 = hn::Add(ShiftRight<7>(hn::Sub(z, ShiftRight<6>(z))), ShiftRight<1>(hn::Sub(z, ShiftRight<2>(z))));
-  const VI x4 = hn::Add(x, ShiftRight<4>(x));
-  const VI z2 = hn::Sub(ShiftRight<1>(hn::Add(x4, ShiftRight<6>(hn::Add(x, ShiftRight<2>(x4))))), z5);
-  const VI z4 = hn::Sub(hn::Sub(hn::Add(hn::Add(h, ShiftRight<4>(h)), ShiftRight<2>(h)),
-                                ShiftRight<7>(hn::Sub(h, ShiftRight<2>(h)))), z5);
-  const VI u = hn::Add(s, ShiftRight<2>(s));
-  const VI z3 = ShiftRight<1>(hn::Add(u, ShiftRight<3>(hn::Add(u, ShiftRight<4>(s)))));
-  const VI z11 = hn::Add(tmp7, z3), z13 = hn::Sub(tmp7, z3);
-  v[5] = hn::Add(z13, z2);
-  v[3] = hn::Sub(z13, z2);
-  v[1] = hn::Add(z11, z4);
-  v[7] = hn::Sub(z11, z4);
-}
-
-HWY_INLINE void TransposeSigned(VI* v) {
-  VU u[8];
-  for (int i = 0; i < 8; ++i) u[i] = hn::BitCast(DU(), v[i]);
-  Transpose(u);
-  for (int i = 0; i < 8; ++i) v[i] = hn::BitCast(DI(), u[i]);
-}
-
-// The block's samples transposed as bytes, then widened: lane r of v[j]
-// holds sample j of row r.
-HWY_INLINE void LoadTransposed(const uint8_t* src, size_t stride, VI* v) {
-#if HWY_MAX_BYTES < 32  // eight 32-bit lanes do not fit: the scalar block runs instead
-  const DI d;
-  const hn::Rebind<uint8_t, DI> d8;
-  for (int r = 0; r < 8; ++r) v[r] = hn::PromoteTo(d, hn::LoadU(d8, src + size_t(r) * stride));
-  TransposeSigned(v);
-#else
-  const hn::Full128<uint8_t> d8;
-  const hn::Full64<uint8_t> half;
-  const hn::Repartition<uint16_t, decltype(d8)> d16;
-  const hn::Repartition<uint32_t, decltype(d8)> d32;
-  hn::Vec<decltype(d8)> row[8];
-  for (int r = 0; r < 8; ++r) row[r] = hn::ZeroExtendVector(d8, hn::LoadU(half, src + size_t(r) * stride));
-  // Pairs of rows, then fours: sample c of rows 0-3 (4-7) as lane c of u32.
-  hn::Vec<decltype(d16)> pair[4];
-  for (int i = 0; i < 4; ++i) pair[i] = hn::BitCast(d16, hn::InterleaveLower(d8, row[2 * i], row[2 * i + 1]));
-  const auto low0 = hn::BitCast(d32, hn::InterleaveLower(d16, pair[0], pair[1]));   // samples 0-3, rows 0-3
-  const auto high0 = hn::BitCast(d32, hn::InterleaveUpper(d16, pair[0], pair[1]));  // samples 4-7, rows 0-3
-  const auto low1 = hn::BitCast(d32, hn::InterleaveLower(d16, pair[2], pair[3]));   // samples 0-3, rows 4-7
-  const auto high1 = hn::BitCast(d32, hn::InterleaveUpper(d16, pair[2], pair[3]));  // samples 4-7, rows 4-7
-  // Each half: the eight rows of one sample.
-  const hn::Vec<decltype(d8)> columns[4] = {
-      hn::BitCast(d8, hn::InterleaveLower(d32, low0, low1)), hn::BitCast(d8, hn::InterleaveUpper(d32, low0, low1)),
-      hn::BitCast(d8, hn::InterleaveLower(d32, high0, high1)),
-      hn::BitCast(d8, hn::InterleaveUpper(d32, high0, high1))};
-  const DI d;
-  for (int i = 0; i < 4; ++i) {
-    v[2 * i] = hn::PromoteTo(d, hn::LowerHalf(half, columns[i]));
-    v[2 * i + 1] = hn::PromoteTo(d, hn::UpperHalf(half, columns[i]));
-  }
-#endif
-}
-
-uint64_t ForwardDCTBlock(const uint8_t* src, size_t stride, const uint32_t* threshold, int32_t* out) {
-  if constexpr (hn::MaxLanes(DU()) != 8) {
-    return ForwardDCTReference(src, stride, threshold, out);
+// The samples of one block (8 lanes: transposed as bytes, then widened) or
+// of two side by side (16 lanes: widened, then transposed): lane 8b + r of
+// v[j] holds sample j of row r of block b.
+template <class D>
+HWY_INLINE void LoadTransposed(D d, const uint8_t* src, size_t stride, hn::Vec<D>* v) {
+  const D8x16 d8;
+  if constexpr (hn::MaxLanes(D()) == 16) {
+    // Widened first, then transposed in 32-bit lanes.
+    for (int r = 0; r < 8; ++r) v[r] = hn::PromoteTo(d, hn::LoadU(d8, src + size_t(r) * stride));
+    TransposeHalves(v);
   } else {
-    const DI d;
-    VI v[8];
-    LoadTransposed(src, stride, v);  // lane r of vector j: sample j of row r
-    ForwardRows(v);
-    TransposeSigned(v);  // lane c of vector r: row r's term c
-    ForwardColumns(v);
-    v[0] = hn::Sub(v[0], hn::IfThenElseZero(hn::FirstN(d, 1), hn::Set(d, 1 << 29)));
-    const DU du;
-    uint8_t bits[8];
-    for (int r = 0; r < 8; ++r) {
-      hn::StoreU(v[r], d, out + r * 8);
-      const VU t = hn::LoadU(du, threshold + r * 8);
-      const auto reached = hn::Not(hn::Lt(hn::Add(hn::BitCast(du, v[r]), t), hn::Add(t, t)));
-      hn::StoreMaskBits(du, reached, bits + r);
+    const hn::Full64<uint8_t> half;
+    V8x16 row[8], pair[4], columns[4];
+    for (int r = 0; r < 8; ++r) row[r] = hn::ZeroExtendVector(d8, hn::LoadU(half, src + size_t(r) * stride));
+    for (int i = 0; i < 4; ++i) pair[i] = hn::InterleaveLower(d8, row[2 * i], row[2 * i + 1]);
+    ByteColumns(pair, columns);
+    for (int i = 0; i < 4; ++i) {
+      v[2 * i] = hn::PromoteTo(d, hn::LowerHalf(half, columns[i]));
+      v[2 * i + 1] = hn::PromoteTo(d, hn::UpperHalf(half, columns[i]));
     }
-    uint64_t mask;
-    std::memcpy(&mask, bits, 8);
-    return mask;
+  }
+}
+
+// One block (8 lanes) or two side by side (16 lanes) through the forward
+// DCT, the thresholds and the quantisers.
+template <class D>
+HWY_INLINE void CodeBlocksAt(D d, const uint8_t* src, size_t stride, const ForwardBlockTables& t,
+                             CodedBlock* out) {
+  constexpr size_t kBlocks = hn::MaxLanes(D()) / 8;
+  hn::Vec<D> v[8];
+  LoadTransposed(d, src, stride, v);  // lane r of vector j: sample j of row r
+  ForwardRows(v);
+  TransposeHalves(v);  // lane c of vector r: row r's term c
+  ForwardColumns(v);
+  alignas(64) static constexpr int32_t kLevelShift[16] = {1 << 29, 0, 0, 0, 0, 0, 0, 0, 1 << 29, 0, 0, 0, 0, 0, 0, 0};
+  v[0] = hn::Sub(v[0], hn::Load(d, kLevelShift));
+  const hn::RebindToUnsigned<D> du;
+  uint8_t bits[2 * 8];
+  for (int r = 0; r < 8; ++r) {
+    const auto u = hn::BitCast(du, v[r]);
+    const auto th = hn::Load(du, t.threshold[r]);
+    hn::StoreMaskBits(du, hn::Not(hn::Lt(hn::Add(u, th), hn::Add(th, th))), bits + kBlocks * size_t(r));
+    const auto coded = lumi_jpeg_quantise_lanes::HWY_NAMESPACE::QuantiseLanes(
+        du, v[r], hn::Load(du, t.q[r]), hn::Load(du, t.reciprocal[r]), hn::Load(du, t.shift[r]));
+    if constexpr (kBlocks == 2) {
+      const hn::Half<decltype(du)> dh;
+      hn::StoreU(hn::LowerHalf(dh, coded), dh, out[0].coded + 8 * r);
+      hn::StoreU(hn::UpperHalf(dh, coded), dh, out[1].coded + 8 * r);
+    } else {
+      hn::StoreU(coded, du, out[0].coded + 8 * r);
+    }
+  }
+  for (size_t b = 0; b < kBlocks; ++b) {
+    uint64_t reached = 0;
+    for (int r = 0; r < 8; ++r) reached |= uint64_t(bits[kBlocks * size_t(r) + b]) << (8 * r);
+    out[b].reached = reached;
+  }
+}
+
+void CodeBlocks(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t, CodedBlock* out) {
+  using DOne = hn::CappedTag<int32_t, 8>;
+  if constexpr (hn::MaxLanes(DOne()) != 8 || HWY_MAX_BYTES < 32) {
+    ForwardBlocksReference(src, stride, count, t, out);
+  } else {
+    using DTwo = hn::CappedTag<int32_t, 16>;
+    constexpr size_t kStep = hn::MaxLanes(DTwo()) / 8;
+    size_t i = 0;
+    for (; i + kStep <= count; i += kStep) CodeBlocksAt(DTwo(), src + 8 * i, stride, t, out + i);
+    for (; i < count; ++i) CodeBlocksAt(DOne(), src + 8 * i, stride, t, out + i);
   }
 }
 #endif
@@ -364,15 +479,16 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace lumi_jpeg_dct {
-HWY_EXPORT(InverseDCTBlock);
-HWY_EXPORT(ForwardDCTBlock);
+HWY_EXPORT(InverseBlocksImpl);
+HWY_EXPORT(CodeBlocks);
 }  // namespace lumi_jpeg_dct
 
-uint64_t ForwardDCT(const uint8_t* src, size_t stride, const uint32_t* threshold, int32_t* out) {
-  return HWY_DYNAMIC_DISPATCH(lumi_jpeg_dct::ForwardDCTBlock)(src, stride, threshold, out);
+void ForwardBlocks(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t, CodedBlock* out) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_dct::CodeBlocks)(src, stride, count, t, out);
 }
 
-void InverseDCT(const uint32_t* coef, const uint32_t* dequant, uint8_t* out, size_t stride) {
-  HWY_DYNAMIC_DISPATCH(lumi_jpeg_dct::InverseDCTBlock)(coef, dequant, out, stride);
+void InverseBlocks(uint32_t* coef, const uint8_t* withAC, size_t count, const InverseBlockTables& t, uint8_t* out,
+                   size_t stride) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_dct::InverseBlocksImpl)(coef, withAC, count, t, out, stride);
 }
 #endif

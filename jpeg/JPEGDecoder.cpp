@@ -271,6 +271,12 @@ void SetUpScan(JPEGDecoderState& d) {
       c.band.assign(c.stride * c.bandRows, 0);
       c.predictor = 0;
     }
+    int blocks = 0;
+    for (int i = 0; i < d.scanCount; ++i) blocks += d.scan[size_t(i)].h * d.scan[size_t(i)].v;
+    const size_t chunk = size_t(kMCUsDecodedTogether) * size_t(blocks);
+    total += chunk * (64 * sizeof(uint32_t) + 1);
+    d.coefficients.assign(chunk * 64, 0);
+    d.withAC.assign(chunk, 0);
     size_t rowBytes = size_t(d.scanCount) * size_t(columns);
     total += 2 * rowBytes;
     d.outputRow.assign(rowBytes, 0);

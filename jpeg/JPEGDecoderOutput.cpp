@@ -91,9 +91,7 @@ void MakeOutputRow(JPEGDecoderState& d) {
                         pair ? d.previousRow.data() : nullptr, columns);
     d.nextRowReady = pair;
   } else if (d.colourTransform == kTransformYCbCr) {
-    const DecoderColourTables& t = *d.colourTables;
-    const uint8_t *y = rows[0], *cb = rows[1], *cr = rows[2];
-    for (size_t x = 0; x < columns; ++x) YCbCrToRGB(t, y[x], cb[x], cr[x], out + 3 * x);
+    FullChromaRowToRGB(*d.colourTables, rows[0], rows[1], rows[2], out, columns);
   } else if (d.colourTransform == kTransformYCCK) {
     const DecoderColourTables& t = *d.colourTables;
     const uint8_t *y = rows[0], *cb = rows[1], *cr = rows[2], *k = rows[3];

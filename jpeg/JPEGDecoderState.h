@@ -8,6 +8,7 @@
 
 #include "jpeg/CodecByteStream.h"
 #include "jpeg/JPEGColourTables.h"
+#include "jpeg/JPEGDCT.h"
 
 struct HuffmanDecodeTable {
   bool defined = false;
@@ -56,6 +57,9 @@ enum DecoderStateCode : int {
   kDecDelivering = 5,
 };
 
+// MCUs whose blocks are decoded before they go through the transform together.
+inline constexpr int kMCUsDecodedTogether = 8;
+
 struct JPEGDecoderState {
   CodecByteStream* source = nullptr;
   int16_t look = -1;          // next source byte, taken one step ahead
@@ -83,7 +87,7 @@ struct JPEGDecoderState {
 
   int quantCount = 0;
   std::array<std::array<uint16_t, 64>, 4> quant{};
-  std::array<std::array<uint32_t, 64>, 4> dequant{};  // natural order, DCT scale folded in
+  std::array<InverseBlockTables, 4> dequant{};  // DCT scale folded in
   std::array<HuffmanDecodeTable, 4> dcTables{};
   std::array<HuffmanDecodeTable, 4> acTables{};
   bool seenDQT = false, seenDHT = false;
@@ -105,7 +109,10 @@ struct JPEGDecoderState {
   bool bitsStopped = false;  // a marker or the source's end was met
   int stopMarker = -1;       // the marker met, or -1 for the source's end
 
-  alignas(64) std::array<uint32_t, 64> coefficients{};  // natural order, zero between blocks
+  // The coefficients of the blocks of a few MCUs (natural order, zero between
+  // uses) and whether each has AC terms, before they go through the transform.
+  std::vector<uint32_t> coefficients;
+  std::vector<uint8_t> withAC;
   std::vector<uint8_t> outputRow;
   // The next row when it was made together with this one (nextRowReady).
   std::vector<uint8_t> previousRow;
@@ -115,7 +122,7 @@ struct JPEGDecoderState {
 
 // Block decoding (one band of the scan into the band buffers).
 void BuildHuffmanDecodeTable(HuffmanDecodeTable& table, bool ac);
-void BuildDequantTable(const std::array<uint16_t, 64>& quant, std::array<uint32_t, 64>& out);
+void BuildDequantTable(const std::array<uint16_t, 64>& quant, InverseBlockTables& out);
 void DecodeBand(JPEGDecoderState& d);
 // Separate scans: the band's rows of a scan into the planes, and the bands of
 // the output from the planes.

@@ -76,6 +76,8 @@ void SetUp(JPEGEncoderState& e) {
       total += c.stride * rows;
       c.band.assign(c.stride * rows, 0);
     }
+    total += size_t(kMCUsCodedTogether) * size_t(blocks) * sizeof(CodedBlock);
+    e.codedBlocks.resize(size_t(kMCUsCodedTogether) * size_t(blocks));
     total += (size_t(e.columns) + 3) * size_t(e.colours);
     e.inputRow.assign((size_t(e.columns) + 3) * size_t(e.colours), 0);
   } catch (const std::bad_alloc&) {

@@ -120,7 +120,7 @@ void ConvertInputRow(JPEGEncoderState& e) {
       if (c.v == e.vMax || !e.blend) continue;
       uint8_t* first = c.band.data() + size_t(e.lineGroup * c.v) * c.stride;
       const uint8_t* second = first + c.stride;
-      for (size_t x = 0; x < c.stride; ++x) first[x] = uint8_t((first[x] + second[x] + 1) >> 1);
+      AverageRowInto(first, second, c.stride);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jpeg/CodecByteStream.h"
+#include "jpeg/JPEGDCT.h"
 #include "jpeg/JPEGQuantise.h"
 
 struct HuffmanEncodeTable {
@@ -27,6 +28,9 @@ struct EncoderComponent {
   int lastBlockReal = 0;   // real samples in it (0: full)
   bool isMax = false;
 };
+
+// MCUs whose blocks go through the transform together before their codes are sent.
+inline constexpr int kMCUsCodedTogether = 8;
 
 struct JPEGEncoderState {
   CodecByteStream* target = nullptr;
@@ -50,6 +54,7 @@ struct JPEGEncoderState {
   std::array<std::array<uint32_t, 64>, 2> thresholdNatural{};  // the same in natural order
   // Division by 2 x quantiser as a product (natural order).
   std::array<NaturalQuantiser, 2> natural{};
+  std::array<ForwardBlockTables, 2> forward{};  // the same for the block kernel
   int huffCount = 1;
   std::array<HuffmanEncodeTable, 2> dc{}, ac{};
 
@@ -58,6 +63,7 @@ struct JPEGEncoderState {
   int lineGroup = 0, rowInGroup = 0;
   int bandFirstRow = 0;
   long blocksCoded = 0;
+  std::vector<CodedBlock> codedBlocks;  // the blocks of a few MCUs, before their codes are sent
   int state = 0;  // 0 opened, 1 coding, 2 all rows received
 
   uint64_t bits = 0;  // pending output bits, right-aligned (whole bytes go out 8 at a time)

@@ -180,6 +180,8 @@ void FoldDCTScale(JPEGEncoderState& e) {
       e.thresholdNatural[size_t(n)][kZigzagToNatural[j]] = uint32_t(e.threshold[size_t(n)][size_t(j)]);
       SetQuantiser(e.natural[size_t(n)], kZigzagToNatural[j], uint32_t(e.quantiser[size_t(n)][size_t(j)]));
     }
+  for (int n = 0; n < e.quantCount; ++n)
+    SetForwardBlockTables(e.forward[size_t(n)], e.thresholdNatural[size_t(n)].data(), e.natural[size_t(n)]);
 }
 
 void SetUpHuffmanTables(JPEGEncoderState& e) {

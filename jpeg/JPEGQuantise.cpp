@@ -6,6 +6,7 @@
 #define HWY_TARGET_INCLUDE "jpeg/JPEGQuantise.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
+#include "jpeg/JPEGQuantise-inl.h"
 
 #ifndef LUMI_JPEG_QUANTISE_ONCE
 #define LUMI_JPEG_QUANTISE_ONCE
@@ -44,27 +45,12 @@ void Quantise(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
 void Quantise(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
   const hn::ScalableTag<uint32_t> d;
   const hn::RebindToSigned<decltype(d)> di;
-  const hn::Repartition<uint64_t, decltype(d)> d64;
-  const hn::Rebind<float, decltype(d)> df;
   const size_t lanes = hn::Lanes(d);
   for (size_t n = 0; n < 64; n += lanes) {
     const auto c = hn::LoadU(di, coef + n);
-    const auto sign = hn::BitCast(d, hn::ShiftRight<31>(c));  // all ones for a negative coefficient
-    const auto total = hn::Add(hn::BitCast(d, hn::Abs(c)), hn::LoadU(d, t.q + n));
-    const auto r = hn::LoadU(d, t.reciprocal + n);
-    // The high halves of the 64-bit products: even lanes, then odd ones.
-    const auto even = hn::BitCast(d, hn::ShiftRight<32>(hn::MulEven(total, r)));
-    const auto oddTotal = hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, total)));
-    const auto oddR = hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, r)));
-    const auto odd = hn::BitCast(d, hn::MulEven(oddTotal, oddR));
-    const auto m = hn::Shr(hn::OddEven(odd, even), hn::LoadU(d, t.shift + n));
-    // The bit width: the exponent of the magnitude as a float (exact, far
-    // below 2^24), 0 for 0.
-    const auto exponent = hn::ShiftRight<23>(hn::BitCast(di, hn::ConvertTo(df, hn::BitCast(di, m))));
-    const auto size = hn::BitCast(d, hn::Max(hn::Sub(exponent, hn::Set(di, 126)), hn::Zero(di)));
-    const auto mask = hn::Sub(hn::Shl(hn::Set(d, 1), size), hn::Set(d, 1));
-    const auto extra = hn::And(hn::Xor(m, sign), mask);
-    hn::StoreU(hn::Or(hn::ShiftLeft<8>(extra), size), d, coded + n);
+    hn::StoreU(lumi_jpeg_quantise_lanes::HWY_NAMESPACE::QuantiseLanes(
+                   d, c, hn::LoadU(d, t.q + n), hn::LoadU(d, t.reciprocal + n), hn::LoadU(d, t.shift + n)),
+               d, coded + n);
   }
 }
 #endif

@@ -1,7 +1,8 @@
-// Decoding and encoding a 12-megapixel photo-like picture from memory, in
+// Decoding (2:1 and full chrominance) and encoding a 12-megapixel photo-like picture from memory, in
 // megapixels per second, beside libjpeg-turbo doing the same job in the same
 // process from the same memory. Each figure is the median of kRepetitions
-// runs, ours and the peer's taken in turn, in this thread's processor time. The program runs twice: first with
+// runs, ours and the peer's taken in turn, in this thread's processor time;
+// both encoders write into an output buffer kept from their last run. The program runs twice: first with
 // libjpeg-turbo's SIMD, then (re-started with JSIMD_FORCENONE=1) without it.
 // The counter x_turbo is our time over the peer's: below 1 we are faster.
 #include <benchmark/benchmark.h>
@@ -134,9 +135,12 @@ bool DecodeOurs(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& row) {
   return true;
 }
 
-std::vector<uint8_t> EncodeOurs(const std::vector<uint8_t>& pixels, int index) {
+// Into `out`, whose memory is kept from the last run (as the peer's is).
+void EncodeOurs(const std::vector<uint8_t>& pixels, int index, std::vector<uint8_t>& out) {
   MemoryByteSink sink;
-  sink.Data().reserve(pixels.size() / 4);
+  out.clear();
+  if (out.capacity() < pixels.size() / 4) out.reserve(pixels.size() / 4);
+  sink.Data().swap(out);
   TJPEGWriter writer(sink);
   JPEGWriteRequest r;
   r.qualityIndex = index;
@@ -152,7 +156,7 @@ std::vector<uint8_t> EncodeOurs(const std::vector<uint8_t>& pixels, int index) {
     frame.Catch();
     std::fprintf(stderr, "encode failed\n");
   }
-  return std::move(sink.Data());
+  sink.Data().swap(out);
 }
 
 // --- Measuring ----------------------------------------------------------------------
@@ -160,6 +164,7 @@ std::vector<uint8_t> EncodeOurs(const std::vector<uint8_t>& pixels, int index) {
 struct Fixture {
   std::vector<uint8_t> pixels;
   std::vector<uint8_t> jpeg420;  // made by libjpeg-turbo at quality 90
+  std::vector<uint8_t> jpeg444;  // the same with full chrominance
 };
 
 Fixture& TheFixture() {
@@ -169,6 +174,8 @@ Fixture& TheFixture() {
     x.pixels = PhotoLike(kWidth, kHeight);
     PeerEncode(x.pixels, 90, true, x.jpeg420);
     x.jpeg420.resize(PeerEncode(x.pixels, 90, true, x.jpeg420));
+    PeerEncode(x.pixels, 90, false, x.jpeg444);
+    x.jpeg444.resize(PeerEncode(x.pixels, 90, false, x.jpeg444));
     return x;
   }();
   return f;
@@ -228,10 +235,18 @@ void BM_Decode420(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode420)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
+void BM_Decode444(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  std::vector<uint8_t> row;
+  Compare(state, [&] { DecodeOurs(f.jpeg444, row); }, [&] { PeerDecode(f.jpeg444, false, row, nullptr); });
+}
+BENCHMARK(BM_Decode444)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 void BM_Encode(benchmark::State& state) {
   Fixture& f = TheFixture();
   const int index = int(state.range(0));
-  std::vector<uint8_t> ours = EncodeOurs(f.pixels, index);
+  std::vector<uint8_t> ours;
+  EncodeOurs(f.pixels, index, ours);
   const double target = PSNR(ours);
   // The libjpeg-turbo quality of equal PSNR, with the same chrominance sampling.
   const bool subsample = JPEGQualitySubsamples(index);
@@ -245,7 +260,7 @@ void BM_Encode(benchmark::State& state) {
   }
   probe.resize(PeerEncode(f.pixels, lo, subsample, probe));
   std::vector<uint8_t> out;
-  Compare(state, [&] { ours = EncodeOurs(f.pixels, index); }, [&] { PeerEncode(f.pixels, lo, subsample, out); });
+  Compare(state, [&] { EncodeOurs(f.pixels, index, ours); }, [&] { PeerEncode(f.pixels, lo, subsample, out); });
   state.counters["PSNR"] = target;
   state.counters["bytes"] = double(ours.size());
   state.counters["turbo_quality"] = lo;

@@ -383,20 +383,26 @@ void TApplication::RunIdlePass(int phase) {
 uint32_t TApplication::TicksUntilIdleWork() const {
   if (queue_.HasReadyCommand() || IdleFrequency() != kNeverIdle) return 0;
   const uint32_t now = GetTicks();
-  uint32_t soonest = kNeverIdle;
-  auto consider = [&](uint32_t last, uint32_t frequency) {
-    if (frequency == kNeverIdle) return;
+  // The idle dispatch runs a handler or behaviour once its frequency has
+  // passed since it last ran (a behaviour that never ran counts from tick 0).
+  auto untilDispatch = [now](uint32_t last, uint32_t frequency) {
     const uint32_t passed = now - last;
-    soonest = std::min(soonest, passed >= frequency ? 0 : frequency - passed);
+    return passed >= frequency ? 0u : frequency - passed;
   };
+  uint32_t soonest = kNeverIdle;
   for (THandlerNode* chain : {idleChain_, GetTarget()})
     for (THandlerNode* node = chain; node != nullptr; node = node->GetNextHandler()) {
-      consider(node->LastIdleTick(), node->IdleFrequency());
-      for (TAttachedHandler* b = node->FirstBehaviour(); b != nullptr; b = b->GetNext())
-        if (b->IsEnabled() && b->IdleFrequency() != kNeverIdle) {
-          const uint32_t due = b->NextIdleTime();
-          soonest = std::min(soonest, int32_t(due - now) <= 0 ? 0 : due - now);
-        }
+      if (node->IdleFrequency() != kNeverIdle)
+        soonest = std::min(soonest, untilDispatch(node->LastIdleTick(), node->IdleFrequency()));
+      for (TAttachedHandler* b = node->FirstBehaviour(); b != nullptr; b = b->GetNext()) {
+        if (!b->IsEnabled() || b->IdleFrequency() == kNeverIdle) continue;
+        // What the behaviour answers says when it has work; it is not run
+        // before the dispatch gets to it.
+        const uint32_t wanted = b->NextIdleTime();
+        if (wanted == kNeverIdle) continue;
+        const uint32_t untilWanted = int32_t(wanted - now) <= 0 ? 0u : wanted - now;
+        soonest = std::min(soonest, std::max(untilWanted, untilDispatch(b->LastIdleTick(), b->IdleFrequency())));
+      }
     }
   return soonest;
 }

@@ -150,6 +150,8 @@ class TApplication : public TApplicationHandler {
   // Ticks until the idle pass has work: 0 with commands ready, with an
   // application that asked for idle time, or a handler or behaviour in the
   // idle or target chain already due; kNeverIdle when none asks for any.
+  // A behaviour is due when the idle dispatch will next run it and not
+  // before the time its NextIdleTime names (kNeverIdle: it has no work).
   uint32_t TicksUntilIdleWork() const;
 
   TCommandQueue& GetCommandQueue() override { return queue_; }

@@ -103,6 +103,7 @@ class TAttachedHandler : public TBaseObject {
   TAttachedHandler* Previous() const { return previous_; }
   uint32_t IdleFrequency() const { return idleFrequency_; }
   // The tick its idle time is counted from.
+  uint32_t LastIdleTick() const { return lastIdleTick_; }
   void SetLastIdleTick(uint32_t tick) { lastIdleTick_ = tick; }
 
  private:

@@ -127,6 +127,50 @@ TEST_F(PageBufferTest, PinnedChangedBufferSurvivesEviction) {
   ExpectConsistent();
 }
 
+// When the least recently used buffer holds changed data, a clean buffer
+// nobody has used for an eighth as many touches as there are buffers is
+// given up in its place (no write); one used more recently is not.
+TEST_F(PageBufferTest, AnIdleCleanBufferGoesBeforeChangedData) {
+  MakeScratchReady();
+  const VMBlockId changed = NewBlock(0), clean = NewBlock(1), other = NewBlock(2);
+  for (VMBlockId id : {changed, clean}) Record(id).EnsureDiskPage(id, 0);
+  WritePattern(changed, 1);
+  WritePattern(clean, 2);
+  Buffer(changed).Examine();
+  Buffer(clean).Examine();
+  Buffer(changed).Pin();  // kept out of the batch: only `clean` is written
+  Pool().WriteBatchAround(Buffer(clean));
+  Buffer(changed).Unpin();
+  ASSERT_EQ(StateOf(clean), BufferState::kClean);
+  WritePattern(other, 4);  // changed, without a scratch page: never in a batch
+  Buffer(other).Examine();
+  Buffer(changed).Touch();
+  Buffer(clean).Touch();
+  Buffer(other).Touch();
+  const int32_t written = ScratchMemoryStats().pagesWritten;
+
+  // Used a touch ago: the changed buffer is written and given up.
+  Pool().EvictLeastRecentlyUsed(1);
+  EXPECT_EQ(Record(changed).state, BlockState::kOnDisk);
+  EXPECT_EQ(ScratchMemoryStats().pagesWritten, written + 1);
+  EXPECT_EQ(StateOf(clean), BufferState::kClean);
+
+  // Changed again and least recently used; the clean one idle since.
+  WritePattern(changed, 3);
+  Buffer(changed).Examine();
+  Buffer(changed).Touch();
+  Buffer(clean).Touch();
+  for (int32_t i = 0; i < Store().BuffersWithMemory(); ++i) Buffer(other).Touch();
+  Pool().EvictLeastRecentlyUsed(1);
+  EXPECT_EQ(Record(clean).state, BlockState::kOnDisk);
+  EXPECT_EQ(StateOf(changed), BufferState::kDirty);
+  EXPECT_EQ(ScratchMemoryStats().pagesWritten, written + 1);
+  EXPECT_TRUE(HoldsPattern(clean, 2));
+  EXPECT_TRUE(HoldsPattern(changed, 3));
+  EXPECT_TRUE(HoldsPattern(other, 4));
+  ExpectConsistent();
+}
+
 TEST_F(PageBufferTest, EvictedDirtyBufferWithoutScratchPageKeepsItsData) {
   MakeScratchReady();
   const VMBlockId id = NewBlock();

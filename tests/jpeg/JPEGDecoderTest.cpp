@@ -534,4 +534,106 @@ TEST(JPEGDecoder, FilesWithoutTheirEndMarkerAndFilesOfSeparateScansOpen) {
   EXPECT_EQ(incomplete.failure.error, kJPEGReadErr);
 }
 
+// Random coefficients (every AC size, runs and run extensions, long codes
+// past the one-look-up width) in the frame layout `sampling` (h x 16 + v of
+// each component), 37 x 29 pixels, MCUs in restart intervals of `interval`.
+std::vector<uint8_t> RandomCoefficientsJPEG(std::initializer_list<int> sampling, int transform, int interval,
+                                            uint32_t seed) {
+  JPEGAssembler a;
+  a.SOI();
+  a.App14(transform);
+  a.DQT(0, 4);
+  const int rows = 29, columns = 37;
+  std::vector<JPEGAssembler::Comp> comps;
+  int hMax = 1, vMax = 1, id = 1;
+  for (int hv : sampling) {
+    comps.push_back({id++, hv, 0});
+    hMax = std::max(hMax, hv >> 4);
+    vMax = std::max(vMax, hv & 15);
+  }
+  std::vector<uint8_t> sof{8, 0, uint8_t(rows), 0, uint8_t(columns), uint8_t(comps.size())};
+  for (auto& c : comps) sof.insert(sof.end(), {uint8_t(c.id), uint8_t(c.hv), 0});
+  a.Segment(0xC0, sof);
+  a.DHT(0);
+  if (interval > 0) a.DRI(interval);
+  std::vector<uint8_t> sos{uint8_t(comps.size())};
+  for (auto& c : comps) sos.insert(sos.end(), {uint8_t(c.id), 0});
+  sos.insert(sos.end(), {0, 63, 0});
+  a.Segment(0xDA, sos);
+  uint32_t state = seed;
+  auto next = [&](int n) { return int(((state = state * 1664525u + 1013904223u) >> 8) % uint32_t(n)); };
+  const int mcus = ((rows + 8 * vMax - 1) / (8 * vMax)) * ((columns + 8 * hMax - 1) / (8 * hMax));
+  for (int m = 0; m < mcus; ++m) {
+    if (interval > 0 && m > 0 && m % interval == 0) a.RST((m / interval - 1) & 7);
+    for (auto& c : comps)
+      for (int b = 0; b < (c.hv >> 4) * (c.hv & 15); ++b) {
+        a.DC(next(121) - 60);
+        int k = 1;
+        while (k <= 63 && next(8) != 0) {
+          int run = next(4) == 0 ? next(40) : next(3);
+          while (run >= 16 && k + 16 <= 63) a.ZRL(), run -= 16, k += 16;
+          run = std::min(run & 15, 63 - k);
+          const int v = (1 + next((1 << (1 + next(10))) - 1)) * (next(2) ? 1 : -1);
+          a.AC(run, JPEGAssembler::Size(v) > 10 ? 1 : v);
+          k += run + 1;
+        }
+        if (k <= 63) a.EOB();
+      }
+  }
+  a.Align();
+  a.EOI();
+  return a.out;
+}
+
+// Decoding is defined by its output: faster decoding must give the same
+// pixels. Fingerprints of the pixels decoded before the decoder's kernels
+// were changed, for the encoder's own files (grey, RGB at 2:1 and 1:1,
+// CMYK; photo-like and noise, every index) and for random coefficients in
+// other layouts.
+TEST(JPEGDecoder, DecodesTheSamePixelsAsBefore) {
+  const int w = 67, h = 45;
+  const struct {
+    int colours;
+    bool noise;
+    uint64_t fingerprint;
+  } encoded[] = {{1, false, 0xfddef0dc3fe9a710ull}, {3, false, 0xd8a142f66ae5d53cull}, {4, false, 0xaa3ac667c244edd3ull},
+                 {1, true, 0xf7816dba44cd17e4ull},  {3, true, 0x85e82d14dc87a48cull},  {4, true, 0xd2a4397418377a00ull}};
+  for (const auto& c : encoded) {
+    std::vector<uint8_t> src = PhotoLikeImage(w, h, c.colours, 7);
+    if (c.noise) {
+      uint32_t state = 12345;
+      for (uint8_t& b : src) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    }
+    std::vector<uint8_t> all;
+    for (int index = 0; index <= 6; ++index) {
+      DecodedImage d = DecodeJPEG(EncodeJPEG(src, w, h, c.colours, index));
+      ASSERT_FALSE(d.failure.raised) << d.text;
+      all.insert(all.end(), d.pixels.begin(), d.pixels.end());
+    }
+    EXPECT_EQ(Fingerprint(all), c.fingerprint) << c.colours << " colours, noise " << c.noise << ": 0x" << std::hex
+                                               << Fingerprint(all);
+  }
+  const struct {
+    std::initializer_list<int> sampling;
+    int transform, interval;
+    uint64_t fingerprint;
+  } random[] = {
+      {{0x22, 0x11, 0x11}, 1, 0, 0xd18ccbf2cb115ab8ull},
+      {{0x21, 0x11, 0x11}, 1, 2, 0xa5a3a87f83b53574ull},
+      {{0x12, 0x11, 0x11}, 1, 0, 0xe1dbd6fc06dbc708ull},
+      {{0x11, 0x11, 0x11}, 1, 3, 0xe64c3b8ab3285cf2ull},
+      {{0x11, 0x11, 0x11}, 0, 0, 0x271e8853d3fafa67ull},
+      {{0x22, 0x11, 0x11, 0x22}, 2, 0, 0x5bba87e2df40f24eull},
+      {{0x11}, 0, 5, 0x0f673bf331dc7ba5ull},
+      {{0x41, 0x21, 0x11}, 1, 0, 0x7922ca4b34ab8b40ull},
+  };
+  uint32_t seed = 1;
+  for (const auto& c : random) {
+    DecodedImage d = DecodeJPEG(RandomCoefficientsJPEG(c.sampling, c.transform, c.interval, seed++));
+    ASSERT_FALSE(d.failure.raised) << d.text;
+    EXPECT_EQ(Fingerprint(d.pixels), c.fingerprint) << "layout " << seed - 1 << ": 0x" << std::hex
+                                                    << Fingerprint(d.pixels);
+  }
+}
+
 }  // namespace

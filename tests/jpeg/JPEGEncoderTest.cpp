@@ -208,13 +208,6 @@ TEST(JPEGEncoder, ClosingEarlyOrWritingTooMuchFails) {
   EXPECT_STREQ(CodecFailureText(), "Columns==0");
 }
 
-// FNV-1a of the bytes.
-uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-  return h;
-}
-
 // The encoder's output is its file format: a faster coder must write the
 // same bytes. Fingerprints of files made before the block coder ran in SIMD,
 // for photo-like pictures with partial blocks at the edges and for noise

@@ -13,57 +13,92 @@
 #include "jpeg/JPEGQuantise.h"
 #include "tests/jpeg/JPEGTestSupport.h"
 #include "tests/jpeg/MemoryCodecStreams.h"
+#include "tests/pixels/EveryTarget.h"
 
 namespace {
 
-TEST(JPEGKernels, InverseDCTMatchesTheReference) {
-  std::mt19937 rng(7);
-  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
-  constexpr size_t kStride = 13;  // rows of the output not 8 apart
-  for (int trial = 0; trial < 4000; ++trial) {
-    uint32_t coef[64] = {}, dequant[64];
-    const int kind = trial % 5;
-    for (int i = 0; i < 64; ++i) {
+TEST(JPEGKernels, InverseBlocksMatchTheReference) {
+  OnEveryTarget([] {
+    std::mt19937 rng(7);
+    auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+    constexpr size_t kStride = 8 * 5 + 5;  // rows of the output not a block row apart
+    for (int trial = 0; trial < 2000; ++trial) {
+      const size_t count = 1 + size_t(trial) % 5;  // pairs and blocks alone
+      std::vector<uint32_t> coef(64 * count, 0);
+      uint8_t withAC[5] = {};
+      uint32_t dequant[64];
+      const int kind = trial % 5;
       // Ordinary tables, the largest 16-bit steps with the DCT scale, and anything.
-      dequant[i] = kind == 4 ? uint32_t(rng()) : (1 + pick(kind == 3 ? 65535 : 60)) * (20000 + pick(40000));
-      const bool present = kind == 0 ? i < 3 : kind == 1 ? pick(4) == 0 : true;
-      if (present) coef[i] = uint32_t(int32_t(pick(2047)) - 1023);
+      for (auto& q : dequant) q = kind == 4 ? uint32_t(rng()) : (1 + pick(kind == 3 ? 65535 : 60)) * (20000 + pick(40000));
+      for (size_t b = 0; b < count; ++b) {
+        uint32_t* c = coef.data() + 64 * b;
+        withAC[b] = pick(3) != 0;
+        for (int i = 0; i < 64; ++i) {
+          const bool present = i == 0 || (withAC[b] && (kind == 0 ? i < 3 : kind == 1 ? pick(4) == 0 : true));
+          if (present) c[i] = uint32_t(int32_t(pick(2047)) - 1023);
+        }
+        if (kind == 2) c[0] = uint32_t(pick(2) ? 0x7FFFFFFF : 0x80000000);  // a wrapped predictor
+      }
+      InverseBlockTables tables;
+      SetInverseBlockTables(tables, dequant);
+      std::vector<uint32_t> copy = coef;
+      uint8_t fast[8 * kStride] = {}, slow[8 * kStride] = {};
+      InverseBlocks(coef.data(), withAC, count, tables, fast, kStride);
+      for (size_t b = 0; b < count; ++b) InverseDCTReference(copy.data() + 64 * b, dequant, slow + 8 * b, kStride);
+      for (size_t r = 0; r < 8; ++r)
+        for (size_t c = 0; c < 8 * count; ++c)
+          ASSERT_EQ(fast[r * kStride + c], slow[r * kStride + c]) << "trial " << trial << " at " << r << "," << c;
+      for (uint32_t v : coef) ASSERT_EQ(v, 0u) << "trial " << trial << ": coefficients left behind";
     }
-    if (kind == 2) coef[0] = uint32_t(pick(2) ? 0x7FFFFFFF : 0x80000000);  // a wrapped predictor
-    uint8_t fast[8 * kStride] = {}, slow[8 * kStride] = {};
-    InverseDCT(coef, dequant, fast, kStride);
-    InverseDCTReference(coef, dequant, slow, kStride);
-    for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c)
-        ASSERT_EQ(fast[r * kStride + c], slow[r * kStride + c]) << "trial " << trial << " at " << r << "," << c;
-  }
+  });
 }
 
-TEST(JPEGKernels, ForwardDCTMatchesTheReference) {
-  std::mt19937 rng(9);
-  constexpr size_t kStride = 11;
-  for (int trial = 0; trial < 3000; ++trial) {
-    uint8_t src[8 * kStride];
-    const int kind = trial % 4;  // flat extremes, a checkerboard of them, gentle, anything
-    for (size_t i = 0; i < sizeof src; ++i) {
-      const size_t r = i / kStride, c = i % kStride;
-      src[i] = kind == 0 ? uint8_t(trial & 1 ? 255 : 0)
-               : kind == 1 ? uint8_t((r + c + size_t(trial)) & 1 ? 255 : 0)
-               : kind == 2 ? uint8_t(120 + int(rng() % 16))
-                           : uint8_t(rng());
+TEST(JPEGKernels, ForwardBlocksMatchTheReference) {
+  OnEveryTarget([] {
+    std::mt19937 rng(9);
+    constexpr size_t kStride = 8 * 5 + 3;
+    for (int trial = 0; trial < 1500; ++trial) {
+      uint8_t src[8 * kStride];
+      const int kind = trial % 4;  // flat extremes, a checkerboard of them, gentle, anything
+      for (size_t i = 0; i < sizeof src; ++i) {
+        const size_t r = i / kStride, c = i % kStride;
+        src[i] = kind == 0 ? uint8_t((trial + c / 8) & 1 ? 255 : 0)
+                 : kind == 1 ? uint8_t((r + c + size_t(trial)) & 1 ? 255 : 0)
+                 : kind == 2 ? uint8_t(120 + int(rng() % 16))
+                             : uint8_t(rng());
+      }
+      // Small thresholds, ones that sit on the coefficients' sizes, and ones
+      // exactly at the coefficients of the first block (-t stays, t goes).
+      uint32_t threshold[64];
+      for (auto& t : threshold) t = trial % 3 == 0 ? 1 + rng() % 16 : uint32_t(1) << (10 + rng() % 20);
+      if (trial % 3 == 1) {
+        int32_t coef[64];
+        ForwardDCTReference(src, kStride, threshold, coef);
+        for (int i = 0; i < 64; ++i) threshold[i] = uint32_t(std::abs(coef[i])) + uint32_t(rng() % 2);
+      }
+      // Quantisers of the encoder's range: its smallest step to past its largest.
+      NaturalQuantiser quantiser{};
+      for (int n = 0; n < 64; ++n) SetQuantiser(quantiser, n, (1 + rng() % 300) * (20000 + rng() % 300000));
+      ForwardBlockTables tables;
+      SetForwardBlockTables(tables, threshold, quantiser);
+      const size_t count = 1 + size_t(trial) % 5;  // pairs and a block alone
+      CodedBlock fast[5], slow[5];
+      ForwardBlocks(src, kStride, count, tables, fast);
+      ForwardBlocksReference(src, kStride, count, tables, slow);
+      for (size_t b = 0; b < count; ++b) {
+        int32_t coef[64];
+        ASSERT_EQ(fast[b].reached, ForwardDCTReference(src + 8 * b, kStride, threshold, coef))
+            << "trial " << trial << ", block " << b;
+        uint32_t coded[64];
+        QuantiseBlockReference(coef, quantiser, coded);
+        for (int i = 0; i < 64; ++i) {
+          ASSERT_EQ(fast[b].coded[i], coded[i]) << "trial " << trial << ", block " << b << " at " << i;
+          ASSERT_EQ(slow[b].coded[i], coded[i]) << "trial " << trial << ", block " << b << " at " << i;
+        }
+        ASSERT_EQ(slow[b].reached, fast[b].reached);
+      }
     }
-    uint32_t threshold[64];  // small ones, and ones that sit on the coefficients' sizes
-    for (auto& t : threshold) t = trial % 3 == 0 ? 1 + rng() % 16 : uint32_t(1) << (10 + rng() % 20);
-    int32_t fast[64], slow[64];
-    if (trial % 3 == 1) {  // thresholds exactly at the coefficients: -t stays, t goes
-      ForwardDCTReference(src, kStride, threshold, slow);
-      for (int i = 0; i < 64; ++i) threshold[i] = uint32_t(std::abs(slow[i])) + uint32_t(rng() % 2);
-    }
-    const uint64_t fastBits = ForwardDCT(src, kStride, threshold, fast);
-    const uint64_t slowBits = ForwardDCTReference(src, kStride, threshold, slow);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], slow[i]) << "trial " << trial << " at " << i;
-    ASSERT_EQ(fastBits, slowBits) << "trial " << trial;
-  }
+  });
 }
 
 TEST(JPEGKernels, QuantisedBlocksMatchTheReferenceAndTheDivision) {
@@ -133,6 +168,29 @@ TEST(JPEGKernels, HalfChromaRowsMatchTheReference) {
   }
 }
 
+TEST(JPEGKernels, FullChromaRowsMatchTheReference) {
+  DecoderColourTables tables;
+  BuildDecoderColourTables(tables, kTransformYCbCr);
+  OnEveryTarget([&] {
+    std::mt19937 rng(12);
+    // Every chrominance pair with luminance 0, 255 and random values.
+    for (size_t columns : {size_t(1), size_t(15), size_t(16), size_t(97), size_t(65536 + 7)}) {
+      std::vector<uint8_t> y(columns), cb(columns), cr(columns);
+      for (int pass = 0; pass < 3; ++pass) {
+        for (size_t i = 0; i < columns; ++i) {
+          y[i] = pass == 0 ? 0 : pass == 1 ? 255 : uint8_t(rng());
+          cb[i] = uint8_t(i);
+          cr[i] = uint8_t(i >> 8 ^ rng());
+        }
+        std::vector<uint8_t> a(3 * columns), b(3 * columns);
+        FullChromaRowToRGB(tables, y.data(), cb.data(), cr.data(), a.data(), columns);
+        FullChromaRowToRGBReference(tables, y.data(), cb.data(), cr.data(), b.data(), columns);
+        ASSERT_EQ(a, b) << columns << " columns, pass " << pass;
+      }
+    }
+  });
+}
+
 TEST(JPEGKernels, EncoderColourRowsMatchTheReference) {
   std::mt19937 rng(13);
   for (size_t columns : {size_t(1), size_t(3), size_t(32), size_t(77), size_t(256)}) {
@@ -152,6 +210,20 @@ TEST(JPEGKernels, EncoderColourRowsMatchTheReference) {
       }
     }
   }
+  // The two rows of a chrominance pair averaged, rounding up.
+  OnEveryTarget([] {
+    std::mt19937 rng(17);
+    for (size_t n : {size_t(1), size_t(63), size_t(64), size_t(130), size_t(1000)}) {
+      std::vector<uint8_t> first(n), second(n);
+      for (size_t i = 0; i < n; ++i) {
+        first[i] = i % 7 == 0 ? 255 : uint8_t(rng());
+        second[i] = i % 5 == 0 ? 255 : uint8_t(rng());
+      }
+      std::vector<uint8_t> mean = first;
+      AverageRowInto(mean.data(), second.data(), n);
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(mean[i], (first[i] + second[i] + 1) / 2) << n << " samples, at " << i;
+    }
+  });
 }
 
 // The entropy decoder takes the source's bytes eight at a time where it can;

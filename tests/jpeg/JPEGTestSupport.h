@@ -60,6 +60,13 @@ inline std::vector<uint8_t> EncodeJPEG(const std::vector<uint8_t>& pixels, int w
   return sink.Data();
 }
 
+// FNV-1a of the bytes.
+inline uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
 inline double PSNR(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int* maxDiff = nullptr) {
   double sum = 0;
   int most = 0;

@@ -420,6 +420,10 @@ void TPickerPanel::Idle() {
   }
 }
 
+bool TPickerPanel::HasIdleWork() const {
+  return targetPending_ || !shown_.IsEqual(TargetColor());
+}
+
 TColorValue TPickerPanel::HoveredColor() {
   if (hovered_ == -1) return GetPaintColor(true);
   if (hovered_ == -2) return GetPaintColor(false);

@@ -64,6 +64,7 @@ class TPickerPanel : public TPalettePanel, public PickerPanelLink {
   void ReadRampAndPanelState(TStreamReader& reader) override;
   void WriteRampAndPanelState(TStreamWriter& writer) override;
   void Idle() override;
+  bool HasIdleWork() const override;
   void Dispose() override;
 
   void SetMode(int16_t mode, bool remember, bool redraw, bool refreshSwatches);

@@ -43,10 +43,17 @@ TScratchDocument* gDocument = nullptr;
 const Rgb48Color kBlack{0, 0, 0};
 
 // Passes idle time to the panel while the program is in front and the
-// panel shows.
+// panel shows; asks for idle passes only while the scratch has something to
+// draw.
 class TScratchIdleBehaviour : public TAttachedHandler {
  public:
   TScratchIdleBehaviour() { SetIdentifier(kIdleBehaviourID); }
+  uint32_t NextIdleTime() const override {
+    const TScratchDocument* document = gPanel != nullptr ? gPanel->Document() : nullptr;
+    const bool wanted = document != nullptr && ApplicationIsActiveFlag() && IsScratchPanelShown() &&
+                        document->HasIdleWork();
+    return wanted ? TAttachedHandler::NextIdleTime() : kNeverIdle;
+  }
   bool DoIdle(int) override {
     if (gPanel != nullptr && ApplicationIsActiveFlag() && IsScratchPanelShown()) gPanel->PassIdle();
     return false;
@@ -129,6 +136,12 @@ bool TScratchDocument::DoIdle(int phase) {
     view_->BlinkMarquee();
   }
   return false;
+}
+
+bool TScratchDocument::HasIdleWork() const {
+  if (view_ == nullptr) return false;
+  const TOffsetRegion* dirty = view_->DirtyRegion();
+  return (dirty != nullptr && !dirty->IsEmpty()) || HasSelection();
 }
 
 int16_t TScratchDocument::AskSaveChanges() { return kSaveChangesNo; }

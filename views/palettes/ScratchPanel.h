@@ -34,6 +34,9 @@ class TScratchView;
 class TScratchDocument : public TImageDocument {
  public:
   bool DoIdle(int phase) override;
+  // Something to draw at idle: painted rows not yet shown, or a selection
+  // whose outline marches.
+  bool HasIdleWork() const;
   // Never asks to be saved: its pixels go into the preferences.
   int16_t AskSaveChanges() override;
   TScratchView* GetScratchView() const { return view_; }

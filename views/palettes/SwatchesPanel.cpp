@@ -65,10 +65,13 @@ LongPoint ScreenToLocalOf(TView* view, POINT screen) {
 
 bool ModalDialogUp() { return gApplication != nullptr && gApplication->IsModal(); }
 
-// Runs the hover tracking at every idle pass while the panel is shown.
+// Runs the hover tracking at every idle pass while the panel is shown. It
+// never asks for a pass of its own: the pointer moves only with input
+// messages, and each message taken brings idle passes.
 class TSwatchHoverBehaviour : public TAttachedHandler {
  public:
   TSwatchHoverBehaviour() { SetIdentifier(kHoverBehaviourID); }
+  uint32_t NextIdleTime() const override { return kNeverIdle; }
   bool DoIdle(int) override {
     if (gPanel != nullptr && ApplicationIsActiveFlag()) gPanel->TrackHover();
     return false;

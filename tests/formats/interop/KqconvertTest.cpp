@@ -99,6 +99,80 @@ TEST(Kqconvert, TheMemoryOptionSetsTheBudget) {
   }
 }
 
+// An uncompressed chunky RGB TIFF, strips of 16 rows, little-endian: smooth
+// gradients with grain from a fixed generator.
+void WriteStripTIFF(const fs::path& path, uint32_t width, uint32_t height) {
+  std::vector<uint8_t> b;
+  auto u16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  const uint32_t rowsPerStrip = 16, strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+  const uint32_t entries = 10, directory = 8, values = directory + 2 + entries * 12 + 4;
+  const uint32_t offsets = values + 8, counts = offsets + 4 * strips, pixels = counts + 4 * strips;
+  b.insert(b.end(), {'I', 'I', 42, 0});
+  u32(directory);
+  u16(entries);
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    u16(tag);
+    u16(type);
+    u32(count);
+    u32(type == 3 && count == 1 ? value & 0xFFFF : value);
+  };
+  entry(256, 4, 1, width);
+  entry(257, 4, 1, height);
+  entry(258, 3, 3, values);  // 8, 8, 8
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, 2);
+  entry(273, 4, strips, offsets);
+  entry(277, 3, 1, 3);
+  entry(278, 4, 1, rowsPerStrip);
+  entry(279, 4, strips, counts);
+  entry(284, 3, 1, 1);
+  u32(0);
+  for (int i = 0; i < 3; ++i) u16(8);
+  u16(0);
+  const uint32_t rowBytes = width * 3;
+  for (uint32_t s = 0; s < strips; ++s) u32(pixels + s * rowsPerStrip * rowBytes);
+  for (uint32_t s = 0; s < strips; ++s) u32(std::min(rowsPerStrip, height - s * rowsPerStrip) * rowBytes);
+  uint32_t state = 12345;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      for (uint32_t c = 0; c < 3; ++c) {
+        state = state * 1103515245u + 12345u;
+        const uint32_t base = (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 3;
+        b.push_back(uint8_t(std::min<uint32_t>(base + (state >> 28), 255)));
+      }
+  WriteAll(path, b);
+}
+
+uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+// A TIFF larger than the image memory to JPEG: pages go out to the scratch
+// file while the strips are read and come back for the preview and the
+// JPEG, with the buffers they came back in given up before the changed
+// pages still held. The file is the one the program wrote before its page
+// store gave up idle clean buffers first (fingerprint taken then), and the
+// same as on the settings' budget.
+TEST(Kqconvert, ATIFFLargerThanTheMemoryBecomesTheSameJPEG) {
+  const fs::path dir = WorkDir("kqconvert-paged");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path in = dir / "large.tif", errors = dir / "errors.txt";
+  WriteStripTIFF(in, 1900, 1500);
+  const std::string tool = Quote(fs::path(LUMI_BIN_DIR) / "kqconvert");
+  ASSERT_EQ(Shell(tool + " --memory 6 " + Quote(in) + " " + Quote(dir / "small.jpg") + " quality=4 2>" +
+                  Quote(errors)),
+            0)
+      << Text(errors);
+  ASSERT_EQ(Kqconvert(in, dir / "settings.jpg", errors, "quality=4"), 0) << Text(errors);
+  const std::vector<uint8_t> small = ReadAll(dir / "small.jpg");
+  EXPECT_EQ(small, ReadAll(dir / "settings.jpg"));
+  EXPECT_EQ(Fingerprint(small), 17300084238500585852ull) << small.size();
+}
+
 TEST(Kqconvert, ARefusedFileEndsWithStatusTwoAndTheAlert) {
   const fs::path dir = WorkDir("kqconvert");
   const fs::path errors = dir / "refused.txt";

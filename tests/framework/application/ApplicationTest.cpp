@@ -8,6 +8,7 @@
 #include "framework/application/ApplicationMenuText.h"
 #include "framework/commands/ApplicationServices.h"
 #include "framework/commands/Command.h"
+#include "platform/kernel/Clock.h"
 #include "tests/support/FailureTesting.h"
 
 namespace {
@@ -24,6 +25,23 @@ class IdleNode : public THandlerNode {
 
  private:
   std::string name_;
+};
+
+// A behaviour that counts its idle passes; it may say it has no work.
+class CountingBehaviour : public TAttachedHandler {
+ public:
+  explicit CountingBehaviour(uint32_t frequency, bool hasWork = true) : hasWork_(hasWork) {
+    SetIdleFrequency(frequency);
+  }
+  uint32_t NextIdleTime() const override { return hasWork_ ? TAttachedHandler::NextIdleTime() : kNeverIdle; }
+  bool DoIdle(int) override {
+    ++runs;
+    return false;
+  }
+  int runs = 0;
+
+ private:
+  bool hasWork_;
 };
 
 class CountingApplication : public TApplication {
@@ -68,6 +86,56 @@ TEST_F(ApplicationTest, RemovingIdleHandlersKeepsTheRestOfTheChain) {
   EXPECT_EQ(log, (std::vector<std::string>{"c:1", "a:1"}));
   app->InstallIdleHandler(&c, false);
   EXPECT_EQ(app->IdleChain(), &a);
+}
+
+TEST_F(ApplicationTest, IdleWorkIsDueWhenTheIdlePassWouldRunIt) {
+  UseVirtualClock(true);
+  struct RestoreClock {
+    ~RestoreClock() { UseVirtualClock(false); }
+  } restore;
+  auto atTick = [](uint32_t tick) { SetVirtualClock(DWORD(tick) * 16); };
+  atTick(100);
+  EXPECT_EQ(app->TicksUntilIdleWork(), kNeverIdle);
+
+  // A behaviour that has never run is run once its frequency has passed
+  // since tick 0, and is not due before.
+  auto* hourly = new CountingBehaviour(3600);
+  app->AttachHandler(hourly);
+  EXPECT_EQ(app->TicksUntilIdleWork(), 3500u);
+  atTick(3599);
+  EXPECT_EQ(app->TicksUntilIdleWork(), 1u);
+  app->RunIdlePass(1);
+  EXPECT_EQ(hourly->runs, 0);
+  atTick(3600);
+  EXPECT_EQ(app->TicksUntilIdleWork(), 0u);
+  app->RunIdlePass(1);
+  EXPECT_EQ(hourly->runs, 1);
+  EXPECT_EQ(app->TicksUntilIdleWork(), 3600u);
+
+  // One that runs at every pass but says it has no work is not waited for,
+  // and still runs with the passes that come; a disabled one is not waited for.
+  auto* quiet = new CountingBehaviour(0, false);
+  app->AttachHandler(quiet);
+  auto* disabled = new CountingBehaviour(0);
+  disabled->SetEnabled(false);
+  app->AttachHandler(disabled);
+  EXPECT_EQ(app->TicksUntilIdleWork(), 3600u);
+  app->RunIdlePass(1);
+  EXPECT_EQ(quiet->runs, 1);
+
+  // A handler in the idle chain is due its frequency after it last ran.
+  IdleNode outline("outline");
+  outline.SetIdleFrequency(6);
+  app->InstallIdleHandler(&outline, true);
+  app->RunIdlePass(1);
+  atTick(3602);
+  EXPECT_EQ(app->TicksUntilIdleWork(), 4u);
+
+  // An application that asked for idle time: now.
+  app->SetIdleFrequency(0);
+  EXPECT_EQ(app->TicksUntilIdleWork(), 0u);
+  app->SetIdleFrequency(kNeverIdle);
+  app->InstallIdleHandler(&outline, false);
 }
 
 TEST_F(ApplicationTest, SetTargetNoneMeansTheApplicationAndRepeatsAreNotReported) {
