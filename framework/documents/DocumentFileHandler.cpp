@@ -113,7 +113,9 @@ std::string TemporaryTail(const std::string& targetName) {
   std::snprintf(digits, sizeof digits, "-%08X", unsigned(number));
   size_t keep = kLongestEntryName - fixed - 9;
   while (keep > 0 && !IsCharacterBoundary(targetName, keep)) --keep;
-  return "-" + targetName.substr(0, keep) + digits + kTemporarySuffix;
+  std::string tail("-");
+  tail.append(targetName, 0, keep).append(digits).append(kTemporarySuffix);
+  return tail;
 }
 
 std::pair<std::string, std::string> SplitFolder(const std::string& path) {
