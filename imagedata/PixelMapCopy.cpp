@@ -319,6 +319,16 @@ void TPlaneBandLock::Store(const PixelBuffer& buffer, int16_t step) const {
   });
 }
 
+namespace {
+
+// Channel k of an interleaved buffer: its samples start k samples in.
+PixelBuffer ChannelOf(const PixelBuffer& buffer, size_t k) {
+  const size_t sampleBytes = size_t(std::max(buffer.depth / 8, 1));
+  return PixelBuffer{buffer.bounds, buffer.base + k * sampleBytes, buffer.rowBytes, buffer.depth, buffer.reversed};
+}
+
+}  // namespace
+
 bool TPlaneBandLock::OfOneShape(std::span<const TPlaneBandLock* const> locks, const PixelBuffer& buffer) {
   if (buffer.depth != 8 || locks.size() < 2) return false;
   const TPlaneBandLock& lead = *locks[0];
@@ -336,11 +346,7 @@ bool TPlaneBandLock::OfOneShape(std::span<const TPlaneBandLock* const> locks, co
 void TPlaneBandLock::FetchInterleaved(std::span<const TPlaneBandLock* const> locks, const PixelBuffer& buffer) {
   const size_t n = locks.size();
   if (!OfOneShape(locks, buffer)) {
-    const size_t sampleBytes = size_t(std::max(buffer.depth / 8, 1));
-    for (size_t k = 0; k < n; ++k)
-      locks[k]->Fetch(
-          PixelBuffer{buffer.bounds, buffer.base + k * sampleBytes, buffer.rowBytes, buffer.depth, buffer.reversed},
-          int16_t(n));
+    for (size_t k = 0; k < n; ++k) locks[k]->Fetch(ChannelOf(buffer, k), int16_t(n));
     return;
   }
   const TPlaneBandLock& lead = *locks[0];
@@ -375,11 +381,7 @@ void TPlaneBandLock::FetchInterleaved(std::span<const TPlaneBandLock* const> loc
 void TPlaneBandLock::StoreInterleaved(std::span<const TPlaneBandLock* const> locks, const PixelBuffer& buffer) {
   const size_t n = locks.size();
   if (!OfOneShape(locks, buffer)) {
-    const size_t sampleBytes = size_t(std::max(buffer.depth / 8, 1));
-    for (size_t k = 0; k < n; ++k)
-      locks[k]->Store(
-          PixelBuffer{buffer.bounds, buffer.base + k * sampleBytes, buffer.rowBytes, buffer.depth, buffer.reversed},
-          int16_t(n));
+    for (size_t k = 0; k < n; ++k) locks[k]->Store(ChannelOf(buffer, k), int16_t(n));
     return;
   }
   for (const TPlaneBandLock* lock : locks) {
