@@ -82,9 +82,11 @@ TEST_F(PersonWithAPhoto, CtrlSpaceClickZoomsInAndSpaceDragScrolls) {
   Tool("keydown space");
   EXPECT_TRUE(WaitFor([&] { return ShownCursor(*server_) != before; }, std::chrono::seconds(20)))
       << "Space does not show the hand cursor";
-  Tool("mousedown 1");
-  for (int step = 1; step <= 4; ++step) Tool(At(midX - 20 + 15 * step, midY - 15 + 8 * step));
-  Tool("mouseup 1");
+  // Paced as a hand moves: a busy program still sees the button held while
+  // the pointer travels.
+  Tool("mousedown 1 sleep 0.3");
+  for (int step = 1; step <= 4; ++step) Tool(At(midX - 20 + 15 * step, midY - 15 + 8 * step) + " sleep 0.1");
+  Tool("sleep 0.2 mouseup 1");
   Tool("keyup space");
   PngImage scrolled;
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-scrolled", scrolled, [&](const PngImage& s) {
