@@ -28,13 +28,50 @@ void TVMPageStore::Init(TVMBufferPool& pool, bool bounce, int32_t maximum, Error
   bounce_ = bounce;
   maximum_ = maximum;
   error_ = error;
-  // Eleven list heads, then maximum + 1 buffer records; never reallocated.
-  records_.assign(size_t(maximum) + 12, PageBuffer{});
+  // Eleven list heads, then room for maximum + 1 buffer records, never
+  // reallocated. The records are made as they are first wanted (a large
+  // budget has thousands, and most never get memory); until then they count
+  // as waiting for memory.
+  records_.clear();
+  records_.reserve(size_t(maximum) + 12);
+  records_.resize(kListHeads);
   spareRecords_ = maximum + 1;
-  lowestFree_ = records_.data() + records_.size();
+  untaken_ = 0;
+  lowestFree_ = records_.data() + size_t(maximum) + 12;
   pool.AddStore(this);
   for (int s = 0; s < kListHeads; ++s) records_[s].InitAsListHead();
-  for (PageBuffer* r = FirstBufferRecord(); r != EndBufferRecords(); ++r) InitBuffer(*r);
+  AddToCount(BufferState::kNoMemory, spareRecords_);
+  pool.AddToCount(BufferState::kNoMemory, spareRecords_);
+}
+
+int32_t TVMPageStore::UnmadeRecords() const {
+  return spareRecords_ - int32_t(records_.size() - kListHeads);
+}
+
+PageBuffer* TVMPageStore::NextRecordWithoutMemory() {
+  // Records that never had memory come first, in order, then those that
+  // gave theirs back, in the order they did.
+  if (untaken_ < spareRecords_) {
+    if (size_t(untaken_) + kListHeads == records_.size()) {
+      PageBuffer& record = records_.emplace_back();
+      InitBuffer(record);
+      // Counted as waiting from the start, and first in line.
+      AddToCount(BufferState::kNoMemory, -1);
+      pool_->AddToCount(BufferState::kNoMemory, -1);
+      PageBuffer& head = ListHead(BufferState::kNoMemory);
+      record.UnlinkFromStateList();
+      record.statePrev = &head;
+      record.stateNext = head.stateNext;
+      head.stateNext->statePrev = &record;
+      head.stateNext = &record;
+    }
+    return &records_[kListHeads + size_t(untaken_)];
+  }
+  return FirstInState(BufferState::kNoMemory);
+}
+
+void TVMPageStore::NoteGivenMemory(const PageBuffer& record) {
+  if (untaken_ < spareRecords_ && &record == &records_[kListHeads + size_t(untaken_)]) ++untaken_;
 }
 
 int64_t TVMPageStore::FreeBytes() const {
@@ -176,6 +213,7 @@ void TVMScratchStore::Init(TVMBufferPool& pool, int64_t memoryBudget, int32_t mi
     count = kLargestMaximum;
   }
   TVMPageStore::Init(pool, false, count, kMemFullErr);
+  ExpectManyMemoryHandles(int32_t(page));
   SetMinimum(minimum);
 }
 
@@ -190,7 +228,7 @@ bool TVMScratchStore::CanGrow() const {
 void TVMScratchStore::AddBufferMemory(int32_t) {
   if (!CanGrow()) RaiseFailure(error_);
   const int64_t page = VMPageSize();
-  PageBuffer* record = FirstInState(BufferState::kNoMemory);
+  PageBuffer* record = NextRecordWithoutMemory();
   if (record == nullptr) RaiseFailure(error_);
   // A record's handle is made when it first gets memory: most records of a
   // large budget never do.
@@ -203,6 +241,7 @@ void TVMScratchStore::AddBufferMemory(int32_t) {
   SetVMGrowing(false);
   if (GetMemoryError() == 0) {
     record->AttachMemory(MemoryKind::kHandle, record->handle);
+    NoteGivenMemory(*record);
     allocated_ += page;
     while (budget_ < std::max(headroom_, reserve_) + softShortfall_ + allocated_) {
       if (softShortfall_ - page < hardShortfall_) break;

@@ -51,6 +51,10 @@ class TVMPageStore {
   void ReleaseOneBuffer();
   PageBuffer* FirstFree();
   PageBuffer* FirstInState(BufferState s);
+  // The record to be given memory next (made now if it has not been), or
+  // null when every record has memory; NoteGivenMemory after it got it.
+  PageBuffer* NextRecordWithoutMemory();
+  void NoteGivenMemory(const PageBuffer& record);
 
   // Bookkeeping of the buffer records.
   PageBuffer& ListHead(BufferState s) { return records_[size_t(s)]; }
@@ -58,9 +62,11 @@ class TVMPageStore {
   void AddToCount(BufferState s, int32_t delta) { counts_[size_t(s)] += delta; }
   void NoteFree(PageBuffer& record);
   std::vector<PageBuffer>& Records() { return records_; }
-  // The records that serve as buffers (the list heads come first).
+  // The records made so far that serve as buffers (the list heads come
+  // first); the others, not made yet, wait for memory.
   PageBuffer* FirstBufferRecord() { return records_.data() + kBufferStateCount; }
   PageBuffer* EndBufferRecords() { return records_.data() + records_.size(); }
+  int32_t UnmadeRecords() const;
 
   TVMBufferPool& Pool() const { return *pool_; }
   bool Bounce() const { return bounce_; }
@@ -81,7 +87,8 @@ class TVMPageStore {
   void DropBuffersUntilFree(int32_t n);
 
   TVMBufferPool* pool_ = nullptr;
-  int32_t spareRecords_ = 0;
+  int32_t spareRecords_ = 0;  // buffer records, made or not
+  int32_t untaken_ = 0;       // records from this one on never had memory
   int32_t maximum_ = 0;
   int32_t minimum_ = 0;
   int32_t buffersWithMemory_ = 0;

@@ -49,6 +49,9 @@ void DisposeMemoryHandle(MemoryHandle handle);
 MemoryHandle DisposeMemoryHandleIfAny(MemoryHandle handle);  // answers none
 void SetMemoryHandleSize(MemoryHandle handle, int32_t size);
 void EmptyMemoryHandle(MemoryHandle handle);
+// Many handles of this size will hold memory at once (the virtual memory's
+// pages): their blocks are placed to be filled quickly.
+void ExpectManyMemoryHandles(int32_t size);
 int32_t GetHandleLogicalSize(MemoryHandle handle);
 void LockMemoryHandle(MemoryHandle handle);
 void UnlockMemoryHandle(MemoryHandle handle);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/Heap.h"
 #include "toolbox/Memory.h"
 #include "toolbox/MemoryHeaps.h"
@@ -216,6 +217,12 @@ void EmptyMemoryHandle(MemoryHandle handle) {
     return;
   }
   handle->flags &= uint16_t(~kClearedFlagBits);
+}
+
+void ExpectManyMemoryHandles(int32_t size) {
+  // Only large blocks come from the global allocator; the private heaps
+  // place the small ones.
+  if (size > kLargestSmallBlock) GlobalExpectManyBlocks(SIZE_T(size));
 }
 
 int32_t GetHandleLogicalSize(MemoryHandle handle) {

@@ -41,18 +41,25 @@ std::unordered_map<SIZE_T, int>& LiveSizes() {
   return *sizes;
 }
 
+// Sizes that take bulk cells from the first block (prefix included).
+std::unordered_set<SIZE_T>& ManySizes() {
+  static auto* sizes = new std::unordered_set<SIZE_T>;
+  return *sizes;
+}
+
 void CountSize(SIZE_T total, int change) {
   auto& sizes = LiveSizes();
   if ((sizes[total] += change) <= 0) sizes.erase(total);
 }
 
 // Room for a block's prefix and bytes: a bulk cell when many blocks of the
-// size are alive, else malloc's. Null when there is no memory.
+// size are alive or expected, else malloc's. Null when there is no memory.
 DataPrefix* NewData(SIZE_T total, bool& bulk) {
   auto& sizes = LiveSizes();
   auto found = sizes.find(total);
   bulk = false;
-  if (found != sizes.end() && found->second >= kBulkAfter && BulkBlocks::Serves(total)) {
+  const bool many = (found != sizes.end() && found->second >= kBulkAfter) || ManySizes().count(total) != 0;
+  if (many && BulkBlocks::Serves(total)) {
     if (void* cell = Bulk().Allocate(total)) {
       bulk = true;
       return static_cast<DataPrefix*>(cell);
@@ -204,3 +211,5 @@ HGLOBAL GlobalHandle(LPCVOID address) {
   GlobalBlock* block = BlockAt(address);
   return block != nullptr ? HandleOf(block) : nullptr;
 }
+
+void GlobalExpectManyBlocks(SIZE_T bytes) { ManySizes().insert(sizeof(DataPrefix) + bytes); }

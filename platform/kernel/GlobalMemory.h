@@ -23,3 +23,7 @@ BOOL GlobalUnlock(HGLOBAL memory);   // FALSE once the lock count is 0
 SIZE_T GlobalSize(HGLOBAL memory);
 // The HGLOBAL of a block from its address (as GlobalLock gave it).
 HGLOBAL GlobalHandle(LPCVOID address);
+// Tells the allocator that many blocks of `bytes` will be alive at once (the
+// pages of large pictures): they share huge-page regions from the first one,
+// not only once many are alive.
+void GlobalExpectManyBlocks(SIZE_T bytes);

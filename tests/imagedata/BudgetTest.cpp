@@ -77,6 +77,24 @@ TEST_F(BudgetTest, LargeMachineFiguresAreClamped) {
   EXPECT_EQ(VMFirstStoreFreeBytes(), 0xFEFC00);
 }
 
+TEST_F(BudgetTest, BufferRecordsAreMadeWhenBuffersFirstGetMemory) {
+  StartVM(int64_t(1) << 30, 65536);
+  const int32_t records = Store().Maximum() + 1;
+  EXPECT_EQ(Store().UnmadeRecords(), records - 16);
+  EXPECT_EQ(Store().Count(BufferState::kNoMemory), records - 16);
+  Store().Grow(40);
+  EXPECT_EQ(Store().BuffersWithMemory(), 56);
+  EXPECT_EQ(Store().UnmadeRecords(), records - 56);
+  ExpectConsistent();
+  // Records that gave their memory back wait behind those that never had any.
+  for (int i = 0; i < 10; ++i) Store().ReleaseOneBuffer();
+  EXPECT_EQ(Store().Count(BufferState::kNoMemory), records - 46);
+  Store().Grow(5);
+  EXPECT_EQ(Store().UnmadeRecords(), records - 61);
+  EXPECT_EQ(Store().Count(BufferState::kNoMemory), records - 51);
+  ExpectConsistent();
+}
+
 TEST_F(BudgetTest, FailingReserveAdjustmentLeavesTheReserveUnchanged) {
   StartVM();
   EXPECT_EQ(VMAdjustReserve(100000), 100000);

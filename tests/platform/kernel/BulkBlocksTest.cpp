@@ -103,4 +103,26 @@ TEST(BulkBlocks, GlobalBlocksOfACommonSizeKeepTheirBytesThroughResizes) {
   for (HGLOBAL memory : blocks) EXPECT_EQ(GlobalFree(memory), nullptr);
 }
 
+TEST(BulkBlocks, AnExpectedSizeTakesCellsFromItsFirstBlock) {
+  // A size no other test uses, so its region starts with this block.
+  constexpr SIZE_T kBytes = 300000;
+  GlobalExpectManyBlocks(kBytes);
+  HGLOBAL first = GlobalAlloc(GMEM_MOVEABLE, kBytes);
+  HGLOBAL second = GlobalAlloc(GMEM_FIXED, kBytes);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // The first cell of a fresh region: its bytes start past the block's
+  // prefix at the region's start; the second cell follows in that region.
+  const auto at = reinterpret_cast<uintptr_t>(GlobalLock(first));
+  const auto next = reinterpret_cast<uintptr_t>(GlobalLock(second));
+  EXPECT_EQ(at % BulkBlocks::kRegionBytes, 16u);
+  EXPECT_EQ(next / BulkBlocks::kRegionBytes, at / BulkBlocks::kRegionBytes);
+  std::memset(reinterpret_cast<void*>(at), 1, kBytes);
+  std::memset(reinterpret_cast<void*>(next), 2, kBytes);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(at)[kBytes - 1], 1);
+  GlobalUnlock(first);
+  EXPECT_EQ(GlobalFree(first), nullptr);
+  EXPECT_EQ(GlobalFree(second), nullptr);
+}
+
 }  // namespace
