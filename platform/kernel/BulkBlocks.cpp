@@ -4,31 +4,14 @@
 
 #include <algorithm>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMI_BULK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMI_BULK_ASAN 1
-#endif
-#endif
-#ifdef LUMI_BULK_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "platform/kernel/AddressPoison.h"
 
 namespace {
 
 constexpr size_t kCellAlignment = 64;
-#ifdef LUMI_BULK_ASAN
-// Unreachable bytes after each cell, so that running past a block is caught
-// as it is for malloc's blocks.
-constexpr size_t kRedZone = 64;
-void Hide(void* address, size_t bytes) { ASAN_POISON_MEMORY_REGION(address, bytes); }
-void Show(void* address, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(address, bytes); }
-#else
-constexpr size_t kRedZone = 0;
-void Hide(void*, size_t) {}
-void Show(void*, size_t) {}
-#endif
+// With the address sanitizer, unreachable bytes after each cell, so that
+// running past a block is caught as it is for malloc's blocks.
+constexpr size_t kRedZone = kAddressSanitizer ? 64 : 0;
 
 uintptr_t BaseOf(const void* cell) { return reinterpret_cast<uintptr_t>(cell) & ~(BulkBlocks::kRegionBytes - 1); }
 
@@ -36,7 +19,7 @@ uintptr_t BaseOf(const void* cell) { return reinterpret_cast<uintptr_t>(cell) & 
 
 BulkBlocks::~BulkBlocks() {
   for (auto& [base, region] : regions_) {
-    Show(reinterpret_cast<void*>(base), kRegionBytes);
+    ShowBytes(reinterpret_cast<void*>(base), kRegionBytes);
     munmap(reinterpret_cast<void*>(base), kRegionBytes);
   }
 }
@@ -67,7 +50,7 @@ uintptr_t BulkBlocks::NewRegion(size_t cellBytes) {
 #ifdef MADV_HUGEPAGE
   madvise(reinterpret_cast<void*>(base), kRegionBytes, MADV_HUGEPAGE);
 #endif
-  Hide(reinterpret_cast<void*>(base), kRegionBytes);
+  HideBytes(reinterpret_cast<void*>(base), kRegionBytes);
   Region& region = regions_[base];
   region.cellBytes = cellBytes;
   region.capacity = uint32_t(kRegionBytes / cellBytes);
@@ -91,7 +74,7 @@ void* BulkBlocks::Allocate(size_t bytes) {
   }
   if (region.Full()) open_[cellBytes].pop_back();
   void* cell = reinterpret_cast<void*>(base + size_t(index) * cellBytes);
-  Show(cell, bytes);
+  ShowBytes(cell, bytes);
   return cell;
 }
 
@@ -102,12 +85,12 @@ void BulkBlocks::Free(void* cell) {
   const size_t cellBytes = region->cellBytes;
   const bool wasFull = region->Full();
   region->freed.push_back(uint32_t((reinterpret_cast<uintptr_t>(cell) - base) / cellBytes));
-  Hide(cell, cellBytes);
+  HideBytes(cell, cellBytes);
   std::vector<uintptr_t>& open = open_[cellBytes];
   if (region->Empty()) {
     if (!wasFull) open.erase(std::find(open.begin(), open.end(), base));
     regions_.erase(base);
-    Show(reinterpret_cast<void*>(base), kRegionBytes);
+    ShowBytes(reinterpret_cast<void*>(base), kRegionBytes);
     munmap(reinterpret_cast<void*>(base), kRegionBytes);
   } else if (wasFull) {
     open.push_back(base);
@@ -122,6 +105,6 @@ size_t BulkBlocks::Capacity(const void* cell) const {
 void BulkBlocks::Resize(void* cell, size_t bytes) {
   const Region* region = RegionOf(cell);
   if (region == nullptr) return;
-  Hide(cell, region->cellBytes);
-  Show(cell, std::min(bytes, region->cellBytes - kRedZone));
+  HideBytes(cell, region->cellBytes);
+  ShowBytes(cell, std::min(bytes, region->cellBytes - kRedZone));
 }

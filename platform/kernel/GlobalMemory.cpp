@@ -6,7 +6,9 @@
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
+#include "platform/kernel/AddressPoison.h"
 #include "platform/kernel/BulkBlocks.h"
 #include "platform/kernel/Heap.h"
 
@@ -54,6 +56,45 @@ void CountSize(SIZE_T total, int change) {
 
 // Room for a block's prefix and bytes: a bulk cell when many blocks of the
 // size are alive or expected, else malloc's. Null when there is no memory.
+// The last large malloc block freed, kept for the next block that fits it:
+// a buffer made and dropped again and again (a file's working buffer, for
+// reading and then for writing) takes memory the system has already given
+// instead of fresh pages, each a page fault. Smaller blocks are malloc's own
+// to reuse; larger ones are not worth holding on to.
+struct SpareData {
+  DataPrefix* data = nullptr;
+  SIZE_T total = 0;
+};
+constexpr SIZE_T kSpareSmallest = SIZE_T(128) << 10;
+constexpr SIZE_T kSpareLargest = SIZE_T(4) << 20;
+
+SpareData& Spare() {
+  static SpareData spare;
+  return spare;
+}
+
+DataPrefix* TakeSpare(SIZE_T total) {
+  SpareData& spare = Spare();
+  if (spare.data == nullptr || total > spare.total || total <= spare.total / 2) return nullptr;
+  DataPrefix* data = std::exchange(spare.data, nullptr);
+  ShowBytes(data, spare.total);
+  return data;
+}
+
+void KeepOrFree(DataPrefix* data, SIZE_T total) {
+  if (total < kSpareSmallest || total > kSpareLargest) {
+    std::free(data);
+    return;
+  }
+  SpareData& spare = Spare();
+  if (spare.data != nullptr) {
+    ShowBytes(spare.data, spare.total);
+    std::free(spare.data);
+  }
+  HideBytes(data, total);
+  spare = {data, total};
+}
+
 DataPrefix* NewData(SIZE_T total, bool& bulk) {
   auto& sizes = LiveSizes();
   auto found = sizes.find(total);
@@ -65,14 +106,16 @@ DataPrefix* NewData(SIZE_T total, bool& bulk) {
       return static_cast<DataPrefix*>(cell);
     }
   }
+  if (DataPrefix* spare = TakeSpare(total)) return spare;
   return static_cast<DataPrefix*>(std::malloc(total));
 }
 
-void FreeData(DataPrefix* data, bool bulk) {
+// A malloc block's total is the one it was made or last resized with.
+void FreeData(DataPrefix* data, bool bulk, SIZE_T total) {
   if (bulk) {
     Bulk().Free(data);
   } else {
-    std::free(data);
+    KeepOrFree(data, total);
   }
 }
 
@@ -182,7 +225,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
 HGLOBAL GlobalFree(HGLOBAL memory) {
   GlobalBlock* block = BlockOf(memory);
   if (block == nullptr) return memory;
-  FreeData(block->data, block->bulk);
+  FreeData(block->data, block->bulk, sizeof(DataPrefix) + block->size);
   CountSize(sizeof(DataPrefix) + block->size, -1);
   LiveBlocks().erase(block);
   delete block;

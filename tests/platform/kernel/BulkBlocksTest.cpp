@@ -1,5 +1,6 @@
 // Bulk cells: regions of one cell size, reuse and return of regions, and the
-// global allocator moving a size many blocks share into them.
+// global allocator moving a size many blocks share into them, and the large
+// block it keeps for reuse.
 #include "platform/kernel/BulkBlocks.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,37 @@ TEST(BulkBlocks, AnExpectedSizeTakesCellsFromItsFirstBlock) {
   GlobalUnlock(first);
   EXPECT_EQ(GlobalFree(first), nullptr);
   EXPECT_EQ(GlobalFree(second), nullptr);
+}
+
+TEST(BulkBlocks, ALargeBlockFreedServesTheNextThatFitsIt) {
+  // Above what bulk cells serve, below what is kept.
+  constexpr SIZE_T kBytes = 1500000;
+  HGLOBAL first = GlobalAlloc(GMEM_MOVEABLE, kBytes);
+  ASSERT_NE(first, nullptr);
+  auto* bytes = static_cast<uint8_t*>(GlobalLock(first));
+  std::memset(bytes, 7, kBytes);
+  GlobalUnlock(first);
+  ASSERT_EQ(GlobalFree(first), nullptr);
+  // A block a little smaller takes the same memory, zeroed when asked.
+  HGLOBAL second = GlobalAlloc(GHND, kBytes - 5000);
+  ASSERT_NE(second, nullptr);
+  auto* reused = static_cast<uint8_t*>(GlobalLock(second));
+  EXPECT_EQ(reused, bytes);
+  EXPECT_EQ(reused[0], 0);
+  EXPECT_EQ(reused[kBytes - 5001], 0);
+  // Growing it past the kept size keeps its bytes.
+  std::memset(reused, 9, kBytes - 5000);
+  GlobalUnlock(second);
+  ASSERT_NE(GlobalReAlloc(second, 2 * kBytes, GMEM_MOVEABLE), nullptr);
+  auto* grown = static_cast<uint8_t*>(GlobalLock(second));
+  EXPECT_EQ(grown[kBytes - 5001], 9);
+  GlobalUnlock(second);
+  ASSERT_EQ(GlobalFree(second), nullptr);
+  // One far smaller is not given a large block.
+  HGLOBAL small = GlobalAlloc(GMEM_FIXED, 200000);
+  ASSERT_NE(small, nullptr);
+  EXPECT_NE(static_cast<uint8_t*>(GlobalLock(small)), grown);
+  EXPECT_EQ(GlobalFree(small), nullptr);
 }
 
 }  // namespace
