@@ -28,13 +28,33 @@ void TVMPageStore::Init(TVMBufferPool& pool, bool bounce, int32_t maximum, Error
   bounce_ = bounce;
   maximum_ = maximum;
   error_ = error;
-  // Eleven list heads, then maximum + 1 buffer records; never reallocated.
-  records_.assign(size_t(maximum) + 12, PageBuffer{});
+  // Eleven list heads, then maximum + 1 buffer records, room for all of them
+  // taken at once so that they never move. A record is made when it first
+  // takes memory: until then it is counted as waiting for memory but not
+  // written, and most records of a large budget never are (a gigabyte's
+  // sixteen thousand records are a megabyte of fresh pages at every start).
+  records_.clear();
+  records_.reserve(size_t(maximum) + 12);
+  records_.resize(kListHeads);
   spareRecords_ = maximum + 1;
-  lowestFree_ = records_.data() + records_.size();
+  unmadeRecords_ = maximum + 1;
+  lowestFree_ = records_.data() + records_.capacity();
   pool.AddStore(this);
   for (int s = 0; s < kListHeads; ++s) records_[s].InitAsListHead();
-  for (PageBuffer* r = FirstBufferRecord(); r != EndBufferRecords(); ++r) InitBuffer(*r);
+  AddToCount(BufferState::kNoMemory, unmadeRecords_);
+  pool.AddToCount(BufferState::kNoMemory, unmadeRecords_);
+}
+
+PageBuffer* TVMPageStore::RecordWithoutMemory() {
+  // The records never made come first, in order, as they stood first on the
+  // list of records waiting for memory; then those that gave theirs back.
+  if (unmadeRecords_ == 0) return FirstInState(BufferState::kNoMemory);
+  --unmadeRecords_;
+  AddToCount(BufferState::kNoMemory, -1);
+  pool_->AddToCount(BufferState::kNoMemory, -1);
+  PageBuffer& record = records_.emplace_back();
+  InitBuffer(record);
+  return &record;
 }
 
 int64_t TVMPageStore::FreeBytes() const {
@@ -190,7 +210,7 @@ bool TVMScratchStore::CanGrow() const {
 void TVMScratchStore::AddBufferMemory(int32_t) {
   if (!CanGrow()) RaiseFailure(error_);
   const int64_t page = VMPageSize();
-  PageBuffer* record = FirstInState(BufferState::kNoMemory);
+  PageBuffer* record = RecordWithoutMemory();
   if (record == nullptr) RaiseFailure(error_);
   // A record's handle is made when it first gets memory: most records of a
   // large budget never do.

@@ -51,6 +51,9 @@ class TVMPageStore {
   void ReleaseOneBuffer();
   PageBuffer* FirstFree();
   PageBuffer* FirstInState(BufferState s);
+  // The next record waiting for memory (made now if it never was); null when
+  // every record has memory.
+  PageBuffer* RecordWithoutMemory();
 
   // Bookkeeping of the buffer records.
   PageBuffer& ListHead(BufferState s) { return records_[size_t(s)]; }
@@ -58,9 +61,12 @@ class TVMPageStore {
   void AddToCount(BufferState s, int32_t delta) { counts_[size_t(s)] += delta; }
   void NoteFree(PageBuffer& record);
   std::vector<PageBuffer>& Records() { return records_; }
-  // The records that serve as buffers (the list heads come first).
+  // The records made so far that serve as buffers (the list heads come
+  // first).
   PageBuffer* FirstBufferRecord() { return records_.data() + kBufferStateCount; }
   PageBuffer* EndBufferRecords() { return records_.data() + records_.size(); }
+  // Records not made yet: counted as waiting for memory (state 10), on no list.
+  int32_t UnmadeRecords() const { return unmadeRecords_; }
 
   TVMBufferPool& Pool() const { return *pool_; }
   bool Bounce() const { return bounce_; }
@@ -82,6 +88,7 @@ class TVMPageStore {
 
   TVMBufferPool* pool_ = nullptr;
   int32_t spareRecords_ = 0;
+  int32_t unmadeRecords_ = 0;
   int32_t maximum_ = 0;
   int32_t minimum_ = 0;
   int32_t buffersWithMemory_ = 0;

@@ -70,6 +70,8 @@ std::vector<std::string> CheckVMInvariants(bool idle) {
                      long(TransferSlotBlock(b->value))));
       }
     }
+    // Records not made yet wait for memory, on no list.
+    inState[int(BufferState::kNoMemory)] += store->UnmadeRecords();
     for (int s = 0; s < kBufferStateCount; ++s) {
       long length = 0;
       PageBuffer& head = store->ListHead(BufferState(s));
