@@ -1,6 +1,6 @@
 // Highway's shared library measures its timer's resolution while it loads:
 // a static of its micro-benchmark code calls TimerResolution(), which reads
-// the cycle counter some 65,000 times. That costs every process linking the
+// the cycle counter many thousands of times. That costs every process linking the
 // pixel kernels several milliseconds of processor time before main (more on
 // a virtual machine, where reading the counter is slow), and its only reader
 // is Highway's own benchmark driver (hwy::Measure), which this program never
