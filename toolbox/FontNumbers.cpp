@@ -134,11 +134,10 @@ uint8_t GetSystemFontCharset() {
   if (!state.systemCharset) {
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, GetStockObject(SYSTEM_FONT));
-    TEXTMETRIC tm{};
-    GetTextMetrics(screen, &tm);
+    const int charset = GetTextCharset(screen);
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
-    state.systemCharset = tm.tmCharSet;
+    state.systemCharset = uint8_t(charset);
   }
   return *state.systemCharset;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/display/DisplayFrame.h"
 #include "platform/display/X11Display.h"
 #include "platform/user/DisplayDriver.h"
 #include "platform/user/Menu.h"
@@ -75,11 +76,10 @@ bool StartDisplay() {
   SetDisplayDriver(driver);
   // A person picks from the menus.
   SetMenuChooser(TrackMenuOnScreen);
+  SetDisplayFrameReceiver([](HWND frame) {
+    if (S().display) S().display->SetFrame(frame);
+  });
   return true;
-}
-
-void SetDisplayFrame(HWND frame) {
-  if (S().display) S().display->SetFrame(frame);
 }
 
 void PollDisplay() {
@@ -98,5 +98,6 @@ void StopDisplay() {
   if (!s.display) return;
   SetDisplayDriver({});
   SetMenuChooser(nullptr);
+  SetDisplayFrameReceiver(nullptr);
   s.display.reset();
 }

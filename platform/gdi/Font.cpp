@@ -32,6 +32,11 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* out) {
   return TRUE;
 }
 
+int GetTextCharset(HDC dc) {
+  if (DcFromHandle(dc) == nullptr) return DEFAULT_CHARSET;
+  return CharsetOf(SelectedLogFont(dc));
+}
+
 int GetTextFace(HDC dc, int size, char* out) {
   if (DcFromHandle(dc) == nullptr) return 0;
   const std::string& name = SelectedFontInstance(dc).faceName;
@@ -82,7 +87,7 @@ BOOL GetCharWidth(HDC dc, UINT first, UINT last, int* out) {
 
 DWORD GetKerningPairs(HDC dc, DWORD count, KERNINGPAIR* out) {
   if (DcFromHandle(dc) == nullptr) return 0;
-  const auto& pairs = SelectedFontInstance(dc).kerningPairs;
+  const auto& pairs = KerningPairsOf(SelectedFontInstance(dc));
   if (out == nullptr) return DWORD(pairs.size());
   const DWORD n = std::min<DWORD>(count, DWORD(pairs.size()));
   std::copy(pairs.begin(), pairs.begin() + n, out);

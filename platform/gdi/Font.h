@@ -109,6 +109,9 @@ HFONT CreateFontIndirect(const LOGFONT* font);
 // anything that is not a font.
 BOOL GetLogFont(HGDIOBJ font, LOGFONT* out);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* out);
+// The selected font's character set (GetTextMetrics's tmCharSet), without
+// making the font ready for drawing; DEFAULT_CHARSET without a device context.
+int GetTextCharset(HDC dc);
 int GetTextFace(HDC dc, int size, char* out);
 // Width of the characters (advances) and the cell height.
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* out);

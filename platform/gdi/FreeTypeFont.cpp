@@ -3,10 +3,6 @@
 // bit deep.
 #include "platform/gdi/FreeTypeFont.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -17,6 +13,7 @@
 #include <tuple>
 
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/FreeTypeCalls.h"
 #include "platform/gdi/GdiStockObjects.h"
 #include "platform/kernel/CodePage.h"
 
@@ -49,6 +46,10 @@ std::string FontFolder() {
   return folder != nullptr && *folder != 0 ? folder : "/usr/share/fonts/truetype/dejavu";
 }
 
+// The library's calls; only reached once State() has loaded it and made a
+// face with it.
+const FreeTypeCalls& Ft() { return *LoadFreeType(); }
+
 struct FreeTypeState {
   FT_Library library = nullptr;
   std::map<std::string, FT_Face> faces;  // by file name; null when missing
@@ -56,19 +57,19 @@ struct FreeTypeState {
            std::unique_ptr<FontInstance>>
       instances;
   FreeTypeState() {
-    if (FT_Init_FreeType(&library) != 0) library = nullptr;
+    if (LoadFreeType() == nullptr || Ft().Init_FreeType(&library) != 0) library = nullptr;
   }
   ~FreeTypeState() {
     for (auto& [name, face] : faces)
-      if (face != nullptr) FT_Done_Face(face);
-    if (library != nullptr) FT_Done_FreeType(library);
+      if (face != nullptr) Ft().Done_Face(face);
+    if (library != nullptr) Ft().Done_FreeType(library);
   }
   FT_Face Face(const char* file) {
     auto it = faces.find(file);
     if (it != faces.end()) return it->second;
     FT_Face face = nullptr;
     const std::string path = FontFolder() + "/" + file;
-    if (library == nullptr || FT_New_Face(library, path.c_str(), 0, &face) != 0) face = nullptr;
+    if (library == nullptr || Ft().New_Face(library, path.c_str(), 0, &face) != 0) face = nullptr;
     faces[file] = face;
     return face;
   }
@@ -111,7 +112,7 @@ LONG Scale(LONG units, int ppem, int unitsPerEm) {
 
 // Renders the glyph of a face's glyph index at the face's current size.
 void RenderGlyph(FT_Face face, FT_UInt index, FontGlyph& glyph) {
-  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return;
+  if (Ft().Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return;
   const FT_GlyphSlot slot = face->glyph;
   glyph.advance = int((slot->advance.x + 32) >> 6);
   const FT_Bitmap& bitmap = slot->bitmap;
@@ -133,16 +134,16 @@ void RenderGlyph(FT_Face face, FT_UInt index, FontGlyph& glyph) {
 void RenderGlyphs(FT_Face face, FontInstance& font) {
   for (int c = 0; c < 256; ++c) {
     const uint32_t code = UnicodeOf(c);
-    RenderGlyph(face, code != 0 && c >= 0x20 ? FT_Get_Char_Index(face, code) : 0, font.glyphs[size_t(c)]);
+    RenderGlyph(face, code != 0 && c >= 0x20 ? Ft().Get_Char_Index(face, code) : 0, font.glyphs[size_t(c)]);
   }
 }
 
 // Sets the face to an instance's size and slant.
 void SizeFace(FT_Face face, const FontInstance& font) {
-  FT_Set_Pixel_Sizes(face, FT_UInt(font.xppem), FT_UInt(font.ppem));
+  Ft().Set_Pixel_Sizes(face, FT_UInt(font.xppem), FT_UInt(font.ppem));
   if (font.logFont.lfItalic) {
     FT_Matrix shear{0x10000, 0x366A, 0, 0x10000};  // about 12 degrees
-    FT_Set_Transform(face, &shear, nullptr);
+    Ft().Set_Transform(face, &shear, nullptr);
   }
 }
 
@@ -163,7 +164,7 @@ std::unique_ptr<FontInstance> BuildInstance(const LOGFONT& logFont) {
   tm.tmItalic = logFont.lfItalic ? 1 : 0;
   tm.tmUnderlined = logFont.lfUnderline ? 1 : 0;
   tm.tmStruckOut = logFont.lfStrikeOut ? 1 : 0;
-  tm.tmCharSet = logFont.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : logFont.lfCharSet;
+  tm.tmCharSet = CharsetOf(logFont);
   tm.tmFirstChar = 0x20;
   tm.tmLastChar = 0xFF;
   tm.tmDefaultChar = 0x1F;
@@ -178,8 +179,8 @@ std::unique_ptr<FontInstance> BuildInstance(const LOGFONT& logFont) {
     tm.tmDescent = h - tm.tmAscent;
     return font;
   }
-  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  const TT_Postscript* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  const TT_OS2* os2 = static_cast<const TT_OS2*>(Ft().Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const TT_Postscript* post = static_cast<const TT_Postscript*>(Ft().Get_Sfnt_Table(face, FT_SFNT_POST));
   const int upem = face->units_per_EM;
   const int winAscent = os2 != nullptr ? os2->usWinAscent : face->ascender;
   const int winDescent = os2 != nullptr ? os2->usWinDescent : -face->descender;
@@ -215,22 +216,10 @@ std::unique_ptr<FontInstance> BuildInstance(const LOGFONT& logFont) {
     font->strikeoutThickness = std::max(1, int(Scale(os2->yStrikeoutSize, ppem, upem)));
   }
   RenderGlyphs(face, *font);
-  FT_Set_Transform(face, nullptr, nullptr);
+  Ft().Set_Transform(face, nullptr, nullptr);
   LONG widest = 0;
   for (int c = 0x20; c < 256; ++c) widest = std::max<LONG>(widest, font->glyphs[size_t(c)].advance);
   tm.tmMaxCharWidth = widest;
-  if (FT_HAS_KERNING(face)) {
-    std::array<FT_UInt, 256> index{};
-    for (int c = 0x20; c < 256; ++c) index[size_t(c)] = FT_Get_Char_Index(face, UnicodeOf(c));
-    for (int a = 0x20; a < 256; ++a)
-      for (int b = 0x20; b < 256; ++b) {
-        FT_Vector kern;
-        const FT_UInt ia = index[size_t(a)], ib = index[size_t(b)];
-        if (ia == 0 || ib == 0 || FT_Get_Kerning(face, ia, ib, FT_KERNING_DEFAULT, &kern) != 0) continue;
-        const int amount = int((kern.x + 32) >> 6);
-        if (amount != 0) font->kerningPairs.push_back({WORD(a), WORD(b), amount});
-      }
-  }
   return font;
 }
 
@@ -258,10 +247,31 @@ const FontGlyph& GlyphOf(const FontInstance& font, char32_t code) {
   FontGlyph& glyph = font.moreGlyphs[code];
   if (auto* face = static_cast<FT_Face>(font.face)) {
     SizeFace(face, font);
-    RenderGlyph(face, FT_Get_Char_Index(face, FT_ULong(code)), glyph);
-    FT_Set_Transform(face, nullptr, nullptr);
+    RenderGlyph(face, Ft().Get_Char_Index(face, FT_ULong(code)), glyph);
+    Ft().Set_Transform(face, nullptr, nullptr);
   }
   return glyph;
+}
+
+const std::vector<KERNINGPAIR>& KerningPairsOf(const FontInstance& font) {
+  if (font.kerningPairs) return *font.kerningPairs;
+  std::vector<KERNINGPAIR>& pairs = font.kerningPairs.emplace();
+  auto* face = static_cast<FT_Face>(font.face);
+  if (face == nullptr || !FT_HAS_KERNING(face)) return pairs;
+  // The face is shared by every size of it: set this instance's first.
+  SizeFace(face, font);
+  Ft().Set_Transform(face, nullptr, nullptr);
+  std::array<FT_UInt, 256> index{};
+  for (int c = 0x20; c < 256; ++c) index[size_t(c)] = Ft().Get_Char_Index(face, UnicodeOf(c));
+  for (int a = 0x20; a < 256; ++a)
+    for (int b = 0x20; b < 256; ++b) {
+      FT_Vector kern;
+      const FT_UInt ia = index[size_t(a)], ib = index[size_t(b)];
+      if (ia == 0 || ib == 0 || Ft().Get_Kerning(face, ia, ib, FT_KERNING_DEFAULT, &kern) != 0) continue;
+      const int amount = int((kern.x + 32) >> 6);
+      if (amount != 0) pairs.push_back({WORD(a), WORD(b), amount});
+    }
+  return pairs;
 }
 
 const std::vector<std::string>& InstalledFaceNames() {
@@ -313,3 +323,13 @@ const FontInstance& SelectedFontInstance(HDC hdc) {
   const auto* stock = dynamic_cast<StockFont*>(selected);
   return FontInstanceFor(StockFontLogFont(stock != nullptr ? stock->stockId : SYSTEM_FONT));
 }
+
+LOGFONT SelectedLogFont(HDC hdc) {
+  DeviceContext* dc = DcFromHandle(hdc);
+  GdiObject* selected = dc != nullptr ? dc->SelectedFont() : nullptr;
+  if (auto* font = dynamic_cast<FontObject*>(selected)) return font->logFont;
+  const auto* stock = dynamic_cast<StockFont*>(selected);
+  return StockFontLogFont(stock != nullptr ? stock->stockId : SYSTEM_FONT);
+}
+
+BYTE CharsetOf(const LOGFONT& font) { return font.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : font.lfCharSet; }

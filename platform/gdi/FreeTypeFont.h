@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ struct FontInstance {
   int strikeoutPosition = 3;  // rows above the baseline
   int strikeoutThickness = 1;
   std::array<FontGlyph, 256> glyphs;  // by Windows-1252 byte
-  std::vector<KERNINGPAIR> kerningPairs;
+  // Made when first asked for (KerningPairsOf): 50,000 look-ups a font.
+  mutable std::optional<std::vector<KERNINGPAIR>> kerningPairs;
   // The face (none without font files) at its size, for the other glyphs.
   void* face = nullptr;
   int xppem = 0;
@@ -41,6 +43,8 @@ struct FontInstance {
 
 // The glyph of a character (a Unicode code point).
 const FontGlyph& GlyphOf(const FontInstance& font, char32_t code);
+// The pairs of the 8-bit set whose kerning at the instance's size is not 0.
+const std::vector<KERNINGPAIR>& KerningPairsOf(const FontInstance& font);
 
 // The instance for a description (never null: a face that is missing maps to
 // the nearest one; without any font file every glyph is empty).
@@ -59,5 +63,9 @@ class FontObject : public GdiObject {
 
 // The font selected into a device context, stock fonts included.
 const FontInstance& SelectedFontInstance(HDC dc);
+// Its description alone (nothing is made ready for drawing).
+LOGFONT SelectedLogFont(HDC dc);
+// The character set a font made from a description has.
+BYTE CharsetOf(const LOGFONT& font);
 // The LOGFONT a stock font stands for.
 LOGFONT StockFontLogFont(int stockId);

@@ -56,6 +56,31 @@ TEST_F(BudgetTest, EightMegabytesWithThirtyTwoKilobytePages) {
   ExpectConsistent();
 }
 
+// A buffer record is made when it first takes memory; the records never made
+// count as waiting for memory all the same.
+TEST_F(BudgetTest, RecordsAreMadeWhenTheyFirstTakeMemory) {
+  StartVM();
+  EXPECT_EQ(Store().Records().size(), size_t(kBufferStateCount) + 16);
+  EXPECT_EQ(Store().UnmadeRecords(), 236 - 16);
+  const PageBuffer* first = Store().FirstBufferRecord();
+  Store().Grow(100);
+  EXPECT_EQ(Store().BuffersWithMemory(), 116);
+  EXPECT_EQ(Store().Records().size(), size_t(kBufferStateCount) + 116);
+  EXPECT_EQ(Store().FirstBufferRecord(), first);  // made records never move
+  EXPECT_EQ(Store().Count(BufferState::kNoMemory), 236 - 116);
+  ExpectConsistent();
+  // Given back, a record waits on the list; new ones are made while any
+  // remain unmade, as the never-used records stood first.
+  Store().ReleaseOneBuffer();
+  EXPECT_EQ(Store().Count(BufferState::kNoMemory), 236 - 115);
+  ExpectConsistent();
+  Store().Grow(1000);  // to the budget
+  const int32_t full = Store().BuffersWithMemory();
+  EXPECT_EQ(Store().Records().size(), size_t(kBufferStateCount) + size_t(full) + 1);
+  EXPECT_EQ(Store().Count(BufferState::kNoMemory), 236 - full);
+  ExpectConsistent();
+}
+
 TEST_F(BudgetTest, BudgetTooSmallForTheMinimumFails) {
   StartBlockTable();
   OpenScratchMemory();

@@ -253,3 +253,68 @@ TEST_F(TextDC, UtfEightLettersDrawAsOneCharacterEach) {
 }
 
 }  // namespace
+
+// Kerning pairs are worked out when first asked for, at the font's own size,
+// whatever size of the same face was made or drawn last.
+TEST_F(TextDC, KerningPairsAreThoseOfTheFontsOwnSize) {
+  auto pairsOf = [&](const LOGFONT& logFont, const LOGFONT* madeBetween) {
+    HFONT font = CreateFontIndirect(&logFont);
+    HGDIOBJ previous = SelectObject(dc_, font);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc_, &tm);
+    if (madeBetween != nullptr) {
+      // Another size of the face is made and drawn before the pairs are asked for.
+      HFONT other = CreateFontIndirect(madeBetween);
+      SelectObject(dc_, other);
+      TextOut(dc_, 0, 0, "AVA", 3);
+      SelectObject(dc_, font);
+      DeleteObject(other);
+    }
+    std::vector<KERNINGPAIR> pairs(GetKerningPairs(dc_, 0, nullptr));
+    EXPECT_EQ(GetKerningPairs(dc_, DWORD(pairs.size()), pairs.data()), pairs.size());
+    SelectObject(dc_, previous);
+    DeleteObject(font);
+    return pairs;
+  };
+  auto amountOf = [](const std::vector<KERNINGPAIR>& pairs, char a, char b) {
+    for (const KERNINGPAIR& p : pairs)
+      if (p.wFirst == WORD(uint8_t(a)) && p.wSecond == WORD(uint8_t(b))) return p.iKernAmount;
+    return 0;
+  };
+  LOGFONT large = Face("Arial", -40), small = Face("Arial", -12);
+  const std::vector<KERNINGPAIR> largeAfterSmall = pairsOf(large, &small);
+  // An underlined font is another instance of the same face and size.
+  LOGFONT largeAgain = large;
+  largeAgain.lfUnderline = 1;
+  const std::vector<KERNINGPAIR> largeAlone = pairsOf(largeAgain, nullptr);
+  const std::vector<KERNINGPAIR> smallAlone = pairsOf(small, nullptr);
+  ASSERT_FALSE(largeAlone.empty());
+  ASSERT_EQ(largeAfterSmall.size(), largeAlone.size());
+  for (size_t i = 0; i < largeAlone.size(); ++i) {
+    EXPECT_EQ(largeAfterSmall[i].wFirst, largeAlone[i].wFirst) << i;
+    EXPECT_EQ(largeAfterSmall[i].wSecond, largeAlone[i].wSecond) << i;
+    EXPECT_EQ(largeAfterSmall[i].iKernAmount, largeAlone[i].iKernAmount) << i;
+  }
+  EXPECT_LT(amountOf(largeAlone, 'A', 'V'), amountOf(smallAlone, 'A', 'V'));
+}
+
+// The character set of the selected font, as its metrics give it.
+TEST_F(TextDC, TextCharsetIsTheMetricsCharset) {
+  for (BYTE charset : {ANSI_CHARSET, DEFAULT_CHARSET, SHIFTJIS_CHARSET}) {
+    LOGFONT logFont = Face("Arial", -12);
+    logFont.lfCharSet = charset;
+    HFONT font = CreateFontIndirect(&logFont);
+    HGDIOBJ previous = SelectObject(dc_, font);
+    const int answered = GetTextCharset(dc_);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc_, &tm);
+    EXPECT_EQ(answered, tm.tmCharSet) << int(charset);
+    SelectObject(dc_, previous);
+    DeleteObject(font);
+  }
+  SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc_, &tm);
+  EXPECT_EQ(GetTextCharset(dc_), tm.tmCharSet);
+  EXPECT_EQ(GetTextCharset(nullptr), DEFAULT_CHARSET);
+}
