@@ -816,8 +816,9 @@ bool TIFFReader::LeaveRowsInFile() {
   rows.rowBytes = int32_t(width_) * channels_;
   rows.height = height_;
   rows.invert = grayInversion_;
+  if (chunkHeight_ < 1) return false;
   const int64_t strips = (int64_t(height_) + chunkHeight_ - 1) / chunkHeight_;
-  if (chunkHeight_ < 1 || int64_t(offsets_.size()) < strips) return false;
+  if (int64_t(offsets_.size()) < strips) return false;
   // Every strip whole inside the file; a file that is not takes the reading
   // path, which reports it.
   for (int64_t k = 0; k < strips; ++k) {
