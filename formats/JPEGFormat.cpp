@@ -11,6 +11,7 @@
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/BandBuffers.h"
 #include "imagedata/BandIterator.h"
+#include "imagedata/document/DocumentRowSource.h"
 #include "imagedata/document/ImageDocument.h"
 #include "jpeg/JPEGStreamFactories.h"
 #include "pixels/MathRoutines.h"
@@ -192,11 +193,20 @@ void TJPEGFormat::Write() {
   }
   writer->WriteImage(request, false);
 
+  // A document whose pixels stayed in its file gives its rows from there.
+  TDocumentRowSource* source = document.RowSource();
   TBandIterator bands(first, first->Bounds(), rows);
   TilePiece band;
   while (bands.Next(band)) {
-    document.EnsureCompositeRect(band.rect);
     buffer->SetBounds(band.rect);
+    if (source != nullptr) {
+      PollEventsAndCheckCancel(true);
+      TBandBufferLock lock(*buffer);
+      source->ReadRows(band.rect.top - bounds.top, band.rows, lock.Address(), rowBytes);
+      writer->WritePixels(lock.Address(), size_t(band.rows) * size_t(rowBytes));
+      continue;
+    }
+    document.EnsureCompositeRect(band.rect);
     {
       TProgressRange half(0.5);
       for (int16_t i = 0; i < channels; ++i) {

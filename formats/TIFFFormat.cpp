@@ -14,6 +14,7 @@ namespace {
 constexpr int16_t kTIFFNameIndex = 7;
 constexpr int32_t kLargest = 2147483647;
 TTIFFFormat* gRegistered = nullptr;
+bool gRowsFromFile = false;
 
 TImageDocument& ImageDocumentOf(TBaseDocument* document) {
   auto* image = dynamic_cast<TImageDocument*>(document);
@@ -70,10 +71,14 @@ void TTIFFFormat::ReadFromFile(bool pixels) {
   PollEventsAndCheckCancel(true);
   TImageDocument& document = ImageDocumentOf(Document());
   StreamReaderHolder reader(NewFileReadStream(File()));
-  const TIFFReadResult result = ReadTIFF(document, *reader, this, pixels);
+  const TIFFReadResult result = ReadTIFF(document, *reader, this, pixels, gRowsFromFile);
   littleEndian_ = result.littleEndian;
   useLZW_ = result.compression == 5;
 }
+
+void TTIFFFormat::SetRowsFromFile(bool on) { gRowsFromFile = on; }
+
+bool TTIFFFormat::RowsFromFile() { return gRowsFromFile; }
 
 void TTIFFFormat::Read() { ReadFromFile(true); }
 

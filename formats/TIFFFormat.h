@@ -40,8 +40,12 @@ struct TIFFReadResult {
 // Reads the first image of the TIFF file at the reader's position (or of
 // the TIFF section of a DOS EPS file there) into a new, empty document. The
 // format, when given, takes the image resources of tag 34377. Without
-// pixels, only the tags reach the document.
-TIFFReadResult ReadTIFF(TImageDocument& document, TStreamReader& reader, TFileFormat* format, bool pixels);
+// pixels, only the tags reach the document. With rowsFromFile, an
+// uncompressed 8-bit greyscale or RGB image in strips of interleaved samples
+// stays in the file of the format's file object: the document gets a row
+// source reading it there instead of its pixels (other images are read).
+TIFFReadResult ReadTIFF(TImageDocument& document, TStreamReader& reader, TFileFormat* format, bool pixels,
+                        bool rowsFromFile = false);
 
 struct TIFFWriteParameters {
   bool littleEndian = true;
@@ -71,6 +75,13 @@ class TTIFFFormat : public TFileFormat {
   void ReadHeaderAndResources() override;
   void EstimateSize() override;
   void Write() override;
+
+  // Reads of this process (a tool that opens a file only to write it out
+  // at once) leave the pixels of the images that can stay in their file
+  // there, as ReadTIFF's rowsFromFile; only a JPEG save writes such a
+  // document.
+  static void SetRowsFromFile(bool on);
+  static bool RowsFromFile();
 
   bool LittleEndian() const { return littleEndian_; }
   bool UseLZW() const { return useLZW_; }

@@ -14,6 +14,7 @@
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFPreReadCheck.h"
 #include "formats/TIFFStripCoding.h"
+#include "formats/TIFFStripRowSource.h"
 #include "formats/TIFFTags.h"
 #include "formats/TIFFStripWorkers.h"
 #include "formats/TIFFWorkMemory.h"
@@ -24,6 +25,7 @@
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/PixelMap.h"
 #include "imagedata/PlaneRows.h"
+#include "imagedata/document/DocumentRowSource.h"
 #include "imagedata/document/ImageDocument.h"
 #include "pixels/FileSuite.h"
 #include "pixels/MemorySuite.h"
@@ -62,7 +64,7 @@ class TIFFReader {
   TIFFReader(TImageDocument& document, TStreamReader& stream, TFileFormat* format)
       : document_(document), stream_(stream), format_(format) {}
 
-  TIFFReadResult Run(bool pixels);
+  TIFFReadResult Run(bool pixels, bool rowsFromFile);
 
  private:
   struct Entry {
@@ -106,6 +108,9 @@ class TIFFReader {
   bool ReadUncompressedInBands(int64_t perPlane);
   void StorePiece(int16_t first, int32_t top, int32_t left, int32_t rows);
   void MergeIndexBitPlanes();
+  // Gives the document a row source over the file in place of its pixels
+  // when the image can stay there; false when it has to be read.
+  bool LeaveRowsInFile();
 
   TImageDocument& document_;
   TStreamReader& stream_;
@@ -799,7 +804,34 @@ void TIFFReader::MergeIndexBitPlanes() {
   document_.SetChannelCount(1);
 }
 
-TIFFReadResult TIFFReader::Run(bool pixels) {
+bool TIFFReader::LeaveRowsInFile() {
+  const bool grey = document_.Mode() == kModeGrayscale && channels_ == 1;
+  const bool rgb = document_.Mode() == kModeRGB && channels_ == 3 && planar_ == tiff::kChunky;
+  if (format_ == nullptr || format_->File() == nullptr || tiled_ || bits_ != 8 || document_.Depth() != 8 ||
+      extraSamples_ != 0 || !(grey || rgb) || compression_ != kTIFFNoCompression || predictor_ != kTIFFNoPredictor)
+    return false;
+  TIFFStripRows rows;
+  rows.base = base_;
+  rows.rowsPerStrip = int32_t(chunkHeight_);
+  rows.rowBytes = int32_t(width_) * channels_;
+  rows.height = height_;
+  rows.invert = grayInversion_;
+  if (chunkHeight_ < 1) return false;
+  const int64_t strips = (int64_t(height_) + chunkHeight_ - 1) / chunkHeight_;
+  if (int64_t(offsets_.size()) < strips) return false;
+  // Every strip whole inside the file; a file that is not takes the reading
+  // path, which reports it.
+  for (int64_t k = 0; k < strips; ++k) {
+    const int64_t stripRows = std::min<int64_t>(chunkHeight_, height_ - k * chunkHeight_);
+    const int64_t end = int64_t(offsets_[size_t(k)]) + base_ + stripRows * rows.rowBytes;
+    if (end > FileLength() || end > kLargestValue) return false;
+  }
+  rows.offsets.assign(offsets_.begin(), offsets_.begin() + strips);
+  document_.SetRowSource(std::make_shared<TTIFFStripRowSource>(*format_->File(), std::move(rows)));
+  return true;
+}
+
+TIFFReadResult TIFFReader::Run(bool pixels, bool rowsFromFile) {
   ReadHeader();
   ReadDirectory();
   const int16_t check = RunTIFFPreReadCheck(stream_, base_, littleEndian_, directory_, entryCount_,
@@ -810,14 +842,15 @@ TIFFReadResult TIFFReader::Run(bool pixels) {
     if (width_ == 0 || height_ == 0 || !haveOffsets_) RaiseFailure(kTIFFMissingTagError, 0);
     ApplyResolution();
     MapMode();
-    ReadPixels();
+    if (!rowsFromFile || !LeaveRowsInFile()) ReadPixels();
   }
   return TIFFReadResult{littleEndian_, compression_};
 }
 
 }  // namespace
 
-TIFFReadResult ReadTIFF(TImageDocument& document, TStreamReader& reader, TFileFormat* format, bool pixels) {
+TIFFReadResult ReadTIFF(TImageDocument& document, TStreamReader& reader, TFileFormat* format, bool pixels,
+                        bool rowsFromFile) {
   TIFFReader tiff(document, reader, format);
-  return tiff.Run(pixels);
+  return tiff.Run(pixels, rowsFromFile);
 }

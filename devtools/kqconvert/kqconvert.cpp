@@ -43,6 +43,7 @@
 #include "formats/FormatsStartup.h"
 #include "formats/JPEGFormat.h"
 #include "formats/NativeFormat.h"
+#include "formats/TIFFFormat.h"
 #include "framework/documents/Document.h"
 #include "framework/documents/DocumentServices.h"
 #include "imagedata/BlendIfTables.h"
@@ -373,9 +374,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kqconvert: the program's memory could not be set up\n");
     return 2;
   }
-  ImageDocumentHolder document;
-  if (!Run([&] { document = OpenDocumentFile(ProgramPath(in)); })) return 2;
   const std::string extension = ExtensionOf(out);
+  ImageDocumentHolder document;
+  if (!Run([&] {
+        // A JPEG is written straight from the rows of a TIFF file that can
+        // give them, the image never held in memory.
+        const TJPEGFormat* jpeg = RegisteredJPEGFormat();
+        TTIFFFormat::SetRowsFromFile(jpeg != nullptr && !extension.empty() &&
+                                     jpeg->HasExtension(TFileExtension(extension)));
+        document = OpenDocumentFile(ProgramPath(in));
+        if (document->RowSource() == nullptr) return;
+        const int16_t index = WritingFormatForExtension(*document, extension);
+        if (index >= 0 && dynamic_cast<TJPEGFormat*>(GetFileFormat(index)) != nullptr) return;
+        TTIFFFormat::SetRowsFromFile(false);
+        document.reset();
+        document = OpenDocumentFile(ProgramPath(in));
+      }))
+    return 2;
   if (extension == "ppm" || extension == "pgm" || extension == "pam") {
     NetpbmResult written = NetpbmResult::kNotWritten;
     if (!Run([&] { written = WriteNetpbm(*document, out); })) return 2;

@@ -7,6 +7,7 @@
 #include "framework/documents/DocumentFileHandler.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/TiledPlane.h"
+#include "imagedata/document/DocumentRowSource.h"
 #include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/ImageFileHandler.h"
@@ -78,6 +79,21 @@ void TImageDocument::RenderPreview(int32_t height, int32_t width) {
   const int16_t channels = colour ? 3 : 1;
   std::vector<uint8_t> picture(size_t(height) * size_t(width) * 3);
   std::vector<uint8_t> row;
+  if (rowSource_ != nullptr) {
+    // The rows come from the file: each sampled row once, all its channels.
+    const int16_t samples = ColorChannelCount();
+    row.resize(size_t(columns) * size_t(samples));
+    for (int32_t y = 0; y < height; ++y) {
+      rowSource_->ReadRows(int32_t(int64_t(y) * rows / height), 1, row.data(), int32_t(row.size()));
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* from = &row[size_t(int64_t(x) * columns / width) * size_t(samples)];
+        uint8_t* pixel = &picture[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        for (int16_t c = 0; c < 3; ++c) pixel[c] = from[colour ? c : 0];
+      }
+    }
+    preview_ = DocumentPreview{height, width, std::move(picture)};
+    return;
+  }
   for (int16_t c = 0; c < channels; ++c) {
     const PlaneRef& plane = GetCompositeChannelRef(c);
     if (!plane) continue;

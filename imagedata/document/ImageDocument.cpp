@@ -8,6 +8,7 @@
 #include "imagedata/TiledPlane.h"
 #include "imagedata/VMHousekeeping.h"
 #include "imagedata/MemoryBudget.h"
+#include "imagedata/document/DocumentRowSource.h"
 #include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/DocumentUpdatePasses.h"
 #include "imagedata/document/DocumentViews.h"
@@ -75,6 +76,7 @@ void TImageDocument::InitFields() {
 
 void TImageDocument::ResetContents() {
   if (image_) image_->ReleaseAll();
+  rowSource_.reset();
   selection_.Clear();
   SetRedrawPending();
   InitFields();

@@ -24,6 +24,7 @@
 #include "toolbox/LongRect.h"
 
 class DocumentFormat;
+class TDocumentRowSource;
 class TFileObject;
 class TStreamBase;
 class TPreviewDialogLink;
@@ -114,6 +115,10 @@ class TImageDocument : public TFileBasedDocument {
   bool RenderRGB(int32_t width, int32_t height);
   const DocumentPreview& Preview() const { return preview_; }
   void SetPreview(DocumentPreview preview) { preview_ = std::move(preview); }
+  // Where the pixels of a document read without them come from (none: its
+  // channels hold them).
+  TDocumentRowSource* RowSource() const { return rowSource_.get(); }
+  void SetRowSource(std::shared_ptr<TDocumentRowSource> source) { rowSource_ = std::move(source); }
 
   // Set-up.
   void InitFields();
@@ -347,6 +352,7 @@ class TImageDocument : public TFileBasedDocument {
   SaveOptions saveOptions_{};
   bool cancelSafe_ = false;
   DocumentPreview preview_;
+  std::shared_ptr<TDocumentRowSource> rowSource_;
   std::vector<std::pair<TView*, bool>> viewSettings_;
   LayeredImageRef savedVersion_;
   LongRect snapshotRect_;

@@ -173,6 +173,62 @@ TEST(Kqconvert, ATIFFLargerThanTheMemoryBecomesTheSameJPEG) {
   EXPECT_EQ(Fingerprint(small), 17300084238500585852ull) << small.size();
 }
 
+// Uncompressed 8-bit strips go from the file straight into the JPEG; the
+// same picture in LZW strips is read into the document first. Both give the
+// same bytes, preview and resources included: RGB and grey (white is zero
+// too), one pixel and odd sizes whose preview rows and columns do not
+// divide them, a strip per row, with a resolution and a caption, at several
+// quality indices. A file cut short is refused with status 2 and leaves OUT
+// as it was.
+TEST(Kqconvert, UncompressedStripsBecomeTheJPEGTheirDocumentWrites) {
+  REQUIRE_TOOL("/usr/bin/convert");
+  const fs::path dir = WorkDir("kqconvert-rows");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path errors = dir / "errors.txt";
+  struct Case {
+    const char* name;
+    int width, height;
+    const char* options;
+    int quality;
+  };
+  const Case cases[] = {
+      {"rgb-1x1", 1, 1, "", 2},
+      {"rgb-odd", 37, 23, "-define tiff:rows-per-strip=1", 0},
+      {"rgb-resolution", 1031, 613, "-density 300 -units PixelsPerInch -define tiff:rows-per-strip=7", 6},
+      {"rgb-caption", 700, 45, "-set comment 'a caption' -density 40 -units PixelsPerCentimeter", 3},
+      {"grey", 517, 1029, "-colorspace Gray", 4},
+      {"grey-white-is-zero", 45, 700, "-colorspace Gray -define tiff:photometric=min-is-white", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const fs::path source = dir / "source.miff", plain = dir / "plain.tif", lzw = dir / "lzw.tif";
+    ASSERT_EQ(Shell("/usr/bin/convert -size " + size + " gradient:'#204080-#e0b070' -swirl 60 +noise Gaussian " +
+                    Quote(source)),
+              0);
+    for (const auto& [file, compression] : {std::pair{plain, "None"}, std::pair{lzw, "LZW"}})
+      ASSERT_EQ(Shell("/usr/bin/convert " + Quote(source) + " " + c.options + " -depth 8 -compress " + compression +
+                      " " + Quote(file)),
+                0);
+    const std::string quality = "quality=" + std::to_string(c.quality);
+    ASSERT_EQ(Kqconvert(plain, dir / "plain.jpg", errors, quality), 0) << Text(errors);
+    ASSERT_EQ(Kqconvert(lzw, dir / "lzw.jpg", errors, quality), 0) << Text(errors);
+    const std::vector<uint8_t> written = ReadAll(dir / "plain.jpg");
+    ASSERT_GT(written.size(), 2u);
+    EXPECT_EQ(written, ReadAll(dir / "lzw.jpg"));
+  }
+
+  const fs::path plain = dir / "plain.tif", out = dir / "old.jpg";
+  std::vector<uint8_t> cut = ReadAll(plain);
+  cut.resize(cut.size() / 2);
+  WriteAll(dir / "cut.tif", cut);
+  WriteAll(out, {'o', 'l', 'd'});
+  EXPECT_EQ(Kqconvert(dir / "cut.tif", out, errors), 2);
+  EXPECT_NE(Text(errors).find("alert"), std::string::npos) << Text(errors);
+  EXPECT_EQ(ReadAll(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
 TEST(Kqconvert, ARefusedFileEndsWithStatusTwoAndTheAlert) {
   const fs::path dir = WorkDir("kqconvert");
   const fs::path errors = dir / "refused.txt";
