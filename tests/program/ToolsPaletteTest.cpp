@@ -4,7 +4,7 @@
 // Alt and a click changes the marquee's shape, a disabled button does
 // nothing; the options views edit their tools; the bucket fills
 // around the click; the Selection Tools items choose the marquee and the
-// lasso.
+// lasso; every options view shows its texts whole.
 #include <string>
 #include <vector>
 
@@ -12,11 +12,18 @@
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/MiniCheckBox.h"
 #include "framework/controls/Popup.h"
+#include "framework/controls/StaticText.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/ControlFont.h"
 #include "platform/user/Input.h"
+#include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
+#include "shell/CommandEntry.h"
 #include "shell/MenuManager.h"
 #include "shell/ModalDialog.h"
 #include "tests/program/ProgramScript.h"
+#include "toolbox/TextDrawing.h"
 #include "tools/MarqueeTracker.h"
 #include "tools/OptionsPanel.h"
 #include "tools/PaintTools.h"
@@ -28,6 +35,7 @@
 #include "tools/ToolSlots.h"
 #include "tools/ToolsPalette.h"
 #include "tools/WandTool.h"
+#include "views/palettes/PaletteArrangement.h"
 
 namespace {
 
@@ -330,6 +338,106 @@ TEST(ToolsPaletteTest, TheSelectionToolsItemsChooseTheMarqueeAndTheLasso) {
   });
   EXPECT_EQ(RunScript("selection-tool-items", steps), 0);
   EXPECT_TRUE(wrong.empty()) << "first wrong item: " << (wrong.empty() ? "" : wrong[0]);
+}
+
+// The width of the text in the control window's font.
+int WindowTextWidth(HWND window, const std::string& text) {
+  HDC dc = GetDC(window);
+  HGDIOBJ old =
+      SelectObject(dc, ControlFont(reinterpret_cast<HFONT>(SendMessage(window, WM_GETFONT, 0, 0))));
+  SIZE size{};
+  GetTextExtentPoint32(dc, text.c_str(), int(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return size.cx;
+}
+
+int ClientWidth(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  return r.right - r.left;
+}
+
+// The texts of the view's controls that do not fit where the control draws
+// them, each with the width it needs and the room it has: check boxes and
+// small static texts draw in the control's font on its port, labels, buttons
+// and popups (every item of the menu) in their window's font.
+void CollectCutTexts(TView* view, std::vector<std::string>& cut) {
+  auto check = [&](const std::string& text, int width, int room) {
+    if (width > room) cut.push_back('"' + text + "\" needs " + std::to_string(width) + ", has " + std::to_string(room));
+  };
+  auto drawn = [&](TControl* control, const CountedString& text, int room) {
+    if (!control->FocusDrawing()) return;
+    check(text.ToString(), MeasureTextRun(reinterpret_cast<const uint8_t*>(text.Text()), 0, text.Length()), room);
+  };
+  const int32_t width = view->GetSize().h;
+  HWND own = static_cast<HWND>(view->GetWindowHandle());
+  if (auto* popup = dynamic_cast<TPopup*>(view)) {
+    if (HWND label = static_cast<HWND>(popup->LabelWindow())) {
+      CountedString text;
+      popup->GetLabel(text);
+      check(text.ToString(), WindowTextWidth(label, text.ToString()), ClientWidth(label));
+    }
+    // The item is drawn between the sunken edge and the arrow button, a
+    // margin and a pixel in.
+    if (own != nullptr)
+      for (int16_t item = 1; item <= popup->CountItems(); ++item) {
+        CountedString text;
+        popup->GetItemText(item, text);
+        check(text.ToString(), WindowTextWidth(own, text.ToString()),
+              ClientWidth(own) - GetSystemMetrics(SM_CXVSCROLL) - 7);
+      }
+  } else if (auto* box = dynamic_cast<TMiniCheckBox*>(view)) {
+    drawn(box, box->StoredText(), width - 13);  // after the box
+  } else if (auto* text = dynamic_cast<TStaticText*>(view)) {
+    if (own != nullptr)
+      check(text->StoredText().ToString(), WindowTextWidth(own, text->StoredText().ToString()), ClientWidth(own));
+    else
+      drawn(text, text->StoredText(), width);
+  } else if (own != nullptr) {
+    char className[32] = {};
+    GetClassName(own, className, sizeof className);
+    if (std::string(className) == "Button") {
+      char caption[64] = {};
+      GetWindowText(own, caption, sizeof caption);
+      check(caption, WindowTextWidth(own, caption), ClientWidth(own) - 4);  // inside the bevel
+    }
+  }
+  view->EachSubview([&](TView* sub) { CollectCutTexts(sub, cut); });
+}
+
+// Each tool's options, shown in the Options palette: no text is cut.
+TEST(ToolsPaletteTest, EveryOptionsViewShowsItsTextsWhole) {
+  AnswerNewImage(60, 80);
+  std::vector<std::string> cut;
+  int views = 0;
+  std::vector<Step> steps{NewDocument(), [&] {
+                            DrawAtIdle();
+                            const ToolShortcuts& t = GetToolShortcuts();
+                            gApplication->SetupMenus();
+                            MenuCommandEntry(kShowToolOptionsCommand);
+                            ProcessPendingCommands();
+                            for (TTool* tool : {t.marquee, t.lasso, t.wand, t.hand, t.zoom, t.crop, t.type,
+                                                t.bucket, t.gradient, t.line, t.eyedropper, t.pencil,
+                                                t.paintbrush, t.eraser, t.smudge}) {
+                              if (tool == nullptr) continue;
+                              SelectTool(tool);
+                              DrawAtIdle();
+                              TToolOptions* options = ShownOptions();
+                              if (options == nullptr || options == DefaultOptions()) continue;
+                              ++views;
+                              std::vector<std::string> here;
+                              CollectCutTexts(options, here);
+                              for (const std::string& text : here) cut.push_back(PanelTitle() + ": " + text);
+                              if (tool == t.bucket) SaveScreen("bucket-options");
+                            }
+                            SelectTool(nullptr);
+                          }};
+  EXPECT_EQ(RunScript("options-texts", steps), 0);
+  EXPECT_GE(views, 10);
+  std::string all;
+  for (const std::string& text : cut) all += "\n  " + text;
+  EXPECT_TRUE(cut.empty()) << "texts cut:" << all;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/WindowPartHooks.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
+#include "tests/shell/KeptScreenSize.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/WindowParts.h"
 
@@ -29,7 +30,6 @@ class DocumentWindowFixture : public ::testing::Test {
   void SetUp() override {
     ResetWindowSystem();
     ResetInputState();
-    savedScreen_ = {VirtualScreen::Width(), VirtualScreen::Height(), VirtualScreen::BitsPixel()};
     VirtualScreen::Configure(640, 480);
     InitScreenDevice();
     RegisterFrameworkClasses();
@@ -56,7 +56,6 @@ class DocumentWindowFixture : public ::testing::Test {
     ShutdownDrawingPortCore();
     UseVirtualClock(false);
     ResetInputState();
-    VirtualScreen::Configure(savedScreen_.width, savedScreen_.height, savedScreen_.bitsPixel);
   }
 
   static void PumpMessages() {
@@ -92,7 +91,5 @@ class DocumentWindowFixture : public ::testing::Test {
   WindowServices savedServices_;
   WindowPartServices savedParts_;
   ScrollBarViewMaker savedMaker_;
-  struct {
-    int width, height, bitsPixel;
-  } savedScreen_{};
+  KeptScreenSize screen_;
 };

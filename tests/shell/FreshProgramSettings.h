@@ -21,7 +21,9 @@
 #include "platform/user/MessageBox.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ShellServices.h"
+#include "tests/shell/KeptScreenSize.h"
 #include "toolbox/Failure.h"
+#include "toolbox/IniFile.h"
 
 class FreshProgramSettings {
  public:
@@ -52,10 +54,12 @@ class FreshProgramSettings {
 // and then calls ProgramMain). While the object lives: fresh settings, the
 // virtual clock, Yes to every question (a test may set its own answerer), and,
 // when a folder name is given, the preferences file in that folder of the
-// test output. The destructor puts the clock and the answerer back.
+// test output. The destructor puts the clock, the answerer, the virtual
+// screen's size and the INI file's path (the program sets it as it starts)
+// back.
 class TestProgramRun {
  public:
-  explicit TestProgramRun(const char* outputFolder = nullptr) {
+  explicit TestProgramRun(const char* outputFolder = nullptr) : savedIniPath_(IniFilePath()) {
     UseVirtualClock(true);
     SetMessageBoxAnswerer([](const std::string&, const std::string&, UINT) { return IDYES; });
     if (outputFolder == nullptr) return;
@@ -68,6 +72,7 @@ class TestProgramRun {
   ~TestProgramRun() {
     SetMessageBoxAnswerer(nullptr);
     UseVirtualClock(false);
+    SetIniFilePath(savedIniPath_);
   }
   TestProgramRun(const TestProgramRun&) = delete;
   TestProgramRun& operator=(const TestProgramRun&) = delete;
@@ -91,5 +96,7 @@ class TestProgramRun {
   std::string preferencesPath;
 
  private:
+  KeptScreenSize screen_;
+  std::string savedIniPath_;
   FreshProgramSettings settings_;
 };

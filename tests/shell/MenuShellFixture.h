@@ -1,8 +1,10 @@
 #pragma once
 // A frame window on a small virtual screen with the resource libraries and
-// the program's resources open, for the menu, alert and dialog tests.
+// the program's resources open, for the menu, alert and dialog tests. The
+// screen's size and the INI file's path are put back when the test ends.
 #include <gtest/gtest.h>
 
+#include "tests/shell/KeptScreenSize.h"
 #include "tests/support/GoldenImage.h"
 
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "platform/user/WindowPaint.h"
 #include "shell/MenuManager.h"
 #include "shell/ModalDialog.h"
+#include "toolbox/IniFile.h"
 #include "toolbox/ResourceManager.h"
 #include "toolbox/StringList.h"
 
@@ -30,6 +33,7 @@ class MenuShellFixture : public ::testing::Test {
     ResetInputState();
     ClearMessageQueue();
     UseVirtualClock(true);
+    savedIniPath_ = IniFilePath();
     VirtualScreen::Configure(640, 400);
     kq1_ = LoadLibrary("KQ1.DLL");
     kq2_ = LoadLibrary("KQ2.DLL");
@@ -64,6 +68,7 @@ class MenuShellFixture : public ::testing::Test {
     FreeLibrary(kq1_);
     FreeLibrary(kq2_);
     UseVirtualClock(false);
+    SetIniFilePath(savedIniPath_);
   }
 
   static LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -81,4 +86,8 @@ class MenuShellFixture : public ::testing::Test {
   HMODULE kq1_ = nullptr;
   HMODULE kq2_ = nullptr;
   HWND frame_ = nullptr;
+
+ private:
+  KeptScreenSize screen_;
+  std::string savedIniPath_;
 };
