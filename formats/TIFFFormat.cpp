@@ -78,8 +78,6 @@ void TTIFFFormat::ReadFromFile(bool pixels) {
 
 void TTIFFFormat::SetRowsFromFile(bool on) { gRowsFromFile = on; }
 
-bool TTIFFFormat::RowsFromFile() { return gRowsFromFile; }
-
 void TTIFFFormat::Read() { ReadFromFile(true); }
 
 void TTIFFFormat::ReadHeaderAndResources() { ReadFromFile(false); }

@@ -81,7 +81,6 @@ class TTIFFFormat : public TFileFormat {
   // there, as ReadTIFF's rowsFromFile; only a JPEG save writes such a
   // document.
   static void SetRowsFromFile(bool on);
-  static bool RowsFromFile();
 
   bool LittleEndian() const { return littleEndian_; }
   bool UseLZW() const { return useLZW_; }

@@ -14,6 +14,9 @@ constexpr int64_t kLargestPosition = 2147483647;
 }  // namespace
 
 TTIFFStripRowSource::TTIFFStripRowSource(const TFileObject& file, TIFFStripRows rows) : rows_(std::move(rows)) {
+  if (rows_.height < 1 || rows_.rowsPerStrip < 1 ||
+      size_t(rows_.height - 1) / size_t(rows_.rowsPerStrip) >= rows_.offsets.size())
+    RaiseFailure(kTIFFDamagedError, 0);
   file_ = NewOpenFileObject(file.GetFileType(), file.GetCreator(), true, kResourceUnused, false, false);
   file_->CopySpecFrom(file);
   FailIfErrorCode(file_->Open());
@@ -29,8 +32,7 @@ int64_t TTIFFStripRowSource::RowPosition(int32_t row) const {
 }
 
 void TTIFFStripRowSource::ReadRows(int32_t top, int32_t count, uint8_t* out, int32_t rowBytes) {
-  if (top < 0 || count < 0 || count > rows_.height - top || rowBytes < rows_.rowBytes ||
-      size_t(rows_.height - 1) / size_t(rows_.rowsPerStrip) >= rows_.offsets.size())
+  if (top < 0 || count < 0 || count > rows_.height - top || rowBytes < rows_.rowBytes)
     RaiseFailure(kTIFFDamagedError, 0);
   for (int32_t row = top; row < top + count;) {
     // Rows that follow each other in the file, and in the output, are read at once.

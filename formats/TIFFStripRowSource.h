@@ -21,7 +21,8 @@ struct TIFFStripRows {
 
 class TTIFFStripRowSource : public TDocumentRowSource {
  public:
-  // Opens the file of `file`'s name to read from; raises when it cannot.
+  // Opens the file of `file`'s name to read from; raises when it cannot or
+  // when the strips' offsets do not cover the rows.
   TTIFFStripRowSource(const TFileObject& file, TIFFStripRows rows);
   ~TTIFFStripRowSource() override;
   TTIFFStripRowSource(const TTIFFStripRowSource&) = delete;
