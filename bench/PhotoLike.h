@@ -1,18 +1,20 @@
 #pragma once
 // A photo-like picture for the benchmarks: smooth colour gradients, blobs,
-// hard-edged patches and film grain; interleaved red, green, blue bytes.
+// hard-edged patches and film grain; interleaved red, green, blue bytes. The
+// grain spans 2^grainBits levels (8 by default; 64 for a grainy photo taken
+// in poor light).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-inline std::vector<uint8_t> PhotoLike(int width, int height) {
+inline std::vector<uint8_t> PhotoLike(int width, int height, int grainBits = 3) {
   std::vector<uint8_t> px(size_t(width) * size_t(height) * 3);
   uint32_t state = 12345;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       state = state * 1664525u + 1013904223u;
-      const int grain = int(state >> 29) - 4;
+      const int grain = int(state >> (32 - grainBits)) - (1 << (grainBits - 1));
       const double fx = double(x) / width, fy = double(y) / height;
       const double blob = 50 * std::sin(fx * 23.0 + fy * 11.0) * std::cos(fy * 17.0 - fx * 5.0) +
                           25 * std::sin(fx * 160.0) * std::sin(fy * 120.0);

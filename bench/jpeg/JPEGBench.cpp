@@ -1,4 +1,5 @@
-// Decoding (2:1 and full chrominance) and encoding a 12-megapixel photo-like picture from memory, in
+// Decoding (2:1 and full chrominance) and encoding a 12-megapixel photo-like picture from memory (and
+// encoding a grainy one, whose many coefficients weigh on the Huffman coder), in
 // megapixels per second, beside libjpeg-turbo doing the same job in the same
 // process from the same memory. Each figure is the median of kRepetitions
 // runs, ours and the peer's taken in turn, in this thread's processor time;
@@ -163,6 +164,7 @@ void EncodeOurs(const std::vector<uint8_t>& pixels, int index, std::vector<uint8
 
 struct Fixture {
   std::vector<uint8_t> pixels;
+  std::vector<uint8_t> grainy;
   std::vector<uint8_t> jpeg420;  // made by libjpeg-turbo at quality 90
   std::vector<uint8_t> jpeg444;  // the same with full chrominance
 };
@@ -172,6 +174,7 @@ Fixture& TheFixture() {
     InitFailureHandling();
     Fixture x;
     x.pixels = PhotoLike(kWidth, kHeight);
+    x.grainy = PhotoLike(kWidth, kHeight, 6);
     PeerEncode(x.pixels, 90, true, x.jpeg420);
     x.jpeg420.resize(PeerEncode(x.pixels, 90, true, x.jpeg420));
     PeerEncode(x.pixels, 90, false, x.jpeg444);
@@ -218,10 +221,9 @@ void Compare(benchmark::State& state, Ours&& ours, Peer&& peer) {
   state.SetLabel(PeerWithoutSIMD() ? "libjpeg-turbo without SIMD" : "libjpeg-turbo with SIMD");
 }
 
-double PSNR(const std::vector<uint8_t>& jpeg) {
+double PSNR(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& src) {
   std::vector<uint8_t> row, all;
   if (!PeerDecode(jpeg, true, row, &all)) return 0;
-  const std::vector<uint8_t>& src = TheFixture().pixels;
   if (all.size() != src.size()) return 0;
   double sum = 0;
   for (size_t i = 0; i < src.size(); ++i) sum += double(int(all[i]) - int(src[i])) * (int(all[i]) - int(src[i]));
@@ -242,32 +244,36 @@ void BM_Decode444(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode444)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_Encode(benchmark::State& state) {
-  Fixture& f = TheFixture();
+void Encode(benchmark::State& state, const std::vector<uint8_t>& pixels) {
   const int index = int(state.range(0));
   std::vector<uint8_t> ours;
-  EncodeOurs(f.pixels, index, ours);
-  const double target = PSNR(ours);
+  EncodeOurs(pixels, index, ours);
+  const double target = PSNR(ours, pixels);
   // The libjpeg-turbo quality of equal PSNR, with the same chrominance sampling.
   const bool subsample = JPEGQualitySubsamples(index);
   std::vector<uint8_t> probe;
   int lo = 10, hi = 100;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    probe.resize(PeerEncode(f.pixels, mid, subsample, probe));
-    if (PSNR(probe) >= target) hi = mid;
+    probe.resize(PeerEncode(pixels, mid, subsample, probe));
+    if (PSNR(probe, pixels) >= target) hi = mid;
     else lo = mid + 1;
   }
-  probe.resize(PeerEncode(f.pixels, lo, subsample, probe));
+  probe.resize(PeerEncode(pixels, lo, subsample, probe));
   std::vector<uint8_t> out;
-  Compare(state, [&] { EncodeOurs(f.pixels, index, ours); }, [&] { PeerEncode(f.pixels, lo, subsample, out); });
+  Compare(state, [&] { EncodeOurs(pixels, index, ours); }, [&] { PeerEncode(pixels, lo, subsample, out); });
   state.counters["PSNR"] = target;
   state.counters["bytes"] = double(ours.size());
   state.counters["turbo_quality"] = lo;
-  state.counters["turbo_PSNR"] = PSNR(probe);
+  state.counters["turbo_PSNR"] = PSNR(probe, pixels);
   state.counters["turbo_bytes"] = double(probe.size());
 }
+
+void BM_Encode(benchmark::State& state) { Encode(state, TheFixture().pixels); }
 BENCHMARK(BM_Encode)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_EncodeGrainy(benchmark::State& state) { Encode(state, TheFixture().grainy); }
+BENCHMARK(BM_EncodeGrainy)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

@@ -21,11 +21,17 @@
 
 namespace {
 
+// Files are read and written 256 KB at a time: a call into the system for
+// every few kilobytes costs more than the copy.
+constexpr size_t kFileBuffer = size_t(256) << 10;
+
 // An output file that goes again unless it was finished: a refused or
 // broken input leaves nothing half-written behind.
 class OutputFile {
  public:
-  explicit OutputFile(const char* path) : path_(path), file_(std::fopen(path, "wb")) {}
+  explicit OutputFile(const char* path) : path_(path), file_(std::fopen(path, "wb")) {
+    if (file_ != nullptr) std::setvbuf(file_, buffer_.get(), _IOFBF, kFileBuffer);
+  }
   ~OutputFile() {
     if (file_ == nullptr) return;
     std::fclose(file_);
@@ -43,15 +49,19 @@ class OutputFile {
 
  private:
   const char* path_;
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kFileBuffer);
   std::FILE* file_;
   bool kept_ = false;
 };
 
 struct InputFile {
-  explicit InputFile(const char* path) : file(std::fopen(path, "rb")) {}
+  explicit InputFile(const char* path) : file(std::fopen(path, "rb")) {
+    if (file != nullptr) std::setvbuf(file, buffer.get(), _IOFBF, kFileBuffer);
+  }
   ~InputFile() {
     if (file != nullptr) std::fclose(file);
   }
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kFileBuffer);
   std::FILE* file;
 };
 
