@@ -86,36 +86,38 @@ struct StateBits {
 
 // The pending bits in registers while one block's codes go straight into the
 // target's buffer, which has room for the most they can take. Codes come
-// without bits above their length.
+// without bits above their length. A full word of 64 bits goes out at once;
+// the bits of a code that did not fit start the next word, and the bits above
+// them that went out are shifted out of the word before it is sent.
 struct BufferBits {
   uint64_t bits;
-  int count;
+  int free;  // 64 less the pending bits
   uint8_t* out;
 
   void Put(uint32_t code, int length) {
-    if (count + length > 64) SendWholeBytes();
-    bits = (bits << length) | code;
-    count += length;
+    free -= length;
+    if (free >= 0) {
+      bits = (bits << length) | code;
+      return;
+    }
+    SendWord((bits << (length + free)) | (code >> -free));
+    free += 64;
+    bits = code;
   }
-  // Called with more than 32 bits pending.
-  void SendWholeBytes() {
-    const int n = count >> 3;
-    const uint64_t w = bits << (64 - count);  // the pending bits, left-aligned
-    const uint64_t sent = n == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * n));
+  void SendWord(uint64_t w) {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     const uint64_t x = ~w;  // a 0xFF byte is a zero byte here
-    if ((~(((x & kLow7) + kLow7) | x | kLow7) & sent) == 0) {
+    if ((~(((x & kLow7) + kLow7) | x | kLow7)) == 0) {
       const uint64_t big = __builtin_bswap64(w);
       std::memcpy(out, &big, 8);
-      out += n;
-    } else {
-      for (int i = 0; i < n; ++i) {
-        const uint8_t byte = uint8_t(w >> (56 - 8 * i));
-        *out++ = byte;
-        if (byte == 0xFF) *out++ = 0;
-      }
+      out += 8;
+      return;
     }
-    count -= 8 * n;
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t byte = uint8_t(w >> (56 - 8 * i));
+      *out++ = byte;
+      if (byte == 0xFF) *out++ = 0;
+    }
   }
 };
 
@@ -206,12 +208,12 @@ void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block
     CodeBlockWith(bits, e, c, block, nonzero);
     return;
   }
-  BufferBits bits{e.bits, e.bitCount, t->cursor};
+  BufferBits bits{e.bits, 64 - e.bitCount, t->cursor};
   CodeBlockWith(bits, e, c, block, nonzero);
   t->available = int16_t(t->available - (bits.out - t->cursor));
   t->cursor = bits.out;
   e.bits = bits.bits;
-  e.bitCount = bits.count;
+  e.bitCount = 64 - bits.free;
 }
 
 void RestartCheck(JPEGEncoderState& e) {

@@ -66,7 +66,9 @@ struct JPEGEncoderState {
   std::vector<CodedBlock> codedBlocks;  // the blocks of a few MCUs, before their codes are sent
   int state = 0;  // 0 opened, 1 coding, 2 all rows received
 
-  uint64_t bits = 0;  // pending output bits, right-aligned (whole bytes go out 8 at a time)
+  // Pending output bits: the low bitCount bits (those above them are stale;
+  // whole bytes go out 8 at a time).
+  uint64_t bits = 0;
   int bitCount = 0;
 };
 

@@ -67,7 +67,7 @@ class TJPEGWriter {
   CodecByteStream byteStream_;
   CodecByteStream* encoder_ = nullptr;
   CodecByteStream* ascii85_ = nullptr;
-  uint8_t buffer_[8192];
+  uint8_t buffer_[32 * 1024 - 1];  // the most a stream counts in its 16 bits
 };
 
 std::unique_ptr<TJPEGWriter> CreateJPEGWriter(JPEGByteSink& sink);

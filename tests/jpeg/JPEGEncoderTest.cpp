@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/jpeg/JPEGTestSupport.h"
 #include "tests/jpeg/MemoryCodecStreams.h"
 
@@ -245,6 +247,38 @@ TEST(JPEGEncoder, WritesTheSameBytesAsBefore) {
       EXPECT_EQ(f, c.fingerprints[index]) << c.colours << " colours, noise " << c.noise << ", index " << index
                                           << ": 0x" << std::hex << f;
     }
+  }
+}
+
+TEST(JPEGEncoder, LongOutputsWriteTheSameBytesAsBefore) {
+  // Grainy pictures whose codes fill the writer's buffer many times over, so
+  // that blocks end near its end and words hold 0xFF bytes; plain and as
+  // ASCII85 text, whose stream hands the coder a little room at a time.
+  struct Case {
+    int colours;
+    int index;
+    bool ascii85;
+    uint64_t fingerprint;
+  } cases[] = {
+      {3, 6, false, 0x9c6e580b120c8cf3ull},
+      {3, 0, false, 0x4b5b20e42d73608bull},
+      {1, 6, false, 0x9ab62729c96239fbull},
+      {3, 6, true, 0x7f639ee79e07f898ull},
+  };
+  const int w = 640, h = 360;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> src = PhotoLikeImage(w, h, c.colours, 7);
+    uint32_t state = 99;
+    for (uint8_t& b : src) {
+      state = state * 1664525u + 1013904223u;
+      b = uint8_t(std::clamp(int(b) + int(state >> 26) - 32, 0, 255));
+    }
+    CaughtFailure failure;
+    const std::vector<uint8_t> jpeg = EncodeJPEG(src, w, h, c.colours, c.index, {}, &failure, c.ascii85);
+    ASSERT_FALSE(failure.raised) << CodecFailureText();
+    EXPECT_GT(jpeg.size(), 32u * 1024);
+    EXPECT_EQ(Fingerprint(jpeg), c.fingerprint) << c.colours << " colours, index " << c.index << ", ascii85 "
+                                                << c.ascii85 << ": 0x" << std::hex << Fingerprint(jpeg);
   }
 }
 
