@@ -149,8 +149,17 @@ const std::array<std::array<uint64_t, 256>, 8>& ZigzagBits() {
   return table;
 }
 
+// Built twice on x86-64, the loader choosing: for processors with single
+// instructions for variable shifts and bit counts (x86-64-v3), and for the
+// rest. The bytes are the same.
+#if defined(__x86_64__)
+#define LUMI_BLOCK_CODER_CLONES [[gnu::target_clones("arch=x86-64-v3", "default")]]
+#else
+#define LUMI_BLOCK_CODER_CLONES
+#endif
+
 template <class Bits>
-void CodeBlockWith(Bits& bits, JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, uint64_t nonzero) {
+LUMI_BLOCK_CODER_CLONES void CodeBlockWith(Bits& bits, JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, uint64_t nonzero) {
   const HuffmanEncodeTable& dc = e.dc[size_t(c.huffTable)];
   const HuffmanEncodeTable& ac = e.ac[size_t(c.huffTable)];
   const uint32_t* coded = block.coded;
