@@ -4,17 +4,21 @@
 // Alt and a click changes the marquee's shape, a disabled button does
 // nothing; the options views edit their tools; the bucket fills
 // around the click; the Selection Tools items choose the marquee and the
-// lasso; every options view shows its texts whole.
+// lasso; every options view shows its texts whole, its separating lines
+// between its rows of controls and its labels in black on its white.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "colour/PaintColors.h"
+#include "framework/controls/Control.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/MiniCheckBox.h"
 #include "framework/controls/Popup.h"
 #include "framework/controls/StaticText.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/VirtualScreen.h"
 #include "platform/user/ControlFont.h"
 #include "platform/user/Input.h"
 #include "platform/user/SystemMetrics.h"
@@ -406,10 +410,76 @@ void CollectCutTexts(TView* view, std::vector<std::string>& cut) {
   view->EachSubview([&](TView* sub) { CollectCutTexts(sub, cut); });
 }
 
-// Each tool's options, shown in the Options palette: no text is cut.
+// The rows of the view on the screen that its grey separating lines take:
+// those left of every control that are not the view's white.
+std::vector<int32_t> SeparatingLines(TView* options) {
+  std::vector<int32_t> rows;
+  for (int32_t v = 0; v < options->GetSize().v; ++v) {
+    const POINT p = OnScreen(options, v, 1);
+    if (p.x < 0 || p.y < 0 || p.x >= VirtualScreen::Width() || p.y >= VirtualScreen::Height()) break;
+    if (ScreenPixel(p.x, p.y) != 0xFFFFFF) rows.push_back(v);
+  }
+  return rows;
+}
+
+// The controls of the view (and the views without subviews) that one of the
+// rows crosses, with the row.
+void CollectCrossedControls(TView* options, TView* view, const std::vector<int32_t>& rows,
+                            std::vector<std::string>& crossed) {
+  view->EachSubview([&](TView* sub) {
+    if (dynamic_cast<TControl*>(sub) != nullptr || sub->CountSubviews() == 0) {
+      const int32_t top = sub->LocalToRootPoint({0, 0}).v - options->LocalToRootPoint({0, 0}).v;
+      for (int32_t row : rows)
+        if (row >= top && row < top + sub->GetSize().v)
+          crossed.push_back(FourCCText(sub->Identifier()) + " (" + std::to_string(top) + " to " +
+                            std::to_string(top + sub->GetSize().v) + ") by the line at " + std::to_string(row));
+    }
+    CollectCrossedControls(options, sub, rows, crossed);
+  });
+}
+
+// The labels of the view (its static texts and the labels of its popups)
+// that do not look like enabled labels on the view's white: a pixel of their
+// rectangle on the screen neither white nor dark. Dimmed controls are left
+// out.
+void CollectGreyLabels(TView* view, std::vector<std::string>& grey) {
+  auto check = [&](const std::string& text, RECT r) {
+    if (text.empty()) return;
+    bool plain = true;
+    for (int y = std::max(0, int(r.top)); y < std::min(int(r.bottom), VirtualScreen::Height()) && plain; ++y)
+      for (int x = std::max(0, int(r.left)); x < std::min(int(r.right), VirtualScreen::Width()) && plain; ++x) {
+        const uint32_t pixel = ScreenPixel(x, y);
+        plain = pixel == 0xFFFFFF || Dark(pixel);
+      }
+    if (!plain) grey.push_back('"' + text + '"');
+  };
+  view->EachSubview([&](TView* sub) {
+    auto* control = dynamic_cast<TControl*>(sub);
+    if (control != nullptr && !control->IsDimmed() && sub->IsVisibleInTree()) {
+      if (auto* popup = dynamic_cast<TPopup*>(sub)) {
+        if (HWND label = static_cast<HWND>(popup->LabelWindow())) {
+          RECT r{};
+          GetWindowRect(label, &r);
+          char text[64] = {};
+          GetWindowText(label, text, sizeof text);
+          check(text, r);
+        }
+      } else if (auto* text = dynamic_cast<TStaticText*>(sub)) {
+        const POINT at = OnScreen(sub, 0, 0);
+        check(text->StoredText().ToString(),
+              RECT{at.x, at.y, at.x + LONG(sub->GetSize().h), at.y + LONG(sub->GetSize().v)});
+      }
+    }
+    CollectGreyLabels(sub, grey);
+  });
+}
+
+// Each tool's options, shown in the Options palette: no text is cut, no
+// separating line runs through a control, and the labels of the controls
+// that can be used are drawn in black on the view's white.
 TEST(ToolsPaletteTest, EveryOptionsViewShowsItsTextsWhole) {
   AnswerNewImage(60, 80);
-  std::vector<std::string> cut;
+  std::vector<std::string> cut, badLines, crossed, grey;
   int views = 0;
   std::vector<Step> steps{NewDocument(), [&] {
                             DrawAtIdle();
@@ -424,12 +494,23 @@ TEST(ToolsPaletteTest, EveryOptionsViewShowsItsTextsWhole) {
                               SelectTool(tool);
                               DrawAtIdle();
                               TToolOptions* options = ShownOptions();
-                              if (options == nullptr || options == DefaultOptions()) continue;
-                              ++views;
+                              if (options == nullptr) continue;
                               std::vector<std::string> here;
+                              const std::vector<int32_t> rows = SeparatingLines(options);
+                              if (rows.size() != 3) badLines.push_back(PanelTitle());
+                              CollectCrossedControls(options, options, rows, here);
+                              for (const std::string& text : here) crossed.push_back(PanelTitle() + ": " + text);
+                              if (options == DefaultOptions()) continue;
+                              ++views;
+                              here.clear();
                               CollectCutTexts(options, here);
                               for (const std::string& text : here) cut.push_back(PanelTitle() + ": " + text);
+                              here.clear();
+                              CollectGreyLabels(options, here);
+                              for (const std::string& text : here) grey.push_back(PanelTitle() + ": " + text);
                               if (tool == t.bucket) SaveScreen("bucket-options");
+                              if (tool == t.pencil) SaveScreen("pencil-options");
+                              if (tool == t.gradient) SaveScreen("gradient-options");
                             }
                             SelectTool(nullptr);
                           }};
@@ -438,6 +519,15 @@ TEST(ToolsPaletteTest, EveryOptionsViewShowsItsTextsWhole) {
   std::string all;
   for (const std::string& text : cut) all += "\n  " + text;
   EXPECT_TRUE(cut.empty()) << "texts cut:" << all;
+  all.clear();
+  for (const std::string& text : badLines) all += "\n  " + text;
+  EXPECT_TRUE(badLines.empty()) << "views without three separating lines:" << all;
+  all.clear();
+  for (const std::string& text : crossed) all += "\n  " + text;
+  EXPECT_TRUE(crossed.empty()) << "controls crossed by a separating line:" << all;
+  all.clear();
+  for (const std::string& text : grey) all += "\n  " + text;
+  EXPECT_TRUE(grey.empty()) << "labels not drawn in black on the white view:" << all;
 }
 
 }  // namespace
