@@ -159,7 +159,8 @@ const std::array<std::array<uint64_t, 256>, 8>& ZigzagBits() {
 #endif
 
 template <class Bits>
-LUMI_BLOCK_CODER_CLONES void CodeBlockWith(Bits& bits, JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, uint64_t nonzero) {
+LUMI_BLOCK_CODER_CLONES void CodeBlockWith(Bits& bits, JPEGEncoderState& e, EncoderComponent& c,
+                                           const CodedBlock& block, uint64_t nonzero) {
   const HuffmanEncodeTable& dc = e.dc[size_t(c.huffTable)];
   const HuffmanEncodeTable& ac = e.ac[size_t(c.huffTable)];
   const uint32_t* coded = block.coded;
