@@ -31,9 +31,7 @@ std::string Text(const fs::path& p) {
 }
 
 TEST(Kqconvert, NativeFilesBecomeNetpbmNativeAndJPEGFiles) {
-  const fs::path dir = WorkDir("kqconvert");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = EmptyWorkDir("kqconvert");
   const fs::path errors = dir / "errors.txt";
   // The flat seed: 20 x 16 RGB, red white, green 7 in the top half, blue noise.
   ASSERT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / "flat.ppm", errors), 0) << Text(errors);
@@ -80,9 +78,7 @@ TEST(Kqconvert, NativeFilesBecomeNetpbmNativeAndJPEGFiles) {
 // budget; a budget that is no whole number of megabytes is a usage error.
 TEST(Kqconvert, TheMemoryOptionSetsTheBudget) {
   REQUIRE_TOOL("/usr/bin/convert");
-  const fs::path dir = WorkDir("kqconvert-memory");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = EmptyWorkDir("kqconvert-memory");
   const fs::path in = dir / "noise.tif", errors = dir / "errors.txt";
   ASSERT_EQ(Shell("/usr/bin/convert -size 1500x1200 xc: +noise Random -depth 8 -compress None " + Quote(in)), 0);
   const std::string tool = Quote(fs::path(LUMI_BIN_DIR) / "kqconvert");
@@ -157,9 +153,7 @@ uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
 // store gave up idle clean buffers first (fingerprint taken then), and the
 // same as on the settings' budget.
 TEST(Kqconvert, ATIFFLargerThanTheMemoryBecomesTheSameJPEG) {
-  const fs::path dir = WorkDir("kqconvert-paged");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = EmptyWorkDir("kqconvert-paged");
   const fs::path in = dir / "large.tif", errors = dir / "errors.txt";
   WriteStripTIFF(in, 1900, 1500);
   const std::string tool = Quote(fs::path(LUMI_BIN_DIR) / "kqconvert");
@@ -182,9 +176,7 @@ TEST(Kqconvert, ATIFFLargerThanTheMemoryBecomesTheSameJPEG) {
 // as it was.
 TEST(Kqconvert, UncompressedStripsBecomeTheJPEGTheirDocumentWrites) {
   REQUIRE_TOOL("/usr/bin/convert");
-  const fs::path dir = WorkDir("kqconvert-rows");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = EmptyWorkDir("kqconvert-rows");
   const fs::path errors = dir / "errors.txt";
   struct Case {
     const char* name;
@@ -288,9 +280,7 @@ TEST(Kqconvert, RefusesACMYKTIFFPromptly) {
 // of the killed one behind.
 TEST(Kqconvert, AKilledSaveLeavesTheOldFileWhole) {
   REQUIRE_TOOL("/usr/bin/convert");
-  const fs::path dir = WorkDir("kqconvert");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = EmptyWorkDir("kqconvert");
   const fs::path in = dir / "big.tif";
   ASSERT_EQ(Shell("/usr/bin/convert -size 2400x1600 xc: +noise Random -depth 8 -compress None " + Quote(in)), 0);
   const std::vector<uint8_t> old = ReadAll(kSeeds / "flat-packed.kqd");

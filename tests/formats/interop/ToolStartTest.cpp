@@ -47,9 +47,7 @@ void ExpectALightStart(const char* tool, const std::string& log) {
 }
 
 TEST(ToolStart, ToolsLoadNoDisplayOrFontLibraryAndAnswerHighwaysClockMeasurement) {
-  const fs::path dir = WorkDir("tool-start");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = EmptyWorkDir("tool-start");
   const fs::path log = dir / "log.txt";
   const std::string seed = Quote(kSeeds / "flat-packed.kqd");
 

@@ -29,6 +29,14 @@ inline fs::path WorkDir(const char* name = "jpeg-interop") {
   return p;
 }
 
+// The test's work folder, emptied of what an earlier run left in it.
+inline fs::path EmptyWorkDir(const char* name) {
+  const fs::path p = WorkDir(name);
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
 inline std::vector<uint8_t> ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
