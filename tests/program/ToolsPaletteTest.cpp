@@ -410,6 +410,13 @@ void CollectCutTexts(TView* view, std::vector<std::string>& cut) {
   view->EachSubview([&](TView* sub) { CollectCutTexts(sub, cut); });
 }
 
+// The texts a line each, for a failure's message.
+std::string Listed(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all += "\n  " + text;
+  return all;
+}
+
 // The rows of the view on the screen that its grey separating lines take:
 // those left of every control that are not the view's white.
 std::vector<int32_t> SeparatingLines(TView* options) {
@@ -516,18 +523,10 @@ TEST(ToolsPaletteTest, EveryOptionsViewShowsItsTextsWhole) {
                           }};
   EXPECT_EQ(RunScript("options-texts", steps), 0);
   EXPECT_GE(views, 10);
-  std::string all;
-  for (const std::string& text : cut) all += "\n  " + text;
-  EXPECT_TRUE(cut.empty()) << "texts cut:" << all;
-  all.clear();
-  for (const std::string& text : badLines) all += "\n  " + text;
-  EXPECT_TRUE(badLines.empty()) << "views without three separating lines:" << all;
-  all.clear();
-  for (const std::string& text : crossed) all += "\n  " + text;
-  EXPECT_TRUE(crossed.empty()) << "controls crossed by a separating line:" << all;
-  all.clear();
-  for (const std::string& text : grey) all += "\n  " + text;
-  EXPECT_TRUE(grey.empty()) << "labels not drawn in black on the white view:" << all;
+  EXPECT_TRUE(cut.empty()) << "texts cut:" << Listed(cut);
+  EXPECT_TRUE(badLines.empty()) << "views without three separating lines:" << Listed(badLines);
+  EXPECT_TRUE(crossed.empty()) << "controls crossed by a separating line:" << Listed(crossed);
+  EXPECT_TRUE(grey.empty()) << "labels not drawn in black on the white view:" << Listed(grey);
 }
 
 }  // namespace
