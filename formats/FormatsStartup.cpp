@@ -9,6 +9,7 @@
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFOptionsDialog.h"
 #include "formats/TIFFStripCoding.h"
+#include "formats/pict/PICTFormat.h"
 #include "framework/documents/FileFormatServices.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/Folder.h"
@@ -80,6 +81,7 @@ void BuildFileFormatRegistry() {
       std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProfessional));
   registry->Insert(CreateRegisteredTIFFFormat());
   registry->Insert(CreateRegisteredJPEGFormat());
+  registry->Insert(CreateRegisteredPICTFormat());
   registry->NumberFormats();
   SetFileFormatRegistry(std::move(registry));
   RegisterFileFormatServices();
@@ -93,5 +95,6 @@ void InstallFileFormats() {
   JPEGDialogPosition();
   TIFFPrefsUnit();
   TIFFDialogPosition();
+  PICTPrefsUnit();
   InstallTIFFStripRoutines();
 }

@@ -160,11 +160,12 @@ TEST_F(FileFormatRegistryTest, TheProgramIdentifiesFilesThroughTheRegistry) {
   auto file = File("photo.kqd");
   EXPECT_EQ(IdentifyOpenFileFormat(*file), 0);
   const auto items = BuildFileFormatFilter(true, true);
-  ASSERT_EQ(items.size(), 4u);
+  ASSERT_EQ(items.size(), 5u);
   EXPECT_TRUE(items[0].ends_with(" (*.KQD)"));
   EXPECT_TRUE(items[1].ends_with(" (*.TGD)"));
   EXPECT_TRUE(items[2].ends_with(" (*.JPG)"));
-  EXPECT_TRUE(items[3].ends_with(" (*.TIF)"));
+  EXPECT_TRUE(items[3].ends_with(" (*.PIC;*.PCT)"));
+  EXPECT_TRUE(items[4].ends_with(" (*.TIF)"));
   EXPECT_EQ(FileFormatIndexFromListPosition(2, true), 1);
   EXPECT_EQ(FileFormatExtension(1), FourCC("TGD "));
   EXPECT_TRUE(FileFormatCanRead(0));

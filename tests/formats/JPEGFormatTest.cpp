@@ -56,7 +56,7 @@ TEST(JPEGFormatTest, ClaimsSettingsAndTheRegistry) {
   BuildFileFormatRegistry();
   TFileFormatRegistry* registry = GetFileFormatRegistry();
   ASSERT_NE(registry, nullptr);
-  ASSERT_EQ(registry->Count(), 4);
+  ASSERT_EQ(registry->Count(), 5);
   EXPECT_EQ(registry->Get(2), RegisteredJPEGFormat());
   TempDrive drive{'Q'};
   drive.WriteHostFile("photo.jpg", "\xFF\xD8\xFF\xE0 not really");
