@@ -9,6 +9,7 @@
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFOptionsDialog.h"
 #include "formats/TIFFStripCoding.h"
+#include "formats/pict/PICTFileDialog.h"
 #include "formats/pict/PICTFormat.h"
 #include "framework/documents/FileFormatServices.h"
 #include "toolbox/FileObject.h"
@@ -96,5 +97,7 @@ void InstallFileFormats() {
   TIFFPrefsUnit();
   TIFFDialogPosition();
   PICTPrefsUnit();
+  PICTDialogPosition();
+  RegisterPICTFileDialog();
   InstallTIFFStripRoutines();
 }

@@ -76,7 +76,7 @@ constexpr EngineClass kEngineClasses[] = {
     // TGrayscaleRamp, TFBSelector, TFBSwapper, TFBReset, TPickerRamp and
     // TRampOptionsDialog by colour/.
     // TCubeXSection, TCubeCore, TPickedColor and TCubeDialog are registered by colour/.
-    {"TPICTFileDialog", nullptr},                     // formats
+    // TPICTFileDialog is registered by the file formats.
     {"TMorePrefsDialog", &Make<TMorePrefsDialog>},                    // framework
     {"TColumnWidUnit", &Make<TColumnWidUnit>},        // framework
     {"TColumnGutUnit", &Make<TColumnGutUnit>},        // framework
