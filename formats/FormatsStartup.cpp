@@ -81,8 +81,8 @@ void BuildFileFormatRegistry() {
       std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProduct),
       std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProfessional));
   registry->Insert(CreateRegisteredTIFFFormat());
-  registry->Insert(CreateRegisteredJPEGFormat());
   registry->Insert(CreateRegisteredPICTFormat());
+  registry->Insert(CreateRegisteredJPEGFormat());
   registry->NumberFormats();
   SetFileFormatRegistry(std::move(registry));
   RegisterFileFormatServices();
