@@ -2,8 +2,8 @@
 // kqconvert do: the registry identifies the file by its name and then its
 // contents, and the document reads it through its file handler with the
 // format found. The input's first byte chooses the name's extension (a
-// native, TIFF or JPEG one, none, or one no format has); the rest is the
-// file.
+// native, TIFF, JPEG or PICT one, none, or one no format has); the rest is
+// the file.
 #include <cstdint>
 
 #include "devtools/fuzz/support/FuzzDocuments.h"
@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr const char* kNames[] = {"input.kqd", "input.tgd", "input.tif", "input.jpg", "input", "input.txt"};
+constexpr const char* kNames[] = {"input.kqd", "input.tgd", "input.tif", "input.jpg",
+                                  "input",     "input.txt", "input.pct"};
 constexpr int kNameCount = int(sizeof kNames / sizeof kNames[0]);
 
 }  // namespace
