@@ -14,6 +14,7 @@ int16_t Allocate(int32_t size, TVMBlock** buffer) {
   PlugInCallbackGuard guard;
   if (buffer == nullptr) return HostErrorCode();
   *buffer = nullptr;
+  if (size < 0) return kMemFullErr;
   return RunGuarded([&] {
     TRef<TVMBlock> block = NewVMBlock(size);
     ++block->RefCount();  // the module's reference; the temporary one goes

@@ -8,9 +8,11 @@
 
 namespace {
 
+// A negative size is no size: refused before the budget is touched.
 MemoryHandleRecord* NewHandle(int32_t size) {
   PlugInCallbackGuard guard;
   MemoryHandle handle = nullptr;
+  if (size < 0) return nullptr;
   RunGuarded([&] { handle = NewBudgetedHandle(size); });
   return handle;
 }
@@ -29,6 +31,7 @@ int32_t GetSize(MemoryHandleRecord* handle) {
 
 int16_t SetSize(MemoryHandleRecord* handle, int32_t size) {
   PlugInCallbackGuard guard;
+  if (size < 0) return kMemFullErr;
   return RunGuarded([&] { SetBudgetedHandleSize(handle, size); });
 }
 

@@ -63,6 +63,9 @@ TEST_F(HostServicesTest, HandlesAreChargedToTheBudget) {
   EXPECT_EQ(Handles<handle_suite::GetSize>(3)(handle), 400);
   EXPECT_EQ(HandleData(handle)[399], 9);
   EXPECT_EQ(Handles<handle_suite::NewHandle>(1)(64 << 20), nullptr);
+  EXPECT_EQ(Handles<handle_suite::NewHandle>(1)(-1), nullptr);
+  EXPECT_EQ(Handles<handle_suite::SetSize>(4)(handle, -1), kMemFullErr);
+  EXPECT_EQ(Reserve() - before, 400) << "sizes below 0 do not reach the budget";
   EXPECT_EQ(Handles<handle_suite::GetSize>(3)(nullptr), 0);
   Handles<handle_suite::RecoverSpace>(7)(-5);
   Handles<handle_suite::DisposeHandle>(2)(handle);
@@ -90,6 +93,8 @@ TEST_F(HostServicesTest, BuffersComeFromTheVirtualMemory) {
   TVMBlock* none = reinterpret_cast<TVMBlock*>(1);
   EXPECT_EQ(Buffers<buffer_suite::Allocate>(1)(64 << 20, &none), kMemFullErr);
   EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(Buffers<buffer_suite::Allocate>(1)(-4, &none), kMemFullErr);
+  EXPECT_EQ(Reserve(), before);
   const int32_t space = Buffers<buffer_suite::Space>(5)();
   EXPECT_GT(space, 0);
   EXPECT_LE(space, kLargestBufferSpace);
