@@ -140,3 +140,25 @@ function(lumi_fuzz_finish)
     add_dependencies(fuzz_targets ${targets})
   endif()
 endfunction()
+
+# lumi_plugin_module(NAME SOURCE file PROPERTIES file.kqr EXTENSION ext
+#                    OUTPUT_DIRECTORY dir):
+# a plug-in module: a shared object NAME.ext exporting its entry, whose
+# resources (property lists, old-style information) kqrc compiles from the
+# .kqr into the section ".kqres" of the linked file, where the host reads
+# them without loading the code (the section is never mapped).
+function(lumi_plugin_module name)
+  cmake_parse_arguments(P "" "SOURCE;PROPERTIES;EXTENSION;OUTPUT_DIRECTORY" "" ${ARGN})
+  add_library(${name} MODULE ${P_SOURCE})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".${P_EXTENSION}" LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIRECTORY}
+    CXX_VISIBILITY_PRESET hidden LINK_DEPENDS ${P_PROPERTIES})
+  set(resources ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND $<TARGET_FILE:kqrc> -o ${resources} ${P_PROPERTIES}
+    COMMAND ${CMAKE_OBJCOPY} --add-section .kqres=${resources} --set-section-flags .kqres=noload,readonly
+            $<TARGET_FILE:${name}>
+    VERBATIM)
+  add_dependencies(${name} kqrc)
+endfunction()

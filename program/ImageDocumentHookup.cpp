@@ -36,6 +36,7 @@
 #include "pixels/PixelRoutines.h"
 #include "plugins/DisplayPixels.h"
 #include "plugins/FilterMenu.h"
+#include "plugins/PlugInHost.h"
 #include "shell/CommandEntry.h"
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
@@ -148,6 +149,7 @@ void InstallImageDocumentEngine() {
   RegisterTypeDialog();
   InstallDisplayPixels();
   InstallFilterMenu();
+  InstallPlugInHost();
   InstallSelectionModify();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;

@@ -30,8 +30,8 @@ const FileTypeText kFileTypeTexts[] = {
     {FourCC("8BLS"), 74, 0, 0, 0},      {FourCC("8BLT"), 85, 0, 0, 0},  {FourCC("8BM2"), 0, 71, 0, 0},
     {FourCC("8BMS"), 41, 0, 0, 0},      {FourCC("8BSC"), 84, 0, 0, 0},  {FourCC("8BSR"), 108, 0, 0, 0},
     {FourCC("8BSS"), 33, 0, 0, 0},      {FourCC("8BST"), 65, 0, 0, 0},  {FourCC("8BSV"), 113, 0, 0, 0},
-    {FourCC("8BTF"), 49, 0, 0, 0},      {FourCC("EPSF"), 0, 49, 0, 0},  {FourCC("GAMA"), 0, 51, 0, 0},
-    {FourCC("PAL "), 157, 0, 0, 0},     {FourCC("TEXT"), 0, 40, 0, 0},
+    {FourCC("8BTF"), 49, 0, 0, 0},      {FourCC("8BTG"), 0, 70, 0, 0},  {FourCC("EPSF"), 0, 49, 0, 0},
+    {FourCC("GAMA"), 0, 51, 0, 0},      {FourCC("PAL "), 157, 0, 0, 0}, {FourCC("TEXT"), 0, 40, 0, 0},
 };
 constexpr int32_t kReplaceColorCommand = 1152;
 constexpr uint16_t kReplaceColorTypeItem = 104;

@@ -412,6 +412,12 @@ ErrorCode TFileObject::GetIndexedResource(FourCharCode type, int16_t n, MemoryHa
   return error;
 }
 
+FARPROC TFileObject::GetEntryPoint(const char* name) const {
+  const OpenTableSlot* slot = resourceRef_ > 0 ? OpenTableEntry(resourceRef_) : nullptr;
+  if (slot == nullptr || slot->module == nullptr || slot->sixteenBit) return nullptr;
+  return GetProcAddress(slot->module, name);
+}
+
 bool TFileObject::HasSameName(const TFileObject& other) const {
   return strcasecmp(spec_.name.c_str(), other.spec_.name.c_str()) == 0;
 }

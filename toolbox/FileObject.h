@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/kernel/Module.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/FileErrors.h"
 #include "toolbox/FileSpec.h"
@@ -104,6 +105,12 @@ class TFileObject {
   }
   bool IsOpen() const { return dataRef_ != 0; }
   bool HasResourceModule() const { return resourceRef_ > 0; }
+  // The reference of the open resource side (0 while it is closed).
+  int16_t ResourceReference() const { return resourceRef_; }
+  // An exported entry of the code module whose resource side is open, by
+  // name; null when there is none. A 16-bit module would be asked through the
+  // thunk library, which does not exist here: null as well.
+  FARPROC GetEntryPoint(const char* name) const;
   bool WasCreated() const { return created_; }
   void SetCreated(bool created) { created_ = created; }
   int16_t DataReference() const { return dataRef_; }

@@ -138,13 +138,14 @@ ErrorCode GetCatalogInfo(CatalogRecord& record) {
     uint32_t stamp = 0;
     if (!DosStamp(entry.ftLastWriteTime, stamp)) return -1;
     record.modified = stamp;
-    record.attributes = kCatalogFile;
+    const bool folderEntry = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    record.attributes = folderEntry ? kCatalogFolder : kCatalogFile;
     if (plugIns) {
       record.name = entry.cFileName;
-      record.fileType = PlugInTypeFromName(entry.cFileName);
+      record.fileType = folderEntry ? FourCC("fldr") : PlugInTypeFromName(entry.cFileName);
     } else {
       record.name = WithSeparator(folder) + entry.cFileName;
-      record.fileType = GetTypeForNativeExtension(entry.cFileName);
+      record.fileType = folderEntry ? FourCC("fldr") : GetTypeForNativeExtension(entry.cFileName);
     }
     return 0;
   }

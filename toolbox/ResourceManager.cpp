@@ -385,7 +385,8 @@ bool IsCachedResourceHandle(MemoryHandle handle) { return EntryOf(handle) != nul
 
 int16_t OpenResourceModule(const std::string& path) {
   gResourceError = 0;
-  // Only our container format is a module this loader accepts.
+  // Only our container format and code modules carrying one are modules
+  // this loader accepts.
   HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -397,7 +398,7 @@ int16_t OpenResourceModule(const std::string& path) {
   DWORD got = 0;
   BOOL read = ReadFile(file, head, sizeof head, &got, nullptr);
   CloseHandle(file);
-  if (!read || !ResourceContainer::HasSignature(std::span<const uint8_t>(head, got))) {
+  if (!read || !HasModuleSignature(std::span<const uint8_t>(head, got))) {
     gResourceError = kBadResourceFormat;
     return -1;
   }

@@ -187,6 +187,7 @@ class BodyWriter {
         {"array16", [](BodyWriter& w, auto& b) { w.Array(b, 2); }},
         {"array32", [](BodyWriter& w, auto& b) { w.Array(b, 4); }},
         {"errs", [](BodyWriter& w, auto& b) { w.ErrorTable(b); }},
+        {"pipl", [](BodyWriter& w, auto& b) { w.PropertyList(b); }},
     };
     return table;
   }
@@ -358,6 +359,48 @@ class BodyWriter {
     Expect(TokenKind::Close, "'}'");
     Put(b, int64_t(values.size() / 3), 2);
     for (int64_t v : values) Put(b, v, 2);
+  }
+
+  // A plug-in property list: `pipl { property 'KEY' [vendor 'CODE'] [id N]
+  // { FIELDS } ... }`, written little-endian whatever the order: version 0,
+  // the count, then each property's vendor ('8RUZ' unless given), key, id
+  // (0 unless given), data length and data padded to a multiple of 4.
+  void PropertyList(std::vector<uint8_t>& b) {
+    Expect(TokenKind::Open, "'{'");
+    std::vector<uint8_t> body;
+    int64_t count = 0;
+    auto little = [](std::vector<uint8_t>& out, int64_t value) {
+      for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint64_t(value) >> (8 * i)));
+    };
+    while (Peek().kind == TokenKind::Word && Peek().text == "property") {
+      Next();
+      if (Peek().kind != TokenKind::Code) Fail("expected a property key");
+      const int64_t key = Next().number;
+      int64_t vendor = ('8' << 24) | ('R' << 16) | ('U' << 8) | 'Z';
+      int64_t id = 0;
+      while (Peek().kind == TokenKind::Word && (Peek().text == "vendor" || Peek().text == "id")) {
+        const std::string word = Next().text;
+        if (word == "vendor") {
+          if (Peek().kind != TokenKind::Code) Fail("expected a vendor code");
+          vendor = Next().number;
+        } else {
+          id = ExpectNumber(INT32_MIN, INT32_MAX);
+        }
+      }
+      std::vector<uint8_t> data = Block();
+      if (data.size() > INT32_MAX - 3) Fail("property too long");
+      little(body, vendor);
+      little(body, key);
+      little(body, id);
+      little(body, int64_t(data.size()));
+      body.insert(body.end(), data.begin(), data.end());
+      while (body.size() % 4) body.push_back(0);
+      ++count;
+    }
+    Expect(TokenKind::Close, "'}'");
+    little(b, 0);
+    little(b, count);
+    b.insert(b.end(), body.begin(), body.end());
   }
 
   const std::vector<Token>& tokens_;

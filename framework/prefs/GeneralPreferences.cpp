@@ -18,6 +18,7 @@ constexpr int32_t kVolumeWidth = 255;
 
 bool gScreenUnchanged = false;
 std::vector<uint8_t> gPlugInCache;
+std::function<std::vector<uint8_t>()> gPlugInCacheWriter;
 
 ShortRect ScreenRect() {
   return {0, 0, int16_t(GetSystemMetrics(SM_CYSCREEN)), int16_t(GetSystemMetrics(SM_CXSCREEN))};
@@ -133,6 +134,7 @@ class TGeneralPrefsUnit : public TPrefsUnit {
     WriteColour(writer, b.second);
     writer.WriteShort(b.gridSize);
     writer.WriteBoolean(b.preview);
+    if (gPlugInCacheWriter) gPlugInCache = gPlugInCacheWriter();
     if (!gPlugInCache.empty()) writer.WriteBytes(int32_t(gPlugInCache.size()), gPlugInCache.data());
   }
 
@@ -220,3 +222,5 @@ bool ScreenSizeUnchangedSincePrefs() { return gScreenUnchanged; }
 const std::vector<uint8_t>& CachedPlugInList() { return gPlugInCache; }
 
 void SetCachedPlugInList(std::vector<uint8_t> bytes) { gPlugInCache = std::move(bytes); }
+
+void SetPlugInCacheWriter(std::function<std::vector<uint8_t>()> writer) { gPlugInCacheWriter = std::move(writer); }

@@ -99,3 +99,5 @@ bool ScreenSizeUnchangedSincePrefs();
 const std::vector<uint8_t>& CachedPlugInList();
 // The plug-in host hands over the list it found, to be cached at quit.
 void SetCachedPlugInList(std::vector<uint8_t> bytes);
+// Or it gives the writer of the list, asked each time the block is written.
+void SetPlugInCacheWriter(std::function<std::vector<uint8_t>()> writer);

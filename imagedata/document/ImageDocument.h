@@ -24,6 +24,7 @@
 #include "toolbox/LongRect.h"
 
 class DocumentFormat;
+class PseudoResourceList;
 class TDocumentRowSource;
 class TFileObject;
 class TStreamBase;
@@ -197,6 +198,12 @@ class TImageDocument : public TFileBasedDocument {
   void FreeAuxObject();
   bool HasSnapshot() const;
   void ReleaseSavedPlanes();
+  // The plug-in modules' pseudo-resources: none until a module adds one or a
+  // file brings some. The document owns the list and lets it go with `free`.
+  PseudoResourceList* PseudoResources() const { return pseudoResources_.get(); }
+  void SetPseudoResources(PseudoResourceList* list, void (*free)(PseudoResourceList*)) {
+    pseudoResources_ = PseudoResourceHolder(list, free);
+  }
   // The OLE server object while the document serves an embedding (not owned).
   void* OleObject() const { return oleObject_; }
   void SetOleObject(void* object) { oleObject_ = object; }
@@ -337,6 +344,8 @@ class TImageDocument : public TFileBasedDocument {
   LongPoint nudgeStep_{320, 320};
   DocumentPrintSettings printSettings_;
   std::unique_ptr<TFileInfo> fileInfo_;
+  using PseudoResourceHolder = std::unique_ptr<PseudoResourceList, void (*)(PseudoResourceList*)>;
+  PseudoResourceHolder pseudoResources_{nullptr, nullptr};
   bool quickMaskOn_ = false;
   uint8_t quickMaskKind_ = 0;
   int16_t channelCount_ = 1;

@@ -1,8 +1,10 @@
 #include "platform/kernel/Module.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/kernel/ElfSections.h"
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/ResourceContainer.h"
@@ -20,11 +23,14 @@ struct ModuleObject {
   std::string path;  // program form
   std::optional<ResourceContainer> resources;
   int references = 1;
+  bool code = false;       // an ELF code module
+  void* mapped = nullptr;  // its code, once an entry was asked for
 };
 
 namespace {
 
 std::mutex gModuleLock;
+std::atomic<uint32_t> gCodeFilesOpened{0};
 std::vector<ModuleObject*>& Modules() {
   static auto* modules = new std::vector<ModuleObject*>;
   return *modules;
@@ -36,8 +42,23 @@ std::string ExecutablePath() {
   return ec ? std::string("Z:\\lumicrafter") : HostPathToProgram(exe.string());
 }
 
-// Reads a container file; sets the last error and answers none on failure.
-std::optional<ResourceContainer> ReadContainer(const std::string& programPath) {
+// What a module file holds: its resources, and whether it is a code module.
+struct ModuleFile {
+  std::optional<ResourceContainer> resources;
+  bool code = false;
+};
+
+bool ReadAt(std::ifstream& in, uint64_t offset, size_t size, uint8_t* out) {
+  in.clear();
+  in.seekg(std::streamoff(offset));
+  in.read(reinterpret_cast<char*>(out), std::streamsize(size));
+  return bool(in);
+}
+
+// Reads a container file, or the resource section of a code module; sets the
+// last error and answers none on failure. A code module without the section
+// has no resources.
+std::optional<ModuleFile> ReadModuleFile(const std::string& programPath) {
   auto host = ProgramPathToHost(programPath);
   std::error_code ec;
   if (!host || !std::filesystem::is_regular_file(*host, ec)) {
@@ -45,7 +66,7 @@ std::optional<ResourceContainer> ReadContainer(const std::string& programPath) {
     return std::nullopt;
   }
   auto size = std::filesystem::file_size(*host, ec);
-  if (ec || size > kResourceContainerMaxSize) {
+  if (ec) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return std::nullopt;
   }
@@ -54,21 +75,58 @@ std::optional<ResourceContainer> ReadContainer(const std::string& programPath) {
     SetLastError(ERROR_ACCESS_DENIED);
     return std::nullopt;
   }
+  uint8_t head[4] = {};
+  const size_t headSize = size_t(std::min<uint64_t>(size, sizeof head));
+  if (!ReadAt(in, 0, headSize, head)) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return std::nullopt;
+  }
+  ModuleFile file;
+  ElfSectionPlace place{0, size};
+  if (HasElfSignature({head, headSize})) {
+    file.code = true;
+    ++gCodeFilesOpened;
+    auto read = [&](uint64_t offset, size_t count, uint8_t* out) { return ReadAt(in, offset, count, out); };
+    switch (FindElfSection(size, read, kModuleResourceSection, place)) {
+      case ElfSectionLookup::kFound: break;
+      case ElfSectionLookup::kAbsent: return file;
+      case ElfSectionLookup::kNotElf:
+      case ElfSectionLookup::kDamaged: SetLastError(ERROR_BAD_EXE_FORMAT); return std::nullopt;
+    }
+  } else if (!ResourceContainer::HasSignature({head, headSize})) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return std::nullopt;
+  }
+  if (place.size > kResourceContainerMaxSize) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return std::nullopt;
+  }
   std::vector<uint8_t> bytes;
   try {
-    bytes.resize(size_t(size));
+    bytes.resize(size_t(place.size));
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return std::nullopt;
   }
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!in) {
+  if (!ReadAt(in, place.offset, bytes.size(), bytes.data())) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return std::nullopt;
   }
-  auto container = ResourceContainer::Parse(std::move(bytes), nullptr);
-  if (!container) SetLastError(ERROR_BAD_EXE_FORMAT);
-  return container;
+  file.resources = ResourceContainer::Parse(std::move(bytes), nullptr);
+  if (!file.resources) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return std::nullopt;
+  }
+  return file;
+}
+
+std::optional<ResourceContainer> ReadContainer(const std::string& programPath) {
+  auto file = ReadModuleFile(programPath);
+  if (!file || file->code) {
+    if (file) SetLastError(ERROR_BAD_EXE_FORMAT);
+    return std::nullopt;
+  }
+  return std::move(file->resources);
 }
 
 ModuleObject* ProgramModuleLocked() {
@@ -115,9 +173,9 @@ HMODULE LoadLibrary(LPCSTR name) {
       }
     }
   }
-  auto container = ReadContainer(path);
-  if (!container) return nullptr;
-  auto* module = new ModuleObject{path, std::move(container), 1};
+  auto file = ReadModuleFile(path);
+  if (!file) return nullptr;
+  auto* module = new ModuleObject{path, std::move(file->resources), 1, file->code, nullptr};
   std::lock_guard guard(gModuleLock);
   Modules().push_back(module);
   SetLastError(ERROR_SUCCESS);
@@ -134,10 +192,45 @@ BOOL FreeLibrary(HMODULE module) {
   }
   if (--module->references == 0) {
     modules.erase(it);
+    if (module->mapped != nullptr) dlclose(module->mapped);
     delete module;
   }
   return TRUE;
 }
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  std::lock_guard guard(gModuleLock);
+  auto& modules = Modules();
+  if (module == nullptr || std::find(modules.begin(), modules.end(), module) == modules.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (!module->code || name == nullptr || name[0] == 0) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  if (module->mapped == nullptr) {
+    // The full path of the file LoadLibrary read: never a search.
+    auto host = ProgramPathToHost(module->path);
+    if (host && !host->empty() && (*host)[0] == '/') module->mapped = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module->mapped == nullptr) {
+      SetLastError(ERROR_BAD_EXE_FORMAT);
+      return nullptr;
+    }
+  }
+  void* symbol = dlsym(module->mapped, name);
+  if (symbol == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+bool HasModuleSignature(std::span<const uint8_t> head) {
+  return ResourceContainer::HasSignature(head) || HasElfSignature(head);
+}
+
+uint32_t CodeModuleFilesOpened() { return gCodeFilesOpened.load(); }
 
 HMODULE GetModuleHandle(LPCSTR name) {
   std::lock_guard guard(gModuleLock);

@@ -110,6 +110,19 @@ TEST(Folder, CatalogOfThePlugInFolder) {
     EXPECT_FAILURE(kBadNameErr, file.SetSpecFromCatalog(other));
   }
   EXPECT_TRUE(seen);
+
+  // A sub-folder of the plug-in folder is a folder whatever its name says.
+  CreateDirectory("P:\\Plug-Ins\\Nested.8BF", nullptr);
+  SetCurrentPlugInFolder("P:\\Plug-Ins");
+  bool folderSeen = false;
+  for (record.index = 1; GetCatalogInfo(record) == 0; ++record.index) {
+    if (record.name != "Nested.8BF") continue;
+    folderSeen = true;
+    EXPECT_EQ(record.fileType, FourCC("fldr"));
+    EXPECT_EQ(record.attributes, kCatalogFolder);
+  }
+  EXPECT_TRUE(folderSeen);
+  SetCurrentPlugInFolder("");
 }
 
 TEST(Volume, QueriesClampAndRefuse) {

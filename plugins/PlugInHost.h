@@ -1,0 +1,5 @@
+#pragma once
+// What the program's start-up makes of the plug-in host: the units that find
+// the modules and set up the host's suites, the link that carries the
+// modules' pseudo-resources through files, and the progress titles of runs.
+void InstallPlugInHost();
