@@ -9,6 +9,8 @@
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFOptionsDialog.h"
 #include "formats/TIFFStripCoding.h"
+#include "formats/postscript/PDFFormat.h"
+#include "formats/postscript/PostScriptOutput.h"
 #include "framework/documents/FileFormatServices.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/Folder.h"
@@ -80,6 +82,7 @@ void BuildFileFormatRegistry() {
       std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProfessional));
   registry->Insert(CreateRegisteredTIFFFormat());
   registry->Insert(CreateRegisteredJPEGFormat());
+  registry->Insert(CreateRegisteredPDFFormat());
   registry->NumberFormats();
   SetFileFormatRegistry(std::move(registry));
   RegisterFileFormatServices();
@@ -94,4 +97,6 @@ void InstallFileFormats() {
   TIFFPrefsUnit();
   TIFFDialogPosition();
   InstallTIFFStripRoutines();
+  PDFPrefsUnit();
+  InstallPostScriptPassThrough();
 }
