@@ -217,7 +217,10 @@ void WriteImageDictionary(TPostScriptOutput& out, const PostScriptImageJob& job)
                 "{/Decode [0 1] def", "/DataSource {", "picstr1 readdata pop", "picstr2 readdata pop",
                 "picstr3 readdata pop", "picstr4 readdata", "} def}", "ifelse"});
   } else if (job.duotone) {
-    Lines(out, {"duotoneink 0 eq hascolor and", "{/Decode [0 1 0 1 0 1 0 1] def", "/MultipleDataSources true def",
+    // A duotone's samples are grey levels (255 white): as the four inks of
+    // a colour device they are decoded reversed, so the composite is not a
+    // negative.
+    Lines(out, {"duotoneink 0 eq hascolor and", "{/Decode [1 0 1 0 1 0 1 0] def", "/MultipleDataSources true def",
                 "/DataSource [", "{picstr1 readdata}", "{picstr1}", "{picstr1}", "{picstr1}", "] def}",
                 "{/Decode [0 1] def", "/DataSource {picstr1 readdata} def}", "ifelse"});
   } else {

@@ -194,4 +194,17 @@ TEST_F(PostScriptInterop, OtherModesAndScreensRunWithoutAnError) {
   GetOutputPictureServices() = OutputPictureServices{};
 }
 
+TEST_F(PostScriptInterop, DuotoneCompositeIsNoNegativeOnAColourDevice) {
+  REQUIRE_TOOL("/usr/bin/gs");
+  REQUIRE_TOOL("/usr/bin/pngtopnm");
+  const int32_t w = 20, h = 10;
+  TImageDocument* duotone = NoiseDocument(kModeDuotone, 1, h, w);
+  Samples grey(size_t(w * h));
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = i % size_t(w) < size_t(w / 2) ? 230 : 40;
+  SetRows(*duotone->GetChannelRef(0), duotone->BoundsRef(), grey);
+  const auto pixels = Render(Page(*duotone, 0, kPostScriptBinary, false), "duotone-composite");
+  ASSERT_EQ(pixels.size(), grey.size() * 3);
+  EXPECT_GT(int(pixels[3 * 2]), int(pixels[3 * size_t(w - 2)]) + 100) << "the light half stays light";
+}
+
 }  // namespace

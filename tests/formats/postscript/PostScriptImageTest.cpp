@@ -276,6 +276,7 @@ TEST_F(PostScriptImageTest, ColourAndDuotoneScreens) {
   EXPECT_NE(two.find("/duotoneink where {pop} {/duotoneink 0 def} ifelse"), std::string::npos);
   EXPECT_EQ(Count(two, "setscreen2} if"), 3u);
   EXPECT_NE(two.find("duotoneink 3 eq {"), std::string::npos);
+  EXPECT_NE(two.find("duotoneink 0 eq hascolor and\r{/Decode [1 0 1 0 1 0 1 0] def"), std::string::npos);
 }
 
 TEST_F(PostScriptImageTest, InkRangeTransferOnlyForARangeOtherThanTheDefault) {
