@@ -11,6 +11,7 @@
 #include "toolbox/Failure.h"
 #include "toolbox/FileErrors.h"
 #include "toolbox/ProgressPolling.h"
+#include "toolbox/RecentFiles.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ TPDFFormat::~TPDFFormat() {
 }
 
 bool TPDFFormat::AcceptsContent(TFileObject&) { return false; }
+
+void TPDFFormat::Read() { RaiseFailure(kNoFileFormatErr, 0); }
 
 TFileExtension TPDFFormat::GetExtension(int16_t) const { return TFileExtension("PDF"); }
 

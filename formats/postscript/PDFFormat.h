@@ -17,6 +17,9 @@ class TPDFFormat : public TFileFormat {
   ~TPDFFormat() override;
 
   bool CanRead() const override { return false; }
+  // Never reads: a document whose file is a PDF cannot be read back from it
+  // (-25600, no format reads the file).
+  void Read() override;
   // The program opens no PDF file: it never claims one.
   bool AcceptsContent(TFileObject& file) override;
   int16_t CountExtensions() const override { return 1; }
