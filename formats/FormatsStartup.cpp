@@ -11,6 +11,8 @@
 #include "formats/TIFFStripCoding.h"
 #include "formats/pict/PICTFileDialog.h"
 #include "formats/pict/PICTFormat.h"
+#include "formats/postscript/PDFFormat.h"
+#include "formats/postscript/PostScriptOutput.h"
 #include "framework/documents/FileFormatServices.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/Folder.h"
@@ -83,6 +85,7 @@ void BuildFileFormatRegistry() {
   registry->Insert(CreateRegisteredTIFFFormat());
   registry->Insert(CreateRegisteredPICTFormat());
   registry->Insert(CreateRegisteredJPEGFormat());
+  registry->Insert(CreateRegisteredPDFFormat());
   registry->NumberFormats();
   SetFileFormatRegistry(std::move(registry));
   RegisterFileFormatServices();
@@ -100,4 +103,6 @@ void InstallFileFormats() {
   PICTDialogPosition();
   RegisterPICTFileDialog();
   InstallTIFFStripRoutines();
+  PDFPrefsUnit();
+  InstallPostScriptPassThrough();
 }

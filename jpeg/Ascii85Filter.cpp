@@ -19,12 +19,47 @@ struct Ascii85Encoder {
   uint8_t buffer[kBufferSize];
 };
 
+// The text of one group straight into the target's buffer, which has room
+// for a line end and five digits; answers the bytes written.
+inline int PutGroup(Ascii85Encoder* e, uint32_t v, uint8_t* out) {
+  int n = 0;
+  if (e->column >= 64) {
+    out[n++] = '\n';
+    ++e->lineEnds;
+    e->column = 0;
+  }
+  if (v == 0) {
+    out[n++] = 'z';
+    e->column += 1;
+    return n;
+  }
+  for (int i = 4; i > 0; --i) {
+    out[n + i] = uint8_t(v % 85 + 33);
+    v /= 85;
+  }
+  out[n] = uint8_t(v + 33);
+  e->column += 5;
+  return n + 5;
+}
+
 // Puts every full group of the buffered bytes; answers the bytes consumed, or
 // -1 when the target refused a byte.
 int EncodeGroups(Ascii85Encoder* e, int held) {
   const uint8_t* p = e->stream.start;
   int used = 0;
+  CodecByteStream* t = e->target;
   while (held - used >= 4) {
+    // While the target has room for a whole group, its buffer is written
+    // directly; the byte-wise puts below make room when it has not.
+    while (held - used >= 4 && t->available >= 6) {
+      const uint32_t v = (uint32_t(p[used]) << 24) | (uint32_t(p[used + 1]) << 16) |
+                         (uint32_t(p[used + 2]) << 8) | p[used + 3];
+      used += 4;
+      const int n = PutGroup(e, v, t->cursor);
+      t->cursor += n;
+      t->available = int16_t(t->available - n);
+    }
+    if (held - used < 4) break;
     uint32_t v = (uint32_t(p[used]) << 24) | (uint32_t(p[used + 1]) << 16) |
                  (uint32_t(p[used + 2]) << 8) | p[used + 3];
     used += 4;

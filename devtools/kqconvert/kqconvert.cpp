@@ -9,7 +9,7 @@
 // document reads it through its file handler) and saves the document to OUT
 // through its file handler, as the program's Save does: into a new file
 // beside OUT that replaces OUT only once it is complete. The format is the
-// one OUT's extension names (.kqd, .tgd, .jpg ...; a JPEG's quality index 0
+// one OUT's extension names (.kqd, .tgd, .jpg, .pdf ...; a JPEG's quality index 0
 // to 6 may follow); a document that format holds only flattened, or without
 // its extra channels, is saved so, as the save dialog's option boxes would
 // ask. An OUT ending in .ppm, .pgm or .pam receives the document's merged

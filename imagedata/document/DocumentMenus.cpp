@@ -8,6 +8,7 @@
 #include "framework/documents/DocumentCommand.h"
 #include "framework/documents/DocumentFileHandler.h"
 #include "framework/documents/DocumentServices.h"
+#include "framework/documents/FileFormatServices.h"
 #include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
@@ -76,7 +77,9 @@ int32_t TImageDocument::DoMenuCommand(CommandNumber command) {
       return 1;
     }
     case kSaveACopyCommand:
+      // Create Pagerly File: the save dialog offers the PDF export alone.
       ImageDocPrefs().saveACopy = true;
+      GetFileFormatState().pdfExportMode = true;
       return TFileBasedDocument::DoMenuCommand(kSaveAsCommand);
     case kExportVariantCommand:
       ImageDocPrefs().exportVariant = true;

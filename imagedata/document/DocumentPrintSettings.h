@@ -1,8 +1,9 @@
 #pragma once
 // The print settings every image document carries: the nine print flags, the
 // colour around the image on the page, the border and the bleed with the
-// units they are shown in, the unit of the document's resolution and the
-// halftone screens. The file formats store them among the image resources.
+// units they are shown in, the unit of the document's resolution, the
+// halftone screens and the transfer curves. The file formats store them
+// among the image resources.
 #include <array>
 #include <cstdint>
 
@@ -29,6 +30,17 @@ inline constexpr int16_t kWidthUnitInches = 1;
 inline constexpr int16_t kWidthUnitMillimetres = 2;
 inline constexpr int16_t kWidthUnitPoints = 3;
 
+// A transfer block: a flag and curves of 13 points each (one for grey
+// printing, four for the process inks cyan, magenta, yellow and black, four
+// for the inks of a duotone). Printing carries them unchanged.
+inline constexpr int kTransferPoints = 13;
+template <int Curves>
+struct TransferBlock {
+  bool flag = false;
+  std::array<std::array<int16_t, kTransferPoints>, Curves> curves{};
+  bool operator==(const TransferBlock&) const = default;
+};
+
 struct DocumentPrintSettings {
   std::array<bool, kPrintFlagCount> flags{true};  // the caption on, the rest off
   TColorValue background = TColorValue::RGB8(255, 255, 255);
@@ -45,4 +57,7 @@ struct DocumentPrintSettings {
   THalftoneScreenSpec grayScreen = HalftonePrefsUnit().Settings().single;
   TScreenSet colorScreens = HalftonePrefsUnit().Settings().process;
   TScreenSet duotoneScreens = HalftonePrefsUnit().Settings().alternate;
+  TransferBlock<1> grayTransfer;
+  TransferBlock<4> colorTransfer;
+  TransferBlock<4> duotoneTransfer;
 };

@@ -100,6 +100,7 @@ void TImageFileHandler::SaveToFile(CommandNumber command, bool ask, bool replace
   prefs.saveACopy = false;
   prefs.saveAsFormat = 0;
   prefs.exportVariant = false;
+  GetFileFormatState().pdfExportMode = false;
   frame.Pop();
   // The container of an embedding shows the saved picture.
   const ImageViewServices& views = GetImageViewServices();

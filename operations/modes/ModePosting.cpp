@@ -12,6 +12,7 @@
 #include "operations/modes/ConversionDialogs.h"
 #include "operations/modes/ModeChangeCommand.h"
 #include "operations/modes/ModeConversionPrefs.h"
+#include "operations/modes/OutputPictureRoutines.h"
 #include "operations/modes/ScreenDialogs.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
@@ -157,4 +158,5 @@ void InstallModeConversion() {
   InstallBitmapConversion();
   RegisterConversionDialogs();
   RegisterScreenDialogs();
+  InstallOutputPictureRoutines();
 }

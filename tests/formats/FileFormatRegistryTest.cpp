@@ -2,6 +2,8 @@
 // which format reads a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/FileFormatRegistry.h"
 #include "formats/FormatsStartup.h"
 #include "formats/NativeFormat.h"
@@ -160,12 +162,13 @@ TEST_F(FileFormatRegistryTest, TheProgramIdentifiesFilesThroughTheRegistry) {
   auto file = File("photo.kqd");
   EXPECT_EQ(IdentifyOpenFileFormat(*file), 0);
   const auto items = BuildFileFormatFilter(true, true);
-  ASSERT_EQ(items.size(), 5u);
+  ASSERT_EQ(items.size(), size_t(CountFileFormats()));
   EXPECT_TRUE(items[0].ends_with(" (*.KQD)"));
   EXPECT_TRUE(items[1].ends_with(" (*.TGD)"));
-  EXPECT_TRUE(items[2].ends_with(" (*.JPG)"));
-  EXPECT_TRUE(items[3].ends_with(" (*.PIC;*.PCT)"));
-  EXPECT_TRUE(items[4].ends_with(" (*.TIF)"));
+  for (const char* extension : {" (*.JPG)", " (*.PIC;*.PCT)", " (*.TIF)", " (*.PDF)"})
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [&](const std::string& item) { return item.ends_with(extension); }),
+              1)
+        << extension;
   EXPECT_EQ(FileFormatIndexFromListPosition(2, true), 1);
   EXPECT_EQ(FileFormatExtension(1), FourCC("TGD "));
   EXPECT_TRUE(FileFormatCanRead(0));

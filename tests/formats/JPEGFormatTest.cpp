@@ -56,11 +56,13 @@ TEST(JPEGFormatTest, ClaimsSettingsAndTheRegistry) {
   BuildFileFormatRegistry();
   TFileFormatRegistry* registry = GetFileFormatRegistry();
   ASSERT_NE(registry, nullptr);
-  ASSERT_EQ(registry->Count(), 5);
-  EXPECT_EQ(registry->Get(2), RegisteredJPEGFormat());
+  int16_t jpeg = -1;
+  for (int16_t i = 2; i < registry->Count(); ++i)
+    if (registry->Get(i) == RegisteredJPEGFormat()) jpeg = i;
+  ASSERT_GE(jpeg, 2);
   TempDrive drive{'Q'};
   drive.WriteHostFile("photo.jpg", "\xFF\xD8\xFF\xE0 not really");
-  EXPECT_EQ(IdentifyFileFormat(drive.Path("photo.jpg")).formatIndex, 2);
+  EXPECT_EQ(IdentifyFileFormat(drive.Path("photo.jpg")).formatIndex, jpeg);
   SetFileFormatRegistry(nullptr);
   SetFileFormatIdentifier(nullptr);
   GetFileFormatServices() = FileFormatServices{};

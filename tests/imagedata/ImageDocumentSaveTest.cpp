@@ -10,6 +10,7 @@
 
 #include "framework/application/Application.h"
 #include "framework/documents/DocumentServices.h"
+#include "framework/documents/FileFormatServices.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
@@ -297,8 +298,18 @@ TEST_F(ImageDocumentSaveTest, SaveACopyNamesTheFileButLeavesTheDocumentChanged) 
   TImageDocument* document = Layered();
   document->SetChangeCount(2);
   chosen = drive.Path("pics\\copy.tst");
+  // Create Pagerly File: its dialog offers the PDF export alone, and only it.
+  bool exporting = false;
+  GetDocumentServices().chooseFileToSave = [&](TBaseDocument*, int16_t, std::string& path, int16_t& format) {
+    exporting = GetFileFormatState().pdfExportMode;
+    path = chosen;
+    format = chosenFormat;
+    return true;
+  };
   document->DoMenuCommand(kSaveACopyCommand);
   app->ProcessPendingCommands();
+  EXPECT_TRUE(exporting);
+  EXPECT_FALSE(GetFileFormatState().pdfExportMode);
   EXPECT_EQ(Host("copy.tst"), log.bytes);
   EXPECT_EQ(document->FullName().ToString(), drive.Path("pics\\copy.tst"));
   EXPECT_EQ(document->GetChangeCount(), 1);

@@ -109,6 +109,51 @@ TEST(Ascii85, RoundTripsEveryByteValueAcrossBuffers) {
   }
 }
 
+// A target with a buffer of its own, flushed into `bytes` when full, as the
+// JPEG writer's is: the encoder writes whole groups straight into it.
+struct BufferedTarget {
+  CodecByteStream stream;
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[37];
+  BufferedTarget() {
+    stream.owner = this;
+    stream.start = stream.cursor = buffer;
+    stream.capacity = sizeof buffer;
+    stream.available = int16_t(sizeof buffer);
+    stream.put = [](int16_t b, CodecByteStream* s) -> int16_t {
+      auto* self = static_cast<BufferedTarget*>(s->owner);
+      self->Flush();
+      if (b == -1) return -1;
+      *s->cursor++ = uint8_t(b);
+      --s->available;
+      return uint8_t(b);
+    };
+  }
+  void Flush() {
+    bytes.insert(bytes.end(), stream.start, stream.cursor);
+    stream.cursor = stream.start;
+    stream.available = int16_t(sizeof buffer);
+  }
+};
+
+TEST(Ascii85, BufferedTargetGetsTheSameText) {
+  std::vector<uint8_t> data(5003);
+  uint32_t x = 11;
+  for (auto& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+  for (size_t i = 100; i < 400; ++i) data[i] = 0;
+  for (size_t n : {size_t(0), size_t(3), size_t(64), size_t(1001), data.size()}) {
+    const std::vector<uint8_t> part(data.begin(), data.begin() + long(n));
+    BufferedTarget target;
+    CodecByteStream* s = Ascii85EncodeOpen(&target.stream);
+    ASSERT_EQ(CodecWriteBlock(part.data(), 1, part.size(), s), part.size());
+    int32_t lines = 0;
+    const int32_t buffered = Ascii85EncodeClose(s);
+    target.Flush();
+    EXPECT_EQ(std::string(target.bytes.begin(), target.bytes.end()), Encode(part, &lines)) << n;
+    EXPECT_EQ(buffered, lines) << n;
+  }
+}
+
 TEST(Ascii85, RefusingTargetFailsTheStream) {
   MemoryTargetStream target;
   target.refuse = true;

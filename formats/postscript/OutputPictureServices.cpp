@@ -1,0 +1,6 @@
+#include "formats/postscript/OutputPictureServices.h"
+
+OutputPictureServices& GetOutputPictureServices() {
+  static OutputPictureServices services;
+  return services;
+}
