@@ -36,6 +36,7 @@
 #include "pixels/PixelRoutines.h"
 #include "plugins/DisplayPixels.h"
 #include "plugins/FilterMenu.h"
+#include "program/ServerDocumentHookup.h"
 #include "shell/CommandEntry.h"
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
@@ -153,6 +154,7 @@ void InstallImageDocumentEngine() {
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();
   InstallMailServices();
+  InstallServerDocumentHooks();
   GetDocumentServices().flattenWhenTooManyLayers = [](TBaseDocument* document, bool forced, uint8_t& makeUntitled) {
     if (auto* image = dynamic_cast<TImageDocument*>(document)) FlattenWhenTooManyLayers(*image, forced, makeUntitled);
   };
