@@ -23,10 +23,10 @@ CLumicrafter::CLumicrafter(HWND frameWindow, CLumicrafterClassFactory* factory)
 }
 
 CLumicrafter::~CLumicrafter() {
-  if (!loadedFromFile) {
-    if (stream != nullptr) stream->Release();
-    if (storage != nullptr) storage->Release();
-  }
+  // A file opened by name holds nothing here: what is held is the storage
+  // protocol's.
+  if (stream != nullptr) stream->Release();
+  if (storage != nullptr) storage->Release();
   stream = nullptr;
   storage = nullptr;
   persistStorage_.reset();

@@ -33,6 +33,22 @@ class IDropSource : public IUnknown {
   virtual HRESULT GiveFeedback(DWORD effect) = 0;
 };
 
+// A point on the screen.
+struct POINTL {
+  LONG x = 0;
+  LONG y = 0;
+};
+
+// What a window that takes drops answers as data is dragged over it; each
+// call answers the effect a drop would have.
+class IDropTarget : public IUnknown {
+ public:
+  virtual HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) = 0;
+  virtual HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) = 0;
+  virtual HRESULT DragLeave() = 0;
+  virtual HRESULT Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) = 0;
+};
+
 // A data object with no data of its own: a request for a format calls the
 // callback, which may SetData it (the object keeps only data given with
 // release set). A copy of a held handle stays the object's. Answers null
