@@ -125,6 +125,7 @@ TEST(ServerContainerTest, ObjectsAreTitledAfterTheContainerAndTheLastOneEndsAnEm
          FillPattern(FirstDocument());
          EXPECT_EQ(persist->IsDirty(), S_OK);
          EXPECT_EQ(one.SaveObject(), S_OK);
+         EXPECT_EQ(persist->IsDirty(), S_FALSE) << "saved";
          EXPECT_EQ(one.saves, 1) << "SaveCompleted tells the sinks";
          EXPECT_GE(one.dataChanges, 1);
          EXPECT_EQ(persist->Save(nullptr, FALSE), E_POINTER);
