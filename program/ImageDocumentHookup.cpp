@@ -37,6 +37,7 @@
 #include "plugins/DisplayPixels.h"
 #include "plugins/FilterMenu.h"
 #include "plugins/PlugInHost.h"
+#include "program/ServerDocumentHookup.h"
 #include "shell/CommandEntry.h"
 #include "shell/EditorApplication.h"
 #include "shell/Mail.h"
@@ -155,6 +156,7 @@ void InstallImageDocumentEngine() {
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();
   InstallMailServices();
+  InstallServerDocumentHooks();
   GetDocumentServices().flattenWhenTooManyLayers = [](TBaseDocument* document, bool forced, uint8_t& makeUntitled) {
     if (auto* image = dynamic_cast<TImageDocument*>(document)) FlattenWhenTooManyLayers(*image, forced, makeUntitled);
   };

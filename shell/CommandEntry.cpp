@@ -28,6 +28,7 @@ CommandEntryServices& GetCommandEntryServices() {
 }
 
 int32_t CurrentCommandNumber() { return gCurrentCommand; }
+void SetCurrentCommandNumber(int32_t command) { gCurrentCommand = command; }
 bool AltDownAtCommand() { return gAltAtCommand; }
 
 bool ProcessPendingCommands() {

@@ -20,6 +20,7 @@ bool ProcessPendingCommands();
 int SetupMenusIfNeeded();
 // The number being handled, 0 between commands.
 int32_t CurrentCommandNumber();
+void SetCurrentCommandNumber(int32_t command);
 // Whether Alt was down when the last menu command started.
 bool AltDownAtCommand();
 

@@ -15,6 +15,7 @@
 #include "shell/DocumentFileDialogs.h"
 #include "shell/EditorApplication.h"
 #include "shell/PeriodicTimer.h"
+#include "shell/ServerClassFactory.h"
 #include "shell/ShellServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
@@ -179,6 +180,9 @@ int32_t OpenDocumentFromCommand(int32_t command, int32_t n, const std::string& g
     RaiseFailureWithFallbackMessage(error, message, fallback);
   }
   frame.Pop();
+  // The person has a document of their own: the program serves on without
+  // closing with its last embedded object.
+  MarkUserDocument();
   return 0;
 }
 
@@ -217,6 +221,7 @@ bool ChooseFilesToOpen(int32_t command, TFileObjectList*& files) {
     RaiseFailureWithFallbackMessage(error, message, kOpenFailedMessage);
   }
   frame.Pop();
+  MarkUserDocument();
   return true;
 }
 

@@ -426,16 +426,40 @@ void SetCommandText(MenuCommand command, const CountedString& text) {
   if (record != nullptr) ReplaceItemText(record, position, text.ToString());
 }
 
-bool SetFileMenuItem(int16_t position, MenuCommand command, const CountedString& text) {
+namespace {
+
+// The first menu of the bar: past the system box of a maximised document.
+MenuRecord* FirstBarMenu() {
   HMENU bar = gBarWindow != nullptr ? GetMenu(gBarWindow) : nullptr;
-  // The first menu of the bar: past the system box of a maximised document.
   HMENU first = nullptr;
   for (int title = 0; title < GetMenuItemCount(bar) && first == nullptr; ++title) {
     char name[4] = {};
     GetMenuString(bar, UINT(title), name, sizeof name, MF_BYPOSITION);
     if (std::strlen(name) >= 2) first = GetSubMenu(bar, title);
   }
-  MenuRecord* record = MenuOfWin32Handle(first);
+  return MenuOfWin32Handle(first);
+}
+
+}  // namespace
+
+bool ReplaceFileMenuCommand(MenuCommand from, MenuCommand to, const CountedString& text) {
+  MenuRecord* record = FirstBarMenu();
+  if (record == nullptr) return false;
+  int16_t at = 0;
+  for (size_t i = 0; i < record->items.size() && at == 0; ++i)
+    if (record->items[i].command == from) at = int16_t(i + 1);
+  if (at == 0) return false;
+  return IgnoreFailure([&] {
+    const UINT state = StateOf(record->menu, at) & ~UINT(MF_GRAYED | MF_DISABLED);
+    record->items[size_t(at - 1)].command = to;
+    CheckMenuResult(ModifyMenu(record->menu, UINT(at - 1), MF_BYPOSITION | MF_STRING | state, UINT_PTR(UINT(to)),
+                               text.ToString().c_str()));
+    CheckItemResult(EnableMenuItem(record->menu, UINT(at - 1), MF_BYPOSITION | MF_ENABLED));
+  });
+}
+
+bool SetFileMenuItem(int16_t position, MenuCommand command, const CountedString& text) {
+  MenuRecord* record = FirstBarMenu();
   if (record == nullptr || position < 1 || position > MenuItemCount(record) ||
       GetSubMenu(record->menu, position - 1) != nullptr)
     return false;

@@ -119,6 +119,10 @@ void SetCommandTextFromListChoice(MenuCommand command, uint16_t list, uint16_t i
 // command and text (the key text stays) and is enabled; false when there is
 // no such menu or item, or the change fails.
 bool SetFileMenuItem(int16_t position, MenuCommand command, const CountedString& text);
+// The item of the command `from` in the bar's first menu takes the command
+// `to` and exactly the text (a key text of its own goes) and is enabled;
+// false when there is no such item.
+bool ReplaceFileMenuCommand(MenuCommand from, MenuCommand to, const CountedString& text);
 void SetCommandEnabled(MenuCommand command, bool enabled);
 void SetCommandEnabledAndChecked(MenuCommand command, bool enabled, bool checked);
 bool IsCommandEnabled(MenuCommand command);

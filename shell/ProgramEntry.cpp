@@ -13,6 +13,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/Resource.h"
 #include "platform/kernel/Sync.h"
+#include "platform/ole/Com.h"
 #include "platform/user/Clipboard.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
@@ -25,6 +26,8 @@
 #include "shell/InstanceHandOver.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
+#include "shell/ServerClassFactory.h"
+#include "shell/ServerGlue.h"
 #include "shell/ServerRegistration.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
@@ -235,13 +238,9 @@ void RegisterWindowClasses() {
 
 bool RegisterClassFactory() {
   if (gClassFactoryRegistered) return true;
-  ShellServices& services = GetShellServices();
-  // Without an object server on this system there is nothing to register,
-  // but the program's own clipboard format is still wanted.
-  if (services.registerClassFactory) {
-    if (!services.registerClassFactory(GetFrameWindow())) return false;
-    gClassFactoryRegistered = true;
-  }
+  InstallServerGlue();
+  if (!RegisterServerClassFactory(GetFrameWindow())) return false;
+  gClassFactoryRegistered = true;
   gPrivateClipboardFormat = RegisterClipboardFormat(kPrivateClipboardFormatName);
   return true;
 }
@@ -363,8 +362,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   if (!CheckStartupMemory()) return endWithoutRunning();
   // 11. OLE.
   ShellServices& services = GetShellServices();
-  if (services.oleInitialize) services.oleInitialize();
-  // 12. Started by OLE?
+  OleInitialize(nullptr);
+  // 12. Started by OLE? (Asked afresh for each run.)
+  state.embedded = false;
   std::vector<char> line(text.begin(), text.end());
   line.push_back(0);
   TakeEmbeddingFlag(line.data());
@@ -396,9 +396,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   else
     RunMessageLoop();
   // 22. Shut-down.
-  if (gClassFactoryRegistered && services.revokeClassFactory) services.revokeClassFactory();
+  ReleaseServerClassFactory();
   gClassFactoryRegistered = false;
-  if (services.oleUninitialize) services.oleUninitialize();
+  OleUninitialize();
   if (HWND window = GetFrameWindow(); window != nullptr && IsWindow(window)) {
     // The menu bar goes with its window; its menus were disposed of at the end of the run.
     if (HMENU bar = GetMenu(window)) {

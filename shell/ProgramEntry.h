@@ -26,9 +26,9 @@ bool TakeEmbeddingFlag(char* text);
 // "-t" given as an argument of its own.
 bool HasTestModeSwitch(const std::string& commandLine);
 void RegisterWindowClasses();
-// The class factory registered with the object server (when the system has
-// one), then the program's own clipboard format; false only when the server
-// refused the class factory.
+// The document server's class factory made and registered with the object
+// model (the server's state afresh), then the program's own clipboard
+// format; false only when the object model refused the class factory.
 bool RegisterClassFactory();
 constexpr const char* kPrivateClipboardFormatName = "Velna Lumicrafter Image";
 // The number of that format; 0 before start-up registered it.

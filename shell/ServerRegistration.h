@@ -5,9 +5,7 @@
 
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/RegistryScript.h"
-
-// The server's fixed class identifier.
-constexpr const char* kServerClassId = "{6C756D69-6372-6166-7465-722E496D6167}";
+#include "shell/ServerClassId.h"
 
 // The registry script beside the program, upper-cased: "NAME.EXE" gives
 // "NAME.REG", and so does a program file without an extension ("NAME"); any

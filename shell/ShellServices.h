@@ -1,7 +1,7 @@
 #pragma once
 // What the frame, the program entry and the window procedures ask of parts
-// of the program that register later (the application, help, the OLE
-// server, the clipboard, the palettes and the tools). Until a part
+// of the program that register later (the application, help, the
+// clipboard, the palettes and the tools). Until a part
 // registers, its entry does nothing and answers as stated.
 #include <functional>
 #include <string>
@@ -27,11 +27,6 @@ struct ShellServices {
   std::function<void()> endFreeTransformMode;
   // The session ends: write the preferences file and shut the application down.
   std::function<void()> endSession;
-  // OLE: initialise and end; the class factory (false when OLE refused it).
-  std::function<void()> oleInitialize;
-  std::function<void()> oleUninitialize;
-  std::function<bool(HWND frame)> registerClassFactory;
-  std::function<void()> revokeClassFactory;
   // The frame as a drop target, and delayed clipboard rendering.
   std::function<void(HWND frame, bool on)> registerDropTarget;
   std::function<void(UINT format)> renderClipboardFormat;

@@ -10,7 +10,7 @@
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "platform/kernel/GlobalMemory.h"
-#include "platform/user/OleDragDrop.h"
+#include "platform/ole/OleDragDrop.h"
 #include "platform/user/Clipboard.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Progress.h"
@@ -33,6 +33,16 @@ class TMoveDropSource final : public IDropSource {
  public:
   TMoveDropSource(IDataObject* data, const DragOutContext& context) : data_(data), context_(context) {}
 
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDropSource) {
+      *object = static_cast<IDropSource*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
   ULONG AddRef() override { return ++references_; }
   ULONG Release() override {
     const ULONG left = --references_;

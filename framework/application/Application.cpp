@@ -90,6 +90,8 @@ TApplication::~TApplication() {
   if (gApplication == this) {
     gApplication = nullptr;
     UniqueNames().openDocumentNames = nullptr;
+    // Its quit, if it quit, is over.
+    gQuitInProgress = false;
   }
 }
 
@@ -97,6 +99,9 @@ void TApplication::Init(FourCharCode) {
   SetNextHandler(nullptr);
   SetLastCommand(nullptr);
   gApplication = this;
+  // A new application has not begun to quit (a run before it in the same
+  // process may have).
+  gQuitInProgress = false;
   target_ = this;
   UniqueNames().openDocumentNames = [this] {
     std::vector<CountedString> names;

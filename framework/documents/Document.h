@@ -115,8 +115,10 @@ class TBaseDocument : public TCommandHandler {
   virtual void AddView(TView* view);
   virtual void RemoveView(TView* view);
   virtual void RemoveWindow(TWindow* window);
-  // The embedding link of a document served to a container (none here).
+  // The embedding link of a document served to a container (none here), and
+  // setting it (documents that cannot be served ignore it).
   virtual TDocumentOleLink* GetOleLink() const { return nullptr; }
+  virtual void SetOleLink(TDocumentOleLink*) {}
 
   void EachView(const std::function<void(TView*)>& procedure) const;
   void EachWindow(const std::function<void(TWindow*)>& procedure) const;

@@ -16,6 +16,14 @@ class TDocumentOleLink {
   // document is not embedded.
   virtual void* AcquireConnection() = 0;
   virtual void ReleaseConnection(void* connection) = 0;
+  // The document was opened by file name rather than for a container: no
+  // container hears of it.
+  virtual bool LoadedFromFile() const { return false; }
+  // The document closes (the container is asked to save it first when it
+  // changed), was saved into the connection, is being destroyed.
+  virtual void DocumentClosing(TBaseDocument*) {}
+  virtual void DocumentSaved() {}
+  virtual void DocumentDestroyed() {}
 };
 
 class TDocumentCommand : public TUndoableCommand {

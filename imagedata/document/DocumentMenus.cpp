@@ -111,8 +111,12 @@ void TImageDocument::OpenNewWindow(CommandNumber command) {
 }
 
 void TImageDocument::CloseDocument() {
-  if (GetOleLink() != nullptr) {
-    SetChangeCount(0);
+  if (TDocumentOleLink* link = GetOleLink()) {
+    // The container saves a changed document before it closes.
+    if (!link->LoadedFromFile()) {
+      link->DocumentClosing(this);
+      SetChangeCount(0);
+    }
     TFileBasedDocument::CloseDocument();
     return;
   }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "framework/application/Application.h"
+#include "framework/documents/DocumentCommand.h"
 #include "framework/documents/DocumentFileHandler.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/streams/OleStreamGlue.h"
@@ -89,6 +90,20 @@ void TImageDocument::ReadFromSource(TStreamBase& source) {
   DocumentFormat* format = OwnFormat();
   if (format == nullptr) RaiseFailure(kParamErr, 0);
   format->ReadFromSource(this, source);
+}
+
+void TImageDocument::ReadFromOleStreamHook(int16_t) {
+  TDocumentOleLink* link = GetOleLink();
+  void* connection = link != nullptr ? link->AcquireConnection() : nullptr;
+  if (connection == nullptr) RaiseFailure(kParamErr, 0);
+  // The connection goes back however the read ends.
+  struct Connection {
+    TDocumentOleLink* link;
+    void* stream;
+    ~Connection() { link->ReleaseConnection(stream); }
+  } held{link, connection};
+  TForwardingStream source(NewOleStreamGlue(static_cast<IStream*>(connection)));
+  ReadFromSource(source);
 }
 
 void TImageDocument::ReadResourcesOnly(TFileObject* file) {

@@ -69,9 +69,6 @@ struct ImageViewServices {
   // Flattening for a save or a print ran out of memory: the document goes
   // on with its layers.
   std::function<void(TImageDocument* document)> flattenFellBack;
-  // A document that serves an embedding was saved: the container is told
-  // (false when there is nobody to tell).
-  std::function<bool(void* oleObject)> notifyEmbeddedDocumentSaved;
   // After an image command, outside any busy period: the size boxes that
   // show the efficiency figure are brought up to date.
   std::function<void()> updateSizeBoxes;

@@ -1,8 +1,11 @@
 #include "imagedata/document/ImageDocument.h"
 
+#include <utility>
+
 #include "colour/SpotFunctionHandles.h"
 #include "framework/application/Application.h"
 #include "framework/application/CommitAllCommands.h"
+#include "framework/documents/DocumentCommand.h"
 #include "framework/documents/DocumentServices.h"
 #include "imagedata/ChannelMasks.h"
 #include "imagedata/TiledPlane.h"
@@ -43,6 +46,8 @@ TImageDocument::~TImageDocument() {
   int32_t open = 0;
   if (gApplication != nullptr) open = gApplication->Documents().GetSize();
   VMCleanUp(open <= 1);
+  // The object the document served hears that its window is gone.
+  if (TDocumentOleLink* link = std::exchange(oleLink_, nullptr)) link->DocumentDestroyed();
 }
 
 FourCharCode TImageDocument::GetClassID() const { return kImageDocumentClass; }

@@ -97,6 +97,8 @@ class TImageDocument : public TFileBasedDocument {
   void SaveDocumentToOleStream(CommandNumber command, void* stream) override;
   int16_t SetUpSaveDialog(CommandNumber command, SaveDialogOptions& options) override;
   void ReadFromFile(TFileObject* file, int16_t mode) override;
+  // The document of an embedded object, from the stream its OLE link holds.
+  void ReadFromOleStreamHook(int16_t mode) override;
   // From an embedded object's stream, and only the header and resources of
   // a file.
   void ReadFromSource(TStreamBase& source);
@@ -205,8 +207,8 @@ class TImageDocument : public TFileBasedDocument {
     pseudoResources_ = PseudoResourceHolder(list, free);
   }
   // The OLE server object while the document serves an embedding (not owned).
-  void* OleObject() const { return oleObject_; }
-  void SetOleObject(void* object) { oleObject_ = object; }
+  TDocumentOleLink* GetOleLink() const override { return oleLink_; }
+  void SetOleLink(TDocumentOleLink* link) override { oleLink_ = link; }
   void SetModifiedSinceOpen(bool on) { modifiedSinceOpen_ = on; }
 
   // Counts and indices.
@@ -367,7 +369,7 @@ class TImageDocument : public TFileBasedDocument {
   LongRect snapshotRect_;
   ChannelPlanes snapshotPlanes_;
   PlaneRef snapshotPlane_;
-  void* oleObject_ = nullptr;
+  TDocumentOleLink* oleLink_ = nullptr;
   TLayeredImage* previewCopy_ = nullptr;
   int16_t previewFactor_ = 1;
   TPreviewDialogLink* previewDialog_ = nullptr;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "framework/documents/Document.h"
+#include "framework/documents/DocumentCommand.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/documents/FileFormatServices.h"
 #include "framework/application/CommitAllCommands.h"
@@ -103,9 +104,7 @@ void TImageFileHandler::SaveToFile(CommandNumber command, bool ask, bool replace
   GetFileFormatState().pdfExportMode = false;
   frame.Pop();
   // The container of an embedding shows the saved picture.
-  const ImageViewServices& views = GetImageViewServices();
-  if (document->OleObject() != nullptr && views.notifyEmbeddedDocumentSaved)
-    views.notifyEmbeddedDocumentSaved(document->OleObject());
+  if (TDocumentOleLink* link = document->GetOleLink()) link->DocumentSaved();
 }
 
 void TImageFileHandler::SaveToOleStream(CommandNumber command, bool ask, bool replace, bool copy, void* stream) {

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiStockObjects.h"
+#include "platform/gdi/Metafile.h"
 #include "platform/gdi/RasterOp.h"
 #include "platform/gdi/VirtualScreen.h"
 
@@ -333,6 +334,7 @@ HDC CreateCompatibleDC(HDC dc) {
 
 BOOL DeleteDC(HDC dc) {
   if (DcFromHandle(dc) == nullptr) return FALSE;
+  DiscardMetafileRecording(dc);
   return GdiHandleTable::Delete(dc) ? TRUE : FALSE;
 }
 
@@ -536,6 +538,7 @@ BOOL GetBrushOrgEx(HDC dc, POINT* origin) {
 }
 
 int SetMapMode(HDC dc, int mode) {
+  if (IsRecordingMetafile(dc)) RecordMetafileCall(dc, META_SETMAPMODE, {mode});
   DeviceContext* c = DcFromHandle(dc);
   if (c == nullptr || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
   const int previous = c->mapMode;
@@ -579,12 +582,14 @@ static BOOL SetPointField(HDC dc, POINT DeviceContext::*field, int x, int y, POI
 }
 
 BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
+  if (IsRecordingMetafile(dc)) RecordMetafileCall(dc, META_SETWINDOWORG, {y, x});
   return SetPointField(dc, &DeviceContext::windowOrg, x, y, previous, false);
 }
 BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* previous) {
   return SetPointField(dc, &DeviceContext::windowOrg, dx, dy, previous, true);
 }
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
+  if (IsRecordingMetafile(dc)) RecordMetafileCall(dc, META_SETVIEWPORTORG, {y, x});
   return SetPointField(dc, &DeviceContext::viewportOrg, x, y, previous, false);
 }
 BOOL GetWindowOrgEx(HDC dc, POINT* origin) {
@@ -612,9 +617,11 @@ static BOOL SetExtent(HDC dc, SIZE DeviceContext::*field, int x, int y, SIZE* pr
 }
 
 BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous) {
+  if (IsRecordingMetafile(dc)) RecordMetafileCall(dc, META_SETWINDOWEXT, {y, x});
   return SetExtent(dc, &DeviceContext::windowExt, x, y, previous);
 }
 BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous) {
+  if (IsRecordingMetafile(dc)) RecordMetafileCall(dc, META_SETVIEWPORTEXT, {y, x});
   return SetExtent(dc, &DeviceContext::viewportExt, x, y, previous);
 }
 BOOL LPtoDP(HDC dc, POINT* points, int count) {

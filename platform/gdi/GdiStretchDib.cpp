@@ -2,10 +2,13 @@
 // nearest pixel, through any ternary operation.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDib.h"
+#include "platform/gdi/Metafile.h"
 #include "platform/gdi/RasterOp.h"
 
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sourceWidth,
@@ -13,6 +16,20 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
   DeviceContext* dc = DcFromHandle(hdc);
   if (dc == nullptr || info == nullptr || bits == nullptr) return 0;
   if (width == 0 || height == 0 || sourceWidth <= 0 || sourceHeight <= 0) return 0;
+  if (IsRecordingMetafile(hdc)) {
+    // The record holds the header, the colours and the bits together.
+    DibLayout layout;
+    if (!ReadDibLayout(info, usage, layout)) return 0;
+    const size_t infoBytes = layout.header.biSize + layout.colorTableBytes;
+    std::vector<uint8_t> dib(infoBytes + layout.bitsBytes);
+    std::memcpy(dib.data(), info, infoBytes);
+    std::memcpy(dib.data() + infoBytes, bits, layout.bitsBytes);
+    RecordMetafileCall(hdc, META_STRETCHDIB,
+                       {int(rop & 0xFFFF), int(rop >> 16), int(usage), sourceHeight, sourceWidth, sy, sx, height,
+                        width, y, x},
+                       dib.data(), dib.size());
+    return sourceHeight;
+  }
   DecodedDib dib;
   if (!DecodeDib(info, bits, usage, dib)) return 0;
   // A bottom-up image counts source rows from its lower edge.

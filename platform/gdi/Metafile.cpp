@@ -1,10 +1,13 @@
 #include "platform/gdi/Metafile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiDib.h"
 #include "platform/gdi/Text.h"
 
 struct HMETAFILE__ {
@@ -114,8 +117,44 @@ void Play(HDC dc, uint16_t function, const uint8_t* p, size_t words, ObjectTable
     case META_DELETEOBJECT:
       if (need(1)) objects.Remove(Word(p));
       break;
+    case META_STRETCHDIB: {
+      // The raster operation, the colour use, the source and destination
+      // rectangles (y before x, heights before widths), then a packed DIB.
+      if (!need(11)) break;
+      const size_t dibBytes = (words - 11) * 2;
+      const uint8_t* dib = p + 22;
+      if (dibBytes < sizeof(BITMAPINFOHEADER)) break;
+      const UINT usage = Word(p + 4);
+      DibLayout layout;
+      if (Long(dib) > dibBytes || !ReadDibLayout(dib, usage, layout)) break;
+      const size_t bitsAt = layout.header.biSize + layout.colorTableBytes;
+      if (bitsAt > dibBytes || layout.bitsBytes > dibBytes - bitsAt) break;
+      // An aligned copy: the record's bytes may lie anywhere.
+      std::vector<uint32_t> copy((bitsAt + layout.bitsBytes + 3) / 4);
+      std::memcpy(copy.data(), dib, bitsAt + layout.bitsBytes);
+      const auto* info = reinterpret_cast<const BITMAPINFO*>(copy.data());
+      const uint8_t* bits = reinterpret_cast<const uint8_t*>(copy.data()) + bitsAt;
+      StretchDIBits(dc, Signed(p + 20), Signed(p + 18), Signed(p + 16), Signed(p + 14), Signed(p + 12),
+                    Signed(p + 10), Signed(p + 8), Signed(p + 6), bits, info, usage, Long(p));
+      break;
+    }
     default: break;
   }
+}
+
+struct Recording {
+  std::vector<uint8_t> records;
+  size_t largestRecord = 3;
+};
+
+std::map<HDC, Recording>& Recordings() {
+  static std::map<HDC, Recording> recordings;
+  return recordings;
+}
+
+void PutWord(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
 }
 
 }  // namespace
@@ -168,4 +207,61 @@ BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
   SetBkMode(dc, backMode);
   SetROP2(dc, rop2);
   return TRUE;
+}
+
+HDC CreateMetaFile(LPCSTR file) {
+  if (file != nullptr) return nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc != nullptr) Recordings()[dc] = Recording{};
+  return dc;
+}
+
+bool IsRecordingMetafile(HDC dc) { return dc != nullptr && Recordings().count(dc) != 0; }
+
+void DiscardMetafileRecording(HDC dc) { Recordings().erase(dc); }
+
+void RecordMetafileCall(HDC dc, uint16_t function, std::initializer_list<int> words, const void* extra,
+                        size_t extraBytes) {
+  auto found = Recordings().find(dc);
+  if (found == Recordings().end()) return;
+  Recording& recording = found->second;
+  const size_t size = 3 + words.size() + (extraBytes + 1) / 2;
+  std::vector<uint8_t>& out = recording.records;
+  PutWord(out, uint16_t(size));
+  PutWord(out, uint16_t(size >> 16));
+  PutWord(out, function);
+  for (int w : words) PutWord(out, uint16_t(w));
+  if (extraBytes > 0) {
+    const auto* bytes = static_cast<const uint8_t*>(extra);
+    out.insert(out.end(), bytes, bytes + extraBytes);
+    if (extraBytes % 2 != 0) out.push_back(0);
+  }
+  recording.largestRecord = std::max(recording.largestRecord, size);
+}
+
+HMETAFILE CloseMetaFile(HDC dc) {
+  auto found = Recordings().find(dc);
+  if (found == Recordings().end()) return nullptr;
+  Recording recording = std::move(found->second);
+  Recordings().erase(found);
+  DeleteDC(dc);
+  // The end record, then the header before everything.
+  PutWord(recording.records, 3);
+  PutWord(recording.records, 0);
+  PutWord(recording.records, META_EOF);
+  std::vector<uint8_t> bytes;
+  PutWord(bytes, 1);  // in memory
+  PutWord(bytes, kHeaderBytes / 2);
+  PutWord(bytes, 0x0300);
+  const size_t words = (kHeaderBytes + recording.records.size()) / 2;
+  PutWord(bytes, uint16_t(words));
+  PutWord(bytes, uint16_t(words >> 16));
+  PutWord(bytes, 0);  // no objects
+  PutWord(bytes, uint16_t(recording.largestRecord));
+  PutWord(bytes, uint16_t(recording.largestRecord >> 16));
+  PutWord(bytes, 0);
+  bytes.insert(bytes.end(), recording.records.begin(), recording.records.end());
+  auto* metafile = new HMETAFILE__;
+  metafile->bytes = std::move(bytes);
+  return metafile;
 }

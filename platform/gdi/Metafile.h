@@ -5,7 +5,9 @@
 // ended by a record of function 0). Playing one makes its calls on a device
 // context; the records of lines, shapes, text, pens, brushes, colours, modes
 // and the window's origin and extent are played, others are passed over.
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/gdi/GdiTypes.h"
 
@@ -28,6 +30,20 @@ UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, void* out);
 BOOL DeleteMetaFile(HMETAFILE metafile);
 // Plays the records; the context's objects and state are put back afterwards.
 BOOL PlayMetaFile(HDC dc, HMETAFILE metafile);
+
+// Recording: the device context of a memory metafile (no file name; a name
+// is not taken and answers null) keeps the mapping calls and StretchDIBits
+// as records and draws nothing; CloseMetaFile ends it (the context is gone)
+// and answers the metafile.
+HDC CreateMetaFile(LPCSTR file);
+HMETAFILE CloseMetaFile(HDC dc);
+// For the calls that are recorded: whether the context records, and a record
+// of a call (its parameter words, then any further bytes, padded to a word).
+bool IsRecordingMetafile(HDC dc);
+void RecordMetafileCall(HDC dc, uint16_t function, std::initializer_list<int> words, const void* extra = nullptr,
+                        size_t extraBytes = 0);
+// DeleteDC of a recording context drops what it recorded.
+void DiscardMetafileRecording(HDC dc);
 
 // Record functions.
 constexpr uint16_t META_EOF = 0x0000;
@@ -52,3 +68,4 @@ constexpr uint16_t META_POLYLINE = 0x0325;
 constexpr uint16_t META_ELLIPSE = 0x0418;
 constexpr uint16_t META_RECTANGLE = 0x041B;
 constexpr uint16_t META_TEXTOUT = 0x0521;
+constexpr uint16_t META_STRETCHDIB = 0x0F43;

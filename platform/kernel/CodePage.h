@@ -35,3 +35,9 @@ char32_t Windows1252CodePoint(unsigned char byte);
 std::string ProgramTextToUtf8(std::string_view text);
 // A code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
+
+// UTF-16 text (the object model's) as the program's text: UTF-8, a lone
+// surrogate becoming U+FFFD. And back, each character read as NextCodePoint
+// reads it.
+std::string WideToProgramText(std::u16string_view text);
+std::u16string ProgramTextToWide(std::string_view text);

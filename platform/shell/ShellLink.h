@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/kernel/StorageModes.h"
 #include "platform/user/WindowTypes.h"
 
-constexpr DWORD STGM_READ = 0x00000000;
 constexpr DWORD SLR_NO_UI = 0x0001;
 constexpr DWORD SLR_ANY_MATCH = 0x0002;
 constexpr DWORD SLGP_SHORTPATH = 0x0001;

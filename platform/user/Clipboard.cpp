@@ -176,6 +176,21 @@ UINT RegisterClipboardFormat(LPCSTR name) {
   return UINT(kFirstRegisteredFormat + names.size() - 1);
 }
 
+int GetClipboardFormatName(UINT format, LPSTR buffer, int size) {
+  const auto& names = State().formatNames;
+  if (buffer == nullptr || size <= 0) return 0;
+  buffer[0] = 0;
+  if (format < kFirstRegisteredFormat || format - kFirstRegisteredFormat >= names.size()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::string& name = names[format - kFirstRegisteredFormat];
+  const size_t n = std::min(name.size(), size_t(size - 1));
+  std::memcpy(buffer, name.data(), n);
+  buffer[n] = 0;
+  return int(n);
+}
+
 HWND GetClipboardOwner() { return State().owner; }
 
 void ClipboardWindowDestroying(HWND window) {

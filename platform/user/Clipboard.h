@@ -41,6 +41,9 @@ UINT EnumClipboardFormats(UINT format);
 int CountClipboardFormats();
 // Ids from 0xC000; a name registered again, in any case, answers the same id.
 UINT RegisterClipboardFormat(LPCSTR name);
+// The name of a registered format, cut to size - 1 bytes; answers its
+// length, 0 for a format that was not registered.
+int GetClipboardFormatName(UINT format, LPSTR buffer, int size);
 HWND GetClipboardOwner();
 
 // The window system calls this before a window is destroyed: an owner with

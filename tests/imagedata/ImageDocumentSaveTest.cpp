@@ -47,6 +47,10 @@ struct FormatLog {
 // A container's stream that has no room left.
 class FullStream final : public IStream {
  public:
+  HRESULT QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
   ULONG AddRef() override { return ++references; }
   ULONG Release() override { return --references; }
   HRESULT Read(void*, ULONG, ULONG* read) override {
@@ -62,11 +66,16 @@ class FullStream final : public IStream {
     return S_OK;
   }
   HRESULT SetSize(uint64_t) override { return S_OK; }
+  HRESULT CopyTo(IStream*, uint64_t, uint64_t*, uint64_t*) override { return E_NOTIMPL; }
   HRESULT Commit(DWORD) override { return S_OK; }
+  HRESULT Revert() override { return S_OK; }
+  HRESULT LockRegion(uint64_t, uint64_t, DWORD) override { return E_NOTIMPL; }
+  HRESULT UnlockRegion(uint64_t, uint64_t, DWORD) override { return E_NOTIMPL; }
   HRESULT Stat(STATSTG* stat, DWORD) override {
     stat->cbSize = 0;
     return S_OK;
   }
+  HRESULT Clone(IStream**) override { return E_NOTIMPL; }
   ULONG references = 1;
 };
 

@@ -16,7 +16,7 @@
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerDrag.h"
 #include "imagedata/document/LayeredImage.h"
-#include "platform/user/OleDragDrop.h"
+#include "platform/ole/OleDragDrop.h"
 #include "platform/user/Input.h"
 #include "shell/CommandEntry.h"
 #include "tests/program/LayersScript.h"

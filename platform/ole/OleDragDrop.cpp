@@ -1,4 +1,4 @@
-#include "platform/user/OleDragDrop.h"
+#include "platform/ole/OleDragDrop.h"
 
 #include <map>
 #include <utility>
@@ -14,19 +14,20 @@ namespace {
 std::function<void()> gStep;
 bool gRunning = false;
 
-void FreeMedium(STGMEDIUM& medium) {
-  if (medium.handle == nullptr) return;
-  if (medium.tymed == TYMED_HGLOBAL)
-    GlobalFree(static_cast<HGLOBAL>(medium.handle));
-  else if (medium.tymed == TYMED_GDI)
-    DeleteObject(static_cast<HGDIOBJ>(medium.handle));
-  medium = {};
-}
-
 class RenderingDataObject final : public IDataObject {
  public:
   explicit RenderingDataObject(DataRenderCallback render) : render_(std::move(render)) {}
 
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDataObject) {
+      *object = static_cast<IDataObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
   ULONG AddRef() override { return ++references_; }
   ULONG Release() override {
     const ULONG left = --references_;
@@ -34,6 +35,7 @@ class RenderingDataObject final : public IDataObject {
     return left;
   }
 
+  // The held handle is lent: this object is the medium's release object.
   HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
     if (format == nullptr || medium == nullptr) return E_INVALIDARG;
     auto held = held_.find(format->cfFormat);
@@ -43,11 +45,19 @@ class RenderingDataObject final : public IDataObject {
     }
     if (held == held_.end()) return DV_E_FORMATETC;
     *medium = held->second;
+    medium->pUnkForRelease = this;
+    AddRef();
     return S_OK;
   }
+  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
 
   HRESULT QueryGetData(const FORMATETC* format) override {
     return format != nullptr && held_.count(format->cfFormat) != 0 ? S_OK : S_FALSE;
+  }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC* canonical) override {
+    if (canonical == nullptr) return E_INVALIDARG;
+    canonical->ptd = nullptr;
+    return DATA_S_SAMEFORMATETC;
   }
 
   HRESULT SetData(const FORMATETC* format, STGMEDIUM* medium, BOOL release) override {
@@ -55,14 +65,27 @@ class RenderingDataObject final : public IDataObject {
     // Only data the object may keep is taken: it frees what it holds.
     if (!release) return E_FAIL;
     auto held = held_.find(format->cfFormat);
-    if (held != held_.end()) FreeMedium(held->second);
+    if (held != held_.end()) ReleaseStgMedium(&held->second);
     held_[format->cfFormat] = *medium;
     return S_OK;
+  }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** formats) override {
+    if (formats != nullptr) *formats = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT DAdvise(const FORMATETC*, DWORD, IAdviseSink*, DWORD* connection) override {
+    if (connection != nullptr) *connection = 0;
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA** connections) override {
+    if (connections != nullptr) *connections = nullptr;
+    return OLE_E_ADVISENOTSUPPORTED;
   }
 
  private:
   ~RenderingDataObject() override {
-    for (auto& entry : held_) FreeMedium(entry.second);
+    for (auto& entry : held_) ReleaseStgMedium(&entry.second);
   }
 
   ULONG references_ = 0;

@@ -13,67 +13,46 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/kernel/Win32Types.h"
+#include "platform/ole/DataObject.h"
 
 constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
 constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
 constexpr HRESULT DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
-constexpr HRESULT DV_E_FORMATETC = int32_t(0x80040064);
 constexpr DWORD DROPEFFECT_NONE = 0;
 constexpr DWORD DROPEFFECT_COPY = 1;
 constexpr DWORD DROPEFFECT_MOVE = 2;
-constexpr DWORD DVASPECT_CONTENT = 1;
-constexpr DWORD TYMED_HGLOBAL = 1;
-constexpr DWORD TYMED_GDI = 16;
 // Key-state bits handed to QueryContinueDrag.
 constexpr DWORD kDragLeftButton = 0x0001;
 constexpr DWORD kDragShift = 0x0004;
 constexpr DWORD kDragControl = 0x0008;
 constexpr DWORD kDragAlt = 0x0020;
 
-struct FORMATETC {
-  uint16_t cfFormat = 0;
-  void* ptd = nullptr;
-  DWORD dwAspect = DVASPECT_CONTENT;
-  LONG lindex = -1;
-  DWORD tymed = 0;
-};
-
-// A handle to data: a global memory block (TYMED_HGLOBAL) or a bitmap
-// (TYMED_GDI).
-struct STGMEDIUM {
-  DWORD tymed = 0;
-  void* handle = nullptr;
-};
-
-class IDataObject {
+class IDropSource : public IUnknown {
  public:
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-  // A copy of the held data's handle stays the object's; a format it does
-  // not hold is first asked of the render callback.
-  virtual HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) = 0;
-  virtual HRESULT QueryGetData(const FORMATETC* format) = 0;
-  // With release set the object owns the medium from then on.
-  virtual HRESULT SetData(const FORMATETC* format, STGMEDIUM* medium, BOOL release) = 0;
-
- protected:
-  virtual ~IDataObject() = default;
-};
-
-class IDropSource {
- public:
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
   virtual HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) = 0;
   virtual HRESULT GiveFeedback(DWORD effect) = 0;
+};
 
- protected:
-  virtual ~IDropSource() = default;
+// A point on the screen.
+struct POINTL {
+  LONG x = 0;
+  LONG y = 0;
+};
+
+// What a window that takes drops answers as data is dragged over it; each
+// call answers the effect a drop would have.
+class IDropTarget : public IUnknown {
+ public:
+  virtual HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) = 0;
+  virtual HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) = 0;
+  virtual HRESULT DragLeave() = 0;
+  virtual HRESULT Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) = 0;
 };
 
 // A data object with no data of its own: a request for a format calls the
-// callback, which may SetData it. Answers null when it cannot be made.
+// callback, which may SetData it (the object keeps only data given with
+// release set). A copy of a held handle stays the object's. Answers null
+// when it cannot be made.
 using DataRenderCallback = std::function<void(uint16_t format, IDataObject* object)>;
 IDataObject* CreateRenderingDataObject(DataRenderCallback render);
 
