@@ -357,6 +357,19 @@ TEST_F(NativeFormatTest, DamagedFilesAreRefusedWithTheirCodes) {
        kDamagedFileError},
       {"data cut short", truncated, kDamagedFileError},
       {"row counts past the end", unpackable, kDamagedFileError},
+      // A header that claims more than the file holds: refused before the
+      // image is reserved (not with the scratch disks full).
+      {"claims 30000 x 30000", with([](NativeFileBytes& f) { f.rows = f.columns = 30000; }), kDamagedFileError},
+      {"layered, claims 30000 x 30000", with([](NativeFileBytes& f) {
+         f.rows = f.columns = 30000;
+         LayerBytes layer;
+         layer.rect = {0, 0, 2, 2};
+         for (int16_t id = 0; id < 3; ++id) layer.channels.push_back({id, std::vector<uint8_t>(4, 9)});
+         f.layers = LayerSection({layer});
+       }),
+       kDamagedFileError},
+      {"version 2, claims 30000 x 30000", with([](NativeFileBytes& f) { f.version = 2, f.rows = f.columns = 30000; }),
+       kDamagedFileError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
