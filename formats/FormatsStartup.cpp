@@ -64,6 +64,10 @@ void RegisterFileFormatServices() {
     TFileFormat* format = FormatAt(index);
     return format != nullptr && format->CanWriteDocument(document, saveAs);
   };
+  services.channelsToWrite = [](int16_t index, TBaseDocument* document) -> int16_t {
+    TFileFormat* format = FormatAt(index);
+    return format != nullptr ? format->CountChannelsToWriteFor(document) : int16_t(-1);
+  };
   // The file layer identifies files by their paths: the type comes from the name.
   SetFileFormatIdentifier([](const FileSpec& spec, uint32_t timeStamp, int64_t size) -> int16_t {
     TFileFormatRegistry* registry = GetFileFormatRegistry();

@@ -220,6 +220,9 @@ void TNativeFormat::ReadDocument(TStreamReader& reader, bool headerOnly) {
   if (signature == kMultiPartFileType) {
     StartMultiPartRead(reader);
   } else if (version_ == 1) {
+    // The merged image follows the layers: a file too short to hold it is
+    // damaged, and no image is reserved for it.
+    RequireBytes(reader, 4 + 2 + fileChannels_ * NativeLeastSize({0, 0, rows_, columns_}, document->Depth()));
     ReadLayerSection(reader);
     ReadMergedImage(reader);
   } else {

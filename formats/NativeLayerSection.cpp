@@ -510,6 +510,19 @@ void TNativeFormat::ReadVersion2Section(TStreamReader& reader) {
   if (document->GetStoredChannelCount() < std::max<int16_t>(document->ColorChannelCount(), 1) ||
       !document->CheckLimits())
     RaiseFailure(kDamagedFileError, 0);
+  {
+    // The file must hold every layer's rows before the image is reserved.
+    const int16_t depth = document->Depth();
+    const int64_t colours = document->ColorChannelCount(), channels = document->GetStoredChannelCount();
+    int64_t least = 0;
+    for (size_t n = 0; n < layers.size(); ++n) {
+      const LongRect& rect = layered ? layers[n].rect : bounds;
+      const int64_t planes = (layered ? colours : channels) + (layered && layers[n].transparency ? 1 : 0);
+      least += 2 + planes * NativeLeastSize(rect, depth);
+      if (layered && n == 0) least += (channels - colours) * NativeLeastSize(bounds, depth);
+    }
+    RequireBytes(reader, least);
+  }
   document->AllocateChannels(false, layered);
   channelsReady_ = true;
   const int16_t colours = document->ColorChannelCount();

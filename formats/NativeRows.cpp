@@ -30,6 +30,12 @@ int64_t NativeRawSize(const LongRect& rect, int16_t depth) {
   return int64_t(NativeRowBytes(rect.right - rect.left, depth)) * (rect.bottom - rect.top);
 }
 
+int64_t NativeLeastSize(const LongRect& rect, int16_t depth) {
+  if (rect.IsEmpty()) return 0;
+  const int64_t rowBytes = NativeRowBytes(rect.right - rect.left, depth);
+  return (depth == 16 ? rowBytes : std::min<int64_t>(rowBytes, 2)) * (rect.bottom - rect.top);
+}
+
 int64_t BytesLeft(TStreamReader& reader) { return int64_t(reader.GetLength()) - reader.GetPosition(); }
 
 void RequireBytes(TStreamReader& reader, int64_t count) {

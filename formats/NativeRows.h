@@ -13,6 +13,10 @@ class TTiledPlane;
 
 int32_t NativeRowBytes(int32_t columns, int16_t depth);
 int64_t NativeRawSize(const LongRect& rect, int16_t depth);
+// The fewest bytes that can hold the rectangle's rows: raw, or packed with at
+// least a 16-bit count a row (16-bit planes are never packed). A file that
+// has fewer left cannot hold the image, whatever its header claims.
+int64_t NativeLeastSize(const LongRect& rect, int16_t depth);
 
 // Appends the packed byte count of every row of the rectangle (8-bit and
 // 1-bit planes).

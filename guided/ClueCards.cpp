@@ -10,6 +10,7 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "framework/views/ViewBuilder.h"
+#include "guided/TemplateBuilding.h"
 #include "shell/EditorApplication.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
@@ -61,9 +62,7 @@ bool TVXClueCardWindow::HandleMouseDown(LongPoint point, void* event, int32_t ex
 void ShowClueCard(int16_t card) {
   TClueCardHolder& holder = GetClueCardHolder();
   if (holder.showing_ || !holder.IsOn(card)) return;
-  TViewBuilder* builder = GetViewBuilder();
-  TWindow* window = builder != nullptr ? builder->CreateWindowFromTemplate(kClueCardView, nullptr) : nullptr;
-  if (window == nullptr) RaiseFailure(kMemFullErr, 0);
+  TWindow* window = BuildGuidedWindow<TWindow>(kClueCardView);
   holder.window_ = window;
   std::string placement, tip;
   LoadListString(placement, kClueCardTextList, uint16_t(2 * card - 1));

@@ -9,6 +9,7 @@
 #include "guided/GuideStrings.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidedSwatches.h"
+#include "guided/TemplateBuilding.h"
 #include "platform/user/Input.h"
 #include "platform/user/SystemMetrics.h"
 #include "toolbox/ErrorCodes.h"
@@ -39,26 +40,10 @@ void WithBusyCountZero(Body&& body) {
   restore();
 }
 
-TVXPaletteModal* BuildChooserWindow() {
-  TViewBuilder* builder = GetViewBuilder();
-  TWindow* built = builder != nullptr ? builder->CreateWindowFromTemplate(kColorChooserWindowView, nullptr) : nullptr;
-  auto* window = dynamic_cast<TVXPaletteModal*>(built);
-  if (window == nullptr) {
-    if (built != nullptr) built->Free();
-    RaiseFailure(kMemFullErr, 0);
-  }
-  return window;
-}
+TVXPaletteModal* BuildChooserWindow() { return BuildGuidedWindow<TVXPaletteModal>(kColorChooserWindowView); }
 
 TVXSwatchesPanel* BuildChooserPanel() {
-  TViewBuilder* builder = GetViewBuilder();
-  TView* view = builder != nullptr ? builder->CreateViewHierarchy(nullptr, nullptr, kColorChooserPanelView, {}) : nullptr;
-  auto* panel = dynamic_cast<TVXSwatchesPanel*>(view);
-  if (panel == nullptr) {
-    if (view != nullptr) view->Free();
-    RaiseFailure(kMemFullErr, 0);
-  }
-  return panel;
+  return BuildGuidedView<TVXSwatchesPanel>(kColorChooserPanelView);
 }
 
 // Its top left at the mouse, kept below the caption height and left of the

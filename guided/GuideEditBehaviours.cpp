@@ -267,7 +267,7 @@ bool TGuideOpenBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       GuideAlert(kNoDocumentForDecorationsAlert);
       return true;
     }
-    SendMenuCommand(kDeselectMenuCommand);
+    // The selection stays while no decoration palette opens.
     RunGuidedOpenSource(number);
     return true;
   }
@@ -288,7 +288,7 @@ bool TGuideDocumentBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
     case 10055: SendMenuCommand(32); break;
     case 10056: PostGuideCommand(kHoldPhotoCommand); break;
     case 10078: SendMenuCommand(20005); break;
-    case 10079: RunGuidedOpenSource(number); break;
+    case 10079: RunScreenSaverExport(); break;
     default: break;
   }
   return true;

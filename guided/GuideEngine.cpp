@@ -16,6 +16,7 @@
 #include "imagedata/document/SheetOptions.h"
 #include "plugins/FilterMenu.h"
 #include "shell/Alerts.h"
+#include "toolbox/Failure.h"
 #include "tools/HandZoomTools.h"
 #include "views/RasterView.h"
 #include "views/palettes/FloatPalette.h"
@@ -168,6 +169,10 @@ bool& SecondGuidedToggleFlag() {
 void RunGuidedSelectionDialog(int32_t command) {
   constexpr int32_t kEngineFeatherCommand = 1036;
   if (command == 10025) SendMenuCommand(kEngineFeatherCommand);
+  // The drop shadow and gradient fill dialogs are not built yet.
+  else FailUnimplemented();
 }
+
+void RunScreenSaverExport() { FailUnimplemented(); }
 
 void RunGuidedOpenSource(int32_t) {}

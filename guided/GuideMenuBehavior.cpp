@@ -59,6 +59,21 @@ constexpr std::array kAfterEngineFree{10, 20, 21};
 
 bool IsTool(TTool* tool) { return tool != nullptr && SelectedTool() == tool; }
 
+constexpr int16_t kFileMenu = 2;
+constexpr int16_t kOpenSpecialMenu = 48;
+
+// The File menu's item that opens the Open Special menu has no command of
+// its own: it is usable while its commands are.
+void EnableOpenSpecialHolder(bool enabled) {
+  MenuRecord* file = MenuById(kFileMenu);
+  if (file == nullptr) return;
+  for (size_t i = 0; i < file->items.size(); ++i) {
+    if (file->items[i].submenuId != kOpenSpecialMenu) continue;
+    if (enabled) MenuEnableItem(file, int(i + 1));
+    else MenuDisableItem(file, int(i + 1));
+  }
+}
+
 void ToggleShortMenus() {
   if (gApplication == nullptr) return;
   TShortMenusUnit& unit = ShortMenusUnit();
@@ -84,6 +99,7 @@ void TGuideMenuBehavior::ApplySetupRules(bool afterEngine) {
     for (int32_t item : kAfterEngineNeedDocument) SetCommandEnabledAndChecked(item, s.doc, false);
     for (int32_t item : kAfterEngineFree) SetCommandEnabledAndChecked(item, s.free, false);
     SetCommandEnabledAndChecked(1042, s.doc && s.sel, false);
+    EnableOpenSpecialHolder(s.free);
     return;
   }
   const bool shortMenus = ShortMenusUnit().shortMenus;
@@ -146,15 +162,14 @@ int32_t TGuideMenuBehavior::HandleMenuCommand(CommandNumber command) {
     case 10015:
     case 10016:
     case 10017:
+      RunGuidedOpenSource(command);
+      return 1;
     case 10025:
     case 10028:
     case 10029:
-    case 10079:
-      if (command == 10025 || command == 10028 || command == 10029)
-        RunGuidedSelectionDialog(command);
-      else
-        RunGuidedOpenSource(command);
+      RunGuidedSelectionDialog(command);
       return 1;
+    case 10079: RunScreenSaverExport(); return 1;
     case 10034: RunFilterByGuideString(4); return 1;
     case 10062: RunFilterByGuideString(5); return 1;
     case 10063: RunFilterByGuideString(6); return 1;
@@ -197,7 +212,7 @@ int32_t TGuideMenuBehavior::HandleMenuCommand(CommandNumber command) {
     }
     case 10181: ExportClipboardFlag() = !ExportClipboardFlag(); return 1;
     case 10758:
-      SendMenuCommand(1016);
+      // The selection stays while no decoration palette opens.
       RunGuidedOpenSource(command);
       return 1;
     case 10801: OpenHelp(); return 1;

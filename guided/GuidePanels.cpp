@@ -10,6 +10,7 @@
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuidedPalettes.h"
+#include "guided/TemplateBuilding.h"
 #include "shell/Alerts.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
@@ -39,13 +40,7 @@ CountedString ViewResourceName(int16_t viewId) {
 }
 
 TPalettePanel* BuildPanel(TFloatPalette* window, int16_t viewId) {
-  TViewBuilder* builder = GetViewBuilder();
-  TView* view = builder != nullptr ? builder->CreateViewHierarchy(nullptr, nullptr, viewId, {}) : nullptr;
-  auto* panel = dynamic_cast<TPalettePanel*>(view);
-  if (panel == nullptr) {
-    if (view != nullptr) view->Free();
-    RaiseFailure(kMemFullErr, 0);
-  }
+  auto* panel = BuildGuidedView<TPalettePanel>(viewId);
   panel->SetTitle(ViewResourceName(viewId), false);
   (void)window;
   return panel;
@@ -107,13 +102,7 @@ TVXPaletteTitle* GuideTitleOf(TFloatPalette* window) {
 }
 
 TFloatPalette* NewGuideWindow() {
-  TViewBuilder* builder = GetViewBuilder();
-  TWindow* built = builder != nullptr ? builder->CreateWindowFromTemplate(kGuideWindowView, nullptr) : nullptr;
-  auto* window = dynamic_cast<TFloatPalette*>(built);
-  if (window == nullptr) {
-    if (built != nullptr) built->Free();
-    RaiseFailure(kMemFullErr, 0);
-  }
+  auto* window = BuildGuidedWindow<TFloatPalette>(kGuideWindowView);
   MakeGuidedWindow(window);
   if (TGuideShell* shell = GetGuideShell(); shell != nullptr && shell->MainPalette() != nullptr) {
     // Beside the main palette, below the banner: the banner stays in sight.

@@ -1,4 +1,5 @@
 #include "guided/GuideShell.h"
+#include "guided/TemplateBuilding.h"
 #include "guided/ToolHints.h"
 
 #include <algorithm>
@@ -85,13 +86,7 @@ void ShowAndEnable(TView* view, bool on) {
 }
 
 TVXPalette* BuildPalette(int16_t templateId) {
-  TViewBuilder* builder = GetViewBuilder();
-  TWindow* window = builder != nullptr ? builder->CreateWindowFromTemplate(templateId, nullptr) : nullptr;
-  auto* palette = dynamic_cast<TVXPalette*>(window);
-  if (palette == nullptr) {
-    if (window != nullptr) window->Free();
-    RaiseFailure(kMemFullErr, 0);
-  }
+  auto* palette = BuildGuidedWindow<TVXPalette>(templateId);
   MakeGuidedWindow(palette);
   return palette;
 }

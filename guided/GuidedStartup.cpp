@@ -3,6 +3,7 @@
 #include "colour/PaintColors.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/prefs/PreferencesFile.h"
+#include "framework/views/WindowServices.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "guided/ClueCards.h"
 #include "guided/ColorChooser.h"
@@ -13,10 +14,13 @@
 #include "guided/GuideMenuBehavior.h"
 #include "guided/GuidedClasses.h"
 #include "guided/GuidedSelectionModes.h"
+#include "guided/GuidedPalettes.h"
 #include "guided/SelectionPopUp.h"
 #include "painting/BrushesPanel.h"
+#include "tools/Tool.h"
 #include "tools/ToolServices.h"
 #include "views/ViewServices.h"
+#include "views/palettes/PaletteModule.h"
 #include "shell/FrameFollowers.h"
 
 void InstallGuidedInterface() {
@@ -32,6 +36,13 @@ void InstallGuidedInterface() {
   GetToolServices().updateGuidedToolButtons = UpdateGuidedToolButtons;
   GetToolServices().hideOrRestoreFloatingPalettes = HideOrRestoreFloatingPalettes;
   GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
+  // Closing a palette gives the pointer back, unless it is one of the
+  // guided interface's own windows.
+  GetPaletteModuleHooks().paletteClosing = [](TFloatPalette* palette) {
+    TTool* pointer = GetPointerTool();
+    if (dynamic_cast<TVXPalette*>(palette) == nullptr && pointer != nullptr && SelectedTool() != pointer)
+      SelectTool(pointer);
+  };
   GetPaintColorServices().commitPendingPickerColor = CommitPendingPickerColor;
   auto* shell = new TGuideShell;
   SetGuideShell(shell);
@@ -39,6 +50,7 @@ void InstallGuidedInterface() {
     if (!shell->IsInitialised()) InitPrefsUnit(shell);
   };
   GetDocumentServices().guideFileDialogHook = GuideFileDialogHook;
+  GetWindowServices().clueCardOpen = [] { return GetClueCardHolder().Showing(); };
   FrameFollowers& followers = GetFrameFollowers();
   followers.frameMoved = [shell] { shell->FollowFrame(); };
   followers.frameMinimised = [shell] { shell->RememberGuidePanelsVisible(); };

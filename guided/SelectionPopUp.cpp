@@ -46,9 +46,11 @@ void TDropShadowSettings::ReadBlock(TStreamReader* reader) {
     colour = GetPaintColor(true);
     return;
   }
+  // The dialog takes any distance and direction (an unknown one is its
+  // last button); the opacity field holds 0 to 100.
   distance = reader->ReadShort();
   direction = reader->ReadShort();
-  amount = reader->ReadShort();
+  amount = reader->ReadShortClamped(0, 100);
   colour.Read(*reader);
 }
 

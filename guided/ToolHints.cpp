@@ -11,6 +11,7 @@
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidePanels.h"
 #include "colour/PaintColors.h"
+#include "guided/TemplateBuilding.h"
 #include "painting/BrushesPanel.h"
 #include "platform/user/Input.h"
 #include "toolbox/ErrorCodes.h"
@@ -39,13 +40,7 @@ Hint gHint;
 bool TooBusy() { return gApplication != nullptr && gApplication->ModalLevel() > 1; }
 
 TVXPalette* BuildHintWindow() {
-  TViewBuilder* builder = GetViewBuilder();
-  TWindow* built = builder != nullptr ? builder->CreateWindowFromTemplate(kHintWindowView, nullptr) : nullptr;
-  auto* window = dynamic_cast<TVXPalette*>(built);
-  if (window == nullptr) {
-    if (built != nullptr) built->Free();
-    RaiseFailure(kMemFullErr, 0);
-  }
+  auto* window = BuildGuidedWindow<TVXPalette>(kHintWindowView);
   MakeGuidedWindow(window);
   return window;
 }

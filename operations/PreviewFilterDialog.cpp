@@ -26,6 +26,9 @@
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/Ticks.h"
 #include "pixels/OffsetRegion.h"
+#include "tools/HandZoomTools.h"
+#include "tools/ToolServices.h"
+#include "tools/ToolsStartup.h"
 #include "views/RasterView.h"
 
 namespace {
@@ -634,4 +637,12 @@ void TPreviewFilterDialog::DrawStrip(TView* anchor, bool underReadout, int frame
 void InstallPreviewDialogs() {
   RegisterProxyClasses();
   RegisterSplineCurvePlot();
+  // The hand works on the open preview: the dialog selects it, a click on a
+  // document view shows that area in the proxy, a drag in the proxy moves it.
+  GetPreviewDialogServices().handTool = [] { return DialogToolNumber(GetHandTool()); };
+  ToolServices& tools = GetToolServices();
+  tools.previewDialogOpen = [] { return gOpenDialog != nullptr; };
+  tools.isPreviewView = [](const TView* view) { return view != nullptr && view == OpenProxyView(); };
+  tools.notifyPreviewDialogArea = NotifyPreviewDialogArea;
+  tools.notifyPreviewTracking = NotifyPreviewDialog;
 }

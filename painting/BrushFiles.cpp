@@ -1,6 +1,7 @@
 #include "painting/BrushFiles.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -69,7 +70,12 @@ void ReadBrushList(TBrushList& list, TStreamReader& reader, bool withIds, bool a
         // A record that reads more or less than its length is damaged:
         // the records after it would be read out of step.
         if (reader.GetPosition() != start + length) RaiseFailure(kDamagedBrushFile);
-        if (withIds && brush->Id() >= BrushIdCounter()) SetBrushIdCounter(brush->Id() + 1);
+        if (withIds) {
+          // An id no brush can have (negative), or one the counter cannot
+          // pass, is a damaged record.
+          if (brush->Id() < 0 || brush->Id() == std::numeric_limits<int32_t>::max()) RaiseFailure(kDamagedBrushFile);
+          if (brush->Id() >= BrushIdCounter()) SetBrushIdCounter(brush->Id() + 1);
+        }
         read.push_back(std::move(brush));
       }
       if (i % 16 == 0 && i > 0) PollEventsAndCheckCancel(false);

@@ -7,6 +7,8 @@
 #include "pixels/NoiseBuffer.h"
 #include "pixels/PixelServices.h"
 #include "pixels/PrintSuite.h"
+#include "toolbox/BusyTimer.h"
+#include "toolbox/EngineServices.h"
 #include "toolbox/IniFile.h"
 
 namespace {
@@ -152,6 +154,17 @@ void InstallCoreRoutines() {
   core::CheckCancel::Install(&CheckCancel);
   core::RaiseRoutineFailure::Install(&RaiseRoutineFailure);
   core::IsPollingEnabled::Install(&AnswerTrue);
+
+  // The toolbox's busy scopes and property queries reach the routine table.
+  BusyTimerHooks& busy = GetBusyTimerHooks();
+  busy.busyStart = [] { core::BusyScopeBegin::Call(); };
+  busy.busyEnd = [](TBusyTimer&) { core::BusyScopeEnd::Call(); };
+  GetEngineServiceHooks().getProperty = [](uint32_t selector, uint32_t signature, int32_t* value) {
+    PropertyValue answer = 0;
+    if (!core::QueryEngineProperty::Call(signature, selector, &answer)) return false;
+    if (value != nullptr) *value = int32_t(answer);
+    return true;
+  };
 
   cms::Reserved0::Install(&AnswerFalse);
   cms::GetColorManagementFlag::Install(&GetColorManagementFlag);

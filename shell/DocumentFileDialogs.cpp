@@ -65,6 +65,9 @@ SaveCopyOptionQueries OptionQueries(const SaveDialogOptions& options) {
     const int16_t format = FileFormatIndexFromListPosition(listPosition + 1, true);
     return format == 0 || format == 1;
   };
+  queries.formatWritesFewerChannels = [fewer = options.formatWritesFewerChannels](int listPosition) {
+    return fewer && fewer(FileFormatIndexFromListPosition(listPosition + 1, true));
+  };
   return queries;
 }
 

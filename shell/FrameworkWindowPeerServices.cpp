@@ -8,6 +8,7 @@
 #include "framework/views/Window.h"
 #include "framework/views/WindowRoutines.h"
 #include "framework/views/WindowServices.h"
+#include "platform/user/MessageBox.h"
 #include "platform/user/Mdi.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
@@ -188,6 +189,7 @@ void InstallFrameworkWindowPeerServices() {
   PortServices& ports = DrawingPortServices();
   if (!ports.clientToScreen) ports.clientToScreen = [](HWND window, POINT* point) { ClientToScreen(window, point); };
   if (!ports.screenToClient) ports.screenToClient = [](HWND window, POINT* point) { ScreenToClient(window, point); };
+  if (!ports.messageBeep) ports.messageBeep = [] { MessageBeep(0); };
 
   PeerViewServices& v = GetPeerViewServices();
   v.windowMoved = [](TBaseObject* view, int, int) {

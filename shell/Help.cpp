@@ -5,8 +5,10 @@
 #include "framework/views/WindowServices.h"
 #include "platform/kernel/Module.h"
 #include "platform/shell/WinHelp.h"
+#include "platform/user/Menu.h"
 #include "shell/CommandEntry.h"
 #include "shell/CommandEntryHelp.h"
+#include "shell/MenuManager.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
@@ -52,4 +54,15 @@ void InstallHelpServices() {
   windows.showHelpContext = [](int32_t topic) { ShowHelp(nullptr, HELP_CONTEXT, UINT_PTR(topic)); };
   GetModalDialogServices().leaveContextHelp = [] { SetContextHelpMode(false); };
   GetCommandEntryServices().openHelpContents = [] { ShowHelp(nullptr, HELP_CONTENTS, 0); };
+  // While a help topic is picked every menu item can be picked; after it the
+  // menus are set up again.
+  ContextHelpServices& help = TheContextHelpServices();
+  help.enableAllMenuItems = [] {
+    if (HWND frame = GetFrameWindow(); frame != nullptr && GetMenu(frame) != nullptr)
+      EnableMenuTree(GetMenu(frame), MF_ENABLED, true);
+    for (int16_t id : {int16_t(30), int16_t(36), int16_t(37), int16_t(38), int16_t(39), int16_t(40), int16_t(41),
+                       int16_t(42), int16_t(43), int16_t(44), int16_t(45), int16_t(46)})
+      if (MenuRecord* menu = MenuById(id)) EnableMenuTree(menu->menu, MF_ENABLED, false);
+  };
+  help.requestMenuSetup = [] { MarkMenusChanged(); };
 }

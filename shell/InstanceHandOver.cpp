@@ -55,10 +55,10 @@ void ListenForLaterStarts() {
   if (gFolder.empty() || gListener || ShellState().singleInstanceMutex == nullptr) return;
   gListener = LocalChannelListener::Listen(SocketPath());
   if (!gListener) return;
-  WatchDescriptor(gListener->Descriptor(), [] {
-    if (gListener) gListener->Serve(TakeCommandLine);
-  });
+  WatchDescriptor(gListener->Descriptor(), [] { ServeLaterStart(); });
 }
+
+bool ServeLaterStart() { return gListener && gListener->Serve(TakeCommandLine); }
 
 bool HandOverToRunningInstance(const std::string& commandLine, int milliseconds) {
   if (gFolder.empty()) return false;

@@ -15,6 +15,10 @@ void EndInstanceGuard();
 // frame restored, the first path in message 1547, the frame brought to the
 // front).
 void ListenForLaterStarts();
+// Takes one later start waiting at the listener and hands its command line
+// over (what the listener's watch runs when a start knocks); false when none
+// was served.
+bool ServeLaterStart();
 // A later start: hands its command line to the instance running from the
 // same settings folder, waiting at most the time given for it to answer;
 // true when it took it.

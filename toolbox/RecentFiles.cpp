@@ -129,8 +129,9 @@ FileFormatResult IdentifyFileFormat(const std::string& path) {
     return result;
   }
   FindClose(find);
+  // Fewer than 10 bytes hold no image of any format the program reads.
   if (data.nFileSizeHigh == 0 && data.nFileSizeLow < 10) {
-    result.error = -1;
+    result.error = kNoFileFormatErr;
     return result;
   }
   FILETIME local;

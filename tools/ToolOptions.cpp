@@ -298,11 +298,11 @@ void TBucketOptions::ShowSettings(bool redraw) {
 
 // Without a defined pattern the pattern item is dimmed and its choice
 // dropped; the popup shows item 2 exactly while the bucket fills with it.
+// Nothing in the program defines a fill pattern.
 void TBucketOptions::UpdateContents(bool redraw) {
   auto* bucket = dynamic_cast<TBucketTool*>(Tool());
   if (bucket == nullptr || contents_ == nullptr) return;
-  const auto& defined = GetToolServices().patternDefined;
-  const bool pattern = defined && defined();
+  constexpr bool pattern = false;
   if (!pattern) bucket->SetFillWithPattern(false);
   if (const auto& enable = GetControlServices().enableMenuItem)
     if (PopupMenuRef menu = contents_->GetMenu()) enable(menu, 2, pattern);

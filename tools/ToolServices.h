@@ -38,11 +38,10 @@ struct ToolServices {
   std::function<void()> clearBrushCursorShown;
   // The eraser's next mode (1 to 2 to 3 to 4 to 1).
   std::function<void()> cycleEraserMode;
-  // The bucket's fill at a view point; whether a pattern is defined.
+  // The bucket's fill at a view point.
   std::function<void(TRasterView* view, LongPoint point, void* data, int16_t tolerance, bool antiAliased,
                      bool sampleMerged, const PaintingSettings& settings, bool fillWithPattern)>
       doBucketFill;
-  std::function<bool()> patternDefined;
   // ---- Type ----
   // Sets new type at a view point with the four bytes of its fill.
   std::function<void(TRasterView* view, LongPoint point, const uint8_t (&fill)[4])> placeTypeAtPoint;

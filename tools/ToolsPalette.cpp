@@ -101,9 +101,7 @@ int32_t TMaskModeCluster::DoEvent(EventCode code, THandlerNode* source, void* da
     if (b != mode_ && view != nullptr) {
       const ToolServices& services = GetToolServices();
       const auto& post = b == 1 ? services.postEnterQuickMask : services.postExitQuickMask;
-      // Until the quick-mask commands are part of the program.
-      if (!post) RaiseFailure(kUnimplemented, 0);
-      post(view);
+      if (post) post(view);
     }
   }
   return 1;

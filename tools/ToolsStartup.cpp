@@ -89,6 +89,8 @@ void ChooseEffectiveTool(TRasterView* view, LongPoint point) {
 
 }  // namespace
 
+int32_t DialogToolNumber(TTool* tool) { return ToolNumber(tool); }
+
 void InstallTools() {
   InstallPressureSuite();
   InstallMouseSampling();
@@ -121,7 +123,13 @@ void InstallTools() {
   InstallToolViews();
   InstallToolsPaletteHooks();
   GetEditorViewHooks().toolShortcutKey = HandleToolShortcutKey;
-  GetImageViewServices().endActivePaintStroke = EndActivePaintStroke;
+  ImageViewServices& views = GetImageViewServices();
+  views.endActivePaintStroke = EndActivePaintStroke;
+  views.updateMaskModeForActiveView = UpdateMaskModeForActiveView;
+  views.refreshToolTarget = NotifyToolOptionsTarget;
+  views.isLockedScratchView = [](TView* view) {
+    return view != nullptr && view == GetScratchView() && IsScratchPaletteLocked();
+  };
 
   // The image views hand presses and cursor tracking to the tools: before
   // each, the selected tool names the tool for the keys held, and that tool
@@ -161,6 +169,9 @@ void InstallTools() {
     return true;
   };
   ToolServices& services = GetToolServices();
+  // The tools palette's mask-mode buttons.
+  services.postEnterQuickMask = PostEnterQuickMask;
+  services.postExitQuickMask = PostExitQuickMask;
   services.updateInfoFromPoint = [](TView* view, LongPoint point, TTool*) {
     UpdateInfoFromPoint(view, point, true, true, true);
   };

@@ -11,6 +11,7 @@
 #include "shell/WindowCountMenus.h"
 #include "toolbox/Failure.h"
 #include "views/DisplaySetup.h"
+#include "views/DocumentThumbnails.h"
 #include "views/ImageViewIdle.h"
 #include "views/DuplicateImageUnit.h"
 #include "views/ImageWindow.h"
@@ -184,6 +185,7 @@ void InstallImageViews() {
   InstallCaptionDialog();
   InstallSizeBoxes();
   InstallPagePreview();
+  InstallDocumentThumbnails();
   GetDuplicateImageUnit();
   InstallDocumentServices();
   InstallSelectionOutlineServices();

@@ -114,6 +114,9 @@ class TRasterView : public TView {
   void DrawImageRect(const LongRect& imageRect, PortPixelRecord* port, LongPoint origin);
   void DrawRectSplit(const LongRect& viewRect, PortPixelRecord* port, LongPoint origin);
   void RenderImageRect(const LongRect& viewRect, PortPixelRecord* port, LongPoint origin);
+  // The same at a zoom factor of its own (a minimised window's thumbnail);
+  // the view's zoom is as it was afterwards, however the rendering ends.
+  void RenderImageRectAtZoom(const LongRect& viewRect, PortPixelRecord* port, LongPoint origin, int16_t zoom);
   void RenderUpdateRegion(const LongRect& viewRect);
   void RenderRect(const ShortRect& portRect);
   void DrawRegionNow(TOffsetRegion& region);

@@ -1014,6 +1014,17 @@ void TRasterView::RenderImageRect(const LongRect& portRect, PortPixelRecord* por
   tiles.Finish();
 }
 
+void TRasterView::RenderImageRectAtZoom(const LongRect& viewRect, PortPixelRecord* port, LongPoint origin,
+                                        int16_t zoom) {
+  struct KeepZoom {
+    int16_t& zoom;
+    int16_t saved;
+    ~KeepZoom() { zoom = saved; }
+  } keep{zoom_, zoom_};
+  zoom_ = NormalizeZoom(zoom, GetMinZoom(), GetMaxZoom());
+  RenderImageRect(viewRect, port, origin);
+}
+
 void TRasterView::RenderUpdateRegion(const LongRect& viewRect) {
   LongRect visible;
   if (!viewRect.IntersectChecked(GetVisibleRect(), visible)) return;

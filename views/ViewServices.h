@@ -22,8 +22,6 @@ struct ImageViewHooks {
   std::function<void()> updateZoomCaption;
   // The guided interface's window-fitting switch (on when none).
   std::function<bool()> windowFittingOn;
-  // The guided interface's placement offset of the MDI client ((2, 2)).
-  std::function<void(int16_t& v, int16_t& h)> placementOffset;
   // The tools: a press in the view goes to the tool in use (nothing when
   // none); over a point, the tool for the keys chooses the tool for this
   // view and shows its cursor (without the tool code the view's own cursor

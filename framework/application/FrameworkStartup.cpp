@@ -7,6 +7,7 @@
 #include "framework/commands/ApplicationServices.h"
 #include "framework/commands/ClipboardHandler.h"
 #include "framework/controls/ControlSignatures.h"
+#include "framework/documents/Document.h"
 #include "framework/objects/DependencyRegistry.h"
 #include "framework/streams/FileWorker.h"
 #include "framework/views/Adorner.h"
@@ -83,6 +84,8 @@ void InitFrameworkClasses() {
   // The framework's class names (stand-ins for those not built yet), their
   // signatures and the dialog controls' signatures.
   RegisterFrameworkClasses();
+  // What windows ask of documents is there before the first document.
+  InstallDocumentWindowServices();
   InitSharedAdorners();
   gSharedMousePoint = {};
   gScreenHeight = GetSystemMetrics(SM_CYSCREEN);

@@ -162,6 +162,8 @@ void TDocumentFileHandler::ChooseFileForSave(CommandNumber command, bool, TFileO
   if (!services.chooseFileToSave || !services.chooseFileToSave(document_, kind, path, format))
     RaiseFailure(kNoErr, 0);
   f->Init(kBlankFileType, 0, true, kResourceUnused, false, false);
+  // Named first, so that a name refused as too long is the one the alert names.
+  f->SetSpec(FileSpec{kNoFolder, 0, path});
   f->SetTemporaryName(kNoFolder, 0, path);
   GetFileFormatState().currentSaveFormat = format;
   if (TApplicationHandler* app = TheApplication()) {
@@ -210,8 +212,9 @@ void TDocumentFileHandler::SaveToFile(CommandNumber command, bool ask, bool repl
         if (!ask) {
           f->CopySpecFrom(*file_);
           if (copy && path != nullptr) {
-            FailIfNameTooLong(*path);
+            // A refused name is the one the alert names, not the document's.
             f->SetSpec(FileSpec{kNoFolder, 0, *path});
+            FailIfNameTooLong(*path);
           }
         } else {
           ChooseFileForSave(command, copy, f);

@@ -78,6 +78,8 @@ struct SaveDialogOptions {
   // What the boxes' rules ask of the document (none: false).
   std::function<bool()> documentIsFlat;
   std::function<bool()> documentHasExtraChannels;
+  // The format writes fewer channels than the document has (false).
+  std::function<bool(int16_t format)> formatWritesFewerChannels;
 };
 SaveDialogOptions& GetSaveDialogOptions();
 

@@ -49,3 +49,8 @@ bool FileFormatCanWrite(int16_t format, TBaseDocument* document, bool saveAs) {
   auto& services = GetFileFormatServices();
   return format >= 0 && services.canWrite && services.canWrite(format, document, saveAs);
 }
+
+int16_t FileFormatChannelsToWrite(int16_t format, TBaseDocument* document) {
+  auto& services = GetFileFormatServices();
+  return format >= 0 && services.channelsToWrite ? services.channelsToWrite(format, document) : int16_t(-1);
+}

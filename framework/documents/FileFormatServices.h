@@ -30,6 +30,8 @@ struct FileFormatServices {
   std::function<bool(int16_t format)> canRead;
   std::function<FourCharCode(int16_t format)> extension;
   std::function<bool(int16_t format, TBaseDocument* document, bool saveAs)> canWrite;
+  // How many of the document's channels the format writes (-1: unknown).
+  std::function<int16_t(int16_t format, TBaseDocument* document)> channelsToWrite;
 };
 FileFormatServices& GetFileFormatServices();
 
@@ -41,6 +43,7 @@ int16_t FindFileFormatByName(const std::string& name);
 bool FileFormatCanRead(int16_t format);
 FourCharCode FileFormatExtension(int16_t format);
 bool FileFormatCanWrite(int16_t format, TBaseDocument* document, bool saveAs);
+int16_t FileFormatChannelsToWrite(int16_t format, TBaseDocument* document);
 
 // Program-wide choices of the format layer (-1: no format).
 struct FileFormatState {

@@ -30,25 +30,32 @@ CountedString ReadVolume(TStreamReader& reader) {
   return CountedString(std::string_view(reinterpret_cast<const char*>(buffer + 1), buffer[0]));
 }
 
+// A stored choice outside the items that offer it is the default's.
+int16_t ChoiceOr(int16_t value, int16_t first, int16_t last, int16_t fallback) {
+  return value >= first && value <= last ? value : fallback;
+}
+
 void ReadRecord(TStreamReader& r, PreferencesRecord& p) {
+  const PreferencesRecord defaults = p;
   p.colourPicker = r.ReadShort();
-  p.interpolation = r.ReadShort();
+  p.interpolation = ChoiceOr(r.ReadShort(), 0, 2, defaults.interpolation);
   p.toolSetting = r.ReadShort();
   for (uint8_t* flag : {&p.channelsDisplay, &p.fastCmyk, &p.systemPalette, &p.diffusionDither, &p.tableAnimation,
                         &p.beepWhenDone, &p.rememberPaletteLocations, &p.exportClipboard, &p.guidedOption,
                         &p.antiAliasing})
     *flag = r.ReadBoolean();
-  p.rulerUnits = r.ReadShort();
+  p.rulerUnits = ChoiceOr(r.ReadShort(), 0, 4, defaults.rulerUnits);
   p.traditionalPoints = r.ReadBoolean();
   p.pantOption = r.ReadBoolean();
-  p.columnWidth = r.ReadLong();
-  p.columnWidthUnit = r.ReadShort();
-  p.gutter = r.ReadLong();
-  p.gutterUnit = r.ReadShort();
+  // Widths in inches, as far as the units dialog goes (50 picas).
+  p.columnWidth = r.ReadLongClamped(0, 9 << 16);
+  p.columnWidthUnit = ChoiceOr(r.ReadShort(), 1, 4, defaults.columnWidthUnit);
+  p.gutter = r.ReadLongClamped(0, 9 << 16);
+  p.gutterUnit = ChoiceOr(r.ReadShort(), 1, 4, defaults.gutterUnit);
   p.firstScratchVolume = ReadVolume(r);
   p.secondScratchVolume = ReadVolume(r);
-  p.otherCursor = r.ReadShort();
-  p.paintingCursor = r.ReadShort();
+  p.otherCursor = ChoiceOr(r.ReadShort(), 0, 1, defaults.otherCursor);
+  p.paintingCursor = ChoiceOr(r.ReadShort(), 0, 2, defaults.paintingCursor);
   p.newDocumentSaveMode = r.ReadShort();
   for (uint8_t* flag : {&p.newDocumentFlag1, &p.newDocumentFlag2, &p.newDocumentFlag3, &p.tiffOption,
                         &p.pickerPanelOption, &p.compositeOption})
@@ -109,7 +116,9 @@ class TGeneralPrefsUnit : public TPrefsUnit {
     b.gridOn = reader->ReadBoolean();
     ReadColour(*reader, b.first);
     ReadColour(*reader, b.second);
-    b.gridSize = reader->ReadShort();
+    const int16_t gridSize = reader->ReadShort();
+    const bool offered = gridSize == 0 || gridSize == 4 || gridSize == 8 || gridSize == 16;
+    b.gridSize = offered ? gridSize : BackgroundSettings().gridSize;
     b.preview = reader->ReadBoolean();
     // The rest is the cached plug-in list; with Ctrl held it is passed over
     // so that the plug-ins are found again.

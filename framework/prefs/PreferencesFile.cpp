@@ -184,7 +184,9 @@ void ReadPrefsIndex(TStreamReader& reader) {
 }
 
 // A unit reads from a reader of its own over exactly its block, so that it can
-// never read into its neighbour's: reading past the end is a damaged block.
+// never read into its neighbour's: reading past the end is a damaged block,
+// and so is a block holding a value its unit refuses (whatever code it
+// refuses it with). Running out of memory and a cancel are no damage.
 void ReadPrefsBlock(TPrefsUnit* unit, TStreamReader& fileReader) {
   int64_t end = int64_t(unit->BlockOffset()) + unit->BlockLength();
   if (end > fileReader.GetLength() || unit->BlockLength() > 0x7FFFFFFF)
@@ -201,7 +203,8 @@ void ReadPrefsBlock(TPrefsUnit* unit, TStreamReader& fileReader) {
     MessageNumber message = frame.Message();
     frame.Catch();
     frame.Pop();
-    RaiseFailure(error == kEofErr ? kDamagedSettingsError : error, message);
+    const bool damage = error != kMemFullErr && error != kNoErr && error != kUserCancelled;
+    RaiseFailure(damage ? kDamagedSettingsError : error, damage ? 0 : message);
   }
   frame.Pop();
 }

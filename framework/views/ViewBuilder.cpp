@@ -138,7 +138,11 @@ TView* TViewBuilder::CreateViewHierarchy(TBaseDocument* document, TView* parent,
 TWindow* TViewBuilder::CreateWindowFromTemplate(int16_t templateId, TBaseDocument* document) {
   TView* view = CreateViewHierarchy(document, nullptr, templateId, {});
   TWindow* window = dynamic_cast<TWindow*>(view);
-  if (window == nullptr) return nullptr;
+  if (window == nullptr) {
+    // A template whose root is not a window: nobody else can reach what was built.
+    if (view != nullptr) view->Free();
+    return nullptr;
+  }
   window->SetTemplateId(templateId);
   const WindowServices& services = GetWindowServices();
   HWND portWindow = window->PortWindow();

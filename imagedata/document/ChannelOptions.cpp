@@ -22,8 +22,11 @@ class TChannelOptionsUnit : public TPrefsUnit {
     if (reader != nullptr) {
       for (ChannelInfo* record : Records()) {
         record->colour.Read(*reader);
-        record->opacity = reader->ReadShort();
-        record->kind = reader->ReadShort();
+        // The options dialog offers 1 to 100 percent, and two kinds: 1 the
+        // colour marks masked areas (the default), 0 selected ones.
+        record->opacity = reader->ReadShortClamped(1, 100);
+        const int16_t kind = reader->ReadShort();
+        record->kind = kind == 0 ? 0 : 1;
       }
     }
     ConversionDefaultRecord().name = CountedString();

@@ -6,6 +6,7 @@
 #include "framework/documents/DocumentCommand.h"
 #include "framework/documents/DocumentFileHandler.h"
 #include "framework/documents/DocumentServices.h"
+#include "framework/documents/FileFormatServices.h"
 #include "framework/streams/OleStreamGlue.h"
 #include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/ImageDocPrefs.h"
@@ -76,6 +77,10 @@ int16_t TImageDocument::SetUpSaveDialog(CommandNumber command, SaveDialogOptions
   options.showOptions = prefs.exportOptions;
   options.documentIsFlat = [this] { return IsFlat(); };
   options.documentHasExtraChannels = [this] { return ColorChannelCount() < GetStoredChannelCount(); };
+  options.formatWritesFewerChannels = [this](int16_t format) {
+    const int16_t written = FileFormatChannelsToWrite(format, this);
+    return written >= 0 && written < GetStoredChannelCount();
+  };
   const DocumentServices& services = GetDocumentServices();
   if (services.guideFileDialogHook) services.guideFileDialogHook(command, options.dialogId);
   return 0;

@@ -156,7 +156,7 @@ TEST_F(FileFormatRegistryTest, TheProgramIdentifiesFilesThroughTheRegistry) {
   EXPECT_EQ(IdentifyFileFormat(drive_.Path("photo.kqd")).formatIndex, 0);
   EXPECT_EQ(IdentifyFileFormat(drive_.Path("photo.tgd")).formatIndex, 1);
   EXPECT_EQ(IdentifyFileFormat(drive_.Path("notes.txt")).error, -25600);
-  EXPECT_EQ(IdentifyFileFormat(drive_.Path("tiny.kqd")).error, -1);
+  EXPECT_EQ(IdentifyFileFormat(drive_.Path("tiny.kqd")).error, -25600) << "too short for any format";
   EXPECT_EQ(IdentifyFileFormat(drive_.Path("missing.kqd")).error, -43);
 
   auto file = File("photo.kqd");

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "formats/FormatErrors.h"
+#include "formats/FileFormatRegistry.h"
+#include "formats/FormatsStartup.h"
 #include "formats/ImageResourceBlocks.h"
 #include "formats/NativeFormat.h"
+#include "framework/documents/Document.h"
+#include "framework/documents/DocumentServices.h"
+#include "framework/documents/FileFormatServices.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "framework/streams/StreamHandle.h"
 #include "imagedata/document/DocumentViews.h"
@@ -357,6 +362,19 @@ TEST_F(NativeFormatTest, DamagedFilesAreRefusedWithTheirCodes) {
        kDamagedFileError},
       {"data cut short", truncated, kDamagedFileError},
       {"row counts past the end", unpackable, kDamagedFileError},
+      // A header that claims more than the file holds: refused before the
+      // image is reserved (not with the scratch disks full).
+      {"claims 30000 x 30000", with([](NativeFileBytes& f) { f.rows = f.columns = 30000; }), kDamagedFileError},
+      {"layered, claims 30000 x 30000", with([](NativeFileBytes& f) {
+         f.rows = f.columns = 30000;
+         LayerBytes layer;
+         layer.rect = {0, 0, 2, 2};
+         for (int16_t id = 0; id < 3; ++id) layer.channels.push_back({id, std::vector<uint8_t>(4, 9)});
+         f.layers = LayerSection({layer});
+       }),
+       kDamagedFileError},
+      {"version 2, claims 30000 x 30000", with([](NativeFileBytes& f) { f.version = 2, f.rows = f.columns = 30000; }),
+       kDamagedFileError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,6 +386,32 @@ TEST_F(NativeFormatTest, DamagedFilesAreRefusedWithTheirCodes) {
   TImageDocument* read = nullptr;
   EXPECT_FALSE(Open(good, read).raised);
   EXPECT_TRUE(alerts_.empty());
+}
+
+// Save a Copy's "leave out extra channels" box: checked and dimmed for a
+// format that writes fewer channels than the document has.
+TEST_F(NativeFormatTest, TheSaveDialogKnowsWhichFormatsLeaveOutExtraChannels) {
+  InstallFileFormats();
+  BuildFileFormatRegistry();
+  const int16_t native = 0;
+  int16_t jpeg = -1;
+  for (int16_t i = 0; i < 64 && jpeg < 0; ++i)
+    if (FileFormatExtension(i) == FourCC("JPG ")) jpeg = i;
+  ASSERT_GE(jpeg, 0);
+  struct Case {
+    int16_t channels;
+    int16_t format;
+    bool fewer;
+  };
+  const Case cases[] = {{4, jpeg, true}, {4, native, false}, {3, jpeg, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channels * 100 + c.format);
+    TImageDocument* document = Document(8, 8, kModeRGB, c.channels, false);
+    SaveDialogOptions options;
+    document->SetUpSaveDialog(kSaveCopyCommand, options);
+    ASSERT_TRUE(options.formatWritesFewerChannels);
+    EXPECT_EQ(options.formatWritesFewerChannels(c.format), c.fewer);
+  }
 }
 
 TEST_F(NativeFormatTest, LengthsFromTheFileAreUnsignedAndCheckedAgainstItsEnd) {

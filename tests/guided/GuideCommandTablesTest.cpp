@@ -55,27 +55,38 @@ uint8_t RedAt(int32_t v, int32_t h) {
   return value;
 }
 
+// The File menu's item that holds the Open Special menu (it has no command).
+int32_t OpenSpecialItem() {
+  MenuRecord* file = MenuById(2);
+  for (size_t i = 0; file != nullptr && i < file->items.size(); ++i)
+    if (file->items[i].submenuId == 48) return EncodeMenuCommand(2, int32_t(i + 1));
+  return 0;
+}
+
 // Each document state: what the menu set-up shows for a row of items.
 struct MenuRow {
   const char* state;
   std::function<void()> arrange;
   // 10052 (doc), 10024 (part selected), 10029 (selection), 10046 (doc),
-  // 10015 (free), 10874 (doc, after the engine)
-  std::array<bool, 6> enabled;
+  // 10015 (free), 10874 (doc, after the engine), the Special Effects
+  // submenus 10160-10162 (doc), Open Special (free)
+  std::array<bool, 10> enabled;
 };
 
 TEST(GuideCommandTablesTest, MenuSetUpFollowsTheDocumentState) {
-  const std::array<int32_t, 6> items{10052, 10024, 10029, 10046, 10015, 10874};
+  std::array<int32_t, 10> items{10052, 10024, 10029, 10046, 10015, 10874, 10160, 10161, 10162, 0};
   const std::vector<MenuRow> rows = {
-      {"no document", [] {}, {false, false, false, false, true, false}},
-      {"document, no selection", [] {}, {true, false, false, true, false, true}},
-      {"part selected", [] { SelectRect(2, 2, 6, 6); }, {true, true, true, true, false, true}},
-      {"all selected", [] { Menu(1017); }, {true, false, true, true, false, true}},
+      {"no document", [] {}, {false, false, false, false, true, false, false, false, false, true}},
+      {"document, no selection", [] {}, {true, false, false, true, false, true, true, true, true, false}},
+      {"part selected", [] { SelectRect(2, 2, 6, 6); }, {true, true, true, true, false, true, true, true, true, false}},
+      {"all selected", [] { Menu(1017); }, {true, false, true, true, false, true, true, true, true, false}},
   };
   program_script::AnswerNewImage(16, 16);
   std::vector<Step> steps;
   auto check = [&](const MenuRow& row) {
     return [&row, &items] {
+      items.back() = OpenSpecialItem();
+      ASSERT_NE(items.back(), 0);
       gApplication->SetupMenus();
       for (size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(IsCommandEnabled(items[i]), row.enabled[i]) << row.state << ": " << items[i];
@@ -88,6 +99,29 @@ TEST(GuideCommandTablesTest, MenuSetUpFollowsTheDocumentState) {
     steps.push_back(check(rows[r]));
   }
   EXPECT_EQ(RunGuided("guided-menu-setup", steps), 0);
+}
+
+// Drop Shadow, Gradient Fill and Screen Saver are not built: chosen, each
+// says so as Edit > Copy does. Decorations, whose palette does not open
+// yet, leaves the selection alone.
+TEST(GuideCommandTablesTest, ItemsNotBuiltSayTheyAreNotAvailableAndDecorationsKeepsTheSelection) {
+  program_script::AnswerNewImage(16, 16);
+  const std::vector<int32_t> commands{10028, 10029, 10079};
+  std::vector<std::string> alerts;
+  bool selectedAfterDecorations = false;
+  std::vector<Step> steps{program_script::NewDocument(), [] { SelectRect(2, 2, 6, 6); }};
+  for (int32_t command : commands) {
+    steps.push_back([command] { PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(command), 0); });
+    steps.push_back([&] { alerts.push_back(AnswerAlert()); });
+    steps.push_back([] {});
+  }
+  steps.push_back([] { PostMessage(GetFrameWindow(), WM_COMMAND, 10758, 0); });
+  steps.push_back([&] { selectedAfterDecorations = FirstDocument()->HasSelection(); });
+  EXPECT_EQ(RunGuided("guided-not-built", steps), 0);
+  ASSERT_EQ(alerts.size(), commands.size());
+  for (size_t i = 0; i < commands.size(); ++i)
+    EXPECT_NE(alerts[i].find("not available"), std::string::npos) << commands[i] << ": " << alerts[i];
+  EXPECT_TRUE(selectedAfterDecorations);
 }
 
 TEST(GuideCommandTablesTest, ZoomCaptionIsThreeDigitsAndAPercentSign) {

@@ -45,6 +45,26 @@ TEST_F(ChannelOptionsTest, DefaultRecordsRoundTripThroughThePreferencesBlock) {
   EXPECT_EQ(ConversionDefaultRecord().opacity, 50);
 }
 
+// A block with an opacity no dialog gives or a kind that is neither:
+// opacities are kept to 1..100 percent, unknown kinds mark masked areas.
+TEST_F(ChannelOptionsTest, OutOfRangeOpacitiesAndKindsAreKeptToWhatTheDialogGives) {
+  TPrefsUnit& unit = ChannelOptionsPrefsUnit();
+  ConversionDefaultRecord().opacity = -20;
+  ConversionDefaultRecord().kind = 7;
+  QuickMaskDefaultRecord().opacity = 0;
+  QuickMaskDefaultRecord().kind = 0;
+  ChannelDefaultRecord().opacity = 32000;
+  ChannelDefaultRecord().kind = -1;
+  const std::vector<uint8_t> bytes = WrittenBytes([&](TStreamWriter& writer) { unit.WriteBlock(writer); });
+  ASSERT_FALSE(ReadBytesWith(bytes, [&](TStreamReader& reader) { unit.ReadBlock(&reader); }).raised);
+  EXPECT_EQ(ConversionDefaultRecord().opacity, 1);
+  EXPECT_EQ(ConversionDefaultRecord().kind, 1);
+  EXPECT_EQ(QuickMaskDefaultRecord().opacity, 1);
+  EXPECT_EQ(QuickMaskDefaultRecord().kind, 0);
+  EXPECT_EQ(ChannelDefaultRecord().opacity, 100);
+  EXPECT_EQ(ChannelDefaultRecord().kind, 1);
+}
+
 TEST_F(ChannelOptionsTest, InvertingTheQuickMaskKindTwiceRestoresKindAndPlane) {
   TImageDocument* document = Document(30, 30, false);
   PlaneRef plane = Plane(document->BoundsRef());

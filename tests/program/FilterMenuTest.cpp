@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/commands/Command.h"
+#include "operations/PreviewProxy.h"
 #include "operations/filters/FilterList.h"
 #include "plugins/FilterMenu.h"
 #include "shell/CommandEntry.h"
@@ -14,6 +15,9 @@
 #include "tests/operations/PreviewDialogScript.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/shell/DialogClicks.h"
+#include "tools/HandZoomTools.h"
+#include "tools/Tool.h"
+#include "tools/ToolServices.h"
 
 namespace {
 
@@ -83,9 +87,15 @@ TEST(FilterMenuTest, ABlurFromItsCategorySubmenuChangesTheImageAndUndoes) {
     ASSERT_NE(gaussian, nullptr);
     MenuCommandEntry(gaussian->Command());
   });
-  steps.push_back([] {
+  bool handChosen = false, previewOpen = false, proxyIsPreview = false;
+  steps.push_back([&] {
     DrawAtIdle(4);
     ASSERT_NE(OpenPreviewDialog(), nullptr);
+    // The open preview gives the hand to the tools, over its proxy too.
+    handChosen = SelectedTool() == GetHandTool();
+    const ToolServices& tools = GetToolServices();
+    previewOpen = tools.previewDialogOpen && tools.previewDialogOpen();
+    proxyIsPreview = tools.isPreviewView && OpenProxyView() != nullptr && tools.isPreviewView(OpenProxyView());
     ClickControl(preview_script::Window("ok  "));
   });
   steps.push_back([&] {
@@ -96,6 +106,9 @@ TEST(FilterMenuTest, ABlurFromItsCategorySubmenuChangesTheImageAndUndoes) {
   EXPECT_EQ(categories, (std::vector<std::string>{"Blur", "Noise", "Sharpen", "Stylize", "Other"}));
   EXPECT_EQ(blurItems, (std::vector<std::string>{"Blur", "Blur More", "Gaussian Blur...", "Motion Blur..."}));
   EXPECT_TRUE(enabled);
+  EXPECT_TRUE(handChosen) << "the preview dialog chooses the hand";
+  EXPECT_TRUE(previewOpen);
+  EXPECT_TRUE(proxyIsPreview);
   EXPECT_NE(blurred, before);
   EXPECT_NE(shownAfter, shownBefore) << "the window shows the blurred image";
   EXPECT_EQ(undone, before);

@@ -265,10 +265,10 @@ TEST(ToolsPaletteTest, TheMarqueeOptionsFollowTheShapeAndKeepTheStoredStyle) {
   EXPECT_EQ(keptStyle, kMarqueeFixedSize);
 }
 
-TEST(ToolsPaletteTest, TheBucketFillsAndTheQuickMaskButtonAsksForTheQuickMask) {
+TEST(ToolsPaletteTest, TheBucketFillsAndTheQuickMaskButtonEntersTheQuickMask) {
   AnswerNewImage(60, 80);
   uint8_t filledRed = 255;
-  TRasterView* posted = nullptr;
+  bool quickMaskOn = false;
   bool maskPressed = false;
   std::vector<Step> steps{NewDocument(), [&] {
                             DrawAtIdle();
@@ -282,8 +282,7 @@ TEST(ToolsPaletteTest, TheBucketFillsAndTheQuickMaskButtonAsksForTheQuickMask) {
                             filledRed = FirstView()->Document()->GetChannelRef(0)->GetPixel(20, 20);
                           },
                           [&] {
-                            // The quick-mask button asks for the quick mask of the active view.
-                            GetToolServices().postEnterQuickMask = [&](TRasterView* view) { posted = view; };
+                            // The quick-mask button enters the quick mask of the active view.
                             ShowToolsPalette();
                             DrawAtIdle();
                             const POINT mask = Middle(Part("msk!")->FindSubView(FourCC("mask")));
@@ -291,17 +290,15 @@ TEST(ToolsPaletteTest, TheBucketFillsAndTheQuickMaskButtonAsksForTheQuickMask) {
                           },
                           [&] {
                             DrawAtIdle();
-                            SetMaskModeDisplay(1, true);
-                            DrawAtIdle();
+                            quickMaskOn = FirstDocument()->QuickMaskOn();
                             auto* mask = dynamic_cast<TModeButton*>(Part("msk!")->FindSubView(FourCC("mask")));
                             maskPressed = mask != nullptr && mask->IsPressed() && GetMaskModeCluster()->Mode() == 1;
-                            GetToolServices().postEnterQuickMask = nullptr;
                             SelectTool(nullptr);
                           }};
   EXPECT_EQ(RunScript("bucket-and-quick-mask", steps), 0);
   EXPECT_EQ(filledRed, GetPaintColor(true).GetRGB8().r);
-  EXPECT_NE(posted, nullptr);
-  EXPECT_TRUE(maskPressed);
+  EXPECT_TRUE(quickMaskOn);
+  EXPECT_TRUE(maskPressed) << "the button shows the quick mask";
 }
 
 TEST(ToolsPaletteTest, TheSelectionToolsItemsChooseTheMarqueeAndTheLasso) {

@@ -140,10 +140,13 @@ TEST(RecentFiles, MenuGetsItemsAndOneSeparator) {
 }
 
 TEST_F(IniTest, IdentifiesFilesThroughTheFormatRegistry) {
-  drive_.WriteHostFile("tiny.kqd", "12345");
   drive_.WriteHostFile("photo.jpg", "0123456789abcdef");
   EXPECT_EQ(IdentifyFileFormat(drive_.Path("missing.kqd")).error, kFileNotFoundErr);
-  EXPECT_EQ(IdentifyFileFormat(drive_.Path("tiny.kqd")).error, -1);
+  // Files of 0 to 9 bytes are not ones the program reads (not a program error).
+  for (size_t size : {0, 1, 9}) {
+    drive_.WriteHostFile("tiny.kqd", std::string(size, 'x'));
+    EXPECT_EQ(IdentifyFileFormat(drive_.Path("tiny.kqd")).error, kNoFileFormatErr) << size;
+  }
   EXPECT_EQ(IdentifyFileFormat(drive_.Path("photo.jpg")).error, kNoFileFormatErr);
   SetFileFormatIdentifier([](const FileSpec& file, uint32_t, int64_t) -> int16_t {
     return file.name.ends_with(".jpg") ? 3 : -1;

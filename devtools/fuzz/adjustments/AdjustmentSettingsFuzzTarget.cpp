@@ -2,8 +2,10 @@
 // first byte picks the 'adjc', 'mapc', 'adju' or 'levl' block (low byte
 // first, as the program writes its preferences), or a levels ('8BLS') or
 // hue/saturation ('8BHA') settings file (high byte first); the rest is the
-// block or the file. Whatever a reader leaves in place then builds the
-// tables the adjustments would use.
+// block or the file. A levels file is loaded as the levels dialog loads it:
+// the first byte also says whether the dialog shows a single channel and
+// which of its records is current. Whatever a reader leaves in place then
+// builds the tables the adjustments would use.
 #include <cstdint>
 
 #include "devtools/fuzz/support/FuzzStreams.h"
@@ -20,6 +22,9 @@ namespace {
 constexpr int kReaders = 6;
 LevelsRecords gFileRecords{};
 HueSaturationRecord gFileRecord;
+// The levels dialog the file is loaded into.
+bool gSingleChannel = false;
+int gRecordIndex = 0;
 
 void UseTheSettings() {
   uint8_t table[256];
@@ -48,7 +53,7 @@ void ReadOne(int which, TStreamReader* reader) {
       if (reader == nullptr)
         ResetLevelsRecords(gFileRecords, -1);
       else
-        LoadLevelsRecords(*reader, false, 0, gFileRecords);
+        LoadLevelsRecords(*reader, gSingleChannel, gRecordIndex, gFileRecords);
       break;
     case 5:
       if (reader == nullptr)
@@ -76,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (size < 1) return 0;
   const int which = data[0] % kReaders;
+  gSingleChannel = (data[0] / kReaders) % 2 != 0;
+  gRecordIndex = (data[0] / kReaders / 2) % kLevelsRecordCount;
   const bool read = ReadFuzzBytes(FuzzBytes(data + 1, size - 1), [&](TStreamReader& reader) {
     reader.SetByteOrder(which < 4 ? kLittleEndian : kBigEndian);
     ReadOne(which, &reader);

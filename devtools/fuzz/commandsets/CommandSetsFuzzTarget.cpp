@@ -1,29 +1,56 @@
 // Feeds arbitrary bytes to the reader of command-set files ('8BFK': version
 // 2 records, or the version 1 list of menu names) and of the Commands
-// palette's preference block (columns, then records). What was read is
+// palette's preference block (columns, then records), then checks what was
+// read against the program's menus as the program does after a load (the
+// whole set after a file, the entries without a usable command after the
+// preference block) and takes the names the menus give. What was read is
 // written again, moved about and its keys cleared.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "devtools/fuzz/support/FuzzStreams.h"
+#include "devtools/fuzz/support/FuzzSupport.h"
 #include "framework/streams/StreamReader.h"
+#include "platform/kernel/Module.h"
+#include "toolbox/FileAndResourceLayer.h"
 #include "toolbox/Failure.h"
 #include "views/palettes/CommandSet.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = false;
-  if (!started) {
-    InitFailureHandling();
-    started = true;
+namespace {
+
+// The program's resources, whose menus name the commands.
+void StartResources() {
+  StartFuzzTarget();
+  HMODULE first = LoadLibrary("KQ1.DLL"), second = LoadLibrary("KQ2.DLL");
+  if (first == nullptr || second == nullptr) {
+    std::fprintf(stderr, "fuzz_command_sets: the resource libraries are not beside the target\n");
+    std::abort();
   }
+  InitFileAndResourceLayer(first, second, GetModuleHandle(nullptr));
+  // The menus are built once, as the program builds them at its start.
+  GetCommandName(1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = (StartForTheProcess(StartResources), true);
+  (void)started;
   if (size < 1 || size > (1 << 20)) return 0;
   TCommandSet set;
+  const bool file = data[0] % 2 == 0;
   ReadFuzzBytes(FuzzBytes(data + 1, size - 1), [&](TStreamReader& reader) {
-    if (data[0] % 2 == 0) {
+    if (file) {
       ReadCommandSetFile(reader, set);
     } else {
       reader.ReadShort();
       ReadCommandRecords(reader, set);
     }
+  });
+  IgnoreFailure([&] {
+    RevalidateCommandSet(set, file);
+    RefreshCommandNames(set);
   });
   if (set.Count() > kMaxCommandEntries) __builtin_trap();
   for (int32_t i = 1; i <= set.Count(); ++i) {

@@ -1,51 +1,88 @@
-// Feeds arbitrary bytes to the preferences loader as the preferences file.
+// Feeds arbitrary bytes to the preferences loader as the preferences file,
+// with every preference unit the program registers: the program is started
+// once as its entry starts it (resource libraries, frame, the start-up
+// wiring, the application and its first load with no file, which starts
+// every unit and the palettes they fill), and each input is then loaded as
+// the program loads its file, every unit reading its block or taking its
+// defaults.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "devtools/fuzz/support/FuzzSupport.h"
+#include "framework/application/FrameworkStartup.h"
 #include "framework/prefs/PreferencesFile.h"
-#include "framework/streams/StreamReader.h"
-#include "framework/streams/StreamWriter.h"
+#include "framework/prefs/PrefsUnit.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"
+#include "program/ProgramServices.h"
+#include "shell/AboutWindow.h"
+#include "shell/EditorApplication.h"
+#include "shell/MainFrame.h"
+#include "shell/ProgramEntry.h"
+#include "shell/ProgramMainRoutine.h"
+#include "shell/ShellGlobals.h"
+#include "shell/Win32Services.h"
+#include "toolbox/FileAndResourceLayer.h"
 #include "toolbox/Failure.h"
 
 namespace {
 
-class FuzzUnit : public TPrefsUnit {
- public:
-  FuzzUnit(const char (&key)[5], int16_t version) : TPrefsUnit(FourCC(key), version) {}
-  void ReadBlock(TStreamReader* reader) override {
-    if (reader == nullptr) return;
-    int32_t count = reader->ReadShortClamped(0, 64);
-    for (int32_t i = 0; i < count; ++i) reader->ReadLong();
-    uint8_t text[257];
-    reader->ReadPString(text, 31);
-  }
-};
+std::string gHostPath;
 
-FuzzUnit gPref("pref", 12), gTool("tool", 44), gOther("abcd", 1);
+void Fail(const char* why) {
+  std::fprintf(stderr, "fuzz_prefs: %s\n", why);
+  std::abort();
+}
+
+// The program as its entry and main routine start it, short of the message
+// loop; it lives as long as the process.
+void StartProgram() {
+  StartFuzzTarget();
+  std::string folder = (std::filesystem::temp_directory_path() / "lumi-fuzz-prefs-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) Fail("no scratch folder");
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+  gHostPath = folder + "/prefs.psp";
+  UseVirtualClock(true);
+  ShellStartupState& state = ShellState();
+  DetectWindowsVersion();
+  state.programInstance = GetModuleHandle(nullptr);
+  state.library1 = LoadLibrary("KQ1.DLL");
+  state.library2 = LoadLibrary("KQ2.DLL");
+  if (state.library1 == nullptr || state.library2 == nullptr) Fail("the resource libraries are not beside the target");
+  SetProgramIniFile(state.library1);
+  InitFileAndResourceLayer(state.library1, state.library2, state.programInstance);
+  ReadIniFlags(false);
+  UpdateSystemColors();
+  SetMainFrame(new MainFrame(0, state.programInstance, nullptr));
+  SetPreferencesFilePath(HostPathToProgram(gHostPath));
+  InstallProgramServices();
+  InstallApplicationShellServices();
+  InstallStartupPanelServices();
+  InitFrameworkToolbox();
+  InitFrameworkClasses();
+  auto* application = new TEditorApplication;
+  if (!IgnoreFailure([&] { application->InitApplication(); }) || !PreferencesLoaded())
+    Fail("the program did not start");
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = false;
-  static std::string host;
-  if (!started) {
-    InitFailureHandling();
-    host = "/tmp/lumi-fuzz-prefs-" + std::to_string(::getpid());
-    SetPreferencesFilePath(HostPathToProgram(host));
-    started = true;
-  }
-  if (FILE* f = std::fopen(host.c_str(), "wb")) {
+  static const bool started = (StartForTheProcess(StartProgram), true);
+  (void)started;
+  if (FILE* f = std::fopen(gHostPath.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  for (TPrefsUnit* u : {static_cast<TPrefsUnit*>(&gPref), static_cast<TPrefsUnit*>(&gTool),
-                        static_cast<TPrefsUnit*>(&gOther)})
-    ResetPrefsUnitRunState(u);
+  for (TPrefsUnit* u = TPrefsUnit::FirstUnit(); u != nullptr; u = u->NextUnit()) ResetPrefsUnitRunState(u);
   IgnoreFailure([] { LoadPreferences(); });
-  std::remove(host.c_str());
+  std::remove(gHostPath.c_str());
   return 0;
 }

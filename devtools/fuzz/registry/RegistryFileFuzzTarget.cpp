@@ -1,8 +1,13 @@
-// Feeds arbitrary bytes to the registry stand-in as its stored file.
+// Feeds arbitrary bytes to the registry stand-in as its stored file, then
+// runs what the program reads from it: the document server's entries it
+// checks at start-up, the class's open command, and the first paging file
+// the memory settings take from the system's entries.
 #include <cstdint>
 
 #include "devtools/fuzz/support/FuzzSupport.h"
 #include "platform/kernel/Registry.h"
+#include "shell/ServerRegistration.h"
+#include "toolbox/MemorySettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartFuzzTarget();
@@ -16,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RegQueryValueEx(key, nullptr, nullptr, &type, value, &length);
       RegCloseKey(key);
     }
+    IsServerRegistered();
+    ResetMemorySettings();
+    GetPagingDriveOnce();
   }
   // Nothing of this input is kept for the next.
   SetRegistryFile("");

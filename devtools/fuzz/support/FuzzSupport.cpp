@@ -14,6 +14,19 @@
 #include "toolbox/Failure.h"
 #include "toolbox/ResourceManager.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMI_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMI_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef LUMI_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#else
+#define LUMI_LEAK_CHECKER 0
+#endif
+
 namespace {
 
 std::string& ScratchFolder() {
@@ -46,6 +59,13 @@ void StartFuzzTarget() {
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   ScratchFolder() = pattern;
   std::atexit(RemoveScratchFolder);
+}
+
+void StartForTheProcess(const std::function<void()>& start) {
+#if LUMI_LEAK_CHECKER
+  __lsan::ScopedDisabler notCounted;
+#endif
+  start();
 }
 
 std::vector<FuzzBytes> SplitFuzzInput(const uint8_t* data, size_t size) {

@@ -3,6 +3,7 @@
 // parts, and scratch files and resource modules made from an input, each gone
 // again before the next input so that no input depends on those before it.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ using FuzzBytes = std::span<const uint8_t>;
 // Once per process: the failure layer with alerts and message boxes answered
 // quietly (message boxes with No, or Cancel, or OK), and a scratch folder.
 void StartFuzzTarget();
+
+// Runs a start-up whose objects live as long as the process (the program
+// started once for every input): the leak checker does not count them.
+void StartForTheProcess(const std::function<void()>& start);
 
 // The parts of an input between the separators "--8<--" (at least one part).
 constexpr char kFuzzPartSeparator[] = "--8<--";

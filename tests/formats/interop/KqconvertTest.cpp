@@ -228,9 +228,41 @@ TEST(Kqconvert, ARefusedFileEndsWithStatusTwoAndTheAlert) {
   bytes[24] = 0;
   bytes[25] = 42;  // mode 42
   WriteAll(dir / "damaged.kqd", bytes);
-  EXPECT_EQ(Kqconvert(dir / "damaged.kqd", dir / "out.kqd", errors), 2);
-  EXPECT_NE(Text(errors).find("-25050"), std::string::npos) << Text(errors);
-  EXPECT_FALSE(fs::exists(dir / "out.kqd"));
+  // A header that claims 30000 x 30000 pixels over a few hundred bytes.
+  std::vector<uint8_t> claims = ReadAll(kSeeds / "claims-30000-square.kqd");
+  WriteAll(dir / "claims.kqd", claims);
+  struct Case {
+    fs::path in;
+    const char* said;
+  };
+  std::vector<Case> cases = {{dir / "damaged.kqd", "the stored data is damaged"},
+                             {dir / "claims.kqd", "the stored data is damaged"}};
+  // Files too short for any format are not ones the program reads.
+  for (size_t size : {0, 5, 9})
+    for (const char* extension : {".jpg", ".kqd"}) {
+      const fs::path tiny = dir / ("tiny" + std::to_string(size) + extension);
+      WriteAll(tiny, std::vector<uint8_t>(size, 0xFF));
+      cases.push_back({tiny, "not in a format this program can open"});
+    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in.filename().string());
+    EXPECT_EQ(Kqconvert(c.in, dir / "out.kqd", errors), 2);
+    EXPECT_NE(Text(errors).find(c.said), std::string::npos) << Text(errors);
+    EXPECT_FALSE(fs::exists(dir / "out.kqd"));
+  }
+}
+
+// An output name too long for a file name is refused, and the alert names
+// it, not the file that was read.
+TEST(Kqconvert, ATooLongOutputNameIsTheOneTheAlertNames) {
+  const fs::path dir = WorkDir("kqconvert");
+  const fs::path errors = dir / "long.txt";
+  const std::string name = std::string(300, 'n') + ".kqd";
+  EXPECT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / name, errors), 2);
+  EXPECT_NE(Text(errors).find("too long"), std::string::npos) << Text(errors);
+  // (as much of it as the alert's text holds)
+  EXPECT_NE(Text(errors).find(std::string(100, 'n')), std::string::npos) << Text(errors);
+  EXPECT_EQ(Text(errors).find("flat-packed"), std::string::npos) << Text(errors);
 }
 
 // Files the program opens: TIFF strips in LZW (ImageMagick's and the

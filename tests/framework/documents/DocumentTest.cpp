@@ -360,22 +360,30 @@ TEST_F(DocumentTest, AFolderThatCannotBeSyncedFailsTheSave) {
 }
 
 // A path longer than a file name holds is refused, never cut to the name of
-// another file.
+// another file; the alert names the refused name, not the document's file.
 TEST_F(DocumentTest, APathTooLongIsRefusedNotCutToAnotherFilesName) {
   const std::string shorter = std::string(255 - drive.Path("pics\\").size(), 'n');
   drive.WriteHostFile("pics/" + shorter, "someone else's");
-  TTinyDocument* document = NewDocument("mine");
+  TTinyDocument* document = SavedDocument("mine.tiny", "mine");
   chosen = drive.Path("pics\\" + shorter + ".tiny");
   const CaughtFailure saveAs = CatchAnyFailure([&] { document->SaveByCommand(kSaveAsCommand); });
   EXPECT_TRUE(saveAs.raised);
   EXPECT_EQ(saveAs.error, kBadNameErr);
+  // The alert's text holds at most 255 characters of it.
+  const auto namesRefused = [](const std::string& refused) {
+    const std::string& text = FailureContextText();
+    return text.size() >= 200 && refused.starts_with(text);
+  };
+  EXPECT_TRUE(namesRefused(chosen)) << FailureContextText();
   const std::string copy = chosen;
+  SetFailureContextText("");
   const CaughtFailure saveCopy = CatchAnyFailure([&] {
     document->GetFileHandler()->SaveToFile(kSaveCopyCommand, false, false, true, &copy);
   });
   EXPECT_EQ(saveCopy.error, kBadNameErr);
+  EXPECT_TRUE(namesRefused(copy)) << FailureContextText();
   EXPECT_EQ(Host(shorter), "someone else's");
-  EXPECT_EQ(FilesInPics(), std::vector<std::string>{shorter});
+  EXPECT_EQ(FilesInPics(), (std::vector<std::string>{"mine.tiny", shorter}));
 }
 
 TEST_F(DocumentTest, SaveAsCancelledIsSilentAndAFileOfAnotherDocumentIsRefused) {

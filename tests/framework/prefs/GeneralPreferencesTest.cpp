@@ -73,6 +73,36 @@ TEST_F(GeneralPreferencesTest, TheRecordAndTheBackgroundSurviveASaveAndALoad) {
   EXPECT_EQ(CurrentPreferences().beepWhenDone, 1);
 }
 
+// Stored choices no dialog offers take their defaults, widths are kept to
+// what the units dialog can show: a file cannot hand the program an item
+// number past its menus.
+TEST_F(GeneralPreferencesTest, ChoicesOutOfRangeTakeTheirDefaults) {
+  Load();
+  const PreferencesRecord defaults = DefaultPreferences();
+  PreferencesRecord& p = CurrentPreferences();
+  p.interpolation = 7;
+  p.rulerUnits = -3;
+  p.columnWidth = -5;
+  p.columnWidthUnit = 9;
+  p.gutter = 0x7FFFFFFF;
+  p.gutterUnit = 0;
+  p.otherCursor = 5;
+  p.paintingCursor = -1;
+  CurrentBackground().gridSize = 5;
+  SavePreferencesFile();
+  Load();
+  const PreferencesRecord& read = CurrentPreferences();
+  EXPECT_EQ(read.interpolation, defaults.interpolation);
+  EXPECT_EQ(read.rulerUnits, defaults.rulerUnits);
+  EXPECT_EQ(read.columnWidth, 0);
+  EXPECT_EQ(read.columnWidthUnit, defaults.columnWidthUnit);
+  EXPECT_EQ(read.gutter, 9 << 16);
+  EXPECT_EQ(read.gutterUnit, defaults.gutterUnit);
+  EXPECT_EQ(read.otherCursor, defaults.otherCursor);
+  EXPECT_EQ(read.paintingCursor, defaults.paintingCursor);
+  EXPECT_EQ(CurrentBackground().gridSize, 8);
+}
+
 TEST_F(GeneralPreferencesTest, WithoutAFileTheRulerUnitsFollowTheMetricSetting) {
   for (const auto& [measure, units] : {std::pair{"0", 2}, std::pair{"1", 1}}) {
     WriteProfileString("intl", "iMeasure", measure);

@@ -54,6 +54,20 @@ class GreedyUnit : public NumberUnit {
   }
 };
 
+// A unit whose block holds a value it refuses (a colour of no known space,
+// a setting out of range), or whose reading runs out of memory.
+class RefusingUnit : public NumberUnit {
+ public:
+  RefusingUnit(const char (&key)[5], ErrorCode refusal) : NumberUnit(key, 1, -9), refusal_(refusal) {}
+  void ReadBlock(TStreamReader* reader) override {
+    NumberUnit::ReadBlock(reader);
+    if (reader != nullptr) RaiseFailure(refusal_, 0);
+  }
+
+ private:
+  ErrorCode refusal_;
+};
+
 class PreferencesFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -223,6 +237,39 @@ TEST_F(PreferencesFileTest, UnitReadingPastItsBlockGetsDefaultsAndOthersStillLoa
   EXPECT_EQ(greedy.value, -2);
   EXPECT_EQ(c.value, 3);
   EXPECT_FALSE(std::filesystem::exists(hostPath));  // the damaged file is gone
+}
+
+// A block a unit refuses is a damaged block: the unit takes its defaults,
+// the others load, and the file goes, so that the next start is not stopped
+// by the same block again. Running out of memory is no damage: it passes on.
+TEST_F(PreferencesFileTest, ABlockAUnitRefusesGivesItsDefaultsAndTheFileGoes) {
+  for (ErrorCode refusal : {ErrorCode(uint16_t(40466)), ErrorCode(uint16_t(39916)), kMemFullErr}) {
+    SCOPED_TRACE(refusal);
+    {
+      NumberUnit a("aaaa", 1, 0), r("rfse", 1, 0);
+      Reset({&a, &r});
+      Load();
+      a.value = 1;
+      r.value = 2;
+      SavePreferencesFile();
+    }
+    NumberUnit a("aaaa", 1, -1);
+    RefusingUnit r("rfse", refusal);
+    ErrorCode result = 0;
+    const CaughtFailure caught = CatchAnyFailure([&] { result = LoadPreferences(); });
+    if (refusal == kMemFullErr) {
+      EXPECT_TRUE(caught.raised);
+      EXPECT_EQ(caught.error, kMemFullErr);
+      EXPECT_TRUE(std::filesystem::exists(hostPath));
+      std::filesystem::remove(hostPath);
+      continue;
+    }
+    EXPECT_FALSE(caught.raised) << caught.error;
+    EXPECT_EQ(result, kPreferencesDeletedError);
+    EXPECT_EQ(a.value, 1);
+    EXPECT_EQ(r.value, -9);
+    EXPECT_FALSE(std::filesystem::exists(hostPath));
+  }
 }
 
 TEST_F(PreferencesFileTest, HiddenMainWindowKeepsThePreviousFile) {

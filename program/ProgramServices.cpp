@@ -1,0 +1,71 @@
+#include "program/ProgramServices.h"
+
+#include <string>
+#include <vector>
+
+#include "colour/ColourStartup.h"
+#include "formats/FormatsStartup.h"
+#include "framework/application/Application.h"
+#include "framework/commands/ApplicationServices.h"
+#include "framework/prefs/GeneralPreferences.h"
+#include "guided/GuidedStartup.h"
+#include "imagedata/BlendModeMenuHooks.h"
+#include "imagedata/MemoryBudget.h"
+#include "imagedata/PlaneDrawingHooks.h"
+#include "imagedata/ScratchFileVolumes.h"
+#include "imagedata/ScratchIO.h"
+#include "imagedata/VMStartup.h"
+#include "pixels/DisplayHooks.h"
+#include "pixels/PixelServices.h"
+#include "program/ImageDocumentHookup.h"
+#include "platform/user/Input.h"
+#include "shell/MemoryPreferencesDialog.h"
+#include "shell/ProgramMainRoutine.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
+#include "shell/StatusText.h"
+#include "toolbox/MemorySettings.h"
+
+namespace {
+
+// The memory settings and the scratch disks of the preferences, for the
+// virtual memory; the engine's scratch volumes, for the memory dialog.
+void InstallMemorySettings() {
+  VMStartupServices& vm = GetVMStartupServices();
+  vm.applicationMemory = [] { return SetUpApplicationMemory(); };
+  vm.scratchVolumes = [](std::string& primary, std::string& secondary) {
+    primary = CurrentPreferences().firstScratchVolume.ToString();
+    secondary = CurrentPreferences().secondScratchVolume.ToString();
+  };
+  vm.runMemoryPreferencesDialog = [](int kind) { RunMemoryPreferencesDialog(kind); };
+  vm.controlAndAltHeld = [] { return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) < 0; };
+  vm.modalDepth = [] { return gApplication != nullptr ? int(gApplication->ModalLevel()) : 0; };
+  GetMemoryDialogServices().scratchVolumes = [] {
+    std::vector<ScratchVolumeCandidate> volumes;
+    TScratchVolumeIterator iterator;
+    std::string name;
+    int16_t reference = 0;
+    while (iterator.Next(name, reference))
+      if (reference != 0) volumes.push_back({name, reference});
+    return volumes;
+  };
+}
+
+}  // namespace
+
+void InstallProgramServices() {
+  GetShellServices().programMain = ProgramMain;
+  // What the shell and the drawing layer ask of the image engine.
+  InstallBlendModeMenuHooks();
+  InstallPlaneDrawingHooks();
+  InstallColourSetup();
+  InstallDisplayHooks();
+  PixelServices().inModalState = InModalState;
+  InstallFileFormats();
+  InstallMemorySettings();
+  GetFrameworkShellServices().startScratchWorker = StartAsyncIO;
+  GetFrameworkShellServices().stopScratchWorker = StopAsyncIO;
+  InstallImageDocumentEngine();
+  InstallGuidedInterface();
+  GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };
+}
