@@ -53,7 +53,8 @@ void GuideAlert(int16_t alert);
 // 10029 gradient fill). Feather takes the engine's own dialog until the
 // guided one exists; the other two are not built yet and do nothing.
 void RunGuidedSelectionDialog(int32_t command);
-// The guided sources and palettes that open photos and decorations (acquire
-// list, sample and background palette, named sources, decorations, the
-// slide-show export): not built yet, they do nothing.
+// The guided sources and palettes that open photos and decorations: the
+// background palette with its samples (10017) and the decorations (10758);
+// the acquire list, the named sources and the slide-show export are not
+// built yet and do nothing.
 void RunGuidedOpenSource(int32_t command);

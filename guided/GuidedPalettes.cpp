@@ -263,7 +263,7 @@ void TVXPaletteTitle::FinishBuild(TBaseDocument* document) {
 bool TVXPaletteTitle::HandleMouseDown(LongPoint point, void* event, int32_t extra) {
   (void)event;
   (void)extra;
-  if (gApplication != nullptr && gApplication->ModalLevel() > 1) return true;
+  if (clickGuard_ > 0 && gApplication != nullptr && gApplication->ModalLevel() > 1) return true;
   int16_t front = 0;
   TObjectDeque* panels = GetPanelList(front);
   if (panels == nullptr) return true;

@@ -76,7 +76,7 @@ int16_t TImageDocument::SetUpSaveDialog(CommandNumber command, SaveDialogOptions
   options.documentIsFlat = [this] { return IsFlat(); };
   options.documentHasExtraChannels = [this] { return ColorChannelCount() < GetStoredChannelCount(); };
   const DocumentServices& services = GetDocumentServices();
-  if (services.guideFileDialogHook) services.guideFileDialogHook(command, options.dialogId);
+  if (services.guideFileDialogHook) services.guideFileDialogHook(command, options);
   return 0;
 }
 
