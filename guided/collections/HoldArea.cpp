@@ -220,7 +220,8 @@ void HoldDocument(TBaseDocument* document) {
   FailureCleanup disarm([] {
     if (TGuideShell* shell = GetGuideShell()) shell->SetSaveDialogRequest(0);
   });
-  fileBased->DoMenuCommand(kSaveAsCommand);
+  // Saved now, not through a posted command: the document closes next.
+  fileBased->SaveByCommand(kSaveAsCommand);
   disarm.Unregister();
   if (TGuideShell* shell = GetGuideShell()) shell->SetSaveDialogRequest(0);
   document->CloseAndFree();
