@@ -5,6 +5,7 @@
 
 #include "framework/documents/FileFormatServices.h"
 #include "imagedata/ChannelPlanes.h"
+#include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/RenderCache.h"
 #include "shell/WindowAndDialogServices.h"
@@ -54,12 +55,43 @@ bool MakeDisplayImage(TImageDocument& document, DisplayImage& image) {
     w = std::max<int64_t>(1, width * h / height);
   ChannelPlanes planes;
   document.GetFlattenedChannelRefs(planes, false);
+  // An RGB photo small enough is taken pixel for pixel.
+  if (w == width && h == height && document.Mode() == kModeRGB && document.Depth() == 8 && planes[0] && planes[1] &&
+      planes[2]) {
+    image.width = int32_t(w);
+    image.height = int32_t(h);
+    image.rowBytes = (image.width * 24 + 31) / 32 * 4;
+    image.pixels.assign(size_t(image.rowBytes) * size_t(image.height), 0);
+    std::vector<uint8_t> plane(size_t(w) * size_t(h));
+    for (int c = 0; c < 3; ++c) {
+      CopyPlaneRowsOut(*planes[c], bounds, plane.data(), int32_t(w));
+      for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+          image.pixels[size_t(y) * size_t(image.rowBytes) + size_t(x) * 3 + size_t(2 - c)] =
+              plane[size_t(y) * size_t(w) + size_t(x)];
+    }
+    return true;
+  }
   TRenderCache cache;
   cache.Render(planes, document.CompositeChannel(), {int32_t(h), int32_t(w)}, &document, false);
   image.width = int32_t(w);
   image.height = int32_t(h);
   image.rowBytes = (image.width * 24 + 31) / 32 * 4;
   image.pixels.assign(size_t(image.rowBytes) * size_t(image.height), 0);
+  // RGB pixels are taken as they are; other modes as the screen shows them.
+  if (cache.Kind() == kRenderRGB && cache.Buffer() != nullptr && cache.Buffer()->data != nullptr) {
+    const auto* rgb = static_cast<const uint8_t*>(cache.Buffer()->data);
+    for (int32_t y = 0; y < image.height; ++y) {
+      uint8_t* out = image.pixels.data() + size_t(y) * size_t(image.rowBytes);
+      const uint8_t* in = rgb + size_t(y) * size_t(image.width) * 3;
+      for (int32_t x = 0; x < image.width; ++x) {
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x + 2] = in[3 * x];
+      }
+    }
+    return true;
+  }
   const ShortRect rect{0, 0, int16_t(h), int16_t(w)};
   if (!cache.CopyOut(rect, &document, image.pixels.data())) {
     image = DisplayImage{};
