@@ -234,7 +234,7 @@ void CloseBackgroundPalette() { ClosePalette(Collection::kBackgrounds); }
 
 void CloseDecorationPalette() {
   ClosePalette(Collection::kDecorations);
-  SelectTool(GetMoveTool());
+  SelectTool(GetLayerMoveTool());
 }
 
 void CloseTemplatesPalette() { ClosePalette(Collection::kTemplates); }
@@ -276,8 +276,11 @@ bool DoCollectionCommand(int32_t command) {
         ShowAlert(kNothingChosenAlert);
         return true;
       }
-      CloseDecorationPalette();
+      // The palette's run ends first; the placed layer is then the layer-move
+      // tool's to move.
+      ClosePalette(Collection::kDecorations);
       PlacePhotoInBounds(file, document->BoundsRef());
+      CloseDecorationPalette();
       return true;
     }
     default: return false;

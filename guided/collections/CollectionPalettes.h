@@ -102,7 +102,8 @@ TVXPaletteModal* RunningCollectionPalette(Collection collection);
 // The selected thumbnail's file of a panel; answers its cell, 0 for none.
 int32_t SelectedFile(TVXFileThumbPanel* panel, FileSpec& spec);
 void CloseBackgroundPalette();
-// Also makes the layer-move tool current.
+// Also makes the layer-move tool current (the decoration placed is moved
+// with it).
 void CloseDecorationPalette();
 void CloseTemplatesPalette();
 // True while the background palette runs (the open commands wait).

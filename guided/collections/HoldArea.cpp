@@ -128,7 +128,9 @@ bool TVXHoldImagePanel::DoGridEvent(EventCode code) {
 
 void TVXHoldImagePanel::NotifyClosing() {
   TVXFileThumbPanel::NotifyClosing();
-  PostGuideCommand(kHoldButtonCommand);
+  // At the end of the run the windows close with nobody to answer.
+  if (gApplication != nullptr && !gApplication->Quitting() && GetGuideShell() != nullptr)
+    PostGuideCommand(kHoldButtonCommand);
 }
 
 // ---- The area ----
