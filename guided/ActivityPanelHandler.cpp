@@ -9,6 +9,9 @@
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/PostedCommands.h"
+#include "guided/collections/CollectionPalettes.h"
+#include "guided/collections/HoldArea.h"
+#include "guided/ClueCards.h"
 #include "shell/Alerts.h"
 #include "tools/HandZoomTools.h"
 #include "tools/Tool.h"
@@ -27,6 +30,7 @@ constexpr int16_t kNoDocumentAlert = 10029;
 constexpr int32_t kEndActivityCommand = 10200;
 constexpr int32_t kFlattenForActivityCommand = 10998;
 constexpr int32_t kDeselectCommand = 1016;
+constexpr int16_t kBusyAlert = 10039;
 
 bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
 
@@ -148,10 +152,20 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
       }
       if (gApplication != nullptr) gApplication->SetupMenus();
       return true;
-    case 10014: return withoutDocument([] { SendMenuCommand(kOpenCommand); });
+    case 10014:
+      if (BackgroundPaletteRunning()) {
+        ShowAlert(kBusyAlert);
+        return true;
+      }
+      return withoutDocument([] { SendMenuCommand(kOpenCommand); });
+    case 10017:
+      if (BackgroundPaletteRunning()) {
+        ShowAlert(kBusyAlert);
+        return true;
+      }
+      return withoutDocument([] { RunBackgroundPalette(true); });
     case 10015:
     case 10016:
-    case 10017:
     case 10907:
     case 10908:
     case 10909:
@@ -165,6 +179,11 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
         if (TImageDocument* photo = GuideDocument()) RunPagePreview(photo);
       });
     case 10056:
+      return withDocument([this] {
+        HoldDocument(GuideDocument());
+        AfterPhotoHeld();
+        if (ShowsHoldTip()) ShowClueCardLater(kHoldClueCard);
+      });
     case 10079: return withDocument([] {});
     case 10053: return withDocument([] { SendMenuCommand(176); });
     case 10054: return withDocument([] { SendMenuCommand(kPrintCommand); });

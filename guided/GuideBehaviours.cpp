@@ -17,6 +17,8 @@
 #include "guided/GuideShell.h"
 #include "guided/PostedCommands.h"
 #include "guided/StandardActivity.h"
+#include "guided/collections/CollectionPalettes.h"
+#include "guided/collections/HoldArea.h"
 #include "shell/Alerts.h"
 #include "shell/CommandEntry.h"
 #include "shell/ShellGlobals.h"
@@ -55,7 +57,6 @@ namespace {
 
 constexpr int16_t kNoSelectionAlert = 10008;
 constexpr int16_t kWholeImageSelectedAlert = 10024;
-constexpr int16_t kNothingChosenAlert = 10025;
 constexpr int32_t kUndoMenuCommand = 101;
 
 // The guide commands the window behaviour answers besides the main buttons'.
@@ -75,16 +76,12 @@ bool DoWindowCommand(int32_t number, THandlerNode* source) {
     case 10058: GuideZoomOut(); return true;
     case 10094:
     case 10095:
-    case 10097:
-    case 10888:
-      // The background palette and the hold-photo area have no selection to
-      // open until they are built.
-      if (number != 10888 || GuideView() != nullptr) ShowAlert(kNothingChosenAlert);
-      return true;
-    case 10060:
     case 10096:
+    case 10888: return DoCollectionCommand(number);
+    case 10060:
+    case 10097:
     case 10098:
-    case 10099: return true;
+    case 10099: return DoHoldCommand(number);
     case 10172: SendMenuCommand(1017); return true;
     case 10173: SendMenuCommand(1016); return true;
     case 10175: SendMenuCommand(1108); return true;

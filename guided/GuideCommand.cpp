@@ -15,6 +15,12 @@ void TGuideCommand::InitGuideCommand(int32_t number, THandlerNode* sender) {
   guideNumber_ = number;
 }
 
+void TGuideCommand::Process() {
+  FailureCleanup freeAfterFailure([this] { Free(); });
+  TCommandBase::Process();
+  freeAfterFailure.Unregister();
+}
+
 void PostGuideCommand(int32_t number, THandlerNode* sender) {
   auto* command = new TGuideCommand;
   command->InitGuideCommand(number, sender);

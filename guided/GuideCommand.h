@@ -14,6 +14,8 @@ class TGuideCommand : public TCommandBase {
   // shell's node) as context.
   void InitGuideCommand(int32_t number, THandlerNode* sender);
   int32_t GuideNumber() const { return guideNumber_; }
+  // Freed afterwards also when a failure (a cancelled dialog) passes.
+  void Process() override;
 
  private:
   int32_t guideNumber_ = 0;

@@ -24,6 +24,7 @@
 #include "views/RasterView.h"
 #include "views/PagePreview.h"
 #include "guided/GuideCommand.h"
+#include "guided/collections/CollectionPalettes.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ constexpr int32_t kHoldPhotoCommand = 10099;
 
 bool ClipboardHoldsProgramData() { return GetClipboardHandler().GetClipboardView() != nullptr; }
 
-bool BusyForOpening() { return gApplication != nullptr && gApplication->ModalLevel() > 0; }
+bool BusyForOpening() { return BackgroundPaletteRunning(); }
 
 void MakeCurrent(TTool* tool) {
   if (tool != nullptr) SelectTool(tool);
@@ -267,7 +268,7 @@ bool TGuideOpenBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       GuideAlert(kNoDocumentForDecorationsAlert);
       return true;
     }
-    // The selection stays while no decoration palette opens.
+    // The selection stays: a decoration may be meant for it.
     RunGuidedOpenSource(number);
     return true;
   }

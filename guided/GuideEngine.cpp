@@ -10,6 +10,7 @@
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
 #include "guided/PostedCommands.h"
+#include "guided/collections/CollectionPalettes.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
 #include "imagedata/document/ImageDocument.h"
@@ -175,4 +176,9 @@ void RunGuidedSelectionDialog(int32_t command) {
 
 void RunScreenSaverExport() { FailUnimplemented(); }
 
-void RunGuidedOpenSource(int32_t) {}
+void RunGuidedOpenSource(int32_t command) {
+  constexpr int32_t kSamplePhotosCommand = 10017;
+  constexpr int32_t kDecorationsCommand = 10758;
+  if (command == kSamplePhotosCommand) RunBackgroundPalette(true);
+  if (command == kDecorationsCommand) RunDecorationPalette(kDecorationSubfolderTall);
+}

@@ -15,6 +15,7 @@
 #include "guided/GuideStrings.h"
 #include "guided/ColorChooser.h"
 #include "guided/GuidedSelectionModes.h"
+#include "guided/collections/CollectionPalettes.h"
 #include "operations/CropTool.h"
 #include "operations/adjustments/HueSaturation.h"
 #include "shell/CommandEntry.h"
@@ -128,8 +129,7 @@ void TGuideMenuBehavior::ApplySetupRules(bool afterEngine) {
   for (int32_t item : {10029, 10028, 10025}) SetCommandEnabledAndChecked(item, s.doc && s.sel, false);
   SetCommandEnabledAndChecked(9990, !s.doc, false);
   for (int32_t item : {10015, 10016, 10017}) SetCommandEnabledAndChecked(item, s.free, false);
-  // The decorations palette is not built yet: it never has a front panel.
-  SetCommandEnabledAndChecked(10758, s.doc, false);
+  SetCommandEnabledAndChecked(10758, s.doc && FrontDecorationPanel() == nullptr, false);
 }
 
 void TGuideMenuBehavior::HandleSetupMenus() {
@@ -212,7 +212,7 @@ int32_t TGuideMenuBehavior::HandleMenuCommand(CommandNumber command) {
     }
     case 10181: ExportClipboardFlag() = !ExportClipboardFlag(); return 1;
     case 10758:
-      // The selection stays while no decoration palette opens.
+      // The selection stays: a decoration may be meant for it.
       RunGuidedOpenSource(command);
       return 1;
     case 10801: OpenHelp(); return 1;

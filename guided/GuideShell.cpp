@@ -16,6 +16,7 @@
 #include "guided/GuidedPalettes.h"
 #include "guided/GuideMenuBehavior.h"
 #include "guided/GuidedSelectionModes.h"
+#include "guided/collections/HoldArea.h"
 #include "platform/user/Window.h"
 #include "shell/FrameLayout.h"
 #include "shell/ShellGlobals.h"
@@ -31,7 +32,6 @@ TGuideShell* gShell = nullptr;
 // The caption of the zoom readout tells the clue-card behaviour to show card 2.
 constexpr FourCharCode kZoomCaptionID = FourCC("ZTxt");
 constexpr FourCharCode kSelectionClusterID = FourCC("Sele");
-constexpr int32_t kHoldButtonCommand = 10060;
 
 struct MainButton {
   int32_t command;
@@ -133,10 +133,6 @@ void TGuideShell::Init() {
   SetGuideShell(this);
   guideWindows_.fill(nullptr);
   BuildPermanentWindows();
-  // The hold-photo folder is made where it is missing (in the settings
-  // folder, which is writable where the program's folder may not be).
-  FileSpec hold;
-  if (GetDataFolderPath(kHoldFolderItem, hold)) CreateDirectory(FileSpecToPath(hold).c_str(), nullptr);
 }
 
 void TGuideShell::BuildPermanentWindows() {
@@ -177,6 +173,10 @@ void TGuideShell::BuildPermanentWindows() {
     menuBehaviour_ = new TGuideMenuBehavior;
     gApplication->AttachHandler(menuBehaviour_);
   }
+  // The hold-photo area, hidden until main button 10060 shows it; the
+  // button shows pressed while photos are held.
+  CreateHoldArea();
+  if (FindMainButton(kHoldButtonCommand) != nullptr && HoldAreaPanel() != nullptr) UpdateHoldButton();
   SelectTool(GetPointerTool());
 }
 
@@ -199,6 +199,7 @@ void TGuideShell::Terminate() {
   // The application owns the behaviours attached to it, and the window list
   // the windows: both go with the end of the run.
   menuBehaviour_ = clueCardBehaviour_ = nullptr;
+  ForgetHoldArea();
   desktop_ = mainPalette_ = banner_ = nullptr;
   selectionCluster_ = nullptr;
   guideWindows_.fill(nullptr);
@@ -349,6 +350,7 @@ std::vector<TWindow*> TGuideShell::GuidedWindows() const {
   add(banner_);
   for (TWindow* window : guideWindows_) add(window);
   add(shown_);
+  add(HoldArea());
   return windows;
 }
 
@@ -374,9 +376,8 @@ void TGuideShell::FollowFrame() {
 void TGuideShell::RememberGuidePanelsVisible() {
   TVXButton* button = FindMainButton(10060);
   button10060Shown_ = button != nullptr && button->IsShown();
-  // The hold-photo area is a panel of the main button palette when it is
-  // built; it hides and shows with it.
-  holdAreaShown_ = false;
+  // The hold-photo area's frame hides with the other guided windows.
+  holdAreaShown_ = HoldAreaShown();
   rememberedPanels_ = true;
   // Only their frames hide: the windows stay shown to the program, and
   // coming back takes no activation from the frame.

@@ -1,5 +1,7 @@
 #include "guided/GuideStrings.h"
 
+#include "framework/documents/DocumentServices.h"
+
 #include "framework/application/ResourceGetters.h"
 #include "guided/GuideShell.h"
 #include "platform/kernel/File.h"
@@ -65,10 +67,29 @@ bool GetDataFolderPath(int16_t item, FileSpec& spec) {
   return !Exists(settings);
 }
 
-void GuideFileDialogHook(int32_t command, int16_t& dialogId) {
+namespace {
+
+std::string gHoldSavePath;
+
+}  // namespace
+
+void RequestHoldSave(const std::string& proposedPath) {
+  TGuideShell* shell = GetGuideShell();
+  if (shell == nullptr) return;
+  gHoldSavePath = proposedPath;
+  shell->SetSaveDialogRequest(kHoldSaveRequest);
+}
+
+void GuideFileDialogHook(int32_t command, SaveDialogOptions& options) {
   if (command != kSaveAsCommand) return;
   TGuideShell* shell = GetGuideShell();
   if (shell == nullptr) return;
-  if (shell->SaveDialogRequest() == kHoldSaveRequest) dialogId = kHoldSaveDialog;
+  if (shell->SaveDialogRequest() == kHoldSaveRequest) {
+    options.dialogId = kHoldSaveDialog;
+    // The dialog opens in the hold folder through the path it proposes, not
+    // through the process's current folder, which every thread shares.
+    if (!gHoldSavePath.empty()) options.proposedName = gHoldSavePath;
+  }
   shell->SetSaveDialogRequest(0);
+  gHoldSavePath.clear();
 }

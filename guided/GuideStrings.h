@@ -32,6 +32,11 @@ std::string ConvertGuidePath(const std::string& relative);
 // writable where the program's folder may not be.
 bool GetDataFolderPath(int16_t item, FileSpec& spec);
 
+struct SaveDialogOptions;
+// Arms the save of a held photo: the next Save As proposes the path (in the
+// hold folder, where its dialog then opens).
+void RequestHoldSave(const std::string& proposedPath);
 // The guided part of the save dialog's set-up: Save As (32) with the hold
-// request 20001 chooses dialog 10000; every Save As clears the request.
-void GuideFileDialogHook(int32_t command, int16_t& dialogId);
+// request 20001 chooses dialog 10000 and proposes the held photo's path;
+// every Save As clears the request.
+void GuideFileDialogHook(int32_t command, SaveDialogOptions& options);

@@ -8,6 +8,9 @@
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidedSwatches.h"
 #include "guided/SelectionPopUp.h"
+#include "guided/collections/CollectionPalettes.h"
+#include "guided/collections/HoldArea.h"
+#include "guided/thumbnails/ThumbPanel.h"
 
 namespace {
 
@@ -45,18 +48,18 @@ const GuideClass kGuideClasses[] = {
     {"TVXLayerVisibleButton", nullptr},
     {"TVXSwatchesPanel", &Make<TVXSwatchesPanel>},
     {"TVXColorListView", &Make<TVXColorListView>},
-    {"TVXFileThumbListView", nullptr},
-    {"TVXFileThumbPanel", nullptr},
+    {"TVXFileThumbListView", &Make<TVXFileThumbListView>},
+    {"TVXFileThumbPanel", &Make<TVXFileThumbPanel>},
     {"TVXPaletteModal", &Make<TVXPaletteModal>},
     {"TVXPickerPalette", &Make<TVXPickerPalette>},
-    {"TVXHoldImageView", nullptr},
-    {"TVXHoldImagePanel", nullptr},
-    {"TVXBackgroundPalette", &Make<TVXPaletteModal>},
-    {"TVXBackgroundPanel", nullptr},
-    {"TVXDecorationPalette", nullptr},
-    {"TVXDecorationPanel", nullptr},
-    {"TVXTemplatesPalette", nullptr},
-    {"TVXTemplatesPanel", nullptr},
+    {"TVXHoldImageView", &Make<TVXHoldImageView>},
+    {"TVXHoldImagePanel", &Make<TVXHoldImagePanel>},
+    {"TVXBackgroundPalette", &Make<TVXBackgroundPalette>},
+    {"TVXBackgroundPanel", &Make<TVXBackgroundPanel>},
+    {"TVXDecorationPalette", &Make<TVXDecorationPalette>},
+    {"TVXDecorationPanel", &Make<TVXDecorationPanel>},
+    {"TVXTemplatesPalette", &Make<TVXTemplatesPalette>},
+    {"TVXTemplatesPanel", &Make<TVXTemplatesPanel>},
     {"TVXSelectionPopUp", &Make<TVXSelectionPopUp>},
     {"TVXBrushListView", &Make<TVXBrushListView>},
     {"TVXDropShadowDialog", nullptr},
@@ -70,9 +73,9 @@ const GuideClass kGuideClasses[] = {
     {"TVXScreenSaverDialog", nullptr},
     {"TVXAcquireListDialog", nullptr},
     {"TVXClueCardWindow", &Make<TVXClueCardWindow>},
-    {"TVXBackgroundView", nullptr},
-    {"TVXDecorationView", nullptr},
-    {"TVXTemplatesView", nullptr},
+    {"TVXBackgroundView", &Make<TVXBackgroundView>},
+    {"TVXDecorationView", &Make<TVXDecorationView>},
+    {"TVXTemplatesView", &Make<TVXTemplatesView>},
     {"TVXPreferencesColorButton", nullptr, true},
     {"TPrintPreviewDialog", nullptr, true},
 };

@@ -20,6 +20,8 @@
 #include "toolbox/PortColors.h"
 #include "toolbox/TextDrawing.h"
 #include "platform/user/WindowTypes.h"
+#include "shell/IdleTick.h"
+#include "shell/MessageLoop.h"
 #include "shell/PaletteCaption.h"
 
 namespace {
@@ -102,6 +104,13 @@ void TVXPaletteModal::Close() {
 
 void TVXPaletteModal::RunModal() {
   running_ = true;
+  // The run's idle work (thumbnails drawn a few at a time) goes on even when
+  // the run began inside an idle pass, from a guide command it performed.
+  NestedIdleTicks idle;
+  // A run opened by a click began before the click's release was taken
+  // (the button took it): the press is over, and idle ticks must not wait
+  // for a release that never comes.
+  if (!IsLeftButtonDown()) ClearMouseButtonState();
   FailureFrame frame;
   frame.Try([&] { RunModalDialog(); });
   running_ = false;
@@ -263,7 +272,7 @@ void TVXPaletteTitle::FinishBuild(TBaseDocument* document) {
 bool TVXPaletteTitle::HandleMouseDown(LongPoint point, void* event, int32_t extra) {
   (void)event;
   (void)extra;
-  if (gApplication != nullptr && gApplication->ModalLevel() > 1) return true;
+  if (clickGuard_ > 0 && gApplication != nullptr && gApplication->ModalLevel() > 1) return true;
   int16_t front = 0;
   TObjectDeque* panels = GetPanelList(front);
   if (panels == nullptr) return true;

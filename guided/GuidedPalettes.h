@@ -109,6 +109,10 @@ class TVXPaletteTitle : public TPaletteTitle {
   // The tab drawn pressed (0: none).
   int16_t PressedGuideTab() const { return pressed_; }
   void SetTabCallback(TabCallback callback) { callback_ = callback; }
+  // While the guard is above 0, clicks are ignored as long as a modal
+  // operation runs (a modal palette clears it for its own tabs).
+  void SetClickGuard(int16_t guard) { clickGuard_ = guard; }
+  int16_t ClickGuard() const { return clickGuard_; }
   TabCallback Callback() const { return callback_; }
   // The press on a tab as the mouse gives it: asks the callback, then brings
   // the tab's panel forward. Answers whether it came forward.
@@ -129,4 +133,5 @@ class TVXPaletteTitle : public TPaletteTitle {
   TabCallback callback_ = nullptr;
   TabColours colours_{};
   int16_t pressed_ = 0;
+  int16_t clickGuard_ = 1;
 };

@@ -36,6 +36,9 @@ void SetSystemDialogUp(bool on) { gSystemDialogUp = on; }
 bool SystemDialogUp() { return gSystemDialogUp; }
 bool InsideIdleTick() { return gInsideIdle; }
 
+NestedIdleTicks::NestedIdleTicks() : saved_(gInsideIdle) { gInsideIdle = false; }
+NestedIdleTicks::~NestedIdleTicks() { gInsideIdle = saved_; }
+
 bool IdleTick() {
   if (TickHeldOff()) return false;
   auto& services = GetIdleTickServices();

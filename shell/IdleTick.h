@@ -16,6 +16,19 @@ void SetSystemDialogUp(bool on);
 bool SystemDialogUp();
 bool InsideIdleTick();
 
+// While it lives, idle ticks run again inside a tick under way: a modal loop
+// entered from a command that the tick performs keeps its idle work.
+class NestedIdleTicks {
+ public:
+  NestedIdleTicks();
+  ~NestedIdleTicks();
+  NestedIdleTicks(const NestedIdleTicks&) = delete;
+  NestedIdleTicks& operator=(const NestedIdleTicks&) = delete;
+
+ private:
+  bool saved_;
+};
+
 struct IdleTickServices {
   std::function<bool()> printJobOpen;
   std::function<void()> endLongOperation;

@@ -24,6 +24,8 @@ class DocumentMailMessage {
   virtual void Send(const std::string& path, const CountedString& title) = 0;
 };
 
+struct SaveDialogOptions;
+
 struct DocumentServices {
   // Runs an alert with its four parameters; the item picked (1).
   std::function<int(int16_t alert, const std::array<std::string, 4>& parameters)> runAlert;
@@ -56,8 +58,8 @@ struct DocumentServices {
   // options they ask for (false: none).
   std::function<bool(std::array<uint8_t, 3>& options)> guidedSaveOptions;
   // The guided activities' part of the save dialog's set-up: they may choose
-  // another dialog for the command (nothing).
-  std::function<void(int32_t command, int16_t& dialogId)> guideFileDialogHook;
+  // another dialog for the command and the path it proposes (nothing).
+  std::function<void(int32_t command, SaveDialogOptions& options)> guideFileDialogHook;
   // The print-menu behaviour for a print record (none).
   std::function<TAttachedHandler*(MemoryHandle record)> makePrintMenuHandler;
 };

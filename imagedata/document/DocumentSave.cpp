@@ -82,7 +82,7 @@ int16_t TImageDocument::SetUpSaveDialog(CommandNumber command, SaveDialogOptions
     return written >= 0 && written < GetStoredChannelCount();
   };
   const DocumentServices& services = GetDocumentServices();
-  if (services.guideFileDialogHook) services.guideFileDialogHook(command, options.dialogId);
+  if (services.guideFileDialogHook) services.guideFileDialogHook(command, options);
   return 0;
 }
 

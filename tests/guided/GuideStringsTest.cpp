@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
+#include "framework/documents/DocumentServices.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
+#include "platform/kernel/File.h"
 #include "tests/guided/GuidedScript.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/FolderSpecial.h"
@@ -29,9 +31,9 @@ TEST(GuideStringsTest, RelativePathsTurnColonsIntoSeparators) {
 
 TEST(GuideStringsTest, ADataItemIsLookedForBesideTheProgramThenUnderDataDirectoryThenInTheSettings) {
   TempDrive drive('R');
-  std::filesystem::create_directories(drive.Host("data/Samples"));
-  std::filesystem::create_directories(drive.Host("plainSamples"));
-  const std::filesystem::path beside = std::filesystem::path(LUMI_BIN_DIR) / "Samples";
+  std::filesystem::create_directories(drive.Host("data/Hold"));
+  std::filesystem::create_directories(drive.Host("plainHold"));
+  const std::filesystem::path beside = std::filesystem::path(LUMI_BIN_DIR) / "Hold";
   struct Case {
     const char* dataDirectory;  // null: no key
     bool besideProgram;
@@ -39,27 +41,29 @@ TEST(GuideStringsTest, ADataItemIsLookedForBesideTheProgramThenUnderDataDirector
     bool missing;
   };
   const std::vector<Case> cases = {
-      {"R:\\data\\", false, "R:\\data\\Samples\\", false},
+      {"R:\\data\\", false, "R:\\data\\Hold\\", false},
       // The value is used as it stands: it must end with a separator.
       {"R:\\data", false, "settings", true},
-      {"R:\\plain", false, "R:\\plainSamples\\", false},
+      {"R:\\plain", false, "R:\\plainHold\\", false},
       {nullptr, false, "settings", true},
       {"R:\\data\\", true, "program", false},
   };
   const int result = RunGuided("guided-data-folders", {[&] {
+    // The hold folder the start made in the settings folder goes first.
+    RemoveDirectory((GetSettingsFolder() + "\\Hold").c_str());
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.dataDirectory != nullptr ? c.dataDirectory : "no key") + (c.besideProgram ? " beside" : ""));
       PutIniString("DataDirectory", c.dataDirectory);
       std::error_code error;
       if (c.besideProgram) std::filesystem::create_directories(beside, error);
       FileSpec spec;
-      const bool missing = GetDataFolderPath(kSamplePhotosItem, spec);
+      const bool missing = GetDataFolderPath(kHoldFolderItem, spec);
       if (c.besideProgram) std::filesystem::remove_all(beside, error);
       EXPECT_EQ(missing, c.missing);
       if (c.expected == "settings")
-        EXPECT_EQ(spec.name, GetSettingsFolder() + "\\Samples\\");
+        EXPECT_EQ(spec.name, GetSettingsFolder() + "\\Hold\\");
       else if (c.expected == "program")
-        EXPECT_TRUE(spec.name.ends_with("bin\\Samples\\")) << spec.name;
+        EXPECT_TRUE(spec.name.ends_with("bin\\Hold\\")) << spec.name;
       else
         EXPECT_EQ(spec.name, c.expected);
     }
@@ -83,9 +87,10 @@ TEST(GuideStringsTest, OnlySaveAsWithTheHoldRequestChoosesTheHoldDialogAndEveryS
   const int result = RunGuided("guided-save-hook", {[&] {
     for (const Case& c : cases) {
       GetGuideShell()->SetSaveDialogRequest(c.request);
-      int16_t dialog = 1;
-      GuideFileDialogHook(c.command, dialog);
-      EXPECT_EQ(dialog, c.dialog) << c.request << " " << c.command;
+      SaveDialogOptions options;
+      options.dialogId = 1;
+      GuideFileDialogHook(c.command, options);
+      EXPECT_EQ(options.dialogId, c.dialog) << c.request << " " << c.command;
       EXPECT_EQ(GetGuideShell()->SaveDialogRequest(), c.requestAfter);
     }
   }});

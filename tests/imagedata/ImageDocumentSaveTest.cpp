@@ -401,10 +401,14 @@ TEST_F(ImageDocumentSaveTest, TheSaveDialogOfEachCommandAndItsOptionBoxes) {
     EXPECT_EQ(ImageDocPrefs().dialogChecks[0], c.options ? 1 : 0) << "the boxes are remembered";
     ImageDocPrefs().dialogChecks = {0, 0};
   }
-  // The guided activities may choose another dialog.
-  GetDocumentServices().guideFileDialogHook = [](int32_t, int16_t& dialog) { dialog = 77; };
+  // The guided activities may choose another dialog and the path it proposes.
+  GetDocumentServices().guideFileDialogHook = [](int32_t, SaveDialogOptions& options) {
+    options.dialogId = 77;
+    options.proposedName = "Z:\\held\\photo";
+  };
   document->SaveByCommand(kSaveAsCommand);
   EXPECT_EQ(seen.dialogId, 77);
+  EXPECT_EQ(seen.proposedName, "Z:\\held\\photo");
 }
 
 TEST_F(ImageDocumentSaveTest, AGuidedSaveBringsItsOptionsAndASaveLetsTheSavedVersionGo) {

@@ -23,8 +23,9 @@ int Count(const PngImage& shot, uint32_t colour, int left, int top, int right, i
   return n;
 }
 
-// The buttons of the main palette: the rows of button face at the left
-// below the menu bar, top to bottom (each button is 40 high, 48 apart).
+// The buttons of the main palette's clusters: the rows of button face at the
+// left below the menu bar, top to bottom (each button is 40 high, 48 apart);
+// the hold-photo area's button lies further down.
 struct Buttons {
   int x = -1;
   std::vector<int> centres;
@@ -32,7 +33,7 @@ struct Buttons {
 Buttons MainButtons(const PngImage& shot, int below) {
   Buttons found;
   const int x = 70;
-  for (int y = below; y < shot.height; ++y) {
+  for (int y = below; y < below + 240 && y < shot.height; ++y) {
     if ((PixelAt(shot, x, y) & 0xFFFFFF) != kButtonFace) continue;
     int end = y;
     while (end < shot.height && (PixelAt(shot, x, end) & 0xFFFFFF) != 0x465A78 /* the border */) ++end;

@@ -146,6 +146,15 @@ inline std::string ProgramInFreshFolder(const std::string& name) {
     if (error) fs::copy_file(bin / name, folder / name, fs::copy_options::overwrite_existing, error);
     if (error) return "";
   }
+  // The guided collections and their thumbnails, as installed beside the program.
+  for (const char* name : {"Backgrounds", "Decorations", "Templates", "THUMBS.DLL"}) {
+    if (!fs::exists(bin / name)) continue;
+    if (fs::is_directory(bin / name))
+      fs::create_directory_symlink(bin / name, folder / name, error);
+    else
+      fs::create_hard_link(bin / name, folder / name, error);
+    error.clear();
+  }
   return (folder / "lumicrafter").string();
 }
 
