@@ -273,11 +273,17 @@ void TImageSizeDialog::SideChanged(bool width) {
   double v = 0;
   if (!FieldValue(unit, v)) return;
   if (link_ == 3) {
-    // The pixels stay: a physical length sets the resolution.
+    // The pixels stay: a physical length sets the resolution, and the other
+    // side's length follows it, so that every field agrees with the pixels
+    // (also after the field put the closest value in place of one out of
+    // range). The range goes with the new lengths before the resolution is
+    // shown in it.
     if (IsPhysical(unit) && v > 0) {
       const double resolution = reference / v;
       if (std::abs(resolution - resolution_) > 1e-9) {
         resolution_ = resolution;
+        if (IsPhysical(other)) ShowSide(other, otherSide);
+        UpdateResolutionRange();
         ShowResolution(resolution_);
       }
     }

@@ -4,7 +4,6 @@
 
 #include "colour/ColorValue.h"
 #include "framework/application/Application.h"
-#include "framework/application/CommitAllCommands.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/StaticText.h"
 #include "framework/dialogs/DialogItems.h"
@@ -292,9 +291,10 @@ void TPreviewFilterDialog::RunRestart() {
     restartPending_ = false;
     return;
   }
-  // The preview changes the document's planes: no older command may be
-  // undone or redone across it.
-  NotifyAllDocumentsAndWindows();
+  // The preview changes the document's planes, but only while the modal
+  // dialog keeps Undo out of reach: OK commits the older commands as its
+  // command is posted, and Cancel puts the planes back, so that the
+  // earlier change can still be undone.
   const int16_t zoom = targetView_ != nullptr ? targetView_->Zoom() : 1;
   if (reduced_ != nullptr && !ReducedAttached() && zoom <= -2) reduced_->EnterReducedScale(zoom);
   StoreSettings(false, command_);

@@ -7,7 +7,9 @@
 #include "framework/views/Window.h"
 #include "operations/ResampleMap.h"
 #include "operations/TransformCommands.h"
+#include "platform/user/Window.h"
 #include "shell/FloatingWindowEnabling.h"
+#include "shell/ShellGlobals.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/WindowParts.h"
@@ -76,6 +78,10 @@ class TTransformClickBehavior final : public TAttachedHandler {
 
  private:
   bool Refuses(const EventRecord& event) const {
+    // The program's own frame (its caption and its boxes, the menu bar) is
+    // no other window: closing the program and the menus stay in reach.
+    if (HWND under = WindowFromPoint(POINT{event.where.x, event.where.y}); under != nullptr && under == GetFrameWindow())
+      return false;
     DrawingPort* port = nullptr;
     const int16_t part = FindWindowPartAt(PackScreenPoint(int16_t(event.where.x), int16_t(event.where.y)), &port);
     if (port == nullptr) return part != kPartDesktop;

@@ -79,7 +79,8 @@ void EndFreeTransformMode();
 
 // The click behaviour ('fclk') of a modal box over the window's view: it
 // refuses presses that would act on another image window or take the focus
-// from the box (the tools palette's buttons excepted).
+// from the box (the tools palette's buttons and the program's frame, its
+// close box and menu bar, excepted).
 TAttachedHandler* NewTransformClickBehavior(TWindow* window);
 
 // The two tools whose press ends the mode: inside a changed box it commits,

@@ -3,11 +3,15 @@
 #include <cmath>
 
 #include "framework/application/Application.h"
+#include "framework/commands/ApplicationServices.h"
+#include "framework/views/WindowServices.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/TransformCommands.h"
 #include "operations/GeometricTransforms.h"
 #include "operations/TransformCorners.h"
+#include "operations/TransformMode.h"
 #include "shell/MenuManager.h"
+#include "shell/ShellServices.h"
 #include "toolbox/Failure.h"
 #include "views/RasterView.h"
 #include "views/ViewMenuState.h"
@@ -216,4 +220,9 @@ void InstallTransformTools() {
   GetFreeResizeTool();
   GetCommitClickTool();
   GetCancelClickTool();
+  // Closing a window or a document, quitting and the frame's close end a
+  // running mode first (its preview undone).
+  GetWindowServices().endFreeTransformMode = EndFreeTransformMode;
+  GetApplicationServices().endFreeTransformMode = EndFreeTransformMode;
+  GetShellServices().endFreeTransformMode = EndFreeTransformMode;
 }

@@ -163,7 +163,8 @@ constexpr auto SoftLightStep = [](int s, int d, int m) {
   return s >= 128 ? d + Mul1(Mul1((2 * (s - 128)) & 255, SoftLightLiftTable[d]), m)
                   : d - Mul1(Mul1((255 - 2 * s) & 255, SoftLightDropTable[d]), m);
 };
-constexpr auto DifferenceStep = [](int s, int d, int m) { return std::abs(Mul1(m, s) - d); };
+// The full difference, mixed with the destination by m like every other mode.
+constexpr auto DifferenceStep = [](int s, int d, int m) { return MoveToward(d, std::abs(s - d), m); };
 constexpr auto DarkenStep = [](int s, int d, int m) { return s < d ? d - Mul1(d - s, m) : d; };
 constexpr auto LightenStep = [](int s, int d, int m) { return s > d ? d + Mul1(s - d, m) : d; };
 constexpr auto DissolveStep = [](int s, int d, int m) { return m >= 128 ? s : d; };

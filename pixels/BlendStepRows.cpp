@@ -111,8 +111,7 @@ HWY_INLINE V Step(V s, V d, V m, V table) {
     const V down = hn::Sub(d, Mul1(Mul1(hn::And(hn::Sub(k255, hn::Add(s, s)), k255m), d), m));
     return hn::IfThenElse(hn::Lt(s, k128), down, up);
   } else if constexpr (kStep == BlendStep::Difference) {
-    const V a = Mul1(m, s);
-    return hn::Sub(hn::Max(a, d), hn::Min(a, d));
+    return MoveToward(d, hn::Sub(hn::Max(s, d), hn::Min(s, d)), m);
   } else if constexpr (kStep == BlendStep::Darken) {
     return hn::IfThenElse(hn::Lt(s, d), hn::Sub(d, Mul1(hn::Sub(d, hn::Min(s, d)), m)), d);
   } else if constexpr (kStep == BlendStep::Lighten) {

@@ -2,6 +2,7 @@
 // to plug-ins.
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "pixels/FilterRoutines.h"
 #include "pixels/FilterState.h"
@@ -57,20 +58,27 @@ namespace {
 
 int32_t FloorDiv(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// The pieces that [start, start + length) falls into when it is cut at every
-// multiple of `size` and at the bounds lo and hi; calls visit(offset, length)
-// for each, in order.
+// The cells that [start, start + length) meets when the line is cut at every
+// multiple of `size` and at the bounds lo and hi; calls visit(cell offset,
+// cell length, offset, length) for each, in order: the whole cell and the
+// part of it in the range, as offsets from start. A cell may reach outside
+// the range (never by a whole size), never across a bound.
 template <class Visit>
-void ForEachPiece(int32_t start, int32_t length, int32_t size, int32_t lo, int32_t hi,
-                  Visit visit) {
+void ForEachCell(int32_t start, int32_t length, int32_t size, int32_t lo, int32_t hi, Visit visit) {
   const int32_t end = start + length;
   int32_t at = start;
   while (at < end) {
-    int32_t next = (FloorDiv(at, size) + 1) * size;
-    if (at < lo) next = std::min(next, lo);
-    if (at < hi) next = std::min(next, hi);
-    next = std::min(next, end);
-    visit(at - start, next - at);
+    int32_t first = FloorDiv(at, size) * size, last = first + size;
+    if (at < lo) {
+      last = std::min(last, lo);
+    } else if (at < hi) {
+      first = std::max(first, lo);
+      last = std::min(last, hi);
+    } else {
+      first = std::max(first, hi);
+    }
+    const int32_t next = std::min(last, end);
+    visit(first - start, last - first, at - start, next - at);
     at = next;
   }
 }
@@ -84,25 +92,48 @@ void MosaicAligned(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols,
   const int32_t size = Param16(f.params.p1);
   if (rows <= 0 || cols <= 0 || size <= 0) return;
   const auto* bounds = reinterpret_cast<const FilterBounds*>(f.params.p3);
-  ForEachPiece(f.originRow, rows, size, bounds->top, bounds->bottom, [&](int32_t row, int32_t h) {
-    // Neighbouring pieces of one width go to the cell routine together.
-    int32_t runStart = 0, runWidth = 0, runCount = 0;
+  // A cell that the band's edges cut is averaged whole from the source
+  // around the band (the filter's neighbourhood is a cell on every side),
+  // so that it has one value however the image is cut into bands and tiles.
+  std::vector<uint8_t> whole;
+  ForEachCell(f.originRow, rows, size, bounds->top, bounds->bottom,
+              [&](int32_t cellRow, int32_t cellHeight, int32_t row, int32_t height) {
+    // Neighbouring cells of one width go to the cell routine together: into
+    // the destination when the band holds them whole, else into a scratch
+    // row of cells of which the band's part is copied.
+    int32_t runCell = 0, runWidth = 0, runCount = 0, runFrom = 0, runTo = 0;
+    bool runWhole = false;
     auto flush = [&] {
-      if (runCount > 0)
-        filt::CellMeans::Call(src + row * srcStride + runStart, dst + row * dstStride + runStart,
-                              srcStride, dstStride, 1, int16_t(runCount), int16_t(h),
-                              int16_t(runWidth), nullptr);
+      if (runCount == 0) return;
+      const uint8_t* from = src + cellRow * srcStride + runCell;
+      if (runWhole) {
+        filt::CellMeans::Call(from, dst + cellRow * dstStride + runCell, srcStride, dstStride, 1,
+                              int16_t(runCount), int16_t(cellHeight), int16_t(runWidth), nullptr);
+        return;
+      }
+      const int32_t stride = runCount * runWidth;
+      whole.resize(size_t(stride) * size_t(cellHeight));
+      filt::CellMeans::Call(from, whole.data(), srcStride, int16_t(stride), 1, int16_t(runCount),
+                            int16_t(cellHeight), int16_t(runWidth), nullptr);
+      for (int32_t r = row; r < row + height; ++r)
+        std::copy_n(whole.data() + (r - cellRow) * stride + (runFrom - runCell), runTo - runFrom,
+                    dst + r * dstStride + runFrom);
     };
-    ForEachPiece(f.originColumn, cols, size, bounds->left, bounds->right,
-                 [&](int32_t col, int32_t w) {
-                   if (w != runWidth || runCount == 1024) {
-                     flush();
-                     runStart = col;
-                     runWidth = w;
-                     runCount = 0;
-                   }
-                   ++runCount;
-                 });
+    ForEachCell(f.originColumn, cols, size, bounds->left, bounds->right,
+                [&](int32_t cellColumn, int32_t cellWidth, int32_t column, int32_t width) {
+                  const bool inside = cellHeight == height && cellWidth == width;
+                  if (cellWidth != runWidth || inside != runWhole || runCount == 1024 ||
+                      (runCount + 1) * cellWidth > 32767) {
+                    flush();
+                    runCell = cellColumn;
+                    runWidth = cellWidth;
+                    runWhole = inside;
+                    runFrom = column;
+                    runCount = 0;
+                  }
+                  ++runCount;
+                  runTo = column + width;
+                });
     flush();
   });
 }

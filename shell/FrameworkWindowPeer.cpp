@@ -366,20 +366,21 @@ void FrameworkWindowPeer::LayoutPeer(WPARAM sizeKind, int width, int height) {
                                  contentHeight_ - top.y, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (horizontalBar_ != nullptr) {
-      RECT r{};
-      GetWindowRect(horizontalBar_, &r);
-      POINT left{r.left, r.top};
-      ScreenToClient(window_, &left);
-      positions = DeferWindowPos(positions, horizontalBar_, nullptr, left.x, contentHeight_,
-                                 contentWidth_ - left.x, barThickness_, SWP_NOZORDER | SWP_NOACTIVATE);
+      // After the box at the bottom left, if there is one.
+      const int left = std::min(boxWidth_, contentWidth_);
+      positions = DeferWindowPos(positions, horizontalBar_, nullptr, left, contentHeight_, contentWidth_ - left,
+                                 barThickness_, SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
   if (content_ != nullptr && !gResizingForScrollRange)
-    positions = DeferWindowPos(positions, content_->Window(), nullptr, 0, 0, contentWidth_, contentHeight_,
-                               SWP_NOZORDER | SWP_NOACTIVATE);
+    positions = DeferWindowPos(positions, content_->Window(), nullptr, 0, 0, contentWidth_,
+                               contentHeight_ + BoxRoomHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
   EndDeferWindowPos(positions);
   if (verticalBar_ != nullptr) InvalidateRect(verticalBar_, nullptr, TRUE);
   if (horizontalBar_ != nullptr) InvalidateRect(horizontalBar_, nullptr, TRUE);
+  // The content window lies behind the bars while it holds a box's room:
+  // where a bar was, it is drawn again.
+  if (BoxRoomHeight() > 0 && content_ != nullptr) InvalidateRect(content_->Window(), nullptr, FALSE);
 }
 
 void FrameworkWindowPeer::SetScrollRange(int bar, int minimum, int maximum) {
@@ -396,11 +397,18 @@ void FrameworkWindowPeer::SetScrollRange(int bar, int minimum, int maximum) {
   EnableWindow(barWindow, enabled ? TRUE : FALSE);
   EnableScrollBar(barWindow, SB_CTL, enabled ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
   if (kind_ != 1) return;
+  // The horizontal bar stays beside a box, grey when it has nothing to scroll.
+  ShowBar(bar, enabled || (bar != 1 && boxWidth_ > 0));
+}
+
+void FrameworkWindowPeer::ShowBar(int bar, bool visible) {
+  HWND barWindow = ScrollBarWindow(bar);
+  if (barWindow == nullptr) return;
   const bool wasVisible = IsWindowVisible(barWindow) || (GetWindowLongPtr(barWindow, GWL_STYLE) & WS_VISIBLE);
-  if (wasVisible == enabled) return;
-  ShowWindow(barWindow, enabled ? SW_SHOWNA : SW_HIDE);
+  if (wasVisible == visible) return;
+  ShowWindow(barWindow, visible ? SW_SHOWNA : SW_HIDE);
   int& thickness = bar == 1 ? verticalWidth_ : horizontalHeight_;
-  thickness = enabled ? barThickness_ : 0;
+  thickness = visible ? barThickness_ : 0;
   if (IsZoomed(window_)) {
     RECT client{};
     GetClientRect(window_, &client);
@@ -410,12 +418,34 @@ void FrameworkWindowPeer::SetScrollRange(int bar, int minimum, int maximum) {
   // The window grows or shrinks by the bar so that the content keeps its size.
   RECT r{};
   GetWindowRect(window_, &r);
-  const int delta = enabled ? barThickness_ : -barThickness_;
+  const int delta = visible ? barThickness_ : -barThickness_;
   gResizingForScrollRange = true;
   SetWindowPos(window_, nullptr, 0, 0, (r.right - r.left) + (bar == 1 ? delta : 0),
                (r.bottom - r.top) + (bar == 1 ? 0 : delta), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   gResizingForScrollRange = false;
 }
+
+void FrameworkWindowPeer::SetBoxRoom(int width, int height) {
+  if (kind_ != 1 || horizontalBar_ == nullptr) return;
+  width = std::max(width, 0);
+  height = width > 0 ? std::clamp(height, 0, barThickness_) : 0;
+  if (width == boxWidth_ && height == boxHeight_) return;
+  boxWidth_ = width;
+  boxHeight_ = height;
+  // The content window reaches under the bar's strip: the bars stay in
+  // front of it.
+  if (content_ != nullptr)
+    SetWindowPos(content_->Window(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  int minimum = 0, maximum = 0;
+  GetScrollRange(horizontalBar_, SB_CTL, &minimum, &maximum);
+  ShowBar(0, minimum < maximum || boxWidth_ > 0);
+  RECT client{};
+  GetClientRect(window_, &client);
+  LayoutPeer(IsZoomed(window_) ? SIZE_MAXIMIZED : SIZE_RESTORED, client.right, client.bottom);
+  if (content_ != nullptr) InvalidateRect(content_->Window(), nullptr, TRUE);
+}
+
+int FrameworkWindowPeer::BoxRoomHeight() const { return boxWidth_ > 0 && horizontalHeight_ > 0 ? boxHeight_ : 0; }
 
 void FrameworkWindowPeer::SetScrollPos(int bar, int position) {
   HWND barWindow = ScrollBarWindow(bar);

@@ -61,6 +61,13 @@ class FrameworkWindowPeer : public WindowPeer {
   bool HasStandardCaption() const;
   HWND ScrollBarWindow(int bar) const { return bar == 1 ? verticalBar_ : horizontalBar_; }
   void SetTrackingLimits(int minWidth, int minHeight, int maxWidth, int maxHeight);
+  // A document window's room for a box at its bottom left beside the
+  // horizontal bar (width 0: none): while there is one the bar shows (grey
+  // without a range), starts after the box, and the content window reaches
+  // `height` rows down into the bar's strip, where the box is drawn.
+  void SetBoxRoom(int width, int height);
+  // The rows of the bar's strip the content window holds (0 without a box).
+  int BoxRoomHeight() const;
   // The caption's tool tip of a document window (Windows 95 look only).
   void SetToolTip(const char* text);
   HWND ToolTipWindow() const { return toolTip_; }
@@ -75,6 +82,9 @@ class FrameworkWindowPeer : public WindowPeer {
   void MakeBarsAndContent(bool horizontal, bool vertical);
   void MakeCaptionToolTip();
   void LayoutPeer(WPARAM sizeKind, int width, int height);
+  // Shows or hides a document window's bar; the window grows or shrinks by
+  // it so that the content keeps its size.
+  void ShowBar(int bar, bool visible);
   void DialogCommand(int command, HWND control, int notification);
   int Halvings(int bar) const { return bar == 1 ? verticalHalvings_ : horizontalHalvings_; }
 
@@ -88,6 +98,7 @@ class FrameworkWindowPeer : public WindowPeer {
   int barThickness_ = 0;
   int verticalHalvings_ = 0;
   int horizontalHalvings_ = 0;
+  int boxWidth_ = 0, boxHeight_ = 0;
   int minWidth_ = 0, minHeight_ = 0, maxWidth_ = 0, maxHeight_ = 0;
   int kind_ = 0;
   TBaseObject* view_ = nullptr;

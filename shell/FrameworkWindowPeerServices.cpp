@@ -166,6 +166,8 @@ void InstallFrameworkWindowPeerServices() {
   s.setPeerTrackingLimits = [](WindowPeerRef peer, int minWidth, int minHeight, int maxWidth, int maxHeight) {
     PeerOf(peer)->SetTrackingLimits(minWidth, minHeight, maxWidth, maxHeight);
   };
+  s.setPeerBoxRoom = [](WindowPeerRef peer, int width, int height) { PeerOf(peer)->SetBoxRoom(width, height); };
+  s.peerBoxRoomHeight = [](WindowPeerRef peer) { return PeerOf(peer)->BoxRoomHeight(); };
   s.firstDocumentWindow = [] { return DocumentWindowFrom(FirstDocumentPeerInFront()); };
   s.nextDocumentWindow = [](TWindow* window) -> TWindow* {
     FrameworkWindowPeer* p = FirstDocumentPeer();

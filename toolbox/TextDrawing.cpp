@@ -23,8 +23,9 @@ int CharWidth(HDC dc, const char* bytes, int count) {
   return size.cx;
 }
 
-// Draws one character (one or two bytes) at the pen and moves the pen on.
-void DrawCharacter(const uint8_t* bytes, int count) {
+// Draws one character at the pen and moves the pen on: one byte, two of a
+// double-byte set (wide), or a UTF-8 sequence.
+void DrawCharacter(const uint8_t* bytes, int count, bool wide) {
   DrawingPort* port = GetCurrentPort();
   HDC dc = PortDC();
   if (dc == nullptr) return;
@@ -34,8 +35,8 @@ void DrawCharacter(const uint8_t* bytes, int count) {
   int x = port->penLocation.h;
   const int y = port->penLocation.v - metrics.ascent;
   const bool vertical = TextRotation() == kVerticalTextRotation;
-  if (vertical && count == 1 && TextEscapement() == kVerticalTextRotation) x += metrics.ascent;
-  if (vertical && count == 2) x += metrics.descent + metrics.ascent;
+  if (vertical && !wide && TextEscapement() == kVerticalTextRotation) x += metrics.ascent;
+  if (vertical && wide) x += metrics.descent + metrics.ascent;
   if (port->textStyle & kTextOutline) {
     static constexpr int kOffsets[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, -1}, {-1, 0}, {0, 1}, {1, 0}};
     for (const auto& offset : kOffsets) TextOut(dc, x + offset[0], y + offset[1], text, count);
@@ -45,7 +46,7 @@ void DrawCharacter(const uint8_t* bytes, int count) {
   } else {
     TextOut(dc, x, y, text, count);
   }
-  if (count == 1 && vertical)
+  if (!wide && vertical)
     port->penLocation.v = int16_t(port->penLocation.v + width);
   else
     port->penLocation.h = int16_t(port->penLocation.h + width);
@@ -66,9 +67,11 @@ void DrawCountedStringAtPen(const CountedString& text) {
   port->penLocation.h = int16_t(port->penLocation.h + CharWidth(dc, text.Text(), text.Length()));
 }
 
-void DrawCharAtPen(uint8_t character) { DrawCharacter(&character, 1); }
+void DrawCharAtPen(uint8_t character) { DrawCharacter(&character, 1, false); }
 
-void DrawDoubleByteCharAtPen(const uint8_t* bytes) { DrawCharacter(bytes, 2); }
+void DrawDoubleByteCharAtPen(const uint8_t* bytes) { DrawCharacter(bytes, 2, true); }
+
+void DrawUtf8CharAtPen(const uint8_t* bytes, int32_t count) { DrawCharacter(bytes, int(count), false); }
 
 int16_t DrawTextBytesAtPen(const uint8_t* text, int32_t offset, int32_t count) {
   int16_t last = 0;

@@ -11,6 +11,9 @@
 void DrawCountedStringAtPen(const CountedString& text);
 void DrawCharAtPen(uint8_t character);
 void DrawDoubleByteCharAtPen(const uint8_t* bytes);
+// One character of the program's UTF-8 text, its `count` bytes drawn as one
+// letter (upright in vertical text, as a one-byte letter is).
+void DrawUtf8CharAtPen(const uint8_t* bytes, int32_t count);
 // Answers the size in bytes of the last character drawn.
 int16_t DrawTextBytesAtPen(const uint8_t* text, int32_t offset, int32_t count);
 // Alignment: -1 right, 1 centred, anything else left.

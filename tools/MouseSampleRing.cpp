@@ -90,12 +90,17 @@ void MouseSampleRing::FindSince(MouseSample& sample, uint32_t time) {
   MouseReaderState& state = TheMouseReaderState();
   {
     RingReading reading(*this);
-    // Entries before the press (and left from earlier drags) are skipped.
+    // Entries before the press (and left from earlier drags) are skipped,
+    // and so are those of the press's own tick: the sampler may have taken
+    // one there before the press moved the pointer to where it was pressed,
+    // and a quick move to the press would then start the stroke with a
+    // detour back to where the pointer came from. The press is the stroke's
+    // first position anyway.
     int n = Unread();
     while (n > 0) {
       const int half = n >> 1;
       const int mid = (readIndex + half) & kMask;
-      if (entries[size_t(mid)].time - time <= kSearchWindow) {
+      if (entries[size_t(mid)].time - time - 1 <= kSearchWindow - 1) {
         n = half;
       } else {
         readIndex = int16_t((mid + 1) & kMask);

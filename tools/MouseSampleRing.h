@@ -45,8 +45,8 @@ struct MouseSampleRing {
   // full the oldest entry is dropped.
   void Record(uint32_t time, int16_t v, int16_t h, int16_t pressure);
 
-  // Positions the ring at the first entry recorded at or after the time
-  // (a press's) and sets the sample's pressure.
+  // Positions the ring at the first entry recorded after the time (a
+  // press's tick) and sets the sample's pressure.
   void FindSince(MouseSample& sample, uint32_t time);
   // The oldest unread entry (or, with none, the last position handed out or
   // the pointer now); false when the drag is over.

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "imagedata/document/ImageDocument.h"
+#include "platform/kernel/CodePage.h"
 #include "shell/Win32Services.h"
 #include "toolbox/DoubleByteText.h"
+#include "toolbox/DrawingPort.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/IniFlags.h"
 #include "toolbox/PenDrawing.h"
@@ -22,6 +24,28 @@ constexpr double kMaxSpacingPixels = 3200.0;
 int32_t RoundAway(double value) { return int32_t(value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5)); }
 
 int32_t RoundUpToMultiple(int32_t value, int32_t f) { return value <= 0 ? value : (value + f - 1) / f * f; }
+
+// The width of one letter of the program's UTF-8 text in the port's font at
+// size 1000, in 16.16, as the width table holds the one-byte letters'.
+Fixed Utf8LetterWidth(std::string_view letter) {
+  DrawingPort* port = GetCurrentPort();
+  const int16_t size = port->textSize;
+  SetPortTextSize(1000);
+  const int16_t width = MeasureCountedString(CountedString(letter));
+  SetPortTextSize(size);
+  return IntToFixed(width);
+}
+
+bool IsDoubleByteScriptCode(int16_t script) { return script == 1 || script == 2 || script == 3 || script == 25; }
+
+// The Windows-1252 byte of a character (the kerning pairs' letters), -1
+// when the set has none.
+int Windows1252ByteOf(char32_t code) {
+  if (code < 0x80 || (code >= 0xA0 && code < 0x100)) return int(code);
+  for (int byte = 0x80; byte < 0xA0; ++byte)
+    if (Windows1252CodePoint(static_cast<unsigned char>(byte)) == code) return byte;
+  return -1;
+}
 
 // Cuts a side longer than the limit around its centre.
 void CutAroundCentre(int32_t& low, int32_t& high) {
@@ -59,6 +83,16 @@ int16_t TextSupersampleFactor(int32_t size, int32_t documentWidth, int32_t docum
   const int32_t longer = std::max({documentWidth, documentHeight, 1});
   factor = std::min(factor, kMaxTextSide / longer);
   return int16_t(factor < 2 ? 1 : factor);
+}
+
+TTextMaskSource::Character TTextMaskSource::CharacterAt(size_t i, size_t end) const {
+  const uint8_t c = uint8_t(text_[i]);
+  if (IsDoubleByteScriptCode(script_) || c < 0x80) {
+    const bool wide = i + 1 < end && CharByteCount(c, script_) == 2;
+    return {int16_t(wide ? 2 : 1), wide};
+  }
+  // The program's text is UTF-8: a sequence is one letter.
+  return {int16_t(CharacterLength(std::string_view(text_.data(), end), i)), false};
 }
 
 void TTextMaskSource::UseFont() const {
@@ -101,9 +135,12 @@ void TTextMaskSource::Measure() {
   const Fixed scaledSpacing = Fixed(int64_t(spacing_) * factor_);
   const int32_t spacingPixels = FixedRoundToInt(scaledSpacing);
   const FontWidthTable* table = metrics.widthTable;
-  const auto widthOf = [&](size_t i, int16_t bytes) -> int64_t {
+  const auto widthOf = [&](size_t i, Character ch) -> int64_t {
     Fixed base = 0;
-    if (bytes == 2)
+    if (!ch.wide && ch.bytes > 1)
+      // A letter of several UTF-8 bytes is measured at the width table's size.
+      return int64_t(Utf8LetterWidth(std::string_view(text_.data() + i, size_t(ch.bytes)))) * S / 1000;
+    if (ch.wide)
       base = MeasureCharacter(uint16_t((uint8_t(text_[i]) << 8) | uint8_t(text_[i + 1])), script_);
     else if (table != nullptr)
       base = table->widths[uint8_t(text_[i])];
@@ -113,10 +150,10 @@ void TTextMaskSource::Measure() {
   const Fixed full = Fixed(std::min<int64_t>(metrics.widMax, blank));
   for (size_t i = 0; i < text_.size();) {
     const uint8_t c = uint8_t(text_[i]);
-    const int16_t bytes = i + 1 < text_.size() ? CharByteCount(c, script_) : 1;
-    int64_t w = widthOf(i, bytes);
-    const bool space = script_ == 3 && (c == ' ' || (bytes == 2 && c == 161 && uint8_t(text_[i + 1]) == 161));
-    if (vertical_ && realVertical_ && bytes == 1) {
+    const Character ch = CharacterAt(i, text_.size());
+    int64_t w = widthOf(i, ch);
+    const bool space = script_ == 3 && (c == ' ' || (ch.wide && c == 161 && uint8_t(text_[i + 1]) == 161));
+    if (vertical_ && realVertical_ && !ch.wide) {
       offsets_[i] = {0, -RoundAway(w / 65536.0)};
       int32_t v = (space ? FixedRoundToInt(full) : int32_t(S)) + (c == kReturn ? 0 : spacingPixels);
       advances_[i] = {std::max(v, 0), 0};
@@ -125,25 +162,34 @@ void TTextMaskSource::Measure() {
       w = std::max<int64_t>(w, 0);
       if (vertical_) {
         const double height = (metrics.ascent + metrics.descent) / 65536.0;
-        offsets_[i] = {0, bytes == 2 ? -RoundAway(height / 2) : RoundAway(height / 2 - metrics.ascent / 65536.0)};
+        offsets_[i] = {0, ch.wide ? -RoundAway(height / 2) : RoundAway(height / 2 - metrics.ascent / 65536.0)};
         advances_[i] = {RoundAway((space ? full : w) / 65536.0), 0};
       } else {
         advances_[i] = {0, RoundAway(w / 65536.0)};
       }
     }
-    i += size_t(bytes);
+    i += size_t(ch.bytes);
   }
   if (realVertical_) return;
   const std::vector<KerningPairEntry>& pairs = CurrentKerningPairs();
   if (pairs.empty()) return;
+  // A letter's kerning letter: 131 for a double-byte character, the
+  // Windows-1252 byte of a UTF-8 letter (-1 outside that set).
+  const auto kerningLetter = [&](size_t i, Character ch) {
+    if (ch.wide) return 131;
+    if (ch.bytes == 1) return int(uint8_t(text_[i]));
+    size_t at = i;
+    return Windows1252ByteOf(NextCodePoint(std::string_view(text_.data(), i + size_t(ch.bytes)), at));
+  };
   size_t previous = text_.size();
+  Character previousCharacter;
   for (size_t i = 0; i < text_.size();) {
-    const int16_t bytes = i + 1 < text_.size() ? CharByteCount(uint8_t(text_[i]), script_) : 1;
+    const Character ch = CharacterAt(i, text_.size());
     if (previous < text_.size()) {
-      const uint8_t first = bytes == 2 ? 131 : uint8_t(text_[previous]);
-      const uint8_t second = bytes == 2 ? 131 : uint8_t(text_[i]);
+      const int first = ch.wide ? 131 : kerningLetter(previous, previousCharacter);
+      const int second = ch.wide ? 131 : kerningLetter(i, ch);
       for (const KerningPairEntry& pair : pairs)
-        if (pair.first == first && pair.second == second) {
+        if (first >= 0 && second >= 0 && pair.first == first && pair.second == second) {
           const int64_t kern = int64_t(pair.amount) * 4096 / 1000;
           const int32_t grow = RoundAway(double(kern * S) / 4096.0);
           (vertical_ ? advances_[previous].v : advances_[previous].h) += grow;
@@ -151,7 +197,8 @@ void TTextMaskSource::Measure() {
         }
     }
     previous = i;
-    i += size_t(bytes);
+    previousCharacter = ch;
+    i += size_t(ch.bytes);
   }
 }
 
@@ -180,7 +227,7 @@ void TTextMaskSource::Layout(LongPoint origin) {
         const LongPoint p = positions_[k];
         area = any ? area.UnionWithPoint(p) : LongRect{p.v, p.h, p.v, p.h};
         any = true;
-        k += size_t(k + 1 < i ? CharByteCount(uint8_t(text_[k]), script_) : 1);
+        k += size_t(CharacterAt(k, i).bytes);
       }
     }
     if (vertical_)
@@ -208,11 +255,10 @@ void TTextMaskSource::LayoutLine(size_t first, size_t last, LongPoint& pen) {
   if (alignment_ == kAlignCentre || alignment_ == kAlignMiddle) start -= int32_t(total / 2);
   if (alignment_ == kAlignRight || alignment_ == kAlignBottom) start -= int32_t(total);
   for (size_t i = first; i < last;) {
-    const int16_t bytes = i + 1 < last ? CharByteCount(uint8_t(text_[i]), script_) : 1;
     positions_[i] = vertical_ ? LongPoint{pen.v, pen.h + offsets_[i].h} : pen;
     pen.v += advances_[i].v;
     pen.h += advances_[i].h;
-    i += size_t(bytes);
+    i += size_t(CharacterAt(i, last).bytes);
   }
 }
 
@@ -223,17 +269,20 @@ void TTextMaskSource::DrawPiece(const LongRect& piece) const {
                        piece.right * f + margins_.right};
   for (size_t i = 0; i < text_.size();) {
     const uint8_t c = uint8_t(text_[i]);
-    const int16_t bytes = i + 1 < text_.size() ? CharByteCount(c, script_) : 1;
+    const Character ch = CharacterAt(i, text_.size());
     const LongPoint p = positions_[i];
     if (c != kReturn && p.v >= drawn.top && p.v < drawn.bottom && p.h >= drawn.left && p.h < drawn.right) {
-      if (vertical_) SetTextEscapement(bytes == 1 && realVertical_ ? 0 : kVerticalTextRotation);
+      if (vertical_) SetTextEscapement(!ch.wide && realVertical_ ? 0 : kVerticalTextRotation);
       MovePenTo(int16_t(p.h - piece.left * f), int16_t(p.v - piece.top * f));
-      if (bytes == 2)
-        DrawTextBytesAtPen(reinterpret_cast<const uint8_t*>(text_.data()), int32_t(i), 2);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data());
+      if (ch.wide)
+        DrawTextBytesAtPen(bytes, int32_t(i), 2);
+      else if (ch.bytes > 1)
+        DrawUtf8CharAtPen(bytes + i, ch.bytes);
       else
         DrawCharAtPen(c);
     }
-    i += size_t(bytes);
+    i += size_t(ch.bytes);
   }
 }
 

@@ -39,8 +39,8 @@ class TTextMaskSource final : public TDrawnMaskSource {
   bool Init(const TImageDocument& document, const std::string& text, const CountedString& fontName, int16_t size,
             int16_t leading, Fixed spacing, uint16_t style, int16_t alignment, LongPoint origin, bool antiAlias);
 
-  // Drawing positions (supersampled pixels), one per text byte; the second
-  // byte of a double-byte character keeps (0, 0).
+  // Drawing positions (supersampled pixels), one per text byte; the later
+  // bytes of a character (double-byte, or a UTF-8 sequence) keep (0, 0).
   const std::vector<LongPoint>& Positions() const { return positions_; }
   bool Vertical() const { return vertical_; }
 
@@ -49,6 +49,13 @@ class TTextMaskSource final : public TDrawnMaskSource {
   void Layout(LongPoint origin);
   void LayoutLine(size_t first, size_t last, LongPoint& pen);
   void UseFont() const;
+  // The character at byte i of the text up to `end`: a double-byte
+  // character of the font's script (wide), else a UTF-8 sequence or one byte.
+  struct Character {
+    int16_t bytes = 1;
+    bool wide = false;
+  };
+  Character CharacterAt(size_t i, size_t end) const;
 
   std::string text_;
   std::vector<LongPoint> advances_;

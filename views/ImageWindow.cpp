@@ -262,6 +262,11 @@ void TImageWindow::PlaceSizeBox(const LongRect& frame, bool redraw) {
     sizeBox_->SetShown(wanted, redraw);
     if (scroller_ != nullptr) scroller_->AdjustScrollBars(redraw);
   }
+  // The peer keeps the box's place beside the horizontal scroll bar, with
+  // or without something to scroll.
+  const WindowServices& services = GetWindowServices();
+  if (Peer() != nullptr && services.setPeerBoxRoom)
+    services.setPeerBoxRoom(Peer(), wanted ? sizeBox_->GetSize().h : 0, kScrollBarRoom);
 }
 
 void TImageWindow::SetFrame(const LongRect& rect, bool redraw) {

@@ -86,7 +86,10 @@ void GetViewFrameExtent(TWindow* view, int32_t& width, int32_t& height) {
   const WindowServices& services = GetWindowServices();
   if (view->Peer() != nullptr && services.peerHasScrollBar) {
     if (services.peerHasScrollBar(view->Peer(), 0)) width += kPeerBarAllowance;
-    if (services.peerHasScrollBar(view->Peer(), 1)) height += kPeerBarAllowance;
+    // Rows of the bar's strip that the content window holds already (a box
+    // beside the bar) count in its room.
+    const int held = services.peerBoxRoomHeight ? services.peerBoxRoomHeight(view->Peer()) : 0;
+    if (services.peerHasScrollBar(view->Peer(), 1)) height += kPeerBarAllowance - held;
   }
 }
 

@@ -60,6 +60,12 @@ struct WindowServices {
   std::function<int(WindowPeerRef peer, int index)> getPeerScrollPos;
   std::function<void(WindowPeerRef peer, int minWidth, int minHeight, int maxWidth, int maxHeight)>
       setPeerTrackingLimits;
+  // Room for a box at the bottom left of a document window, beside its
+  // horizontal bar (width 0: none): the bar keeps showing and starts after
+  // it, and the content window reaches that many rows down into the bar's
+  // strip, which answers how many.
+  std::function<void(WindowPeerRef peer, int width, int height)> setPeerBoxRoom;
+  std::function<int(WindowPeerRef peer)> peerBoxRoomHeight;
   // The chain of document windows, front to back (null at the end).
   std::function<TWindow*()> firstDocumentWindow;
   std::function<TWindow*(TWindow* window)> nextDocumentWindow;

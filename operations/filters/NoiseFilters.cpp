@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "imagedata/CompositeChannels.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/TileIterator.h"
 #include "imagedata/TileLock.h"
@@ -198,4 +199,6 @@ void TDeDustCommand::FinishChannels(const LongRect& area) {
           if (largest[size_t(y) * width + x] >= 128) r[x] = s[x];
     }
   }
+  // Partly selected pixels take the result in part, as every filter's do.
+  if (mask) CopyChannelsThroughMask(input, result, mask, area);
 }

@@ -92,7 +92,8 @@ class TDeDustCommand final : public TBuiltInFilterCommand {
 
  protected:
   // After the median of every channel: the unfiltered pixels back wherever
-  // no channel changed by more than the threshold.
+  // no channel changed by more than the threshold; then the result mixed
+  // with them by the selection mask.
   void FinishChannels(const LongRect& area) override;
 
  private:

@@ -5,11 +5,14 @@
 #include <cstdint>
 
 #include "imagedata/ChannelConversions.h"
+#include "toolbox/ErrorCodes.h"
 
 class TImageDocument;
 
 // A count above 256 colours.
 inline constexpr uint16_t kTooManyColors = 0xFFFF;
+// An exact palette asked for an image of more than 256 colours.
+inline constexpr ErrorCode kTooManyColorsForExactError = ErrorCode(uint16_t(39636));
 
 // The distinct colours of the flattened image, white and black included;
 // kTooManyColors past 256. The colours stay listed for an exact conversion

@@ -17,6 +17,7 @@
 #include "imagedata/document/SheetOptions.h"
 #include "operations/modes/BitmapConversion.h"
 #include "operations/modes/HalftoneTile.h"
+#include "operations/modes/IndexedPalettes.h"
 #include "pixels/ConversionSuite.h"
 #include "pixels/MemorySuite.h"
 #include "toolbox/Failure.h"
@@ -342,6 +343,12 @@ void TIndexedModeCommand::InitIndexed(TView* view, bool exact, int16_t dither, c
   exact_ = exact;
   dither_ = dither;
   colorTable_ = table;
+  // An exact palette holds every colour of the image, so the image may have
+  // 256 at most; the table is the image's own colours.
+  if (exact_) {
+    if (CountDocumentColors(*Document()) == kTooManyColors) RaiseFailure(kTooManyColorsForExactError, 0);
+    ExactColorTable(colorTable_);
+  }
 }
 
 void TIndexedModeCommand::PrepareFlat() { planes_[0] = NewTiledPlane(oldBounds_, 8); }

@@ -46,6 +46,10 @@ std::string FontFolder() {
   return folder != nullptr && *folder != 0 ? folder : "/usr/share/fonts/truetype/dejavu";
 }
 
+// The face that draws the letters the DejaVu faces lack (Chinese, Japanese,
+// Korean), from the package the project installs with DejaVu.
+constexpr const char* kFallbackFacePath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
 // The library's calls; only reached once State() has loaded it and made a
 // face with it.
 const FreeTypeCalls& Ft() { return *LoadFreeType(); }
@@ -59,20 +63,34 @@ struct FreeTypeState {
   FreeTypeState() {
     if (LoadFreeType() == nullptr || Ft().Init_FreeType(&library) != 0) library = nullptr;
   }
+  FT_Face Face(const char* file) {
+    auto it = faces.find(file);
+    if (it != faces.end()) return it->second;
+    return faces[file] = Open(FontFolder() + "/" + file);
+  }
+  // Null when the fallback face is not installed.
+  FT_Face FallbackFace() {
+    if (!fallbackTried) {
+      fallbackTried = true;
+      fallback = Open(kFallbackFacePath);
+    }
+    return fallback;
+  }
   ~FreeTypeState() {
+    if (fallback != nullptr) Ft().Done_Face(fallback);
     for (auto& [name, face] : faces)
       if (face != nullptr) Ft().Done_Face(face);
     if (library != nullptr) Ft().Done_FreeType(library);
   }
-  FT_Face Face(const char* file) {
-    auto it = faces.find(file);
-    if (it != faces.end()) return it->second;
+
+ private:
+  FT_Face Open(const std::string& path) {
     FT_Face face = nullptr;
-    const std::string path = FontFolder() + "/" + file;
     if (library == nullptr || Ft().New_Face(library, path.c_str(), 0, &face) != 0) face = nullptr;
-    faces[file] = face;
     return face;
   }
+  FT_Face fallback = nullptr;
+  bool fallbackTried = false;
 };
 
 FreeTypeState& State() {
@@ -245,11 +263,20 @@ const FontGlyph& GlyphOf(const FontInstance& font, char32_t code) {
   auto it = font.moreGlyphs.find(code);
   if (it != font.moreGlyphs.end()) return it->second;
   FontGlyph& glyph = font.moreGlyphs[code];
-  if (auto* face = static_cast<FT_Face>(font.face)) {
-    SizeFace(face, font);
-    RenderGlyph(face, Ft().Get_Char_Index(face, FT_ULong(code)), glyph);
-    Ft().Set_Transform(face, nullptr, nullptr);
-  }
+  auto* face = static_cast<FT_Face>(font.face);
+  if (face == nullptr) return glyph;
+  FT_UInt index = Ft().Get_Char_Index(face, FT_ULong(code));
+  // A letter the face lacks comes from the fallback face at the same size;
+  // without it, the face's own box for a missing letter.
+  if (index == 0)
+    if (FT_Face fallback = State().FallbackFace())
+      if (const FT_UInt other = Ft().Get_Char_Index(fallback, FT_ULong(code)); other != 0) {
+        face = fallback;
+        index = other;
+      }
+  SizeFace(face, font);
+  RenderGlyph(face, index, glyph);
+  Ft().Set_Transform(face, nullptr, nullptr);
   return glyph;
 }
 

@@ -200,18 +200,46 @@ BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags) {
   return TRUE;
 }
 
-BOOL ScrollWindow(HWND window, int dx, int dy, const RECT*, const RECT*) {
+BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip) {
   WindowObject* w = WindowOf(window);
   if (w == nullptr) return FALSE;
   const int width = RectWidth(w->client), height = RectHeight(w->client);
-  // Copy what stays visible, then mark the uncovered strips.
-  HDC dc = MakeWindowDc(w, false, nullptr);
-  BitBlt(dc, dx, dy, width, height, dc, 0, 0, SRCCOPY);
-  DeleteDC(dc);
-  RegionData moved(dx, dy, dx + width, dy + height);
-  RegionData uncovered = RegionData::Combine(RegionData(0, 0, width, height), moved, RGN_DIFF);
-  if (w->update) w->update->Offset(dx, dy);
-  AddUpdate(w, uncovered, true);
+  const RegionData client(0, 0, width, height);
+  const RegionData area = scroll != nullptr ? RegionData::Combine(client, RegionData(*scroll), RGN_AND) : client;
+  const RegionData limit = clip != nullptr ? RegionData::Combine(client, RegionData(*clip), RGN_AND) : client;
+  // Only pixels that show on the screen move: a part of the window under a
+  // sibling, a child or another window has nothing of this window's to move,
+  // so what it would have moved to is drawn again instead.
+  const RECT screen = ClientScreenRect(w);
+  RegionData shown = VisibleScreenRegion(w, true);
+  shown.Offset(-screen.left, -screen.top);
+  RegionData moved = RegionData::Combine(area, shown, RGN_AND);
+  moved.Offset(dx, dy);
+  moved = RegionData::Combine(RegionData::Combine(moved, limit, RGN_AND), area, RGN_AND);
+  if (!moved.Empty()) {
+    // Through a copy, so that pieces moved first cannot overwrite the
+    // sources of later ones.
+    HDC dc = MakeWindowDc(w, false, nullptr);
+    HDC copy = CreateCompatibleDC(dc);
+    HBITMAP pixels = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(copy, pixels);
+    BitBlt(copy, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    moved.ForEachRect(RECT{0, 0, width, height}, [&](int32_t y1, int32_t y2, int32_t x1, int32_t x2) {
+      BitBlt(dc, x1, y1, x2 - x1, y2 - y1, copy, x1 - dx, y1 - dy, SRCCOPY);
+    });
+    SelectObject(copy, old);
+    DeleteObject(pixels);
+    DeleteDC(copy);
+    DeleteDC(dc);
+  }
+  if (w->update) {
+    // Pending updates in the scrolled area move with its pixels.
+    RegionData inside = RegionData::Combine(*w->update, area, RGN_AND);
+    *w->update = RegionData::Combine(*w->update, area, RGN_DIFF);
+    inside.Offset(dx, dy);
+    *w->update = RegionData::Combine(*w->update, RegionData::Combine(inside, area, RGN_AND), RGN_OR);
+  }
+  AddUpdate(w, RegionData::Combine(RegionData::Combine(area, limit, RGN_AND), moved, RGN_DIFF), true);
   for (WindowObject* c : w->children) {
     c->rect.left += dx;
     c->rect.right += dx;

@@ -15,8 +15,10 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 int GetUpdateRgn(HWND window, HRGN region, BOOL erase);
 BOOL UpdateWindow(HWND window);
 BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
-// Moves the client pixels and marks what was uncovered (no scroll rectangle
-// or clip support beyond the whole client area).
+// Moves the client pixels of the scroll rectangle (null: the client area)
+// that show on the screen, within the clip rectangle (null: the client
+// area), and marks the rest of it for drawing again; the child windows move
+// with the pixels.
 BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip);
 // The device context of the whole screen drawing over every window.
 HDC GetDCEx(HWND window, HRGN clip, DWORD flags);

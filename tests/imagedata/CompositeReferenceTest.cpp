@@ -3,11 +3,12 @@
 // and (but for Revert) the source transparency; the destination transparency
 // is updated by the mode (united with the mask, cleared, reverted toward the
 // saved one, filled in behind, or added to), and the colour moves toward the
-// source by the source's share of the new coverage, while Multiply and
-// Screen work on colours premultiplied toward their neutral colour by the
-// transparency. A table of pixels computed by hand pins the rounding, on
-// uniform tiles and on tiles of data alike; random pixels are held to the
-// rules within the rounding that the order of the products leaves open.
+// source by the source's share of the new coverage, while Multiply, Screen
+// and Difference work on colours premultiplied toward their neutral colour
+// by the transparency, Difference mixing its full result by the mask. A
+// table of pixels computed by hand pins the rounding, on uniform tiles and
+// on tiles of data alike; random pixels are held to the rules within the
+// rounding that the order of the products leaves open.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,6 +38,8 @@ int Kernel(BlendMode mode, int d, int s, int w) {
   switch (mode) {
     case kBlendMultiply: return d - M(M(255 - s, d), w);
     case kBlendScreen: return d + M(M(s, 255 - d), w);
+    // The full difference, mixed with the destination like the other modes.
+    case kBlendDifference: return Toward(d, std::abs(s - d), w);
     default: return Toward(d, s, w);
   }
 }
@@ -161,6 +164,10 @@ TEST_F(CompositeReferenceTest, PixelsComputedByHand) {
       // Premultiplied by 128: (20, 80, 128); screened by 128: (112, 115, 128);
       // divided by the union 192: (149, 153, 170).
       {"Screen at opacity 128 onto 128", kBlendScreen, {s, with(d, 128), 128}, {149, 153, 170, 192}},
+      // The difference (160, 60, 255) half way from (40, 160, 255): 40 + 60,
+      // 160 - 50, 255; at full opacity the difference itself.
+      {"Difference at opacity 128", kBlendDifference, {s, d, 128}, {100, 110, 255}},
+      {"Difference", kBlendDifference, {s, d}, {160, 60, 255}},
       {"Clear, full mask", kBlendClear, {s, with(d, 200)}, {200, 100, 0, 0}},
       // 255 x 127 / 255 = 127 left; the colour stays.
       {"Clear at opacity 128 over opaque", kBlendClear, {s, with(d, 255), 128}, {40, 160, 255, 127}},
@@ -195,7 +202,8 @@ TEST_F(CompositeReferenceTest, RandomPixelsFollowTheRules) {
     SetRows(*plane, kBounds, data);
     return plane;
   };
-  const BlendMode modes[] = {kBlendNormal, kBlendMultiply, kBlendScreen, kBlendClear, kBlendBehind, kBlendRevert};
+  const BlendMode modes[] = {kBlendNormal,   kBlendMultiply, kBlendScreen, kBlendDifference,
+                            kBlendClear,    kBlendBehind,   kBlendRevert};
   for (BlendMode mode : modes)
     for (int variant = 0; variant < 16; ++variant) {
       const bool withT = variant & 1, withSourceT = variant & 2, withMask = variant & 4;

@@ -168,6 +168,59 @@ TEST_F(AdjustmentDialogsTest, OkPostsOneUndoableAdjustmentAndOkWithoutAChangePos
   EXPECT_EQ(lastContrast, 10);
 }
 
+// A Brightness/Contrast applied, the dialog opened again, a value previewed
+// and Cancel pressed: the applied change is still the one Undo takes back.
+TEST_F(AdjustmentDialogsTest, CancelLeavesTheEarlierChangeUndoable) {
+  std::vector<uint8_t> before, applied, afterCancel, afterUndo;
+  uint8_t previewed = 0;
+  CommandNumber undoable = 0;
+  const int exit = RunScript(
+      "adjustment-cancel-keeps-undo",
+      {NewDocument(), [] { FillPattern(FirstDocument()); }, [&] { before = DocumentBytes(); },
+       MenuCommand(kBrightnessCommandId),
+       [&] {
+         DrawAtIdle(4);
+         ASSERT_NE(Dialog(), nullptr);
+         Type("briF", "20");
+       },
+       [&] {
+         DrawAtIdle(20);
+         ClickControl(Window("ok  "));
+       },
+       [&] {
+         DrawAtIdle(4);
+         applied = DocumentBytes();
+       },
+       MenuCommand(kBrightnessCommandId),
+       [&] {
+         DrawAtIdle(4);
+         ASSERT_NE(Dialog(), nullptr);
+         Type("briF", "50");
+       },
+       [&] {
+         DrawAtIdle(20);
+         previewed = Sample(0, 5, 7);
+         ClickControl(Window("cncl"));
+       },
+       [&] {
+         DrawAtIdle(4);
+         afterCancel = DocumentBytes();
+         TUndoableCommand* last = FirstView()->GetLastCommand();
+         undoable = last != nullptr && last->CanUndo() ? last->GetCommandNumber() : 0;
+         PostMessage(GetFrameWindow(), WM_COMMAND, kUndoCommandId, 0);
+       },
+       [&] {
+         DrawAtIdle(4);
+         afterUndo = DocumentBytes();
+       }});
+  EXPECT_EQ(exit, 0);
+  ASSERT_NE(applied, before);
+  EXPECT_EQ(previewed, 7 + 20 + 50) << "the preview showed over the applied change";
+  EXPECT_EQ(afterCancel, applied);
+  EXPECT_EQ(undoable, kBrightnessContrastCommand) << "Undo still names the applied change";
+  EXPECT_EQ(afterUndo, before) << "and takes it back";
+}
+
 // With the 'prev' box off and previews through the screen's ramp wanted, a
 // display without a loadable ramp (none found, or one found that refuses
 // every ramp) leaves the preview to pixels: nothing is loaded, the proxy

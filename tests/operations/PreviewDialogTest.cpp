@@ -254,10 +254,10 @@ TEST_F(PreviewDialogTest, ThePreviewBoxSwitchesTheDocumentAndCancelLeavesItAsItW
   EXPECT_EQ(OpenPreviewDialog(), nullptr);
 }
 
-// The first preview changes the document's planes: the command done before
-// can no longer be undone across it. With the box off (and no proxy) there
-// is no preview and Undo still takes the earlier command back.
-TEST_F(PreviewDialogTest, TheFirstPreviewCommitsTheCommandDoneBefore) {
+// A preview changes the document's planes only while the dialog is up:
+// after Cancel, with the box on or off, Undo still takes the command done
+// before back.
+TEST_F(PreviewDialogTest, ACancelledPreviewLeavesTheCommandDoneBeforeUndoable) {
   for (const uint8_t previewOn : {uint8_t(1), uint8_t(0)}) {
     SCOPED_TRACE(previewOn != 0 ? "box on" : "box off");
     TTestPreviewDialog::Reset();
@@ -294,7 +294,7 @@ TEST_F(PreviewDialogTest, TheFirstPreviewCommitsTheCommandDoneBefore) {
     EXPECT_EQ(exit, 0);
     EXPECT_EQ(first.result, 1);
     EXPECT_TRUE(undoableBefore);
-    EXPECT_EQ(afterUndo, previewOn != 0 ? 255 - 7 : 7);
+    EXPECT_EQ(afterUndo, 7);
   }
 }
 

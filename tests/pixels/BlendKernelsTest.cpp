@@ -127,7 +127,7 @@ const std::vector<KernelCase>& Kernels() {
        [](int s, int d, int m) {
          return s >= 128 ? d + M(M(2 * (s - 128), Lift(d)), m) : d - M(M(255 - 2 * s, Drop(d)), m);
        }},
-      {"Difference", &DifferenceKernel, [](int s, int d, int m) { return std::abs(M(m, s) - d); }},
+      {"Difference", &DifferenceKernel, [](int s, int d, int m) { return Toward(d, std::abs(s - d), m); }},
       {"Darken", &DarkenKernel, [](int s, int d, int m) { return s < d ? d - M(d - s, m) : d; }},
       {"Lighten", &LightenKernel, [](int s, int d, int m) { return s > d ? d + M(s - d, m) : d; }},
       {"Dissolve", &DissolveKernel, [](int s, int d, int m) { return m >= 128 ? s : d; }},

@@ -493,23 +493,33 @@ TEST_F(FilterSuite, MosaicCells) {
   }
 
   // Cells on the image grid: a band from image row -3, column 5, cells of
-  // 4 cut at rows 0 and at columns 8 and 12.
-  FilterBounds bounds{-10, 0, 100, 100};
-  filt::SetBandOrigin::Call(-3, 5);
-  SetParams(4, 0, Pointer(&bounds));
-  const TestPlane band = TestPlane::Random(6, 9, 0, 6);
-  const TestPlane mosaic = Apply<filt::MosaicAligned>(band);
-  const std::pair<int, int> rowPieces[] = {{0, 3}, {3, 6}}, colPieces[] = {{0, 3}, {3, 7}, {7, 9}};
-  for (auto [r0, r1] : rowPieces)
-    for (auto [c0, c1] : colPieces) {
-      int sum = 0, area = (r1 - r0) * (c1 - c0);
-      for (int r = r0; r < r1; ++r)
-        for (int c = c0; c < c1; ++c) sum += band(r, c);
-      const uint8_t mean = uint8_t(double(sum + area / 2) * (1.0 / area));
-      for (int r = r0; r < r1; ++r)
-        for (int c = c0; c < c1; ++c) ASSERT_EQ(mosaic(r, c), mean) << r << "," << c;
-    }
+  // 4 at rows -4, 0 and 4 and at columns 4, 8 and 12. Cells the band cuts
+  // are averaged whole from the rows and columns around it, so that a cell
+  // has one value wherever the bands and tiles fall; the image bounds cut
+  // the cells at row -2 and column 14.
+  for (const bool cutByBounds : {false, true}) {
+    SCOPED_TRACE(cutByBounds ? "bounds at row -2, column 14" : "bounds far away");
+    FilterBounds bounds = cutByBounds ? FilterBounds{-2, 0, 100, 14} : FilterBounds{-10, 0, 100, 100};
+    filt::SetBandOrigin::Call(-3, 5);
+    SetParams(4, 0, Pointer(&bounds));
+    const TestPlane band = TestPlane::Random(6, 9, 4, 6);
+    const TestPlane mosaic = Apply<filt::MosaicAligned>(band);
+    // Band rows and columns of the cells, clipped to the bounds.
+    const int top = bounds.top + 3, right = bounds.right - 5;
+    const std::pair<int, int> rowCells[] = {{std::max(-1, top), 3}, {3, 7}},
+                              colCells[] = {{-1, 3}, {3, 7}, {7, std::min(11, right)}};
+    for (auto [r0, r1] : rowCells)
+      for (auto [c0, c1] : colCells) {
+        int sum = 0, area = (r1 - r0) * (c1 - c0);
+        for (int r = r0; r < r1; ++r)
+          for (int c = c0; c < c1; ++c) sum += band(r, c);
+        const uint8_t mean = uint8_t(double(sum + area / 2) * (1.0 / area));
+        for (int r = std::max(r0, 0); r < std::min(r1, 6); ++r)
+          for (int c = std::max(c0, 0); c < std::min(c1, 9); ++c) ASSERT_EQ(mosaic(r, c), mean) << r << "," << c;
+      }
+  }
   // The unaligned form: whole cells from the corner, the rest as smaller cells.
+  const TestPlane band = TestPlane::Random(6, 9, 0, 6);
   TestPlane unaligned(6, 9, 0);
   filt::MosaicUnaligned::Call(band.data(), unaligned.data(), 6, 9, band.stride(), unaligned.stride(), 4);
   const uint8_t corner = uint8_t((band(4, 8) + band(5, 8) + 1) / 2);  // a cell of 2 x 1

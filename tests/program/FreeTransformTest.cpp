@@ -205,4 +205,45 @@ TEST(FreeTransformTest, AClickOnAnotherDocumentDoesNothingWhileTheModeRuns) {
   EXPECT_TRUE(offAfterEscape);
 }
 
+// Quitting while the mode runs ends the mode first, its preview undone, so
+// that the question about the changes is about the photo as it is; then
+// Don't Save ends the program.
+TEST(FreeTransformTest, QuittingEndsTheModeBeforeAskingAboutTheChanges) {
+  AnswerNewImage(kHeight, kWidth);
+  std::vector<uint8_t> before, atQuestion;
+  std::string question;
+  bool modeOn = false, modeAtQuestion = true, stillRunning = false;
+  std::vector<Step> steps{NewDocument(),
+                          [&] {
+                            DrawAtIdle();
+                            FillPattern(FirstDocument());
+                            Choose(kSelectAllCommand);
+                            DrawAtIdle();
+                            before = Pixels(FirstDocument());
+                            Choose(kFreeRotateCommand);
+                            DrawAtIdle();
+                            Drag(FirstView(), {kWidth - 2, kHeight - 2}, {{90, 80}, {70, 60}});
+                          },
+                          [&] {
+                            SetTrackingLoopStep(nullptr);
+                            DrawAtIdle();
+                            modeOn = CurrentTransformTool() != nullptr;
+                            FirstDocument()->SetChangeCount(1);
+                            PostMessage(GetFrameWindow(), WM_COMMAND, kQuitCommandId, 0);
+                          },
+                          [&] {
+                            modeAtQuestion = CurrentTransformTool() != nullptr;
+                            atQuestion = Pixels(FirstDocument());
+                            question = AnswerAlert('D');
+                          },
+                          // Runs only when the program did not end.
+                          [&] { stillRunning = true; }};
+  EXPECT_EQ(RunScript("free-transform-quit", steps), 0);
+  EXPECT_TRUE(modeOn);
+  EXPECT_NE(question.find("Save changes"), std::string::npos) << question;
+  EXPECT_FALSE(modeAtQuestion) << "asked with the transform still running";
+  EXPECT_EQ(atQuestion, before) << "asked about the photo with the preview on it";
+  EXPECT_FALSE(stillRunning) << "Don't Save did not end the program";
+}
+
 }  // namespace

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "framework/commands/EventRecord.h"
+#include "framework/views/WindowServices.h"
 #include "imagedata/ChannelPlanes.h"
 #include "pixels/DisplaySuite.h"
 #include "platform/user/Input.h"
 #include "tests/program/ProgramScript.h"
 #include "views/ImageViewIdle.h"
+#include "views/ImageWindow.h"
 #include "views/SizeBox.h"
 #include "views/ZoomArithmetic.h"
 
@@ -301,6 +303,55 @@ TEST(ImageWindowTest, WindowsAreStaggeredAndHideTheirSizeBoxWhenNarrow) {
   EXPECT_EQ(offset, (LongPoint{72, 72}));
   EXPECT_FALSE(narrowShows);
   EXPECT_TRUE(wideShows);
+}
+
+// The size box shows at the bottom left of a window 193 pixels wide or more,
+// whether the photo fits or scrolls: the window takes the presses there (not
+// the horizontal scroll bar, which starts after the box) and shows the
+// box's readout.
+TEST(ImageWindowTest, TheSizeBoxShowsBesideTheHorizontalBarWithOrWithoutScrolling) {
+  AnswerNewImage(200, 300);
+  struct Seen {
+    bool shown = false;
+    HWND under = nullptr;
+    int ink = 0;
+    LONG barLeft = -1, boxRight = 0;
+  } fits, scrolls;
+  HWND port = nullptr;
+  auto look = [&](Seen& seen, const char* name) {
+    DrawAtIdle();
+    SaveScreen(name);
+    TImageWindow* window = FirstView()->ImageWindow();
+    TSizeBox* box = window->SizeBox();
+    port = window->PortWindow();
+    seen.shown = box->IsShown();
+    const LongPoint corner = box->LocalToRootPoint({0, 0});
+    POINT topLeft{corner.h, corner.v};
+    ClientToScreen(port, &topLeft);
+    const LongPoint size = box->GetSize();
+    seen.under = WindowFromPoint({topLeft.x + size.h / 2, topLeft.y + size.v / 2});
+    // The readout's dark letters.
+    for (int y = topLeft.y; y < topLeft.y + size.v; ++y)
+      for (int x = topLeft.x; x < topLeft.x + size.h; ++x) seen.ink += ScreenPixel(x, y) == 0;
+    seen.boxRight = topLeft.x + size.h;
+    HWND bar = GetWindowServices().peerScrollBar(window->Peer(), 1);
+    RECT r{};
+    if (IsWindowVisible(bar) && GetWindowRect(bar, &r)) seen.barLeft = r.left;
+  };
+  EXPECT_EQ(RunScript("image-window-size-box", {NewDocument(),
+                                                [&] { look(fits, "image-window-size-box"); },
+                                                [&] {
+                                                  FirstView()->SetZoom(4, false);
+                                                  look(scrolls, "image-window-size-box-zoomed");
+                                                }}),
+            0);
+  for (const Seen* seen : {&fits, &scrolls}) {
+    SCOPED_TRACE(seen == &fits ? "the photo fits" : "the photo scrolls");
+    EXPECT_TRUE(seen->shown);
+    EXPECT_EQ(seen->under, port) << "a press on the box goes elsewhere";
+    EXPECT_GT(seen->ink, 20) << "the box shows no readout";
+    EXPECT_GE(seen->barLeft, seen->boxRight) << "the scroll bar covers the box";
+  }
 }
 
 TEST(ImageWindowTest, ShiftPageDownScrollsTenImagePixelsAtOneToOneAndTwentyScreenPixelsAtTwo) {

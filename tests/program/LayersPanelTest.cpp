@@ -171,6 +171,39 @@ TEST(LayersPanelTest, ControlsFollowTheCurrentLayerAndChangeItThroughCommands) {
   EXPECT_FALSE(background.protect);
 }
 
+// A layer at Multiply, then its document closed: with no document left the
+// panel shows no layer's mode, as on the background.
+TEST(LayersPanelTest, ClosingTheLastDocumentLeavesNoLayersMode) {
+  Controls multiply, closed;
+  std::vector<Step> steps;
+  NewLayeredDocument(steps);
+  steps.push_back([&] {
+    GetLayersPanel()->BringToFront();
+    Settle();
+    TPopup* popup = GetLayersPanel()->LayerModePopup();
+    popup->SetCurrentItem(3, true);
+    popup->HandleEvent(kPopupChoiceEvent, popup, nullptr);
+    Settle();
+    multiply = ReadControls();
+    FirstDocument()->SetChangeCount(0);
+    PostMessage(GetFrameWindow(), WM_COMMAND, 31, 0);  // Close
+  });
+  steps.push_back([&] {
+    Settle();
+    ASSERT_EQ(gApplication->Documents().GetSize(), 0);
+    closed = ReadControls();
+    SaveScreen("layers-panel-closed");
+  });
+  EXPECT_EQ(RunScript("layers-panel-closed", steps), 0);
+  EXPECT_EQ(multiply.modeItem, 3);
+  EXPECT_TRUE(multiply.modeEnabled);
+  EXPECT_EQ(closed.modeItem, 1);
+  EXPECT_FALSE(closed.modeEnabled);
+  EXPECT_FALSE(closed.opacityOn);
+  EXPECT_FALSE(closed.labelShown);
+  EXPECT_FALSE(closed.protectEnabled);
+}
+
 EventRecord KeyEvent(uint8_t character, uint8_t keyCode = 0) {
   EventRecord event;
   event.kind = kKeyDownEvent;

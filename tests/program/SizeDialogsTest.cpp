@@ -20,6 +20,7 @@
 #include "operations/CanvasSizeDialog.h"
 #include "operations/ImageSizeDialog.h"
 #include "operations/RotateCommands.h"
+#include "platform/user/Input.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/FailureTesting.h"
 
@@ -140,6 +141,39 @@ TEST_F(ImageSizeDialogTest, AFixedFileSizeTurnsAPhysicalWidthIntoTheResolution) 
   EXPECT_EQ(request.height, 40);
   EXPECT_EQ(request.resolution, 300 << 16);
   EXPECT_TRUE(alerts_.empty());
+}
+
+// With the file size fixed, a width typed in inches sets the resolution and
+// the height's length follows it; a width too large for the field is put
+// back to the largest, and the fields then agree with the document's pixels
+// as they do after any width typed next.
+TEST_F(ImageSizeDialogTest, FieldsAgreeWithThePixelsAfterAWidthPutBackInRange) {
+  NewDocument(600, 800);
+  struct Shown {
+    std::string width, height, resolution;
+  } huge, next;
+  auto read = [this](Shown& shown) {
+    shown = {Text("cols"), Text("rows"), Text("res ")};
+  };
+  ImageSizeRequest request;
+  // The width is left with Tab, as a person does, after each entry.
+  const CaughtFailure run =
+      RunDialog({[&] { Type("cols", "99999999"); }, [] { InjectKeyStroke(VK_TAB); }, [&] { read(huge); },
+                 [&] { Type("cols", "2.5"); }, [] { InjectKeyStroke(VK_TAB); }, [&] { read(next); }},
+                true, request);
+  ASSERT_FALSE(run.raised) << run.error;
+  EXPECT_EQ(alerts_.size(), 1u) << "one alert for the width out of range";
+  // 30000 pixels at 72 per inch is the widest; 800 pixels over it are 1.92
+  // per inch, at which the 600 rows are 312.5 inches.
+  EXPECT_EQ(huge.width, "416.667");
+  EXPECT_EQ(huge.resolution, "1.92");
+  EXPECT_EQ(huge.height, "312.5");
+  EXPECT_EQ(next.width, "2.5");
+  EXPECT_EQ(next.resolution, "320");
+  EXPECT_EQ(next.height, "1.875");
+  EXPECT_EQ(request.width, 800);
+  EXPECT_EQ(request.height, 600);
+  EXPECT_EQ(request.resolution, 320 << 16);
 }
 
 TEST_F(ImageSizeDialogTest, PercentWithProportionsHalvesBothSidesAndReleasesTheLock) {

@@ -1,7 +1,8 @@
 // The sample ring and its readers: a full ring drops its oldest entry, the
-// press's time search skips what came before it, nothing recorded after the
-// release is handed out, pen positions are smoothed by speed; and the
-// sampler thread fills the ring while it runs and ends when asked.
+// press's time search skips what came before it and in its tick, nothing
+// recorded after the release is handed out, pen positions are smoothed by
+// speed; and the sampler thread fills the ring while it runs and ends when
+// asked.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,7 +40,10 @@ TEST_F(MouseSampleRingTest, AFullRingDropsItsOldestEntry) {
   EXPECT_EQ(ring_.entries[size_t(ring_.readIndex)].time, 1u);
 }
 
-TEST_F(MouseSampleRingTest, ThePressSearchKeepsOnlyWhatCameAtOrAfterIt) {
+// An entry of the press's own tick may have been taken before the press
+// moved the pointer there (a quick move to the press): a stroke that started
+// with it went back to where the pointer came from and painted a V.
+TEST_F(MouseSampleRingTest, ThePressSearchKeepsOnlyWhatCameAfterIt) {
   constexpr uint32_t kPress = 5000;
   const struct {
     std::initializer_list<uint32_t> times;
@@ -47,7 +51,8 @@ TEST_F(MouseSampleRingTest, ThePressSearchKeepsOnlyWhatCameAtOrAfterIt) {
     uint32_t first;
     const char* what;
   } cases[] = {
-      {{4990, 5000, 5010}, 2, 5000, "earlier entries are skipped"},
+      {{4990, 5010}, 1, 5010, "earlier entries are skipped"},
+      {{4990, 5000, 5000, 5001}, 1, 5001, "entries of the press's tick are skipped"},
       {{4990, 6800}, 1, 6800, "1,800 ticks after the press still counts"},
       {{4990, 6801}, 0, 0, "more than 1,800 ticks after counts as earlier"},
       {{}, 0, 0, "an empty ring"},

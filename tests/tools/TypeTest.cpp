@@ -136,6 +136,56 @@ TEST_F(TextLayoutTest, TheTextIsDrawnIntoTheMask) {
   }
 }
 
+// Typed text is UTF-8, as the dialog shows it: each sequence is one letter,
+// laid out and drawn once ("café" as wide as "cafe", not as "cafÃ©"), and a
+// letter no DejaVu face has is drawn from the fallback face.
+TEST_F(TextLayoutTest, TypedLettersOfSeveralBytesAreOneLetterEach) {
+  TImageDocument* document = Document(200, 300, false);
+  const TextMaskSourceRef plain = Text(document, "cafe", 24, kAlignRight);
+  const TextMaskSourceRef acute = Text(document, "caf\xC3\xA9", 24, kAlignRight);
+  ASSERT_TRUE(plain && acute);
+  EXPECT_EQ(acute->Positions().front(), plain->Positions().front()) << "right-aligned text starts alike";
+  EXPECT_EQ(acute->Positions()[3], plain->Positions()[3]);
+  EXPECT_EQ(acute->Positions()[4], LongPoint{}) << "the second byte is no letter of its own";
+  const std::string hello = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+  const TextMaskSourceRef cyrillic = Text(document, hello, 24, kAlignLeft);
+  ASSERT_TRUE(cyrillic);
+  for (size_t i = 1; i < hello.size(); i += 2) EXPECT_EQ(cyrillic->Positions()[i], LongPoint{}) << i;
+  for (size_t i = 2; i < hello.size(); i += 2)
+    EXPECT_GT(cyrillic->Positions()[i].h, cyrillic->Positions()[i - 2].h + 8) << i;
+  // Drawn: e acute inks over the columns of e, with its accent above.
+  auto ink = [&](const TextMaskSourceRef& text) {
+    LongRect bounds;
+    text->GetMaskBounds(bounds);
+    PlaneRef plane = Plane(bounds);
+    EXPECT_FALSE(CatchAnyFailure([&] { text->RenderMaskInto(plane); }).raised);
+    return std::pair{bounds, Rows(*plane, bounds)};
+  };
+  const auto [plainBounds, plainInk] = ink(Text(document, "e", 40, kAlignLeft));
+  const auto [acuteBounds, acuteInk] = ink(Text(document, "\xC3\xA9", 40, kAlignLeft));
+  ASSERT_EQ(plainBounds, acuteBounds);
+  const int32_t width = plainBounds.right - plainBounds.left;
+  auto columns = [&](const Samples& samples) {
+    int32_t first = width, last = -1;
+    for (size_t i = 0; i < samples.size(); ++i)
+      if (samples[i] != 0) {
+        first = std::min(first, int32_t(i % size_t(width)));
+        last = std::max(last, int32_t(i % size_t(width)));
+      }
+    return std::pair{first, last};
+  };
+  const auto [plainFirst, plainLast] = columns(plainInk);
+  const auto [acuteFirst, acuteLast] = columns(acuteInk);
+  EXPECT_NEAR(acuteFirst, plainFirst, 1);
+  EXPECT_NEAR(acuteLast, plainLast, 2) << "drawn as the two letters of its bytes";
+  EXPECT_GT(std::count(acuteInk.begin(), acuteInk.end(), 255), std::count(plainInk.begin(), plainInk.end(), 255));
+  // A Chinese letter from the fallback face, not the box of a missing one.
+  const auto [middleBounds, middleInk] = ink(Text(document, "\xE4\xB8\xAD", 40, kAlignLeft));
+  const auto [boxBounds, boxInk] = ink(Text(document, "\xF3\xB0\x80\x80", 40, kAlignLeft));
+  EXPECT_NE(middleInk, boxInk);
+  EXPECT_GT(std::count(middleInk.begin(), middleInk.end(), 255), 100);
+}
+
 TEST(TypeSettingsTest, TheBlockKeepsTheSettingsAndNoBlockGivesTheDefaults) {
   TTypeSettings& settings = GetTypeSettings();
   settings.current.size = 99;

@@ -161,22 +161,23 @@ void TLayersPanel::Redraw(int16_t kind) {
 // The controls
 
 bool TLayersPanel::UpdateControls(bool postFix) {
+  if (layerMode_ == nullptr) return false;
+  // Without a document (the last one closed) the controls show no layer.
   TRasterView* view = ActiveImageView();
-  if (view == nullptr || view->Document() == nullptr || layerMode_ == nullptr) return false;
-  TImageDocument* document = view->Document();
-  TLayeredImage* image = document->GetLayeredImage();
-  const int16_t current = image->GetCurrentLayerIndex();
+  TImageDocument* document = view != nullptr ? view->Document() : nullptr;
+  TLayeredImage* image = document != nullptr ? document->GetLayeredImage() : nullptr;
+  const int16_t current = image != nullptr ? image->GetCurrentLayerIndex() : 0;
   CountedString label(GetAppString(kTransparencyLabel));
   bool layerEditable = false, layerProtect = false, floating = false, opacityOn = false, modeFixed = false;
   BlendMode mode = 0;
   uint8_t opacity = 0;
   bool changed = false;
 
-  if (!document->IsFlat()) {
+  if (document != nullptr && !document->IsFlat()) {
     layerEditable = !image->IsPlainLayer(current);
     if (layerEditable) layerProtect = image->GetCurrentSheet()->protectTransparency != 0;
   }
-  if (TFloatImage* floatImage = MatchingFloat(view)) {
+  if (TFloatImage* floatImage = document != nullptr ? MatchingFloat(view) : nullptr) {
     floating = true;
     FloatBlendSettings settings = floatImage->Blend();
     bool allComponents = false;
@@ -199,7 +200,7 @@ bool TLayersPanel::UpdateControls(bool postFix) {
       image->GetLayerName(current, name);
       label = CountedString(GetAppString(kFloatOverLabel) + name.ToString() + GetAppString(kFloatOverLabelEnd));
     }
-  } else if (!image->HasNoLayers()) {
+  } else if (image != nullptr && !image->HasNoLayers()) {
     int16_t base = -1;
     opacityOn = !image->IsPlainLayer(current) && image->IsLayerVisible(current) &&
                 (view->VisibleMask() & document->LayerChannelsMask()) != 0 && image->NeedsComposite(true) &&

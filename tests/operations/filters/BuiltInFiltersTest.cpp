@@ -89,6 +89,20 @@ class BuiltInFiltersTest : public CommandTest {
   FilterSettings saved_;
 };
 
+// The mosaic of an image: each cell of the size from the origin (the last
+// ones cut by the image's edges) holds its rounded mean.
+std::function<uint8_t(int32_t, int32_t)> CellMeansOf(int32_t height, int32_t width, int32_t cell,
+                                                     std::function<int(int32_t, int32_t)> pixel) {
+  return [=](int32_t v, int32_t h) {
+    const int top = v / cell * cell, left = h / cell * cell;
+    const int bottom = std::min(top + cell, height), right = std::min(left + cell, width);
+    int sum = 0, count = (bottom - top) * (right - left);
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) sum += pixel(y, x);
+    return uint8_t(int(double(sum + count / 2) * (1.0 / count)));
+  };
+}
+
 TEST_F(BuiltInFiltersTest, FixedFilters) {
   const Image dot = Image::Of(11, 11, [](int32_t v, int32_t h) { return uint8_t(v == 5 && h == 5 ? 255 : 0); });
   const Image uniform = Image::Filled(30, 30, 90);
@@ -108,6 +122,7 @@ TEST_F(BuiltInFiltersTest, FixedFilters) {
     };
   };
   const auto constant = [](uint8_t value) { return [value](int32_t, int32_t) { return value; }; };
+  const auto grain = [](int32_t v, int32_t h) { return uint8_t((v * 37 + h * 101 + v * h) % 251); };
   const Case cases[] = {
       {"plus blur of a white dot", kBlur, dot, around(128, 32, 0), nullptr},
       {"weighted blur of a white dot", kBlurMore, dot, around(36, 36, 18), nullptr},
@@ -125,15 +140,10 @@ TEST_F(BuiltInFiltersTest, FixedFilters) {
        [](int32_t, int32_t h) { return uint8_t(h == 9 ? 0 : 255); },
        [](FilterSettings& s) { s.contourLevel = 128, s.contourUpper = 1; }},
       {"mosaic cells anchored at the origin", kMosaic, Image::Of(14, 14, [](int32_t v, int32_t h) { return uint8_t(v * 14 + h); }),
-       [](int32_t v, int32_t h) {
-         // The cell's rounded mean: rows and columns 0-5, 6-11, 12-13.
-         const int top = v / 6 * 6, left = h / 6 * 6, bottom = std::min(top + 6, 14), right = std::min(left + 6, 14);
-         int sum = 0, count = (bottom - top) * (right - left);
-         for (int y = top; y < bottom; ++y)
-           for (int x = left; x < right; ++x) sum += y * 14 + x;
-         return uint8_t(int(double(sum + count / 2) * (1.0 / count)));
-       },
-       [](FilterSettings& s) { s.mosaicCell = 6; }},
+       CellMeansOf(14, 14, 6, [](int32_t v, int32_t h) { return v * 14 + h; }), [](FilterSettings& s) { s.mosaicCell = 6; }},
+      // Cells across the bands and tiles the filter works in are whole.
+      {"mosaic cells across bands and tiles", kMosaic, Image::Of(300, 260, grain),
+       CellMeansOf(300, 260, 7, grain), [](FilterSettings& s) { s.mosaicCell = 7; }},
   };
   for (const Case& c : cases) {
     CurrentFilterSettings() = saved_;
@@ -208,6 +218,26 @@ TEST_F(BuiltInFiltersTest, DustAndScratchesKeepsWhatTheMedianChangesLittle) {
       wrong += result.At(v, h) != window[4];
     }
   EXPECT_EQ(wrong, 0);
+}
+
+// A white speck on grey under a selection of one value everywhere: the
+// speck keeps its share of the unselected part, as under every other filter
+// (a speck selected at 3 % stays nearly white).
+TEST_F(BuiltInFiltersTest, DustAndScratchesMixesItsResultByTheSelection) {
+  CurrentFilterSettings().dustRadius = 1;
+  CurrentFilterSettings().dustThreshold = 0;
+  const Image speck = Image::Of(30, 30, [](int32_t v, int32_t h) { return uint8_t(v == 15 && h == 15 ? 255 : 100); });
+  for (const int selected : {255, 128, 8}) {
+    TImageDocument* document = DocumentOf(speck);
+    PlaneRef selection = Plane({0, 0, 30, 30});
+    selection->FillAll(uint8_t(selected));
+    document->SetSelection(selection);
+    const Image result = Run(document, kDustAndScratches);
+    // 255 moved toward the median 100 by the selection.
+    const int expected = 255 - (155 * selected + 127) / 255;
+    EXPECT_NEAR(result.At(15, 15), expected, 1) << "selected " << selected;
+    EXPECT_EQ(result.At(14, 15), 100) << "selected " << selected;
+  }
 }
 
 TEST_F(BuiltInFiltersTest, DiffuseDarkenOnlyNeverLightensAndLightenOnlyNeverDarkens) {

@@ -176,6 +176,37 @@ TEST_F(ModeConversionTest, ExactPaletteOfARedPicture) {
   EXPECT_EQ(count, kTooManyColors);
 }
 
+// The exact palette asked for by the command itself (no dialog counted the
+// image first): an image of more than 256 colours is refused and keeps its
+// mode; a few colours take the image's own list, whatever was counted last.
+TEST_F(ModeConversionTest, ExactConversionCountsTheImageItConverts) {
+  TImageDocument* red = Colour(20, 30, 255, 0, 0);
+  ASSERT_FALSE(CatchAnyFailure([&] { CountDocumentColors(*red); }).raised);
+  ColorTable768 leftOver;
+  ExactColorTable(leftOver);
+
+  TImageDocument* noise = Noise(40, 40);
+  const uint64_t before = Digest(noise);
+  auto* refused = new TIndexedModeCommand;
+  const CaughtFailure caught =
+      CatchAnyFailure([&] { refused->InitIndexed(ViewOf(noise), true, kNoDither, leftOver); });
+  refused->Free();
+  EXPECT_TRUE(caught.raised);
+  EXPECT_EQ(caught.error, kTooManyColorsForExactError);
+  EXPECT_EQ(noise->Mode(), kModeRGB);
+  EXPECT_EQ(Digest(noise), before);
+
+  ASSERT_FALSE(CatchAnyFailure([&] { CountDocumentColors(*red); }).raised);
+  TImageDocument* blue = Colour(10, 10, 0, 0, 255);
+  auto* exact = new TIndexedModeCommand;
+  ASSERT_FALSE(CatchAnyFailure([&] { exact->InitIndexed(ViewOf(blue), true, kNoDither, leftOver); }).raised);
+  ASSERT_EQ(Perform(exact), 1);
+  const ColorTable768& table = blue->ColorTable();
+  const uint8_t index = blue->GetChannelRef(0)->GetPixel(3, 3);
+  EXPECT_EQ(std::tuple(table[index], table[256 + index], table[512 + index]), std::tuple(0, 0, 255));
+  exact->Free();
+}
+
 TEST_F(ModeConversionTest, SystemPaletteHoldsTheCubeTheScreenDitherNames) {
   HMODULE kq1 = LoadLibrary("KQ1.DLL"), kq2 = LoadLibrary("KQ2.DLL");
   ASSERT_NE(kq2, nullptr);

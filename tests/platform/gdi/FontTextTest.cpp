@@ -252,6 +252,36 @@ TEST_F(TextDC, UtfEightLettersDrawAsOneCharacterEach) {
   DeleteObject(font);
 }
 
+// Letters no DejaVu face has (Chinese, Japanese) come from the fallback
+// face at the font's size, each its own shape, not the box of a missing
+// letter; a code point no face has keeps that box.
+TEST_F(TextDC, LettersTheFaceLacksComeFromTheFallbackFace) {
+  LOGFONT logFont = Face("Helvetica", -24);
+  HFONT font = CreateFontIndirect(&logFont);
+  HGDIOBJ previous = SelectObject(dc_, font);
+  SetBkMode(dc_, TRANSPARENT);
+  auto inkOf = [&](const std::string& letter, int x) {
+    SIZE size{};
+    GetTextExtentPoint32(dc_, letter.data(), int(letter.size()), &size);
+    TextOut(dc_, x, 10, letter.data(), int(letter.size()));
+    std::vector<uint32_t> pixels;
+    Bitmap* b = BitmapFromHandle(bitmap_);
+    for (int y = 0; y < 60; ++y)
+      for (int dx = 0; dx < 40; ++dx) pixels.push_back(b->Pixel(x + dx, y));
+    return std::pair{size.cx, pixels};
+  };
+  const auto middle = inkOf("\xE4\xB8\xAD", 0);      // U+4E2D, Chinese
+  const auto katakana = inkOf("\xE3\x82\xAB", 50);   // U+30AB, Japanese
+  const auto missing = inkOf("\xF3\xB0\x80\x80", 100);  // U+F0000, private use
+  EXPECT_GE(middle.first, 16) << "a CJK letter is about as wide as the font is high";
+  EXPECT_NE(middle.second, missing.second) << "drawn as the box of a missing letter";
+  EXPECT_NE(katakana.second, missing.second);
+  EXPECT_NE(middle.second, katakana.second);
+  EXPECT_GT(Ink({0, 0, 40, 60}), 40);
+  SelectObject(dc_, previous);
+  DeleteObject(font);
+}
+
 }  // namespace
 
 // Kerning pairs are worked out when first asked for, at the font's own size,

@@ -286,6 +286,52 @@ TEST_F(WindowSystemTest, AWindowContextLeavesOnlyTheShownPartOfAChildAlone) {
   (void)child;
 }
 
+// Scrolling moves only the pixels that show: a window in front keeps its own
+// pixels where they were (they must not be carried into the scrolled window,
+// where they would stay as stale pixels), the part it hid is drawn again,
+// and the scroll rectangle limits the move.
+TEST_F(WindowSystemTest, ScrollingMovesOnlyThePixelsThatShow) {
+  WNDCLASS plain{};
+  plain.lpfnWndProc = DefWindowProc;
+  plain.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(COLOR_BTNFACE + 1));
+  plain.lpszClassName = "Plain";
+  RegisterClass(&plain);
+  HWND window = CreateWindowEx(0, "Recorder", "s", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND cover = CreateWindowEx(0, "Plain", nullptr, WS_POPUP | WS_VISIBLE, 100, 180, 200, 20, nullptr, nullptr,
+                              nullptr, nullptr);
+  PaintAllWindows();
+  const Bitmap& screen = VirtualScreen::Surface();
+  const uint32_t face = PixelFromColorRef(GetSysColor(COLOR_BTNFACE));
+  ASSERT_EQ(screen.Pixel(150, 185), face);
+  // Up by 30: what was under the cover (rows 80-99) would land on rows 50-69.
+  ValidateRect(window, nullptr);
+  ASSERT_TRUE(ScrollWindow(window, 0, -30, nullptr, nullptr));
+  EXPECT_NE(screen.Pixel(150, 155), face) << "the cover's pixels were carried into the window";
+  EXPECT_EQ(screen.Pixel(150, 185), face) << "the cover keeps its own";
+  RECT update{};
+  ASSERT_TRUE(GetUpdateRect(window, &update, FALSE));
+  EXPECT_LE(update.top, 50) << "the rows whose pixels were hidden are drawn again";
+  EXPECT_EQ(update.bottom, 100);
+  // Within a scroll rectangle (the right half), the rest stays as it is:
+  // blue bands at the top of both halves, the right one moved down by 10.
+  PaintAllWindows();
+  HDC dc = GetDC(window);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  const RECT bands[] = {{0, 0, 100, 40}, {100, 0, 200, 20}};
+  for (const RECT& band : bands) FillRect(dc, &band, blue);
+  DeleteObject(blue);
+  ReleaseDC(window, dc);
+  ValidateRect(window, nullptr);
+  const RECT right{100, 0, 200, 80};
+  ASSERT_TRUE(ScrollWindow(window, 0, 10, &right, &right));
+  EXPECT_EQ(screen.Pixel(250, 125), 0x0000FFu) << "inside the rectangle the band moved down";
+  EXPECT_EQ(screen.Pixel(250, 135), 0xFF0000u);
+  EXPECT_EQ(screen.Pixel(150, 135), 0x0000FFu) << "outside the rectangle nothing moved";
+  EXPECT_EQ(screen.Pixel(150, 145), 0xFF0000u);
+  (void)cover;
+}
+
 TEST_F(WindowSystemTest, ClicksGoToTheWindowUnderThePointerAndDoubleClicksNeedTheClassStyle) {
   HWND w = CreateWindowEx(0, "Recorder", "c", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 200, 150, nullptr,
                           nullptr, nullptr, nullptr);

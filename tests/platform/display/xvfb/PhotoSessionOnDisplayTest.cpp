@@ -117,7 +117,13 @@ Box PhotoBox(const PngImage& s) {
             PixelAt(s, r - 1, row) == face && PixelAt(s, r - 2, row) == face)
           right = r;
       if (right < 0) return {};
-      return {x + 4, captionEnd + 2, right - 2, bottom - 2};
+      // The strip of the size box and the horizontal scroll bar below the
+      // photo: the box's row is the face colour and its black letters.
+      const int strip = GetSystemMetrics(SM_CYHSCROLL), middle = bottom - 2 - strip / 2;
+      bool sizeBox = true;
+      for (int c = x + 6; c < x + 96 && sizeBox; ++c)
+        sizeBox = PixelAt(s, c, middle) == face || (PixelAt(s, c, middle) & 0xFFFFFF) == 0;
+      return {x + 4, captionEnd + 2, right - 2, bottom - 2 - (sizeBox ? strip : 0)};
     }
   return {};
 }

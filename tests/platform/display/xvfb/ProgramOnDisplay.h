@@ -403,17 +403,8 @@ class PersonAtTheDisplay : public testing::Test {
   // Clicks the frame's minimise box and waits until the frame is a caption
   // at the bottom left of the desktop.
   ::testing::AssertionResult MinimiseFrame(const MenuBar& bar) {
-    // The caption's boxes are runs of the button face along the caption, the
-    // minimise box third from the right.
     const int row = bar.top - GetSystemMetrics(SM_CYCAPTION) + 5;
-    const uint32_t face = SystemPixel(COLOR_BTNFACE);
-    std::vector<std::pair<int, int>> boxes;
-    for (int x = 0; x < 1024;) {
-      int end = x;
-      while (end < 1024 && PixelAt(start_, end, row) == face) ++end;
-      if (end - x >= 8) boxes.push_back({x, end});
-      x = end + 1;
-    }
+    const auto boxes = CaptionBoxes(row);
     if (boxes.size() < 3) return ::testing::AssertionFailure() << "no caption boxes on row " << row;
     const auto minimise = boxes[boxes.size() - 3];
     Tool(At((minimise.first + minimise.second) / 2, row + 3) + " click 1");
@@ -424,6 +415,29 @@ class PersonAtTheDisplay : public testing::Test {
         }))
       return ::testing::AssertionFailure() << "the frame did not become a caption at the bottom of the desktop (see "
                                            << name_ << "-minimised.png)";
+    return ::testing::AssertionSuccess();
+  }
+
+  // The boxes of the frame's caption on a row of the start screen: runs of
+  // the button face, the close box last.
+  std::vector<std::pair<int, int>> CaptionBoxes(int row) const {
+    const uint32_t face = SystemPixel(COLOR_BTNFACE);
+    std::vector<std::pair<int, int>> boxes;
+    for (int x = 0; x < 1024;) {
+      int end = x;
+      while (end < 1024 && PixelAt(start_, end, row) == face) ++end;
+      if (end - x >= 8) boxes.push_back({x, end});
+      x = end + 1;
+    }
+    return boxes;
+  }
+
+  // A click on the frame's close box.
+  ::testing::AssertionResult ClickFrameCloseBox() {
+    const int row = FindMenuBar(start_).top - GetSystemMetrics(SM_CYCAPTION) + 5;
+    const auto boxes = CaptionBoxes(row);
+    if (boxes.empty()) return ::testing::AssertionFailure() << "no caption boxes on row " << row;
+    Tool(At((boxes.back().first + boxes.back().second) / 2, row + 3) + " click 1");
     return ::testing::AssertionSuccess();
   }
 

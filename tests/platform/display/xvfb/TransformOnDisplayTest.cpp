@@ -75,4 +75,39 @@ TEST_F(PersonWithAPhoto, FreeRotateByACornerHandleCommittedWithEnterThenUndone) 
       << "Undo did not give the photo back (see " << name_ << "-undone.png)";
 }
 
+// Closing the program with its close box while Free Rotate shows its box
+// over an edited photo: the transform ends, the program asks about the
+// changes as ever, and Don't Save ends it.
+TEST_F(PersonWithAPhoto, ClosingTheProgramDuringFreeRotateEndsIt) {
+  PngImage opened;
+  Box box;
+  OPEN_PHOTO("transform-close-on-display", Photo{"turn me.jpg", kPhotoWidth, kPhotoHeight, Squares, PhotoBox}, opened,
+             box);
+  auto inside = [&](const PngImage& s) { return Changed(s, opened, box.left + 10, box.top + 10, box.right - 10, box.bottom - 10); };
+  const int area = (box.right - box.left - 20) * (box.bottom - box.top - 20);
+  // Select > All and Alt+Backspace fill the photo: a change to ask about.
+  Tool("key ctrl+a");
+  Tool("key alt+BackSpace");
+  PngImage filled;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-filled", filled, [&](const PngImage& s) { return inside(s) > area / 2; }))
+      << "the selection was not filled (see " << name_ << "-filled.png)";
+  Tool("key ctrl+4");
+  PngImage handles;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-box", handles, [&](const PngImage& s) {
+    return Changed(s, filled, box.right - 8, box.bottom - 8, box.right, box.bottom) > 20;
+  })) << "no box with handles came up (see " << name_ << "-box.png)";
+  ASSERT_TRUE(ClickFrameCloseBox());
+  PngImage asked;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-asked", asked, [&](const PngImage& s) {
+    return Changed(s, handles, 0, 0, 1024, 768) > 2000;
+  })) << "the close box did nothing (see " << name_ << "-asked.png)";
+  Tool("key alt+d");
+  int code = -1;
+  const bool ended = WaitFor([&] { return (code = running_->Ended()) >= 0; }, std::chrono::seconds(30));
+  PngImage closing;
+  if (!ended) Screenshot(*server_, name_ + "-closing", closing);
+  ASSERT_TRUE(ended) << "the program did not end after Don't Save (see " << name_ << "-closing.png)";
+  EXPECT_EQ(code, 0);
+}
+
 }  // namespace
