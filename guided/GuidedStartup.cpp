@@ -31,6 +31,7 @@ void InstallGuidedInterface() {
   DropShadowSettings();
   GetToolServices().updateGuidedToolButtons = UpdateGuidedToolButtons;
   GetToolServices().hideOrRestoreFloatingPalettes = HideOrRestoreFloatingPalettes;
+  GetToolServices().showClueCard = ShowClueCard;
   GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
   GetPaintColorServices().commitPendingPickerColor = CommitPendingPickerColor;
   auto* shell = new TGuideShell;
