@@ -35,6 +35,7 @@ void InstallGuidedInterface() {
   DropShadowSettings();
   GetToolServices().updateGuidedToolButtons = UpdateGuidedToolButtons;
   GetToolServices().hideOrRestoreFloatingPalettes = HideOrRestoreFloatingPalettes;
+  GetToolServices().showClueCard = ShowClueCard;
   GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
   // Closing a palette gives the pointer back, unless it is one of the
   // guided interface's own windows.

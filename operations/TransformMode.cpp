@@ -13,6 +13,7 @@
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/WindowParts.h"
+#include "tools/ToolServices.h"
 #include "views/ImageWindow.h"
 #include "views/RasterView.h"
 
@@ -23,6 +24,8 @@ constexpr int16_t kCancelCursor = 1040;
 constexpr uint32_t kPreviewIdleTicks = 5;
 constexpr int kLastIdlePhase = 2;
 constexpr FourCharCode kToolSlotClassID = FourCC("tslt");
+// The tip card about a modal box that was ended.
+constexpr int16_t kBoxEndedCard = 30;
 
 void Beep() {
   if (gApplication != nullptr) gApplication->Beep();
@@ -254,10 +257,14 @@ void TTransformTool::Commit() {
 }
 
 void TTransformTool::Cancel() {
+  const bool closing = modal_ != nullptr && modal_->OwnerIsClosing();
   DiscardCommand();
   SelectTool(previous_);
   ++gMenuSetupPending;
   ResizeModeFlag() = false;
+  // The tip, unless the window or the program is going away.
+  const auto& showTip = GetToolServices().showClueCard;
+  if (showTip && !closing && gApplication != nullptr && !gApplication->Quitting()) showTip(kBoxEndedCard);
 }
 
 void TTransformTool::RenderPreview() {

@@ -13,6 +13,7 @@
 #include "shell/MenuManager.h"
 #include "shell/ShellServices.h"
 #include "toolbox/Failure.h"
+#include "views/InfoReadouts.h"
 #include "views/RasterView.h"
 #include "views/ViewMenuState.h"
 
@@ -80,11 +81,16 @@ class TSkewTracker final : public TPerspectiveTracker {
   }
 };
 
+// The box spans from the corner opposite the dragged one; the Info palette
+// shows its size and scales as it changes.
 class TFreeResizeTracker final : public TQuadTracker {
  public:
   QuadCorners ComputeCorners(LongPoint delta, const MouseSample& s) override {
     const bool keep = s.modifiers.shift != 0 || ResizeModeFlag();
-    return FreeResizeCorners(start_, tool_->Area(), corner_, delta, keep).corners;
+    const FreeResizeResult result = FreeResizeCorners(start_, tool_->Area(), corner_, delta, keep);
+    UpdateInfoWithRect(view_, s.imagePoint, result.size.h, result.size.v, result.horizontalScale,
+                       result.verticalScale, true);
+    return result.corners;
   }
 };
 
@@ -103,9 +109,14 @@ class TRotateTracker final : public TTransformTracker {
     const LongPoint point = grab_.Add(s.imagePoint.Subtract(a.imagePoint));
     angle_ = RotationAngleDegrees(tool_->Area(), areaCorner_, point, s.modifiers.shift != 0);
     PostCorners(RotatedQuadCorners(tool_->Area(), angle_));
+    // The Info palette follows the angle in tenths of a degree.
+    const auto tenths = int32_t(RoundHalfAwayFromZero(angle_ * 10));
+    if (auto* tool = dynamic_cast<TRotateTool*>(tool_)) tool->SetDragAngle(tenths);
+    UpdateInfoWithValue(view_, s.imagePoint, tenths, true);
     return this;
   }
   TMouseTracker* TrackRelease(MouseSample&, MouseSample&) override {
+    if (auto* tool = dynamic_cast<TRotateTool*>(tool_)) tool->EndDrag();
     auto* command = dynamic_cast<TFreeRotateCommand*>(tool_->Command());
     if (hasMoved && command != nullptr) {
       command->SetAngle(int32_t(RoundHalfAwayFromZero(angle_ * 100)));
@@ -146,7 +157,16 @@ void TSkewTool::MouseDown(TRasterView* view, const EventRecord* event, void*) {
 }
 
 TTransformCommand* TRotateTool::MakeCommand(TRasterView* view, LongRect& area) {
+  dragAngle_.reset();
   return Initialized<TFreeRotateCommand>(view, area);
+}
+void TRotateTool::UpdateInfoAt(TView* view, LongPoint point) {
+  const auto* command = dynamic_cast<const TFreeRotateCommand*>(Command());
+  if (view == nullptr || view != View() || !Quad() || command == nullptr) {
+    TTransformTool::UpdateInfoAt(view, point);
+    return;
+  }
+  UpdateInfoWithValue(view, point, dragAngle_ ? *dragAngle_ : (command->Angle() + 5) / 10, true);
 }
 void TRotateTool::MouseDown(TRasterView* view, const EventRecord* event, void*) {
   PostTracker<TRotateTracker>(this, view, event);
@@ -154,6 +174,21 @@ void TRotateTool::MouseDown(TRasterView* view, const EventRecord* event, void*) 
 
 TTransformCommand* TFreeResizeTool::MakeCommand(TRasterView* view, LongRect& area) {
   return Initialized<TFreeResizeCommand>(view, area);
+}
+void TFreeResizeTool::UpdateInfoAt(TView* view, LongPoint point) {
+  const LongRect& area = Area();
+  if (view == nullptr || view != View() || !Quad() || area.IsEmpty()) {
+    TTransformTool::UpdateInfoAt(view, point);
+    return;
+  }
+  // The box's size in 1/32 pixel, and against the area's in tenths of a percent.
+  const LongRect box = QuadBounds(Quad()->Corners());
+  const int32_t width = box.right - box.left, height = box.bottom - box.top;
+  const auto scale = [](int32_t size, int32_t areaSide) {
+    return int32_t(RoundHalfAwayFromZero(double(size) / (32.0 * areaSide) * 1000));
+  };
+  UpdateInfoWithRect(view, point, width, height, scale(width, area.right - area.left),
+                     scale(height, area.bottom - area.top), true);
 }
 void TFreeResizeTool::MouseDown(TRasterView* view, const EventRecord* event, void*) {
   PostTracker<TFreeResizeTracker>(this, view, event);

@@ -4,6 +4,8 @@
 // rules, and a tool: Distort (2204), Perspective (2203), the one-axis skew
 // (2202, reached only through the transform unit), Free Rotate (2105) and
 // Free Resize (2201). The transform unit enables and starts them.
+#include <optional>
+
 #include "framework/prefs/PrefsUnit.h"
 #include "operations/TransformMode.h"
 
@@ -27,15 +29,26 @@ class TSkewTool final : public TTransformTool {
   void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
 };
 
+// Free Rotate and Free Resize show, over the mode's view, the angle or the
+// box's size and scales in the Info palette.
 class TRotateTool final : public TTransformTool {
  public:
   TTransformCommand* MakeCommand(TRasterView* view, LongRect& area) override;
+  void UpdateInfoAt(TView* view, LongPoint point) override;
+  // The angle a corner drag has reached (tenths of a degree), shown until
+  // the drag ends.
+  void SetDragAngle(int32_t tenths) { dragAngle_ = tenths; }
+  void EndDrag() { dragAngle_.reset(); }
+
+ private:
+  std::optional<int32_t> dragAngle_;
   void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
 };
 
 class TFreeResizeTool final : public TTransformTool {
  public:
   TTransformCommand* MakeCommand(TRasterView* view, LongRect& area) override;
+  void UpdateInfoAt(TView* view, LongPoint point) override;
   void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
 };
 

@@ -29,13 +29,19 @@ void LoadSavedImage(TImageDocument* document) {
   read->Free();
 }
 
-// Layers that count as the same layer: name, list flag and planes.
+// The planes a layer holds: its colour channels, transparency and mask.
+ChannelMaskBits LayerPlanes(const TLayeredImage& image, int16_t layer) {
+  ChannelPlanes planes;
+  image.GetLayerChannels(layer, planes);
+  return ChannelPlanesMask(planes);
+}
+
+// Layers that count as the same layer: name, list flag and the planes held.
 bool SameLayer(const TLayeredImage& a, int16_t i, const TLayeredImage& b, int16_t j) {
   CountedString nameA, nameB;
   a.GetLayerName(i, nameA);
   b.GetLayerName(j, nameB);
-  return nameA == nameB && a.GetLayerListFlag(i) == b.GetLayerListFlag(j) &&
-         a.LayerHasTransparency(i) == b.LayerHasTransparency(j) && a.LayerHasMask(i) == b.LayerHasMask(j);
+  return nameA == nameB && a.GetLayerListFlag(i) == b.GetLayerListFlag(j) && LayerPlanes(a, i) == LayerPlanes(b, j);
 }
 
 }  // namespace
@@ -84,7 +90,7 @@ bool ReloadSavedImage(TRasterView* view, bool strict) {
   if (!document->SavedVersion()) {
     TDocumentFileHandler* handler = document->GetFileHandler();
     if (handler == nullptr || !handler->HasFile()) RaiseFailure(kNeverSavedError);
-    (void)strict;  // every file this system writes can be read back
+    if (strict && document->FileUnreadable()) RaiseFailure(kSavedFileUnreadableError);
     LoadSavedImage(document);
     loaded = true;
   }

@@ -38,9 +38,6 @@ struct EngineClass {
 
 // In registration order.
 constexpr EngineClass kEngineClasses[] = {
-    {"TBlackPointSlot", nullptr},                     // operations
-    {"TGrayPointSlot", nullptr},                      // operations
-    {"TWhitePointSlot", nullptr},                     // operations
     // The adjustment, filter and histogram dialogs and their views are
     // registered by operations/.
     {"TGradientOptions", nullptr},                    // painting
@@ -65,7 +62,6 @@ constexpr EngineClass kEngineClasses[] = {
     // TInfoView, TInfoPanel and TInfoOptionsDialog are registered by the image views.
     // TLayersPanel is registered by the image views.
     {"TLineOptions", nullptr},                        // tools
-    {"TZoomFactorDialog", nullptr},                   // tools
     {"TBorderWidthUnit", nullptr},                    // formats
     {"TBleedWidthUnit", nullptr},                     // formats
     {"TPaintingOptions", nullptr},                    // painting

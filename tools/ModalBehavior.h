@@ -23,6 +23,8 @@ class TModalBehavior : public TAttachedHandler {
   int32_t HandleMenuCommand(CommandNumber command) override;
   int32_t HandleEvent(EventCode code, THandlerNode* source, void* data) override;
   bool OwnerClosing() override;
+  // The view's window or document is closing (the mode was cancelled for it).
+  bool OwnerIsClosing() const { return closing_; }
 
  private:
   // True when the key was taken.

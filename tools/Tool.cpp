@@ -250,7 +250,9 @@ void TTool::DispatchMouseDown(TRasterView* view, const EventRecord* event, void*
   MouseDown(view, event, data);
 }
 
-void TTool::DrawIcon(const ShortRect& rect) { DrawToolButton(rect, iconId_, enabled_ && this == SelectedTool(), false); }
+void TTool::DrawIcon(const ShortRect& rect) {
+  DrawToolButton(rect, iconId_, enabled_ && this == SelectedTool(), !enabled_);
+}
 
 void TTool::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;

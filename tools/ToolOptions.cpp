@@ -167,6 +167,14 @@ void TBlankOptions::ShowSettings(bool redraw) {
   text_->SetText(title, redraw);
 }
 
+bool TBlankOptions::HandleMouseDown(LongPoint point, void* event, int32_t extra) {
+  if (text_ == nullptr || !text_->IsPointInside(text_->SuperToLocalPoint(point)))
+    return TToolOptions::HandleMouseDown(point, event, extra);
+  FocusDrawing();
+  if (IsEnabled()) MakeMouseCommand(point, event, extra);
+  return true;
+}
+
 void TBlankOptions::MakeMouseCommand(LongPoint point, void* event, int32_t extra) {
   TToolOptions::MakeMouseCommand(point, event, extra);
   if (text_ == nullptr) return;

@@ -89,6 +89,8 @@ class TBlankOptions : public TToolOptions {
  public:
   void FinishBuild(TBaseDocument* document) override;
   void TargetChanged() override { Refresh(); }
+  // The text is part of the view: a click on it is a click on the view.
+  bool HandleMouseDown(LongPoint point, void* event, int32_t extra) override;
   void MakeMouseCommand(LongPoint point, void* event, int32_t extra) override;
 
  protected:

@@ -97,6 +97,8 @@ struct ToolServices {
   std::function<void(int16_t target)> pickTargetColor;
   // ---- Guided interface ----
   std::function<void()> updateGuidedToolButtons;
+  // Shows tip card n (when the user has not turned it off).
+  std::function<void(int16_t card)> showClueCard;
   // At the end of a marquee drag: while an activity runs with one particular
   // tool current, another tool is selected.
   std::function<void()> switchAwayFromToolInActivity;

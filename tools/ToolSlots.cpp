@@ -78,7 +78,7 @@ TToolSlot::~TToolSlot() {
     ToolShortcuts& shortcuts = GetToolShortcuts();
     if (tool_ == shortcuts.marquee) shortcuts.marquee = nullptr;
     if (tool_ == SelectedTool() && (gApplication == nullptr || !gApplication->Quitting()))
-      SelectTool(shortcuts.marquee);
+      SelectTool(toolOnRemoval_ != nullptr ? toolOnRemoval_ : shortcuts.marquee);
     tool_->SetSlotView(nullptr);
     tool_ = nullptr;
   }
@@ -181,6 +181,19 @@ TTypeSlot::TTypeSlot() {
   SetTool(Shortcut(&ToolShortcuts::type));
 }
 
+TBlackPointSlot::TBlackPointSlot() {
+  SetTool(Shortcut(&ToolShortcuts::blackPoint));
+  SetToolOnRemoval(Shortcut(&ToolShortcuts::eyedropper));
+}
+TGrayPointSlot::TGrayPointSlot() {
+  SetTool(Shortcut(&ToolShortcuts::greyPoint));
+  SetToolOnRemoval(Shortcut(&ToolShortcuts::eyedropper));
+}
+TWhitePointSlot::TWhitePointSlot() {
+  SetTool(Shortcut(&ToolShortcuts::whitePoint));
+  SetToolOnRemoval(Shortcut(&ToolShortcuts::eyedropper));
+}
+
 void RegisterToolSlotClasses() {
   RegisterObjectClass<TToolSlot>("TToolSlot");
   RegisterObjectClass<TMarqueeSlot>("TMarqueeSlot");
@@ -199,4 +212,7 @@ void RegisterToolSlotClasses() {
   RegisterObjectClass<TPaintbrushSlot>("TPaintbrushSlot");
   RegisterObjectClass<TSmudgeSlot>("TSmudgeSlot");
   RegisterObjectClass<TTypeSlot>("TTypeSlot");
+  RegisterObjectClass<TBlackPointSlot>("TBlackPointSlot");
+  RegisterObjectClass<TGrayPointSlot>("TGrayPointSlot");
+  RegisterObjectClass<TWhitePointSlot>("TWhitePointSlot");
 }

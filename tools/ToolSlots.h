@@ -34,12 +34,16 @@ class TToolSlot : public TControl {
   TTool* AlternateTool() const { return alternateTool_; }
 
  protected:
+  // The tool selected when the button goes away while its tool is the
+  // selected one (none: the marquee).
+  void SetToolOnRemoval(TTool* tool) { toolOnRemoval_ = tool; }
   // The button of a tool that is not part of the program keeps its picture.
   void SetIconWithoutTool(int16_t icon) { iconWithoutTool_ = icon; }
 
  private:
   TTool* tool_ = nullptr;
   TTool* alternateTool_ = nullptr;
+  TTool* toolOnRemoval_ = nullptr;
   int16_t iconWithoutTool_ = -1;
 };
 
@@ -110,6 +114,22 @@ class TSmudgeSlot : public TToolSlot {
 class TTypeSlot : public TToolSlot {
  public:
   TTypeSlot();
+};
+
+// The Levels dialog's black, grey and white eyedroppers: each attaches its
+// point tool; while one goes away with its tool selected, the eyedropper
+// takes over.
+class TBlackPointSlot : public TToolSlot {
+ public:
+  TBlackPointSlot();
+};
+class TGrayPointSlot : public TToolSlot {
+ public:
+  TGrayPointSlot();
+};
+class TWhitePointSlot : public TToolSlot {
+ public:
+  TWhitePointSlot();
 };
 
 // Registers the button classes by name.

@@ -7,6 +7,7 @@
 #include "framework/dialogs/DialogItems.h"
 #include "framework/dialogs/TGDialog.h"
 #include "framework/dialogs/TemplateWindow.h"
+#include "framework/views/ClassRegistry.h"
 #include "shell/MenuManager.h"
 #include "shell/ModalDialog.h"
 #include "shell/ModifierKeys.h"
@@ -59,12 +60,30 @@ int16_t ZoomFactorFromDialog(int32_t value, bool reduce, int16_t smallest, int16
   return int16_t(factor);
 }
 
+void TZoomFactorDialog::SetUp(TRasterView* view) {
+  view_ = view;
+  factor_ = view->Zoom();
+  SetFixedPointDecimals(kFactorField, 0);
+  SetFixedPointRange(kFactorField, 1, view->GetMaxZoom());
+  SetFixedPointValue(kFactorField, std::abs(int32_t(factor_)), false);
+  SelectRadioByKey(kKindCluster, factor_ < 0 ? kReduce : kEnlarge, false);
+  SetFixedPointActive(kFactorField, true);
+  // The factor field takes the typing.
+  ActivateItem(FindItemOrFail(kFactorField));
+}
+
+int16_t TZoomFactorDialog::ChosenFactor() {
+  factor_ = ZoomFactorFromDialog(GetFixedPointValue(kFactorField), GetRadioIndexByKey(kKindCluster) == kReduce,
+                                 view_->GetMinZoom(), view_->GetMaxZoom());
+  return factor_;
+}
+
 void RunZoomFactorDialog(TRasterView* view) {
   const int16_t current = view->Zoom();
   int16_t factor = current;
   {
     TTemplateWindow window(kZoomFactorDialogTemplate);
-    TTGDialog* dialog = TemplateDialogAs(window);
+    auto* dialog = TemplateDialogAs<TZoomFactorDialog>(window);
     TZoomKindKeys keys(dialog);
     keys.SetEnabled(true);
     THandlerNode* host = gApplication;
@@ -77,17 +96,9 @@ void RunZoomFactorDialog(TRasterView* view) {
         if (host != nullptr) host->DetachHandler(&keys);
       }
     } detach{host, keys};
-    dialog->SetFixedPointDecimals(kFactorField, 0);
-    dialog->SetFixedPointRange(kFactorField, 1, view->GetMaxZoom());
-    dialog->SetFixedPointValue(kFactorField, std::abs(int32_t(current)), false);
-    dialog->SelectRadioByKey(kKindCluster, current < 0 ? kReduce : kEnlarge, false);
-    dialog->SetFixedPointActive(kFactorField, true);
-    // The factor field takes the typing.
-    dialog->ActivateItem(dialog->FindItemOrFail(kFactorField));
+    dialog->SetUp(view);
     ZoomFactorPosition().PoseModalExpectOK(dialog);
-    factor = ZoomFactorFromDialog(dialog->GetFixedPointValue(kFactorField),
-                                  dialog->GetRadioIndexByKey(kKindCluster) == kReduce, view->GetMinZoom(),
-                                  view->GetMaxZoom());
+    factor = dialog->ChosenFactor();
   }
   if (factor == current) RaiseFailure(kNoErr, 0);
   ZoomViewKeepingCenter(view, factor, ShouldResizeWindowOnZoom(view, kZoomDialogResizeBit));
@@ -137,4 +148,5 @@ bool ZoomCommandsBehaviour::DoMenuCommand(int32_t command, PrefsViewContext& con
 void InstallZoomCommands() {
   static ZoomCommandsBehaviour unit;
   (void)unit;
+  RegisterObjectClass<TZoomFactorDialog>("TZoomFactorDialog");
 }

@@ -210,6 +210,10 @@ class TImageDocument : public TFileBasedDocument {
   TDocumentOleLink* GetOleLink() const override { return oleLink_; }
   void SetOleLink(TDocumentOleLink* link) override { oleLink_ = link; }
   void SetModifiedSinceOpen(bool on) { modifiedSinceOpen_ = on; }
+  // The document's file was last written by a format that cannot read it
+  // back (so nothing can be painted from the saved version).
+  bool FileUnreadable() const { return fileUnreadable_; }
+  void SetFileUnreadable(bool on) { fileUnreadable_ = on; }
 
   // Counts and indices.
   int16_t GetStoredChannelCount() const { return channelCount_; }
@@ -343,6 +347,7 @@ class TImageDocument : public TFileBasedDocument {
   LongPoint rulerOrigin_;
   int16_t formatIndex_ = -1;
   bool modifiedSinceOpen_ = false;
+  bool fileUnreadable_ = false;
   LongPoint nudgeStep_{320, 320};
   DocumentPrintSettings printSettings_;
   std::unique_ptr<TFileInfo> fileInfo_;

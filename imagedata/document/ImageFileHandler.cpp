@@ -34,6 +34,7 @@ TImageDocument* TImageFileHandler::ImageDocument() const { return static_cast<TI
 
 void TImageFileHandler::ReadFromFile(int16_t mode) {
   TDocumentFileHandler::ReadFromFile(mode);
+  ImageDocument()->SetFileUnreadable(false);
   if (DocumentFormat* format = ImageDocument()->OwnFormat()) format->AfterRead();
   ConvertHSxDocumentToRGB(*ImageDocument());
 }
@@ -91,9 +92,11 @@ void TImageFileHandler::SaveToFile(CommandNumber command, bool ask, bool replace
                                      path, out);
     FinishWrite(command, hadChanges);
     // The file is now of the format that wrote it: a revert reads it back
-    // with that format.
-    if (command != kExportCommand && prefs.formatInUse != nullptr)
+    // with that format, when the format can read.
+    if (command != kExportCommand && prefs.formatInUse != nullptr) {
       document->SetOwnFormat(prefs.formatInUse->Duplicate());
+      document->SetFileUnreadable(exportOnly_);
+    }
   });
   EndSave();
   if (prefs.saveACopy) document->SetChangeCount(document->GetChangeCount() + 1);

@@ -20,6 +20,7 @@
 #include "shell/MenuEditing.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
+#include "tools/EyedropperTools.h"
 #include "views/RasterView.h"
 
 namespace {
@@ -99,6 +100,26 @@ void TLevelsSliderSet::ConstrainPosition(TTriangleSlider* slider, int32_t& posit
 
 TLevelsDialog::~TLevelsDialog() {
   if (gOpenLevelsDialog == this) gOpenLevelsDialog = nullptr;
+}
+
+void TLevelsDialog::Close() {
+  GetPointTool(1)->SetEnabled(true);
+  TAdjustmentDialog::Close();
+}
+
+void TLevelsDialog::SelectSamplingTool() {
+  TTool* tool = SelectedTool();
+  if (tool == GetEyedropperTool()) return;
+  for (int16_t target = 0; target < 3; ++target)
+    if (tool == GetPointTool(target)) return;
+  TTGDialog::SelectSamplingTool();
+}
+
+void TLevelsDialog::EnableGrayPoint() {
+  TPointTool* gray = GetPointTool(1);
+  const bool usable = combined_ && histogramIndex_ <= CompositeChannels();
+  gray->SetEnabled(usable);
+  if (!usable && SelectedTool() == gray) SelectTool(GetEyedropperTool());
 }
 
 void TLevelsDialog::InitItems() {
@@ -205,6 +226,7 @@ void TLevelsDialog::SetTargetView(TRasterView* view) {
 // ---- Showing ----
 
 void TLevelsDialog::ShowEntry() {
+  EnableGrayPoint();
   if (histogram_ == nullptr || counts_.empty()) {
     ShowRecord(true);
     return;
@@ -341,10 +363,14 @@ int32_t TLevelsDialog::DoEvent(EventCode code, THandlerNode* source, void* data)
       UpdateRampPreview();
     }
   }
-  if (inputEnd && code == kSliderReleasedEvent && clipping_ != kNoClipping) {
-    clipping_ = kNoClipping;
-    RestartPreview();
-    UpdateRampPreview();
+  if (inputEnd && code == kSliderReleasedEvent) {
+    if (clipping_ != kNoClipping) {
+      clipping_ = kNoClipping;
+      RestartPreview();
+      UpdateRampPreview();
+    }
+    // Setting a point by hand takes the dialog back to the eyedropper.
+    if (SelectedTool() != GetEyedropperTool()) SelectTool(GetEyedropperTool());
   }
   if (code == kFieldValueChangedEvent && !updating_) TakeFields(source);
   if (code == kPopupChoiceEvent && band_ != nullptr && source == band_) ChooseEntry(int16_t(band_->GetCurrentItem() - 1));

@@ -60,6 +60,9 @@ class TLevelsDialog : public TAdjustmentDialog {
   bool SettingsValid() override;
   void RequestPreview() override;
   void LoadLastSettings() override;
+  void Close() override;
+  // The eyedropper, unless it or one of the point tools is the tool.
+  void SelectSamplingTool() override;
   void SetBlackWhiteTarget(bool isBlack, const TColorValue& colour) override;
   void SetGrayTarget(const TColorValue& colour) override;
   void DoLoad(bool optionDown) override;
@@ -95,6 +98,9 @@ class TLevelsDialog : public TAdjustmentDialog {
   bool EntryIsComposite() const;
   // The slot of channel k (0-based) of the composite in the counts.
   const int32_t* ChannelCounts(int16_t k) const;
+  // The grey point is for the colour composite: elsewhere it is dimmed (and
+  // the eyedropper takes over from it).
+  void EnableGrayPoint();
   void TakeInputThumbs();
   void TakeFields(THandlerNode* source);
   void Changed();

@@ -42,6 +42,7 @@ struct FormatLog {
   int16_t writtenIndex = -1;
   int afterWrites = 0;
   bool cancelBlockedWhileWriting = false;
+  bool canRead = true;
 };
 
 // A container's stream that has no room left.
@@ -94,7 +95,7 @@ class TTestFormat final : public DocumentFormat {
  public:
   TTestFormat(int16_t index, FormatLog* log) : index_(index), log_(log) {}
   int16_t RegistryIndex() const override { return index_; }
-  bool CanRead() const override { return true; }
+  bool CanRead() const override { return log_->canRead; }
   bool CanWriteDocument(TBaseDocument*, bool) override { return true; }
   bool WarnsBeforeWrite(TBaseDocument*) override { return false; }
   void AskWriteOptions(TBaseDocument*, TFileObject*) override {}
@@ -328,6 +329,20 @@ TEST_F(ImageDocumentSaveTest, SaveACopyNamesTheFileButLeavesTheDocumentChanged) 
   app->ProcessPendingCommands();
   EXPECT_EQ(document->GetChangeCount(), 0);
   EXPECT_TRUE(document->ModifiedSinceOpen());
+}
+
+// A save through a format that cannot read its files leaves a document whose
+// file cannot be read back; an export leaves the document's file as it was.
+TEST_F(ImageDocumentSaveTest, TheDocumentKnowsWhenItsFileCannotBeReadBack) {
+  TImageDocument* document = Layered();
+  log.canRead = false;
+  ASSERT_EQ(Save(document, kExportCommand, "export.tst").error, 0);
+  EXPECT_FALSE(document->FileUnreadable());
+  ASSERT_EQ(Save(document, kSaveAsCommand, "written.tst").error, 0);
+  EXPECT_TRUE(document->FileUnreadable());
+  log.canRead = true;
+  ASSERT_EQ(Save(document, kSaveAsCommand, "readable.tst").error, 0);
+  EXPECT_FALSE(document->FileUnreadable());
 }
 
 TEST_F(ImageDocumentSaveTest, ANearlyFullVolumeRefusesOrAsksBeforeWritingOverTheOldFile) {

@@ -4,6 +4,7 @@
 // the erase-to-saved checks and the block eraser's blocks.
 #include <gtest/gtest.h>
 
+#include "framework/documents/DocumentFileHandler.h"
 #include "painting/BlockEraserPainter.h"
 #include "painting/BrushPainters.h"
 #include "painting/SavedImagePainters.h"
@@ -161,6 +162,46 @@ TEST_F(PaintersTest, EraseToSavedNeedsASavedFileOfTheSameModeAndSize) {
             kSavedModeDiffersError);
   EXPECT_EQ(CatchAnyFailure([&] { CheckSavedImageMatches(*document, kModeRGB, {0, 0, 24, 30}); }).error, kSavedSizeDiffersError);
   EXPECT_FALSE(CatchAnyFailure([&] { CheckSavedImageMatches(*document, kModeRGB, {0, 0, 24, 24}); }).raised);
+  // A file its format cannot read back refuses the stroke before any read.
+  document->GetFileHandler()->SetHasFile(true);
+  document->SetFileUnreadable(true);
+  EXPECT_EQ(CatchAnyFailure([&] { ReloadSavedImage(view, true); }).error, kSavedFileUnreadableError);
+}
+
+// The current layer's counterpart among the saved layers is the k-th saved
+// layer equal to it, k counting the equal layers below it; equal means the
+// same name, list flag and planes, colour channels included.
+TEST_F(PaintersTest, EraseToSavedFindsTheCurrentLayersCounterpartByItsPlanesToo) {
+  // Every layer of both images is called the same.
+  const auto sameNames = [](TLayeredImage* image) {
+    for (int16_t i = 0; i < image->CountLayers(); ++i) image->GetSheet(i)->options.SetName(CountedString("Sky"));
+  };
+  TImageDocument* document = Layers({-1, -1});
+  sameNames(document->GetLayeredImage());
+  TRasterView* view = ViewOn(document, 0b111);
+  struct Case {
+    const char* what;
+    std::vector<bool> savedLacksGreen;  // per saved layer
+    int16_t counterpart;                // -1: none (39776)
+  };
+  for (const Case& c : {Case{"all alike: the second", {false, false, false}, 1},
+                        Case{"a layer without green does not count", {true, false, false}, 2},
+                        Case{"only one alike", {true, false, true}, -1}}) {
+    TImageDocument* saved = Layers(std::initializer_list<int>{-1, -1, -1});
+    TLayeredImage* savedImage = saved->GetLayeredImage();
+    sameNames(savedImage);
+    for (int16_t i = 0; i < 3; ++i)
+      if (c.savedLacksGreen[size_t(i)]) savedImage->GetSheet(i)->SetChannelRef(1, PlaneRef());
+    document->SetSavedVersion(LayeredImageRef(savedImage));
+    const CaughtFailure caught = CatchAnyFailure([&] { CheckSavedImageTarget(view); });
+    if (c.counterpart < 0) {
+      EXPECT_EQ(caught.error, kSavedLayersDifferError) << c.what;
+    } else {
+      EXPECT_FALSE(caught.raised) << c.what;
+      EXPECT_EQ(savedImage->GetCurrentLayerIndex(), c.counterpart) << c.what;
+    }
+    document->SetSavedVersion(LayeredImageRef());
+  }
 }
 
 TEST_F(PaintersTest, BlockEraserBlocksAndTheirNewStrips) {

@@ -6,6 +6,7 @@
 // does nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tests/program/ProgramScript.h"
 #include "tools/MouseTracker.h"
 #include "tools/SelectionCommands.h"
+#include "views/InfoReadouts.h"
 #include "views/RasterView.h"
 
 namespace {
@@ -62,13 +64,15 @@ std::vector<uint8_t> Pixels(TImageDocument* document) {
 }
 
 // Presses at the view point, moves to each of the points (view pixels) and
-// releases; the moves are fed one a pass of the tracking loop.
-void Drag(TRasterView* view, POINT from, const std::vector<POINT>& to) {
+// releases; the moves are fed one a pass of the tracking loop, each pass
+// first telling `seen`.
+void Drag(TRasterView* view, POINT from, const std::vector<POINT>& to, std::function<void()> seen = {}) {
   const POINT at = ViewOnScreen(view);
   InjectMouseMove(at.x + from.x, at.y + from.y);
   PumpMessages();
   size_t next = 0;
   SetTrackingLoopStep([=]() mutable {
+    if (seen) seen();
     if (next < to.size())
       InjectMouseMove(at.x + to[next].x, at.y + to[next].y);
     else if (next == to.size())
@@ -82,6 +86,10 @@ struct Seen {
   std::vector<uint8_t> before, previewed, after, undone;
   bool modeOn = false, menusGrey = false, undoAfter = false, modeOffAfter = false;
   LongRect floatBounds;
+  // The Info readouts during the drag, and once it ended.
+  std::vector<InfoState> dragInfo;
+  InfoState infoAfterDrag;
+  int32_t rotateAngle = 0;
   int16_t modalLevelDuring = 0, modalLevelAfter = 0;
 };
 
@@ -105,11 +113,16 @@ Seen RunTransform(int32_t command, std::vector<POINT> drag, int key) {
                             r.modalLevelDuring = gApplication->ModalLevel();
                             DrawAtIdle();
                             // From just inside the bottom-right corner.
-                            if (!drag.empty()) Drag(FirstView(), {kWidth - 2, kHeight - 2}, drag);
+                            if (!drag.empty())
+                              Drag(FirstView(), {kWidth - 2, kHeight - 2}, drag,
+                                   [&] { r.dragInfo.push_back(LastInfoState()); });
                           },
                           [&] {
                             SetTrackingLoopStep(nullptr);
                             DrawAtIdle();
+                            r.infoAfterDrag = LastInfoState();
+                            if (const auto* rotate = dynamic_cast<const TFreeRotateCommand*>(GetRotateTool()->Command()))
+                              r.rotateAngle = rotate->Angle();
                             r.previewed = Pixels(FirstDocument());
                             InjectKeyStroke(key);
                           },
@@ -138,9 +151,28 @@ TEST(FreeTransformTest, ACornerDraggedAndEnterCommitOneUndoableCommand) {
   EXPECT_TRUE(r.modeOffAfter);
   EXPECT_EQ(r.modalLevelAfter, 1);
   EXPECT_TRUE(r.undoAfter);
-  // The bottom-right corner went from (100, 120) to (50, 60).
+  // The bottom-right corner went from (100, 120) to (50, 60): the Info
+  // palette shows that size and half the area both ways.
   EXPECT_EQ(r.floatBounds, (LongRect{0, 0, 50, 60}));
+  EXPECT_TRUE(r.infoAfterDrag.showSize && r.infoAfterDrag.showScale);
+  EXPECT_EQ(r.infoAfterDrag.size, (LongPoint{50 * 32, 60 * 32}));
+  EXPECT_EQ(r.infoAfterDrag.scale1, 500);
+  EXPECT_EQ(r.infoAfterDrag.scale2, 500);
   EXPECT_EQ(r.undone, r.before);
+}
+
+TEST(FreeTransformTest, FreeRotateShowsItsAngleAsACornerIsDragged) {
+  const Seen r = RunTransform(kFreeRotateCommand, {{110, 90}, {118, 40}, {100, 10}}, VK_ESCAPE);
+  std::vector<int32_t> angles;
+  for (const InfoState& info : r.dragInfo)
+    if (info.showAngle && (angles.empty() || angles.back() != info.angle)) angles.push_back(info.angle);
+  EXPECT_GE(angles.size(), 2u) << "the angle follows the drag";
+  EXPECT_NE(r.rotateAngle, 0);
+  // After the drag: the angle the command took, in tenths of a degree (the
+  // drag's own readout rounds the unrounded angle).
+  EXPECT_TRUE(r.infoAfterDrag.showAngle);
+  EXPECT_NEAR(r.infoAfterDrag.angle, (r.rotateAngle + 5) / 10, 1);
+  EXPECT_EQ(r.after, r.before) << "Escape cancels";
 }
 
 TEST(FreeTransformTest, EscapeCancelsAndLeavesEveryByte) {

@@ -478,6 +478,70 @@ void CollectGreyLabels(TView* view, std::vector<std::string>& grey) {
   });
 }
 
+// The width of the dark ink that a view's rectangle shows on the screen (0:
+// none).
+int InkWidthOnScreen(TView* view) {
+  const LongPoint size = view->GetSize();
+  int left = INT32_MAX, right = -1;
+  for (int32_t v = 0; v < size.v; ++v)
+    for (int32_t h = 0; h < size.h; ++h) {
+      const POINT p = OnScreen(view, v, h);
+      if (Dark(ScreenPixel(p.x, p.y))) left = std::min(left, int(h)), right = std::max(right, int(h));
+    }
+  return right < 0 ? 0 : right - left + 1;
+}
+
+// The width a text takes in the control's font.
+int TextWidthIn(TControl* control, const std::string& text) {
+  if (!control->FocusDrawing()) return -1;
+  return MeasureTextRun(reinterpret_cast<const uint8_t*>(text.data()), 0, int32_t(text.size()));
+}
+
+// The options view of a tool without options shows, on the screen, "No
+// options." for a tool without a name and the sentence with the tool's name
+// for one with it; a click shows the hint, a second the name again.
+TEST(ToolsPaletteTest, TheBlankOptionsShowTheirTextAndAClickTheHint) {
+  AnswerNewImage(60, 80);
+  struct Shown {
+    std::string stored;
+    int ink = 0, expected = -1;
+  };
+  std::vector<Shown> seen;
+  TStaticText* text = nullptr;
+  const auto look = [&] {
+    DrawAtIdle();
+    text = DefaultOptions() != nullptr ? dynamic_cast<TStaticText*>(DefaultOptions()->FindSubView(FourCC("blnk")))
+                                       : nullptr;
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(ShownOptions(), DefaultOptions());
+    const std::string stored = text->StoredText().ToString();
+    seen.push_back({stored, InkWidthOnScreen(text), TextWidthIn(text, stored)});
+  };
+  const auto clickText = [&] {
+    const POINT p = OnScreen(text, text->GetSize().v / 2, 10);
+    AdvanceVirtualClock(1000);
+    InjectClick(p.x, p.y);
+  };
+  std::vector<Step> steps{NewDocument(), [&] {
+                            DrawAtIdle();
+                            gApplication->SetupMenus();
+                            MenuCommandEntry(kShowToolOptionsCommand);
+                            ProcessPendingCommands();
+                            SelectTool(GetToolShortcuts().pointer);
+                          },
+                          look, [&] { SelectTool(GetToolShortcuts().sharpen); }, look, clickText, look, clickText,
+                          look,
+                          [] { SelectTool(nullptr); }};
+  EXPECT_EQ(RunScript("blank-options", steps), 0);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].stored, "No options.");
+  EXPECT_EQ(seen[1].stored, "The Sharpen Tool has no options.");
+  EXPECT_EQ(seen[2].stored, "Double-click a tool to see its options.");
+  EXPECT_EQ(seen[3].stored, seen[1].stored);
+  // What the screen shows: ink as wide as each text (less its side bearings).
+  for (const Shown& s : seen) EXPECT_NEAR(s.ink, s.expected, 3) << s.stored;
+}
+
 // Each tool's options, shown in the Options palette: no text is cut, no
 // separating line runs through a control, and the labels of the controls
 // that can be used are drawn in black on the view's white.

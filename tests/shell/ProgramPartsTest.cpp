@@ -30,7 +30,7 @@ TEST(EngineClassesTest, NamesWithoutTheirClassGetStandInsAndRealClassesKeepTheir
   EXPECT_EQ(registry.FindMakerByName("TBrightnessDialog"), real);
   // Every name the templates use makes a view, its own class's or a stand-in
   // for it while the class is not part of the program.
-  for (const char* name : {"TBlackPointSlot", "TTypeDialog", "TToolsPalette", "TScratchView"}) {
+  for (const char* name : {"TLineOptions", "TTypeDialog", "TToolsPalette", "TScratchView"}) {
     TBaseObject* object = registry.CreateByName(CountedString(name));
     ASSERT_NE(object, nullptr) << name;
     EXPECT_NE(dynamic_cast<TView*>(object), nullptr) << name;

@@ -348,7 +348,11 @@ void ShowInfoRecord(TInfoPanel* panel, const InfoDisplayRecord& record, bool) {
   FailureFrame failure;
   failure.Try([&] {
     view->SetRecord(record);
-    if (panel->IsVisibleInTree()) view->ForceRedraw();
+    // Drawn at once: during a drag no update reaches the palette otherwise.
+    if (panel->IsVisibleInTree()) {
+      view->ForceRedraw();
+      view->UpdateNow();
+    }
   });
   RestoreFocusState(saved);
   failure.Pop();
