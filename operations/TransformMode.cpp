@@ -26,6 +26,8 @@ constexpr int kLastIdlePhase = 2;
 constexpr FourCharCode kToolSlotClassID = FourCC("tslt");
 // The tip card about a modal box that was ended.
 constexpr int16_t kBoxEndedCard = 30;
+// Set while a window, a document or the program ends a running mode.
+bool gEndingForClose = false;
 
 void Beep() {
   if (gApplication != nullptr) gApplication->Beep();
@@ -152,7 +154,14 @@ void BeginFreeTransformMode(TTransformTool* tool, TRasterView* view) {
 void EndFreeTransformMode() {
   TRasterView* view = ActiveImageView();
   if (view == nullptr) return;
-  if (auto* modal = dynamic_cast<TModalBehavior*>(view->FindAttachedHandler(kModalBehaviorID))) modal->Cancel();
+  auto* modal = dynamic_cast<TModalBehavior*>(view->FindAttachedHandler(kModalBehaviorID));
+  if (modal == nullptr) return;
+  // Something is closing: the mode ends without its tip.
+  struct Ending {
+    Ending() { gEndingForClose = true; }
+    ~Ending() { gEndingForClose = false; }
+  } ending;
+  modal->Cancel();
 }
 
 // ---- TTransformTool ----
@@ -257,7 +266,7 @@ void TTransformTool::Commit() {
 }
 
 void TTransformTool::Cancel() {
-  const bool closing = modal_ != nullptr && modal_->OwnerIsClosing();
+  const bool closing = gEndingForClose || (modal_ != nullptr && modal_->OwnerIsClosing());
   DiscardCommand();
   SelectTool(previous_);
   ++gMenuSetupPending;

@@ -48,7 +48,8 @@ TEST_F(PersonAtTheDisplay, AGuidedButtonRunsOnlyWhenReleasedOverItself) {
   START_PROGRAM("guided-button-on-display");
   const MenuBar bar = FindMenuBar(start_);
   const auto home = ButtonRuns(start_, 70, bar.bottom, start_.height);
-  ASSERT_EQ(home.size(), 2u) << "(see " << name_ << "-start.png)";
+  // Edit Photo, Activities and the hold area.
+  ASSERT_EQ(home.size(), 3u) << "(see " << name_ << "-start.png)";
   const int y = (home[0].first + home[0].second) / 2;
 
   // Pressed on Edit Photo, the mouse leaves and is released over the banner.
@@ -63,11 +64,12 @@ TEST_F(PersonAtTheDisplay, AGuidedButtonRunsOnlyWhenReleasedOverItself) {
   EXPECT_EQ(Changed(start_, outside, 0, bar.bottom, start_.width, start_.height), 0)
       << "released outside, the button ran or stayed pressed (see " << name_ << "-released-outside.png)";
 
-  // Pressed and released over itself: the edit buttons come.
+  // Pressed and released over itself: the edit buttons come (Home, Get Photo,
+  // Change, Save+Print and the hold area).
   Tool(At(70, y) + " mousedown 1 sleep 0.3 " + At(74, y + 3) + " sleep 0.2 mouseup 1");
   PngImage edit;
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-released-inside", edit, [&](const PngImage& s) {
-    return ButtonRuns(s, 70, bar.bottom, s.height).size() == 4;
+    return ButtonRuns(s, 70, bar.bottom, s.height).size() == 5;
   })) << "the button's command did not run (see " << name_ << "-released-inside.png)";
 }
 
