@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "imagedata/ImageMode.h"
+#include "operations/filters/FilterList.h"
+#include "plugins/FilterMenu.h"
 #include "plugins/menus/PlugInMenu.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "tests/plugins/PlugInTestSupport.h"
@@ -182,6 +184,53 @@ TEST_F(PlugInMenuTest, AModuleIsRunByItsExactName) {
   EXPECT_EQ(gPostedView, view);
   SetExportCommandPoster(nullptr);
   EXPECT_FALSE(menu.RunModuleNamed(view, CountedString("Slide Show"))) << "nothing posts the command";
+}
+
+// A plug-in entry of the filter list: only its texts matter here.
+class CategoryEntry final : public TFilterParams {
+ public:
+  CategoryEntry(std::string category, std::string name) : category_(std::move(category)), name_(std::move(name)) {
+    SetPlugIn(true);
+  }
+  void GetCategory(CountedString& out) override { out = CountedString(category_); }
+  void GetName(CountedString& out) override { out = CountedString(name_); }
+  void Perform(TView*, bool) override {}
+
+ private:
+  std::string category_, name_;
+};
+
+TEST_F(PlugInMenuTest, FilterCategoriesBecomeSubmenusInTheirOrder) {
+  TFilterList list;
+  for (int c = 24; c >= 1; --c) {
+    const std::string category = "Category " + std::to_string(100 + c);
+    list.Append(new CategoryEntry(category, "Filter " + std::to_string(c)));
+  }
+  list.Append(new CategoryEntry("", "Uncategorised"));
+  for (int i = 0; i < 300; ++i) list.Append(new CategoryEntry("Category 105", "Many " + std::to_string(1000 + i)));
+  list.Sort();
+  const size_t fixed = Items(kEffectsMenuId).size();
+  BuildFilterMenus(list);
+  const std::vector<std::string> effects = Items(kEffectsMenuId);
+  ASSERT_EQ(effects.size(), fixed + 23) << "22 categories of their own and the shared last submenu";
+  EXPECT_EQ(effects[fixed], "Category 101");
+  EXPECT_EQ(effects[fixed + 21], "Category 122");
+  EXPECT_EQ(effects.back(), DefaultFilterCategory().ToString()) << "the last submenu takes the default title";
+  EXPECT_EQ(Items(kLastFilterMenu), (std::vector<std::string>{"Filter 23", "Filter 24", "Uncategorised"}));
+
+  const std::vector<std::string> many = Items(104);
+  ASSERT_EQ(many.size(), size_t(kMostPlugInMenuItems));
+  EXPECT_EQ(many[0], "Filter 5");
+  int withoutItem = 0;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    CountedString name;
+    list.At(i)->GetName(name);
+    if (list.At(i)->Command() == 0) ++withoutItem;
+    if (name == std::string_view("Filter 23")) {
+      EXPECT_EQ(list.At(i)->Command(), EncodeMenuCommand(kLastFilterMenu, 1));
+    }
+  }
+  EXPECT_EQ(withoutItem, 301 - kMostPlugInMenuItems) << "past the 255th item of a submenu";
 }
 
 }  // namespace
