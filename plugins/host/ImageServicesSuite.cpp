@@ -37,6 +37,14 @@ LongRect ReadArea(const void* area) {
   return {int32_t(r.Get(0)), int32_t(r.Get(1)), int32_t(r.Get(2)), int32_t(r.Get(3))};
 }
 
+// A module's plane must have samples and ordered bounds; a source must
+// have a sample to take.
+bool Usable(const PlaneRecord& plane, bool source) {
+  const LongRect& b = plane.bounds;
+  if (plane.first == nullptr || b.bottom < b.top || b.right < b.left) return false;
+  return !source || !b.IsEmpty();
+}
+
 // The routines count rows and columns in 16 bits.
 bool TooLarge(const LongRect& area) { return area.bottom - area.top > 0x7FFF || area.right - area.left > 0x7FFF; }
 
@@ -51,7 +59,8 @@ int16_t Interpolate1D(const void* source, const void* destination, const void* a
   const LongRect rows{std::max(asked.top, from.bounds.top), asked.left, std::min(asked.bottom, from.bounds.bottom),
                       asked.right};
   if (rows.IsEmpty()) return 0;
-  if (!to.bounds.ContainsRect(rows) || TooLarge(asked)) return kRequestNotSupported;
+  if (!Usable(from, true) || !Usable(to, false) || !to.bounds.ContainsRect(rows) || TooLarge(asked))
+    return kRequestNotSupported;
   const int32_t width = asked.right - asked.left;
   for (int32_t v = rows.top; v < rows.bottom; ++v)
     rsmp::Interpolate1DInside::Call(positions + int64_t(v - asked.top) * width, from.At(v, from.bounds.left),
@@ -70,7 +79,8 @@ int16_t Interpolate2D(const void* source, const void* destination, const void* a
   const PlaneRecord from = ReadPlane(source), to = ReadPlane(destination);
   const LongRect asked = ReadArea(area);
   if (asked.IsEmpty()) return 0;
-  if (!to.bounds.ContainsRect(asked) || TooLarge(asked)) return kRequestNotSupported;
+  if (!Usable(from, true) || !Usable(to, false) || !to.bounds.ContainsRect(asked) || TooLarge(asked))
+    return kRequestNotSupported;
   // The pairs hold the vertical position first: it goes in the routine's
   // first axis, stepping by rows.
   rsmp::Interpolate2DInside::Call(positions, from.first, to.At(asked.top, asked.left),

@@ -99,6 +99,12 @@ TEST_F(ImageServicesTest, TwoDimensionalInterpolationTakesVerticalThenHorizontal
             kRequestNotSupported);
   const auto empty = Area(3, 3, 3, 5);
   EXPECT_EQ(Service(2)(source.record.data(), destination.record.data(), empty.data(), positions.data(), 0), 0);
+
+  // A source without samples is refused before anything is read.
+  ModulePlane bare(2, 2, 2, 2, 0);
+  RecordView(kImagePlaneLayout, bare.record.data()).Set(0, int64_t(reinterpret_cast<intptr_t>(source.samples.data())));
+  EXPECT_EQ(Service(2)(bare.record.data(), destination.record.data(), area.data(), positions.data(), 0),
+            kRequestNotSupported);
 }
 
 class ChannelPortTest : public CommandTest {
