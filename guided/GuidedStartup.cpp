@@ -5,6 +5,8 @@
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/views/WindowServices.h"
 #include "framework/prefs/PrefsUnit.h"
+#include "formats/FileFormat.h"
+#include "formats/FileFormatRegistry.h"
 #include "guided/ClueCards.h"
 #include "guided/ColorChooser.h"
 #include "guided/GuideShell.h"
@@ -12,16 +14,39 @@
 #include "guided/GuideEngine.h"
 #include "guided/GuidedBrushGrid.h"
 #include "guided/GuideMenuBehavior.h"
+#include "guided/GuidePanels.h"
 #include "guided/GuidedClasses.h"
 #include "guided/GuidedSelectionModes.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/SelectionPopUp.h"
 #include "painting/BrushesPanel.h"
 #include "tools/Tool.h"
+#include "plugins/discovery/PlugInList.h"
 #include "tools/ToolServices.h"
+#include "toolbox/TextCompare.h"
 #include "views/ViewServices.h"
 #include "views/palettes/PaletteModule.h"
 #include "shell/FrameFollowers.h"
+
+namespace {
+
+// The source panels offer a source only when a plug-in module or a file
+// format of that exact name is there.
+bool PlugInNamed(const char* name) { return HasPlugInNamed(CountedString(name)); }
+
+bool FormatNamed(const char* name) {
+  const TFileFormatRegistry* registry = GetFileFormatRegistry();
+  if (registry == nullptr) return false;
+  const CountedString wanted(name);
+  for (int16_t i = 0; i < registry->Count(); ++i) {
+    CountedString own;
+    if (const TFileFormat* format = registry->Get(i); format != nullptr) format->GetName(own);
+    if (CompareCountedStrings(own, wanted, true) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void InstallGuidedInterface() {
   static bool installed = false;
@@ -52,6 +77,8 @@ void InstallGuidedInterface() {
   };
   GetDocumentServices().guideFileDialogHook = GuideFileDialogHook;
   GetWindowServices().clueCardOpen = [] { return GetClueCardHolder().Showing(); };
+  GetGuideSourceNames().plugInNamed = PlugInNamed;
+  GetGuideSourceNames().formatNamed = FormatNamed;
   FrameFollowers& followers = GetFrameFollowers();
   followers.frameMoved = [shell] { shell->FollowFrame(); };
   followers.frameMinimised = [shell] { shell->RememberGuidePanelsVisible(); };

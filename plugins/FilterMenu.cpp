@@ -10,6 +10,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "operations/filters/BuiltInFilter.h"
 #include "operations/filters/FilterCommand.h"
+#include "plugins/menus/PlugInMenu.h"
 #include "platform/user/Menu.h"
 #include "shell/CommandEntry.h"
 #include "shell/MenuManager.h"
@@ -119,6 +120,7 @@ void BuildFilterMenus(TFilterList& list) {
 
 void InvalidateFilterMenus(bool disableAll) {
   gCachedKey = EnablingKey{};
+  InvalidatePlugInMenus();
   if (!disableAll) return;
   GreyCategorySubmenus();
   EnableWholeMenu(kAcquireMenuId, MF_GRAYED);

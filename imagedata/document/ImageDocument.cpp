@@ -13,6 +13,7 @@
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/document/DocumentRowSource.h"
 #include "imagedata/document/DocumentFormat.h"
+#include "imagedata/document/DocumentLifetime.h"
 #include "imagedata/document/DocumentUpdatePasses.h"
 #include "imagedata/document/DocumentViews.h"
 #include "toolbox/Failure.h"
@@ -38,6 +39,7 @@ ImageViewServices& GetImageViewServices() {
 TImageDocument::TImageDocument() { InitFields(); }
 
 TImageDocument::~TImageDocument() {
+  NotifyDocumentGone(this);
   if (image_) image_->SetDocument(nullptr);
   image_.Clear();
   ClearChannelPlanes(ownPlanes_);

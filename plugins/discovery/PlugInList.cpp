@@ -131,6 +131,15 @@ PlugInList& ThePlugInList() {
   return *list;
 }
 
+bool HasPlugInNamed(const CountedString& name) {
+  PlugInIterator modules;
+  while (PlugInModule* module = modules.Next()) {
+    CountedString own;
+    if (module->GetName(own) && own == name) return true;
+  }
+  return false;
+}
+
 PlugInListUnit::PlugInListUnit() : TInitTermPrefsUnit(kNoFourCC, 1, "plugin-modules") {}
 
 void PlugInListUnit::Init() {

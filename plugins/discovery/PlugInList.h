@@ -17,6 +17,7 @@
 #include "plugins/discovery/FileEntry.h"
 #include "plugins/modules/ModuleCreation.h"
 #include "plugins/modules/OldStyleInfo.h"
+#include "toolbox/CountedString.h"
 
 class PlugInModule;
 class TFileObject;
@@ -88,6 +89,9 @@ class PlugInList {
 
 // The program's list (the unit's).
 PlugInList& ThePlugInList();
+// Whether a module of the program's list has exactly this name (letter case
+// counting).
+bool HasPlugInNamed(const CountedString& name);
 
 // Walks a module list from the start, all kinds or one kind.
 class PlugInIterator {

@@ -129,18 +129,8 @@ int16_t SampleScreenColour(void* record) {
   ErrorCode error = 0;
   FailureFrame frame;
   if (!frame.Try([&] {
-        DrawingPort* port = nullptr;
-        const ShortPoint screen{int16_t(r.Get(0)), int16_t(r.Get(1))};
-        if (FindWindowPartAt(PackScreenPoint(screen.h, screen.v), &port) != kPartContent) return;
-        auto* window = dynamic_cast<TImageWindow*>(static_cast<TWindow*>(GetWindowRecordOwner(port)));
-        TRasterView* view = window != nullptr ? window->RasterView() : nullptr;
-        if (view == nullptr) return;
-        const LongPoint point = ScreenToViewPoint(view, screen);
-        if (!view->GetExtent().ContainsPoint(point)) return;
-        if (!view->SampleColorAtPoint(point, colour, EyedropperSampleSize())) return;
-        if (r.Get(3) != 0) SetToolCursor(kSampleCursor);
-        found = true;
-        r.Set(4, 1);
+        found = SampleColourUnderScreenPoint({int16_t(r.Get(0)), int16_t(r.Get(1))}, r.Get(3) != 0, colour);
+        if (found) r.Set(4, 1);
       })) {
     // A failure without a code of its own answers the host error code.
     error = frame.Error() != kNoErr ? frame.Error() : HostErrorCode();
@@ -238,6 +228,19 @@ void RunSelector(int16_t selector, void* parameters) {
 }
 
 }  // namespace
+
+bool SampleColourUnderScreenPoint(ShortPoint screen, bool showCursor, TColorValue& colour) {
+  DrawingPort* port = nullptr;
+  if (FindWindowPartAt(PackScreenPoint(screen.h, screen.v), &port) != kPartContent) return false;
+  auto* window = dynamic_cast<TImageWindow*>(static_cast<TWindow*>(GetWindowRecordOwner(port)));
+  TRasterView* view = window != nullptr ? window->RasterView() : nullptr;
+  if (view == nullptr) return false;
+  const LongPoint point = ScreenToViewPoint(view, screen);
+  if (!view->GetExtent().ContainsPoint(point)) return false;
+  if (!view->SampleColorAtPoint(point, colour, EyedropperSampleSize())) return false;
+  if (showCursor) SetToolCursor(kSampleCursor);
+  return true;
+}
 
 uint32_t HostChallengeAnswer(uint32_t challenge) {
   uint32_t answer = kChallengeAddend;

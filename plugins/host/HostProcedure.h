@@ -27,7 +27,9 @@
 // runs in this host.
 #include <cstdint>
 
+#include "colour/ColorValue.h"
 #include "plugins/host/RecordLayout.h"
+#include "toolbox/ShortRect.h"
 
 inline constexpr RecordField kHostParameterFields[] = {
     {"value", FieldKind::kPointer, 0},
@@ -111,6 +113,10 @@ inline constexpr auto kSampleRecordLayout = MakeRecordLayout(kSampleRecordFields
 constexpr int16_t kSampleCursor = 1017;
 
 void HostProcedure(int16_t selector, void* parameters);
+// The colour under a screen point of a document image window's content, as
+// the eyedropper samples it (with the eyedropper cursor when asked); false
+// when there is none. Failures pass on.
+bool SampleColourUnderScreenPoint(ShortPoint screen, bool showCursor, TColorValue& colour);
 // The host's answer to a challenge of selector 1.
 uint32_t HostChallengeAnswer(uint32_t challenge);
 // Its address for the host record.

@@ -1,6 +1,7 @@
 #include "plugins/host/HostRecord.h"
 
 #include "framework/views/View.h"
+#include "imagedata/document/DocumentLifetime.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/EngineServices.h"
 
@@ -9,6 +10,20 @@ namespace {
 int16_t gHostError = 0;
 TImageDocument* gDocument = nullptr;
 TView* gView = nullptr;
+
+// A document that goes is no target any more: a module calling back after
+// that finds no document (and no view of it).
+void ForgetGoneDocument(TImageDocument* document) {
+  if (document != gDocument) return;
+  gDocument = nullptr;
+  gView = nullptr;
+}
+
+void SetTarget(TImageDocument* document, TView* view) {
+  AddDocumentGoneListener(&ForgetGoneDocument);
+  gDocument = document;
+  gView = view;
+}
 
 }  // namespace
 
@@ -43,19 +58,17 @@ bool SetUpHostRecord(int16_t hostError, PlugInHostRecord& record, uintptr_t* abo
 
 bool SetUpHostRecordForDocument(TImageDocument* document, int16_t hostError, PlugInHostRecord& record,
                                 uintptr_t* abortProcedure, uintptr_t* progressProcedure, bool fill) {
-  gDocument = document;
-  gView = nullptr;
+  SetTarget(document, nullptr);
   return SetUpHostRecord(hostError, record, abortProcedure, progressProcedure, fill);
 }
 
 bool SetUpHostRecordForView(TView* view, int16_t hostError, PlugInHostRecord& record, uintptr_t* abortProcedure,
                             uintptr_t* progressProcedure, bool fill) {
-  gView = view;
-  gDocument = view != nullptr ? dynamic_cast<TImageDocument*>(view->GetDocument()) : nullptr;
+  SetTarget(view != nullptr ? dynamic_cast<TImageDocument*>(view->GetDocument()) : nullptr, view);
   return SetUpHostRecord(hostError, record, abortProcedure, progressProcedure, fill);
 }
 
-void SetPlugInTargetDocument(TImageDocument* document) { gDocument = document; }
+void SetPlugInTargetDocument(TImageDocument* document) { SetTarget(document, gView); }
 
 int16_t HostErrorCode() { return gHostError; }
 TImageDocument* PlugInTargetDocument() { return gDocument; }

@@ -103,5 +103,7 @@ bool SetUpHostRecordForView(TView* view, int16_t hostError, PlugInHostRecord& re
 void SetPlugInTargetDocument(TImageDocument* document);
 
 int16_t HostErrorCode();
+// A target document that goes is forgotten (and the view with it): the
+// callbacks then find none.
 TImageDocument* PlugInTargetDocument();
 TView* PlugInTargetView();

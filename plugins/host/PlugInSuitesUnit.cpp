@@ -4,10 +4,16 @@
 
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/WindowTypes.h"
+#include "plugins/host/ChannelPortSuite.h"
+#include "plugins/host/ColourServices.h"
 #include "plugins/host/HostProcedure.h"
+#include "plugins/host/HostPropertyQuery.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/HostSuites.h"
+#include "plugins/host/ImageServicesSuite.h"
 #include "plugins/host/PixelMapRecord.h"
+#include "plugins/host/PropertySuite.h"
+#include "plugins/host/RunCallbacks.h"
 #include "plugins/resources/PseudoResourceSuite.h"
 #include "shell/ShellGlobals.h"
 
@@ -47,8 +53,14 @@ void SetUpPlugInSuites() {
   FillHandleSuite();
   FillBufferSuite();
   FillPseudoResourceSuite();
+  FillPropertySuite();
+  FillImageServicesSuite();
   FillHostProcedure();
   FillDisplayPixelsProcedure();
+  FillColourServicesProcedure();
+  FillRunCallbacks();
+  InstallChannelPortCells();
+  InstallHostPropertyQuery();
   auto& words = HostServices().words;
   words[kBufferSuiteWord] = BufferSuite().Address();
   words[kPseudoResourceSuiteWord] = PseudoResourceSuite().Address();

@@ -3,8 +3,11 @@
 // nobody supplies.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 
+#include "formats/FileFormat.h"
+#include "formats/FileFormatRegistry.h"
 #include "guided/ActivityPanelHandler.h"
 #include "guided/GuidePanels.h"
 #include "guided/GuidedPalettes.h"
@@ -128,11 +131,34 @@ TEST(ActivityStepsTest, MissingSourcesAreHiddenAndTheRestCloseUp) {
       {"Scanner", true, true, false, 146, 0},
   };
   static const char* found = nullptr;
-  GetGuideSourceNames().formatNamed = [](const char* name) { return found != nullptr && std::strcmp(name, found) == 0; };
+  static GuideSourceNames programs;
   std::vector<Step> steps;
+  // The started program finds a file format by its exact name only.
+  steps.push_back([] {
+    programs = GetGuideSourceNames();
+    ASSERT_NE(programs.formatNamed, nullptr);
+    ASSERT_NE(programs.plugInNamed, nullptr);
+    EXPECT_FALSE(programs.formatNamed("Digital Camera"));
+    EXPECT_FALSE(programs.plugInNamed("Digital Camera")) << "no modules in the test's folder";
+    const TFileFormatRegistry* registry = GetFileFormatRegistry();
+    if (registry == nullptr) return;  // the formats are not started here
+    CountedString name;
+    registry->Get(0)->GetName(name);
+    std::string shouted = name.ToString();
+    for (char& ch : shouted) ch = char(std::toupper(uint8_t(ch)));
+    EXPECT_TRUE(programs.formatNamed(name.ToString().c_str())) << name.ToString();
+    if (shouted != name.ToString()) {
+      EXPECT_FALSE(programs.formatNamed(shouted.c_str()));
+    }
+  });
   for (const Case& c : cases) {
     steps.push_back([&c] {
       SCOPED_TRACE(c.found != nullptr ? c.found : "none");
+      // The started program looks in its own lists; these look in the case.
+      GetGuideSourceNames().plugInNamed = [](const char*) { return false; };
+      GetGuideSourceNames().formatNamed = [](const char* name) {
+        return found != nullptr && std::strcmp(name, found) == 0;
+      };
       found = c.found;
       TFloatPalette* window = NewGuideWindow();
       TPalettePanel* sources = AddGuidePanel(window, kSourcePanel);
@@ -160,7 +186,7 @@ TEST(ActivityStepsTest, MissingSourcesAreHiddenAndTheRestCloseUp) {
     });
   }
   EXPECT_EQ(RunGuided("guided-sources", steps), 0);
-  GetGuideSourceNames() = GuideSourceNames{};
+  GetGuideSourceNames() = programs;
 }
 
 }  // namespace

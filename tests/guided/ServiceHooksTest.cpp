@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kClipboard = "filled by the clipboard exchange with other programs";
 constexpr const char* kPrinting = "filled by printing";
-constexpr const char* kPlugIns = "filled by the plug-in host";
 constexpr const char* kActivities = "filled by the guided activities";
 constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not at start-up";
 constexpr const char* kNotWiredYet = "not wired yet";
@@ -52,12 +51,6 @@ const std::map<std::string, const char*>& AllowedEmpty() {
       {"PrintAbortServices::printCancelled", kPrinting},
       {"WindowServices::printingView", kPrinting},
       {"WindowServices::focusPrintJob", kPrinting},
-      {"PixelRoutineServices::queryHostProperty", kPlugIns},
-      {"TGDialogServices::invalidateFilterMenus", kPlugIns},
-      {"TGDialogServices::disablePlugInFilterMenus", kPlugIns},
-      {"ContextHelpServices::dropFilterMenuState", kPlugIns},
-      {"GuideSourceNames::plugInNamed", kPlugIns},
-      {"GuideSourceNames::formatNamed", kPlugIns},
       {"DocumentServices::conformOpenedDocument", kActivities},
       {"DocumentServices::guidedSaveRunning", kActivities},
       {"DocumentServices::guidedSaveOptions", kActivities},

@@ -16,6 +16,12 @@ constexpr size_t kHostProcedure = 8;
 constexpr size_t kBufferSuite = 16;
 constexpr size_t kPseudoResourceSuite = 24;
 constexpr size_t kHandleSuite = 32;
+constexpr size_t kProcessEvent = 40;
+constexpr size_t kDisplayPixels = 48;
+constexpr size_t kAdvanceState = 56;
+constexpr size_t kPropertySuite = 80;
+constexpr size_t kColourServices = 88;
+constexpr size_t kImageServicesSuite = 96;
 constexpr size_t kHostRecordSize = 104;
 
 // A suite: 16-bit version, 16-bit count, procedures from offset 8.
@@ -88,6 +94,38 @@ struct ProbeBlock {
   // kQueryDownward results
   int32_t queryResult = -1;
   bool roundingKept = false;
+};
+
+// Extension modules get the suites record: 0 zero, 4 count, then per suite
+// (16 bytes) the identifier, version, cell count and first cell.
+constexpr size_t kSuitesCount = 4;
+constexpr size_t kFirstSuite = 8;
+constexpr size_t kSuiteEntrySize = 16;
+// The engine's property query, cell 7 of "core": (signature, key, answer).
+using EngineQuery = bool (*)(uint32_t, uint32_t, intptr_t*);
+constexpr uint32_t kExtensionLogSignature = 0x4C554D54;  // "LUMT": what the extensions tell the tests
+constexpr uint32_t kStartedKey = 0x73747274;             // "strt"
+constexpr uint32_t kStoppedKey = 0x73746F70;             // "stop"
+
+// The port-inverting module's block: the host record and the procedures
+// beside it, the ports (addresses of the engine's plane references), the
+// rows done between progress reports, and a call the test makes between
+// bands (it may press Escape there).
+using AbortProcedure = uint8_t (*)();
+using ProgressProcedure = void (*)(int32_t done, int32_t total);
+struct PortInvertBlock {
+  uint8_t host[kHostRecordSize] = {};
+  AbortProcedure abort = nullptr;
+  ProgressProcedure progress = nullptr;
+  const void* ports[4] = {};
+  int32_t portCount = 0;
+  int32_t bandRows = 16;
+  void (*betweenBands)(void* context, int32_t band) = nullptr;
+  void* context = nullptr;
+  // out
+  int16_t hostResult = 0;  // the first error a host call answered
+  int32_t bands = 0;
+  int32_t rowsInverted = 0;
 };
 
 }  // namespace module
