@@ -169,7 +169,9 @@ TEST(ServiceHooksTest, EveryHookIsFilledAfterTheProgramStarts) {
   for (const HookState& hook : hooks) {
     const auto allowed = AllowedEmpty().find(hook.name);
     if (!hook.filled && allowed == AllowedEmpty().end()) empty += "\n  " + hook.name;
-    if (hook.filled && allowed != AllowedEmpty().end()) stale += "\n  " + hook.name + " (listed as " + allowed->second + ")";
+    // A save dialog fills its hooks while it runs; a save earlier in the
+    // same test binary may have left them set.
+    if (hook.filled && allowed != AllowedEmpty().end() && allowed->second != std::string(kPerSaveDialog)) stale += "\n  " + hook.name + " (listed as " + allowed->second + ")";
   }
   EXPECT_TRUE(empty.empty()) << "hooks filled by nothing:" << empty;
   EXPECT_TRUE(stale.empty()) << "filled now, to be taken off the list:" << stale;
