@@ -504,11 +504,13 @@ std::string FolderOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// The black plate of a DCS file, beside the file: only its name counts, so
-// that a plate name cannot lead outside the folder.
+// The black plate of a DCS file, beside the file: a plate name is a file
+// name in the EPS file's folder, never a path, so that it cannot lead
+// outside that folder.
 void ReadBlackPlate(TImageDocument& document, const std::string& name, const std::string& epsPath) {
-  const std::string plateName = StripPathToFileName(name);
-  if (plateName.empty() || plateName == "." || plateName == "..") BadImageData();
+  const std::string& plateName = name;
+  if (plateName.empty() || plateName == "." || plateName == ".." || StripPathToFileName(plateName) != plateName)
+    BadImageData();
   DefaultFailureMessage message(kEPSPlateReadMessage);
   std::unique_ptr<TFileObject> file = NewOpenFileObject(kEPSFileType, kPlateCreator, true, kResourceUnused, false, false);
   file->SetName(FolderOf(epsPath) + plateName);

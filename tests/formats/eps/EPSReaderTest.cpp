@@ -232,8 +232,10 @@ TEST_F(EPSReaderTest, ABlackPlateIsReadFromBesideTheFileOnly) {
     ErrorCode error;
   } cases[] = {
       {"job.4", true, 0},
-      {"..\\elsewhere\\job.4", true, 0},  // only the name counts
-      {"/tmp/job.4", true, 0},
+      // A path, even to the plate beside the file, is refused.
+      {"..\\elsewhere\\job.4", false, kEPSImageDataError},
+      {"/tmp/job.4", false, kEPSImageDataError},
+      {"C:job.4", false, kEPSImageDataError},
       {"..", false, kEPSImageDataError},
       {"", false, kEPSNoImageDataError},  // an empty name names no plate
       {"missing.4", false, ErrorCode(-43)},
