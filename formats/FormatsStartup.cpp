@@ -9,6 +9,8 @@
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFOptionsDialog.h"
 #include "formats/TIFFStripCoding.h"
+#include "formats/eps/EPSDialog.h"
+#include "formats/eps/EPSFormat.h"
 #include "formats/pict/PICTFileDialog.h"
 #include "formats/pict/PICTFormat.h"
 #include "formats/postscript/PDFFormat.h"
@@ -90,6 +92,8 @@ void BuildFileFormatRegistry() {
   registry->Insert(CreateRegisteredPICTFormat());
   registry->Insert(CreateRegisteredJPEGFormat());
   registry->Insert(CreateRegisteredPDFFormat());
+  registry->Insert(CreateRegisteredEpsFormat());
+  registry->Insert(CreateEpsPreviewFormat());
   registry->NumberFormats();
   SetFileFormatRegistry(std::move(registry));
   RegisterFileFormatServices();
@@ -108,5 +112,8 @@ void InstallFileFormats() {
   RegisterPICTFileDialog();
   InstallTIFFStripRoutines();
   PDFPrefsUnit();
+  EPSPrefsUnit();
+  for (int n = 1; n <= 4; ++n) EPSDialogPosition(n);
+  RegisterEPSDialog();
   InstallPostScriptPassThrough();
 }

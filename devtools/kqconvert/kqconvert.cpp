@@ -52,6 +52,7 @@
 #include "imagedata/VMHousekeeping.h"
 #include "imagedata/VMStartup.h"
 #include "imagedata/document/ImageDocument.h"
+#include "operations/modes/OutputPictureRoutines.h"
 #include "pixels/NoiseBuffer.h"
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/Module.h"
@@ -157,6 +158,9 @@ class Environment {
       InstallNoiseBuffer();
       InitCompositing();
       InstallFileFormats();
+      // The output copies of the EPS preview and plates are resampled and
+      // converted as the program does.
+      InstallOutputPictureRoutines();
       BuildFileFormatRegistry();
     });
     vm_ = started;

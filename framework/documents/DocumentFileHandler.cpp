@@ -126,9 +126,15 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
+std::string gSavingTarget;
+
 }  // namespace
 
 std::string TDocumentFileHandler::MakeTemporaryName(const std::string& target, int attempt) const {
+  return TemporaryNameBeside(target, attempt);
+}
+
+std::string TDocumentFileHandler::TemporaryNameBeside(const std::string& target, int attempt) {
   // A number that differs between saves and between attempts; CreateNew
   // makes sure the name is not taken.
   static uint32_t counter = GetTickCount();
@@ -150,6 +156,8 @@ bool TDocumentFileHandler::IsTemporaryNameOf(const std::string& name, const std:
     if (!IsHexDigit(name[i])) return false;
   return true;
 }
+
+const std::string& TDocumentFileHandler::SavingTarget() { return gSavingTarget; }
 
 void TDocumentFileHandler::PrepareSave(CommandNumber, TFileObject*) {}
 
@@ -329,6 +337,10 @@ void TDocumentFileHandler::SaveThroughTemporaryFile(bool copy, TFileObject* f) {
   // failure removes it and leaves the target as it was.
   FailureFrame write;
   if (!write.Try([&] {
+        struct Saving {
+          explicit Saving(const std::string& path) { gSavingTarget = path; }
+          ~Saving() { gSavingTarget.clear(); }
+        } saving(FileSpecToPath(target, kLongestFullPath + 1));
         FailIfErrorCode(f->Open());
         document_->WriteToFile(f, copy);
         if (f->IsOpen()) FailIfErrorCode(f->Flush());

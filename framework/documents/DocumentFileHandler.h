@@ -52,8 +52,15 @@ class TDocumentFileHandler : public TBaseObject {
   // a number of the whole name). A killed save leaves such a file; the next
   // save of the same target removes it.
   virtual std::string MakeTemporaryName(const std::string& target, int attempt) const;
+  // The same scheme for any file written beside its target (the plate files
+  // of a format that writes several files).
+  static std::string TemporaryNameBeside(const std::string& target, int attempt);
   // Whether a file name in the target's folder is one of its temporary files.
   static bool IsTemporaryNameOf(const std::string& name, const std::string& target);
+  // While a save writes its temporary file: the full path of the target it
+  // replaces once complete (the name a format writes into the file, and
+  // beside which it puts files of its own); empty otherwise.
+  static const std::string& SavingTarget();
   // Called once the file to save to is known, before the room check and
   // the write: documents choose their writer and estimates here.
   virtual void PrepareSave(CommandNumber command, TFileObject* f);

@@ -162,10 +162,14 @@ TEST_F(FileFormatRegistryTest, TheProgramIdentifiesFilesThroughTheRegistry) {
   auto file = File("photo.kqd");
   EXPECT_EQ(IdentifyOpenFileFormat(*file), 0);
   const auto items = BuildFileFormatFilter(true, true);
-  ASSERT_EQ(items.size(), size_t(CountFileFormats()));
+  // Every format but the one that opens EPS previews alone writes.
+  size_t writable = 0;
+  for (int16_t i = 0; i < CountFileFormats(); ++i) writable += GetFileFormat(i)->CanWrite();
+  EXPECT_EQ(writable, size_t(CountFileFormats()) - 1);
+  ASSERT_EQ(items.size(), writable);
   EXPECT_TRUE(items[0].ends_with(" (*.KQD)"));
   EXPECT_TRUE(items[1].ends_with(" (*.TGD)"));
-  for (const char* extension : {" (*.JPG)", " (*.PIC;*.PCT)", " (*.TIF)", " (*.PDF)"})
+  for (const char* extension : {" (*.JPG)", " (*.PIC;*.PCT)", " (*.TIF)", " (*.PDF)", " (*.EPS)"})
     EXPECT_EQ(std::count_if(items.begin(), items.end(), [&](const std::string& item) { return item.ends_with(extension); }),
               1)
         << extension;

@@ -247,6 +247,22 @@ TEST_F(DocumentTest, ASaveTouchesNoFileButItsOwnAndItsTarget) {
   EXPECT_EQ(FilesInPics().size(), 3u);
 }
 
+// While the temporary file is written, the target it will replace is known
+// (formats that write files of their own beside it name them after it);
+// before and after the save, and after a failed one, nothing is.
+TEST_F(DocumentTest, TheTargetOfASaveIsKnownWhileItsTemporaryFileIsWritten) {
+  TTinyDocument* document = SavedDocument("a.tiny", "short");
+  std::string during;
+  document->duringWrite = [&] { during = TDocumentFileHandler::SavingTarget(); };
+  document->SaveByCommand(kSaveCommand);
+  EXPECT_EQ(during, drive.Path("pics\\a.tiny"));
+  EXPECT_TRUE(TDocumentFileHandler::SavingTarget().empty());
+
+  document->failWrite = true;
+  EXPECT_TRUE(CatchAnyFailure([&] { document->SaveByCommand(kSaveCommand); }).raised);
+  EXPECT_TRUE(TDocumentFileHandler::SavingTarget().empty());
+}
+
 // A temporary file is ours and its target's by its name: "~KQ", four
 // hexadecimal digits, "-", the target's name and ".tmp"; a name too long for
 // a folder entry is cut and numbered, so that two long names that begin alike

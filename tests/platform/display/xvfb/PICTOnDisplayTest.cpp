@@ -37,7 +37,7 @@ TEST_F(PICTOnDisplay, APhotoSavedAsPICTOpensAgainWithItsPixels) {
   Box photo;
   OPEN_PHOTO("pict-on-display", gradient_photo::Named("the photo.jpg"), opened, photo);
 
-  // File > Save As, the PICT type (third in the list), the name.
+  // File > Save As, the PICT type (fourth in the list), the name.
   PngImage step;
   Tool("key alt+f");
   Tool("key v");
@@ -45,7 +45,7 @@ TEST_F(PICTOnDisplay, APhotoSavedAsPICTOpensAgainWithItsPixels) {
   Tool("key alt+t");
   Tool("key alt+Down");
   ASSERT_TRUE(Settled("save-type-list", step));
-  Tool("key Home Down Down Return");
+  Tool("key Home Down Down Down Return");
   ASSERT_TRUE(Settled("save-type-chosen", step));
   Tool("key alt+n");
   Tool("key ctrl+a");

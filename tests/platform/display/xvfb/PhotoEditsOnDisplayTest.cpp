@@ -71,7 +71,7 @@ TEST_F(PhotoEditsOnDisplay, ABoxCroppedWithTrimIsSavedAsAJpegOfItsSize) {
   })) << "the photo was not cropped (see " << name_ << "-cropped.png)";
   ASSERT_TRUE(Settled("cropped", cropped));
 
-  // File > Save As, the JPEG type (second in the list), a name, Save, and
+  // File > Save As, the JPEG type (third in the list), a name, Save, and
   // Save in the JPEG box.
   Tool("key alt+f");
   Tool("key v");
@@ -79,7 +79,7 @@ TEST_F(PhotoEditsOnDisplay, ABoxCroppedWithTrimIsSavedAsAJpegOfItsSize) {
   Tool("key alt+t");
   Tool("key alt+Down");
   ASSERT_TRUE(Settled("save-type-list", step));
-  Tool("key Down");
+  Tool("key Down Down");
   Tool("key Return");
   ASSERT_TRUE(Settled("save-type-chosen", step));
   Tool("key alt+n");

@@ -609,9 +609,9 @@ TEST_F(PhotoSessionOnDisplay, APhotoEditedFromStartToFinishSavesAndReadsBackAlik
             again.Width() * again.Height() / 100)
       << "flattening changed the photo (see " << name_ << "-flat.png)";
 
-  // 14. Save As JPEG (second in the list) and TIFF, each with its options
+  // 14. Save As JPEG (third in the list) and TIFF, each with its options
   // box; then Exit, which asks nothing.
-  const fs::path jpeg = SaveAs("save-jpeg", "alt+Down Home Down Return", "final", "final.jpg", true);
+  const fs::path jpeg = SaveAs("save-jpeg", "alt+Down Home Down Down Return", "final", "final.jpg", true);
   const fs::path tiff = SaveAs("save-tiff", "t", "final", "final.tif", true);
   ASSERT_FALSE(jpeg.empty());
   ASSERT_FALSE(tiff.empty());
