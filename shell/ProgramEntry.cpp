@@ -293,17 +293,19 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   // 2. The system.
   DetectWindowsVersion();
   state.programInstance = instance;
-  // 3, 4. The resource libraries.
+  // 3, 4. The resource libraries. Without them the program cannot run: the
+  // start ends as a failure, so that whoever started it can tell.
   state.library1 = LoadLibrary("KQ1.DLL");
   if (state.library1 == nullptr) {
     MessageBox(nullptr, "Cannot Load KQ1.DLL", kCaption, MB_OK);
-    return 0;
+    return kMissingResourcesStatus;
   }
   state.library2 = LoadLibrary("KQ2.DLL");
   if (state.library2 == nullptr) {
     MessageBox(nullptr, "Cannot Load KQ2.DLL", kCaption, MB_OK);
     FreeLibrary(state.library1);
-    return 0;
+    state.library1 = nullptr;
+    return kMissingResourcesStatus;
   }
   auto freeLibraries = [&] {
     FreeLibrary(state.library1);
