@@ -267,8 +267,7 @@ std::string ProgramCommandLine(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
-    // The program's code page is the host's: an argument passes byte for byte.
-    if (argument.starts_with("/")) argument = HostPathToProgram(argument);
+    argument = HostArgumentToProgram(argument);
     if (!line.empty()) line += ' ';
     line += argument;
   }

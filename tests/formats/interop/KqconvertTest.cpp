@@ -333,4 +333,23 @@ TEST(Kqconvert, AKilledSaveLeavesTheOldFileWhole) {
   }
 }
 
+// Names Linux allows hold any byte but '/' and NUL: a screenshot's colons, a
+// backslash, a tab, quotes and patterns. Such files open, save under their
+// own names and open again.
+TEST(Kqconvert, FilesOfAnyNameLinuxAllowsOpenSaveAndOpenAgain) {
+  const fs::path dir = EmptyWorkDir("kqconvert");
+  const fs::path errors = dir / "errors.txt";
+  ASSERT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / "seed.ppm", errors), 0) << Text(errors);
+  const std::vector<uint8_t> pixels = ReadNetpbmPixels(dir / "seed.ppm");
+  const std::string names[] = {"Screenshot from 2026-12-17 10:23:45", "back\\slash", "tab\tand\nline",
+                               "what? *all* \"of\" <it> | C:", "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE \xEF\x80\xBA"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    fs::copy_file(kSeeds / "flat-packed.kqd", dir / (name + ".kqd"));
+    ASSERT_EQ(Kqconvert(dir / (name + ".kqd"), dir / (name + " saved.kqd"), errors), 0) << Text(errors);
+    ASSERT_EQ(Kqconvert(dir / (name + " saved.kqd"), dir / (name + ".ppm"), errors), 0) << Text(errors);
+    EXPECT_EQ(ReadNetpbmPixels(dir / (name + ".ppm")), pixels);
+  }
+}
+
 }  // namespace
