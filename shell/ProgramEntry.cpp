@@ -26,6 +26,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MessageLoop.h"
 #include "shell/ServerRegistration.h"
+#include "shell/SettingsFailureAlert.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/StatusBar.h"
@@ -285,7 +286,12 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
     if (library != nullptr) FreeLibrary(library);
   }
   struct EndOfRun {
-    ~EndOfRun() { EndInstanceGuard(); }
+    ~EndOfRun() {
+      EndInstanceGuard();
+      // No alert can show once the run is over: settings written after it
+      // that fail are said on standard error.
+      RemoveSettingsFailureAlert();
+    }
   } endOfRun;
   // 1. One instance only.
   if (CheckSingleInstance(text)) return 1;
@@ -306,6 +312,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
     state.library1 = nullptr;
     return kMissingResourcesStatus;
   }
+  // Settings that cannot be written are said once, in an alert.
+  InstallSettingsFailureAlert();
   auto freeLibraries = [&] {
     FreeLibrary(state.library1);
     FreeLibrary(state.library2);

@@ -44,6 +44,7 @@ DWORD Win32ErrorFromErrno(int error) {
     case ENAMETOOLONG: return ERROR_INVALID_NAME;
     case EINVAL: return ERROR_INVALID_PARAMETER;
     case EIO: return ERROR_NOT_READY;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_FUNCTION;
   }
 }
