@@ -3,8 +3,10 @@
 
 A fresh build folder configured as the README's run command does: building
 the program target alone builds its resource libraries too. The built program
-started without a display ends with status 0 and shows no alert; started from
-a folder without its resource libraries it says so and ends with a failure.
+started without a display ends with status 0, shows no alert and keeps its
+settings and registry in the settings folder, even one whose path holds blanks
+and Cyrillic letters; started from a folder without its resource libraries it
+says so and ends with a failure.
 
 Usage: program_start_test.py SOURCE_DIR BIN_DIR WORK_DIR
 """
@@ -39,19 +41,27 @@ for library in ("KQ1.DLL", "KQ2.DLL", "Lumicrafter.res"):
 shutil.rmtree(fresh, ignore_errors=True)
 
 
+# The settings live in a folder with blanks and Cyrillic letters.
+home = os.path.join(work, "home")
+config = os.path.join(home, "my settings", "\u041d\u0430\u0441\u0442\u0440\u043e\u0439\u043a\u0438")
+
+
 def start(folder):
-    home = os.path.join(work, "home")
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               XDG_CACHE_HOME=os.path.join(home, ".cache"))
+    env.update(HOME=home, XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(home, ".cache"))
     return subprocess.run([os.path.join(folder, "lumicrafter")], env=env, capture_output=True,
                           text=True, timeout=300)
 
 
-# 2. The built program, headless: it starts up, shows no alert and ends well.
+# 2. The built program, headless: it starts up, shows no alert, writes its
+# settings and its registry and ends well.
 run = start(bin_dir)
 check(run.returncode == 0, "a headless start ended with status %d" % run.returncode)
 check("(answered" not in run.stderr, "a headless start showed an alert:\n" + run.stderr)
+check("could not be saved" not in run.stderr, "a headless start did not save its settings:\n" + run.stderr)
+for settings in ("Lumicraft.ini", "Registry.dat"):
+    found = [os.path.join(d, settings) for d, _, files in os.walk(config) if settings in files]
+    check(any(os.path.getsize(f) > 0 for f in found), "a headless start wrote no " + settings)
 
 # 3. The same program in a folder without KQ1.DLL, then without KQ2.DLL: the
 # alert names the library and the status says the start failed.

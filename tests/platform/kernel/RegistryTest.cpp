@@ -91,6 +91,24 @@ TEST(RegistryTest, TheEditorImportsScriptsAndIgnoresWhatItCannotRead) {
   RegDeleteKey(HKEY_CLASSES_ROOT, "Lumi.Old");
 }
 
+// The editor's command names it by a path that may hold blanks, quoted or
+// not (the Windows folder is the settings folder, wherever the user keeps
+// it): the script is imported all the same.
+TEST(RegistryTest, TheEditorIsFoundInAFolderWithBlanks) {
+  TempDrive d('Q');
+  d.WriteHostFile("import.reg", "REGEDIT4\n[HKEY_CLASSES_ROOT\\Lumi.Blanks]\n@=\"found\"\n");
+  const std::string folder = "Q:\\my settings\\\xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8 x\\";
+  for (const std::string& command : {folder + "REGEDIT.EXE -S " + d.Path("import.reg"),
+                                     "\"" + folder + "REGEDIT.EXE\" -S " + d.Path("import.reg")}) {
+    SCOPED_TRACE(command);
+    RegDeleteKey(HKEY_CLASSES_ROOT, "Lumi.Blanks");
+    EXPECT_TRUE(StartRegistryEditor(command.c_str(), 60000));
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Lumi.Blanks", nullptr), "found");
+  }
+  EXPECT_FALSE(StartRegistryEditor((folder + "NOTEPAD.EXE -S " + d.Path("import.reg")).c_str(), 60000));
+  RegDeleteKey(HKEY_CLASSES_ROOT, "Lumi.Blanks");
+}
+
 // The file is written anew beside the old one and replaces it once
 // complete, in any settings folder (here one with blanks and Cyrillic
 // letters): a write that fails leaves the old file whole, the value stays
