@@ -1,6 +1,7 @@
 #include "platform/kernel/TemporaryFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/File.h"
+#include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Path.h"
 
 namespace {
@@ -102,9 +104,37 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& target) {
 }
 
 HANDLE CreateOwnTemporaryFile(LPCSTR name, DWORD access) {
+  const std::string mark = OwnMark();
+  // The file is made without a name, marked, and only then given its name:
+  // a run killed at any moment leaves either nothing or a marked file, never
+  // an unmarked one that could not be told from a person's.
+  if (const auto host = ProgramPathToHost(name)) {
+    const std::filesystem::path path(*host);
+    const int unnamed = ::open(path.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+      const bool marked = ::fsetxattr(unnamed, kMarkName, mark.data(), mark.size(), 0) == 0;
+      const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+      const int linked = marked ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host->c_str(), AT_SYMLINK_FOLLOW) : -1;
+      const int error = errno;
+      ::close(unnamed);
+      if (linked == 0) {
+        HANDLE file = CreateFile(name, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+          const DWORD failure = GetLastError();
+          ::unlink(host->c_str());
+          SetLastError(failure);
+        }
+        return file;
+      }
+      if (marked) {
+        SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(error));
+        return INVALID_HANDLE_VALUE;
+      }
+      // A volume without marks: the plain way below.
+    }
+  }
   HANDLE file = CreateFile(name, access, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_FLAG_RANDOM_ACCESS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return file;
-  const std::string mark = OwnMark();
   // A volume that keeps no marks still takes the file; it is then never
   // taken for a leftover.
   (void)::fsetxattr(HostDescriptorOf(file), kMarkName, mark.data(), mark.size(), 0);

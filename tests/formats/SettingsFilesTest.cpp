@@ -177,7 +177,9 @@ TEST_F(SettingsFilesTest, AReplacedFileKeepsItsModeAndLinkAndNothingIsLost) {
     EXPECT_FALSE(WriteLevels(refusal.name, "new settings"));
     ClearFileFaults();
     EXPECT_EQ(RecordedFailureAlerts().size(), 1u);
-    if (!RecordedFailureAlerts().empty()) EXPECT_EQ(RecordedFailureAlerts()[0].error, refusal.error);
+    if (!RecordedFailureAlerts().empty()) {
+      EXPECT_EQ(RecordedFailureAlerts()[0].error, refusal.error);
+    }
     EXPECT_TRUE(refusal.after());
   }
   std::vector<std::string> names;
