@@ -1,5 +1,6 @@
 // File names as Linux allows them, used as a person does: a desktop
-// screenshot, whose name holds colons, opens from the command line; Save As
+// screenshot, whose name holds colons (and here a backslash and a tab too),
+// opens from the command line; Save As
 // with a typed name holding a colon and a bar writes that name on disk; the
 // saved file opens again through the Open dialog by its typed name. No alert
 // comes up on the way, and the saved pixels are the photo's.
@@ -46,7 +47,7 @@ TEST_F(PersonAtTheDisplay, AScreenshotsNameOpensSavesUnderATypedNameAndOpensAgai
   fs::remove_all(folder);
   fs::create_directories(folder);
   const std::string photo =
-      MakeJpegPhoto(folder / "Screenshot from 2026-12-17 10:23:45.jpg", kWidth, kHeight, ColourAt);
+      MakeJpegPhoto(folder / "Screenshot from 2026-12-17 10:23:45 back\\slash\ttab.jpg", kWidth, kHeight, ColourAt);
   ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
   START_PROGRAM("file-names-on-display", "'" + photo + "'");
 
