@@ -7,6 +7,7 @@
 #include "framework/application/Application.h"
 #include "framework/streams/StreamFactories.h"
 #include "platform/kernel/File.h"
+#include "platform/kernel/TemporaryFiles.h"
 #include "shell/EditorApplication.h"
 #include "shell/StandardFileDialog.h"
 #include "toolbox/Failure.h"
@@ -35,26 +36,6 @@ void ShowCaughtFailure(FailureFrame& frame, bool completed) {
   }
   frame.Pop();
 }
-
-namespace {
-
-bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributes(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// A name beside the path that no file has.
-std::string TemporaryNameBeside(const std::string& path) {
-  const size_t cut = path.find_last_of("\\/");
-  const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-  for (int n = 0; n < 10000; ++n) {
-    std::string candidate = folder + "~KQS" + std::to_string(n) + ".tmp";
-    if (GetFileAttributes(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
-  }
-  RaiseFailure(kPathTooLongErr, 0);
-}
-
-}  // namespace
 
 FourCharCode GetSettingsFileType(const TFileObject& file) {
   const FourCharCode stored = file.GetFileType();
@@ -118,12 +99,13 @@ bool ReadSettingsFileOfType(FourCharCode type, const SettingsReader& read,
 }
 
 TSettingsFileTarget::TSettingsFileTarget(const std::string& path, FourCharCode type) : path_(path) {
-  replacing_ = FileExists(path);
+  // Written as a document is saved: into a temporary file of its own beside
+  // the file it replaces (a link's file; never a read-only one), which
+  // takes that file's place at Finish.
+  FailIfErrorCode(BeginReplacingFile(path, target_));
   file_ = NewOpenFileObject(type, kSettingsCreator, true, kResourceUnused, false, false);
-  file_->SetName(replacing_ ? TemporaryNameBeside(path) : path);
   file_->SetPermissions(kPermissionReadWrite, kPermissionReadWrite);
-  FailIfErrorCode(file_->Create());
-  file_->SetCreated(true);
+  FailIfErrorCode(file_->CreateTemporary([&](int attempt) { return TemporaryNameBeside(target_, attempt); }));
   const ErrorCode error = file_->Open();
   if (error != 0) {
     file_->Delete();
@@ -132,7 +114,7 @@ TSettingsFileTarget::TSettingsFileTarget(const std::string& path, FourCharCode t
 }
 
 TSettingsFileTarget::~TSettingsFileTarget() {
-  if (finished_) return;
+  if (finished_ || file_ == nullptr) return;
   file_->CloseFileReportingFirstError();
   file_->Delete();
 }
@@ -140,14 +122,10 @@ TSettingsFileTarget::~TSettingsFileTarget() {
 void TSettingsFileTarget::Finish() {
   FailIfErrorCode(file_->Flush());
   FailIfErrorCode(file_->CloseFileReportingFirstError());
-  if (replacing_) {
-    // The old file goes only now that the new one is complete.
-    const std::string written = file_->GetSpec().name;
-    if (!DeleteFile(path_.c_str())) RaiseFailure(MapWin32ErrorToFileError(GetLastError()), 0);
-    if (!MoveFile(written.c_str(), path_.c_str()))
-      RaiseFailure(MapWin32ErrorToFileError(GetLastError()), 0);
-    file_->SetName(path_);
-  }
+  // The old file stays until the new one takes its place in one step; when
+  // that fails, the new one goes and the old one is as it was.
+  FailIfErrorCode(file_->RenameOver(target_));
+  file_->SetName(path_);
   finished_ = true;
 }
 

@@ -45,9 +45,11 @@ bool ReadSettingsFileOfTypes(const FourCharCode* types, int count, const Setting
 bool ReadSettingsFileOfType(FourCharCode type, const SettingsReader& read,
                             MessageNumber defaultMessage, FileSpec* chosen);
 
-// A settings file being written. A file the user chose to replace is not
-// touched until the new one is complete: the writing goes to a temporary
-// file beside it, which takes its place at Finish.
+// A settings file being written, as a document is saved: a file the user
+// chose to replace is not touched until the new one is complete. The
+// writing goes to a temporary file beside it, which takes its place at
+// Finish with its permissions and owner; a symbolic link's file is the one
+// replaced, and a read-only file is refused (-44) before anything is written.
 class TSettingsFileTarget {
  public:
   TSettingsFileTarget(const std::string& path, FourCharCode type);
@@ -62,8 +64,8 @@ class TSettingsFileTarget {
 
  private:
   std::string path_;
+  std::string target_;  // path_ with its links followed
   std::unique_ptr<TFileObject> file_;
-  bool replacing_ = false;
   bool finished_ = false;
 };
 

@@ -1,7 +1,5 @@
 #include "guided/GuideCompoundCommands.h"
 
-#include <ranges>
-
 #include "framework/commands/CommandHandler.h"
 #include "guided/GuideEngine.h"
 #include "guided/PostedCommands.h"
@@ -42,7 +40,9 @@ TUndoableCommand* TGuideCompoundCommand::RunStep(const std::function<void()>& po
 }
 
 void TGuideCompoundCommand::UndoIt() {
-  for (TUndoableCommand* step : steps_ | std::views::reverse) step->UndoIt();
+  // Last step first. (A plain reverse loop: clang's ranges do not take
+  // this library's views.)
+  for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) (*step)->UndoIt();
 }
 
 void TGuideCompoundCommand::RedoIt() {

@@ -149,18 +149,11 @@ const std::array<std::array<uint64_t, 256>, 8>& ZigzagBits() {
   return table;
 }
 
-// Built twice on x86-64, the loader choosing: for processors with single
-// instructions for variable shifts and bit counts (x86-64-v3), and for the
-// rest. The bytes are the same.
-#if defined(__x86_64__)
-#define LUMI_BLOCK_CODER_CLONES [[gnu::target_clones("arch=x86-64-v3", "default")]]
-#else
-#define LUMI_BLOCK_CODER_CLONES
-#endif
-
+// The codes of one block, into either kind of bit sink. Inlined into each of
+// the two coders below, so that each is compiled for its own processors.
 template <class Bits>
-LUMI_BLOCK_CODER_CLONES void CodeBlockWith(Bits& bits, JPEGEncoderState& e, EncoderComponent& c,
-                                           const CodedBlock& block, uint64_t nonzero) {
+[[gnu::always_inline]] inline void CodeBlockWith(Bits& bits, JPEGEncoderState& e, EncoderComponent& c,
+                                                 const CodedBlock& block, uint64_t nonzero) {
   const HuffmanEncodeTable& dc = e.dc[size_t(c.huffTable)];
   const HuffmanEncodeTable& ac = e.ac[size_t(c.huffTable)];
   const uint32_t* coded = block.coded;
@@ -194,6 +187,26 @@ LUMI_BLOCK_CODER_CLONES void CodeBlockWith(Bits& bits, JPEGEncoderState& e, Enco
   if (k != 63) PutSymbol(bits, ac, 0x00);
 }
 
+// Built twice on x86-64, the loader choosing: for processors with single
+// instructions for variable shifts and bit counts (x86-64-v3), and for the
+// rest. The bytes are the same. Both compilers clone plain functions only,
+// so there is one for each bit sink.
+#if defined(__x86_64__)
+#define LUMI_BLOCK_CODER_CLONES [[gnu::target_clones("arch=x86-64-v3", "default")]]
+#else
+#define LUMI_BLOCK_CODER_CLONES
+#endif
+
+LUMI_BLOCK_CODER_CLONES void CodeBlockToState(StateBits& bits, JPEGEncoderState& e, EncoderComponent& c,
+                                              const CodedBlock& block, uint64_t nonzero) {
+  CodeBlockWith(bits, e, c, block, nonzero);
+}
+
+LUMI_BLOCK_CODER_CLONES void CodeBlockToBuffer(BufferBits& bits, JPEGEncoderState& e, EncoderComponent& c,
+                                               const CodedBlock& block, uint64_t nonzero) {
+  CodeBlockWith(bits, e, c, block, nonzero);
+}
+
 void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, bool beyondEdge) {
   ++e.blocksCoded;
   if (beyondEdge) {
@@ -215,11 +228,11 @@ void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block
   CodecByteStream* t = e.target;
   if (t->available < most) {
     StateBits bits{e};
-    CodeBlockWith(bits, e, c, block, nonzero);
+    CodeBlockToState(bits, e, c, block, nonzero);
     return;
   }
   BufferBits bits{e.bits, 64 - e.bitCount, t->cursor};
-  CodeBlockWith(bits, e, c, block, nonzero);
+  CodeBlockToBuffer(bits, e, c, block, nonzero);
   t->available = int16_t(t->available - (bits.out - t->cursor));
   t->cursor = bits.out;
   e.bits = bits.bits;

@@ -20,6 +20,7 @@
 #include "shell/MemoryPreferencesDialog.h"
 #include "shell/MenuManager.h"
 #include "shell/ModifierKeys.h"
+#include "shell/SettingsFailureAlert.h"
 #include "shell/Alerts.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/Failure.h"
@@ -119,6 +120,7 @@ int32_t TEditorApplication::DoEvent(EventCode code, THandlerNode* source, void* 
 bool TEditorApplication::DoIdle(int phase) {
   const EditorViewHooks& hooks = GetEditorViewHooks();
   if (hooks.incrementalRedraw) hooks.incrementalRedraw();
+  ShowPendingSettingsFailure();
   return TApplication::DoIdle(phase);
 }
 

@@ -29,6 +29,7 @@
 #include "shell/ServerClassFactory.h"
 #include "shell/ServerGlue.h"
 #include "shell/ServerRegistration.h"
+#include "shell/SettingsFailureAlert.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/StatusBar.h"
@@ -266,8 +267,7 @@ std::string ProgramCommandLine(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
-    // The program's code page is the host's: an argument passes byte for byte.
-    if (argument.starts_with("/")) argument = HostPathToProgram(argument);
+    argument = HostArgumentToProgram(argument);
     if (!line.empty()) line += ' ';
     line += argument;
   }
@@ -285,25 +285,34 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
     if (library != nullptr) FreeLibrary(library);
   }
   struct EndOfRun {
-    ~EndOfRun() { EndInstanceGuard(); }
+    ~EndOfRun() {
+      EndInstanceGuard();
+      // No alert can show once the run is over: settings written after it
+      // that fail are said on standard error.
+      RemoveSettingsFailureAlert();
+    }
   } endOfRun;
   // 1. One instance only.
   if (CheckSingleInstance(text)) return 1;
   // 2. The system.
   DetectWindowsVersion();
   state.programInstance = instance;
-  // 3, 4. The resource libraries.
+  // 3, 4. The resource libraries. Without them the program cannot run: the
+  // start ends as a failure, so that whoever started it can tell.
   state.library1 = LoadLibrary("KQ1.DLL");
   if (state.library1 == nullptr) {
     MessageBox(nullptr, "Cannot Load KQ1.DLL", kCaption, MB_OK);
-    return 0;
+    return kMissingResourcesStatus;
   }
   state.library2 = LoadLibrary("KQ2.DLL");
   if (state.library2 == nullptr) {
     MessageBox(nullptr, "Cannot Load KQ2.DLL", kCaption, MB_OK);
     FreeLibrary(state.library1);
-    return 0;
+    state.library1 = nullptr;
+    return kMissingResourcesStatus;
   }
+  // Settings that cannot be written are said once, in an alert.
+  InstallSettingsFailureAlert();
   auto freeLibraries = [&] {
     FreeLibrary(state.library1);
     FreeLibrary(state.library2);

@@ -7,9 +7,11 @@
 #include "platform/user/Window.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+// What WinMain answers when KQ1.DLL or KQ2.DLL cannot be loaded.
+constexpr int kMissingResourcesStatus = 3;
 // The host's arguments as the program's command line: each joined by a blank,
-// a host path (starting with '/') in its program form, other text converted
-// from UTF-8.
+// a host path (starting with '/', or a relative one that exists) in its
+// program form, other text as it is.
 std::string ProgramCommandLine(int argc, char** argv);
 
 // True when this process must end (another instance runs and was told).

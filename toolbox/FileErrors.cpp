@@ -16,6 +16,7 @@ ErrorCode MapWin32ErrorToFileError(DWORD error) {
     case 22: return kBadNameErr;
     case 25: return kPositionErr;
     case 112: return kDiskFullErr;
+    case 1921: return kBadNameErr;  // a loop of symbolic links
     default: return kIOErr;
   }
 }

@@ -7,6 +7,8 @@
 
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/File.h"
+#include "platform/kernel/FileReplacement.h"
+#include "platform/kernel/TemporaryFiles.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileErrors.h"
 #include "toolbox/Folder.h"
@@ -216,16 +218,26 @@ ErrorCode TFileObject::Delete() {
 
 ErrorCode TFileObject::Create() { return CreateFileIfMissing(FullPath()); }
 
-ErrorCode TFileObject::CreateNew() {
-  HANDLE file = CreateFile(FullPath().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                           FILE_FLAG_RANDOM_ACCESS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? kDuplicateFileErr
-                                                                       : MapWin32ErrorToFileError(error);
+ErrorCode TFileObject::CreateTemporary(const std::function<std::string(int attempt)>& nameOf) {
+  ErrorCode error = kDuplicateFileErr;
+  for (int attempt = 0; attempt < kTemporaryFileNameTries && error == kDuplicateFileErr; ++attempt) {
+    spec_.name = nameOf(attempt);
+    HANDLE file = CreateOwnTemporaryFile(FullPath().c_str(), GENERIC_READ | GENERIC_WRITE);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD failure = GetLastError();
+      error = failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS ? kDuplicateFileErr
+                                                                              : MapWin32ErrorToFileError(failure);
+      continue;
+    }
+    created_ = true;
+    error = CloseHandle(file) ? ErrorCode(0) : MapWin32ErrorToFileError(GetLastError());
   }
-  created_ = true;
-  return CloseHandle(file) ? ErrorCode(0) : MapWin32ErrorToFileError(GetLastError());
+  return error;
+}
+
+ErrorCode BeginReplacingFile(const std::string& path, std::string& target) {
+  if (BeginFileReplacement(path.c_str(), target)) return 0;
+  return MapWin32ErrorToFileError(GetLastError());
 }
 
 namespace {
@@ -254,12 +266,7 @@ ErrorCode TFileObject::RenameOver(const std::string& newName) {
   FileSpec target = spec_;
   target.name = newName;
   std::string from = FullPath(), to = FileSpecToPath(target, kLongestFullPath + 1);
-  // An existing file is replaced by one that takes its permissions; either
-  // way the call returns once the folder is on the disk.
-  const bool replacing = GetFileAttributes(to.c_str()) != INVALID_FILE_ATTRIBUTES;
-  const BOOL done = replacing ? ReplaceFile(to.c_str(), from.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
-                              : MoveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (done) return 0;
+  if (PutTemporaryInPlace(from.c_str(), to.c_str())) return 0;
   return MoveFileError(GetLastError());
 }
 

@@ -3,6 +3,7 @@
 // asked, as a resource module. Every call answers a file error code (0 =
 // success) unless said otherwise; callers raise them (FailIfErrorCode).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -68,12 +69,16 @@ class TFileObject {
   ErrorCode CloseFileReportingFirstError();
   virtual ErrorCode Delete();
   ErrorCode Create();
-  // Creates the file only when no file of its name exists: -48 otherwise.
-  ErrorCode CreateNew();
+  // Creates a temporary file of this process (see
+  // platform/kernel/TemporaryFiles.h) under the first of the names
+  // nameOf(0), nameOf(1) ... that no file has; the file object is left
+  // naming it. -48 when every name is taken.
+  ErrorCode CreateTemporary(const std::function<std::string(int attempt)>& nameOf);
   ErrorCode Rename(const std::string& newName);
-  // Renames the file over an existing file of the new name in one step; the
-  // file takes the replaced one's permissions (a read-only one is refused),
-  // and the answer comes once the folder is on the disk.
+  // Puts the complete file in the place of the file of the new name (a
+  // target whose links were followed, see BeginReplacingFile) in one step;
+  // the file takes the replaced one's permissions and owner (a read-only one
+  // is refused), and the answer comes once the folder is on the disk.
   ErrorCode RenameOver(const std::string& newName);
 
   ErrorCode GetSize(int32_t& size) const;
@@ -141,6 +146,11 @@ class TFileObject {
 std::unique_ptr<TFileObject> NewOpenFileObject(FourCharCode fileType, FourCharCode creator,
                                                bool usesData, uint8_t resourceUse,
                                                bool keepDataOpen, bool keepResourceOpen);
+// The first steps of writing a whole file in place of another (see
+// platform/kernel/FileReplacement.h): `target` becomes the file the path
+// finally names, its symbolic links followed; -37 for a loop of links, -44
+// for a read-only file; what ended runs left of its temporary files goes.
+ErrorCode BeginReplacingFile(const std::string& path, std::string& target);
 // True when the file exists with fewer than 10 bytes.
 bool DocumentFileTooSmall(const TFileObject* file);
 

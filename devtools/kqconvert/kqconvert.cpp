@@ -13,8 +13,12 @@
 // to 6 may follow); a document that format holds only flattened, or without
 // its extra channels, is saved so, as the save dialog's option boxes would
 // ask. An OUT ending in .ppm, .pgm or .pam receives the document's merged
-// pixels as Netpbm instead, likewise written beside OUT and put in its place
-// once complete.
+// pixels as Netpbm instead, likewise written beside OUT (under a temporary
+// name of this run's own) and put in its place once complete; a read-only
+// OUT is refused.
+//
+// Each run keeps its scratch files in a folder of its own in the temporary
+// folder; a run removes the folders that killed runs left.
 //
 // Nobody sits at the keyboard: the alerts the program would show go to
 // standard error, answered with their first button, and nothing waits for
@@ -22,10 +26,6 @@
 //
 // Status: 0 done; 1 a usage error or an OUT the document cannot take; 2 the
 // program refused IN or the save, with the alert's text on standard error.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <array>
@@ -55,8 +55,10 @@
 #include "operations/modes/OutputPictureRoutines.h"
 #include "pixels/NoiseBuffer.h"
 #include "platform/kernel/Drive.h"
+#include "platform/kernel/FileReplacement.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"
+#include "platform/kernel/TemporaryFiles.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileAndResourceLayer.h"
@@ -143,9 +145,12 @@ class Environment {
       // The program's settings file, read for the memory settings only.
       SetProgramIniFile(first_);
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / "kqconvert-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return false;
-    scratch_ = pattern;
+    // Runs that were killed left their scratch folders: those go first.
+    std::error_code ec;
+    const std::string temporary = std::filesystem::temp_directory_path(ec).string();
+    RemoveAbandonedTemporaryFolders(temporary, "kqconvert");
+    scratch_ = CreateOwnTemporaryFolder(temporary, "kqconvert");
+    if (scratch_.empty()) return false;
     MapDriveToFolder('S', scratch_);
     GetVMStartupServices().applicationMemory = [] {
       if (gMemoryBudget > 0) return gMemoryBudget;
@@ -205,89 +210,8 @@ bool Save(TImageDocument& document, const std::string& hostPath, int quality) {
 // indexed documents (through the colour table), PAM for the colour channels
 // of any mode. 16-bit documents give 16-bit samples.
 enum class NetpbmResult { kWritten, kCannotHold, kNotWritten };
-
-// A file written beside OUT, under a name of its own (OUT's with
-// ".kqconvert-partial" added, so that the next run starts it afresh), that
-// replaces OUT only once it is complete and on the disk; through a symbolic
-// link, the linked file is the one replaced, and an old file's permissions
-// stay. Until Commit, OUT is as it was.
-class ReplacingFile {
- public:
-  explicit ReplacingFile(const std::string& hostPath) {
-    struct stat link {};
-    target_ = hostPath;
-    if (::lstat(hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      std::error_code ec;
-      target_ = std::filesystem::canonical(hostPath, ec);
-      if (ec) return;
-    }
-    partial_ = target_;
-    partial_ += ".kqconvert-partial";
-    struct stat old {};
-    const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
-    fd_ = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd_ >= 0) ::fchmod(fd_, mode & ~CurrentUmask());
-  }
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-  ~ReplacingFile() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      ::unlink(partial_.c_str());
-    }
-  }
-
-  bool Write(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (fd_ >= 0 && size > 0) {
-      const ssize_t written = ::write(fd_, bytes, size);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return Fail();
-      bytes += written;
-      size -= size_t(written);
-    }
-    return fd_ >= 0;
-  }
-
-  bool Commit() {
-    if (fd_ < 0 || ::fsync(fd_) != 0) return Fail();
-    if (::close(fd_) != 0) {
-      fd_ = -1;
-      ::unlink(partial_.c_str());
-      return false;
-    }
-    fd_ = -1;
-    if (::rename(partial_.c_str(), target_.c_str()) != 0) {
-      ::unlink(partial_.c_str());
-      return false;
-    }
-    const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
-    return true;
-  }
-
- private:
-  static mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-  }
-  bool Fail() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      ::unlink(partial_.c_str());
-      fd_ = -1;
-    }
-    return false;
-  }
-
-  std::filesystem::path target_, partial_;
-  int fd_ = -1;
-};
+// Why the last Netpbm file was not written.
+DWORD gNetpbmError = 0;
 
 NetpbmResult WriteNetpbm(TImageDocument& document, const std::string& hostPath) {
   const std::string extension = ExtensionOf(hostPath);
@@ -333,8 +257,13 @@ NetpbmResult WriteNetpbm(TImageDocument& document, const std::string& hostPath) 
   } else {
     header << (samples == 1 ? "P5" : "P6") << "\n" << width << " " << height << "\n" << maxValue << "\n";
   }
-  ReplacingFile file(hostPath);
-  if (!file.Write(header.str().data(), header.str().size())) return NetpbmResult::kNotWritten;
+  // Written as the program saves: beside OUT under a temporary name of this
+  // run's own, put in OUT's place once complete (see FileReplacement.h).
+  FileReplacement file(ProgramPath(hostPath));
+  if (!file.Started() || !file.Write(header.str().data(), header.str().size())) {
+    gNetpbmError = file.Error();
+    return NetpbmResult::kNotWritten;
+  }
   std::vector<uint8_t> line(size_t(width) * size_t(samples) * size_t(bytes));
   for (int32_t y = 0; y < height; ++y) {
     size_t at = 0;
@@ -348,9 +277,14 @@ NetpbmResult WriteNetpbm(TImageDocument& document, const std::string& hostPath) 
       for (int c = 0; c < samples; ++c)
         for (int b = 0; b < bytes; ++b) line[at++] = rows[size_t(c)][pixel * size_t(bytes) + size_t(b)];
     }
-    if (!file.Write(line.data(), line.size())) return NetpbmResult::kNotWritten;
+    if (!file.Write(line.data(), line.size())) {
+      gNetpbmError = file.Error();
+      return NetpbmResult::kNotWritten;
+    }
   }
-  return file.Commit() ? NetpbmResult::kWritten : NetpbmResult::kNotWritten;
+  if (file.Commit()) return NetpbmResult::kWritten;
+  gNetpbmError = file.Error();
+  return NetpbmResult::kNotWritten;
 }
 
 }  // namespace
@@ -403,7 +337,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (written == NetpbmResult::kNotWritten) {
-      std::fprintf(stderr, "kqconvert: %s could not be written: %s\n", out.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "kqconvert: %s could not be written: %s\n", out.c_str(),
+                   FileReplacementFailureReason(gNetpbmError));
       return 2;
     }
     return 0;

@@ -15,6 +15,7 @@
 #include "toolbox/FileObject.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/File.h"
+#include "platform/kernel/TemporaryFiles.h"
 #include "toolbox/RecentFiles.h"
 #include "toolbox/CountedStringServices.h"
 #include "toolbox/FileErrors.h"
@@ -94,38 +95,6 @@ void TDocumentFileHandler::EstimateSize(CommandNumber, int32_t& dataSize, int32_
 
 namespace {
 
-constexpr const char* kTemporaryPrefix = "~KQ";
-constexpr const char* kTemporarySuffix = ".tmp";
-constexpr size_t kTemporaryNumberDigits = 4;
-// The longest name one folder entry may have.
-constexpr size_t kLongestEntryName = 255;
-
-// What follows the prefix and the four digits in the temporary names of a
-// target: "-", the target's name and ".tmp"; a name too long for that is cut
-// (never inside a character) and followed by "-" and eight hexadecimal digits
-// of a number of the whole name, so that no other target shares it.
-std::string TemporaryTail(const std::string& targetName) {
-  const size_t fixed = std::strlen(kTemporaryPrefix) + kTemporaryNumberDigits + 1 + std::strlen(kTemporarySuffix);
-  if (fixed + targetName.size() <= kLongestEntryName) return "-" + targetName + kTemporarySuffix;
-  uint32_t number = 2166136261u;
-  for (unsigned char c : targetName) number = (number ^ c) * 16777619u;
-  char digits[12];
-  std::snprintf(digits, sizeof digits, "-%08X", unsigned(number));
-  size_t keep = kLongestEntryName - fixed - 9;
-  while (keep > 0 && !IsCharacterBoundary(targetName, keep)) --keep;
-  std::string tail("-");
-  tail.append(targetName, 0, keep).append(digits).append(kTemporarySuffix);
-  return tail;
-}
-
-std::pair<std::string, std::string> SplitFolder(const std::string& path) {
-  const size_t cut = path.find_last_of('\\');
-  if (cut == std::string::npos) return {std::string(), path};
-  return {path.substr(0, cut + 1), path.substr(cut + 1)};
-}
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
 std::string gSavingTarget;
 
 }  // namespace
@@ -135,26 +104,11 @@ std::string TDocumentFileHandler::MakeTemporaryName(const std::string& target, i
 }
 
 std::string TDocumentFileHandler::TemporaryNameBeside(const std::string& target, int attempt) {
-  // A number that differs between saves and between attempts; CreateNew
-  // makes sure the name is not taken.
-  static uint32_t counter = GetTickCount();
-  const uint32_t number = (counter + uint32_t(attempt) * 0x9E37u) & 0xFFFF;
-  if (attempt == 0) ++counter;
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%04X", unsigned(number));
-  const auto [folder, name] = SplitFolder(target);
-  return folder + kTemporaryPrefix + digits + TemporaryTail(name);
+  return ::TemporaryNameBeside(target, attempt);
 }
 
 bool TDocumentFileHandler::IsTemporaryNameOf(const std::string& name, const std::string& target) {
-  const std::string tail = TemporaryTail(SplitFolder(target).second);
-  const size_t prefix = std::strlen(kTemporaryPrefix);
-  if (name.size() != prefix + kTemporaryNumberDigits + tail.size() || name.compare(0, prefix, kTemporaryPrefix) != 0 ||
-      name.compare(prefix + kTemporaryNumberDigits, std::string::npos, tail) != 0)
-    return false;
-  for (size_t i = prefix; i < prefix + kTemporaryNumberDigits; ++i)
-    if (!IsHexDigit(name[i])) return false;
-  return true;
+  return ::IsTemporaryNameOf(name, target);
 }
 
 const std::string& TDocumentFileHandler::SavingTarget() { return gSavingTarget; }
@@ -273,14 +227,7 @@ void TDocumentFileHandler::SaveWithRoomCheck(CommandNumber command, bool, bool c
 }
 
 void TDocumentFileHandler::CreateTemporaryFile(TFileObject* f, const std::string& target) {
-  FileSpec temporary = f->GetSpec();
-  ErrorCode error = kDuplicateFileErr;
-  for (int attempt = 0; attempt < kTemporarySaveNameTries && error == kDuplicateFileErr; ++attempt) {
-    temporary.name = MakeTemporaryName(target, attempt);
-    f->SetSpec(temporary);
-    error = f->CreateNew();
-  }
-  FailIfErrorCode(error);
+  FailIfErrorCode(f->CreateTemporary([&](int attempt) { return MakeTemporaryName(target, attempt); }));
 }
 
 namespace {
@@ -294,28 +241,17 @@ void FailIfWriteProtected(const std::string& path) {
     RaiseFailure(kWritePermErr, 0);
 }
 
-// Removes what killed saves of the target left: its temporary files only.
-void RemoveStaleTemporaryFiles(const std::string& target) {
-  const std::string folder = SplitFolder(target).first;
-  std::vector<std::string> stale;
-  WIN32_FIND_DATA data;
-  HANDLE find = FindFirstFile((folder + kTemporaryPrefix + "*" + kTemporarySuffix).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && TDocumentFileHandler::IsTemporaryNameOf(data.cFileName, target))
-      stale.push_back(folder + data.cFileName);
-  } while (FindNextFile(find, &data));
-  FindClose(find);
-  for (const std::string& path : stale) DeleteFile(path.c_str());
-}
-
 }  // namespace
 
 void TDocumentFileHandler::SaveThroughTemporaryFile(bool copy, TFileObject* f) {
   // A name that is a symbolic link is saved beside and over the file it
   // leads to; the link stays, and the document keeps the name it was given.
+  // A read-only file or a loop of links stops the save before it writes;
+  // what killed saves of the file left goes.
   const FileSpec named = f->GetSpec();
-  f->SetSpec(FileSpec{kNoFolder, 0, FinalPathName(f->FullPath())});
+  std::string resolved;
+  FailIfErrorCode(BeginReplacingFile(f->FullPath(), resolved));
+  f->SetSpec(FileSpec{kNoFolder, 0, resolved});
   struct KeepName {
     TFileObject* f;
     const FileSpec& named;
@@ -324,8 +260,6 @@ void TDocumentFileHandler::SaveThroughTemporaryFile(bool copy, TFileObject* f) {
   const FileSpec target = f->GetSpec();
   f->SetThunkFile(CurrentFormatUses16BitFile());
   const bool targetExisted = FileExists(f->FullPath());
-  FailIfWriteProtected(f->FullPath());
-  RemoveStaleTemporaryFiles(target.name);
   FailureFrame create;
   if (!create.Try([&] { CreateTemporaryFile(f, target.name); })) {
     if (f->WasCreated()) f->Delete();
@@ -362,8 +296,10 @@ void TDocumentFileHandler::SaveThroughTemporaryFile(bool copy, TFileObject* f) {
     f->Delete();
   } else {
     // The old file is gone and the new one is complete: it is the only copy
-    // now, so it stays and the alert says where.
+    // now, so it stays (a file of the user's now, never removed as a
+    // leftover) and the alert says where.
     keptCopy_ = f->FullPath();
+    ForgetTemporaryMark(keptCopy_.c_str());
   }
   f->SetSpec(target);
   if (hasFile_ && !copy) file_->OpenKeptParts();

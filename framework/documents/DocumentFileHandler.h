@@ -26,8 +26,6 @@ class TFileObject;
 constexpr int32_t kSaveThroughTemporary = 0;
 constexpr int32_t kSaveAskBeforeInPlace = 1;
 constexpr int32_t kSaveInPlace = 2;
-// Candidates tried for the temporary file's name.
-constexpr int kTemporarySaveNameTries = 100;
 // Item of list 250 that names the kept copy after a failed replace.
 constexpr uint16_t kKeptCopyItem = 14;
 
@@ -47,10 +45,9 @@ class TDocumentFileHandler : public TBaseObject {
   virtual void BeforeWriting() {}
   virtual void AfterOleStreamWrite() {}
   // The attempt-th candidate for a save's temporary file, in the target's
-  // folder and named after it: "~KQ", four hexadecimal digits, "-", the
-  // target's name and ".tmp" (a name too long for that is cut and followed by
-  // a number of the whole name). A killed save leaves such a file; the next
-  // save of the same target removes it.
+  // folder and named after it (TemporaryNameBeside). A killed save leaves
+  // such a file; the next save of the same target removes it, and only files
+  // a save made (see platform/kernel/TemporaryFiles.h).
   virtual std::string MakeTemporaryName(const std::string& target, int attempt) const;
   // The same scheme for any file written beside its target (the plate files
   // of a format that writes several files).

@@ -612,7 +612,8 @@ class Session : public FileDialogSession {
       EnterChosenFolder();
       return;
     }
-    std::string name = Name();
+    // A name is typed as it is on disk: a colon or a bar is part of it.
+    std::string name = TypedPathToProgram(Name());
     while (!name.empty() && name.back() == ' ') name.pop_back();
     size_t start = 0;
     while (start < name.size() && name[start] == ' ') ++start;

@@ -256,6 +256,9 @@ const FontInstance& FontInstanceFor(const LOGFONT& font) {
 }
 
 const FontGlyph& GlyphOf(const FontInstance& font, char32_t code) {
+  // A file name's character for a byte that names cannot hold inside the
+  // program shows as that byte's character, as the name is on disk.
+  code = ShownCodePoint(code);
   // The Windows-1252 set is made with the instance.
   if (code < 0x100) return font.glyphs[size_t(code)];
   for (int byte = 0x80; byte < 0xA0; ++byte)

@@ -101,13 +101,30 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+bool IsReservedNameByte(unsigned char byte) {
+  if (byte >= 0x01 && byte < 0x20) return true;
+  switch (byte) {
+    case '"': case '*': case ':': case '<': case '>': case '?': case '\\': case '|': return true;
+    default: return false;
+  }
+}
+
+char32_t ShownCodePoint(char32_t c) {
+  if (c > kNameCharacterBase && c < kNameCharacterBase + 0x80 &&
+      IsReservedNameByte(static_cast<unsigned char>(c - kNameCharacterBase)))
+    return c - kNameCharacterBase;
+  return c;
+}
+
 std::string ProgramTextToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
     const size_t start = at;
     const char32_t c = NextCodePoint(text, at);
-    if (at - start > 1) {
+    if (const char32_t shown = ShownCodePoint(c); shown != c) {
+      out += char(shown);
+    } else if (at - start > 1) {
       out.append(text.substr(start, at - start));
     } else {
       // A byte the code page leaves unused stands for itself.

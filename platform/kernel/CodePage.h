@@ -31,7 +31,19 @@ bool IsCharacterBoundary(std::string_view text, size_t at);
 // The character of a byte in Windows-1252 (0 for the five unused bytes).
 char32_t Windows1252CodePoint(unsigned char byte);
 
-// The text as UTF-8 for the host (the display's titles, standard error).
+// Bytes a program name cannot hold: the control characters and
+// " * : < > ? \ | (separators, patterns and the characters the system refuses
+// in names). A host name that holds one is given to the program with the
+// private-use character U+F000 + byte in its place (see Path.h), and a
+// person is shown the byte's own character.
+bool IsReservedNameByte(unsigned char byte);
+constexpr char32_t kNameCharacterBase = 0xF000;
+// The character a person sees for c: a name character shows as the
+// character it stands for, every other one as itself.
+char32_t ShownCodePoint(char32_t c);
+
+// The text as UTF-8 for the host (the display's titles, standard error), name
+// characters as the characters they stand for.
 std::string ProgramTextToUtf8(std::string_view text);
 // A code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);

@@ -44,6 +44,7 @@ DWORD Win32ErrorFromErrno(int error) {
     case ENAMETOOLONG: return ERROR_INVALID_NAME;
     case EINVAL: return ERROR_INVALID_PARAMETER;
     case EIO: return ERROR_NOT_READY;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_FUNCTION;
   }
 }
@@ -128,8 +129,10 @@ bool HostOf(LPCSTR name, std::string& host) {
   }
   auto mapped = ProgramPathToHost(name);
   if (!mapped) {
+    // A path of an unknown drive leads nowhere; one that holds a name no
+    // host name gives is not a name.
     auto normal = NormalizeProgramPath(name);
-    SetLastError(normal ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
+    SetLastError(normal && !GetDriveSettings((*normal)[0]) ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
     return false;
   }
   host = std::move(*mapped);
@@ -674,8 +677,7 @@ HANDLE FindFirstFile(LPCSTR pattern, WIN32_FIND_DATA* data) {
   bool root = normal->size() == 3;
   std::vector<std::pair<std::string, std::string>> names;  // program name, host path
   for (const auto& entry : fs::directory_iterator(host, ec)) {
-    // Names pass byte for byte: the program's code page is the host's.
-    names.emplace_back(entry.path().filename().string(), entry.path().string());
+    names.emplace_back(HostNameToProgram(entry.path().filename().string()), entry.path().string());
   }
   if (ec) {
     SetLastError(Win32ErrorFromErrno(ec.value()));

@@ -39,6 +39,8 @@ constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+// A name whose symbolic links lead round in a loop.
+constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 // The error number of a C library errno value.
 DWORD Win32ErrorFromErrno(int error);

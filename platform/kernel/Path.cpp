@@ -107,6 +107,87 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The three bytes of U+F000 + n (n < 0x80) in UTF-8.
+std::string NameCharacter(unsigned n) {
+  std::string out;
+  AppendUtf8(out, kNameCharacterBase + n);
+  return out;
+}
+
+// The length of a name character (or the escape, n = 0) at `at`, else 0.
+size_t NameCharacterAt(std::string_view text, size_t at, unsigned& n) {
+  // U+F000..U+F07F: EF 80 80..EF 81 BF.
+  if (at + 3 > text.size() || static_cast<unsigned char>(text[at]) != 0xEF) return 0;
+  const auto second = static_cast<unsigned char>(text[at + 1]), third = static_cast<unsigned char>(text[at + 2]);
+  if ((second != 0x80 && second != 0x81) || (third & 0xC0) != 0x80) return 0;
+  n = ((second & 0x01u) << 6) | (third & 0x3Fu);
+  return n == 0 || IsReservedNameByte(static_cast<unsigned char>(n)) ? 3 : 0;
+}
+
+}  // namespace
+
+std::string HostNameToProgram(std::string_view hostName) {
+  std::string out;
+  out.reserve(hostName.size());
+  for (size_t at = 0; at < hostName.size();) {
+    const auto b = static_cast<unsigned char>(hostName[at]);
+    unsigned n = 0;
+    if (IsReservedNameByte(b)) {
+      out += NameCharacter(b);
+      ++at;
+    } else if (const size_t length = NameCharacterAt(hostName, at, n); length != 0) {
+      // The host name holds such a character itself: it stays, escaped.
+      out += NameCharacter(0);
+      out.append(hostName.substr(at, length));
+      at += length;
+    } else {
+      out += char(b);
+      ++at;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> ProgramNameToHost(std::string_view programName) {
+  std::string out;
+  out.reserve(programName.size());
+  for (size_t at = 0; at < programName.size();) {
+    unsigned n = 0;
+    if (const size_t length = NameCharacterAt(programName, at, n); length != 0) {
+      if (n != 0) {
+        out += char(n);
+        at += length;
+        continue;
+      }
+      unsigned kept = 0;
+      const size_t escaped = NameCharacterAt(programName, at + length, kept);
+      if (escaped == 0) return std::nullopt;
+      out.append(programName.substr(at + length, escaped));
+      at += length + escaped;
+      continue;
+    }
+    if (IsReservedNameByte(static_cast<unsigned char>(programName[at]))) return std::nullopt;
+    out += programName[at++];
+  }
+  return out;
+}
+
+std::string TypedPathToProgram(std::string_view typed) {
+  std::string out;
+  out.reserve(typed.size());
+  for (size_t at = 0; at < typed.size(); ++at) {
+    const char c = typed[at];
+    const bool driveColon = c == ':' && at == 1 && std::isalpha(static_cast<unsigned char>(typed[0]));
+    if (c == '\\' || c == '/' || c == '*' || c == '?' || driveColon || !IsReservedNameByte(static_cast<unsigned char>(c)))
+      out += c;
+    else
+      out += NameCharacter(static_cast<unsigned char>(c));
+  }
+  return out;
+}
+
 std::optional<std::string> NormalizeProgramPath(std::string_view path) {
   std::string p(path);
   std::replace(p.begin(), p.end(), '/', '\\');
@@ -153,7 +234,7 @@ std::optional<std::string> NormalizeProgramPath(std::string_view path) {
       if (!parts.empty()) parts.pop_back();
       continue;
     }
-    if (part.find(':') != std::string::npos) return std::nullopt;
+    if (part.find_first_of(":\"<>|") != std::string::npos) return std::nullopt;
     parts.push_back(std::move(part));
   }
   std::string out;
@@ -170,12 +251,19 @@ std::optional<std::string> ProgramPathToHost(std::string_view path) {
   auto drive = GetDriveSettings((*normal)[0]);
   if (!drive) return std::nullopt;
   std::string host = drive->hostFolder;
-  // The program's code page is the host's: names pass byte for byte.
-  std::string tail = normal->substr(2);
-  std::replace(tail.begin(), tail.end(), '\\', '/');
-  if (tail == "/") return host;
+  const std::string_view tail = std::string_view(*normal).substr(3);
+  if (tail.empty()) return host;
   if (!host.empty() && host.back() == '/') host.pop_back();
-  return host + tail;
+  for (size_t start = 0; start <= tail.size();) {
+    size_t end = tail.find('\\', start);
+    if (end == std::string_view::npos) end = tail.size();
+    const auto name = ProgramNameToHost(tail.substr(start, end - start));
+    if (!name) return std::nullopt;
+    host += '/';
+    host += *name;
+    start = end + 1;
+  }
+  return host;
 }
 
 std::string HostPathToProgram(const std::string& hostPath) {
@@ -201,10 +289,23 @@ std::string HostPathToProgram(const std::string& hostPath) {
       rest = normal.substr(folder == "/" ? 0 : folder.size());
     }
   }
-  std::string tail = rest;
-  std::replace(tail.begin(), tail.end(), '/', '\\');
-  if (tail.empty() || tail[0] != '\\') tail = "\\" + tail;
-  return std::string(1, letter) + ":" + tail;
+  std::string out = std::string(1, letter) + ":";
+  for (size_t start = 0; start < rest.size();) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    if (end > start) out += "\\" + HostNameToProgram(std::string_view(rest).substr(start, end - start));
+    start = end + 1;
+  }
+  if (out.size() == 2) out += '\\';
+  return out;
+}
+
+std::string HostArgumentToProgram(const std::string& argument) {
+  if (argument.starts_with("/")) return HostPathToProgram(argument);
+  std::error_code ec;
+  if (!argument.empty() && argument[0] != '-' && std::filesystem::exists(argument, ec))
+    return HostPathToProgram(argument);
+  return argument;
 }
 
 DWORD GetCurrentDirectory(DWORD size, LPSTR buffer) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/kernel/FileErrors.h"
+#include "platform/kernel/FileReplacement.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/UserFolders.h"
@@ -71,11 +72,14 @@ struct IniLines {
   }
 };
 
-std::optional<std::string> HostOfIni(LPCSTR fileName) {
+// The program path of an INI file: a bare name lies in the Windows folder.
+std::string PathOfIni(LPCSTR fileName) {
   std::string name = fileName ? fileName : "WIN.INI";
   if (name.find_first_of("\\/:") == std::string::npos) name = WindowsFolderLocked() + name;
-  return ProgramPathToHost(name);
+  return name;
 }
+
+std::optional<std::string> HostOfIni(LPCSTR fileName) { return ProgramPathToHost(PathOfIni(fileName)); }
 
 bool Load(LPCSTR fileName, IniLines& ini) {
   auto host = HostOfIni(fileName);
@@ -90,24 +94,18 @@ bool Load(LPCSTR fileName, IniLines& ini) {
   return true;
 }
 
+// The whole file is written anew beside the old one, which it replaces only
+// once it is complete and on the disk: a run killed while writing leaves
+// the old settings. A failure is reported once.
 bool Save(LPCSTR fileName, const IniLines& ini) {
-  auto host = HostOfIni(fileName);
-  if (!host) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  for (const auto& line : ini.lines) out << line << "\r\n";
-  out.flush();
-  if (!out) {
-    SetLastError(ERROR_DISK_FULL);
-    return false;
-  }
-  return true;
+  std::string text;
+  for (const auto& line : ini.lines) text += line + "\r\n";
+  const std::string path = PathOfIni(fileName);
+  if (WriteWholeFile(path.c_str(), text.data(), text.size())) return true;
+  const DWORD error = GetLastError();
+  ReportSettingsNotSaved(path, error);
+  SetLastError(error);
+  return false;
 }
 
 // A value in quotes loses them.

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/FileReplacement.h"
 #include "platform/kernel/Path.h"
 
 namespace {
@@ -28,7 +30,8 @@ struct Registry {
   std::map<std::string, Key> keys;  // upper-cased full paths
   std::map<uintptr_t, std::string> open;  // handle -> upper-cased path
   uintptr_t nextHandle = 0x1000;
-  std::string file;
+  std::string file;         // host path
+  std::string programFile;  // the same as the program names it
 };
 
 Registry& R() {
@@ -110,7 +113,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 void Save() {
   Registry& r = R();
-  if (r.file.empty()) return;
+  if (r.programFile.empty()) return;
   std::ostringstream out;
   out << "LUMIREG 1\n";
   static const char* hex = "0123456789ABCDEF";
@@ -122,8 +125,11 @@ void Save() {
       out << "\n";
     }
   }
-  std::ofstream file(r.file, std::ios::binary | std::ios::trunc);
-  file << out.str();
+  // The whole file anew beside the old one, which it replaces once complete:
+  // a run killed while writing leaves the registry as it was.
+  const std::string text = out.str();
+  if (!WriteWholeFile(r.programFile.c_str(), text.data(), text.size()))
+    ReportSettingsNotSaved(r.programFile, GetLastError());
 }
 
 int HexDigit(char c) {
@@ -206,9 +212,10 @@ Key* KeyOfHandle(HKEY key) {
 void SetRegistryFile(const std::string& path) {
   Registry& r = R();
   std::lock_guard guard(r.lock);
-  std::string host = path;
-  if (auto mapped = ProgramPathToHost(path)) host = *mapped;
-  r.file = host;
+  r.programFile = path.starts_with("/") ? HostPathToProgram(path) : path;
+  r.file.clear();
+  if (path.empty()) r.programFile.clear();
+  else if (auto mapped = ProgramPathToHost(r.programFile)) r.file = *mapped;
   Load();
 }
 

@@ -117,11 +117,27 @@ int ImportRegistryScript(const std::string& text) {
 BOOL StartRegistryEditor(LPCSTR commandLine, DWORD) {
   if (commandLine == nullptr) return FALSE;
   const std::string command = commandLine;
-  const size_t blank = command.find(' ');
-  const std::string program = command.substr(0, blank);
-  const size_t slash = program.find_last_of("\\/");
-  if (Upper(program.substr(slash == std::string::npos ? 0 : slash + 1)) != "REGEDIT.EXE") return FALSE;
-  std::string arguments = blank == std::string::npos ? std::string() : Trim(command.substr(blank + 1));
+  // The program is named in quotes, or it is the shortest run up to a blank
+  // that names the editor, as a path with blanks in it is taken.
+  auto isEditor = [](const std::string& program) {
+    const size_t slash = program.find_last_of("\\/");
+    return Upper(program.substr(slash == std::string::npos ? 0 : slash + 1)) == "REGEDIT.EXE";
+  };
+  size_t end = std::string::npos;
+  std::string program;
+  if (!command.empty() && command[0] == '"') {
+    const size_t close = command.find('"', 1);
+    program = command.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    end = close == std::string::npos ? std::string::npos : close + 1;
+  } else {
+    for (size_t blank = command.find(' ');; blank = command.find(' ', blank + 1)) {
+      program = command.substr(0, blank);
+      end = blank;
+      if (blank == std::string::npos || isEditor(program)) break;
+    }
+  }
+  if (!isEditor(program)) return FALSE;
+  std::string arguments = end == std::string::npos ? std::string() : Trim(command.substr(end));
   if (Upper(arguments).rfind("-S ", 0) != 0 && Upper(arguments).rfind("/S ", 0) != 0) return TRUE;
   const std::string script = Trim(arguments.substr(3));
   const auto host = ProgramPathToHost(script);

@@ -2,10 +2,17 @@
 // dialogs, failures shown with the default message, and the "util" unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
 #include "formats/SettingsFiles.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "platform/comdlg/CommonDialog.h"
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/FileFaultInjection.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StandardFileDialog.h"
 #include "tests/colour/StreamBytes.h"
@@ -121,6 +128,66 @@ TEST_F(SettingsFilesTest, AFailedWriteKeepsTheFileItWouldHaveReplaced) {
   // A write that succeeds replaces it.
   ASSERT_TRUE(WriteLevels("keep.vlv", "newer"));
   EXPECT_NE(drive_.ReadHostFile("keep.vlv"), before);
+}
+
+// A settings file is replaced as a document is saved: the old file keeps
+// its place until the new one takes it in one step with its mode; a link's
+// file is the one replaced and the link stays; a read-only file and a loop
+// of links are refused before anything is written; a failed replace leaves
+// the old file, and the folder is on the disk before the write counts.
+TEST_F(SettingsFilesTest, AReplacedFileKeepsItsModeAndLinkAndNothingIsLost) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(WriteLevels("mode.vlv", "old"));
+  fs::permissions(drive_.Host("mode.vlv"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(WriteLevels("mode.vlv", "new"));
+  EXPECT_EQ(fs::status(drive_.Host("mode.vlv")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  fs::create_directory(drive_.Host("real"));
+  ASSERT_TRUE(WriteLevels("real\\levels.vlv", "linked"));
+  fs::create_symlink("real/levels.vlv", drive_.Host("link.vlv"));
+  ASSERT_TRUE(WriteLevels("link.vlv", "through the link"));
+  EXPECT_TRUE(fs::is_symlink(drive_.Host("link.vlv")));
+  EXPECT_NE(drive_.ReadHostFile("real/levels.vlv").find("through the link"), std::string::npos);
+
+  ASSERT_TRUE(WriteLevels("locked.vlv", "locked"));
+  fs::permissions(drive_.Host("locked.vlv"), fs::perms::owner_read);
+  fs::create_symlink("loop.vlv", drive_.Host("loop.vlv"));
+  ASSERT_TRUE(WriteLevels("keep.vlv", "kept"));
+  const std::string locked = drive_.ReadHostFile("locked.vlv"), kept = drive_.ReadHostFile("keep.vlv");
+  const struct {
+    const char* name;
+    std::function<void()> inject;
+    ErrorCode error;
+    std::function<bool()> after;
+  } refusals[] = {
+      {"locked.vlv", [] {}, -44, [&] { return drive_.ReadHostFile("locked.vlv") == locked; }},
+      {"loop.vlv", [] {}, -37, [&] { return fs::is_symlink(drive_.Host("loop.vlv")); }},
+      {"keep.vlv", [] { InjectMoveFault(ERROR_ACCESS_DENIED); }, -54,
+       [&] { return drive_.ReadHostFile("keep.vlv") == kept; }},
+      // The new file took the old one's place, but the folder is not known
+      // to be on the disk: the write is not reported done.
+      {"keep.vlv", [] { InjectFolderSyncFault(ERROR_NOT_READY); }, -36,
+       [&] { return drive_.ReadHostFile("keep.vlv") != kept; }},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    RecordedFailureAlerts().clear();
+    refusal.inject();
+    EXPECT_FALSE(WriteLevels(refusal.name, "new settings"));
+    ClearFileFaults();
+    EXPECT_EQ(RecordedFailureAlerts().size(), 1u);
+    if (!RecordedFailureAlerts().empty()) {
+      EXPECT_EQ(RecordedFailureAlerts()[0].error, refusal.error);
+    }
+    EXPECT_TRUE(refusal.after());
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(drive_.Host())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"keep.vlv", "link.vlv", "locked.vlv", "loop.vlv", "mode.vlv", "real",
+                                             "test.ini"}));
+  fs::permissions(drive_.Host("locked.vlv"), fs::perms::owner_all);
 }
 
 TEST_F(SettingsFilesTest, ReadFailuresAreShownWithTheDefaultMessageButCancelIsNot) {

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "tests/jpeg/interop/InteropFiles.h"
@@ -363,6 +365,137 @@ TEST(Kqconvert, AKilledSaveLeavesTheOldFileWhole) {
     EXPECT_NE(ReadAll(out), old);
     EXPECT_EQ(entries(), before);
   }
+}
+
+// Names Linux allows hold any byte but '/' and NUL: a screenshot's colons, a
+// backslash, a tab, quotes and patterns. Such files open, save under their
+// own names and open again.
+TEST(Kqconvert, FilesOfAnyNameLinuxAllowsOpenSaveAndOpenAgain) {
+  const fs::path dir = EmptyWorkDir("kqconvert");
+  const fs::path errors = dir / "errors.txt";
+  ASSERT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / "seed.ppm", errors), 0) << Text(errors);
+  const std::vector<uint8_t> pixels = ReadNetpbmPixels(dir / "seed.ppm");
+  const std::string names[] = {"Screenshot from 2026-12-17 10:23:45", "back\\slash", "tab\tand\nline",
+                               "what? *all* \"of\" <it> | C:", "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE \xEF\x80\xBA"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    fs::copy_file(kSeeds / "flat-packed.kqd", dir / (name + ".kqd"));
+    ASSERT_EQ(Kqconvert(dir / (name + ".kqd"), dir / (name + " saved.kqd"), errors), 0) << Text(errors);
+    ASSERT_EQ(Kqconvert(dir / (name + " saved.kqd"), dir / (name + ".ppm"), errors), 0) << Text(errors);
+    EXPECT_EQ(ReadNetpbmPixels(dir / (name + ".ppm")), pixels);
+  }
+}
+
+// OUT is replaced as the program saves: a read-only file is refused (and
+// keeps its bytes), a loop of links is refused and stays links, and runs
+// side by side onto one OUT each write a file of their own, so that the one
+// left is whole and was reported written.
+TEST(Kqconvert, OutputIsReplacedAsTheProgramSaves) {
+  const fs::path dir = EmptyWorkDir("kqconvert");
+  const fs::path errors = dir / "errors.txt";
+  for (const char* name : {"locked.ppm", "locked.kqd"}) {
+    SCOPED_TRACE(name);
+    WriteAll(dir / name, {'o', 'l', 'd'});
+    fs::permissions(dir / name, fs::perms::owner_read);
+    EXPECT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / name, errors), 2);
+    EXPECT_EQ(ReadAll(dir / name), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    fs::permissions(dir / name, fs::perms::owner_all);
+    fs::remove(dir / name);
+  }
+  EXPECT_NE(Text(errors).find("-44"), std::string::npos) << Text(errors);
+  for (const char* name : {"loop.ppm", "loop.kqd"}) {
+    SCOPED_TRACE(name);
+    fs::create_symlink(name, dir / name);
+    EXPECT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / name, errors), 2);
+    EXPECT_TRUE(fs::is_symlink(dir / name));
+    fs::remove(dir / name);
+  }
+  fs::remove(errors);
+
+  const std::string tool = (fs::path(LUMI_BIN_DIR) / "kqconvert").string();
+  const fs::path out = dir / "shared.ppm";
+  std::vector<pid_t> runs;
+  for (int i = 0; i < 4; ++i) {
+    const std::string in = (kSeeds / (i % 2 == 0 ? "flat-packed.kqd" : "indexed.kqd")).string();
+    char* arguments[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(in.c_str()),
+                         const_cast<char*>(out.c_str()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, arguments, environ), 0);
+    runs.push_back(child);
+  }
+  for (pid_t child : runs) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::vector<uint8_t> left = ReadAll(out);
+  ASSERT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / "rgb.ppm", errors), 0);
+  ASSERT_EQ(Kqconvert(kSeeds / "indexed.kqd", dir / "indexed.ppm", errors), 0);
+  EXPECT_TRUE(left == ReadAll(dir / "rgb.ppm") || left == ReadAll(dir / "indexed.ppm"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"errors.txt", "indexed.ppm", "rgb.ppm", "shared.ppm"}));
+}
+
+// A killed run leaves its scratch folder in the temporary folder; the next
+// run removes it (and nothing of anyone else's there).
+TEST(Kqconvert, ARunRemovesTheScratchFoldersOfKilledRuns) {
+  REQUIRE_TOOL("/usr/bin/convert");
+  const fs::path dir = EmptyWorkDir("kqconvert");
+  const fs::path temporary = dir / "tmp";
+  fs::create_directories(temporary / "kqconvert-mine");
+  WriteAll(temporary / "kqconvert-mine" / "photo.jpg", {'m', 'i', 'n', 'e'});
+  const fs::path in = dir / "big.tif";
+  ASSERT_EQ(Shell("/usr/bin/convert -size 2400x1600 xc: +noise Random -depth 8 -compress None " + Quote(in)), 0);
+  const std::string tool = (fs::path(LUMI_BIN_DIR) / "kqconvert").string(), out = (dir / "out.kqd").string();
+  const std::string variable = "TMPDIR=" + temporary.string();
+  std::vector<char*> environment;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0) environment.push_back(*e);
+  environment.push_back(const_cast<char*>(variable.c_str()));
+  environment.push_back(nullptr);
+  auto scratchFolders = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temporary)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("kqconvert-", 0) == 0 && name != "kqconvert-mine") names.push_back(name);
+    }
+    return names;
+  };
+  std::vector<std::string> before;
+  for (int run = 0; run < 2; ++run) {
+    char* arguments[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(in.c_str()), const_cast<char*>(out.c_str()),
+                         nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
+    // Killed as soon as its own scratch folder is there.
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> now;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+      now = scratchFolders();
+      if (std::any_of(now.begin(), now.end(), [&](const std::string& n) {
+            return std::find(before.begin(), before.end(), n) == before.end();
+          }))
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // The killed run's folder stays until the next run; the one before went.
+    now = scratchFolders();
+    ASSERT_EQ(now.size(), 1u) << "run " << run;
+    if (!before.empty()) {
+      EXPECT_NE(now[0], before[0]);
+    }
+    before = now;
+  }
+  const std::string command = variable + " " + Quote(tool) + " " + Quote(kSeeds / "flat-packed.kqd") + " " +
+                              Quote(dir / "small.ppm");
+  ASSERT_EQ(Shell(command), 0);
+  EXPECT_TRUE(scratchFolders().empty());
+  EXPECT_EQ(ReadAll(temporary / "kqconvert-mine" / "photo.jpg"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
 }
 
 }  // namespace

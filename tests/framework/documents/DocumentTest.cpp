@@ -22,6 +22,7 @@
 #include "tests/framework/documents/TinyDocument.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/BuiltResources.h"
+#include "tests/support/EndedRuns.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/RecentFiles.h"
 #include "toolbox/UniqueName.h"
@@ -294,23 +295,31 @@ TEST_F(DocumentTest, TemporaryNamesSitInTheTargetsFolderAndNameIt) {
 }
 
 // What a killed save left of a file is removed when that file is saved
-// again; nothing else is: not the temporary files of other files, not the
-// user's files that look alike.
+// again; nothing else is: not the temporary files of other files or of a
+// save still running, not the user's files that look alike, even one of
+// exactly the name a save would give its temporary file.
 TEST_F(DocumentTest, ASaveRemovesWhatAKilledSaveOfItsFileLeftAndNothingElse) {
   TTinyDocument* document = SavedDocument("a.tiny", "first");
   const TDocumentFileHandler* handler = document->GetFileHandler();
   auto entry = [](const std::string& path) { return path.substr(path.rfind('\\') + 1); };
-  const std::string staleA = entry(handler->MakeTemporaryName(drive.Path("pics\\a.tiny"), 0));
-  const std::string staleB = entry(handler->MakeTemporaryName(drive.Path("pics\\b.tiny"), 0));
-  drive.WriteHostFile("pics/" + staleA, std::string(5000, 'x'));
-  drive.WriteHostFile("pics/" + staleB, "b's leftover");
+  const std::string killedA = handler->MakeTemporaryName(drive.Path("pics\\a.tiny"), 0);
+  const std::string killedB = handler->MakeTemporaryName(drive.Path("pics\\b.tiny"), 0);
+  const std::string usersOwn = entry(handler->MakeTemporaryName(drive.Path("pics\\a.tiny"), 0));
+  const std::string running = handler->MakeTemporaryName(drive.Path("pics\\a.tiny"), 0);
+  ASSERT_TRUE(LeaveTemporaryFileOfEndedRun(killedA, std::string(5000, 'x')));
+  ASSERT_TRUE(LeaveTemporaryFileOfEndedRun(killedB, "b's leftover"));
+  drive.WriteHostFile("pics/" + usersOwn, "the user's own file of a temporary file's name");
   drive.WriteHostFile("pics/~KQ0000.tmp", "the user's own file");
+  HANDLE live = CreateOwnTemporaryFile(running.c_str(), GENERIC_WRITE);
+  ASSERT_NE(live, INVALID_HANDLE_VALUE);
+  CloseHandle(live);
   document->text = "second";
   document->SaveByCommand(kSaveCommand);
   EXPECT_EQ(Host("a.tiny"), "second");
-  EXPECT_FALSE(Exists(staleA));
-  EXPECT_EQ(Host(staleB), "b's leftover");
-  EXPECT_EQ(FilesInPics(), (std::vector<std::string>{"a.tiny", "~KQ0000.tmp", staleB}));
+  EXPECT_EQ(Host(usersOwn), "the user's own file of a temporary file's name");
+  std::vector<std::string> expected = {"a.tiny", "~KQ0000.tmp", entry(killedB), usersOwn, entry(running)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesInPics(), expected);
 }
 
 // Saving through a symbolic link saves the file it leads to, beside and over
@@ -558,6 +567,22 @@ TEST_F(DocumentTest, ANewFileThatCouldNotTakeTheOldOnesPlaceIsKeptAndNamed) {
   EXPECT_EQ(files[0].rfind("~KQ", 0), 0u);
   EXPECT_EQ(Host(files[0]), "the only copy");
   EXPECT_NE(FailureContextText().find(drive.Path("pics\\" + files[0])), std::string::npos) << FailureContextText();
+}
+
+// A name whose links lead round in a loop names no file: the save stops
+// with the loop's error before it writes, and the links stay links.
+TEST_F(DocumentTest, SavingThroughALoopOfLinksIsRefused) {
+  namespace fs = std::filesystem;
+  TTinyDocument* document = NewDocument("photo");
+  fs::create_symlink("loop-b.tiny", drive.Host("pics/loop-a.tiny"));
+  fs::create_symlink("loop-a.tiny", drive.Host("pics/loop-b.tiny"));
+  chosen = drive.Path("pics\\loop-a.tiny");
+  const CaughtFailure save = CatchAnyFailure([&] { document->SaveByCommand(kSaveAsCommand); });
+  EXPECT_TRUE(save.raised);
+  EXPECT_EQ(save.error, -37);
+  EXPECT_TRUE(fs::is_symlink(drive.Host("pics/loop-a.tiny")));
+  EXPECT_TRUE(fs::is_symlink(drive.Host("pics/loop-b.tiny")));
+  EXPECT_EQ(FilesInPics(), (std::vector<std::string>{"loop-a.tiny", "loop-b.tiny"}));
 }
 
 TEST_F(DocumentTest, AFileChangedOnDiskAsksBeforeRevert) {

@@ -12,6 +12,7 @@
 #include "platform/comdlg/CommonDialog.h"
 #include "platform/gdi/Png.h"
 #include "platform/gdi/VirtualScreen.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Path.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
@@ -189,6 +190,46 @@ TEST_F(CommonDialogTest, OpenChecksTheFileAndSaveAsksBeforeReplacing) {
   EXPECT_TRUE(GetSaveFileName(&record_));
   EXPECT_FALSE(firstTry);
   EXPECT_EQ(boxes.size(), 2u);
+}
+
+// Names as they are on disk: a file with colons and a backslash in its name
+// is listed and chosen under that name, and a name typed with a colon or a
+// bar saves under it (a colon after the first letter still names a drive).
+TEST_F(CommonDialogTest, NamesWithColonsAndBackslashesAreListedChosenAndTyped) {
+  drive_.WriteHostFile("Screenshot 10:23:45.kqd", "x");
+  drive_.WriteHostFile("back\\slash.kqd", "y");
+  std::vector<std::string> listed, shown;
+  SetFileDialogScript([&](FileDialogSession& session) {
+    HWND files = GetDlgItem(session.Window(), kFileDialogFileList);
+    for (LRESULT i = 0; i < SendMessage(files, LB_GETCOUNT, 0, 0); ++i) {
+      char text[260] = {};
+      SendMessage(files, LB_GETTEXT, WPARAM(i), LPARAM(text));
+      listed.push_back(text);
+      shown.push_back(ProgramTextToUtf8(text));
+    }
+    if (!listed.empty()) session.SelectFile(listed[0]);
+    EXPECT_TRUE(session.PressOK());
+  });
+  record_.Flags = OFN_FILEMUSTEXIST;
+  ASSERT_TRUE(GetOpenFileName(&record_));
+  EXPECT_EQ(shown, (std::vector<std::string>{"back\\slash.kqd", "Screenshot 10:23:45.kqd"}));
+  EXPECT_EQ(ProgramPathToHost(file_).value_or(""), drive_.Host("back\\slash.kqd"));
+
+  record_.Flags = 0;
+  for (const char* typed : {"Meeting 10:30.kqd", "a|b \"c\" <d>.kqd"}) {
+    SetFileDialogScript([&](FileDialogSession& session) {
+      session.TypeName(typed);
+      EXPECT_TRUE(session.PressOK());
+    });
+    ASSERT_TRUE(GetSaveFileName(&record_)) << typed;
+    EXPECT_EQ(ProgramPathToHost(file_).value_or(""), drive_.Host(typed));
+  }
+  SetFileDialogScript([&](FileDialogSession& session) {
+    session.TypeName("Q:\\drive.kqd");
+    EXPECT_TRUE(session.PressOK());
+  });
+  ASSERT_TRUE(GetSaveFileName(&record_));
+  EXPECT_EQ(ProgramPathToHost(file_).value_or(""), drive_.Host("drive.kqd"));
 }
 
 TEST_F(CommonDialogTest, ASmallBufferTellsTheSizeNeeded) {

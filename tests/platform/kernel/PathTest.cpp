@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/File.h"
 #include "platform/kernel/Path.h"
@@ -108,4 +111,100 @@ TEST(Path, EnvironmentPathsAppearInProgramForm) {
   SetEnvironmentVariable("LUMI_TEST_HOST", "E:\\temp");
   GetEnvironmentVariable("LUMI_TEST_HOST", buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "E:\\temp");
+}
+
+// A Linux name may hold every byte but '/' and NUL; inside, ':' and '\' are
+// the drive and folder separators. Each name has a program name of its own
+// that holds none of the bytes program paths give a meaning, is its own
+// normal form, and comes back to the same bytes; a person is shown it as it
+// is on disk.
+TEST(Path, EveryByteALinuxNameMayHoldGoesInAndComesBack) {
+  std::string everyByte;
+  for (int b = 1; b < 256; ++b)
+    if (b != '/') everyByte += char(b);
+  const std::string names[] = {"Screenshot from 2026-12-17 10:23:45.png",
+                               "back\\slash.png",
+                               "tab\there\nand a line.png",
+                               "a*b?c\"d<e>f|g.jpg",
+                               "\xEF\x80\xBA",              // the character a ':' becomes, itself
+                               "\xEF\x80\x80\xEF\x80\xBA",  // and behind the escape
+                               "cut \xEF\x80",
+                               everyByte};
+  std::string reserved = ":\\*?\"<>|";
+  for (char c = 1; c < 0x20; ++c) reserved += c;
+  std::vector<std::string> inside;
+  for (const std::string& name : names) {
+    const std::string host = "/tmp/" + name;
+    const std::string program = HostPathToProgram(host);
+    SCOPED_TRACE(program);
+    const std::string part = program.substr(std::string("Z:\\tmp\\").size());
+    EXPECT_EQ(part.find_first_of(reserved), std::string::npos);
+    EXPECT_EQ(NormalizeProgramPath(program).value_or(""), program);
+    EXPECT_EQ(ProgramPathToHost(program).value_or(""), host);
+    inside.push_back(program);
+  }
+  EXPECT_EQ(ProgramTextToUtf8(inside[0]), "Z:\\tmp\\Screenshot from 2026-12-17 10:23:45.png");
+  EXPECT_EQ(ProgramTextToUtf8(inside[1]), "Z:\\tmp\\back\\slash.png");
+  std::sort(inside.begin(), inside.end());
+  EXPECT_EQ(std::unique(inside.begin(), inside.end()), inside.end());
+  // Program names that no Linux name gives are no names.
+  for (const char* bad : {"Z:\\tmp\\a*b", "Z:\\tmp\\a?b", "Z:\\tmp\\a|b", "Z:\\tmp\\\xEF\x80\x80", "Z:\\tmp\\\xEF\x80\x80x"})
+    EXPECT_FALSE(ProgramPathToHost(bad)) << bad;
+}
+
+// The file calls take such names: a folder lists them, and they open, read
+// and are made under their own bytes.
+TEST(Path, FilesWithSuchNamesAreListedOpenedAndMade) {
+  TempDrive d('Q');
+  const std::string names[] = {"10:23:45.png", "a\\b", "tab\t.jpg", "what?.tif", "whatX.tif"};
+  for (const std::string& name : names) d.WriteHostFile(name, "bytes of " + name);
+  std::vector<std::string> listed;
+  WIN32_FIND_DATA data;
+  HANDLE find = FindFirstFile(d.Path("*").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    listed.push_back(data.cFileName);
+  } while (FindNextFile(find, &data));
+  FindClose(find);
+  ASSERT_EQ(listed.size(), 5u);
+  for (const std::string& name : listed) {
+    const std::optional<std::string> host = ProgramPathToHost(d.Path(name));
+    ASSERT_TRUE(host) << name;
+    const std::string onDisk = host->substr(host->rfind('/') + 1);
+    HANDLE file = CreateFile(d.Path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << onDisk;
+    char buffer[64] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), "bytes of " + onDisk);
+    CloseHandle(file);
+    // "what?.tif" as a pattern would match more; as a name it is one file.
+    WIN32_FIND_DATA one;
+    HANDLE exact = FindFirstFile(d.Path(name).c_str(), &one);
+    ASSERT_NE(exact, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::string(one.cFileName), name);
+    EXPECT_FALSE(FindNextFile(exact, &one));
+    FindClose(exact);
+  }
+  const std::string made = HostPathToProgram(d.Host("new 12:00.png"));
+  HANDLE file = CreateFile(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_TRUE(std::filesystem::exists(d.Host("new 12:00.png")));
+}
+
+// Command-line arguments: a host path, absolute or relative to the current
+// folder when it names something, comes in as a program path with its name
+// kept; switches and other text stay as they are.
+TEST(Path, CommandLineArgumentsThatNameFilesBecomeProgramPaths) {
+  TempDrive d('Q');
+  d.WriteHostFile("10:23.png", "x");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(d.Host());
+  EXPECT_EQ(HostArgumentToProgram("10:23.png"), HostPathToProgram(d.Host("10:23.png")));
+  EXPECT_EQ(HostArgumentToProgram(d.Host("10:23.png")), HostPathToProgram(d.Host("10:23.png")));
+  EXPECT_EQ(ProgramPathToHost(HostArgumentToProgram("10:23.png")).value_or(""), d.Host("10:23.png"));
+  EXPECT_EQ(HostArgumentToProgram("-t"), "-t");
+  EXPECT_EQ(HostArgumentToProgram("missing.png"), "missing.png");
+  std::filesystem::current_path(before);
 }

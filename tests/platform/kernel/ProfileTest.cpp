@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/FileFaultInjection.h"
 #include "platform/kernel/Profile.h"
 #include "tests/platform/kernel/TempDrive.h"
 
@@ -41,4 +44,30 @@ TEST(Profile, WinIniLivesInTheWindowsFolder) {
   GetWindowsDirectory(folder, sizeof folder);
   EXPECT_STREQ(folder, "Q:\\");
   SetWindowsDirectory(nullptr);
+}
+
+// The file is written anew beside the old one and takes its place only when
+// complete: a write that fails at any point (here the first write, as a kill
+// at that moment would) leaves the old settings whole and nothing else, and
+// a failure is said once, not at every write.
+TEST(Profile, AFailedWriteLeavesTheOldFileWholeAndIsSaidOnce) {
+  TempDrive d('Q');
+  const std::string old = "[Lumicrafter 1.0]\r\nFILE1=C:\\a.kqd\r\n";
+  d.WriteHostFile("kept.ini", old);
+  const std::string file = d.Path("kept.ini");
+  InjectWriteFault(ERROR_DISK_FULL);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WritePrivateProfileString("Lumicrafter 1.0", "FILE2", "C:\\b.kqd", file.c_str()));
+  EXPECT_FALSE(WritePrivateProfileString("Lumicrafter 1.0", "FILE3", "C:\\c.kqd", file.c_str()));
+  const std::string said = testing::internal::GetCapturedStderr();
+  ClearFileFaults();
+  EXPECT_EQ(d.ReadHostFile("kept.ini"), old);
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(d.Host())) count += entry.is_regular_file();
+  EXPECT_EQ(count, 1u);
+  EXPECT_NE(said.find("kept.ini: the disk is full"), std::string::npos) << said;
+  EXPECT_EQ(said.find("kept.ini", said.find("kept.ini") + 1), std::string::npos) << said;
+  // Once the disk has room again, the next write takes.
+  EXPECT_TRUE(WritePrivateProfileString("Lumicrafter 1.0", "FILE2", "C:\\b.kqd", file.c_str()));
+  EXPECT_NE(d.ReadHostFile("kept.ini").find("FILE2=C:\\b.kqd"), std::string::npos);
 }

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/FileFaultInjection.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/RegistryScript.h"
+#include "tests/platform/kernel/TempDrive.h"
 
 namespace {
 
@@ -84,6 +89,62 @@ TEST(RegistryTest, TheEditorImportsScriptsAndIgnoresWhatItCannotRead) {
   EXPECT_TRUE(StartRegistryEditor("C:\\WINDOWS\\regedit.exe -S Z:\\no\\such\\file.reg", 60000));
   RegDeleteKey(HKEY_CLASSES_ROOT, "Lumi.Test");
   RegDeleteKey(HKEY_CLASSES_ROOT, "Lumi.Old");
+}
+
+// The editor's command names it by a path that may hold blanks, quoted or
+// not (the Windows folder is the settings folder, wherever the user keeps
+// it): the script is imported all the same.
+TEST(RegistryTest, TheEditorIsFoundInAFolderWithBlanks) {
+  TempDrive d('Q');
+  d.WriteHostFile("import.reg", "REGEDIT4\n[HKEY_CLASSES_ROOT\\Lumi.Blanks]\n@=\"found\"\n");
+  const std::string folder = "Q:\\my settings\\\xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8 x\\";
+  for (const std::string& command : {folder + "REGEDIT.EXE -S " + d.Path("import.reg"),
+                                     "\"" + folder + "REGEDIT.EXE\" -S " + d.Path("import.reg")}) {
+    SCOPED_TRACE(command);
+    RegDeleteKey(HKEY_CLASSES_ROOT, "Lumi.Blanks");
+    EXPECT_TRUE(StartRegistryEditor(command.c_str(), 60000));
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Lumi.Blanks", nullptr), "found");
+  }
+  EXPECT_FALSE(StartRegistryEditor((folder + "NOTEPAD.EXE -S " + d.Path("import.reg")).c_str(), 60000));
+  RegDeleteKey(HKEY_CLASSES_ROOT, "Lumi.Blanks");
+}
+
+// The file is written anew beside the old one and replaces it once
+// complete, in any settings folder (here one with blanks and Cyrillic
+// letters): a write that fails leaves the old file whole, the value stays
+// in memory, and the failure is said once.
+TEST(RegistryTest, TheFileIsReplacedWholeAndAFailureIsSaidOnce) {
+  TempDrive d('Q');
+  const std::string folder = "my settings \xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8";  // Настройки
+  std::filesystem::create_directory(d.Host(folder));
+  const std::string file = d.Path(folder + "\\Registry.dat");
+  SetRegistryFile(file);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "Kept.Key", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS_REG);
+  const std::string written = d.ReadHostFile(folder + "/Registry.dat");
+  EXPECT_NE(written.find("Kept.Key"), std::string::npos) << written;
+
+  InjectWriteFault(ERROR_DISK_FULL);
+  testing::internal::CaptureStderr();
+  const char value[] = "lost on the disk, kept in memory";
+  EXPECT_EQ(RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value),
+            ERROR_SUCCESS_REG);
+  EXPECT_EQ(RegSetValueEx(key, "second", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value),
+            ERROR_SUCCESS_REG);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ClearFileFaults();
+  RegCloseKey(key);
+  EXPECT_EQ(d.ReadHostFile(folder + "/Registry.dat"), written);
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Kept.Key", nullptr), value);
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(d.Host(folder)))
+    entries.push_back(entry.path().filename().string());
+  EXPECT_EQ(entries, std::vector<std::string>{"Registry.dat"});
+  EXPECT_NE(said.find("Registry.dat: the disk is full"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Registry.dat", said.find("Registry.dat") + 1), std::string::npos) << said;
+  RegDeleteKey(HKEY_CLASSES_ROOT, "Kept.Key");
+  SetRegistryFile("");
 }
 
 }  // namespace
