@@ -38,12 +38,8 @@ TFileObject& TEPSPlateFiles::Create(const std::string& target) {
   plate.target = target;
   plate.file = NewOpenFileObject(kEPSFileType, kPlateCreator, true, kResourceUnused, false, false);
   plate.file->SetPermissions(kPermissionReadWrite, kPermissionRead);
-  ErrorCode error = kDuplicateFileErr;
-  for (int attempt = 0; attempt < kTemporarySaveNameTries && error == kDuplicateFileErr; ++attempt) {
-    plate.file->SetName(TDocumentFileHandler::TemporaryNameBeside(target, attempt));
-    error = plate.file->CreateNew();
-  }
-  FailIfErrorCode(error);
+  FailIfErrorCode(
+      plate.file->CreateTemporary([&](int attempt) { return TDocumentFileHandler::TemporaryNameBeside(target, attempt); }));
   plates_.push_back(std::move(plate));
   TFileObject& file = *plates_.back().file;
   FailIfErrorCode(file.Open());
