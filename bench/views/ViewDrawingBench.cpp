@@ -8,8 +8,8 @@
 // thread.
 //
 // The BM_Shown... cases add the transfer to the X server as the program's
-// display makes it (bench/views/ScreenTransfer.h): the window's rows copied
-// into the shared-memory image, XShmPutImage and XSync, on the display that
+// display makes it (bench/views/ScreenTransfer.h): the rows of the window's
+// bitmap copied into the shared-memory image, XShmPutImage and XSync, on the display that
 // DISPLAY names (skipped without one). Their time is this thread's processor
 // time for the redraw and the transfer; wall_ms adds the wait until the
 // server has the pixels (its own processor time is not ours). load is the
@@ -29,6 +29,7 @@
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
+#include "platform/gdi/Bitmap.h"
 #include "views/RasterView.h"
 #include "views/ZoomArithmetic.h"
 
@@ -85,14 +86,14 @@ void Redraw(benchmark::State& state, int16_t zoom, bool shown) {
     return;
   }
   ScreenTransfer* screen = shown ? ScreenTransfer::Open(kWindowWidth, kWindowHeight) : nullptr;
-  if (shown && screen == nullptr) {
+  const Bitmap* surface = BitmapFromHandle(scene.window->pixels->bitmap);
+  if (shown && (screen == nullptr || surface == nullptr || surface->Width() != kWindowWidth)) {
     state.SkipWithError("no X display to transfer to (set DISPLAY)");
     return;
   }
   scene.view->SetZoom(zoom, false);
   scene.view->PrepareDisplay(true, false);
   const LongRect window{0, 0, kWindowHeight, kWindowWidth};
-  const PortPixelRecord* pixels = scene.window->pixels;
   bool failed = false;
   double wall = 0;
   for (auto _ : state) {
@@ -102,8 +103,7 @@ void Redraw(benchmark::State& state, int16_t zoom, bool shown) {
     failed = !frame.Try([&] { scene.view->RenderImageRect(window, scene.window->pixels, {0, 0}); });
     frame.Catch();
     frame.Pop();
-    if (screen != nullptr)
-      screen->Send(static_cast<const uint8_t*>(pixels->baseAddress), pixels->rowBytes & 0x3FFF);
+    if (screen != nullptr) screen->Send(reinterpret_cast<const uint8_t*>(surface->Row(0)), surface->Width() * 4);
     state.SetIterationTime(ThreadSeconds() - start);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   }
