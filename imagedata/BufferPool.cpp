@@ -1,6 +1,7 @@
 #include "imagedata/BufferPool.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "imagedata/BlockTable.h"
 #include "imagedata/PageStore.h"
@@ -142,7 +143,19 @@ void TVMBufferPool::WriteBatchAround(PageBuffer& buffer) {
   vm::RunWriteBatch::Call();
 }
 
-bool TVMBufferPool::IdleStep() { return ExamineOneChanged() || WriteOneChanged(); }
+bool TVMBufferPool::IdleStep() {
+  // Idle passes come a timer period apart: one page a pass took half a
+  // minute to write a photo back. A pass goes on until its span is used,
+  // nothing is left, or a batch waits on the worker thread (the next pass
+  // collects it).
+  const auto until = std::chrono::steady_clock::now() + kIdleSpan;
+  bool did = false;
+  while (ExamineOneChanged() || WriteChangedBatch()) {
+    did = true;
+    if (Count(BufferState::kWriting) > 0 || std::chrono::steady_clock::now() >= until) break;
+  }
+  return did;
+}
 
 bool TVMBufferPool::ExamineOneChanged() {
   PageBuffer* buffer = FirstInState(BufferState::kChanged);
@@ -151,7 +164,7 @@ bool TVMBufferPool::ExamineOneChanged() {
   return true;
 }
 
-bool TVMBufferPool::WriteOneChanged() {
+bool TVMBufferPool::WriteChangedBatch() {
   if (!vm::IsScratchReady::Call()) return false;
   if (Count(BufferState::kWriting) > 0) {
     // A write under way is collected here once it is done, not only when
@@ -167,17 +180,16 @@ bool TVMBufferPool::WriteOneChanged() {
   }
   if (Count(BufferState::kDirty) == 0) return false;
   // Only buffers with a scratch page can be written here; one without waits
-  // for eviction, which gives it a page.
-  PageBuffer* found = nullptr;
-  for (PageBuffer* b = useRing_.useNext; b != &useRing_; b = b->useNext) {
-    if (b->state == BufferState::kDirty && !b->IsPinned() && b->diskPage != 0) {
-      found = b;
-      break;
-    }
+  // for eviction, which gives it a page. As many as a batch holds go at once,
+  // in page order.
+  bool added = false, room = true;
+  for (PageBuffer* b = useRing_.useNext; room && b != &useRing_; b = b->useNext) {
+    if (b->state != BufferState::kDirty || b->IsPinned() || b->diskPage == 0) continue;
+    if (!added) vm::BeginWriteBatch::Call(BuffersWithMemory());
+    added = true;
+    room = b->AddToWriteBatch(false);
   }
-  if (found == nullptr) return false;
-  vm::BeginWriteBatch::Call(BuffersWithMemory());
-  found->AddToWriteBatch(false);
+  if (!added) return false;
   vm::RunWriteBatch::Call();
   return true;
 }

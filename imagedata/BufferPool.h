@@ -3,6 +3,7 @@
 // buffers that serve blocks in least-recently-used order, frees buffers when
 // memory is needed and writes changed buffers to the scratch disk in batches.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -35,9 +36,11 @@ class TVMBufferPool {
   // Writes the buffer (it must have a disk page) in one batch with other
   // dirty buffers, least recently used first.
   void WriteBatchAround(PageBuffer& buffer);
-  // One step of background work: examine one changed buffer, else write one
-  // dirty buffer. Answers whether it did something.
+  // One step of background work: examine changed buffers, then write dirty
+  // ones a batch at a time, for at most kIdleSpan. Answers whether it did
+  // something.
   bool IdleStep();
+  static constexpr std::chrono::milliseconds kIdleSpan{12};
 
   int32_t Count(BufferState s) const { return counts_[size_t(s)]; }
   void AddToCount(BufferState s, int32_t delta) { counts_[size_t(s)] += delta; }
@@ -51,7 +54,7 @@ class TVMBufferPool {
 
  private:
   bool ExamineOneChanged();
-  bool WriteOneChanged();
+  bool WriteChangedBatch();
 
   std::array<int32_t, kBufferStateCount> counts_{};
   std::vector<TVMPageStore*> stores_;

@@ -87,6 +87,7 @@ void SetConvolutionKernel(const int32_t* weights, int16_t radius) {
     negative |= weight < 0;
   }
   f.sumsFitIn32 = !negative && total <= (int64_t(1) << 23);
+  f.hasByteTaps = MakeByteTaps(weights, f.kernelRadius, f.byteTaps);
 }
 
 int32_t GetKernelBudget() { return 131072; }
@@ -98,6 +99,13 @@ void ConvolveRows(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t cols, 
   const FilterSuiteState& f = Filter();
   const int r = f.kernelRadius;
   const int32_t* w = f.kernelWeights.data();
+  if (f.hasByteTaps) {
+    for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
+      ConvolveByteTaps(src, 1, dst, size_t(cols), f.byteTaps);
+      PollAfter(y, 127);
+    }
+    return;
+  }
   if (f.sumsFitIn32) {
     std::array<uint32_t, kChunk> sums;
     for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
@@ -129,6 +137,13 @@ void ConvolveColumns(const uint8_t* src, uint8_t* dst, int16_t rows, int16_t col
   const FilterSuiteState& f = Filter();
   const int r = f.kernelRadius;
   const int32_t* w = f.kernelWeights.data();
+  if (f.hasByteTaps) {
+    for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride) {
+      ConvolveByteTaps(src, srcStride, dst, size_t(cols), f.byteTaps);
+      PollAfter(y, 127);
+    }
+    return;
+  }
   // Row by row: every tap adds one weighted source row to the sums.
   if (f.sumsFitIn32) {
     std::array<uint32_t, kChunk> sums;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "pixels/ConvolveTaps.h"
 #include "pixels/CoreSuite.h"
 #include "pixels/FilterSuite.h"
 
@@ -22,6 +23,9 @@ struct FilterSuiteState {
   // fits in 32 bits unsigned (weights not negative and summing to at most
   // 1 << 23, as a kernel whose weights total 255 does).
   bool sumsFitIn32 = false;
+  // The same kernel in the byte form, when it has one.
+  ByteTaps byteTaps;
+  bool hasByteTaps = false;
   // The box sequence: half-widths, largest first, and their sum.
   std::array<int16_t, 15> boxes{};
   int16_t boxCount = 0;

@@ -1,23 +1,36 @@
 // The built-in filters' work through the band filter engine, on a
 // 16.8-megapixel grey plane (4096 x 4096) and a 12-megapixel RGB picture
-// (three 4000 x 3000 planes), one thread, each beside libvips
-// (VIPS_CONCURRENCY=1) and ImageMagick (MagickCore, one thread) doing the
-// same job from the same pixels in the same run:
-//   Gaussian blur at deviations 1, 2, 5 and 20 (vips gaussblur, -blur 0xS);
-//   unsharp mask, deviation 1, 100 %, threshold 0 (vips sharpen, -unsharp 0x1+1+0);
-//   the 3 x 3 median (vips median 3, -statistic Median 3x3);
+// (three 4000 x 3000 planes), and on the photos of LUMI_BENCH_PHOTOS (as
+// RGB; see bench/PhotoFolder.h), one thread, each beside libvips
+// (VIPS_CONCURRENCY=1) doing the same job from the same pixels in the same
+// run, ours and the peer taking turns:
+//   Gaussian blur at deviations 0.5 to 250 (vips gaussblur; its default
+//   integer precision for bytes); psnr_vips compares the two results;
+//   unsharp mask, deviation 1, 100 %, threshold 0 (vips sharpen);
+//   the 3 x 3 median (vips median 3);
 //   motion blur of 10 pixels along rows and down columns (vips conv with an
-//   11-tap mask of ones, -motion-blur 0x5+angle).
-// Ours reads and writes tiled planes through the engine's bands; the peers
-// read the same memory and write their result to memory.
+//   11-tap mask of ones).
+// Ours reads and writes tiled planes through the engine's bands, in memory
+// the budget reuses; vips reads the same memory and writes into one buffer
+// kept warm from run to run. Beside vips, for all but the Gaussian,
+// ImageMagick (MagickCore, one thread; -blur, -unsharp, -statistic Median,
+// -motion-blur): it makes a fresh picture each run, so its figures carry the
+// first touch of that memory and are not like for like.
+// The program filters 8-bit documents only (16-bit ones have no filters),
+// so there is no 16-bit case.
 //
 // Counters: MP/s (ours), vips_MP/s and x_vips (how many times faster ours
-// is), magick_MP/s and x_magick; all from this process's processor time.
-// Medians of 10 repetitions.
+// is), magick_MP/s and x_magick; all from this process's processor time;
+// psnr_vips (999: identical), load (the machine's load average). Medians of
+// 10 repetitions.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
+#include "bench/LoadAverage.h"
+#include "bench/PhotoFolder.h"
+#include "bench/Psnr.h"
 #include "bench/operations/MagickPeer.h"
 #include "bench/operations/PlanePicture.h"
 #include "bench/pixels/VipsCounters.h"
@@ -30,7 +43,9 @@ namespace {
 struct Scene : PlanePicture {
   MagickPeer magick;
   bool magickReady = false;
-  Scene(int32_t w, int32_t h, int channels) : PlanePicture(w, h, channels) {
+  std::string name;
+  Scene(int32_t w, int32_t h, int channels, const uint8_t* rgb = nullptr)
+      : PlanePicture(w, h, channels, rgb) {
     if (ready)
       magickReady = channels == 1 ? magick.LoadGray(interleaved.data(), w, h) : magick.Load(interleaved.data(), w, h);
   }
@@ -44,7 +59,36 @@ Scene& Colour() {
   static Scene scene(4000, 3000, 3);
   return scene;
 }
-Scene& SceneOf(benchmark::State& state) { return state.range(0) == 0 ? Grey() : Colour(); }
+// Picture 0 is the grey plane, 1 the RGB picture, 2 on the photos.
+std::vector<std::string>& Photos() {
+  static std::vector<std::string> paths = BenchPhotoPaths();
+  return paths;
+}
+Scene& SceneOf(benchmark::State& state) {
+  const int64_t picture = state.range(0);
+  if (picture == 0) return Grey();
+  if (picture == 1) return Colour();
+  static std::vector<std::unique_ptr<Scene>> photos(Photos().size());
+  auto& scene = photos[size_t(picture - 2)];
+  if (!scene) {
+    const BenchPhoto photo = ReadBenchPhoto(Photos()[size_t(picture - 2)]);
+    scene = std::make_unique<Scene>(photo.width, photo.height, 3, photo.rgb.data());
+    scene->ready = scene->ready && !photo.rgb.empty();
+    scene->name = photo.name;
+  }
+  return *scene;
+}
+
+// Ours as interleaved bytes, to compare with the peer's.
+std::vector<uint8_t> Interleaved(const std::vector<PlaneRef>& planes, int32_t width, int32_t height) {
+  const size_t channels = planes.size(), pixels = size_t(width) * size_t(height);
+  std::vector<uint8_t> rows(pixels), out(pixels * channels);
+  for (size_t c = 0; c < channels; ++c) {
+    CopyPlaneRowsOut(*planes[c], planes[c]->Bounds(), rows.data(), width);
+    for (size_t i = 0; i < pixels; ++i) out[i * channels + c] = rows[i];
+  }
+  return out;
+}
 
 using Filter = void (*)(const FilterChannel& source, const FilterChannel& destination, const LongRect& area,
                         int64_t argument);
@@ -52,7 +96,8 @@ using Filter = void (*)(const FilterChannel& source, const FilterChannel& destin
 // Ours (every plane into a new plane), the vips peer and the ImageMagick
 // peer, in turn.
 template <class Theirs, class Magick>
-void Compare(benchmark::State& state, Filter ours, int64_t argument, Theirs theirs, Magick magick) {
+void Compare(benchmark::State& state, Filter ours, int64_t argument, Theirs theirs, Magick magick,
+             bool withMagick = true) {
   Scene& scene = SceneOf(state);
   if (!scene.ready) {
     state.SkipWithError("the picture could not be set up");
@@ -62,14 +107,18 @@ void Compare(benchmark::State& state, Filter ours, int64_t argument, Theirs thei
   void* image = vips.available() ? scene.Wrap(vips) : nullptr;
   double oursSeconds = 0, theirSeconds = 0, magickSeconds = 0;
   bool compared = image != nullptr, failed = false;
+  std::vector<PlaneRef> results(scene.planes.size());
   for (auto _ : state) {
     double start = ProcessSeconds();
-    for (const PlaneRef& source : scene.planes) {
+    for (size_t c = 0; c < scene.planes.size(); ++c) {
+      const PlaneRef& source = scene.planes[c];
       FailureFrame frame;
       failed |= !frame.Try([&] {
+        results[c] = PlaneRef();
         PlaneRef destination = NewTiledPlane(source->Bounds(), 8);
         ours(FilterChannel{source, nullptr, kRepeatEdgePixels}, FilterChannel{destination}, source->Bounds(),
              argument);
+        results[c] = destination;
       });
       frame.Catch();
       frame.Pop();
@@ -82,7 +131,11 @@ void Compare(benchmark::State& state, Filter ours, int64_t argument, Theirs thei
       compared = theirs(vips, image);
       theirSeconds += ProcessSeconds() - start;
     }
-    if (scene.magickReady) magickSeconds += magick(scene.magick);
+    if (withMagick && scene.magickReady) magickSeconds += magick(scene.magick);
+  }
+  if (compared && !failed) {
+    const std::vector<uint8_t> mine = Interleaved(results, scene.width, scene.height);
+    if (vips.OutputSize() == mine.size()) state.counters["psnr_vips"] = PsnrCounter(mine.data(), vips.Output(), mine.size());
   }
   vips.Release(image);
   if (failed) state.SkipWithError("our filter failed");
@@ -92,17 +145,21 @@ void Compare(benchmark::State& state, Filter ours, int64_t argument, Theirs thei
     state.counters["magick_MP/s"] = megapixels / magickSeconds;
     state.counters["x_magick"] = magickSeconds / oursSeconds;
   }
+  ReportLoad(state);
+  if (!scene.name.empty()) state.SetLabel(scene.name);
 }
 
+// The deviation in hundredths of a pixel.
 void Gaussian(benchmark::State& state) {
-  const int deviation = int(state.range(1));
+  const int64_t hundredths = state.range(1);
+  const double deviation = double(hundredths) / 100;
   Compare(
       state,
-      [](const FilterChannel& s, const FilterChannel& d, const LongRect& area, int64_t deviation) {
-        RunConvolution(s, d, area, Deviation(deviation << 16), false, PlaneRef());
+      [](const FilterChannel& s, const FilterChannel& d, const LongRect& area, int64_t hundredths) {
+        RunConvolution(s, d, area, Deviation(hundredths * 65536 / 100), false, PlaneRef());
       },
-      deviation, [deviation](VipsPeer& vips, void* image) { return vips.GaussianBlur(image, deviation); },
-      [deviation](MagickPeer& magick) { return magick.GaussianBlurSeconds(deviation); });
+      hundredths, [deviation](VipsPeer& vips, void* image) { return vips.GaussianBlur(image, deviation); },
+      [](MagickPeer&) { return 0.0; }, false);
 }
 
 void UnsharpMask(benchmark::State& state) {
@@ -144,9 +201,26 @@ void Configure(benchmark::internal::Benchmark* b) {
   b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true);
 }
 
-BENCHMARK(Gaussian)->ArgNames({"rgb", "deviation"})->ArgsProduct({{0, 1}, {1, 2, 5, 20}})->Apply(Configure);
-BENCHMARK(UnsharpMask)->ArgName("rgb")->Arg(0)->Arg(1)->Apply(Configure);
-BENCHMARK(Median3x3)->ArgName("rgb")->Arg(0)->Arg(1)->Apply(Configure);
-BENCHMARK(MotionBlur)->ArgNames({"rgb", "columns"})->ArgsProduct({{0, 1}, {0, 1}})->Apply(Configure);
+// Pictures 0 (grey) and 1 (RGB), then every photo.
+void Pictures(benchmark::internal::Benchmark* b, const std::vector<std::vector<int64_t>>& rest) {
+  std::vector<int64_t> pictures = {0, 1};
+  for (size_t i = 0; i < Photos().size(); ++i) pictures.push_back(int64_t(i + 2));
+  std::vector<std::vector<int64_t>> product = {pictures};
+  product.insert(product.end(), rest.begin(), rest.end());
+  b->ArgsProduct(product);
+}
+
+BENCHMARK(Gaussian)
+    ->ArgNames({"picture", "deviation_x100"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      Pictures(b, {{50, 100, 150, 200, 300, 500, 1000, 2000, 5000, 10000, 25000}});
+    })
+    ->Apply(Configure);
+BENCHMARK(UnsharpMask)->ArgName("picture")->Apply([](benchmark::internal::Benchmark* b) { Pictures(b, {}); })->Apply(Configure);
+BENCHMARK(Median3x3)->ArgName("picture")->Apply([](benchmark::internal::Benchmark* b) { Pictures(b, {}); })->Apply(Configure);
+BENCHMARK(MotionBlur)
+    ->ArgNames({"picture", "columns"})
+    ->Apply([](benchmark::internal::Benchmark* b) { Pictures(b, {{0, 1}}); })
+    ->Apply(Configure);
 
 }  // namespace

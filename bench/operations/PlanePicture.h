@@ -1,7 +1,7 @@
 #pragma once
-// A photo-like picture for the operation benchmarks as our tiled planes (one
-// for grey, three for RGB) and as the same pixels interleaved in memory for
-// the peers.
+// A photo-like picture (or a photo's interleaved RGB bytes) for the operation
+// benchmarks as our tiled planes (one for grey, three for RGB) and as the
+// same pixels interleaved in memory for the peers.
 #include <cstdint>
 #include <vector>
 
@@ -16,9 +16,10 @@ struct PlanePicture {
   std::vector<PlaneRef> planes;      // what we read
   bool ready = false;
 
-  PlanePicture(int32_t w, int32_t h, int channels) : width(w), height(h) {
-    if (!StartMemoryForBenchmarks()) return;
-    const std::vector<uint8_t> rgb = PhotoLike(w, h);
+  PlanePicture(int32_t w, int32_t h, int channels, const uint8_t* photo = nullptr) : width(w), height(h) {
+    if (!StartMemoryForBenchmarks() || w <= 0 || h <= 0) return;
+    const std::vector<uint8_t> rgb = photo ? std::vector<uint8_t>(photo, photo + size_t(w) * size_t(h) * 3)
+                                           : PhotoLike(w, h);
     interleaved.resize(size_t(w) * size_t(h) * size_t(channels));
     for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
       for (int c = 0; c < channels; ++c) interleaved[i * size_t(channels) + size_t(c)] = rgb[i * 3 + size_t(c)];

@@ -12,8 +12,10 @@
 // Times are the process's processor time (vips runs its pipeline on a
 // worker thread even with one thread of concurrency). Counters: MP/s
 // (ours), vips_MP/s and x_vips, how many times faster ours is; for the
-// Gaussian also vips_approx_MP/s and x_vips_approx. Each benchmark reports
-// the median of 10 repetitions.
+// Gaussian also vips_approx_MP/s and x_vips_approx, and psnr_vips_approx, how
+// alike its result and ours are; load, the machine's load average. vips
+// writes into one buffer kept warm, as ours does. Each benchmark reports the
+// median of 10 repetitions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/LoadAverage.h"
+#include "bench/Psnr.h"
 #include "bench/ThreadClock.h"
 #include "bench/pixels/BenchStartup.h"
 #include "bench/pixels/VipsPeer.h"
@@ -115,6 +119,7 @@ void Compare(benchmark::State& state, double megapixels, Ours ours, Theirs their
   } else {
     state.SetLabel("no vips: " + vips.problem());
   }
+  ReportLoad(state);
 }
 
 void GaussianBlur(benchmark::State& state) {
@@ -132,6 +137,16 @@ void GaussianBlur(benchmark::State& state) {
       },
       [radius](VipsPeer& vips, void* image) { return vips.GaussianBlur(image, radius); },
       [radius](VipsPeer& vips, void* image) { return vips.GaussianBlur(image, radius, true); }, "approx");
+  // The approximate peer ran last; its result is what vips holds.
+  VipsPeer& vips = VipsPeer::Instance();
+  if (vips.OutputSize() == size_t(kWidth) * kHeight) {
+    std::vector<uint8_t> mine(size_t(kWidth) * kHeight);
+    for (int r = 0; r < kHeight; ++r)
+      std::memcpy(mine.data() + size_t(r) * kWidth, dst.origin() + r * dst.stride, kWidth);
+    state.counters["psnr_vips_approx"] = PsnrCounter(mine.data(), vips.Output(), mine.size());
+  }
+  state.SetLabel("not like for like: our box sequence against vips's exact Gaussian (x_vips) "
+                 "and its approximate one (x_vips_approx)");
 }
 
 void Median(benchmark::State& state) {

@@ -39,6 +39,11 @@ struct VipsPeer::Calls {
   unsigned long (*interpretationType)();
   unsigned long (*blendModeType)();
   void* (*writeToMemory)(void*, size_t*);
+  int (*imageWrite)(void*, void*);
+  int (*width)(const void*);
+  int (*height)(const void*);
+  int (*bands)(const void*);
+  int (*format)(const void*);
   const char* (*errorBuffer)();
   void (*errorClear)();
   void (*objectUnref)(void*);
@@ -90,6 +95,11 @@ VipsPeer::VipsPeer() {
   bind(calls.interpretationType, "vips_interpretation_get_type");
   bind(calls.blendModeType, "vips_blend_mode_get_type");
   bind(calls.writeToMemory, "vips_image_write_to_memory");
+  bind(calls.imageWrite, "vips_image_write");
+  bind(calls.width, "vips_image_get_width");
+  bind(calls.height, "vips_image_get_height");
+  bind(calls.bands, "vips_image_get_bands");
+  bind(calls.format, "vips_image_get_format");
   bind(calls.errorBuffer, "vips_error_buffer");
   bind(calls.errorClear, "vips_error_clear");
   bind(calls.objectUnref, "g_object_unref");
@@ -145,20 +155,32 @@ void VipsPeer::Release(void* image) {
 }
 
 bool VipsPeer::Finish(int status, void* out) {
+  outputSize_ = 0;
   if (status != 0 || !out) {
     problem_ = calls_->errorBuffer();
     calls_->errorClear();
     return false;
   }
-  size_t size = 0;
-  void* bytes = calls_->writeToMemory(out, &size);
+  // Written into the kept buffer: an image over that memory is the target.
+  // Bytes per band value of each VipsBandFormat (uchar, char, ushort, short,
+  // uint, int, float, complex, double, dpcomplex).
+  constexpr size_t kSampleBytes[] = {1, 1, 2, 2, 4, 4, 4, 8, 8, 16};
+  const int format = calls_->format(out);
+  const size_t sample = format >= 0 && format < 10 ? kSampleBytes[format] : 16;
+  const size_t size =
+      size_t(calls_->width(out)) * size_t(calls_->height(out)) * size_t(calls_->bands(out)) * sample;
+  if (output_.size() < size) output_.resize(size, 0);  // touched once, here
+  void* target = calls_->newFromMemory(output_.data(), size, calls_->width(out), calls_->height(out),
+                                       calls_->bands(out), format);
+  const bool written = target != nullptr && calls_->imageWrite(out, target) == 0;
+  if (target) calls_->objectUnref(target);
   calls_->objectUnref(out);
-  if (!bytes) {
+  if (!written) {
     problem_ = calls_->errorBuffer();
     calls_->errorClear();
     return false;
   }
-  calls_->free(bytes);
+  outputSize_ = format == kFormatUchar ? size : 0;
   return true;
 }
 

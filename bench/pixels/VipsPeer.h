@@ -3,9 +3,15 @@
 // Debian package libvips42 (pulled in by libvips-tools), on one thread, with
 // its operation cache off, working from the same memory as our kernels.
 // When the library is missing, the comparisons report why and are skipped.
+//
+// Its result goes into one output buffer kept from run to run, warm, as ours
+// go into memory our budget reuses: a fresh buffer each run would charge it
+// the first touch of every page (milliseconds a megabyte on a virtual
+// machine). The last result stays readable for comparing with ours.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class VipsPeer {
  public:
@@ -22,6 +28,11 @@ class VipsPeer {
   // A three-band 8-bit sRGB image over interleaved RGB pixels.
   void* WrapRGB(const uint8_t* pixels, int width, int height);
   void Release(void* image);
+
+  // The pixels of the last operation's result (interleaved bands), and their
+  // count; empty after a failure or when the result is not of bytes.
+  const uint8_t* Output() const { return output_.data(); }
+  size_t OutputSize() const { return outputSize_; }
 
   // Runs one operation on the image and writes its result out to memory,
   // so that the whole computation happens; answers false with the reason.
@@ -54,6 +65,8 @@ class VipsPeer {
   // An sRGB image of 3 or 4 interleaved 8-bit bands.
   void* WrapColour(const uint8_t* pixels, int width, int height, int bands);
 
+  std::vector<uint8_t> output_;
+  size_t outputSize_ = 0;
   bool available_ = false;
   std::string problem_;
   struct Calls;

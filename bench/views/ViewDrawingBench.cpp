@@ -6,17 +6,30 @@
 // zooms are whole factors only). Reported in milliseconds per full redraw (the benchmark's
 // time) and in megapixels of the window per second. Processor time of this
 // thread.
+//
+// The BM_Shown... cases add the transfer to the X server as the program's
+// display makes it (bench/views/ScreenTransfer.h): the rows of the window's
+// bitmap copied into the shared-memory image, XShmPutImage and XSync, on the display that
+// DISPLAY names (skipped without one). Their time is this thread's processor
+// time for the redraw and the transfer; wall_ms adds the wait until the
+// server has the pixels (its own processor time is not ours). load is the
+// machine's load average.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/LoadAverage.h"
 #include "bench/ThreadClock.h"
 #include "bench/imagedata/BenchMemory.h"
 #include "bench/views/BenchWindow.h"
+#include "bench/views/ScreenTransfer.h"
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
+#include "platform/gdi/Bitmap.h"
 #include "views/RasterView.h"
 #include "views/ZoomArithmetic.h"
 
@@ -64,30 +77,43 @@ Scene& TheScene() {
   return scene;
 }
 
-// One full redraw of the window at the zoom given.
-void Redraw(benchmark::State& state, int16_t zoom) {
+// One full redraw of the window at the zoom given, and with `shown` its
+// transfer to the X server.
+void Redraw(benchmark::State& state, int16_t zoom, bool shown) {
   Scene& scene = TheScene();
   if (!scene.ready || scene.window == nullptr) {
     state.SkipWithError("the scene could not be set up");
+    return;
+  }
+  ScreenTransfer* screen = shown ? ScreenTransfer::Open(kWindowWidth, kWindowHeight) : nullptr;
+  const Bitmap* surface = BitmapFromHandle(scene.window->pixels->bitmap);
+  if (shown && (screen == nullptr || surface == nullptr || surface->Width() != kWindowWidth)) {
+    state.SkipWithError("no X display to transfer to (set DISPLAY)");
     return;
   }
   scene.view->SetZoom(zoom, false);
   scene.view->PrepareDisplay(true, false);
   const LongRect window{0, 0, kWindowHeight, kWindowWidth};
   bool failed = false;
+  double wall = 0;
   for (auto _ : state) {
     const double start = ThreadSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
     FailureFrame frame;
     failed = !frame.Try([&] { scene.view->RenderImageRect(window, scene.window->pixels, {0, 0}); });
     frame.Catch();
     frame.Pop();
+    if (screen != nullptr) screen->Send(reinterpret_cast<const uint8_t*>(surface->Row(0)), surface->Width() * 4);
     state.SetIterationTime(ThreadSeconds() - start);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   }
   if (failed) state.SkipWithError("drawing failed");
   const LongPoint extent = scene.view->GetImageExtent();
-  const double shown = double(std::min<int32_t>(extent.v, kWindowHeight)) * std::min<int32_t>(extent.h, kWindowWidth);
-  state.counters["MP/s"] = benchmark::Counter(shown * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
+  const double shownPixels = double(std::min<int32_t>(extent.v, kWindowHeight)) * std::min<int32_t>(extent.h, kWindowWidth);
+  state.counters["MP/s"] = benchmark::Counter(shownPixels * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["zoom"] = zoom;
+  if (screen != nullptr) state.counters["wall_ms"] = wall * 1e3 / double(state.iterations());
+  ReportLoad(state);
 }
 
 // The zoom that fits the picture into the window, as the view's fit
@@ -107,14 +133,16 @@ constexpr ZoomCase kZooms[] = {
 };
 
 [[maybe_unused]] const bool kRegistered = [] {
-  for (const ZoomCase& c : kZooms)
-    benchmark::RegisterBenchmark(c.name, [zoom = c.zoom](benchmark::State& state) {
-      Redraw(state, zoom != 0 ? zoom : FitZoom());
-    })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(11)
-        ->ReportAggregatesOnly(true);
+  for (bool shown : {false, true})
+    for (const ZoomCase& c : kZooms)
+      benchmark::RegisterBenchmark((shown ? "BM_Shown" + std::string(c.name + 9) : std::string(c.name)).c_str(),
+                                   [zoom = c.zoom, shown](benchmark::State& state) {
+                                     Redraw(state, zoom != 0 ? zoom : FitZoom(), shown);
+                                   })
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(11)
+          ->ReportAggregatesOnly(true);
   return true;
 }();
 

@@ -224,21 +224,27 @@ TEST_F(PageBufferTest, WriteBatchAroundABufferWithoutPageWritesTheOthers) {
   ExpectConsistent();
 }
 
-TEST_F(PageBufferTest, IdleStepExaminesThenWrites) {
+// One idle pass examines the changed buffers and writes every dirty one that
+// has a scratch page, each once; a dirty buffer without a page waits for
+// eviction, and idle does not spin on it.
+TEST_F(PageBufferTest, IdleStepExaminesThenWritesEveryChangedPageOnce) {
   MakeScratchReady();
-  const VMBlockId id = NewBlock();
-  Record(id).EnsureDiskPage(id, 0);
-  WritePattern(id, 5);
-  EXPECT_TRUE(Pool().IdleStep());  // examined
-  EXPECT_EQ(StateOf(id), BufferState::kDirty);
-  EXPECT_TRUE(Pool().IdleStep());  // written
-  EXPECT_EQ(StateOf(id), BufferState::kClean);
+  std::vector<VMBlockId> ids;
+  for (uint16_t i = 0; i < 5; ++i) {
+    ids.push_back(NewBlock(i));
+    Record(ids.back()).EnsureDiskPage(ids.back(), 0);
+    WritePattern(ids.back(), uint8_t(5 + i));
+  }
+  const VMBlockId pageless = NewBlock(5);
+  WritePattern(pageless, 11);
+  int passes = 0;
+  while (Pool().IdleStep() && passes < 20) ++passes;
+  EXPECT_LE(passes, 2);
   EXPECT_FALSE(Pool().IdleStep());
-  // A dirty buffer without a page waits for eviction; idle does not spin on it.
-  const VMBlockId pageless = NewBlock(1);
-  WritePattern(pageless, 6);
-  EXPECT_TRUE(Pool().IdleStep());
-  EXPECT_FALSE(Pool().IdleStep());
+  for (VMBlockId id : ids) EXPECT_EQ(StateOf(id), BufferState::kClean) << id;
+  EXPECT_EQ(StateOf(pageless), BufferState::kDirty);
+  EXPECT_EQ(ScratchMemoryStats().pagesWritten, 5);
+  for (uint16_t i = 0; i < 5; ++i) EXPECT_TRUE(HoldsPattern(ids[i], uint8_t(5 + i))) << i;
   ExpectConsistent();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pixels/BoxMean.h"
+#include "pixels/ConvolveTaps.h"
 #include "pixels/FilterState.h"
 #include "pixels/MathRoutines.h"
 #include "tests/pixels/PixelTestSupport.h"
@@ -265,6 +266,64 @@ TEST_F(FilterSuite, SeparableConvolutionMatchesTheKernelAppliedTwice) {
   for (uint8_t v : Apply<filt::ConvolveRows>(bright).Inner()) EXPECT_EQ(v, 255);
   filt::SetConvolutionKernel::Call(negative, 1);
   for (uint8_t v : Apply<filt::ConvolveColumns>(bright).Inner()) EXPECT_EQ(v, 0);
+}
+
+// The byte form of symmetric kernels (16-bit sums) gives the bytes of the
+// general loop's 32-bit weights, along rows and down columns, for flat white
+// (the largest sums), random samples and widths on either side of a vector;
+// kernels it does not take (uneven, too long) still run the general loop.
+TEST_F(FilterSuite, ByteTapKernelsGiveTheGeneralLoopsBytes) {
+  auto weightsOf = [](std::initializer_list<int32_t> half) {  // centre first
+    std::vector<int32_t> w(half.begin(), half.end());
+    std::vector<int32_t> full(w.rbegin(), w.rend());
+    full.insert(full.end(), w.begin() + 1, w.end());
+    return full;
+  };
+  std::vector<int32_t> longest(65, 3);
+  longest[32] = 255 - 64 * 3;
+  std::vector<int32_t> tooLong(67, 1);
+  const std::vector<std::vector<int32_t>> kernels = {
+      {255},
+      weightsOf({107, 52, 18, 4}),
+      weightsOf({63, 50, 27, 11, 3, 1}),  // 247 in all
+      weightsOf({255, 0, 0}),
+      weightsOf({1, 1}),
+      weightsOf({127, 64}),  // 255 exactly with odd halves
+      longest,
+      tooLong,
+      {10, 200, 45},  // uneven
+  };
+  auto expected = [](const std::vector<int32_t>& w, auto sample) {
+    int64_t sum = 0x404040;
+    for (size_t i = 0; i < w.size(); ++i) sum += sample(int(i) - int(w.size() / 2)) * ((int64_t(w[i]) << 23) / 255);
+    return uint8_t(sum >= 0x7F800000 ? 255 : sum >> 23);
+  };
+  for (const auto& w : kernels) {
+    const int radius = int(w.size() / 2);
+    ByteTaps taps;
+    EXPECT_EQ(MakeByteTaps(w.data(), radius, taps), radius <= kByteTapsLongest && w.front() == w.back()) << radius;
+    filt::SetConvolutionKernel::Call(w.data(), int16_t(radius));
+    for (int cols : {1, 15, 16, 17, 31, 33, 64, 130}) {
+      for (uint8_t fill : {uint8_t(255), uint8_t(1)}) {
+        const TestPlane src = fill == 1 ? TestPlane::Random(3, cols, radius, uint32_t(cols + radius))
+                                        : TestPlane(3, cols, radius, fill);
+        const TestPlane across = Apply<filt::ConvolveRows>(src), down = Apply<filt::ConvolveColumns>(src);
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < cols; ++c) {
+            ASSERT_EQ(across(r, c), expected(w, [&](int d) { return src(r, c + d); }))
+                << "radius " << radius << " width " << cols << " at " << r << "," << c;
+            ASSERT_EQ(down(r, c), expected(w, [&](int d) { return src(r + d, c); }))
+                << "radius " << radius << " width " << cols << " at " << r << "," << c;
+          }
+        if (radius > kByteTapsLongest || w.front() != w.back()) continue;
+        // The vector form and the plain loop of the byte form alike.
+        std::vector<uint8_t> fast(static_cast<size_t>(cols)), plain(static_cast<size_t>(cols));
+        ConvolveByteTaps(src.data(), src.stride(), fast.data(), size_t(cols), taps);
+        ConvolveByteTapsReference(src.data(), src.stride(), plain.data(), size_t(cols), taps);
+        ASSERT_EQ(fast, plain) << "radius " << radius << " width " << cols;
+      }
+    }
+  }
 }
 
 TEST_F(FilterSuite, CustomKernels) {
