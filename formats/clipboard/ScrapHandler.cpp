@@ -41,8 +41,12 @@ bool Quitting() {
 // program next takes its commands.
 class TImportClipboardCommand : public TCommandBase {
  public:
+  // The command goes once it ran, whether the import worked or not.
   void Process() override {
+    FailureCleanup release([this] { Free(); });
     if (TScrapHandler* handler = GetScrapHandler()) handler->ImportNow();
+    release.Unregister();
+    Free();
   }
 };
 
@@ -127,7 +131,6 @@ bool TScrapHandler::ImportClipboard(bool flag) {
   auto* command = new TImportClipboardCommand;
   if (gApplication == nullptr) {
     command->Process();
-    command->Free();
     return false;
   }
   command->InitCommand(0, gApplication, gApplication);

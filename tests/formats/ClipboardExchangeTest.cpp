@@ -17,6 +17,7 @@
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/ole/OleClipboard.h"
 #include "platform/user/Clipboard.h"
+#include "platform/user/Message.h"
 #include "platform/user/Window.h"
 #include "shell/ClipboardTransfer.h"
 #include "shell/TransferDataObject.h"
