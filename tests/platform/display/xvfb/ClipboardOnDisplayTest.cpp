@@ -3,8 +3,8 @@
 // xclip as a BMP holding those pixels; a PNG that xclip puts on the
 // clipboard pastes in with Ctrl+V once the program is active again; Cut
 // leaves the background colour. A file dragged from another program (an
-// XDND drag source of the test's own) opens, and a copy of it pastes into
-// the document in front.
+// XDND drag source of the test's own) opens, two at once give an alert,
+// and a copy pastes into the document in front.
 #include <poll.h>
 
 #include <X11/Xatom.h>
@@ -283,6 +283,19 @@ TEST_F(ClipboardOnDisplay, AFileDroppedFromAnotherProgramOpensAndPastesGoToTheDo
     std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
     url += std::isalnum(byte) || c == '/' || c == '.' || c == '-' || c == '_' ? std::string(1, c) : escaped;
   }
+  // Two files at once: one alert, and nothing opens.
+  ASSERT_TRUE(drag.Drop(target, 700, 500, url + "\r\n" + url + "\r\n"));
+  PngImage alert;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-two-files", alert, [&](const PngImage& s) {
+    return WholeDifference(opened, s) > 2000;
+  })) << "no alert for two files (see " << name_ << "-two-files.png)";
+  ASSERT_TRUE(Settled("two-files", alert));
+  Tool("key Return");
+  PngImage refused;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-refused", refused, [&](const PngImage& s) {
+    return WholeDifference(opened, s) == 0;
+  })) << "the alert stays or something opened (see " << name_ << "-refused.png)";
+
   ASSERT_TRUE(drag.Drop(target, 700, 500, url + "\r\n"));
   PngImage dropped;
   Box secondBox;
