@@ -15,6 +15,7 @@ enum : int16_t {
   kDecorationsItem = 49,
   kPictureLibraryGuideItem = 93,
   kTemplatesItem = 94,
+  kPastedLayerNameItem = 115,
   kBackgroundsItem = 120,
 };
 constexpr int32_t kHoldSaveRequest = 20001;

@@ -1,6 +1,7 @@
 #include "guided/GuidedStartup.h"
 
 #include "colour/PaintColors.h"
+#include "formats/clipboard/ClipboardCommands.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/views/WindowServices.h"
@@ -79,6 +80,10 @@ void InstallGuidedInterface() {
   GetWindowServices().clueCardOpen = [] { return GetClueCardHolder().Showing(); };
   GetGuideSourceNames().plugInNamed = PlugInNamed;
   GetGuideSourceNames().formatNamed = FormatNamed;
+  // A photo pasted as a layer during an activity takes the activity's layer name.
+  ClipboardCommandServices& clipboard = GetClipboardCommandServices();
+  clipboard.guidedActivityRunning = [shell] { return shell->Activity() != nullptr; };
+  clipboard.guidedLayerName = [] { return GetGuideString(kPastedLayerNameItem); };
   FrameFollowers& followers = GetFrameFollowers();
   followers.frameMoved = [shell] { shell->FollowFrame(); };
   followers.frameMinimised = [shell] { shell->RememberGuidePanelsVisible(); };

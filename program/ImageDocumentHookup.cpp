@@ -29,6 +29,8 @@
 #include "operations/TransformTools.h"
 #include "operations/ThumbnailReduction.h"
 #include "formats/SettingsFiles.h"
+#include "formats/clipboard/ClipboardCommands.h"
+#include "formats/clipboard/ScrapHandler.h"
 #include "painting/BrushFiles.h"
 #include "painting/FillCommand.h"
 #include "painting/OutlineCommand.h"
@@ -49,6 +51,7 @@
 #include "views/ImageWindow.h"
 #include "views/RasterView.h"
 #include "views/SamplingDialogs.h"
+#include "views/ViewServices.h"
 #include "views/ViewBuffer.h"
 
 namespace {
@@ -106,6 +109,33 @@ THandlerNode* CurrentImageWindowTarget() {
   return target != nullptr ? static_cast<THandlerNode*>(target) : window;
 }
 
+// Edit > Cut, Copy and the paste commands of the image views, through the
+// clipboard exchange of the formats.
+void InstallEditClipboardCommands() {
+  InstallClipboardExchange();
+  ImageViewHooks& hooks = GetImageViewHooks();
+  hooks.scrapHoldsPasteKind = [](TRasterView* view) {
+    const TImageDocument* document = view->Document();
+    return document != nullptr && ScrapHoldsPasteKind(document->Depth());
+  };
+  hooks.postCut = [](TRasterView* view) { PostCutCommand(view); };
+  hooks.postCopy = [](TRasterView* view) { PostCopyCommand(view); };
+  hooks.postPaste = [](TRasterView* view) { PostPasteCommand(view); };
+  hooks.postPasteInto = [](TRasterView* view, bool outside) {
+    if (outside)
+      PostPasteInto5068Command(view);
+    else
+      PostPasteIntoCommand(view);
+  };
+  hooks.postPasteAsLayer = [](TRasterView* view, bool layerFlag) { PostPasteAsLayerCommand(view, layerFlag); };
+  GetClipboardCommandServices().visibleImageRect = [](TView* view, LongRect& rect) {
+    auto* raster = dynamic_cast<TRasterView*>(view);
+    if (raster == nullptr) return false;
+    rect = raster->ViewToImageRect(raster->GetVisibleRect());
+    return !rect.IsEmpty();
+  };
+}
+
 }  // namespace
 
 void InstallImageDocumentEngine() {
@@ -152,6 +182,7 @@ void InstallImageDocumentEngine() {
   InstallFilterMenu();
   InstallPlugInHost();
   InstallSelectionModify();
+  InstallEditClipboardCommands();
   GetStatusSources().documentMemorySize = DocumentMemorySize;
   GetStatusSources().documentPixelMemory = DocumentPixelMemory;
   ResetMailSession();

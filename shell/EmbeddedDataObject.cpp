@@ -78,7 +78,7 @@ HRESULT CImpIDataObjectEmbedded::GetDataHere(const FORMATETC* format, STGMEDIUM*
   IStream* stream = nullptr;
   if (FAILED(storage->CreateStream(u"CONTENTS", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE, 0, 0, &stream)))
     return E_FAIL;
-  WriteFmtUserTypeStg(storage, owner_->nativeFormat, ProgramTextToWide(kEmbedSourceUserType).c_str());
+  WriteFmtUserTypeStg(storage, owner_->nativeFormat, ProgramTextToWide(kNativeFormatName).c_str());
   WriteClassStg(storage, owner_->clsid);
   owner_->Link()->Save(stream);
   stream->Release();

@@ -10,9 +10,6 @@
 
 class TBaseDocument;
 
-// The user type GetDataHere writes (the storage protocol writes the other).
-constexpr const char* kEmbedSourceUserType = "Velna Tessagraf Image";
-
 class CImpIDataObjectEmbedded final : public CServerInterface<IDataObject> {
  public:
   explicit CImpIDataObjectEmbedded(CLumicrafter* owner);

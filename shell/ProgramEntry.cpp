@@ -21,6 +21,7 @@
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Timer.h"
 #include "shell/Alerts.h"
+#include "shell/ClipboardTransfer.h"
 #include "shell/CustomControls.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/InstanceHandOver.h"
@@ -372,6 +373,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   // 11. OLE.
   ShellServices& services = GetShellServices();
   OleInitialize(nullptr);
+  // The frame's drop target and the clipboard's exchange with other programs.
+  InstallClipboardTransfer();
   // 12. Started by OLE? (Asked afresh for each run.)
   state.embedded = false;
   std::vector<char> line(text.begin(), text.end());

@@ -83,7 +83,7 @@ void TRasterView::DoSetupMenus() {
   if (hooks.scrapHoldsPasteKind && hooks.scrapHoldsPasteKind(this)) {
     if (state.targetsEditable) {
       SetCommandEnabled(kPasteCommand, true);
-      if (state.targetsWithinLayerChannels) SetCommandEnabled(kPasteIntoCommand, true);
+      if (state.hasSelection && state.targetsWithinLayerChannels) SetCommandEnabled(kPasteIntoCommand, true);
     }
     if (CanAddLayer(this, state.targetsComposite)) SetCommandEnabled(kPasteAsLayerCommand, true);
   }

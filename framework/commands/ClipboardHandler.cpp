@@ -147,9 +147,9 @@ bool TClipboardHandler::ImportClipboard(bool) {
   const ClipboardServices& services = GetClipboardServices();
   if (!(services.oleClipboardIsForeign && services.oleClipboardIsForeign())) return false;
   Changed(kClipboardImportedChange, this, nullptr, 0);
-  TBaseObject* old = view_;
-  view_ = nullptr;
-  FreeViewWithDocument(old);
+  // The last command that put the old view there is committed first: its
+  // undo would otherwise bring back a view that is gone.
+  SetClipboardView(kDropClipboardView);
   if (!(services.hasImportableData && services.hasImportableData())) return false;
   const ClipboardViewServices& views = GetClipboardViewServices();
   TBaseObject* view = views.makeImportView ? views.makeImportView() : nullptr;

@@ -10,6 +10,8 @@
 #include "platform/user/WindowTypes.h"
 
 class TCommandHandler;
+class IDataObject;
+class IStream;
 
 constexpr FourCharCode kClipboardBehaviourID = FourCC("clip");
 constexpr int32_t kClipboardImportedChange = 30;
@@ -63,7 +65,9 @@ class TClipboardHandler : public TAttachedHandler {
 
   // Answers 0 when the kind was handled (or there is no data), 1 otherwise.
   virtual int16_t PutScrapData(int32_t kind, void* data, size_t size);
-  virtual void FirstHook() {}
+  // Writes the clipboard view for other programs (the engine's scrap handler
+  // does; nothing here). Without force only an export left pending runs.
+  virtual void Export(bool) {}
   virtual void SecondHook() {}
   // This class's ImportClipboard, called directly.
   virtual bool ImportNow() { return TClipboardHandler::ImportClipboard(false); }
@@ -86,6 +90,20 @@ class TClipboardHandler : public TAttachedHandler {
   // fills this in; nothing happens until it does).
   std::function<void(TBaseObject* view)> exportToSystemClipboard;
 
+  // A rendering another program asked for: the scrap kind to write (2, 8,
+  // 9 or 'QZCB'), the data object that takes it and the stream the native
+  // data goes into (none), and whether it is done.
+  struct Rendering {
+    int32_t kind = 0;
+    IDataObject* data = nullptr;
+    IStream* stream = nullptr;
+    bool done = true;
+  };
+  Rendering& CurrentRendering() { return rendering_; }
+  // The data object put on the system clipboard last (none).
+  IDataObject* OfferedDataObject() const { return offered_; }
+  void SetOfferedDataObject(IDataObject* data) { offered_ = data; }
+
  private:
   void FreeViewWithDocument(TBaseObject* view);
 
@@ -93,6 +111,8 @@ class TClipboardHandler : public TAttachedHandler {
   TCommandHandler* owner_ = nullptr;
   bool imported_ = false;
   TBaseObject* savedView_ = nullptr;
+  Rendering rendering_;
+  IDataObject* offered_ = nullptr;
 };
 
 // The application's clipboard behaviour (made on first use when the

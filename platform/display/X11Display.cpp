@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/display/ScreenDamage.h"
+#include "platform/display/X11DragDrop.h"
+#include "platform/display/X11Selections.h"
 #include "platform/display/X11Keys.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/VirtualScreen.h"
@@ -109,8 +111,13 @@ struct X11Display::State {
   HCURSOR shownCursor = nullptr;
   bool cursorHidden = false;
   Cursor invisible = 0;
+  // The desktop's clipboard and files dropped from other programs.
+  std::unique_ptr<X11Selections> selections;
+  std::unique_ptr<X11DragDrop> drops;
 
   ~State() {
+    drops.reset();
+    selections.reset();
     for (const auto& [handle, cursor] : cursors) XFreeCursor(display, cursor);
     if (invisible) XFreeCursor(display, invisible);
     DropImage();
@@ -440,6 +447,8 @@ struct X11Display::State {
 
   // Answers true for input.
   bool Handle(XEvent& event) {
+    if (selections && selections->Handle(event)) return false;
+    if (drops && drops->Handle(event)) return true;
     switch (event.type) {
       case Expose:
         exposed.push_back({event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
@@ -562,7 +571,8 @@ std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
   attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                          PointerMotionMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+                          PointerMotionMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
+                          PropertyChangeMask;
   s->window = XCreateWindow(d, RootWindow(d, screen), 0, 0, unsigned(width), unsigned(height), 0, s->depth,
                             InputOutput, s->visual, CWBackPixmap | CWEventMask, &attributes);
   s->gc = XCreateGC(d, s->window, 0, nullptr);
@@ -583,6 +593,8 @@ std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
     s->ic = XCreateIC(s->im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, s->window,
                       XNFocusWindow, s->window, nullptr);
   if (!s->MakeImage(width, height)) return nullptr;
+  s->selections = std::make_unique<X11Selections>(d, s->window);
+  s->drops = std::make_unique<X11DragDrop>(d, s->window, *s->selections);
   XFlush(d);
   // The desktop shows where no window is.
   ExposeScreenRegion(RegionData(0, 0, width, height));

@@ -127,11 +127,18 @@ std::unordered_set<const GlobalBlock*>& LiveBlocks() {
 
 bool IsLive(const GlobalBlock* block) { return LiveBlocks().count(block) != 0; }
 
+// The live blocks by the address GlobalLock gives, so that a handle that was
+// freed (or never was one) is told apart without reading memory before it.
+std::unordered_map<LPCVOID, GlobalBlock*>& LiveAddresses() {
+  static auto* addresses = new std::unordered_map<LPCVOID, GlobalBlock*>;
+  return *addresses;
+}
+
 // The block behind an address that GlobalLock gave, or null.
 GlobalBlock* BlockAt(LPCVOID address) {
   if (address == nullptr) return nullptr;
-  GlobalBlock* block = (static_cast<const DataPrefix*>(address) - 1)->block;
-  return IsLive(block) && block->data + 1 == address ? block : nullptr;
+  const auto found = LiveAddresses().find(address);
+  return found != LiveAddresses().end() ? found->second : nullptr;
 }
 
 // A moveable block's handle is the block record; a fixed block's its address.
@@ -164,6 +171,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     return nullptr;
   }
   LiveBlocks().insert(block);
+  LiveAddresses()[data + 1] = block;
   CountSize(sizeof(DataPrefix) + bytes, 1);
   data->block = block;
   block->flags = flags;
@@ -217,6 +225,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
   CountSize(total, 1);
   if ((flags & GMEM_ZEROINIT) && bytes > block->size)
     std::memset(reinterpret_cast<char*>(data + 1) + block->size, 0, bytes - block->size);
+  LiveAddresses().erase(block->data + 1);
+  LiveAddresses()[data + 1] = block;
   block->data = data;
   block->size = bytes;
   return HandleOf(block);
@@ -225,6 +235,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
 HGLOBAL GlobalFree(HGLOBAL memory) {
   GlobalBlock* block = BlockOf(memory);
   if (block == nullptr) return memory;
+  LiveAddresses().erase(block->data + 1);
   FreeData(block->data, block->bulk, sizeof(DataPrefix) + block->size);
   CountSize(sizeof(DataPrefix) + block->size, -1);
   LiveBlocks().erase(block);

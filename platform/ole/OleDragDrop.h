@@ -5,6 +5,12 @@
 // cancel. This system has no drop targets outside the program, so the
 // answered effect is always DROPEFFECT_NONE.
 //
+// As a drop target: windows register their IDropTarget; files dragged from
+// another program on the desktop (as the display reports them) reach the
+// target of the window under the pointer, or its nearest ancestor's, as a
+// data object offering CF_HDROP. Where no window has a target, a drop goes
+// to the window that accepts dropped files as WM_DROPFILES.
+//
 // The loop takes the key and mouse messages out of the queue (the drag owns
 // the input while it runs) and dispatches nothing: no window procedure, no
 // timer and no idle pass runs inside it, so nothing the caller holds is
@@ -14,6 +20,7 @@
 #include <functional>
 
 #include "platform/ole/DataObject.h"
+#include "platform/user/WindowTypes.h"
 
 constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
 constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
@@ -55,6 +62,14 @@ class IDropTarget : public IUnknown {
 // when it cannot be made.
 using DataRenderCallback = std::function<void(uint16_t format, IDataObject* object)>;
 IDataObject* CreateRenderingDataObject(DataRenderCallback render);
+
+constexpr HRESULT DRAGDROP_E_NOTREGISTERED = int32_t(0x80040100);
+constexpr HRESULT DRAGDROP_E_ALREADYREGISTERED = int32_t(0x80040101);
+constexpr HRESULT DRAGDROP_E_INVALIDHWND = int32_t(0x80040102);
+
+// The target gets a reference until it is revoked or its window goes.
+HRESULT RegisterDragDrop(HWND window, IDropTarget* target);
+HRESULT RevokeDragDrop(HWND window);
 
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowedEffects, DWORD* effect);
 

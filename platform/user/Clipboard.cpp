@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Metafile.h"
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Message.h"
@@ -29,6 +30,10 @@ struct ClipboardState {
   std::vector<std::string> formatNames;  // index i is id 0xC000 + i
   UINT rendering = 0;                    // the format being rendered on request
   bool renderingAll = false;
+  DesktopClipboard desktop;
+  // What was read from another program during this opening.
+  std::vector<ClipboardEntry> desktopEntries;
+  std::vector<DesktopPictureCodec> codecs;
 };
 
 ClipboardState& State() {
@@ -54,6 +59,12 @@ void FreeData(UINT format, HANDLE data) {
     return;
   }
   if (format == CF_OWNERDISPLAY || (format >= CF_PRIVATEFIRST && format <= CF_GDIOBJLAST)) return;
+  if (format == CF_METAFILEPICT) {
+    if (auto* picture = static_cast<METAFILEPICT*>(GlobalLock(data))) {
+      if (GlobalSize(data) >= sizeof(METAFILEPICT) && picture->hMF != nullptr) DeleteMetaFile(picture->hMF);
+      GlobalUnlock(data);
+    }
+  }
   GlobalFree(data);
 }
 
@@ -61,6 +72,53 @@ void FreeAll() {
   std::vector<ClipboardEntry> entries;
   entries.swap(State().entries);
   for (const ClipboardEntry& e : entries) FreeData(e.format, e.data);
+}
+
+void FreeDesktopEntries() {
+  std::vector<ClipboardEntry> entries;
+  entries.swap(State().desktopEntries);
+  for (const ClipboardEntry& e : entries) FreeData(e.format, e.data);
+}
+
+// Another program on the desktop holds the clipboard: this program holds
+// nothing of its own and owns nothing.
+bool DesktopHolds() {
+  const ClipboardState& s = State();
+  return s.desktop.formats && s.owner == nullptr && s.entries.empty();
+}
+
+std::vector<UINT> DesktopFormats() {
+  if (!DesktopHolds()) return {};
+  return State().desktop.formats();
+}
+
+bool Contains(const std::vector<UINT>& formats, UINT format) {
+  return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+// The formats the clipboard shows, in their order.
+std::vector<UINT> ShownFormats() {
+  if (DesktopHolds()) return DesktopFormats();
+  std::vector<UINT> formats;
+  for (const ClipboardEntry& e : State().entries) formats.push_back(e.format);
+  return formats;
+}
+
+// Renders a promised entry through its owner; the entry afterwards (null
+// when the owner did not give it).
+ClipboardEntry* Render(UINT format) {
+  ClipboardState& s = State();
+  ClipboardEntry* e = Find(format);
+  if (e == nullptr || !e->promised) return e;
+  // A format asked for again while it is being rendered stays empty.
+  if (s.rendering == format || s.owner == nullptr || !IsWindow(s.owner)) return nullptr;
+  const UINT outer = s.rendering;
+  s.rendering = format;
+  SendMessage(s.owner, WM_RENDERFORMAT, format, 0);
+  s.rendering = outer;
+  e = Find(format);  // the owner may have emptied the clipboard meanwhile
+  if (e == nullptr || e->promised) return nullptr;
+  return e;
 }
 
 bool RequireOpen() {
@@ -89,6 +147,7 @@ BOOL OpenClipboard(HWND owner) {
 
 BOOL CloseClipboard() {
   if (!RequireOpen()) return FALSE;
+  FreeDesktopEntries();
   State().open = false;
   State().opener = nullptr;
   return TRUE;
@@ -99,7 +158,9 @@ BOOL EmptyClipboard() {
   const HWND oldOwner = State().owner;
   if (oldOwner != nullptr && IsWindow(oldOwner)) SendMessage(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
   FreeAll();
+  FreeDesktopEntries();
   State().owner = State().opener;
+  if (State().desktop.claim) State().desktop.claim();
   return TRUE;
 }
 
@@ -128,37 +189,41 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 HANDLE GetClipboardData(UINT format) {
   if (!RequireOpen()) return nullptr;
   ClipboardState& s = State();
-  ClipboardEntry* e = Find(format);
-  if (e == nullptr) {
+  if (DesktopHolds()) {
+    for (const ClipboardEntry& e : s.desktopEntries)
+      if (e.format == format) return e.data;
+    if (!Contains(DesktopFormats(), format) || !s.desktop.read) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    HANDLE data = s.desktop.read(format);
+    if (data != nullptr) s.desktopEntries.push_back({format, data, false});
+    return data;
+  }
+  if (Find(format) == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (e->promised) {
-    // A format asked for again while it is being rendered stays empty.
-    if (s.rendering == format || s.owner == nullptr || !IsWindow(s.owner)) return nullptr;
-    const UINT outer = s.rendering;
-    s.rendering = format;
-    SendMessage(s.owner, WM_RENDERFORMAT, format, 0);
-    s.rendering = outer;
-    e = Find(format);  // the owner may have emptied the clipboard meanwhile
-    if (e == nullptr || e->promised) return nullptr;
-  }
-  return e->data;
+  ClipboardEntry* e = Render(format);
+  return e != nullptr ? e->data : nullptr;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) { return Find(format) != nullptr ? TRUE : FALSE; }
+BOOL IsClipboardFormatAvailable(UINT format) {
+  if (Find(format) != nullptr) return TRUE;
+  return Contains(DesktopFormats(), format) ? TRUE : FALSE;
+}
 
 UINT EnumClipboardFormats(UINT format) {
   if (!RequireOpen()) return 0;
   SetLastError(ERROR_SUCCESS);
-  const auto& entries = State().entries;
-  if (format == 0) return entries.empty() ? 0 : entries.front().format;
-  for (size_t i = 0; i + 1 < entries.size(); ++i)
-    if (entries[i].format == format) return entries[i + 1].format;
+  const std::vector<UINT> formats = ShownFormats();
+  if (format == 0) return formats.empty() ? 0 : formats.front();
+  for (size_t i = 0; i + 1 < formats.size(); ++i)
+    if (formats[i] == format) return formats[i + 1];
   return 0;
 }
 
-int CountClipboardFormats() { return int(State().entries.size()); }
+int CountClipboardFormats() { return int(ShownFormats().size()); }
 
 UINT RegisterClipboardFormat(LPCSTR name) {
   if (name == nullptr || name[0] == 0 || std::strlen(name) > kMaxFormatName) {
@@ -214,6 +279,7 @@ void ClipboardWindowDestroying(HWND window) {
 
 void ResetClipboard() {
   FreeAll();
+  FreeDesktopEntries();
   ClipboardState& s = State();
   s.open = false;
   s.opener = nullptr;
@@ -221,3 +287,47 @@ void ResetClipboard() {
   s.rendering = 0;
   s.renderingAll = false;
 }
+
+void SetDesktopClipboard(const DesktopClipboard& desktop) {
+  FreeDesktopEntries();
+  State().desktop = desktop;
+}
+
+void ClipboardTakenByDesktop() {
+  ClipboardState& s = State();
+  const HWND oldOwner = s.owner;
+  s.owner = nullptr;
+  if (oldOwner != nullptr && IsWindow(oldOwner)) SendMessage(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
+  FreeAll();
+  FreeDesktopEntries();
+  s.owner = nullptr;
+}
+
+std::vector<UINT> ClipboardFormatsForDesktop() {
+  std::vector<UINT> formats;
+  for (const ClipboardEntry& e : State().entries) formats.push_back(e.format);
+  return formats;
+}
+
+bool ReadClipboardForDesktop(UINT format, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  // Bitmaps, palettes and the owner's private formats are not memory blocks.
+  if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP || format == CF_OWNERDISPLAY ||
+      (format >= CF_PRIVATEFIRST && format <= CF_GDIOBJLAST))
+    return false;
+  const ClipboardEntry* e = Render(format);
+  if (e == nullptr || e->data == nullptr) return false;
+  const size_t size = GlobalSize(e->data);
+  const auto* data = static_cast<const uint8_t*>(GlobalLock(e->data));
+  if (data == nullptr) return false;
+  bytes.assign(data, data + size);
+  GlobalUnlock(e->data);
+  return true;
+}
+
+void HandClipboardToDesktop() {
+  if (State().desktop.handOver) State().desktop.handOver();
+}
+
+void SetDesktopPictureCodecs(std::vector<DesktopPictureCodec> codecs) { State().codecs = std::move(codecs); }
+const std::vector<DesktopPictureCodec>& DesktopPictureCodecs() { return State().codecs; }

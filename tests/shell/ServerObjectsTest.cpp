@@ -278,7 +278,9 @@ TEST_F(ServerObjectsTest, TheDataObjectOffersAPictureOfItsContent) {
   LPOLESTR type = nullptr;
   CLIPFORMAT written = 0;
   ASSERT_EQ(ReadFmtUserTypeStg(storage.Get(), &written, &type), S_OK);
-  EXPECT_EQ(WideToProgramText(type), "Velna Tessagraf Image");
+  // The one user type the program's objects have, as the storage protocol
+  // writes it too.
+  EXPECT_EQ(WideToProgramText(type), "Velna Lumicrafter Image");
   EXPECT_EQ(written, native);
   CoTaskMemFree(type);
 

@@ -177,6 +177,30 @@ TEST_F(CommandTest, UndoRedoSwapsTheClipboardView) {
   clip.TakeClipboardView(nullptr, nullptr);
 }
 
+TEST_F(CommandTest, AForeignClipboardCommitsTheCommandThatMadeTheView) {
+  struct ClipCommand : LoggingCommand {
+    using LoggingCommand::LoggingCommand;
+    void DoIt() override { InstallClipboardView(this, newView); }
+    TBaseObject* newView = nullptr;
+  };
+  ClipboardServices& services = GetClipboardServices();
+  const ClipboardServices saved = services;
+  TClipboardHandler& clip = GetClipboardHandler();
+  auto* cut = new ClipCommand("cut", true, true, app);
+  cut->SetChangesClipboard(true);
+  cut->newView = new TBaseObject;
+  app->PerformCommand(cut);
+  // Another program put something on the clipboard: the view goes, and the
+  // cut can no longer be undone (its undo would bring the freed view back).
+  services.oleClipboardIsForeign = [] { return true; };
+  services.hasImportableData = [] { return false; };
+  EXPECT_FALSE(clip.ImportNow());
+  EXPECT_EQ(clip.GetClipboardView(), nullptr);
+  EXPECT_EQ(app->GetLastCommand(), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"commit cut", "free cut"}));
+  services = saved;
+}
+
 }  // namespace
 
 #include "framework/commands/SwapCallbackCommand.h"

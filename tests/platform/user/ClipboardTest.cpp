@@ -215,3 +215,62 @@ TEST_F(ClipboardTest, OwnerRendersEverythingBeforeItIsDestroyed) {
 }
 
 }  // namespace
+
+// The desktop's clipboard beside this one, as the display bridges it.
+TEST_F(ClipboardTest, DesktopClipboardIsClaimedReadAndTakenOver) {
+  int claims = 0;
+  std::vector<UINT> offered;
+  std::vector<UINT> reads;
+  DesktopClipboard desktop;
+  desktop.claim = [&] { ++claims; };
+  desktop.formats = [&] { return offered; };
+  desktop.read = [&](UINT format) -> HANDLE {
+    reads.push_back(format);
+    return BlockWith("from the desktop");
+  };
+  SetDesktopClipboard(desktop);
+
+  // Nothing of this program's: the desktop's formats show, read once an
+  // opening and freed when the clipboard is closed.
+  offered = {CF_DIB};
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(CountClipboardFormats(), 1);
+  ASSERT_TRUE(OpenClipboard(b));
+  EXPECT_EQ(EnumClipboardFormats(0), CF_DIB);
+  HANDLE read = GetClipboardData(CF_DIB);
+  EXPECT_EQ(TextOf(read), "from the desktop");
+  EXPECT_EQ(GetClipboardData(CF_DIB), read);
+  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
+  ASSERT_TRUE(CloseClipboard());
+  EXPECT_EQ(reads, (std::vector<UINT>{CF_DIB}));
+  EXPECT_EQ(GlobalSize(read), 0u);
+
+  // The program takes the clipboard: the desktop hears of it, and the
+  // program's promised format is rendered for whoever asks there.
+  gOnMessage = [&](HWND, UINT message, WPARAM wParam) {
+    if (message == WM_RENDERFORMAT) SetClipboardData(UINT(wParam), BlockWith("ours"));
+  };
+  ASSERT_TRUE(OpenClipboard(a));
+  ASSERT_TRUE(EmptyClipboard());
+  SetClipboardData(CF_DIB, nullptr);
+  ASSERT_TRUE(CloseClipboard());
+  EXPECT_EQ(claims, 1);
+  EXPECT_EQ(ClipboardFormatsForDesktop(), (std::vector<UINT>{CF_DIB}));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadClipboardForDesktop(CF_DIB, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end() - 1), "ours");
+  EXPECT_FALSE(ReadClipboardForDesktop(CF_TEXT, bytes));
+  EXPECT_FALSE(ReadClipboardForDesktop(CF_BITMAP, bytes));
+
+  // Another program takes it: the owner is told and the desktop's show again.
+  gSeen.clear();
+  ClipboardTakenByDesktop();
+  ASSERT_EQ(gSeen.size(), 1u);
+  EXPECT_EQ(gSeen[0].message, WM_DESTROYCLIPBOARD);
+  EXPECT_EQ(GetClipboardOwner(), nullptr);
+  EXPECT_TRUE(ClipboardFormatsForDesktop().empty());
+  offered = {};
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+  SetDesktopClipboard({});
+}

@@ -1,0 +1,327 @@
+// The clipboard and dropped files with other programs on the same display,
+// as a person meets them: a part of a photo copied with Ctrl+C is read by
+// xclip as a BMP holding those pixels; a PNG that xclip puts on the
+// clipboard pastes in with Ctrl+V once the program is active again; Cut
+// leaves the background colour. A file dragged from another program (an
+// XDND drag source of the test's own) opens, two at once give an alert,
+// and a copy pastes into the document in front.
+#include <poll.h>
+
+#include <X11/Xatom.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <fstream>
+#include <iterator>
+
+#include "tests/platform/display/xvfb/GradientPhoto.h"
+#include "tests/platform/display/xvfb/PhotoOnDisplay.h"
+#include "tests/platform/display/xvfb/ProgramOnDisplay.h"
+
+namespace {
+
+using namespace program_on_display;
+using gradient_photo::Box;
+using gradient_photo::PhotoBox;
+namespace fs = std::filesystem;
+
+// Drags a list of file URLs onto a window of the display with the XDND
+// protocol (version 5), as a file manager does: enter, a position over the
+// point, the drop once the target accepts, the URLs when it asks for them.
+class FileDrag {
+ public:
+  explicit FileDrag(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+    if (d_ == nullptr) return;
+    source_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+  }
+  ~FileDrag() {
+    if (d_ != nullptr) XCloseDisplay(d_);
+  }
+
+  // The top-level window that says it takes XDND drops (0: none).
+  Window Target() {
+    const Atom aware = Intern("XdndAware");
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d_, children[i], aware, 0, 1, False, XA_ATOM, &type, &format, &items, &after, &data) ==
+              Success &&
+          type == XA_ATOM && items == 1)
+        found = children[i];
+      if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  // True when the target accepted the drop and reported it done.
+  ::testing::AssertionResult Drop(Window target, int rootX, int rootY, const std::string& uris) {
+    if (d_ == nullptr) return ::testing::AssertionFailure() << "no connection to the display";
+    const Atom uriList = Intern("text/uri-list"), selection = Intern("XdndSelection");
+    XSetSelectionOwner(d_, selection, source_, CurrentTime);
+    Send(target, "XdndEnter", {long(source_), 5L << 24, long(uriList), 0, 0});
+    Send(target, "XdndPosition",
+         {long(source_), 0, long(rootX) << 16 | long(rootY), CurrentTime, long(Intern("XdndActionCopy"))});
+    XEvent status;
+    if (!Next(status, [&](const XEvent& e) { return Is(e, "XdndStatus"); }))
+      return ::testing::AssertionFailure() << "the target sent no status";
+    if ((status.xclient.data.l[1] & 1) == 0) return ::testing::AssertionFailure() << "the target refused the files";
+    Send(target, "XdndDrop", {long(source_), 0, CurrentTime, 0, 0});
+    XEvent finished;
+    const bool done = Next(finished, [&](const XEvent& e) {
+      if (e.type == SelectionRequest) {
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.requestor = r.requestor;
+        reply.selection = r.selection;
+        reply.target = r.target;
+        reply.time = r.time;
+        reply.property = None;
+        if (r.target == uriList) {
+          XChangeProperty(d_, r.requestor, r.property, uriList, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
+          reply.property = r.property;
+        }
+        XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+        XFlush(d_);
+        return false;
+      }
+      return Is(e, "XdndFinished");
+    });
+    if (!done) return ::testing::AssertionFailure() << "the target did not finish the drop";
+    if ((finished.xclient.data.l[1] & 1) == 0) return ::testing::AssertionFailure() << "the target took nothing";
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  Atom Intern(const char* name) { return XInternAtom(d_, name, False); }
+  bool Is(const XEvent& e, const char* type) {
+    return e.type == ClientMessage && e.xclient.message_type == XInternAtom(d_, type, False);
+  }
+  void Send(Window target, const char* type, std::initializer_list<long> data) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = Intern(type);
+    e.xclient.format = 32;
+    int i = 0;
+    for (long value : data) e.xclient.data.l[i++] = value;
+    XSendEvent(d_, target, False, NoEventMask, &e);
+    XFlush(d_);
+  }
+  // The next event the test wants, the others given to it too; false after
+  // half a minute.
+  template <class Wanted>
+  bool Next(XEvent& event, Wanted wanted) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+      while (XPending(d_) > 0) {
+        XNextEvent(d_, &event);
+        if (wanted(event)) return true;
+      }
+      pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+      poll(&fd, 1, 50);
+    }
+    return false;
+  }
+
+  Display* d_ = nullptr;
+  Window source_ = 0;
+};
+
+class ClipboardOnDisplay : public photo_on_display::PersonWithAPhoto {
+ protected:
+  // xclip's output for the clipboard in the type given, in a file of the
+  // test's folder; empty when there is none.
+  std::string Clipboard(const std::string& type, const std::string& file) {
+    const fs::path path = folder_ / file;
+    if (server_->Run("timeout 20 /usr/bin/xclip -selection clipboard -o -t '" + type + "' > '" + path.string() +
+                     "' 2>/dev/null") != 0)
+      return "";
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The samples of a file as the program reads it (kqconvert), or as
+  // ImageMagick does.
+  std::vector<uint8_t> Samples(const fs::path& file, bool ours, int& width, int& height) {
+    const fs::path ppm = folder_ / (file.filename().string() + ".ppm");
+    const std::string command =
+        ours ? "'" + std::string(LUMI_BIN_DIR) + "/kqconvert' '" + file.string() + "' '" + ppm.string() + "'"
+             : "/usr/bin/convert '" + file.string() + "' 'ppm:" + ppm.string() + "'";
+    EXPECT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+    return PpmSamples(ppm, width, height);
+  }
+  // The person works in another program for a moment and comes back.
+  void SwitchAwayAndBack() {
+    Display* d = XOpenDisplay(server_->Name().c_str());
+    ASSERT_NE(d, nullptr);
+    const unsigned long root = DefaultRootWindow(d);
+    XCloseDisplay(d);
+    Tool("windowfocus --sync " + std::to_string(root));
+    Tool("search --onlyvisible --classname lumicrafter windowfocus --sync %1");
+  }
+  void Drag(int x0, int y0, int x1, int y1) {
+    Tool(At(x0, y0));
+    Tool("mousedown 1");
+    Tool(At((x0 + x1) / 2, (y0 + y1) / 2));
+    Tool(At(x1, y1));
+    Tool("mouseup 1");
+  }
+  static int Count(const PngImage& shot, const Box& in, uint32_t colour) {
+    int n = 0;
+    for (int y = in.top; y < in.bottom; ++y)
+      for (int x = in.left; x < in.right; ++x) n += (PixelAt(shot, x, y) & 0xFFFFFF) == colour;
+    return n;
+  }
+};
+
+TEST_F(ClipboardOnDisplay, CopiedPixelsReachOtherProgramsAndTheirPicturesPasteIn) {
+  if (access("/usr/bin/xclip", X_OK) != 0 || access("/usr/bin/convert", X_OK) != 0)
+    GTEST_SKIP() << "xclip or ImageMagick is missing (see devtools/packages.txt)";
+  PngImage opened;
+  Box photo;
+  OPEN_PHOTO("clipboard-on-display", gradient_photo::Named("the photo.jpg"), opened, photo);
+
+  // A rectangle of the photo, Ctrl+C: another program reads it as a BMP of
+  // the photo's pixels there.
+  Tool("key alt+s");
+  Tool("key s");
+  Tool("key r");
+  const int left = 40, top = 30;
+  Drag(photo.left + left, photo.top + top, photo.left + 120, photo.top + 90);
+  PngImage step;
+  ASSERT_TRUE(Settled("selected", step, true));
+  Tool("key ctrl+c");
+  ASSERT_TRUE(WaitFor([&] { return Clipboard("TARGETS", "targets.txt").find("image/bmp") != std::string::npos; },
+                      std::chrono::seconds(30)))
+      << "nothing offered on the clipboard (see " << Log() << ")";
+  const std::string targets = Clipboard("TARGETS", "targets.txt");
+  EXPECT_NE(targets.find("image/tiff"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("image/jpeg"), std::string::npos) << targets;
+  ASSERT_FALSE(Clipboard("image/bmp", "copied.bmp").empty());
+  int width = 0, height = 0, photoWidth = 0, photoHeight = 0;
+  const std::vector<uint8_t> copied = Samples(folder_ / "copied.bmp", false, width, height);
+  const std::vector<uint8_t> whole = Samples(folder_ / "the photo.jpg", true, photoWidth, photoHeight);
+  ASSERT_EQ(photoWidth, gradient_photo::kWidth);
+  EXPECT_GE(width, 80);
+  EXPECT_LE(width, 81);
+  EXPECT_GE(height, 60);
+  EXPECT_LE(height, 61);
+  ASSERT_EQ(copied.size(), size_t(width) * size_t(height) * 3);
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width * 3; ++x)
+      differing += copied[size_t(y * width * 3 + x)] != whole[size_t((top + y) * photoWidth * 3 + left * 3 + x)];
+  EXPECT_EQ(differing, 0) << "the BMP does not hold the selected pixels";
+  // The TIFF another program gets holds them too.
+  ASSERT_FALSE(Clipboard("image/tiff", "copied.tif").empty());
+  int tiffWidth = 0, tiffHeight = 0;
+  EXPECT_EQ(Samples(folder_ / "copied.tif", false, tiffWidth, tiffHeight), copied);
+
+  // Cut: the rectangle shows the background colour (white).
+  Tool("key ctrl+x");
+  PngImage cut;
+  const Box inside{photo.left + left + 2, photo.top + top + 2, photo.left + 118, photo.top + 88};
+  const int area = (inside.right - inside.left) * (inside.bottom - inside.top);
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-cut", cut, [&](const PngImage& s) {
+    return Count(s, inside, 0xFFFFFF) == area;
+  })) << "the cut part is not the background colour (see " << name_ << "-cut.png)";
+  EXPECT_EQ(Count(cut, {photo.left, photo.top, photo.right, photo.top + top - 2}, 0xFFFFFF), 0);
+
+  // A PNG another program puts on the clipboard pastes in with Ctrl+V once
+  // the person comes back to the program: centred, as a floating selection.
+  ASSERT_EQ(std::system(("/usr/bin/convert -size 40x30 xc:'#FF00FF' -fill black -draw 'rectangle 0,0 9,9' '" +
+                         (folder_ / "theirs.png").string() + "'")
+                            .c_str()),
+            0);
+  ASSERT_EQ(server_->Run("/usr/bin/xclip -selection clipboard -t image/png -i '" + (folder_ / "theirs.png").string() +
+                         "'"),
+            0);
+  SwitchAwayAndBack();
+  Tool("key ctrl+d");
+  Tool("key ctrl+v");
+  PngImage pasted;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-pasted", pasted, [&](const PngImage& s) {
+    // Less the float's marching ants along its edge.
+    return Count(s, photo, 0xFF00FF) >= 800 && Count(s, photo, 0) >= 60;
+  })) << "the other program's picture does not show (see " << name_ << "-pasted.png)";
+  // Centred in the photo: its middle is the picture's.
+  EXPECT_EQ(PixelAt(pasted, (photo.left + photo.right) / 2 + 5, (photo.top + photo.bottom) / 2 + 5) & 0xFFFFFF,
+            0xFF00FFu);
+}
+
+TEST_F(ClipboardOnDisplay, AFileDroppedFromAnotherProgramOpensAndPastesGoToTheDocumentInFront) {
+  PngImage opened;
+  Box first;
+  OPEN_PHOTO("clipboard-drop-on-display", gradient_photo::Named("first photo.jpg"), opened, first);
+  const auto orange = [](int x, int y) { return PhotoColour{uint8_t(230), uint8_t(120 + (x + y) % 3), uint8_t(30)}; };
+  const auto isOrange = [](uint32_t p) {
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+    return std::abs(r - 230) <= 8 && std::abs(g - 121) <= 8 && std::abs(b - 30) <= 8;
+  };
+  const std::string second = "\xD0\xB2\xD1\x82\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB9 %snap.jpg";  // второй %snap.jpg
+  ASSERT_FALSE(MakeJpegPhoto(folder_ / second, 120, 90, orange).empty());
+
+  // Dragged from another program onto the frame: it opens.
+  FileDrag drag(server_->Name());
+  const Window target = drag.Target();
+  ASSERT_NE(target, 0u) << "no window takes dropped files";
+  std::string url = "file://";
+  for (const char c : (folder_ / second).string()) {
+    const auto byte = uint8_t(c);
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+    url += std::isalnum(byte) || c == '/' || c == '.' || c == '-' || c == '_' ? std::string(1, c) : escaped;
+  }
+  // Two files at once: one alert, and nothing opens.
+  ASSERT_TRUE(drag.Drop(target, 700, 500, url + "\r\n" + url + "\r\n"));
+  PngImage alert;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-two-files", alert, [&](const PngImage& s) {
+    return WholeDifference(opened, s) > 2000;
+  })) << "no alert for two files (see " << name_ << "-two-files.png)";
+  ASSERT_TRUE(Settled("two-files", alert));
+  Tool("key Return");
+  PngImage refused;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-refused", refused, [&](const PngImage& s) {
+    return WholeDifference(opened, s) == 0;
+  })) << "the alert stays or something opened (see " << name_ << "-refused.png)";
+
+  ASSERT_TRUE(drag.Drop(target, 700, 500, url + "\r\n"));
+  PngImage dropped;
+  Box secondBox;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-dropped", dropped, [&](const PngImage& s) {
+    secondBox = photo_on_display::BoxOf(s, isOrange);
+    return secondBox.right - secondBox.left >= 118 && secondBox.bottom - secondBox.top >= 88;
+  })) << "the dropped photo does not open (see " << name_ << "-dropped.png and " << Log() << ")";
+  ASSERT_TRUE(Settled("dropped", dropped));
+
+  // Copied in the dropped photo (in front), pasted into the first one once
+  // it is brought to the front: the first photo shows the orange.
+  Tool("key ctrl+a");
+  Tool("key ctrl+c");
+  ASSERT_TRUE(Settled("copied", dropped, true));
+  // A corner of the first photo that the second's window leaves visible.
+  const int clickX = first.right - 4, clickY = first.bottom - 4;
+  ASSERT_FALSE(clickX <= secondBox.right + 6 && clickY <= secondBox.bottom + 6) << "the first photo is hidden";
+  Tool(At(clickX, clickY) + " click 1");
+  ASSERT_TRUE(Settled("first-in-front", dropped));
+  Tool("key ctrl+v");
+  PngImage pasted;
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-pasted", pasted, [&](const PngImage& s) {
+    const int cx = (first.left + first.right) / 2, cy = (first.top + first.bottom) / 2;
+    return isOrange(PixelAt(s, cx, cy)) && isOrange(PixelAt(s, cx - 55, cy - 40)) &&
+           !isOrange(PixelAt(s, first.left + 2, first.top + 2));
+  })) << "the copy does not land in the photo in front (see " << name_ << "-pasted.png)";
+}
+
+}  // namespace
