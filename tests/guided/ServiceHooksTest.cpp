@@ -16,11 +16,9 @@
 namespace {
 
 constexpr const char* kClipboard = "filled by the clipboard exchange with other programs";
-constexpr const char* kObjectServer = "filled by the object server";
 constexpr const char* kPrinting = "filled by printing";
 constexpr const char* kPlugIns = "filled by the plug-in host";
 constexpr const char* kActivities = "filled by the guided activities";
-constexpr const char* kFreeTransformEnd = "filled by the end of a free transform when the program or a window closes";
 constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not at start-up";
 constexpr const char* kNotWiredYet = "not wired yet";
 
@@ -42,12 +40,6 @@ const std::map<std::string, const char*>& AllowedEmpty() {
       {"ShellServices::renderClipboardFormat", kClipboard},
       {"ShellServices::setOleClipboard", kClipboard},
       {"WindowServices::makeClipboardView", kClipboard},
-      {"ApplicationServices::updateEmbeddedDocumentTitle", kObjectServer},
-      {"ImageViewServices::notifyEmbeddedDocumentSaved", kObjectServer},
-      {"ShellServices::oleInitialize", kObjectServer},
-      {"ShellServices::oleUninitialize", kObjectServer},
-      {"ShellServices::registerClassFactory", kObjectServer},
-      {"ShellServices::revokeClassFactory", kObjectServer},
       {"ApplicationServices::printOpenDocument", kPrinting},
       {"DocumentServices::makePrintMenuHandler", kPrinting},
       {"IdleTickServices::printJobOpen", kPrinting},
@@ -61,7 +53,6 @@ const std::map<std::string, const char*>& AllowedEmpty() {
       {"WindowServices::printingView", kPrinting},
       {"WindowServices::focusPrintJob", kPrinting},
       {"PixelRoutineServices::queryHostProperty", kPlugIns},
-      {"ProgressServices::plugInActivityTitle", kPlugIns},
       {"TGDialogServices::invalidateFilterMenus", kPlugIns},
       {"TGDialogServices::disablePlugInFilterMenus", kPlugIns},
       {"ContextHelpServices::dropFilterMenuState", kPlugIns},
@@ -74,9 +65,6 @@ const std::map<std::string, const char*>& AllowedEmpty() {
       {"ToolServices::switchAwayFromToolInActivity", kActivities},
       {"ModalDialogServices::guidedColourPickerClosed", kActivities},
       {"ImageViewHooks::windowFittingOn", kActivities},
-      {"ApplicationServices::endFreeTransformMode", kFreeTransformEnd},
-      {"ShellServices::endFreeTransformMode", kFreeTransformEnd},
-      {"WindowServices::endFreeTransformMode", kFreeTransformEnd},
       {"SaveDialogOptions::documentIsFlat", kPerSaveDialog},
       {"SaveDialogOptions::documentHasExtraChannels", kPerSaveDialog},
       {"SaveDialogOptions::formatWritesFewerChannels", kPerSaveDialog},
@@ -140,7 +128,6 @@ const std::map<std::string, const char*>& AllowedEmpty() {
       {"PreferencesDialogServices::fastCmykOffered", kNotWiredYet},
       {"PreferencesDialogServices::largestCount", kNotWiredYet},
       {"PreferencesServices::buildRoutineTable", kNotWiredYet},
-      {"PreferencesServices::mainWindowVisible", kNotWiredYet},
       {"PreferencesServices::markApplicationFailing", kNotWiredYet},
       {"PreferencesServices::restoreResourceModule", kNotWiredYet},
       {"ProgressServices::suspendInfoUpdates", kNotWiredYet},
