@@ -15,7 +15,10 @@
 #include "shell/Alerts.h"
 #include "tools/HandZoomTools.h"
 #include "tools/Tool.h"
+#include "guided/GuideStrings.h"
 #include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/LayeredImage.h"
+#include "views/palettes/PalettePanel.h"
 #include "views/PagePreview.h"
 #include "views/RasterView.h"
 #include "views/palettes/PaletteModule.h"
@@ -31,6 +34,7 @@ constexpr int32_t kEndActivityCommand = 10200;
 constexpr int32_t kFlattenForActivityCommand = 10998;
 constexpr int32_t kDeselectCommand = 1016;
 constexpr int16_t kBusyAlert = 10039;
+constexpr int16_t kShownGuideLayerItem = 119;
 
 bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
 
@@ -63,46 +67,77 @@ TActivityPanelHandler::~TActivityPanelHandler() {
     CloseAndFreeGuidedWindow(window);
 }
 
-void TActivityPanelHandler::BuildPanelWindow(int16_t picturePanel, bool sourcePanel, const int16_t* stepPanels,
-                                             int count) {
+void TActivityPanelHandler::BuildPanelWindow(int16_t heading, int16_t picturePanel, std::span<const StepPanel> steps) {
   window_ = NewGuideWindow();
   if (TVXPaletteTitle* title = GuideTitleOf(window_)) {
     SetTitleColors(title, 0);
     title->SetTabCallback(StepTabCallback);
   }
-  AddGuidePanel(window_, kHeadingPanel);
+  TPalettePanel* headingPanel = AddGuidePanel(window_, kHeadingPanel);
+  if (heading != 0) headingPanel->SetTitle(CountedString(GetGuideString(heading)), false);
   AddPicturePanel(window_, picturePanel);
-  if (sourcePanel) AddSourcePanel(window_, kSourcePanel);
-  for (int i = 0; i < count; ++i) AddGuidePanel(window_, stepPanels[i]);
+  for (const StepPanel& step : steps) {
+    const bool source = step.view == kSourcePanel || step.view == kHoldSourcePanel;
+    TPalettePanel* panel = source ? AddSourcePanel(window_, step.view) : AddGuidePanel(window_, step.view);
+    if (step.title != 0) panel->SetTitle(CountedString(GetGuideString(step.title)), false);
+  }
   AddGuidePanel(window_, kClosingPanel);
   window_->SelectPanelAt(2, false);
   window_->Resize(kZoomFull);
   if (TGuideShell* shell = GetGuideShell()) shell->ShowGuideWindow(window_, 0);
 }
 
-bool TActivityPanelHandler::IsPastStep3() const {
+int16_t TActivityPanelHandler::FrontTab() const {
   int16_t front = 0;
   if (window_ != nullptr) window_->GetPanelList(front);
-  return front > 3;
+  return front;
+}
+
+bool TActivityPanelHandler::IsPastStep3() const { return FrontTab() > 3; }
+
+bool TActivityPanelHandler::ShowGuideLayer(bool visible) {
+  TRasterView* view = ActiveImageView();
+  TImageDocument* document = view != nullptr ? view->Document() : nullptr;
+  if (document == nullptr) return false;
+  TLayeredImage* image = document->GetLayeredImage();
+  if (image == nullptr || image->HasNoLayers()) return false;
+  const std::string name = GetGuideString(kShownGuideLayerItem);
+  for (int16_t i = 0; i < image->CountLayers(); ++i) {
+    CountedString layerName;
+    image->GetLayerName(i, layerName);
+    if (layerName.Text() != name) continue;
+    image->SetLayerVisible(i, visible);
+    document->InvalidateAllChannels(true);
+    return true;
+  }
+  return false;
 }
 
 void TActivityPanelHandler::CloseHintPanel() { TGuideLayerBehavior::CloseHintPanel(); }
 
-bool TActivityPanelHandler::StepTab(int16_t tab) {
-  if (window_ == nullptr) return true;
-  int16_t front = 0;
-  window_->GetPanelList(front);
-  if (tab == window_->PanelCount()) {
-    CloseHintPanel();
-    PostGuideCommand(kEndActivityCommand);
-    return false;
+bool TActivityPanelHandler::ClosingOrRefused(int16_t tab, bool closeHint, bool& answer) {
+  answer = false;
+  if (window_ == nullptr) {
+    answer = true;
+    return true;
   }
-  if (tab == 1) return false;
-  if (front - tab != -1 && front - tab != 1) return false;
+  if (tab == window_->PanelCount()) {
+    if (closeHint) CloseHintPanel();
+    PostGuideCommand(kEndActivityCommand);
+    return true;
+  }
+  const int16_t front = FrontTab();
+  return tab == 1 || (front - tab != -1 && front - tab != 1);
+}
+
+bool TActivityPanelHandler::StepTab(int16_t tab) {
+  bool answer = false;
+  if (ClosingOrRefused(tab, ClosesHintOnTabs(), answer)) return answer;
   if (tab == 4 && step_ == 3) PostGuideCommand(kFlattenForActivityCommand);
+  ReachTab(tab);
   step_ = tab;
-  CloseHintPanel();
-  MakeDefaultToolCurrent();
+  if (ClosesHintOnTabs()) CloseHintPanel();
+  if (!KeepsToolOnTab(tab)) MakeDefaultToolCurrent();
   return true;
 }
 

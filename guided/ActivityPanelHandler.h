@@ -3,6 +3,7 @@
 // the activity panel window, whose tabs are the numbered steps of the task,
 // and sees every guide command before the guide shell does.
 #include <cstdint>
+#include <span>
 
 class TFloatPalette;
 class TView;
@@ -12,6 +13,15 @@ class TWindow;
 constexpr int16_t kHeadingPanel = 10027;
 constexpr int16_t kSourcePanel = 10030;
 constexpr int16_t kClosingPanel = 10028;
+// The second photo source panel (the hold-photo activities').
+constexpr int16_t kHoldSourcePanel = 10250;
+
+// A step panel of an activity: its view and the guide string that titles its
+// tab instead of the view's own name (0: the view's name).
+struct StepPanel {
+  int16_t view = 0;
+  int16_t title = 0;
+};
 
 class TActivityPanelHandler {
  public:
@@ -32,7 +42,10 @@ class TActivityPanelHandler {
   virtual bool MoveTrackerFlag() { return false; }
 
   // The step rule run when the mouse is released on a tab: true lets the tab
-  // come forward.
+  // come forward. The common rule: the last tab ends the activity; tab 1 and
+  // a tab not next to the front one are refused; 4 reached from step 3 posts
+  // 10998; the step is stored, the hint panel closed and the default tool
+  // made current.
   virtual bool StepTab(int16_t tab);
 
   void NoteStepDone() { tipFlag_ = true; }
@@ -42,6 +55,8 @@ class TActivityPanelHandler {
     return done;
   }
   bool IsPastStep3() const;
+  // The window's front tab (0 without a window).
+  int16_t FrontTab() const;
   void CloseHintPanel();
   void EndActivity();
 
@@ -52,11 +67,30 @@ class TActivityPanelHandler {
   bool Landscape() const { return landscape_; }
   void SetLandscape(bool on) { landscape_ = on; }
 
+  // The front document's layer named as guide string 119 is shown or hidden;
+  // false when there is no such layer (or no document).
+  static bool ShowGuideLayer(bool visible);
+
  protected:
   // Builds the panel window: scheme 0 with the step callback, the heading
-  // panel, the picture panel (in front), the source panel when asked, the
-  // step panels and the closing panel; then shows it without a command.
-  void BuildPanelWindow(int16_t picturePanel, bool sourcePanel, const int16_t* stepPanels, int count);
+  // panel titled with the heading guide string, the picture panel (in
+  // front), the step panels (the photo sources through AddSourcePanel, a
+  // title replaced where one is given) and the closing panel; then shows it
+  // without a command.
+  void BuildPanelWindow(int16_t heading, int16_t picturePanel, std::span<const StepPanel> steps);
+
+  // The variants of the common rule: what reaching a tab adds before the step
+  // is stored, whether the hint panel closes (on the closing tab and on a
+  // move), and whether the tool stays as the tab is reached.
+  virtual void ReachTab(int16_t tab) { (void)tab; }
+  virtual bool ClosesHintOnTabs() const { return true; }
+  virtual bool KeepsToolOnTab(int16_t tab) const {
+    (void)tab;
+    return false;
+  }
+  // The tab is the closing one, or is refused (tab 1, or not next to the
+  // front tab): the answer of the common rule for it; nothing for a move.
+  bool ClosingOrRefused(int16_t tab, bool closeHint, bool& answer);
 
  private:
   TWindow* startingWindow_ = nullptr;

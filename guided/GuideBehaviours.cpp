@@ -16,7 +16,7 @@
 #include "framework/application/Application.h"
 #include "guided/GuideShell.h"
 #include "guided/PostedCommands.h"
-#include "guided/StandardActivity.h"
+#include "guided/activities/ActivityHandlers.h"
 #include "guided/collections/CollectionPalettes.h"
 #include "guided/collections/HoldArea.h"
 #include "shell/Alerts.h"
@@ -172,6 +172,6 @@ bool TActivityStarterBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
   // The running activity goes before the next is built, so that two activity
   // panels never exist together.
   shell->CloseActivity();
-  shell->SetActivity(new TStandardActivity(number, picture));
+  shell->SetActivity(NewActivityHandler(number));
   return true;
 }

@@ -21,6 +21,7 @@
 #include "guided/GuidedPalettes.h"
 #include "guided/SelectionPopUp.h"
 #include "painting/BrushesPanel.h"
+#include "guided/ActivityPanelHandler.h"
 #include "tools/Tool.h"
 #include "plugins/discovery/PlugInList.h"
 #include "tools/ToolServices.h"
@@ -62,6 +63,8 @@ void InstallGuidedInterface() {
   GetToolServices().updateGuidedToolButtons = UpdateGuidedToolButtons;
   GetToolServices().hideOrRestoreFloatingPalettes = HideOrRestoreFloatingPalettes;
   GetToolServices().showClueCard = ShowClueCard;
+  // Trackers follow the view's scrolling unless the running activity says not.
+  GetToolServices().askActivityTrackingFlag = AskActivityTrackingFlag;
   GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
   // Closing a palette gives the pointer back, unless it is one of the
   // guided interface's own windows.

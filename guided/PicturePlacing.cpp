@@ -5,7 +5,10 @@
 #include "framework/application/Application.h"
 #include "framework/commands/ApplicationServices.h"
 #include "framework/documents/FileFormatServices.h"
+#include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
+#include "guided/GuideStrings.h"
+#include "guided/StepRunner.h"
 #include "guided/PostedCommands.h"
 #include "imagedata/commands/DuplicateCommands.h"
 #include "imagedata/commands/LayerCommandPosting.h"
@@ -13,6 +16,7 @@
 #include "imagedata/commands/LayerStructureCommands.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
+#include "imagedata/document/SheetOptions.h"
 #include "operations/GeometryCommand.h"
 #include "operations/ImageSizeDialog.h"
 #include "shell/Alerts.h"
@@ -54,7 +58,172 @@ int16_t LayerCount(const TImageDocument& document) {
   return image == nullptr || image->HasNoLayers() ? int16_t(0) : image->CountLayers();
 }
 
+constexpr CommandNumber kTemplatePlaceCommand = 20003;
+constexpr int16_t kTemplatesItem = 94;
+constexpr int16_t kTemplatePrefixItem = 45;
+constexpr int16_t kTemplateFolderItem = 48;
+constexpr int16_t kPhotoLayerItem = 46;
+constexpr int16_t kPhotoPlaceItem = 119;
+constexpr ErrorCode kFileNotAcceptedErr = 45530;
+
+std::string LayerNameOf(const TLayeredImage& image, int16_t index) {
+  CountedString name;
+  image.GetLayerName(index, name);
+  return std::string(name.View());
+}
+
+// The photo of the view flattened and sized as the size (v, h).
+void FlattenAndSize(TRasterView* view, LongPoint size) {
+  TImageDocument* photo = view->Document();
+  if (LayerCount(*photo) > 1) {
+    PostImageCommand(NewMergeLayersCommand(view, false));
+    WaitForPostedCommands(view);
+  }
+  const LongRect bounds = photo->BoundsRef();
+  if (bounds.bottom - bounds.top == size.v && bounds.right - bounds.left == size.h) return;
+  ImageSizeRequest request;
+  request.width = int16_t(std::clamp<int32_t>(size.h, 1, 30000));
+  request.height = int16_t(std::clamp<int32_t>(size.v, 1, 30000));
+  request.resolution = photo->Resolution();
+  request.resolutionUnit = photo->ResolutionUnit();
+  DoResizeImage(view, request);
+  WaitForPostedCommands(view);
+}
+
+// Copies the (flat) photo of the source view into the target as a new layer
+// named as given, above the target's current layer, centred in the
+// rectangle.
+void CopyPhotoAsNamedLayer(TRasterView* source, TView* target, TImageDocument* targetDocument,
+                           const LongRect& rectangle, const CountedString& name, int16_t insertIndex) {
+  SheetOptions options;
+  ResetLayerOptions(options);
+  options.SetName(name);
+  const TLayeredImage* image = source->Document()->GetLayeredImage();
+  const int16_t layer = image == nullptr || image->HasNoLayers() ? int16_t(0) : image->GetCurrentLayerIndex();
+  PostImageCommand(NewLayerCopyCommand(kDragLayerCommand, source, layer, target, insertIndex, CentreOf(rectangle),
+                                       &options));
+  WaitForPostedCommands(source);
+  (void)targetDocument;
+}
+
+// Where a photo goes into a page or art: above its photo's place (the layer
+// named as guide string 119), else above its lowest layer.
+int16_t PhotoInsertIndex(const TImageDocument& page) {
+  const TLayeredImage* image = page.GetLayeredImage();
+  if (image == nullptr || image->HasNoLayers()) return 1;
+  const std::string place = GetGuideString(kPhotoPlaceItem);
+  for (int16_t i = 0; i < image->CountLayers(); ++i)
+    if (LayerNameOf(*image, i) == place) return int16_t(i + 1);
+  return 1;
+}
+
+// The template chain, run as the queue reaches it.
+class TTemplatePlaceAction : public TOneShotAction {
+ public:
+  TTemplatePlaceAction(std::string relative, const LongRect& rectangle)
+      : relative_(std::move(relative)), rectangle_(rectangle) {
+    InitUndoableCommand(kTemplatePlaceCommand, nullptr, false, true, nullptr);
+  }
+
+ protected:
+  void Act() override {
+    TRasterView* view = GuideView();
+    if (view == nullptr || view->Document() == nullptr) return;
+    FileSpec folder;
+    if (GetDataFolderPath(kTemplatesItem, folder)) {
+      ShowAlert(kTemplatesMissingAlert);
+      return;
+    }
+    std::string path = FileSpecToPath(folder);
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    path += ConvertGuidePath(relative_);
+    if (path.size() > 255) RaiseFailure(kBadNameErr, 0);
+
+    TImageDocument* photo = view->Document();
+    LongRect fitted = rectangle_;
+    FitRectToAspect(photo->BoundsRef(), fitted);
+    FlattenAndSize(view, {fitted.bottom - fitted.top, fitted.right - fitted.left});
+
+    TImageDocument* page = nullptr;
+    FailureFrame frame;
+    const bool done = frame.Try([&] {
+      TBaseDocument* opened = OpenFileWithFormat(path, 0);
+      page = dynamic_cast<TImageDocument*>(opened);
+      if (page == nullptr) {
+        if (opened != nullptr) opened->Free();
+        RaiseFailure(kFileNotAcceptedErr, 0);
+      }
+      page->MakeWindows(0);
+      MakeDocumentUntitled(page);
+      TView* target = FindViewForDocument(page, nullptr, nullptr);
+      if (target == nullptr) RaiseFailure(kMemFullErr, 0);
+      // The photo goes above the template's background, under its art.
+      CopyPhotoAsNamedLayer(view, target, page, fitted, CountedString(GetGuideString(kPhotoLayerItem)),
+                            PhotoInsertIndex(*page));
+      page->ShowWindows(true);
+      SelectLayerNamed(page, CountedString(GetGuideString(kPhotoLayerItem)));
+    });
+    if (!done && page != nullptr) page->Free();
+    frame.Pop();
+    PostGuideCommand(kTemplateReadyCommand);
+  }
+
+ private:
+  std::string relative_;
+  LongRect rectangle_;
+};
+
 }  // namespace
+
+bool& GuidedPlacingFlag() {
+  static bool flag = false;
+  return flag;
+}
+
+void FitRectToAspect(const LongRect& source, LongRect& target) {
+  const int64_t W = target.right - target.left, H = target.bottom - target.top;
+  const int64_t w = source.right - source.left, h = source.bottom - source.top;
+  if (w <= 0 || h <= 0) return;
+  if (W * h < H * w) {
+    const int64_t half = W * h / w / 2;
+    target.top = int32_t(target.top + H / 2 - half);
+    target.bottom = int32_t(target.bottom + half - H / 2);
+  } else {
+    const int64_t half = H * w / h / 2;
+    target.left = int32_t(target.left + W / 2 - half);
+    target.right = int32_t(target.right + half - W / 2);
+  }
+}
+
+void SelectLayerNamed(TImageDocument* document, const CountedString& name) {
+  const TLayeredImage* image = document != nullptr ? document->GetLayeredImage() : nullptr;
+  if (image == nullptr || image->HasNoLayers()) return;
+  for (int16_t i = 0; i < image->CountLayers(); ++i) {
+    if (LayerNameOf(*image, i) != name.View()) continue;
+    if (TView* view = FindViewForDocument(document, nullptr, nullptr)) {
+      PostSelectLayerCommand(view, i, false);
+      WaitForPostedCommands(view);
+    }
+    return;
+  }
+}
+
+TCommandBase* NewTemplatePlaceCommand(TRasterView*, const std::string& name, const LongRect& rectangle) {
+  return new TTemplatePlaceAction(GetGuideString(kTemplatePrefixItem) + name, rectangle);
+}
+
+TCommandBase* NewTemplatePlaceCommandInFolder(TRasterView*, const std::string& name, const LongRect& rectangle) {
+  return new TTemplatePlaceAction(GetGuideString(kTemplateFolderItem) + ":" + name, rectangle);
+}
+
+void PlacePhotoDocumentInRect(TImageDocument* photo, const LongRect& rectangle, const CountedString& layerName) {
+  TRasterView* view = GuideView();
+  if (view == nullptr || view->Document() == nullptr || photo == nullptr) return;
+  auto* source = dynamic_cast<TRasterView*>(FindViewForDocument(photo, nullptr, nullptr));
+  if (source == nullptr) RaiseFailure(kMemFullErr, 0);
+  FlattenAndSize(source, {rectangle.bottom - rectangle.top, rectangle.right - rectangle.left});
+  CopyPhotoAsNamedLayer(source, view, view->Document(), rectangle, layerName, PhotoInsertIndex(*view->Document()));
+}
 
 LongPoint FitPhotoSize(LongPoint photo, LongPoint room) {
   const int64_t w = photo.h, h = photo.v, W = room.h, H = room.v;

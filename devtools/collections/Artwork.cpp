@@ -7,6 +7,12 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kWide = 800, kTall = 600;
+// The photo areas (left, top, right, bottom) every art of a collection
+// shares: the art is found by its file name, and its photo area by the
+// activity's rectangle list, one rectangle for each of them.
+constexpr float kCardArea[] = {200, 70, 600, 370};
+constexpr float kPosterArea[] = {85, 140, 515, 470};
+constexpr float kFrameArea[] = {110, 130, 490, 670};
 
 using Distance = std::function<float(float, float)>;
 
@@ -172,8 +178,8 @@ Canvas Linen() {
   return c;
 }
 
-Canvas WoodGrain() {
-  Canvas c(kWide, kTall, Hex(0));
+Canvas WoodGrain(int width = kWide, int height = kTall) {
+  Canvas c(width, height, Hex(0));
   c.Paint([](float x, float y) {
     const int board = int(y / 120.f);
     const float oy = y - float(board) * 120.f;
@@ -455,9 +461,11 @@ Canvas PhotoPlace(int width, int height, float left, float top, float right, flo
 
 Artwork Template(Canvas background, Canvas photo, Canvas over) {
   Artwork art;
+  // The photo goes between the photo's place and the art over it; the
+  // place is hidden once the photo is in.
   art.layers.push_back({"Background", std::move(background)});
-  art.layers.push_back({"Photo", std::move(photo)});
-  art.layers.push_back({"Decoration", std::move(over)});
+  art.layers.push_back({"Photo Area", std::move(photo)});
+  art.layers.push_back({"Art", std::move(over)});
   art.current = 1;
   return art;
 }
@@ -486,7 +494,7 @@ Artwork BalloonParty() {
   Balloon(balloons, 705, 175, 55, Hex(0x4ea8f5), Hex(0x14508f), 590);
   Balloon(balloons, 660, 330, 58, Hex(0xffd23f), Hex(0xb8860b), 590);
   WithShadow(over, balloons, 8, 5, 8, 0.25f);
-  return Template(std::move(back), PhotoPlace(kWide, kTall, 60, 110, 480, 425), std::move(over));
+  return Template(std::move(back), PhotoPlace(kWide, kTall, kCardArea[0], kCardArea[1], kCardArea[2], kCardArea[3]), std::move(over));
 }
 
 Canvas Ribbon(int width, int height, float top) {
@@ -505,7 +513,7 @@ Canvas Ribbon(int width, int height, float top) {
 Artwork ConfettiCard() {
   Canvas back(kWide, kTall, Hex(0xfff8ec));
   ScatterConfetti(back, 27, 260, 0.9f);
-  return Template(std::move(back), PhotoPlace(kWide, kTall, 190, 60, 610, 375), Ribbon(kWide, kTall, 430));
+  return Template(std::move(back), PhotoPlace(kWide, kTall, kCardArea[0], kCardArea[1], kCardArea[2], kCardArea[3]), Ribbon(kWide, kTall, 430));
 }
 
 void Snowflake(Canvas& c, float x, float y, float r, float alpha) {
@@ -546,7 +554,7 @@ Artwork SnowyEvening() {
     }
   }
   for (int i = 0; i < 25; ++i) Snowflake(over, random.Between(0, kWide), random.Between(0, kTall), random.Between(6, 14), 0.9f);
-  return Template(std::move(back), PhotoPlace(kWide, kTall, 220, 70, 580, 340), std::move(over));
+  return Template(std::move(back), PhotoPlace(kWide, kTall, kCardArea[0], kCardArea[1], kCardArea[2], kCardArea[3]), std::move(over));
 }
 
 Artwork GardenParty() {
@@ -585,7 +593,7 @@ Artwork GardenParty() {
   band.StrokeShape([=](float x, float y) { return RoundedRectDistance(x, y, 52, 0.8f * float(h) + 12, float(w) - 52, 0.8f * float(h) + 68, 8); },
                    2.f, Hex(0x6bcb77));
   WithShadow(over, band, 6, 3, 5, 0.25f);
-  return Template(std::move(back), PhotoPlace(w, h, 80, 120, 520, 450), std::move(over));
+  return Template(std::move(back), PhotoPlace(w, h, kPosterArea[0], kPosterArea[1], kPosterArea[2], kPosterArea[3]), std::move(over));
 }
 
 Artwork NightConcert() {
@@ -614,7 +622,7 @@ Artwork NightConcert() {
   WithShadow(over, stars, 6, 0, 0, 0.5f);
   over.FillShape([=](float x, float y) { return RoundedRectDistance(x, y, 0, 0.74f * float(h), float(w), 0.74f * float(h) + 26, 0); },
                  Hex(0xffb703, 0.9f));
-  return Template(std::move(back), PhotoPlace(w, h, 90, 170, 510, 495), std::move(over));
+  return Template(std::move(back), PhotoPlace(w, h, kPosterArea[0], kPosterArea[1], kPosterArea[2], kPosterArea[3]), std::move(over));
 }
 
 Artwork OvalPortrait() {
@@ -640,18 +648,24 @@ Artwork OvalPortrait() {
     return Mix(gold, y < cy ? Hex(0xfff6cf) : Hex(0x4a3004), 0.15f);
   });
   WithShadow(over, ring, 8, 4, 7, 0.5f);
-  return Template(std::move(back), PhotoPlace(w, h, cx - rx - 10, cy - ry - 10, cx + rx + 10, cy + ry + 10), std::move(over));
+  return Template(std::move(back), PhotoPlace(w, h, kFrameArea[0], kFrameArea[1], kFrameArea[2], kFrameArea[3]), std::move(over));
 }
 
 Artwork InstantPhoto() {
-  Canvas back = WoodGrain();
-  const float left = 250, top = 70, right = 550, bottom = 470, window = 22;
-  Canvas over(kWide, kTall), card(kWide, kTall);
+  // Upright like the other frames: the card's window is the frames' photo area.
+  const int w = kTall, h = kWide;
+  Canvas back = WoodGrain(w, h);
+  const float window = 22;
+  const float left = kFrameArea[0] - window, top = kFrameArea[1] - window;
+  const float right = kFrameArea[2] + window, bottom = kFrameArea[3] + 90;
+  Canvas over(w, h), card(w, h);
   card.FillShape([=](float x, float y) { return RoundedRectDistance(x, y, left, top, right, bottom, 3); },
                  [=](float x, float y) { return Mix(Hex(0xfdfdfb), Hex(0xefeee8), FractalNoise(x / 30.f, y / 30.f, 3, 4)); });
-  card.CutOut([=](float x, float y) { return RoundedRectDistance(x, y, left + window, top + window, right - window, bottom - 80, 1); });
+  card.CutOut([=](float x, float y) {
+    return RoundedRectDistance(x, y, kFrameArea[0], kFrameArea[1], kFrameArea[2], kFrameArea[3], 1);
+  });
   WithShadow(over, card, 12, 8, 12, 0.45f);
-  return Template(std::move(back), PhotoPlace(kWide, kTall, left + window, top + window, right - window, bottom - 80),
+  return Template(std::move(back), PhotoPlace(w, h, kFrameArea[0], kFrameArea[1], kFrameArea[2], kFrameArea[3]),
                   std::move(over));
 }
 

@@ -27,6 +27,9 @@ struct Recipe {
   // The file's name with its extension (.jpg flat, .kqd layered).
   std::string file;
   std::function<Artwork()> paint;
+  // Whether the thumbnail library shows it (the pages the activities use
+  // are never listed).
+  bool thumbnail = true;
 };
 
 std::vector<Recipe> CollectionRecipes();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "devtools/collections/Artwork.h"
+#include "devtools/collections/Pages.h"
 #include "devtools/kqconvert/DocumentFiles.h"
 #include "formats/FileFormatRegistry.h"
 #include "formats/FormatsStartup.h"
@@ -233,7 +234,9 @@ int main(int argc, char** argv) {
   source << "# The thumbnail library of the guided collections, written by make_collections:\n"
             "# a picture for each file, named after it (upper-cased).\n\n";
   int16_t id = 1;
-  for (const Recipe& recipe : CollectionRecipes()) {
+  std::vector<Recipe> recipes = CollectionRecipes();
+  for (Recipe& page : PageRecipes()) recipes.push_back(std::move(page));
+  for (const Recipe& recipe : recipes) {
     const fs::path folder = root / recipe.folder;
     fs::create_directories(folder, ec);
     const fs::path file = folder / recipe.file;
@@ -249,6 +252,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_collections: %s could not be saved\n", file.c_str());
       return 2;
     }
+    if (!recipe.thumbnail) continue;
     MemoryHandle picture = NewThumbnailPicture(Thumbnail(Flattened(art)));
     if (picture == nullptr) return 2;
     const std::string pictureName = std::to_string(id) + ".pict";

@@ -214,6 +214,9 @@ class TImageDocument : public TFileBasedDocument {
   // back (so nothing can be painted from the saved version).
   bool FileUnreadable() const { return fileUnreadable_; }
   void SetFileUnreadable(bool on) { fileUnreadable_ = on; }
+  // The document is a guided activity's art, opened to take the photo.
+  bool IsArtDocument() const { return artDocument_; }
+  void SetArtDocument(bool on) { artDocument_ = on; }
 
   // Counts and indices.
   int16_t GetStoredChannelCount() const { return channelCount_; }
@@ -348,6 +351,7 @@ class TImageDocument : public TFileBasedDocument {
   int16_t formatIndex_ = -1;
   bool modifiedSinceOpen_ = false;
   bool fileUnreadable_ = false;
+  bool artDocument_ = false;
   LongPoint nudgeStep_{320, 320};
   DocumentPrintSettings printSettings_;
   std::unique_ptr<TFileInfo> fileInfo_;

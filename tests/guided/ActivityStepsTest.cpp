@@ -1,6 +1,6 @@
 // An activity's steps: which tab may come forward and what entering it posts,
-// the activity panel without its picture library, and the photo sources that
-// nobody supplies.
+// the activity panel with its picture, and the photo sources that nobody
+// supplies.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -39,7 +39,7 @@ TEST(ActivityStepsTest, TabsAreWalkedOneStepAtATimeAndTheLastTabEndsTheActivity)
     int16_t frontAfter;
     std::vector<int32_t> posted;
   };
-  // Tabs: 1 heading, 2 picture, 3 photo source, 4 and 5 steps, 6 closing.
+  // Touch Up: 1 heading, 2 picture, 3 photo source, 4 to 7 steps, 8 closing.
   const std::vector<Click> clicks = {
       {1, false, 2, {}},         // never back to the heading
       {4, false, 2, {}},         // two places away
@@ -47,19 +47,19 @@ TEST(ActivityStepsTest, TabsAreWalkedOneStepAtATimeAndTheLastTabEndsTheActivity)
       {4, true, 4, {10998}},     // from the photo source on: flattened for the activity
       {5, true, 5, {}},
       {4, true, 4, {}},          // back again: the step was 5, nothing posted
-      {6, false, 4, {10200}},    // the closing tab, though not next to the front one
+      {8, false, 4, {10200}},    // the closing tab, though not next to the front one
   };
-  std::vector<Step> steps = {[] { Perform(9994); }, [] { Perform(10008); },
-                             [] { AnswerAlert(); }, [] {}};
+  std::vector<Step> steps = {[] { Perform(9994); }, [] { Perform(10008); }, [] {}};
   steps.push_back([] {
     TActivityPanelHandler* activity = GetGuideShell()->Activity();
     ASSERT_NE(activity, nullptr);
     TFloatPalette* window = activity->PanelWindow();
-    ASSERT_EQ(window->PanelCount(), 6);
+    ASSERT_EQ(window->PanelCount(), 8);
     EXPECT_EQ(FrontIndex(window), 2) << "the picture panel comes first";
-    EXPECT_EQ(TitleOf(window->GetPanel(1)), "Start");
-    EXPECT_EQ(TitleOf(window->GetPanel(2)), "Picture") << "panel 10340 stands in for the picture library";
-    EXPECT_EQ(TitleOf(window->GetPanel(6)), "Done");
+    EXPECT_EQ(TitleOf(window->GetPanel(1)), "Touch Up") << "the heading's guide string";
+    EXPECT_EQ(TitleOf(window->GetPanel(2)), "Touch Up") << "the activity's picture from its library";
+    EXPECT_EQ(TitleOf(window->GetPanel(6)), "Step 4") << "a shared panel's tab titled by the activity";
+    EXPECT_EQ(TitleOf(window->GetPanel(8)), "Done");
   });
   for (const Click& click : clicks) {
     steps.push_back([&click] {
@@ -94,7 +94,7 @@ TEST(ActivityStepsTest, TheEndOfAnActivityShowsTheWholePhoto) {
          ZoomViewKeepingCenter(view, 1, false);
          Perform(9994);
        },
-       [] { Perform(10008); }, [] { AnswerAlert(); }, [] {},
+       [] { Perform(10008); }, [] {},
        [&] {
          ASSERT_NE(GetGuideShell()->Activity(), nullptr);
          during = ActiveImageView()->Zoom();

@@ -181,7 +181,7 @@ TEST(GuidedShellTest, MainButtonsOpenTheirGuideWindowsWithTheirBehaviour) {
 }
 
 TEST(GuidedShellTest, CommandsGoToTheActivityFirstThenTheWindowBehaviourThenVxmt) {
-  std::string refusedMain, refusedNT, refusedNT45, missingLibrary;
+  std::string refusedMain, refusedNT, refusedNT45;
   TActivityPanelHandler* first = nullptr;
   const int result = RunGuided(
       "guided-routing",
@@ -189,8 +189,6 @@ TEST(GuidedShellTest, CommandsGoToTheActivityFirstThenTheWindowBehaviourThenVxmt
        [] { Perform(9994); },
        // The starter of the Fix window answers the activity command.
        [] { Perform(10006); },
-       [&] { missingLibrary = AnswerAlert(); },
-       [] {},
        [&] {
          first = Shell()->Activity();
          ASSERT_NE(first, nullptr);
@@ -238,7 +236,6 @@ TEST(GuidedShellTest, CommandsGoToTheActivityFirstThenTheWindowBehaviourThenVxmt
          }
        }});
   EXPECT_EQ(result, 0);
-  EXPECT_NE(missingLibrary.find("pictures of the activities could not be found"), std::string::npos) << missingLibrary;
   EXPECT_NE(refusedMain.find("Finish this activity first"), std::string::npos) << refusedMain;
   if (IsWindowsNT()) {
     EXPECT_NE(refusedNT.find("not available on this system"), std::string::npos) << refusedNT;

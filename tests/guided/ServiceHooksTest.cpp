@@ -56,7 +56,6 @@ const std::map<std::string, const char*>& AllowedEmpty() {
       {"DocumentServices::guidedSaveOptions", kActivities},
       {"LayerListServices::syncGuidedLayersPalette", kActivities},
       {"ToolServices::switchAwayFromToolInActivity", kActivities},
-      {"ToolServices::askActivityTrackingFlag", kActivities},
       {"ModalDialogServices::guidedColourPickerClosed", kActivities},
       {"ImageViewHooks::windowFittingOn", kActivities},
       {"SaveDialogOptions::documentIsFlat", kPerSaveDialog},

@@ -233,6 +233,23 @@ void TFloatPalette::AddPanel(TPalettePanel* panel, bool select, bool redraw) {
     InvalidateTitle();
 }
 
+void TFloatPalette::ReplacePanel(TPalettePanel* panel, TPalettePanel* replacement, bool redraw) {
+  const int16_t i = IndexOfPanel(panel);
+  if (i == 0 || replacement == nullptr || replacement == panel) return;
+  PlaceAtPanelOrigin(replacement);
+  panels_->AtPut(i, replacement);
+  panel->SetPalette(nullptr);
+  replacement->SetPalette(this);
+  if (i == frontIndex_) {
+    // The front panel leaves as when another tab comes forward.
+    frontIndex_ = 0;
+    SelectPanelAt(i, redraw);
+  } else {
+    replacement->SetShown(false, false);
+    InvalidateTitle();
+  }
+}
+
 void TFloatPalette::RemovePanel(TPalettePanel* panel, bool redraw) {
   const int16_t i = IndexOfPanel(panel);
   if (i == 0) return;

@@ -67,6 +67,9 @@ class TFloatPalette : public TFloatWindow {
   // Panels by 1-based index; 0 means none.
   void AddPanel(TPalettePanel* panel, bool select, bool redraw);
   void RemovePanel(TPalettePanel* panel, bool redraw);
+  // The replacement takes the panel's place (its tab) and the panel leaves
+  // the palette; nothing when the panel is not in it.
+  void ReplacePanel(TPalettePanel* panel, TPalettePanel* replacement, bool redraw);
   int16_t IndexOfPanel(const TPalettePanel* panel) const;
   void SelectPanelAt(int16_t index, bool redraw);
   void ShowPanel(TPalettePanel* panel, bool redraw);

@@ -1,0 +1,328 @@
+#include "guided/activities/ArtPlacementActivity.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "framework/application/Application.h"
+#include "framework/application/ResourceGetters.h"
+#include "guided/ClueCards.h"
+#include "guided/GuideCommand.h"
+#include "guided/GuideEngine.h"
+#include "guided/GuideStrings.h"
+#include "guided/PicturePlacing.h"
+#include "guided/PostedCommands.h"
+#include "guided/StepRunner.h"
+#include "guided/activities/ActivityActions.h"
+#include "guided/activities/ActivityCatalogue.h"
+#include "guided/collections/CollectionPalettes.h"
+#include "imagedata/document/ImageDocument.h"
+#include "shell/Alerts.h"
+#include "shell/WindowAndDialogServices.h"
+#include "toolbox/Failure.h"
+#include "toolbox/FileObject.h"
+#include "views/RasterView.h"
+#include "views/palettes/FloatPalette.h"
+
+namespace {
+
+constexpr int32_t kOpenArtCommand = 20;
+constexpr ErrorCode kArtNotAcceptedErr = -20006;
+constexpr MessageNumber kArtFallbackMessage = 130 * 100 + 6;
+constexpr int16_t kPhotoLayerItem = 46;
+constexpr int16_t kArtLayerItem = 51;
+constexpr int16_t kTextLayerItem = 47;
+constexpr int16_t kBackgroundLayerItem = 110;
+constexpr int16_t kPhotoFirstClueCard = 28;
+constexpr int16_t kEndClueCard = 23;
+constexpr int16_t kPhotoSourceClueCard = 22;
+
+constexpr int16_t kCardHeading = 85, kPosterHeading = 87, kFrameHeading = 27;
+constexpr int16_t kCardPicture = 10322, kPosterPicture = 10323, kFramePicture = 10308;
+constexpr int16_t kCardList = 10005, kPosterList = 10006, kFrameList = 10007;
+constexpr int16_t kCardFolder = 90, kPosterFolder = 91, kFrameFolder = 96;
+
+std::string ListItem(int16_t list, int16_t item) {
+  std::string text;
+  LoadListString(text, uint16_t(list), uint16_t(item));
+  return text;
+}
+
+std::string FileNameOf(const FileSpec& file) {
+  const std::string path = FileSpecToPath(file);
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The art opens as a new untitled photo once the queue reaches it.
+class TOpenArtAction : public TOneShotAction {
+ public:
+  explicit TOpenArtAction(std::string path) : path_(std::move(path)) {
+    InitUndoableCommand(kOpenArtCommand, nullptr, false, false, nullptr);
+  }
+
+ protected:
+  void Act() override {
+    GuidedPlacingFlag() = true;
+    TImageDocument* art = nullptr;
+    FailureFrame frame;
+    const bool done = frame.Try([&] {
+      TBaseDocument* opened = OpenFileWithFormat(path_, 0);
+      art = dynamic_cast<TImageDocument*>(opened);
+      if (art == nullptr) {
+        if (opened != nullptr) opened->Free();
+        RaiseFailure(kArtNotAcceptedErr, 0);
+      }
+      art->MakeWindows(0);
+      MakeDocumentUntitled(art);
+      art->ShowWindows(true);
+      art->SetArtDocument(true);
+    });
+    if (done) {
+      frame.Pop();
+      return;
+    }
+    if (art != nullptr) art->Free();
+    const ErrorCode error = frame.Error();
+    const MessageNumber message = frame.Message();
+    frame.Catch();
+    frame.Pop();
+    RaiseFailureWithFallbackMessage(error, message, kArtFallbackMessage);
+  }
+
+ private:
+  std::string path_;
+};
+
+bool IsArt(TRasterView* view) { return view != nullptr && view->Document() != nullptr && view->Document()->IsArtDocument(); }
+
+}  // namespace
+
+int16_t ArtItemForName(const std::string& name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos || dot + 1 >= name.size()) return 2;
+  const int letter = std::toupper(static_cast<unsigned char>(name[dot + 1]));
+  return letter >= 'A' && letter <= 'Z' ? int16_t(letter - 63) : int16_t(2);
+}
+
+TArtPlacementHandler::TArtPlacementHandler(int16_t heading, int16_t picture) {
+  const ActivityEntry* entry = FindActivity(10013);
+  BuildPanelWindow(heading, picture, entry != nullptr ? entry->steps : std::span<const StepPanel>{});
+}
+
+TArtPlacementHandler::~TArtPlacementHandler() {
+  const bool quitting = gApplication != nullptr && gApplication->Quitting();
+  // A photo still put aside comes back: nothing is lost.
+  ReleaseHeldPhoto(!quitting);
+  if (!quitting) ShowGuideLayer(true);
+}
+
+LongRect TArtPlacementHandler::ArtRectangleForFile(const FileSpec& file) const {
+  const std::string text = ArtRectangleText(ArtItemForName(FileNameOf(file)));
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (!text.empty() && std::sscanf(text.c_str(), "%d %d %d %d", &left, &top, &right, &bottom) != 4)
+    left = top = right = bottom = 0;
+  if (right <= left || bottom <= top) RaiseFailure(kMemFullErr, 0);
+  return {top, left, bottom, right};
+}
+
+void TArtPlacementHandler::ReleaseHeldPhoto(bool show) {
+  TImageDocument* photo = heldPhoto_;
+  heldPhoto_ = nullptr;
+  if (photo == nullptr || gApplication == nullptr) return;
+  bool open = false;
+  gApplication->Documents().Each([&](TBaseObject* document) { open = open || document == photo; });
+  if (!open) return;
+  if (show)
+    photo->ShowWindows(true);
+  else
+    PostCloseTemporaryDocument(photo);
+}
+
+void TArtPlacementHandler::ChooseArt() {
+  FileSpec file;
+  if (SelectedFile(FrontTemplatesPanel(), file) == 0) return;
+  art_ = file;
+  hasArt_ = true;
+  CloseTemplatesPalette();
+}
+
+void TArtPlacementHandler::PostOpenArt() {
+  if (gApplication != nullptr) gApplication->PostCommand(new TOpenArtAction(FileSpecToPath(art_)));
+}
+
+void TArtPlacementHandler::SwapPhotoForArt() {
+  TRasterView* view = ActivityView();
+  if (view == nullptr || !hasArt_) return;
+  TImageDocument* document = view->Document();
+  if (!document->IsArtDocument()) {
+    photoRect_ = document->BoundsRef();
+    // The photo is put aside, its windows hidden, until it goes into the art.
+    ReleaseHeldPhoto(true);
+    heldPhoto_ = document;
+    document->ShowWindows(false);
+    PostOpenArt();
+    return;
+  }
+  document->SetChangeCount(0);
+  document->CloseAndFree();
+  PostOpenArt();
+}
+
+void TArtPlacementHandler::PastePhotoIntoArt() {
+  TRasterView* view = ActivityView();
+  if (view == nullptr || !hasArt_ || heldPhoto_ == nullptr) return;
+  if (photoRect_.bottom == 0 || photoRect_.right == 0) return;
+  LongRect area = ArtRectangleForFile(art_);
+  placed_ = true;
+  GuidedPlacingFlag() = true;
+  FitRectToAspect(photoRect_, area);
+  // The photo goes above the art's background, under what lies over it.
+  PlacePhotoDocumentInRect(heldPhoto_, area, CountedString(GetGuideString(kPhotoLayerItem)));
+  ReleaseHeldPhoto(false);
+  WaitForPostedCommands(view);
+  SendMenuCommand(1016);
+  WaitForPostedCommands(view);
+  SelectGuideLayerNamed(kPhotoLayerItem);
+  view->Document()->CommitLastCommand();
+}
+
+bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
+  TRasterView* view = ActivityView();
+  switch (command) {
+    case 10014: case 10015: case 10016: case 10017: case 12010:
+      NoteStepDone();
+      return TActivityPanelHandler::DoGuideCommand(command);
+    case 10023: DispatchWithView(106); return true;
+    case 10026:
+      if (view == nullptr) return true;
+      SelectGuideLayerNamed(kBackgroundLayerItem);
+      SendMenuCommand(1017);
+      WaitForPostedCommands(view);
+      SendMenuCommand(1042);
+      return true;
+    case 10028:
+      if (view == nullptr) return true;
+      SelectGuideLayerNamed(kPhotoLayerItem);
+      RunGuidedSelectionDialog(10028);
+      return true;
+    case 10029:
+      if (view == nullptr) return true;
+      SelectGuideLayerNamed(kBackgroundLayerItem);
+      SendMenuCommand(1017);
+      WaitForPostedCommands(view);
+      RunGuidedSelectionDialog(10029);
+      return true;
+    case 10040:
+      if (view == nullptr) return true;
+      if (FrontTab() == 6) {
+        SendMenuCommand(1016);
+        WaitForPostedCommands(view);
+        MakeDefaultToolCurrent();
+      } else {
+        MoveToolAction();
+      }
+      WaitForPostedCommands(view);
+      SendMenuCommand(2105);
+      ShowClueCard(21);
+      return true;
+    case 10047: TextAtView(); return true;
+    case 10092:
+      if (view == nullptr) return true;
+      if (view->Document()->BoundsRef().IsEmpty()) {
+        ShowAlert(kNothingToCopyAlert);
+        return true;
+      }
+      hasArt_ = false;
+      RunArtPalette();
+      return true;
+    case kChooseTemplateCommand: ChooseArt(); return true;
+    case kClosePalettesCommand:
+      CloseDecorationPalette();
+      CloseTemplatesPalette();
+      CloseBackgroundPalette();
+      return true;
+    case 10205: MarqueeAction(); return true;
+    case 10758:
+      if (view == nullptr) return true;
+      SelectGuideLayerNamed(kArtLayerItem);
+      SendMenuCommand(1016);
+      {
+        const LongRect bounds = view->Document()->BoundsRef();
+        RunDecorationPalette(bounds.right - bounds.left < bounds.bottom - bounds.top ? kDecorationSubfolderTall
+                                                                                     : kDecorationSubfolderWide);
+      }
+      return true;
+    case 10765: PastePhotoIntoArt(); return true;
+    case 10874: FreeResizeAction(); return true;
+    case 10875: MoveToolAction(); return true;
+    case kPlaceDecorationCommand:
+      if (view == nullptr) return true;
+      {
+        FileSpec file;
+        if (SelectedFile(FrontDecorationPanel(), file) != 0) PlacePhotoInBounds(file, view->Document()->BoundsRef());
+        CloseDecorationPalette();
+      }
+      return true;
+    case 10988:
+      if (!placed_) ShowClueCardLater(kPhotoFirstClueCard);
+      return true;
+    case 10994: SelectGuideLayerNamed(kPhotoLayerItem); return true;
+    case 10996: SelectGuideLayerNamed(kArtLayerItem); return true;
+    case 10997: SelectGuideLayerNamed(kTextLayerItem); return true;
+    case 10998:
+      if (IsArt(view)) return true;
+      return TActivityPanelHandler::DoGuideCommand(command);
+    case kTemplatesPaletteEndedCommand: SwapPhotoForArt(); return true;
+    default: return TActivityPanelHandler::DoGuideCommand(command);
+  }
+}
+
+bool TArtPlacementHandler::StepTab(int16_t tab) {
+  TFloatPalette* window = PanelWindow();
+  if (window == nullptr) return true;
+  if (tab == window->PanelCount()) {
+    PostGuideCommand(10200);
+    if (ActivityView() != nullptr) ShowClueCardLater(kEndClueCard);
+    return false;
+  }
+  if (tab != Step()) {
+    switch (tab) {
+      case 3: ShowClueCardLater(kPhotoSourceClueCard); break;
+      case 6:
+        GuidedPlacingFlag() = true;
+        PostGuideCommand(10994);
+        PostGuideCommand(10988);
+        break;
+      case 7:
+      case 8:
+        GuidedPlacingFlag() = true;
+        PostGuideCommand(tab == 7 ? 10996 : 10997);
+        PostGuideCommand(19999);
+        break;
+      case 9:
+      case 10:
+        PostGuideCommand(19999);
+        ShowGuideLayer(tab == 10);
+        break;
+      default: break;
+    }
+  }
+  const int16_t front = FrontTab();
+  if (tab == 1 || (front - tab != 1 && front - tab != -1)) return false;
+  if (tab == 4 && Step() == 3) PostGuideCommand(10998);
+  SetStep(tab);
+  MakeDefaultToolCurrent();
+  return true;
+}
+
+TCardArtActivity::TCardArtActivity() : TArtPlacementHandler(kCardHeading, kCardPicture) {}
+std::string TCardArtActivity::ArtRectangleText(int16_t item) const { return ListItem(kCardList, item); }
+void TCardArtActivity::RunArtPalette() { RunTemplatesPalette(kCardFolder); }
+
+TPosterArtActivity::TPosterArtActivity() : TArtPlacementHandler(kPosterHeading, kPosterPicture) {}
+std::string TPosterArtActivity::ArtRectangleText(int16_t item) const { return ListItem(kPosterList, item); }
+void TPosterArtActivity::RunArtPalette() { RunTemplatesPalette(kPosterFolder); }
+
+TFrameArtActivity::TFrameArtActivity() : TArtPlacementHandler(kFrameHeading, kFramePicture) {}
+std::string TFrameArtActivity::ArtRectangleText(int16_t item) const { return ListItem(kFrameList, item); }
+void TFrameArtActivity::RunArtPalette() { RunTemplatesPalette(kFrameFolder); }

@@ -1,0 +1,211 @@
+#include "guided/activities/MonthTemplateActivity.h"
+
+#include "framework/controls/Cluster.h"
+#include "framework/views/Window.h"
+#include "guided/GuideCommand.h"
+#include "guided/GuideEngine.h"
+#include "guided/GuideStrings.h"
+#include "guided/PicturePlacing.h"
+#include "guided/PostedCommands.h"
+#include "guided/TemplateBuilding.h"
+#include "guided/activities/ActivityActions.h"
+#include "guided/activities/ActivityCatalogue.h"
+#include "guided/collections/CollectionPalettes.h"
+#include "imagedata/commands/LayerCommandPosting.h"
+#include "imagedata/document/ImageDocument.h"
+#include "shell/Alerts.h"
+#include "toolbox/Failure.h"
+#include "views/RasterView.h"
+#include "views/palettes/FloatPalette.h"
+
+namespace {
+
+constexpr int16_t kMonthHeading = 25;
+constexpr int16_t kMonthPicture = 10306;
+constexpr int16_t kNoMonthFolderItem = 55;
+constexpr int16_t kMonthFolderItem = 56;
+constexpr int16_t kPhotoLayerItem = 46;
+constexpr int16_t kArtLayerItem = 51;
+constexpr int16_t kTextLayerItem = 47;
+constexpr int16_t kBackgroundLayerItem = 110;
+constexpr int16_t kChoiceClueCard = 24;
+constexpr int16_t kPlaceFirstClueCard = 26;
+constexpr int16_t kEndClueCard = 23;
+constexpr int16_t kPhotoSourceClueCard = 22;
+constexpr int16_t kPhotoSourceTab = 6;
+
+constexpr FourCharCode kMonths[] = {FourCC("jan "), FourCC("feb "), FourCC("mar "), FourCC("apr "),
+                                    FourCC("may "), FourCC("jun "), FourCC("jul "), FourCC("aug "),
+                                    FourCC("sep "), FourCC("oct "), FourCC("nov "), FourCC("dec ")};
+constexpr const char* kLayoutCodes[] = {"N0", "O0", "P5", "Q0", "R0", "S5"};
+
+bool ValidChoice(const MonthChoice& c) {
+  return (c.style == 1 || c.style == 2) && c.layout >= 0 && c.layout <= 5 && (c.paper == 0 || c.paper == 1);
+}
+
+}  // namespace
+
+std::string MonthTemplateName(const MonthChoice& choice) {
+  if (!ValidChoice(choice)) RaiseFailure(kMemFullErr, 0);
+  std::string name = choice.style == 1 ? "6" : "7";
+  char month = 'A';
+  if (choice.hasMonth != 0) {
+    for (int i = 0; i < 12; ++i)
+      if (kMonths[i] == choice.month) month = char('B' + i);
+    if (month == 'A') RaiseFailure(kMemFullErr, 0);
+  }
+  name += month;
+  name += kLayoutCodes[choice.layout];
+  name += choice.paper == 0 ? "U" : "X";
+  return name + "STD.KQD";
+}
+
+std::string MonthTemplateFolder(const MonthChoice& choice) {
+  const int16_t first = choice.hasMonth == 0 ? kNoMonthFolderItem : kMonthFolderItem;
+  int16_t second = choice.layout <= 2 ? 70 : 73;
+  if (choice.style == 2) ++second;
+  return ":" + GetGuideString(first) + ":" + GetGuideString(second) + ":";
+}
+
+int16_t MonthRectangleItem(const MonthChoice& choice) {
+  static constexpr int16_t kWithMonth[] = {1, 2, 2, 3, 4, 4};
+  const int16_t item = kWithMonth[std::clamp(choice.layout, 0, 5)];
+  return choice.hasMonth != 0 ? item : int16_t(item + 4);
+}
+
+bool MonthOrientationFits(int32_t layout, bool landscape) { return (layout >= 3) == landscape; }
+
+TMonthTemplateActivity::TMonthTemplateActivity() {
+  const ActivityEntry* entry = FindActivity(kMonthActivityCommand);
+  if (entry != nullptr) BuildPanelWindow(entry->heading, entry->picture, entry->steps);
+  else BuildPanelWindow(kMonthHeading, kMonthPicture, {});
+}
+
+void TMonthTemplateActivity::PlaceTemplate() {
+  const std::string name = MonthTemplateName(choice_);
+  const std::string path = MonthTemplateFolder(choice_) + name;
+  const LongRect rectangle = ReadListRectangle(kMonthRectangleList, MonthRectangleItem(choice_));
+  if (rectangle.right <= rectangle.left || rectangle.bottom <= rectangle.top) RaiseFailure(kMemFullErr, 0);
+  TRasterView* view = ActivityView();
+  if (view == nullptr) return;
+  placed_ = true;
+  if (HasGuideLayerNamed(kPhotoLayerItem)) {
+    ShowAlert(kPageInUseAlert);
+    return;
+  }
+  GuidedPlacingFlag() = true;
+  PostImageCommand(NewTemplatePlaceCommand(view, path, rectangle));
+}
+
+void TMonthTemplateActivity::RunMonthDialog() {
+  TWindow* window = BuildGuidedWindow<TWindow>(kMonthDialogView);
+  auto* cluster = dynamic_cast<TCluster*>(window->FindSubView(kClusterClassID));
+  if (cluster != nullptr) cluster->Select(choice_.month);
+  const int32_t answer = window->RunModalDialog();
+  if (answer == int32_t(FourCC("ok  ")) && cluster != nullptr) {
+    choice_.hasMonth = 1;
+    choice_.month = cluster->GetSelection();
+  }
+  window->Close();
+}
+
+void TMonthTemplateActivity::CheckOrientation() {
+  if (!MonthOrientationFits(choice_.layout, Landscape())) ShowAlert(kWrongOrientationAlert);
+}
+
+bool TMonthTemplateActivity::DoGuideCommand(int32_t command) {
+  TRasterView* view = ActivityView();
+  switch (command) {
+    case 10023: DispatchWithView(106); return true;
+    case 10026:
+    case 10029:
+      if (view == nullptr) return true;
+      SendMenuCommand(1017);
+      WaitForPostedCommands(view);
+      if (command == 10026) SendMenuCommand(1042);
+      else RunGuidedSelectionDialog(10029);
+      return true;
+    case 10040: FreeRotateAction(); return true;
+    case 10047: TextAtView(); return true;
+    case 10205: MarqueeAction(); return true;
+    case 10700:
+      choice_.hasMonth = 0;
+      ShowClueCardLater(kChoiceClueCard);
+      return true;
+    case 10701:
+      RunMonthDialog();
+      ShowClueCardLater(kChoiceClueCard);
+      return true;
+    case 10703:
+    case 10704:
+      choice_.style = command - 10702;
+      ShowClueCardLater(kChoiceClueCard);
+      return true;
+    case 10705: case 10706: case 10707: case 10708: case 10709: case 10710:
+      choice_.layout = command - 10705;
+      ShowClueCardLater(kChoiceClueCard);
+      return true;
+    case 10711: PlaceTemplate(); return true;
+    case 10714:
+    case 10715: choice_.paper = command - 10714; return true;
+    case 10758:
+      if (view == nullptr) return true;
+      SendMenuCommand(1016);
+      {
+        const LongRect bounds = view->Document()->BoundsRef();
+        RunDecorationPalette(bounds.right - bounds.left < bounds.bottom - bounds.top ? kDecorationSubfolderTall
+                                                                                     : kDecorationSubfolderWide);
+      }
+      return true;
+    case 10874: FreeResizeAction(); return true;
+    case 10875: MoveToolAction(); return true;
+    case 10888:
+      if (view == nullptr) return true;
+      {
+        FileSpec file;
+        if (SelectedFile(FrontDecorationPanel(), file) != 0) PlacePhotoInBounds(file, view->Document()->BoundsRef());
+        CloseDecorationPalette();
+      }
+      return true;
+    case 10990:
+      if (view != nullptr) view->Document()->CommitLastCommand();
+      return true;
+    case 10994:
+      if (view == nullptr) return true;
+      if (!placed_) ShowClueCardLater(kPlaceFirstClueCard);
+      SelectGuideLayerNamed(kPhotoLayerItem);
+      return true;
+    case 10995: SelectGuideLayerNamed(kBackgroundLayerItem); return true;
+    case 10996: SelectGuideLayerNamed(kArtLayerItem); return true;
+    case 10997: SelectGuideLayerNamed(kTextLayerItem); return true;
+    case 10998: return true;
+    case 19998: CheckOrientation(); return true;
+    case 10014: case 10015: case 10016: case 10017: case 12010:
+    default: return TActivityPanelHandler::DoGuideCommand(command);
+  }
+}
+
+bool TMonthTemplateActivity::StepTab(int16_t tab) {
+  TFloatPalette* window = PanelWindow();
+  if (window == nullptr) return true;
+  if (tab == window->PanelCount()) {
+    PostGuideCommand(10200);
+    if (ActivityView() != nullptr) ShowClueCardLater(kEndClueCard);
+    return false;
+  }
+  const int16_t front = FrontTab();
+  if (tab == 1 || (front - tab != 1 && front - tab != -1)) return false;
+  if (tab == 7 && Step() == kPhotoSourceTab) PostGuideCommand(10998);
+  if (tab == 3) ShowClueCardLater(kPhotoSourceClueCard);
+  switch (tab) {
+    case 8: PostGuideCommand(10994); break;
+    case 9: PostGuideCommand(10996); PostGuideCommand(19999); break;
+    case 10: PostGuideCommand(10997); PostGuideCommand(19999); break;
+    case 11: PostGuideCommand(10995); PostGuideCommand(19999); break;
+    case 13: PostGuideCommand(19998); break;
+    default: break;
+  }
+  SetStep(tab);
+  MakeDefaultToolCurrent();
+  return true;
+}
