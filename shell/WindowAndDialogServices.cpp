@@ -83,6 +83,7 @@ class WindowDialog : public ModalDialogView {
   }
   void Activate(bool active) override { HandleWindowActivation(window_, active); }
   int16_t HelpId() override { return int16_t(window_->GetHelpContext()); }
+  TView* RootView() override { return window_; }
 
  private:
   TWindow* window_;
@@ -198,10 +199,11 @@ TBaseDocument* OpenFileWithFormat(const std::string& path, int16_t format) {
       document->Free();
     else
       delete file;
-    // An EPS file the EPS format cannot read gets one more try with the default format.
+    // An EPS file the EPS format cannot read gets one more try with the
+    // format chosen when none is given.
     const bool eps = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".EPS") == 0;
     if (attempt > 0 || hooks.epsFormatError == 0 || error != hooks.epsFormatError || !eps) break;
-    state.openFormat = hooks.defaultOpenFormat ? hooks.defaultOpenFormat() : -1;
+    state.openFormat = -1;
   }
   return nullptr;
 }
