@@ -8,8 +8,6 @@
 #include "platform/user/WindowTypes.h"
 #include "toolbox/FourCharCode.h"
 
-class TView;
-
 // What the shell needs of the dialog view being run. The framework's dialog
 // view fills it in.
 class ModalDialogView {
@@ -24,8 +22,6 @@ class ModalDialogView {
   virtual HWND TargetEditField() { return nullptr; }
   virtual void Activate(bool active) { (void)active; }
   virtual int16_t HelpId() { return 0; }
-  // The framework view the dialog shows (none).
-  virtual TView* RootView() { return nullptr; }
 };
 
 constexpr FourCharCode kResultOK = FourCC("ok  ");

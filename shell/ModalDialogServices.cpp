@@ -12,10 +12,6 @@ void RegisterModalDialogServices() {
   services.messageToEvent = [](MSG& message) { return !MessageToEvent(message); };
   services.dispatchKeyMessage = [](MSG& message) { DispatchKeyMessage(message); };
   services.repaintFrameNonClient = [] { RepaintFrameNonClient(); };
-  // The pop-up menus' labels take the letters the other controls leave.
-  services.assignMnemonics = [](ModalDialogView* dialog) {
-    if (TView* view = dialog->RootView()) AssignDialogMnemonics(view);
-  };
   WindowServices& windows = GetWindowServices();
   windows.modalLevel = [] { return ApplicationModalLevel(); };
   windows.isInModalLoop = [] { return InModalLoop(); };

@@ -17,6 +17,8 @@
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
+#include "platform/user/Input.h"
+#include "shell/CommandEntry.h"
 #include "shell/DialogControlEvents.h"
 #include "shell/DialogServiceHooks.h"
 #include "shell/Alerts.h"
@@ -29,6 +31,7 @@
 #include "shell/OwnerDrawnItems.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
+#include "shell/ToolboxServicesHookup.h"
 #include "shell/UiBitmaps.h"
 #include "shell/UiFonts.h"
 #include "shell/Win32Services.h"
@@ -83,7 +86,6 @@ class WindowDialog : public ModalDialogView {
   }
   void Activate(bool active) override { HandleWindowActivation(window_, active); }
   int16_t HelpId() override { return int16_t(window_->GetHelpContext()); }
-  TView* RootView() override { return window_; }
 
  private:
   TWindow* window_;
@@ -226,10 +228,16 @@ int16_t MeasureWrappedTextHeightLeftAligned(const char* text, int32_t length, in
   return MeasureWrappedTextHeight(text, length, width, 0);
 }
 
+// The Scroll Lock key's virtual-key code.
+constexpr int kScrollLockKey = 0x91;
+
 void InstallWindowAndDialogServices() {
   InstallControlServices();
+  InstallToolboxServices();
   WindowServices& windows = GetWindowServices();
   windows.controlHoldingWindow = ControlHoldingWindow;
+  windows.dispatchingCommand = [] { return CurrentCommandNumber(); };
+  windows.scrollLockOn = [] { return (GetKeyState(kScrollLockKey) & 1) != 0; };
   windows.runModalDialog = [](TWindow* window) {
     WindowDialog dialog(window);
     return RunModalDialog(&dialog);
