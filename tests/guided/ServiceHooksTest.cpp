@@ -145,7 +145,9 @@ TEST(ServiceHooksTest, EveryHookIsFilledAfterTheProgramStarts) {
   for (const HookState& hook : hooks) {
     const auto allowed = AllowedEmpty().find(hook.name);
     if (!hook.filled && allowed == AllowedEmpty().end()) empty += "\n  " + hook.name;
-    if (hook.filled && allowed != AllowedEmpty().end()) stale += "\n  " + hook.name + " (listed as " + allowed->second + ")";
+    // A save dialog's options stay filled after a dialog ran earlier in the process.
+    const bool perUse = allowed != AllowedEmpty().end() && allowed->second == kPerSaveDialog;
+    if (hook.filled && allowed != AllowedEmpty().end() && !perUse) stale += "\n  " + hook.name + " (listed as " + allowed->second + ")";
   }
   EXPECT_TRUE(empty.empty()) << "hooks filled by nothing:" << empty;
   EXPECT_TRUE(stale.empty()) << "filled now, to be taken off the list:" << stale;
