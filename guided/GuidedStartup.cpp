@@ -28,6 +28,7 @@
 #include "toolbox/TextCompare.h"
 #include "views/ViewServices.h"
 #include "views/palettes/PaletteModule.h"
+#include "shell/DialogServiceHooks.h"
 #include "shell/FrameFollowers.h"
 
 namespace {
@@ -74,6 +75,12 @@ void InstallGuidedInterface() {
       SelectTool(pointer);
   };
   GetPaintColorServices().commitPendingPickerColor = CommitPendingPickerColor;
+  // The selection cluster's tool pop-up is enabled and disabled with the
+  // palettes' controls.
+  GetDialogServiceHooks().toolView = []() -> TView* {
+    TView* cluster = SelectionCluster();
+    return cluster != nullptr ? cluster->FindSubView(FourCC("Tool")) : nullptr;
+  };
   auto* shell = new TGuideShell;
   SetGuideShell(shell);
   GetPreferencesServices().initGuidedUnits = [shell] {

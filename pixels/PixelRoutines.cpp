@@ -5,13 +5,14 @@
 #include "pixels/MathRoutines.h"
 #include "pixels/NoiseBuffer.h"
 #include "pixels/PixelServices.h"
+#include "toolbox/BusyTimer.h"
 #include "toolbox/GeometryBezier.h"
 #include "toolbox/PortServices.h"
 
 void StartPixelRoutines() {
   // Wide alignment is asked for only by a processor this platform never reports.
   SetWideAlignment(false);
-  if (PixelServices().resetBusyTimers) PixelServices().resetBusyTimers();
+  ResetBusyTimerDepths();
   if (!InitPixelTables(false, 0)) RaiseFailure(kMemFullErr, 0);
   // The toolbox's curve splitting and random numbers go through the maths cells.
   BezierRoutines().interpolate = &InterpolateFraction;

@@ -15,8 +15,6 @@ struct PixelRoutineServices {
   // Keeps a long operation alive; with cancel allowed, raises the silent
   // failure (code 0) when the user cancels.
   std::function<void(bool allowCancel)> pollEventsAndCheckCancel;
-  // Puts the busy-time timers' nesting counters back to 0.
-  std::function<void()> resetBusyTimers;
   // Reports a fatal virtual-memory failure; alert 0 means the default alert.
   // The program does not continue after it.
   std::function<void(ErrorCode error, int16_t alert)> reportVMFailure;

@@ -25,6 +25,7 @@
 #include "shell/ShellServices.h"
 #include "shell/StatusText.h"
 #include "toolbox/MemorySettings.h"
+#include "toolbox/ProgressPolling.h"
 
 namespace {
 
@@ -61,6 +62,10 @@ void InstallProgramServices() {
   InstallColourSetup();
   InstallDisplayHooks();
   PixelServices().inModalState = InModalState;
+  // The engine's own polls keep a long operation alive and let it be
+  // cancelled, while one is open.
+  PixelServices().isLongOperationOpen = IsBusyPeriodOpen;
+  PixelServices().pollEventsAndCheckCancel = PollEventsAndCheckCancel;
   InstallFileFormats();
   InstallMemorySettings();
   GetFrameworkShellServices().startScratchWorker = StartAsyncIO;

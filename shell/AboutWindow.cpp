@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/application/Application.h"
+#include "framework/application/ResourceGetters.h"
 #include "framework/commands/ApplicationServices.h"
 #include "framework/controls/StaticText.h"
 #include "framework/prefs/PreferencesFile.h"
@@ -22,6 +23,7 @@
 #include "toolbox/Failure.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/PortColors.h"
+#include "toolbox/ResourceManager.h"
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/StringList.h"
 
@@ -240,6 +242,11 @@ void InstallStartupPanelServices() {
   PreferencesServices& preferences = GetPreferencesServices();
   preferences.openStartupStatus = [] { OpenStartupPanel(); };
   preferences.showStartupStatus = [](int16_t item) { ShowStartupStatusFromList(item); };
+  // A unit that started or ended may have left another module current.
+  preferences.restoreResourceModule = [] {
+    if (const int16_t module = ApplicationResourceModule(); module != kNoApplicationResourceModule)
+      UseResourceModule(module);
+  };
   GetShellServices().showAbout = [] { OpenSplashWindowSafely(); };
   GetApplicationServices().showAbout = [] { OpenSplashWindowSafely(); };
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/application/Application.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/Resource.h"
 #include "platform/user/AlertLog.h"
@@ -17,6 +18,7 @@
 #include "platform/user/Static.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
+#include "shell/IdleTick.h"
 #include "shell/ModalDialog.h"
 #include "shell/PeriodicTimer.h"
 #include "shell/ShellGlobals.h"
@@ -291,6 +293,11 @@ void RegisterAlertServices() {
     RunAlertResource(alertId, error);
   };
   services.runAlert = [](int16_t alertId) { return RunAlertResource(alertId, 0); };
+  // Message list 0xFFFF: the application object's own failure alert.
+  services.applicationFailureAlert = [](ErrorCode error, MessageNumber message) {
+    if (gApplication != nullptr) gApplication->ShowError(error, message);
+  };
+  services.clearAlertPending = [] { SetErrorAlertPending(false); };
   // The engine's confirmations (ConfirmWithAlertOrFail and its own
   // questions) are alerts like any other.
   GetEngineServiceHooks().showAlertChecked = [](int16_t alertId) { return ShowAlertChecked(alertId); };

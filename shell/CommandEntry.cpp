@@ -7,6 +7,7 @@
 #include "shell/DocumentOpening.h"
 #include "shell/EventFailures.h"
 #include "shell/EventRecords.h"
+#include "shell/FloatingWindowEnabling.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "toolbox/Failure.h"
@@ -83,12 +84,12 @@ int MenuCommandEntry(int32_t command) {
           return;
         }
         gAltAtCommand = GetKeyState(VK_MENU) < 0;
-        if (runtimeItem && services.enableFloatingWindows) services.enableFloatingWindows(false);
+        if (runtimeItem) EnableFloatingWindows(false);
         THandlerNode::HandleMenuCommand(target(), command);
       }))
     result = 0;
   if (!RunReportingFailures([] { ProcessPendingCommands(); })) result = 0;
-  if (runtimeItem && services.enableFloatingWindows) services.enableFloatingWindows(true);
+  if (runtimeItem) EnableFloatingWindows(true);
   if (gApplication->ModalLevel() == 1) {
     if (HWND frame = GetFrameWindow(); frame != nullptr) SetActiveWindow(frame);
   }

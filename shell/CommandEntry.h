@@ -29,7 +29,6 @@ struct CommandEntryServices {
   // The current image window when it has a view (the set-up pass makes it
   // the target), or none.
   std::function<THandlerNode*()> currentImageWindowTarget;
-  std::function<void(bool enable)> enableFloatingWindows;
   // Asks the application to set the cursor for the mouse position.
   std::function<void()> updateCursorForMouse;
   // Opens the help contents.

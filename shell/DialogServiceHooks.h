@@ -34,17 +34,8 @@ struct DialogServiceHooks {
   std::function<void(int mode)> adjustFrontWindowForScreenMode;
   // The Info palette shows no point when the front document's view is active.
   std::function<void()> refreshInfoPalette;
-  // The document's composite as 24-bit rows (blue, green, red; rows padded to
-  // 4 bytes, top row first) at the size of its preview picture; false when it
-  // has none or it cannot be drawn.
-  std::function<bool(TBaseDocument* document, int& width, int& height, std::vector<uint8_t>& rows)> previewRows;
-  // The document's preview picture takes the rows (false: it has none).
-  std::function<bool(TBaseDocument* document, int width, int height, const std::vector<uint8_t>& rows)>
-      storePreviewRows;
   // The error the EPS format raises for a file it cannot read (0: none).
   int16_t epsFormatError = 0;
-  // The format chosen when none is given (-1).
-  std::function<int16_t()> defaultOpenFormat;
 };
 
 DialogServiceHooks& GetDialogServiceHooks();

@@ -98,12 +98,6 @@ bool IsFrameworkPeerWindow(HWND window) {
          ProcedureIs(window, PopupWindowProc);
 }
 
-void PassPeerZoom(FrameworkWindowPeer* peer, bool maximize) {
-  PeerViewServices& services = GetPeerViewServices();
-  if (peer == nullptr || peer->View() == nullptr || !services.viewKind || !services.zoom) return;
-  if (services.viewKind(peer->View()) == 1770) services.zoom(peer->View(), maximize);
-}
-
 void PaintDialogFrame(HWND window) {
   RECT client{};
   GetClientRect(window, &client);
@@ -583,10 +577,8 @@ LRESULT FrameworkWindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam
     case WM_SYSCOMMAND:
       if (HasStandardCaption()) {
         const WPARAM command = wParam & 0xFFF0;
-        if (command == SC_MINIMIZE || command == SC_MAXIMIZE) {
-          PassPeerZoom(this, command == SC_MAXIMIZE);
-          return 0;
-        }
+        // No window of this kind is minimised or maximised by its caption.
+        if (command == SC_MINIMIZE || command == SC_MAXIMIZE) return 0;
         if (command == SC_CLOSE && !document) {
           EndModalLoop(kResultCancel);
           return 0;

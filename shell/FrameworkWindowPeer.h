@@ -16,8 +16,6 @@ class ContentWindowPeer;
 struct PeerViewServices {
   std::function<void(TBaseObject* view, int left, int top)> windowMoved;
   std::function<void(TBaseObject* view)> closeWindow;
-  std::function<int(TBaseObject* view)> viewKind;
-  std::function<void(TBaseObject* view, bool maximize)> zoom;
   std::function<void(TBaseObject* view, bool activating)> activate;
   std::function<void(TBaseObject* view, int code, int position, HWND bar)> scroll;
 };
@@ -148,6 +146,5 @@ bool IsContentWindow(HWND window);
 // A window of a framework peer (document, floating, popup or content window):
 // only these keep a peer in their window data.
 bool IsFrameworkPeerWindow(HWND window);
-void PassPeerZoom(FrameworkWindowPeer* peer, bool maximize);
 int DocumentWindowCount();
 void PaintDialogFrame(HWND window);

@@ -41,7 +41,6 @@ NestedIdleTicks::~NestedIdleTicks() { gInsideIdle = saved_; }
 
 bool IdleTick() {
   if (TickHeldOff()) return false;
-  auto& services = GetIdleTickServices();
   gInsideIdle = true;
   struct Clear {
     ~Clear() { gInsideIdle = false; }
@@ -51,7 +50,6 @@ bool IdleTick() {
   RunReportingFailures([&] {
     ProcessPendingCommands();
     EndLongOperation();
-    if (services.markIdleRan) services.markIdleRan();
     if (gApplication != nullptr) {
       gApplication->RunIdlePass(gApplication->IdlePhase());
       gApplication->SetIdlePhase(1);

@@ -31,7 +31,5 @@ class NestedIdleTicks {
 
 struct IdleTickServices {
   std::function<bool()> printJobOpen;
-  std::function<void()> endLongOperation;
-  std::function<void()> markIdleRan;
 };
 IdleTickServices& GetIdleTickServices();

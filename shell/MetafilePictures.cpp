@@ -6,7 +6,6 @@
 #include "platform/gdi/Metafile.h"
 #include "platform/user/RectPainting.h"
 #include "platform/user/Window.h"
-#include "shell/DialogServiceHooks.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellGlobals.h"
@@ -100,13 +99,4 @@ HGLOBAL MetafilePictToDib(HGLOBAL picture) {
   HGLOBAL dib = static_cast<HGLOBAL>(BitmapToDib(bitmap, AppPalette()));
   DeleteObject(bitmap);
   return dib;
-}
-
-bool MakeDocumentPreviewDib(TBaseDocument* document) {
-  const DialogServiceHooks& hooks = GetDialogServiceHooks();
-  if (document == nullptr || !hooks.previewRows || !hooks.storePreviewRows) return false;
-  int width = 0, height = 0;
-  std::vector<uint8_t> rows;
-  if (!hooks.previewRows(document, width, height, rows)) return false;
-  return hooks.storePreviewRows(document, width, height, rows);
 }

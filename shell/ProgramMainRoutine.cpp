@@ -5,6 +5,7 @@
 #include "framework/commands/MenuServices.h"
 #include "framework/objects/RootObject.h"
 #include "framework/objects/SmallBlockPool.h"
+#include "framework/prefs/PreferencesFile.h"
 #include "framework/views/WindowServices.h"
 #include "platform/user/Message.h"
 #include "platform/user/Timer.h"
@@ -22,6 +23,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/ProgressShellServices.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
 #include "shell/StandardFileDialog.h"
 #include "shell/WindowCountMenus.h"
 #include "shell/WindowPartHooks.h"
@@ -103,6 +105,13 @@ void InstallApplicationShellServices() {
     return SetFileMenuItem(position, command, CountedString(text));
   };
   services.frameWindow = [] { return GetFrameWindow(); };
+
+  // Windows ends the session: the preferences are written and the
+  // application shuts down before the frame goes.
+  GetShellServices().endSession = [] {
+    SavePreferencesFile();
+    ShutDownApplication();
+  };
 
   auto& shell = GetFrameworkShellServices();
   shell.buildMenuBar = [] {

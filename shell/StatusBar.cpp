@@ -10,6 +10,7 @@
 #include "shell/InfoBoxControl.h"
 #include "shell/MenuManager.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StatusText.h"
 #include "shell/UiFonts.h"
 
 namespace {
@@ -87,6 +88,10 @@ void InstallStatusBarServices() {
   ApplicationServices& application = GetApplicationServices();
   application.statusBarVisible = [] { return StatusBarVisible(); };
   application.toggleStatusBar = [] { ToggleStatusBar(); };
+  // The tool's help goes to the status text while the bar is shown.
+  StatusSources& status = GetStatusSources();
+  status.statusHelpDisplayActive = [] { return StatusBarVisible(); };
+  status.showStatusHelp = [](const std::string& text) { SetStatusText(text.empty() ? nullptr : text.c_str()); };
   GetWindowServices().guideWindowPlaced = [](TWindow*) {
     if (HWND frame = GetFrameWindow()) CreateStatusBar(frame);
   };

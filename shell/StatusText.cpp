@@ -74,11 +74,10 @@ std::string UpdateStatusHelpText() {
     if (sources.showStatusHelp) sources.showStatusHelp({});
     return {};
   }
+  // No tool of the program carries a command number of its own: the help
+  // is the current tool's.
   int32_t id = -1, base = -1;
-  const int32_t command = sources.toolCommandIdUnderCursor ? sources.toolCommandIdUnderCursor() : 0;
-  if (command >= 1000 && !HelpString(command + 300).empty()) {
-    id = command + 300;
-  } else if (const int32_t tool = sources.currentToolNumber ? sources.currentToolNumber() : -1; tool >= 0) {
+  if (const int32_t tool = sources.currentToolNumber ? sources.currentToolNumber() : -1; tool >= 0) {
     base = kToolHelpBase + kToolHelpStride * tool;
     if (tool == 10 && InModalState()) {
       id = kModalToolHelpId;

@@ -28,8 +28,7 @@ struct StatusSources {
   // Whether a status help display is active (false), and the text it shows.
   std::function<bool()> statusHelpDisplayActive;
   std::function<void(const std::string& text)> showStatusHelp;
-  // The command id of the tool under the cursor (0), the current tool (-1).
-  std::function<int32_t()> toolCommandIdUnderCursor;
+  // The number of the current tool (-1: none).
   std::function<int32_t()> currentToolNumber;
 };
 StatusSources& GetStatusSources();

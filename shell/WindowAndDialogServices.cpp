@@ -17,6 +17,8 @@
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
+#include "platform/user/Input.h"
+#include "shell/CommandEntry.h"
 #include "shell/DialogControlEvents.h"
 #include "shell/DialogServiceHooks.h"
 #include "shell/Alerts.h"
@@ -29,6 +31,7 @@
 #include "shell/OwnerDrawnItems.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
+#include "shell/ToolboxServicesHookup.h"
 #include "shell/UiBitmaps.h"
 #include "shell/UiFonts.h"
 #include "shell/Win32Services.h"
@@ -198,10 +201,11 @@ TBaseDocument* OpenFileWithFormat(const std::string& path, int16_t format) {
       document->Free();
     else
       delete file;
-    // An EPS file the EPS format cannot read gets one more try with the default format.
+    // An EPS file the EPS format cannot read gets one more try with the
+    // format chosen when none is given.
     const bool eps = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".EPS") == 0;
     if (attempt > 0 || hooks.epsFormatError == 0 || error != hooks.epsFormatError || !eps) break;
-    state.openFormat = hooks.defaultOpenFormat ? hooks.defaultOpenFormat() : -1;
+    state.openFormat = -1;
   }
   return nullptr;
 }
@@ -224,10 +228,16 @@ int16_t MeasureWrappedTextHeightLeftAligned(const char* text, int32_t length, in
   return MeasureWrappedTextHeight(text, length, width, 0);
 }
 
+// The Scroll Lock key's virtual-key code.
+constexpr int kScrollLockKey = 0x91;
+
 void InstallWindowAndDialogServices() {
   InstallControlServices();
+  InstallToolboxServices();
   WindowServices& windows = GetWindowServices();
   windows.controlHoldingWindow = ControlHoldingWindow;
+  windows.dispatchingCommand = [] { return CurrentCommandNumber(); };
+  windows.scrollLockOn = [] { return (GetKeyState(kScrollLockKey) & 1) != 0; };
   windows.runModalDialog = [](TWindow* window) {
     WindowDialog dialog(window);
     return RunModalDialog(&dialog);

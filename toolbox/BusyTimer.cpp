@@ -57,6 +57,11 @@ TInnerBusyTimer::~TInnerBusyTimer() {
 
 bool IsBusyTimerOpen() { return S().depth > 0; }
 
+void ResetBusyTimerDepths() {
+  S().depth = 0;
+  S().innerDepth = 0;
+}
+
 void ResetBusyTime() {
   BusyState& s = S();
   if (s.depth > 0) return;

@@ -29,6 +29,8 @@ class TInnerBusyTimer : public TStackObject {
 };
 
 bool IsBusyTimerOpen();
+// Puts both nesting depths back to 0 (start-up).
+void ResetBusyTimerDepths();
 // Clears both totals unless a busy scope is open.
 void ResetBusyTime();
 uint32_t BusyTimeTotal();

@@ -35,6 +35,10 @@ DisplayRoutines& TheDisplayRoutines() {
   return routines;
 }
 
+// The image modes whose pixels are HSL and HSB.
+constexpr int16_t kDisplayHSLMode = 5;
+constexpr int16_t kDisplayHSBMode = 6;
+
 void ConvertPixelsForDisplay(DisplayConversionRequest& request) {
   auto invalid = [&] {
     if (request.failureCode != 0) RaiseFailure(request.failureCode);
@@ -64,7 +68,7 @@ void ConvertPixelsForDisplay(DisplayConversionRequest& request) {
     invalid();
   const int sourceRowBytes = mode == 1 ? width : width * 4;
   DisplayRoutines& routines = TheDisplayRoutines();
-  if ((mode == 4 || mode == 5) && routines.hslToRgb)
+  if ((mode == kDisplayHSLMode || mode == kDisplayHSBMode) && routines.hslToRgb)
     for (int y = 0; y < rows; ++y)
       routines.hslToRgb(source + size_t(y) * size_t(sourceRowBytes), width, mode, request.hslArgument1,
                         request.hslArgument2);

@@ -182,7 +182,6 @@ void SetCurrentPort(DrawingPort* port) {
   if (port == state.current) return;
   auto& services = DrawingPortServices();
   if (services.eraseToolCursor) services.eraseToolCursor();
-  if (services.currentPortChanging) services.currentPortChanging();
   if (state.current != nullptr) UnbindPortDC(state.current);
   if (port != nullptr) BindPortDC(port);
   state.current = port;
@@ -253,11 +252,6 @@ void UnbindPortDC(DrawingPort* port) {
     ReleaseDC(pixels->window, dc);
     pixels->dc = nullptr;
   }
-}
-
-void ActivatePortWindow(DrawingPort* port) {
-  if (port == nullptr || port->pixels->window == nullptr) return;
-  if (DrawingPortServices().activateWindow) DrawingPortServices().activateWindow(port->pixels->window);
 }
 
 void ApplyPortClip(DrawingPort* port, const PortRegion* extra) {

@@ -167,7 +167,6 @@ void RestoreScratchPortDC(DrawingPort* port);
 bool IsScratchPortRedirected();
 void BindPortDC(DrawingPort* port);
 void UnbindPortDC(DrawingPort* port);
-void ActivatePortWindow(DrawingPort* port);
 void SetPortClip(const PortRegion* region);
 void GetPortClip(PortRegion* region);
 void ClipPortToRect(const ShortRect& rect);

@@ -3,7 +3,6 @@
 #include "toolbox/Failure.h"
 #include "toolbox/FourCharCode.h"
 #include "toolbox/IniFile.h"
-#include "toolbox/WindowParts.h"
 
 EngineServiceHooks& GetEngineServiceHooks() {
   static EngineServiceHooks hooks;
@@ -31,12 +30,3 @@ void ConfirmWithAlertOrFail(int16_t alertId) {
 }
 
 void LookUpListCell(void*, int32_t, void*) { RaiseFailure(kUnimplemented, 0); }
-
-int16_t FindWindowPartForDrag(uint32_t point, DrawingPort** out) {
-  int16_t part = FindWindowPartAt(point, out);
-  if (part != kPartControl) return part;
-  EngineServiceHooks& hooks = GetEngineServiceHooks();
-  void* window = hooks.applicationWindowOf ? hooks.applicationWindowOf(*out) : GetWindowRecordOwner(*out);
-  if (window != nullptr && !(hooks.isDialogLikeWindow && hooks.isDialogLikeWindow(window))) part = kPartContent;
-  return part;
-}

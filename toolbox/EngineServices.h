@@ -6,7 +6,6 @@
 
 #include "toolbox/CountedString.h"
 
-struct DrawingPort;
 class TBaseDocument;
 
 struct EngineServiceHooks {
@@ -19,10 +18,6 @@ struct EngineServiceHooks {
   // polling afterwards while a long operation runs.
   std::function<void()> endBusyPeriod;
   std::function<void()> resumeLongOperationPolling;
-  // The application's window object for a window record (the record's
-  // owner), and whether that window is a dialog-like one (false).
-  std::function<void*(DrawingPort* window)> applicationWindowOf;
-  std::function<bool(void* windowObject)> isDialogLikeWindow;
 };
 EngineServiceHooks& GetEngineServiceHooks();
 
@@ -49,8 +44,5 @@ ImageDocumentHooks& GetImageDocumentHooks();
 bool GetPropertyOrIniFlag(uint32_t selector, const char* iniKey);
 // Shows the alert; any answer but the first button raises the silent failure.
 void ConfirmWithAlertOrFail(int16_t alertId);
-// The window part under a screen point for a drag: as FindWindowPartAt, but
-// a control part of a plain application window counts as its content.
-int16_t FindWindowPartForDrag(uint32_t point, DrawingPort** out);
 // The list-cell look-up of the old list manager: not available here (0x8001).
 [[noreturn]] void LookUpListCell(void* list, int32_t cell, void* callback);

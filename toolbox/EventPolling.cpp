@@ -57,11 +57,7 @@ bool IsMouseStillDown() {
     const bool down = services.buttonDownFlag && services.buttonDownFlag();
     return down && !PeekMessage(&message, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE);
   }
-  if (GetIniFlag(kYieldOnMouseDownFlag) != 0) {
-    if (services.setYielding) services.setYielding(true);
-    Sleep(10);
-    if (services.setYielding) services.setYielding(false);
-  }
+  if (GetIniFlag(kYieldOnMouseDownFlag) != 0) Sleep(10);
   return Down(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON);
 }
 

@@ -59,12 +59,11 @@ void FollowHeldButton(const std::function<void()>& pass, const std::function<boo
 inline bool NoEventFromOtherSource(uint16_t, InputEvent&) { return false; }
 
 // What polling asks of the message layer: the button state it tracks when
-// the program runs with "-t", being told of the button messages taken here,
-// and the yielding flag raised around the sleep of IsMouseStillDown.
+// the program runs with "-t", and being told of the button messages taken
+// here.
 struct EventPollingServices {
   std::function<bool()> trackingSwitchOn;
   std::function<bool()> buttonDownFlag;
   std::function<void(uint32_t message)> noteButtonMessage;
-  std::function<void(bool yielding)> setYielding;
 };
 EventPollingServices& TheEventPollingServices();

@@ -73,6 +73,13 @@ MemoryCheckServices& GetMemoryCheckServices() {
   return services;
 }
 
+MemorySizes MeasureSystemMemory() {
+  MEMORYSTATUS status{};
+  status.dwLength = sizeof status;
+  GlobalMemoryStatus(&status);
+  return {int64_t(status.dwTotalPhys), int64_t(status.dwTotalPageFile)};
+}
+
 MemorySizes GetMemorySizes() {
   MemoryCheckServices& services = GetMemoryCheckServices();
   const int buffer = GetIniInt("FILEBUFFERSIZE", kPageSize);
@@ -85,15 +92,7 @@ MemorySizes GetMemorySizes() {
     if (application > 0) return {application, kWin32sMemoryFigure};
     return {kWin32sMemoryFigure, kWin32sMemoryFigure};
   }
-  if (services.measure) {
-    sizes = services.measure();
-  } else {
-    MEMORYSTATUS status{};
-    status.dwLength = sizeof status;
-    GlobalMemoryStatus(&status);
-    sizes.physical = status.dwTotalPhys;
-    sizes.pageFile = status.dwTotalPageFile;
-  }
+  sizes = services.measure ? services.measure() : MeasureSystemMemory();
   if (application > 0) sizes.physical = application;
   return sizes;
 }

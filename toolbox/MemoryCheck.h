@@ -14,6 +14,8 @@ struct MemorySizes {
 // the paging file then counts as 10 MB, and without the thunk library both
 // figures are 10 MB. Also sets the file buffer size.
 MemorySizes GetMemorySizes();
+// The system's memory status: physical memory and paging file.
+MemorySizes MeasureSystemMemory();
 
 // The chunk size of file reads on Win32s: FILEBUFFERSIZE, or the page size
 // (4096) when it is missing or its low 16 bits are 0.
@@ -29,11 +31,9 @@ bool CheckStartupMemory();
 struct MemoryCheckServices {
   // Shows an alert of the program (nothing).
   std::function<void(int16_t alertId)> showAlert;
-  // Measures the machine (the system's memory status).
+  // Measures the machine (the program installs MeasureSystemMemory; tests
+  // give other machines).
   std::function<MemorySizes()> measure;
-  // Asks the system for a minimum working set of this many bytes; false when
-  // it refuses. Empty on systems without the call.
-  std::function<bool(int64_t bytes)> setMinimumWorkingSet;
 };
 MemoryCheckServices& GetMemoryCheckServices();
 

@@ -21,7 +21,6 @@ constexpr int kDefaultUsagePercent = 50;
 constexpr int64_t kLargest32BitFigure = 0x7FFFFFFF;
 
 RecordedMemory gRecorded;
-bool gWorkingSetAsked = false;
 int gPagingDrive = 0;  // 0: not looked up yet
 
 void PutIniFigure(const char* key, int64_t value) {
@@ -116,14 +115,8 @@ int64_t SetUpApplicationMemory() {
     gRecorded.recorded = true;
   }
   PutIniFigure("FreeSpace", budget);
-  if (!gWorkingSetAsked && !OnWin32s()) {
-    gWorkingSetAsked = true;
-    // Older systems have no such call; then the budget stands as it is.
-    if (const auto& setWorkingSet = GetMemoryCheckServices().setMinimumWorkingSet) {
-      while (!setWorkingSet(budget) && budget > kLeastImageBudget)
-        budget = std::max(budget - kLeastImageBudget, kLeastImageBudget);
-    }
-  }
+  // The system has no minimum working set to ask for (as older systems lack
+  // the call): the budget stands as it is.
   return std::max(budget, kLeastImageBudget);
 }
 
@@ -147,6 +140,5 @@ int GetPagingDriveOnce() {
 
 void ResetMemorySettings() {
   gRecorded = {};
-  gWorkingSetAsked = false;
   gPagingDrive = 0;
 }

@@ -16,10 +16,6 @@ struct PortServices {
   // Marks part of a window's client area for repainting, without erasing (nothing).
   std::function<void(HWND window, HRGN region)> invalidateRegion;
   std::function<void(HWND window, const RECT* rect)> invalidateRect;
-  // Activates the window a port draws into: an MDI child through
-  // WM_MDIACTIVATE to its MDI client, any other window by SetActiveWindow
-  // when its style has bit 0x20 (nothing).
-  std::function<void(HWND window)> activateWindow;
   // Erases the software tool cursor before the current port changes (nothing).
   std::function<void()> eraseToolCursor;
   // The cursor was set for the pointer: a software tool cursor still drawn
@@ -28,8 +24,6 @@ struct PortServices {
   std::function<void()> settleToolCursor;
   // A view goes away: the software tool cursor no longer draws over it (nothing).
   std::function<void(const void* view)> forgetToolCursorView;
-  // The application object's notice that the current port changes (nothing).
-  std::function<void()> currentPortChanging;
   // The application is the active one (true).
   std::function<bool()> isApplicationActive;
   // Recomputes the interface greys and redraws every window after the

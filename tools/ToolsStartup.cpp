@@ -1,12 +1,15 @@
 #include "tools/ToolsStartup.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "framework/dialogs/TGDialog.h"
 #include "imagedata/document/DocumentViews.h"
+#include "shell/DialogServiceHooks.h"
 #include "shell/EditorApplication.h"
 #include "shell/ModifierKeys.h"
+#include "shell/StatusText.h"
 #include "tools/ColorSampleTrackers.h"
 #include "tools/EyedropperTools.h"
 #include "tools/HandZoomTools.h"
@@ -82,6 +85,20 @@ TTool* ToolOfNumber(int32_t number) {
   return number >= 1 && size_t(number) <= tools.size() ? tools[size_t(number) - 1] : nullptr;
 }
 
+// The status bar's help names tools by their place in the tools palette;
+// the pointer, the move tool and the sharpen tool, which have no button,
+// come after the buttons.
+int32_t StatusHelpToolNumber(TTool* tool) {
+  if (tool == nullptr) return -1;
+  const ToolShortcuts& t = GetToolShortcuts();
+  const TTool* const order[] = {t.marquee,  t.lasso,  t.wand,   t.layerMove,  t.hand,   t.zoom,    t.eyedropper,
+                                t.crop,     t.bucket, t.gradient, t.line,     t.eraser, t.pencil,  t.paintbrush,
+                                t.smudge,   t.type,   t.pointer,  t.move,     t.sharpen};
+  for (size_t i = 0; i < std::size(order); ++i)
+    if (order[i] == tool) return int32_t(i);
+  return -1;
+}
+
 void ChooseEffectiveTool(TRasterView* view, LongPoint point) {
   TTool* keyed = KeyedTool();
   SetEffectiveTool(keyed != nullptr ? keyed->ToolForView(view, point) : nullptr);
@@ -144,6 +161,20 @@ void InstallTools() {
     ToolEventScope scope(false);
     ChooseEffectiveTool(view, point);
     RefreshToolCursor();
+  };
+  // The status bar shows the help of the selected tool.
+  GetStatusSources().currentToolNumber = [] { return StatusHelpToolNumber(SelectedTool()); };
+  // Windows and dialogs ask whether the tool for the keys held takes the
+  // clicks for itself (then a window is not activated by a click).
+  DialogServiceHooks& dialogHooks = GetDialogServiceHooks();
+  dialogHooks.hasCurrentTool = [] { return SelectedTool() != nullptr; };
+  dialogHooks.toolCapturesClicks = [](uint8_t) {
+    TTool* tool = SelectedTool();
+    if (tool == nullptr) return false;
+    ModifierState keys;
+    ReadModifierKeys(keys);
+    TTool* keyed = tool->ToolForKey(keys);
+    return keyed != nullptr && keyed->CapturesChildClicks();
   };
   // A sampling dialog makes the eyedropper the tool while it is up and
   // gives back the tool it found when it closes.

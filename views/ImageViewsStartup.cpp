@@ -1,5 +1,6 @@
 #include "views/ImageViewsStartup.h"
 
+#include "framework/commands/ApplicationServices.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/WindowServices.h"
@@ -10,6 +11,7 @@
 #include "shell/StatusText.h"
 #include "shell/WindowCountMenus.h"
 #include "toolbox/Failure.h"
+#include "toolbox/ProgressServices.h"
 #include "views/DisplaySetup.h"
 #include "views/DocumentThumbnails.h"
 #include "views/ImageViewIdle.h"
@@ -192,6 +194,16 @@ void InstallImageViews() {
   GetStatusSources().currentImageWindow = []() -> TWindow* {
     TRasterView* view = ActiveImageView();
     return view != nullptr ? view->ImageWindow() : nullptr;
+  };
+  // While a photo is being worked on, the recent files and a file handed
+  // over by a later start are not opened.
+  GetApplicationServices().hasActiveImageView = [] { return ActiveImageView() != nullptr; };
+  // The background idle step leaves the Info palette as it is.
+  GetProgressServices().suspendInfoUpdates = [](bool suspend) {
+    if (suspend)
+      SuspendInfoUpdates();
+    else
+      ResumeInfoUpdates();
   };
   EditorViewHooks& hooks = GetEditorViewHooks();
   hooks.pointerMoved = FollowPointerInImageWindows;

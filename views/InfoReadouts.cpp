@@ -291,10 +291,8 @@ InfoDisplayRecord BuildInfoDisplayRecord(const InfoState& s) {
   record.rowCount = -1;
   record.mode1 = s.mode1;
   record.mode2 = s.mode2;
-  const auto& fractions = State().hooks.selectedToolShowsFractions;
-  record.unit = ZoomOf(s.view) > 1 && s.unit == 0 && s.pointInImage && fractions && fractions()
-                    ? kFractionalPixelsUnit
-                    : s.unit;
+  // No tool of the program shows positions with fractions of a pixel.
+  record.unit = s.unit;
   const int16_t unit = record.unit;
   auto coordinatePair = [&](int line, int labelH, int labelV, LongPoint p, Fixed resolution) {
     record.labels[size_t(line)] = Label(labelH);

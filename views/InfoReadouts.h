@@ -97,8 +97,6 @@ struct InfoHooks {
   // scratch palette, the picker, the swatches, the paint-colour swatches);
   // sets the scratch view when it came from there.
   std::function<bool(TColorValue& colour, TView*& scratchView)> colourElsewhere;
-  // The selected tool shows positions with fractions of a pixel.
-  std::function<bool()> selectedToolShowsFractions;
   // The Info panel takes a new record (with force).
   std::function<void(const InfoDisplayRecord& record, bool force)> showRecord;
   // The Info panel exists and it and its superviews are shown.

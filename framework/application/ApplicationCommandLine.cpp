@@ -63,8 +63,6 @@ CommandLineRequest ParseCommandLine(const std::string& text) {
 
 std::string ResolveShortcutPath(const std::string& path) {
   if (!HasShortcutExtension(path)) return path;
-  auto& services = GetApplicationServices();
-  if (services.resolveShellShortcut) return services.resolveShellShortcut(path);
   // A link that cannot be followed leaves no path to open.
   std::string target;
   ResolveShellShortcut(path, target);

@@ -71,8 +71,6 @@ struct ApplicationServices {
   // Asks for an open document of the path and waits for the commands of the
   // active view; answers whether a document was found.
   std::function<bool(const std::string& path)> printOpenDocument;
-  // Stands in for following a shell shortcut (empty: ResolveShellShortcut).
-  std::function<std::string(const std::string& path)> resolveShellShortcut;
 };
 
 ApplicationServices& GetApplicationServices();

@@ -30,7 +30,8 @@ constexpr FourCharCode kMoreButton = FourCC("more");
 constexpr FourCharCode kRememberPalettesItem = FourCC("wloc");
 constexpr int32_t kWandLargest = 255;
 constexpr int32_t kDefaultWandTolerance = 32;
-constexpr int32_t kDefaultLargestCount = 256;
+// The routine table's limit, which nothing in the program changes.
+constexpr int32_t kLargestCount = 256;
 
 // The check boxes of the More dialog and the fields they show, in order.
 struct MoreOption {
@@ -53,10 +54,6 @@ void ShowCheck(TTGDialog& dialog, FourCharCode key, uint8_t value) {
 }
 uint8_t ReadCheck(TTGDialog& dialog, FourCharCode key) { return DialogItemAs<TCheckBox>(dialog, key)->IsChecked() ? 1 : 0; }
 
-bool FastCmykOffered() {
-  const auto& offered = GetPreferencesDialogServices().fastCmykOffered;
-  return offered && offered();
-}
 
 // The text with the token between "<<<" and ">>>" replaced by the number.
 std::string WithNumber(const std::string& text, int32_t number) {
@@ -105,12 +102,9 @@ void TPreferencesDialog::ShowRecord(PreferencesRecord& record) {
   ShowCheck(*this, kSystemPaletteItem, record.systemPalette);
   ShowCheck(*this, kDiffusionItem, record.diffusionDither);
   ShowCheck(*this, kTableAnimationItem, record.tableAnimation);
-  if (FastCmykOffered()) {
-    SelectRadioByKey(kCmykCluster, record.fastCmyk ? 1 : 2, false);
-  } else {
-    SelectRadioByKey(kCmykCluster, 2, false);
-    DialogItemAs<TControl>(*this, kFastCmykButton)->SetDimmed(true, false);
-  }
+  // The colour set-up offers no fast CMYK display: the choice stays off.
+  SelectRadioByKey(kCmykCluster, 2, false);
+  DialogItemAs<TControl>(*this, kFastCmykButton)->SetDimmed(true, false);
   SelectRadioByKey(kPaintingCursors, int16_t(record.paintingCursor + 1), false);
   SelectRadioByKey(kOtherCursors, int16_t(record.otherCursor + 1), false);
   if (auto* cursors = dynamic_cast<TCursorCluster*>(FindSubView(FourCC("curs")))) cursors->UpdatePictures(false);
@@ -121,8 +115,7 @@ void TPreferencesDialog::ShowRecord(PreferencesRecord& record) {
   auto* largest = DialogItemAs<TStaticText>(*this, kLargestCountItem);
   CountedString text;
   largest->GetText(text);
-  const int32_t count = services.largestCount ? services.largestCount() : kDefaultLargestCount;
-  largest->SetText(CountedString(WithNumber(text.Text(), count)), false);
+  largest->SetText(CountedString(WithNumber(text.Text(), kLargestCount)), false);
 }
 
 void TPreferencesDialog::ReadRecord() {
@@ -134,7 +127,6 @@ void TPreferencesDialog::ReadRecord() {
   record.systemPalette = ReadCheck(*this, kSystemPaletteItem);
   record.diffusionDither = ReadCheck(*this, kDiffusionItem);
   record.tableAnimation = ReadCheck(*this, kTableAnimationItem);
-  if (FastCmykOffered()) record.fastCmyk = GetRadioIndexByKey(kCmykCluster) == 1 ? 1 : 0;
   record.paintingCursor = int16_t(GetRadioIndexByKey(kPaintingCursors) - 1);
   record.otherCursor = int16_t(GetRadioIndexByKey(kOtherCursors) - 1);
   const PreferencesDialogServices& services = GetPreferencesDialogServices();

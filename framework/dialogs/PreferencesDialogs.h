@@ -16,12 +16,10 @@ constexpr int16_t kMorePreferencesDialogTemplate = 1202;
 // palettes back at their default places.
 constexpr int16_t kForgetPaletteLocationsAlert = 1201;
 
-// What the dialogs ask of the colour set-up, the tools and the palettes.
+// What the dialogs ask of the tools and the palettes.
 struct PreferencesDialogServices {
-  std::function<bool()> fastCmykOffered;               // false without a colour set-up
   std::function<int32_t()> wandTolerance;              // 32 without the tool
   std::function<void(int32_t tolerance)> setWandTolerance;
-  std::function<int32_t()> largestCount;               // the routine table's limit (256)
   std::function<void()> resetPaletteLocations;
 };
 PreferencesDialogServices& GetPreferencesDialogServices();

@@ -108,7 +108,9 @@ void TBaseDocument::InitDocument() {
   changeCount_ = 0;
   printRecord_ = nullptr;
   if (TApplicationHandler* app = TheApplication()) app->AddDocument(this);
-  name_ = CountedString(DefaultDocumentName());
+  // The program has no default document name: a document is named when it
+  // is read, or made untitled.
+  name_ = CountedString();
 }
 
 int32_t TBaseDocument::Changed(int32_t change, TBaseObject* source, void* data, int32_t status) {
@@ -451,7 +453,3 @@ bool ConformOpenedDocument(TBaseDocument* document, const std::string& path) {
   return services.conformOpenedDocument && services.conformOpenedDocument(document, path);
 }
 
-std::string DefaultDocumentName() {
-  const DocumentServices& services = GetDocumentServices();
-  return services.defaultDocumentName ? services.defaultDocumentName() : std::string();
-}

@@ -191,8 +191,6 @@ class TFileBasedDocument : public TBaseDocument {
 // Makes documents serve the views' and windows' document hooks (done by the
 // first document made).
 void InstallDocumentWindowServices();
-// The program's default document name ("" when there is none).
-std::string DefaultDocumentName();
 // The untitled counter of the whole program (tests start it again).
 void ResetUntitledCounter();
 // Gives back the number the last untitled name took (a new document that

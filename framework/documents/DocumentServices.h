@@ -42,8 +42,6 @@ struct DocumentServices {
   // objects for the chosen files (the application's ChooseFiles); false
   // after a failure.
   std::function<bool(int32_t command, TFileObjectList*& files)> chooseFilesToOpen;
-  // The program's default document name ("").
-  std::function<std::string()> defaultDocumentName;
   // A guided save runs (false).
   std::function<bool()> guidedSaveRunning;
   // After a revert or an open: a document of too many layers is merged

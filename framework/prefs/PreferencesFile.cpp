@@ -215,7 +215,8 @@ ErrorCode LoadPreferences() {
   Status(52);
   Call(s.beginUncancellable);
   InitUnitNamed(kOffsetRegionUnit);
-  Call(s.buildRoutineTable);
+  // The pixel routine table was built when the engine was installed, before
+  // any preference unit starts.
   Status(55);
 
   bool damaged = false;
@@ -306,7 +307,7 @@ ErrorCode LoadPreferences() {
     }
   }
   if (error != 0) {
-    Call(s.markApplicationFailing);
+    // The start-up fails with the error: no idle pass runs after it.
     Call(s.endUncancellable);
     RaiseFailure(error, message != 0 ? message : MakeMessage(1001, 83));
   }

@@ -22,7 +22,6 @@ struct PreferencesServices {
   std::function<void()> pollProgress;
   std::function<void()> beginUncancellable;  // progress guards and one more cancel suppression
   std::function<void()> endUncancellable;
-  std::function<void()> buildRoutineTable;
   std::function<void()> initGuidedUnits;
   std::function<void()> initSharedBufferPool;
   std::function<void()> disposeSharedBufferPool;
@@ -31,7 +30,6 @@ struct PreferencesServices {
   std::function<void()> releaseScratchPlanes;
   std::function<void()> cleanUpVirtualMemory;
   std::function<bool()> mainWindowVisible;
-  std::function<void()> markApplicationFailing;
   std::function<void()> restoreResourceModule;
 };
 PreferencesServices& GetPreferencesServices();

@@ -37,7 +37,6 @@ void TImageDocument::InvalidateChannels(ChannelMaskBits mask, const LongRect& re
     services.invalidateLayerThumbnail(this, -1, false);
   if (image_->MaskAffectsComposite(mask)) {
     image_->InvalidateCompositeRect(clipped);
-    if (services.compositeChanged) services.compositeChanged(this, clipped);
     mask |= LayerChannelsMask();
   }
   if (!services.showsAnyOf || !services.invalidateRect) return;
@@ -221,8 +220,6 @@ bool TImageDocument::EnterFlatMode() {
     // cancel or any other failure stops it.
     if (frame.Catch(frame.Error() == kMemFullErr)) {
       frame.Pop();
-      const ImageViewServices& services = GetImageViewServices();
-      if (services.flattenFellBack) services.flattenFellBack(this);
       return false;
     }
   }

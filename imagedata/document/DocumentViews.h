@@ -64,11 +64,6 @@ struct ImageViewServices {
   std::function<void()> updateMaskModeForActiveView;
   // The layer's thumbnail in the Layers palette is stale (-1: the current one).
   std::function<void(TImageDocument* document, int16_t layer, bool freeCache)> invalidateLayerThumbnail;
-  // The open preview dialog's hook: the composite changed over a rectangle.
-  std::function<void(TImageDocument* document, const LongRect& rect)> compositeChanged;
-  // Flattening for a save or a print ran out of memory: the document goes
-  // on with its layers.
-  std::function<void(TImageDocument* document)> flattenFellBack;
   // After an image command, outside any busy period: the size boxes that
   // show the efficiency figure are brought up to date.
   std::function<void()> updateSizeBoxes;

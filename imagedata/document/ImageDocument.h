@@ -317,9 +317,8 @@ class TImageDocument : public TFileBasedDocument {
   // Modes.
   bool IsFlat() const;
   // Flattens into the document's own planes. Out of memory leaves the
-  // document with its layers, tells the user (the view services'
-  // flattenFellBack) and answers false; a cancel and any other failure pass
-  // on.
+  // document with its layers and answers false (the caller goes on with the
+  // layers, without an alert); a cancel and any other failure pass on.
   bool EnterFlatMode();
   void LeaveFlatMode();
   bool SetColorOnly();

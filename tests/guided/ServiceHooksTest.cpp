@@ -11,7 +11,12 @@
 
 #include "ServiceHooksList.h"
 #include "program/ProgramServices.h"
+#include "shell/FrameLayout.h"
+#include "shell/InfoBoxControl.h"
+#include "shell/StatusBar.h"
 #include "tests/guided/GuidedScript.h"
+#include "tools/HandZoomTools.h"
+#include "tools/Tool.h"
 
 namespace {
 
@@ -19,26 +24,18 @@ constexpr const char* kClipboard = "filled by the clipboard exchange with other 
 constexpr const char* kPrinting = "filled by printing";
 constexpr const char* kActivities = "filled by the guided activities";
 constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not at start-up";
-constexpr const char* kNotWiredYet = "not wired yet";
+// The shell's fonts, text measuring, monitor maps and screen devices
+// change how every window and photo is drawn.
+constexpr const char* kPictures = "changes every drawn picture: waits for the golden pictures to be checked again";
 
-const std::map<std::string, const char*>& AllowedEmpty() {
-  static const std::map<std::string, const char*> allowed = {
+// Hooks that other work in progress fills (the clipboard exchange,
+// printing, the plug-in host, the guided activities, the save dialogs):
+// each with what will fill it.
+const std::map<std::string, const char*>& WaitingForOtherWork() {
+  static const std::map<std::string, const char*> waiting = {
       {"ApplicationServices::clipboardSetupMenus", kClipboard},
-      {"ApplicationServices::handOverClipboardAtExit", kClipboard},
-      {"ApplicationServices::claimClipboardForPrivateData", kClipboard},
-      {"ClipboardServices::putOnDataObject", kClipboard},
-      {"ClipboardServices::oleClipboardIsForeign", kClipboard},
-      {"ClipboardServices::hasImportableData", kClipboard},
-      {"ImageViewHooks::scrapHoldsPasteKind", kClipboard},
-      {"ImageViewHooks::postCut", kClipboard},
-      {"ImageViewHooks::postCopy", kClipboard},
-      {"ImageViewHooks::postPaste", kClipboard},
-      {"ImageViewHooks::postPasteInto", kClipboard},
-      {"ImageViewHooks::postPasteAsLayer", kClipboard},
-      {"ShellServices::registerDropTarget", kClipboard},
       {"ShellServices::renderClipboardFormat", kClipboard},
       {"ShellServices::setOleClipboard", kClipboard},
-      {"WindowServices::makeClipboardView", kClipboard},
       {"ApplicationServices::printOpenDocument", kPrinting},
       {"DocumentServices::makePrintMenuHandler", kPrinting},
       {"IdleTickServices::printJobOpen", kPrinting},
@@ -55,93 +52,52 @@ const std::map<std::string, const char*>& AllowedEmpty() {
       {"DocumentServices::guidedSaveRunning", kActivities},
       {"DocumentServices::guidedSaveOptions", kActivities},
       {"LayerListServices::syncGuidedLayersPalette", kActivities},
+      {"ImageViewServices::syncLayersPalette", kActivities},
       {"ToolServices::switchAwayFromToolInActivity", kActivities},
       {"ModalDialogServices::guidedColourPickerClosed", kActivities},
       {"ImageViewHooks::windowFittingOn", kActivities},
       {"SaveDialogOptions::documentIsFlat", kPerSaveDialog},
       {"SaveDialogOptions::documentHasExtraChannels", kPerSaveDialog},
       {"SaveDialogOptions::formatWritesFewerChannels", kPerSaveDialog},
-      {"ApplicationServices::hasActiveImageView", kNotWiredYet},
-      {"ApplicationServices::resolveShellShortcut", kNotWiredYet},
-      {"ColorDialogServices::owner", kNotWiredYet},
-      {"ColorDialogServices::disableFloatingWindows", kNotWiredYet},
-      {"CommandEntryServices::enableFloatingWindows", kNotWiredYet},
-      {"CountedStringServices::isDoubleByteSystem", kNotWiredYet},
-      {"CountedStringServices::isLeadByteAt", kNotWiredYet},
-      {"CountedStringServices::measureString", kNotWiredYet},
-      {"CountedStringServices::measureCharacter", kNotWiredYet},
-      {"DialogServiceHooks::hasCurrentTool", kNotWiredYet},
-      {"DialogServiceHooks::toolCapturesClicks", kNotWiredYet},
-      {"DialogServiceHooks::toolView", kNotWiredYet},
-      {"DialogServiceHooks::adjustFrontWindowForScreenMode", kNotWiredYet},
-      {"DialogServiceHooks::previewRows", kNotWiredYet},
-      {"DialogServiceHooks::storePreviewRows", kNotWiredYet},
-      {"DialogServiceHooks::defaultOpenFormat", kNotWiredYet},
-      {"DisplayRoutines::hslToRgb", kNotWiredYet},
-      {"DisplayRoutines::displayAdjustmentOn", kNotWiredYet},
-      {"DocumentServices::defaultDocumentName", kNotWiredYet},
-      {"EngineServiceHooks::applicationWindowOf", kNotWiredYet},
-      {"EngineServiceHooks::isDialogLikeWindow", kNotWiredYet},
-      {"EventPollingServices::trackingSwitchOn", kNotWiredYet},
-      {"EventPollingServices::buttonDownFlag", kNotWiredYet},
-      {"EventPollingServices::noteButtonMessage", kNotWiredYet},
-      {"EventPollingServices::setYielding", kNotWiredYet},
-      {"FailureAlertServices::applicationFailureAlert", kNotWiredYet},
-      {"FailureAlertServices::clearAlertPending", kNotWiredYet},
-      {"FontServices::uiFont", kNotWiredYet},
-      {"FontServices::isUIFont", kNotWiredYet},
-      {"FontServices::appendMenuItem", kNotWiredYet},
-      {"FontServices::programCodePage", kNotWiredYet},
-      {"IdleTickServices::endLongOperation", kNotWiredYet},
-      {"IdleTickServices::markIdleRan", kNotWiredYet},
-      {"ImageViewServices::syncLayersPalette", kNotWiredYet},
-      {"ImageViewServices::compositeChanged", kNotWiredYet},
-      {"ImageViewServices::flattenFellBack", kNotWiredYet},
-      {"InfoHooks::selectedToolShowsFractions", kNotWiredYet},
-      {"MemoryCheckServices::measure", kNotWiredYet},
-      {"MemoryCheckServices::setMinimumWorkingSet", kNotWiredYet},
-      {"ModalDialogServices::assignMnemonics", kNotWiredYet},
-      {"ModalDialogServices::deactivateImageView", kNotWiredYet},
-      {"PaintColorServices::adjustColorForFrontView", kNotWiredYet},
-      {"PeerViewServices::viewKind", kNotWiredYet},
-      {"PeerViewServices::zoom", kNotWiredYet},
-      {"PixelRoutineServices::isLongOperationOpen", kNotWiredYet},
-      {"PixelRoutineServices::pollEventsAndCheckCancel", kNotWiredYet},
-      {"PixelRoutineServices::resetBusyTimers", kNotWiredYet},
-      {"PortServices::desktopWindow", kNotWiredYet},
-      {"PortServices::invalidateRegion", kNotWiredYet},
-      {"PortServices::invalidateRect", kNotWiredYet},
-      {"PortServices::activateWindow", kNotWiredYet},
-      {"PortServices::currentPortChanging", kNotWiredYet},
-      {"PortServices::isApplicationActive", kNotWiredYet},
-      {"PortServices::updateSystemColors", kNotWiredYet},
-      {"PortServices::redrawAllAfterSettingChange", kNotWiredYet},
-      {"PortServices::isDoubleByteSystem", kNotWiredYet},
-      {"PortServices::installedFontNumber", kNotWiredYet},
-      {"PreferencesDialogServices::fastCmykOffered", kNotWiredYet},
-      {"PreferencesDialogServices::largestCount", kNotWiredYet},
-      {"PreferencesServices::buildRoutineTable", kNotWiredYet},
-      {"PreferencesServices::markApplicationFailing", kNotWiredYet},
-      {"PreferencesServices::restoreResourceModule", kNotWiredYet},
-      {"ProgressServices::suspendInfoUpdates", kNotWiredYet},
-      {"ScreenDeviceServices::devices", kNotWiredYet},
-      {"ScreenDeviceServices::clipToDesktop", kNotWiredYet},
-      {"ScreenDeviceServices::viewFrame", kNotWiredYet},
-      {"ScreenDeviceServices::viewWindow", kNotWiredYet},
-      {"ShellServices::endSession", kNotWiredYet},
-      {"StatusSources::statusHelpDisplayActive", kNotWiredYet},
-      {"StatusSources::showStatusHelp", kNotWiredYet},
-      {"StatusSources::toolCommandIdUnderCursor", kNotWiredYet},
-      {"StatusSources::currentToolNumber", kNotWiredYet},
-      {"VMStartupServices::screenMaskBytes", kNotWiredYet},
-      {"WindowPartServices::windowPort", kNotWiredYet},
-      {"WindowPartServices::updatePortWindowRegion", kNotWiredYet},
-      {"WindowServices::peerShowState", kNotWiredYet},
-      {"WindowServices::peerHasRestoreRect", kNotWiredYet},
-      {"WindowServices::dispatchingCommand", kNotWiredYet},
-      {"WindowServices::guideWindowBuilt", kNotWiredYet},
-      {"WindowServices::scrollLockOn", kNotWiredYet},
   };
+  return waiting;
+}
+
+// Hooks with no answer in the program yet, each with why.
+const std::map<std::string, const char*>& NotWiredYet() {
+  static const std::map<std::string, const char*> notWired = {
+      {"CountedStringServices::isDoubleByteSystem", kPictures},
+      {"CountedStringServices::isLeadByteAt", kPictures},
+      {"CountedStringServices::measureString", kPictures},
+      {"CountedStringServices::measureCharacter", kPictures},
+      {"DialogServiceHooks::adjustFrontWindowForScreenMode", "the image window's own screen-mode change calls the screen mode back: it needs a view-only adjustment first"},
+      {"DisplayRoutines::displayAdjustmentOn", kPictures},
+      {"FontServices::uiFont", kPictures},
+      {"FontServices::isUIFont", kPictures},
+      {"FontServices::programCodePage", kPictures},
+      {"ModalDialogServices::assignMnemonics", "the pop-up labels draw the inserted mark as a character: their drawing must underline it first"},
+      {"ModalDialogServices::deactivateImageView", "deactivating the image view under a modal dialog is not built"},
+      {"PaintColorServices::adjustColorForFrontView", "fitting a colour to the front document's channels is not built"},
+      {"ScreenDeviceServices::devices", kPictures},
+      {"ScreenDeviceServices::clipToDesktop", kPictures},
+      {"ScreenDeviceServices::viewFrame", kPictures},
+      {"ScreenDeviceServices::viewWindow", kPictures},
+      {"VMStartupServices::screenMaskBytes", "the screen mask of the largest screen device is not built"},
+      {"WindowPartServices::windowPort", "the listed port, its plain answer, is what the program needs: to be taken out"},
+      {"WindowPartServices::updatePortWindowRegion", "the port's window region after a frame move is not built"},
+      {"WindowServices::peerShowState", "the peer's show state after the window is attached is not built"},
+      {"WindowServices::peerHasRestoreRect", "the zoomed palette's restore rectangle is not built"},
+      {"WindowServices::guideWindowBuilt", "the shell keeps no guide-window global yet (caption, menus and frame layout read it)"},
+  };
+  return notWired;
+}
+
+const std::map<std::string, const char*>& AllowedEmpty() {
+  static const std::map<std::string, const char*> allowed = [] {
+    std::map<std::string, const char*> all = WaitingForOtherWork();
+    all.insert(NotWiredYet().begin(), NotWiredYet().end());
+    return all;
+  }();
   return allowed;
 }
 
@@ -168,9 +124,9 @@ TEST(ServiceHooksTest, EveryHookIsFilledAfterTheProgramStarts) {
   for (const HookState& hook : hooks) {
     const auto allowed = AllowedEmpty().find(hook.name);
     if (!hook.filled && allowed == AllowedEmpty().end()) empty += "\n  " + hook.name;
-    // A save dialog fills its hooks while it runs; a save earlier in the
-    // same test binary may have left them set.
-    if (hook.filled && allowed != AllowedEmpty().end() && allowed->second != std::string(kPerSaveDialog)) stale += "\n  " + hook.name + " (listed as " + allowed->second + ")";
+    // A save dialog's options stay filled after a dialog ran earlier in the process.
+    const bool perUse = allowed != AllowedEmpty().end() && allowed->second == kPerSaveDialog;
+    if (hook.filled && allowed != AllowedEmpty().end() && !perUse) stale += "\n  " + hook.name + " (listed as " + allowed->second + ")";
   }
   EXPECT_TRUE(empty.empty()) << "hooks filled by nothing:" << empty;
   EXPECT_TRUE(stale.empty()) << "filled now, to be taken off the list:" << stale;
@@ -180,6 +136,32 @@ TEST(ServiceHooksTest, EveryHookIsFilledAfterTheProgramStarts) {
     for (const HookState& hook : hooks) declared = declared || hook.name == name;
     EXPECT_TRUE(declared) << name << " is listed but declared nowhere";
   }
+}
+
+// The status text shows the help of the tool chosen, and nothing once the
+// bar is hidden.
+TEST(ServiceHooksTest, TheStatusBarShowsTheSelectedToolsHelp) {
+  InstallProgramServices();
+  std::string hand, zoom, hidden;
+  auto statusText = [] {
+    InfoBoxFieldState field;
+    return GetInfoBoxField(GetStatusWindow(), kStatusTextField, field) ? std::string(field.text) : std::string("?");
+  };
+  const int result = guided_script::RunGuided(
+      "service-hooks-status", {[&] {
+                                 SelectTool(GetHandTool());
+                                 hand = statusText();
+                                 SelectTool(GetToolShortcuts().zoom);
+                                 zoom = statusText();
+                                 ToggleStatusBar();
+                                 SelectTool(GetHandTool());
+                                 hidden = statusText();
+                                 ToggleStatusBar();
+                               }});
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(hand.rfind("Hand: ", 0), 0u) << hand;
+  EXPECT_EQ(zoom.rfind("Zoom: ", 0), 0u) << zoom;
+  EXPECT_EQ(hidden, "");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(DrawingPortCore, ListedPortsGoFirstAndLeaveTheListWhenDisposed) {
 
 TEST_F(DrawingPortCore, NoPortMeansTheScratchPortAndTheSamePortIsNotRebound) {
   int changes = 0;
-  DrawingPortServices().currentPortChanging = [&] { ++changes; };
+  DrawingPortServices().eraseToolCursor = [&] { ++changes; };
   DrawingPort* port = NewTestOffscreenPort({0, 0, 10, 10});
   changes = 0;
   SetCurrentPort(port);
@@ -60,7 +60,7 @@ TEST_F(DrawingPortCore, NoPortMeansTheScratchPortAndTheSamePortIsNotRebound) {
   EXPECT_EQ(GetCurrentPort(), ScratchPort());
   EXPECT_EQ(changes, 2);
   DisposePort(port);
-  DrawingPortServices().currentPortChanging = nullptr;
+  DrawingPortServices().eraseToolCursor = nullptr;
 }
 
 TEST_F(DrawingPortCore, BindingSelectsThePenBrushAndAStaleSlotIsRefused) {

@@ -23,7 +23,6 @@ class MemorySettingsTest : public ::testing::Test {
     SetIniFilePath(drive_.Path("memory.ini"));
     saved_ = GetMemoryCheckServices();
     GetMemoryCheckServices().measure = [this] { return machine_; };
-    GetMemoryCheckServices().setMinimumWorkingSet = nullptr;
     ResetMemorySettings();
   }
   void TearDown() override {
@@ -101,31 +100,6 @@ TEST_F(MemorySettingsTest, LargeMachinesDoNotOverflowTheBudget) {
   EXPECT_EQ(GetMemorySizes().physical, 0x7FFFFFFF / 1024 * 1024);
   PutIniString("BASERESERVE", "99999999999");
   EXPECT_LE(GetBaseReserve(0), 0x7FFFFFFF);
-  EXPECT_EQ(SetUpApplicationMemory(), kMB);
-}
-
-TEST_F(MemorySettingsTest, WorkingSetRequestShrinksTheBudgetByMegabytes) {
-  machine_ = {64 * kMB, 64 * kMB};
-  PutIniInt("MEMORYUSAGE", 50);
-  std::vector<int64_t> asked;
-  GetMemoryCheckServices().setMinimumWorkingSet = [&](int64_t bytes) {
-    asked.push_back(bytes);
-    return bytes <= 20 * kMB;
-  };
-  const int64_t available = 64 * kMB - GetBaseReserve(64 * kMB);
-  const int64_t first = (available / 100) * 50;
-  const int64_t budget = SetUpApplicationMemory();
-  ASSERT_GE(asked.size(), 2u);
-  EXPECT_EQ(asked.front(), first);
-  EXPECT_EQ(asked[1], first - kMB);
-  EXPECT_EQ(budget, asked.back());
-  EXPECT_LE(budget, 20 * kMB);
-  // Asked on the first call only; a system that refuses everything leaves 1 MB.
-  asked.clear();
-  SetUpApplicationMemory();
-  EXPECT_TRUE(asked.empty());
-  ResetMemorySettings();
-  GetMemoryCheckServices().setMinimumWorkingSet = [](int64_t) { return false; };
   EXPECT_EQ(SetUpApplicationMemory(), kMB);
 }
 

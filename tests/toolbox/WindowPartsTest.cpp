@@ -6,7 +6,6 @@
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Message.h"
 #include "platform/user/Window.h"
-#include "toolbox/EngineServices.h"
 #include "toolbox/PortRegion.h"
 #include "toolbox/WindowParts.h"
 
@@ -81,26 +80,6 @@ TEST_F(WindowParts, PartsUnderScreenPoints) {
   EXPECT_EQ(out, GetDesktopPort());
   // The packed point keeps v in the low word.
   EXPECT_EQ(PackScreenPoint(3, 7), ShortPoint({7, 3}).Packed());
-}
-
-// For a drag, the bar of a plain application window counts as its content;
-// not for a window without an object or a dialog-like one.
-TEST_F(WindowParts, DragPartsTakeControlAreasOfPlainWindowsAsContent) {
-  ASSERT_EQ(GetWindow(frame_, GW_CHILD), content_);
-  const POINT onBar = ScreenPointOf(bar_, 4, 4);
-  const uint32_t point = PackScreenPoint(int16_t(onBar.x), int16_t(onBar.y));
-  DrawingPort* out = nullptr;
-  EXPECT_EQ(FindWindowPartForDrag(point, &out), kPartControl);  // no window object
-  int window = 0;
-  contentPort_->ownerWindow = &window;
-  EXPECT_EQ(FindWindowPartForDrag(point, &out), kPartContent);
-  EXPECT_EQ(out, contentPort_);
-  GetEngineServiceHooks().isDialogLikeWindow = [&](void* object) { return object == &window; };
-  EXPECT_EQ(FindWindowPartForDrag(point, &out), kPartControl);
-  GetEngineServiceHooks().isDialogLikeWindow = nullptr;
-  const POINT inContent = ScreenPointOf(content_, 5, 5);
-  EXPECT_EQ(FindWindowPartForDrag(PackScreenPoint(int16_t(inContent.x), int16_t(inContent.y)), &out), kPartContent);
-  contentPort_->ownerWindow = nullptr;
 }
 
 TEST_F(WindowParts, MovingThePortWindowPlacesItsClientOrigin) {

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "devtools/fuzz/shelllink/ShellLinkBytes.h"
 #include "framework/application/Application.h"
 #include "framework/application/ApplicationCommandLine.h"
 #include "framework/application/ApplicationMenuText.h"
 #include "framework/commands/ApplicationServices.h"
 #include "framework/commands/Command.h"
 #include "platform/kernel/Clock.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/FailureTesting.h"
 
 namespace {
@@ -296,12 +298,15 @@ TEST(ApplicationCommandLineTest, OpensFirstPathAndPostsPrint) {
     return 0;
   };
   services.postFrameCommand = [&](int32_t command) { posted.push_back(command); };
-  services.resolveShellShortcut = [](const std::string& path) { return "C:\\target of " + path; };
+  // A shortcut opens the file it points at.
+  TempDrive drive('S');
+  const std::vector<uint8_t> link = MakeShellLinkBytes(ShellLinkLayout{});
+  drive.WriteHostFile("c.LNK", std::string(link.begin(), link.end()));
   EXPECT_EQ(OpenFilesFromCommandLine("-p C:\\a.jpg"), 0);
   EXPECT_EQ(OpenFilesFromCommandLine("-t C:\\b.jpg"), -1);
-  EXPECT_EQ(OpenFilesFromCommandLine("C:\\c.LNK"), 0);
+  EXPECT_EQ(OpenFilesFromCommandLine(drive.Path("c.LNK")), 0);
   EXPECT_EQ(OpenFilesFromCommandLine("C:\\d.lnkfile"), 0);
-  EXPECT_EQ(opened, (std::vector<std::string>{"C:\\a.jpg", "C:\\target of C:\\c.LNK", "C:\\d.lnkfile"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"C:\\a.jpg", "C:\\Pictures\\Holiday\\beach.jpg", "C:\\d.lnkfile"}));
   EXPECT_EQ(posted, (std::vector<int32_t>{kPrintCommand}));
   services.openDocumentFromCommand = [](int32_t, int32_t, const std::string&) -> int32_t {
     RaiseFailure(-43, 0);

@@ -8,7 +8,6 @@
 #include "devtools/fuzz/shelllink/ShellLinkBytes.h"
 #include "framework/application/ApplicationCommandLine.h"
 #include "framework/application/ShellShortcut.h"
-#include "framework/commands/ApplicationServices.h"
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Path.h"
 #include "tests/platform/kernel/TempDrive.h"
@@ -16,7 +15,6 @@
 namespace {
 
 TEST(ShellShortcutTest, ResolvesTargetsAndReportsFailuresThroughTheResult) {
-  GetApplicationServices().resolveShellShortcut = nullptr;
   TempDrive drive('S');
   const std::vector<uint8_t> good = MakeShellLinkBytes(ShellLinkLayout{});
   drive.WriteHostFile("beach.lnk", std::string(good.begin(), good.end()));
