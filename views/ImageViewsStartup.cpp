@@ -195,9 +195,6 @@ void InstallImageViews() {
     TRasterView* view = ActiveImageView();
     return view != nullptr ? view->ImageWindow() : nullptr;
   };
-  // While a photo is being worked on, the recent files and a file handed
-  // over by a later start are not opened.
-  GetApplicationServices().hasActiveImageView = [] { return ActiveImageView() != nullptr; };
   // The background idle step leaves the Info palette as it is.
   GetProgressServices().suspendInfoUpdates = [](bool suspend) {
     if (suspend)
