@@ -6,6 +6,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDib.h"
+#include "platform/gdi/Printer.h"
 #include "platform/gdi/RasterOp.h"
 
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sourceWidth,
@@ -13,6 +14,7 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
   DeviceContext* dc = DcFromHandle(hdc);
   if (dc == nullptr || info == nullptr || bits == nullptr) return 0;
   if (width == 0 || height == 0 || sourceWidth <= 0 || sourceHeight <= 0) return 0;
+  NotePrinterStretch(hdc, sourceWidth, sourceHeight, info->bmiHeader.biBitCount, width, height);
   DecodedDib dib;
   if (!DecodeDib(info, bits, usage, dib)) return 0;
   // A bottom-up image counts source rows from its lower edge.
