@@ -1,5 +1,7 @@
 #include "formats/FormatsStartup.h"
 
+#include "formats/printing/PrintingStartup.h"
+
 #include "formats/DocumentFormatBridge.h"
 #include "formats/FileFormatRegistry.h"
 #include "formats/JPEGFormat.h"
@@ -105,4 +107,5 @@ void InstallFileFormats() {
   InstallTIFFStripRoutines();
   PDFPrefsUnit();
   InstallPostScriptPassThrough();
+  InstallPrinting();
 }

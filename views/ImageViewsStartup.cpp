@@ -1,5 +1,7 @@
 #include "views/ImageViewsStartup.h"
 
+#include "formats/printing/ImagePrintHandler.h"
+
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/WindowServices.h"
@@ -73,6 +75,7 @@ class TImageScrollerUnit : public TInitTermPrefsUnit {
 void MakeViews(TImageDocument* document, bool forPrintingOnly) {
   auto* view = new TRasterView;
   view->SetDocument(document);
+  NewImagePrintHandler(view, document);
   FailureFrame frame;
   if (!frame.Try([&] {
         if (forPrintingOnly) return;
