@@ -171,6 +171,7 @@ bool TPrintHandler::PrintJob(CommandNumber command) {
     if (!PrintingAvailable()) return;
     singleCopy_ = command == kPrintOneCopyCommand;
     SetPrintError(0);
+    SetPrintDocumentName(JobName());
     OpenPrintManager();
     SetCurrentPrintHandler(this);
     if (pagesV_ == 0 || pagesH_ == 0) RaiseFailure(kNoStretchedImages, 0);

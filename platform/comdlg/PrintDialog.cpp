@@ -170,6 +170,8 @@ class Session final : public PrintDialogSession {
       Sessions()[dialog] = this;
       AddStandardItems();
       if (hook_ != nullptr) hook_(dialog, WM_INITDIALOG, wParam, LPARAM(record_));
+      // Enter prints (or keeps the set-up) at once.
+      SetFocus(GetDlgItem(dialog, IDOK));
       return FALSE;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK && !Valid()) return TRUE;
@@ -234,7 +236,7 @@ class Session final : public PrintDialogSession {
         {1072, kButtonClassName, "Print range", 8, 40, 282, 78, BS_GROUPBOX},
         {kPrintAllRadio, kButtonClassName, "&All", 16, 56, 120, 16, WS_TABSTOP | BS_RADIOBUTTON},
         {kPrintSelectionRadio, kButtonClassName, "S&election", 16, 74, 120, 16, BS_RADIOBUTTON},
-        {kPrintPagesRadio, kButtonClassName, "P&ages", 16, 92, 70, 16, BS_RADIOBUTTON},
+        {kPrintPagesRadio, kButtonClassName, "Pa&ges", 16, 92, 70, 16, BS_RADIOBUTTON},
         {kPrintFromLabel, kStaticClassName, "&from:", 90, 94, 36, 14, SS_LEFT},
         {kPrintFromField, kEditClassName, "", 128, 90, 50, 20, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL},
         {kPrintToLabel, kStaticClassName, "&to:", 186, 94, 24, 14, SS_LEFT},
