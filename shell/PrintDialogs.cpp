@@ -404,6 +404,7 @@ bool OpenAbortDialog(HDC dc) {
   gAbort->window = dialog;
   gAbort->previousModal = SetModalDialogWindow(dialog);
   ShowWindow(dialog, SW_SHOW);
+  SetFocus(GetDlgItem(dialog, IDCANCEL));
   UpdateWindow(dialog);
   return true;
 }
@@ -480,7 +481,12 @@ void CheckDefaultPrinterChange(const char* section) {
 }
 
 void EnableAbortCancel(bool enable) {
-  if (gAbort && gAbort->window != nullptr) EnableWindow(GetDlgItem(gAbort->window, IDCANCEL), enable ? TRUE : FALSE);
+  if (!gAbort || gAbort->window == nullptr) return;
+  HWND cancel = GetDlgItem(gAbort->window, IDCANCEL);
+  EnableWindow(cancel, enable ? TRUE : FALSE);
+  // Escape and Enter reach Cancel again once it can be pressed.
+  if (enable && GetActiveWindow() == gAbort->window && (GetFocus() == nullptr || !IsChild(gAbort->window, GetFocus())))
+    SetFocus(cancel);
 }
 bool AbortDialogCancelled() { return gAbort && gAbort->cancelled; }
 bool AbortDialogOpen() { return gAbort != nullptr; }

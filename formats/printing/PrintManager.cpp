@@ -60,6 +60,11 @@ void SetJobFields(PrinterPageRecord& record, int16_t last) {
 HDC CreatePrinterDCFromSetup() {
   HANDLE mode = nullptr, names = nullptr;
   GetPrinterSetupHandles(mode, names);
+  if (names == nullptr) {
+    // The default printer until a dialog chooses another.
+    LoadDefaultPrinterSettings();
+    GetPrinterSetupHandles(mode, names);
+  }
   if (names != nullptr) {
     const std::string device = DevNamesText(names, 1), output = DevNamesText(names, 2);
     DEVMODE devmode;
