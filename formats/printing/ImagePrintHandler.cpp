@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "formats/postscript/OutputDocument.h"
 #include "formats/printing/GdiPage.h"
@@ -290,11 +291,12 @@ bool TImagePrintHandler::RunPrintDialog() {
 void TImagePrintHandler::RunPageSetupDialog() { RunPageSetup(*this, true); }
 
 bool TImagePrintHandler::PrintJob(CommandNumber command) {
-  std::unique_ptr<TVMReserve> reserve;
+  // GDI printing keeps half of the usable memory for the printer driver.
+  std::optional<TVMReserve> reserve;
   if (!IsPostScriptPrinter()) {
     int32_t total = 0, usable = 0;
     VMTotalBytes(total, usable);
-    reserve = std::make_unique<TVMReserve>(usable / 2);
+    reserve.emplace(usable / 2);
   }
   return TPrintHandler::PrintJob(command);
 }

@@ -18,6 +18,7 @@
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
+#include "imagedata/VMHousekeeping.h"
 #include "imagedata/VMStartup.h"
 #include "imagedata/document/ImageDocument.h"
 #include "platform/comdlg/PrintDialog.h"
@@ -51,21 +52,12 @@ class PrintLoopTest : public ResourceDialogFixture {
   void SetUp() override {
     ResourceDialogFixture::SetUp();
     if (IsSkipped()) return;
-    PrinterDevice printer;
-    printer.name = "Test Raster";
-    printer.isDefault = true;
-    printer.postScript = false;
-    printer.dpiX = printer.dpiY = 72;
-    printer.paperWidth = 612, printer.paperHeight = 792;
-    printer.offsetX = printer.offsetY = 18;
-    printer.printableWidth = 576, printer.printableHeight = 756;
-    printer.sink = [this](const std::string& postScript) { sent_.push_back(postScript); };
-    SetTestPrinters({printer});
-    ResetPrintManager();
+    UsePrinter(72, 24);
     InstallPrinting();
-    PrinterCallTrace().clear();
     ASSERT_FALSE(CatchAnyFailure([&] { VMSetUp(scratch_.Path(), ""); }).raised);
     vmStarted_ = true;
+    // As in the program: freed blocks go back to the table.
+    InstallVMCleanUpCommands();
   }
   void TearDown() override {
     SetMessageWaitHook(nullptr);
@@ -73,12 +65,29 @@ class PrintLoopTest : public ResourceDialogFixture {
     handler_.reset();
     if (document_ != nullptr) StoredPrintJobOptions() = savedOptions_;
     if (document_ != nullptr) document_->Free();
+    RemoveVMCleanUpCommands();
     if (vmStarted_) VMShutDown();
     ResetPrintManager();
     ClearTestPrinters();
     ResourceDialogFixture::TearDown();
   }
 
+  // A raster printer on Letter at the resolution and depth given.
+  void UsePrinter(int dpi, int bits) {
+    PrinterDevice printer;
+    printer.name = "Test Raster";
+    printer.isDefault = true;
+    printer.postScript = false;
+    printer.bitsPixel = bits;
+    printer.dpiX = printer.dpiY = dpi;
+    printer.paperWidth = 612 * dpi / 72, printer.paperHeight = 792 * dpi / 72;
+    printer.offsetX = printer.offsetY = dpi / 4;
+    printer.printableWidth = printer.paperWidth - dpi / 2, printer.printableHeight = printer.paperHeight - dpi / 2;
+    printer.sink = [this](const std::string& postScript) { sent_.push_back(postScript); };
+    SetTestPrinters({printer});
+    ResetPrintManager();
+    PrinterCallTrace().clear();
+  }
   // A CMYK document printed as separations: four plates.
   void MakeDocument() {
     savedOptions_ = StoredPrintJobOptions();
@@ -168,6 +177,31 @@ TEST_F(PrintLoopTest, EscapeInTheAbortDialogEndsTheJobWithoutAnAlert) {
   EXPECT_EQ(alerts_, 0);
   EXPECT_FALSE(AbortDialogOpen());
 }
+
+// One ink's plate (grey) at 72 pixels per inch on a 288 dpi device: four
+// device dots per pixel. A black-and-white device gets the engine's own
+// halftone at that size; a colour device gets the 8-bit pixels for the
+// driver to stretch.
+class RasterPageTest : public PrintLoopTest, public testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(RasterPageTest, GreyGoesHalftonedToABlackAndWhiteDeviceAndAsGreyToAColourOne) {
+  const auto [bits, stretch] = GetParam();
+  UsePrinter(288, bits);
+  MakeDocument();
+  handler_->Record().firstPage = 1, handler_->Record().lastPage = 32767;
+  AnswerAlerts();
+  const CaughtFailure caught = CatchAnyFailure([&] { handler_->PrintJob(kPrintMenuCommand); });
+  ASSERT_FALSE(caught.raised) << caught.error;
+  std::vector<std::string> stretches;
+  for (const std::string& call : PrinterCallTrace())
+    if (call.rfind("StretchDIBits", 0) == 0) stretches.push_back(call);
+  ASSERT_FALSE(stretches.empty());
+  EXPECT_EQ(stretches.front(), stretch);
+  EXPECT_EQ(Count("EndDoc"), 1);
+}
+INSTANTIATE_TEST_SUITE_P(Devices, RasterPageTest,
+                         testing::Values(std::pair<int, const char*>{1, "StretchDIBits 120 80 1 -> 120 80"},
+                                         std::pair<int, const char*>{24, "StretchDIBits 30 20 8 -> 120 80"}));
 
 TEST_F(PrintLoopTest, PageSetupCancelKeepsTheSettingsAndOKStoresTheMarks) {
   MakeDocument();
