@@ -132,4 +132,20 @@ TEST(PrintJobOptionsUnit, WritesSixBytesAndReadsThemBack) {
   StoredPrintJobOptions() = saved;
 }
 
+// A computer without any printer: the page is the 72 dpi default and Print
+// says there is no printer.
+TEST_F(PrintLoopTest, WithoutAPrinterThePageIsTheDefaultAndPrintSaysSo) {
+  SetTestPrinters({});
+  ResetPrintManager();
+  MakeDocument();
+  const PrinterPageRecord& record = handler_->Record();
+  EXPECT_EQ(record.resolutionV, 72);
+  EXPECT_EQ(record.resolutionH, 72);
+  EXPECT_FALSE(record.IsPostScript());
+  const CaughtFailure caught = CatchAnyFailure([&] { handler_->RunPrintDialog(); });
+  EXPECT_TRUE(caught.raised);
+  EXPECT_EQ(caught.error, kNoPrinterForJob);
+  EXPECT_TRUE(PrinterCallTrace().empty());
+}
+
 }  // namespace
