@@ -68,15 +68,18 @@ class PrivateCupsd {
       reason_ = "cupsd could not be started";
       return;
     }
-    if (!WaitFor([&] { return Cups("/usr/bin/lpstat -r >/dev/null 2>&1") == 0; }, std::chrono::seconds(20))) {
+    // lpstat answers 0 either way: it is the text that says whether cupsd runs.
+    if (!WaitFor([&] { return Cups("/usr/bin/lpstat -r 2>/dev/null | grep -qx 'scheduler is running'") == 0; },
+                 std::chrono::seconds(20))) {
       reason_ = "cupsd did not answer on " + socket_ + ": " + ReadAll(folder_ / "log/cupsd.out") +
                 ReadAll(folder_ / "log/error_log");
       return;
     }
-    if (Cups("/usr/sbin/lpadmin -p LumiQueue -E -v 'file://" + Output().string() +
-             "' -m drv:///sample.drv/generic.ppd >/dev/null 2>&1") != 0 ||
-        Cups("/usr/sbin/lpadmin -d LumiQueue") != 0) {
-      reason_ = "lpadmin could not add the file queue: " + ReadAll(folder_ / "log/error_log");
+    const std::string add = "/usr/sbin/lpadmin -p LumiQueue -E -v 'file://" + Output().string() +
+                            "' -m drv:///sample.drv/generic.ppd >'" + (folder_ / "log/lpadmin.out").string() + "' 2>&1";
+    if (!WaitFor([&] { return Cups(add) == 0; }, std::chrono::seconds(20)) || Cups("/usr/sbin/lpadmin -d LumiQueue") != 0) {
+      reason_ = "lpadmin could not add the file queue: " + ReadAll(folder_ / "log/lpadmin.out") +
+                ReadAll(folder_ / "log/error_log");
       return;
     }
     ready_ = true;
