@@ -1,5 +1,7 @@
 #include "formats/FormatsStartup.h"
 
+#include "formats/printing/PrintingStartup.h"
+
 #include "formats/DocumentFormatBridge.h"
 #include "formats/FileFormatRegistry.h"
 #include "formats/JPEGFormat.h"
@@ -116,4 +118,5 @@ void InstallFileFormats() {
   for (int n = 1; n <= 4; ++n) EPSDialogPosition(n);
   RegisterEPSDialog();
   InstallPostScriptPassThrough();
+  InstallPrinting();
 }

@@ -1,5 +1,7 @@
 #include "views/CaptionDialog.h"
 
+#include "formats/printing/PageSetup.h"
+
 #include <algorithm>
 
 #include "framework/controls/Popup.h"
@@ -95,5 +97,6 @@ void DoCaptionDialog(TImageDocument* document) {
 
 void InstallCaptionDialog() {
   RegisterObjectClass<TCaptionDialog>("TCaptionDialog");
+  GetPageSetupServices().caption = [](TImageDocument& document) { DoCaptionDialog(&document); };
   CaptionPosition();
 }

@@ -1,6 +1,8 @@
 #include "views/ImageViewsStartup.h"
 
 #include "framework/commands/ApplicationServices.h"
+#include "formats/printing/ImagePrintHandler.h"
+
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/WindowServices.h"
@@ -76,6 +78,7 @@ class TImageScrollerUnit : public TInitTermPrefsUnit {
 void MakeViews(TImageDocument* document, bool forPrintingOnly) {
   auto* view = new TRasterView;
   view->SetDocument(document);
+  NewImagePrintHandler(view, document);
   FailureFrame frame;
   if (!frame.Try([&] {
         if (forPrintingOnly) return;

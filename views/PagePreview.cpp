@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstring>
+#include <vector>
+
+#include "formats/postscript/OutputDocument.h"
 #include "framework/controls/NumberText.h"
 #include "framework/dialogs/DialogItems.h"
 #include "framework/views/ClassRegistry.h"
 #include "imagedata/document/ImageDocument.h"
 #include "shell/ModalDialog.h"
+#include "imagedata/PlaneRows.h"
+#include "platform/gdi/GdiTypes.h"
 #include "toolbox/DrawingPort.h"
+#include "toolbox/Failure.h"
+#include "toolbox/Picture.h"
 #include "toolbox/PenDrawing.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
@@ -46,7 +54,14 @@ class TPagePreviewView : public TView {
   }
   void Draw(const LongRect&) override {
     const LongPoint offset = GetLongOffset();
-    DrawPagePreview(dialog_->Layout(), dialog_->PreviewSize(), {-offset.v, -offset.h}, dialog_->Mode());
+    const LongPoint origin{-offset.v, -offset.h};
+    DrawPagePreview(dialog_->Layout(), dialog_->PreviewSize(), origin, dialog_->Mode());
+    if (MemoryHandle image = dialog_->Image()) {
+      // The image in its place, inside the frame.
+      const LongRect g = MapToPreview(dialog_->Layout().image, dialog_->Layout().paper, dialog_->PreviewSize());
+      if (g.right - g.left > 2 && g.bottom - g.top > 2)
+        DrawPictureInRect(image, Short({g.top + 1, g.left + 1, g.bottom - 1, g.right - 1}, origin));
+    }
   }
 
  private:
@@ -184,6 +199,73 @@ void DrawPagePreview(const PageLayout& layout, LongPoint size, LongPoint o, Imag
   SetPortForeRGB(savedFore);
 }
 
+TPrintPreviewDialog::~TPrintPreviewDialog() {
+  if (image_ != nullptr) DisposeMemoryHandle(image_);
+}
+
+void TPrintPreviewDialog::SetImage(MemoryHandle picture) {
+  if (image_ != nullptr) DisposeMemoryHandle(image_);
+  image_ = picture;
+}
+
+MemoryHandle PagePreviewPicture(TImageDocument& document) {
+  const LongRect bounds = document.BoundsRef();
+  const int32_t w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+  const int32_t m = std::max<int32_t>(1, std::max(w, h) / 112);
+  const int32_t pw = std::clamp<int32_t>(RoundHalfAway(double(w) / m), 1, 112);
+  const int32_t ph = std::clamp<int32_t>(RoundHalfAway(double(h) / m), 1, 112);
+  OutputDocumentRef copy;
+  FailureFrame frame;
+  if (!frame.Try([&] { copy = MakeOutputDocumentCopy(document, ph, pw, kOutputRGBPreview, false, true); })) {
+    frame.Catch();
+    return nullptr;
+  }
+  frame.Pop();
+  if (!copy) return nullptr;
+  const LongRect cb = copy->BoundsRef();
+  const int32_t cw = cb.right - cb.left, ch = cb.bottom - cb.top;
+  const int32_t rowBytes = ((cw * 24 + 31) / 32) * 4;
+  MemoryHandle picture = NewMemoryHandle(kPictureHeaderBytes + 40 + rowBytes * ch);
+  if (picture == nullptr) return nullptr;
+  uint8_t* bytes = HandleData<uint8_t>(picture);
+  std::fill(bytes, bytes + kPictureHeaderBytes + 40 + rowBytes * ch, uint8_t(0));
+  const int16_t frameWords[5] = {0, 0, 0, int16_t(ch), int16_t(cw)};
+  for (int i = 0; i < 5; ++i) bytes[2 * i] = uint8_t(frameWords[i]), bytes[2 * i + 1] = uint8_t(frameWords[i] >> 8);
+  BITMAPINFOHEADER header{};
+  header.biSize = 40;
+  header.biWidth = cw;
+  header.biHeight = -ch;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  std::memcpy(bytes + kPictureHeaderBytes, &header, sizeof header);
+  uint8_t* rows = bytes + kPictureHeaderBytes + 40;
+  const ImageMode mode = copy->Mode();
+  const int16_t channels = mode == kModeRGB ? 3 : 1;
+  std::vector<uint8_t> planes(static_cast<size_t>(cw) * 3);
+  for (int32_t v = 0; v < ch; ++v) {
+    const LongRect row{cb.top + v, cb.left, cb.top + v + 1, cb.right};
+    for (int16_t c = 0; c < channels; ++c)
+      CopyPlaneRowsOut(*copy->GetChannelRef(c), row, planes.data() + size_t(c) * size_t(cw), mode == kModeBitmap ? (cw + 7) / 8 : cw);
+    uint8_t* out = rows + size_t(v) * size_t(rowBytes);
+    for (int32_t x = 0; x < cw; ++x) {
+      uint8_t r, g, b;
+      if (mode == kModeRGB) {
+        r = planes[size_t(x)], g = planes[size_t(cw + x)], b = planes[size_t(2 * cw + x)];
+      } else if (mode == kModeIndexed) {
+        const uint8_t i = planes[size_t(x)];
+        r = copy->ColorTable()[i], g = copy->ColorTable()[256 + i], b = copy->ColorTable()[512 + i];
+      } else if (mode == kModeBitmap) {
+        r = g = b = (planes[size_t(x / 8)] & (0x80 >> (x % 8))) ? 0 : 255;
+      } else {
+        r = g = b = planes[size_t(x)];
+      }
+      out[x * 3] = b, out[x * 3 + 1] = g, out[x * 3 + 2] = r;
+    }
+  }
+  return picture;
+}
+
 void TPrintPreviewDialog::SetPreview(const PageLayout& layout, LongPoint size, ImageMode mode) {
   layout_ = layout;
   size_ = size;
@@ -201,6 +283,7 @@ int32_t RunPagePreview(TImageDocument* document) {
   TTemplateWindow window(kPreviewTemplate);
   auto* dialog = TemplateDialogAs<TPrintPreviewDialog>(window);
   dialog->SetPreview(layout, size, document != nullptr ? document->Mode() : ImageMode(kModeRGB));
+  if (document != nullptr) dialog->SetImage(PagePreviewPicture(*document));
   const int32_t width = std::max<int32_t>(size.h + 20, 150);
   LongRect frame = dialog->GetFrame();
   frame.bottom = frame.top + size.v + 60;

@@ -8,6 +8,7 @@
 #include "framework/dialogs/TGDialog.h"
 #include "imagedata/ImageMode.h"
 #include "toolbox/LongRect.h"
+#include "toolbox/Memory.h"
 
 class TImageDocument;
 
@@ -52,7 +53,12 @@ void DrawPagePreview(const PageLayout& layout, LongPoint previewSize, LongPoint 
 
 class TPrintPreviewDialog : public TTGDialog {
  public:
+  ~TPrintPreviewDialog() override;
   void SetPreview(const PageLayout& layout, LongPoint size, ImageMode mode);
+  // The flattened image drawn stretched into the image's place (a picture:
+  // the 10-byte header and a packed 24-bit DIB); the dialog owns it.
+  void SetImage(MemoryHandle picture);
+  MemoryHandle Image() const { return image_; }
   const PageLayout& Layout() const { return layout_; }
   LongPoint PreviewSize() const { return size_; }
   ImageMode Mode() const { return mode_; }
@@ -61,7 +67,12 @@ class TPrintPreviewDialog : public TTGDialog {
   PageLayout layout_;
   LongPoint size_;
   ImageMode mode_ = 0;
+  MemoryHandle image_ = nullptr;
 };
+
+// The document flattened to at most 112 pixels on its longer side, as a
+// picture of 24-bit pixels; none when the copy cannot be had.
+MemoryHandle PagePreviewPicture(TImageDocument& document);
 
 // The value a preview's modal loop ended with as the preview answers it:
 // 'ok  ', or 'cncl' for any way of closing it (Alt+F4 ends the loop with 2

@@ -1,5 +1,7 @@
 #include "formats/postscript/PostScriptOutput.h"
 
+#include "imagedata/MemoryBudget.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -212,6 +214,7 @@ std::unique_ptr<TPostScriptOutput> NewPrinterPostScriptOutput() {
 
 void InstallPostScriptPassThrough() {
   PrinterStreamServices services;
+  services.addReserve = [](int32_t delta) { VMAdjustReserve(delta); };
   services.passThrough = [](const uint8_t* bytes, int32_t count) {
     MemoryHandle data = NewMemoryHandle(count);
     if (data == nullptr) RaiseFailure(kMemFullErr, 0);

@@ -159,4 +159,5 @@ void InstallModeConversion() {
   RegisterConversionDialogs();
   RegisterScreenDialogs();
   InstallOutputPictureRoutines();
+  InstallPageSetupScreens();
 }

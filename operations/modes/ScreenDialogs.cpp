@@ -1,5 +1,8 @@
 #include "operations/modes/ScreenDialogs.h"
 
+#include "formats/printing/PageSetup.h"
+#include "imagedata/document/ImageDocument.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -459,3 +462,28 @@ void RegisterScreenDialogs() {
   RegisterObjectClass<TScreenDialogC>("TScreenDialogC");
   Position(0);
 }
+
+void RunPageSetupScreens(TImageDocument& document) {
+  DocumentPrintSettings& settings = document.PrintSettings();
+  switch (document.Mode()) {
+    case kModeGrayscale:
+    case kModeIndexed:
+    case kModeRGB:
+    case kModeMultichannel: {
+      THalftoneScreenSpec spec = settings.grayScreen;
+      RunHalftoneScreenDialog(spec);
+      settings.grayScreen = spec;
+      break;
+    }
+    case kModeCMYK:
+    case kModeLab: {
+      TScreenSet set = settings.colorScreens;
+      RunScreenSetDialog(set);
+      settings.colorScreens = set;
+      break;
+    }
+    default: break;
+  }
+}
+
+void InstallPageSetupScreens() { GetPageSetupServices().screens = RunPageSetupScreens; }

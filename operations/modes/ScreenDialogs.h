@@ -12,6 +12,7 @@
 #include "framework/dialogs/TGDialog.h"
 
 class TCheckBox;
+class TImageDocument;
 class TFixedPoint;
 class TPopup;
 class TScreenFreqUnit;
@@ -131,6 +132,12 @@ class TScreenDialogC : public TLoadSaveDialog {
 };
 // Cancel raises the silent failure.
 void RunScreenSetDialog(TScreenSet& set);
+
+// Page set-up's Screens button: the single-screen dialog on the single
+// screen of greyscale, indexed, RGB and multichannel documents, the
+// four-screen dialog on the process screens of CMYK and Lab documents.
+void RunPageSetupScreens(TImageDocument& document);
+void InstallPageSetupScreens();
 
 // Registers the dialogs' classes and position units.
 void RegisterScreenDialogs();

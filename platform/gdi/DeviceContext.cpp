@@ -9,6 +9,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiStockObjects.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/gdi/Printer.h"
 #include "platform/gdi/RasterOp.h"
 #include "platform/gdi/VirtualScreen.h"
 
@@ -314,14 +315,14 @@ HDC CreateSurfaceDC(Bitmap* surface, POINT origin, std::optional<RegionData> vis
 
 // ---- The calls ----
 
-HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
-  if (!IsDisplayName(driver) && !IsDisplayName(device)) return nullptr;
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* mode) {
+  if (!IsDisplayName(driver) && !IsDisplayName(device)) return CreatePrinterDC(device, output, mode, false);
   return static_cast<HDC>(
       GdiHandleTable::Add(std::make_unique<DeviceContext>(DeviceContext::Type::Display)));
 }
 
-HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
-  if (!IsDisplayName(driver) && !IsDisplayName(device)) return nullptr;
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* mode) {
+  if (!IsDisplayName(driver) && !IsDisplayName(device)) return CreatePrinterDC(device, output, mode, true);
   return static_cast<HDC>(
       GdiHandleTable::Add(std::make_unique<DeviceContext>(DeviceContext::Type::Information)));
 }
@@ -335,6 +336,7 @@ HDC CreateCompatibleDC(HDC dc) {
 BOOL DeleteDC(HDC dc) {
   if (DcFromHandle(dc) == nullptr) return FALSE;
   DiscardMetafileRecording(dc);
+  ForgetPrinterDC(dc);
   return GdiHandleTable::Delete(dc) ? TRUE : FALSE;
 }
 
@@ -365,6 +367,7 @@ int ReleaseDC(HWND window, HDC dc) {
 
 int GetDeviceCaps(HDC dc, int index) {
   if (DcFromHandle(dc) == nullptr) return 0;
+  if (int value = 0; PrinterDeviceCaps(dc, index, value)) return value;
   const int depth = VirtualScreen::BitsPixel();
   const bool palette = depth <= 8;
   switch (index) {

@@ -9,6 +9,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDib.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/gdi/Printer.h"
 #include "platform/gdi/RasterOp.h"
 
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sourceWidth,
@@ -30,6 +31,7 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
                        dib.data(), dib.size());
     return sourceHeight;
   }
+  NotePrinterStretch(hdc, sourceWidth, sourceHeight, info->bmiHeader.biBitCount, width, height);
   DecodedDib dib;
   if (!DecodeDib(info, bits, usage, dib)) return 0;
   // A bottom-up image counts source rows from its lower edge.

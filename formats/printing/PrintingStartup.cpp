@@ -1,0 +1,41 @@
+#include "formats/printing/PrintingStartup.h"
+
+#include "formats/printing/PageSetup.h"
+#include "formats/printing/PrintJobOptions.h"
+#include "formats/printing/PrintManager.h"
+#include "platform/gdi/Printer.h"
+#include "platform/user/Window.h"
+#include "shell/PrintDialogs.h"
+#include "shell/ShellGlobals.h"
+#include "shell/UserAbortKey.h"
+#include "toolbox/PixelTransfer.h"
+#include "toolbox/PortServices.h"
+
+void InstallPrinting() {
+  PrintEngineServices& engine = GetPrintEngineServices();
+  engine.loadPrintRecord = LoadPrintRecordFromEngine;
+  engine.endJob = EndPrintJobDialog;
+  engine.fillPageSetup = FillPageSetupRecord;
+  engine.storePageSetup = StorePageSetupRecord;
+  engine.runPageSetupButton = RunPageSetupButton;
+
+  PortServices& port = DrawingPortServices();
+  port.isPrintJobOpen = IsPrintJobOpen;
+  port.printerDC = CurrentPrinterDC;
+  port.postScriptEscape = [](HDC printer, const void* data, int size) {
+    const int16_t escape = PrinterPassThroughMode();
+    if (printer == nullptr || escape <= 0) return 0;
+    return Escape(printer, escape, size, data, nullptr);
+  };
+  PrintAbortServices& abort = GetPrintAbortServices();
+  abort.printJobOpen = IsPrintJobOpen;
+  abort.printCancelled = PrintAbortRequested;
+  ThePixelTransferServices().printAborted = PrintAbortRequested;
+
+  PrintLoopServices& loop = GetPrintLoopServices();
+  loop.enableMainWindow = [](bool enable) {
+    if (HWND frame = GetFrameWindow()) EnableWindow(frame, enable ? TRUE : FALSE);
+  };
+  InstallPrintJobOptionsUnit();
+  InstallPageSetupClasses();
+}

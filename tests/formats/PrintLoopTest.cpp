@@ -1,0 +1,151 @@
+// The print loop of image documents on a test printer of this computer: the
+// plates of a document in order, once per copy; a page range whose first
+// page comes after its last stops with an alert and starts no job; Cancel
+// pressed from the keyboard in the abort dialog ends the job with AbortDoc
+// and no alert. The page set-up dialog: Cancel leaves the print settings as
+// they were, OK keeps the marks chosen. The remembered job options read back
+// what they wrote.
+#include "tests/formats/PrintingFixture.h"
+
+#include "tests/colour/StreamBytes.h"
+
+namespace {
+
+using PrintLoopTest = PrintingFixture;
+
+TEST_F(PrintLoopTest, CopiesRepeatThePlatesInOrder) {
+  MakeDocument();
+  PrinterPageRecord& record = handler_->Record();
+  record.copies = 2;
+  record.jobFlags[0] = 0;
+  record.firstPage = 1, record.lastPage = 32767;
+  AnswerAlerts();
+  bool ran = false;
+  const CaughtFailure caught = CatchAnyFailure([&] { ran = handler_->PrintJob(kPrintMenuCommand); });
+  ASSERT_FALSE(caught.raised) << caught.error;
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(handler_->pages, (std::vector<int16_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+  EXPECT_EQ(Count("StartPage"), 8);
+  EXPECT_EQ(Count("EndDoc"), 1);
+  EXPECT_EQ(Count("AbortDoc"), 0);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_NE(sent_[0].find("%%Pages: 8"), std::string::npos);
+  EXPECT_EQ(alerts_, 0);
+  EXPECT_FALSE(IsPrintJobOpen());
+}
+
+TEST_F(PrintLoopTest, AReversedRangeShowsItsAlertAndStartsNoJob) {
+  MakeDocument();
+  handler_->Record().firstPage = 3;
+  handler_->Record().lastPage = 2;
+  AnswerAlerts();
+  const CaughtFailure caught = CatchAnyFailure([&] { handler_->PrintJob(kPrintMenuCommand); });
+  EXPECT_FALSE(caught.raised) << caught.error;
+  EXPECT_EQ(alerts_, 1);
+  EXPECT_TRUE(handler_->pages.empty());
+  EXPECT_TRUE(PrinterCallTrace().empty());
+  EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(PrintLoopTest, EscapeInTheAbortDialogEndsTheJobWithoutAnAlert) {
+  MakeDocument();
+  handler_->Record().firstPage = 1, handler_->Record().lastPage = 32767;
+  handler_->escapeOn = 2;
+  AnswerAlerts();
+  bool ran = true;
+  const CaughtFailure caught = CatchAnyFailure([&] { ran = handler_->PrintJob(kPrintMenuCommand); });
+  EXPECT_FALSE(caught.raised) << caught.error;
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(LastJobAborted());
+  EXPECT_EQ(handler_->pages, (std::vector<int16_t>{1, 2}));
+  EXPECT_EQ(Count("AbortDoc"), 1);
+  EXPECT_EQ(Count("EndDoc"), 0);
+  EXPECT_TRUE(sent_.empty());
+  EXPECT_EQ(alerts_, 0);
+  EXPECT_FALSE(AbortDialogOpen());
+}
+
+// One ink's plate (grey) at 72 pixels per inch on a 288 dpi device: four
+// device dots per pixel. A black-and-white device gets the engine's own
+// halftone at that size; a colour device gets the 8-bit pixels for the
+// driver to stretch.
+class RasterPageTest : public PrintLoopTest, public testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(RasterPageTest, GreyGoesHalftonedToABlackAndWhiteDeviceAndAsGreyToAColourOne) {
+  const auto [bits, stretch] = GetParam();
+  UsePrinter(288, bits);
+  MakeDocument();
+  handler_->Record().firstPage = 1, handler_->Record().lastPage = 32767;
+  AnswerAlerts();
+  const CaughtFailure caught = CatchAnyFailure([&] { handler_->PrintJob(kPrintMenuCommand); });
+  ASSERT_FALSE(caught.raised) << caught.error;
+  std::vector<std::string> stretches;
+  for (const std::string& call : PrinterCallTrace())
+    if (call.rfind("StretchDIBits", 0) == 0) stretches.push_back(call);
+  ASSERT_FALSE(stretches.empty());
+  EXPECT_EQ(stretches.front(), stretch);
+  EXPECT_EQ(Count("EndDoc"), 1);
+}
+INSTANTIATE_TEST_SUITE_P(Devices, RasterPageTest,
+                         testing::Values(std::pair<int, const char*>{1, "StretchDIBits 120 80 1 -> 120 80"},
+                                         std::pair<int, const char*>{24, "StretchDIBits 30 20 8 -> 120 80"}));
+
+TEST_F(PrintLoopTest, PageSetupCancelKeepsTheSettingsAndOKStoresTheMarks) {
+  MakeDocument();
+  const DocumentPrintSettings before = document_->PrintSettings();
+  // Labels (1045) and corner crop marks (1043) on, then Cancel.
+  SetPrintDialogScript([](PrintDialogSession& session) {
+    session.Click(1045);
+    session.Click(1043);
+    session.PressCancel();
+  });
+  ASSERT_FALSE(CatchAnyFailure([&] { handler_->RunPageSetupDialog(); }).raised);
+  EXPECT_EQ(document_->PrintSettings().flags, before.flags);
+
+  SetPrintDialogScript([](PrintDialogSession& session) {
+    session.Click(1045);
+    session.Click(1043);
+    EXPECT_TRUE(session.PressOK());
+  });
+  ASSERT_FALSE(CatchAnyFailure([&] { handler_->RunPageSetupDialog(); }).raised);
+  EXPECT_TRUE(document_->PrintSettings().flags[kPrintLabels]);
+  EXPECT_TRUE(document_->PrintSettings().flags[kPrintCropMarks]);
+  EXPECT_EQ(document_->PrintSettings().flags[kPrintCaption], before.flags[kPrintCaption]);
+}
+
+TEST(PrintJobOptionsUnit, WritesSixBytesAndReadsThemBack) {
+  InstallPrintJobOptionsUnit();
+  TPrefsUnit* unit = nullptr;
+  for (TPrefsUnit* u = TPrefsUnit::FirstUnit(); u != nullptr; u = u->NextUnit())
+    if (u->Key() == FourCC("prin")) unit = u;
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->Version(), 3);
+  const PrintJobOptions saved = StoredPrintJobOptions();
+  StoredPrintJobOptions() = {true, false, false, true, true, false};
+  const std::vector<uint8_t> bytes = WrittenBytes([&](TStreamWriter& writer) { unit->WriteBlock(writer); });
+  ASSERT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 1, 1, 0}));
+  // Any byte other than 0 is on; no block at all is all off.
+  EXPECT_FALSE(ReadBytesWith({0, 7, 0, 0, 0, 255}, [&](TStreamReader& reader) { unit->ReadBlock(&reader); }).raised);
+  EXPECT_EQ(StoredPrintJobOptions(), (PrintJobOptions{false, true, false, false, false, true}));
+  unit->ReadBlock(nullptr);
+  EXPECT_EQ(StoredPrintJobOptions(), PrintJobOptions{});
+  StoredPrintJobOptions() = saved;
+}
+
+// A computer without any printer: the page is the 72 dpi default and Print
+// says there is no printer.
+TEST_F(PrintLoopTest, WithoutAPrinterThePageIsTheDefaultAndPrintSaysSo) {
+  SetTestPrinters({});
+  ResetPrintManager();
+  MakeDocument();
+  const PrinterPageRecord& record = handler_->Record();
+  EXPECT_EQ(record.resolutionV, 72);
+  EXPECT_EQ(record.resolutionH, 72);
+  EXPECT_FALSE(record.IsPostScript());
+  const CaughtFailure caught = CatchAnyFailure([&] { handler_->RunPrintDialog(); });
+  EXPECT_TRUE(caught.raised);
+  EXPECT_EQ(caught.error, kNoPrinterForJob);
+  EXPECT_TRUE(PrinterCallTrace().empty());
+}
+
+}  // namespace
