@@ -69,17 +69,20 @@ struct MenuRow {
   std::function<void()> arrange;
   // 10052 (doc), 10024 (part selected), 10029 (selection), 10046 (doc),
   // 10015 (free), 10874 (doc, after the engine), the Special Effects
-  // submenus 10160-10162 (doc), Open Special (free)
-  std::array<bool, 10> enabled;
+  // submenus 10160-10162 (doc), Open (free, after the engine: a document
+  // open greys it whatever the application enabled), Open Special (free)
+  std::array<bool, 11> enabled;
 };
 
 TEST(GuideCommandTablesTest, MenuSetUpFollowsTheDocumentState) {
-  std::array<int32_t, 10> items{10052, 10024, 10029, 10046, 10015, 10874, 10160, 10161, 10162, 0};
+  std::array<int32_t, 11> items{10052, 10024, 10029, 10046, 10015, 10874, 10160, 10161, 10162, 20, 0};
   const std::vector<MenuRow> rows = {
-      {"no document", [] {}, {false, false, false, false, true, false, false, false, false, true}},
-      {"document, no selection", [] {}, {true, false, false, true, false, true, true, true, true, false}},
-      {"part selected", [] { SelectRect(2, 2, 6, 6); }, {true, true, true, true, false, true, true, true, true, false}},
-      {"all selected", [] { Menu(1017); }, {true, false, true, true, false, true, true, true, true, false}},
+      {"no document", [] {}, {false, false, false, false, true, false, false, false, false, true, true}},
+      {"document, no selection", [] {}, {true, false, false, true, false, true, true, true, true, false, false}},
+      {"part selected",
+       [] { SelectRect(2, 2, 6, 6); },
+       {true, true, true, true, false, true, true, true, true, false, false}},
+      {"all selected", [] { Menu(1017); }, {true, false, true, true, false, true, true, true, true, false, false}},
   };
   program_script::AnswerNewImage(16, 16);
   std::vector<Step> steps;
