@@ -20,6 +20,7 @@
 #include "plugins/filters/FilterRecordLayout.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/modules/PlugInKinds.h"
+#include "plugins/resources/PseudoResourceList.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ProgressPolling.h"
 
@@ -80,10 +81,21 @@ class TPlugInFilterCommand final : public TFilterCommand {
 
   void AdjustComputeArea(LongRect& area) override { area = WorkRect(); }
   void ComputeRect(const LongRect& area) override;
+  // A module may change the document's pseudo-resources, file information
+  // and nudge distances through the host's suites: the first do keeps them
+  // as they were, and undo and redo exchange them with the document.
   void DoImage() override {
+    if (!stateSaved_)
+      SaveDocumentState();
+    else
+      SwapDocumentState();
     TFilterCommand::DoImage();
     // Only the first run may show the dialog; redo replays the result.
     showDialog_ = false;
+  }
+  void UndoImage() override {
+    SwapDocumentState();
+    TFilterCommand::UndoImage();
   }
 
  private:
@@ -91,13 +103,41 @@ class TPlugInFilterCommand final : public TFilterCommand {
   static int16_t Advance(void* self);
   int16_t AdvanceStep();
 
+  void SaveDocumentState();
+  void SwapDocumentState();
+
   TPlugInFilterParams* entry_;
   bool showDialog_;
+  bool stateSaved_ = false;
+  std::unique_ptr<PseudoResourceList> keptResources_;
+  std::unique_ptr<TFileInfo> keptInfo_;
+  LongPoint keptNudge_;
   // The run in progress.
   std::vector<uint8_t> record_;
   std::unique_ptr<FilterHeapBuffer> input_, absolute_, output_, mask_;
   bool active_ = false;
 };
+
+void TPlugInFilterCommand::SaveDocumentState() {
+  TImageDocument& document = *Document();
+  if (const PseudoResourceList* list = DocumentPseudoResources(document, false))
+    keptResources_ = BuildPseudoResourceList(*list);
+  if (const TFileInfo* info = document.FileInfo()) keptInfo_ = std::make_unique<TFileInfo>(*info);
+  keptNudge_ = document.NudgeStep();
+  stateSaved_ = true;
+}
+
+void TPlugInFilterCommand::SwapDocumentState() {
+  if (!stateSaved_) return;
+  TImageDocument& document = *Document();
+  std::unique_ptr<PseudoResourceList> current;
+  if (const PseudoResourceList* list = DocumentPseudoResources(document, false))
+    current = BuildPseudoResourceList(*list);
+  SetDocumentPseudoResources(document, std::move(keptResources_));
+  keptResources_ = std::move(current);
+  keptInfo_ = document.ExchangeFileInfo(std::move(keptInfo_));
+  std::swap(document.NudgeStep(), keptNudge_);
+}
 
 void TPlugInFilterCommand::ComputeRect(const LongRect& area) {
   (void)area;

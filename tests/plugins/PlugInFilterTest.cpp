@@ -74,6 +74,20 @@ TEST_F(PlugInFilterTest, InvertsAFlatPhotoAndUndoAndRedoTakeItBackAndAgain) {
   command->Free();
 }
 
+TEST_F(PlugInFilterTest, UndoAndRedoExchangeTheNudgeDistancesAModuleSet) {
+  TImageDocument* document = Document(30, 30, false);
+  document->NudgeStep() = LongPoint{10, 10};
+  TImageCommand* command = nullptr;
+  ASSERT_EQ(Run(document, false, &command), 1);
+  // As a module setting 'bndV' and 'bndH' during the run would leave them.
+  document->NudgeStep() = LongPoint{3, 4};
+  Undo(command);
+  EXPECT_EQ(document->NudgeStep(), (LongPoint{10, 10}));
+  Redo(command);
+  EXPECT_EQ(document->NudgeStep(), (LongPoint{3, 4}));
+  command->Free();
+}
+
 TEST_F(PlugInFilterTest, OnlyTheSelectionChanges) {
   TImageDocument* document = Document(60, 60, false);
   ChannelPlanes planes;
