@@ -10,6 +10,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "operations/filters/BuiltInFilter.h"
 #include "operations/filters/FilterCommand.h"
+#include "plugins/filters/PlugInFilter.h"
 #include "plugins/menus/PlugInMenu.h"
 #include "platform/user/Menu.h"
 #include "shell/CommandEntry.h"
@@ -191,6 +192,7 @@ void TFilterMenuUnit::Init() {
   TInitTermPrefsUnit::Init();
   auto list = std::make_unique<TFilterList>();
   RegisterBuiltInFilters(*list);
+  RegisterPlugInFilters(*list);
   list->Sort();
   gList = std::move(list);
   SetGlobalFilterList(gList.get());
