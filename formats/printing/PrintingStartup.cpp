@@ -5,6 +5,7 @@
 #include "formats/printing/PrintManager.h"
 #include "platform/gdi/Printer.h"
 #include "platform/user/Window.h"
+#include "platform/user/WindowPaint.h"
 #include "shell/PrintDialogs.h"
 #include "shell/ShellGlobals.h"
 #include "shell/UserAbortKey.h"
@@ -35,6 +36,11 @@ void InstallPrinting() {
   PrintLoopServices& loop = GetPrintLoopServices();
   loop.enableMainWindow = [](bool enable) {
     if (HWND frame = GetFrameWindow()) EnableWindow(frame, enable ? TRUE : FALSE);
+  };
+  // What the print dialogs and the progress window covered is drawn again.
+  loop.refresh = [] {
+    if (HWND frame = GetFrameWindow())
+      RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   };
   InstallPrintJobOptionsUnit();
   InstallPageSetupClasses();

@@ -392,6 +392,8 @@ class ResourceIdWalkTest : public ::testing::Test {
     kq1_ = LoadContainer("KQ1.DLL");
     kq2_ = LoadContainer("KQ2.DLL");
     program_ = LoadContainer("Lumicrafter.res");
+    // The activities' step panels show pictures of their own library.
+    activities_ = LoadContainer("ACTPICS.DLL");
     if (kq1_) {
       const ResourceEntry* table = kq1_->Find(ResourceName::Named("STR#"), ResourceName::Id(501));
       if (table != nullptr) {
@@ -411,7 +413,7 @@ class ResourceIdWalkTest : public ::testing::Test {
     return Has(c, ResourceName::Id(6), id);
   }
   static bool HasAnywhere(const ResourceName& type, uint16_t id) {
-    return Has(kq1_, type, id) || Has(kq2_, type, id) || Has(program_, type, id);
+    return Has(kq1_, type, id) || Has(kq2_, type, id) || Has(program_, type, id) || Has(activities_, type, id);
   }
   // "" when the list item exists, else what is missing.
   static std::string MissingListItem(int64_t list, int64_t item) {
@@ -488,7 +490,7 @@ class ResourceIdWalkTest : public ::testing::Test {
     return "cursor group " + std::to_string(id);
   }
 
-  static inline std::optional<ResourceContainer> kq1_, kq2_, program_;
+  static inline std::optional<ResourceContainer> kq1_, kq2_, program_, activities_;
   static inline std::map<uint16_t, uint16_t> bases_;
 };
 

@@ -180,6 +180,9 @@ TEST_F(EPSInterop, DCSWithACompositeWritesFiveFilesThatEachRender) {
   REQUIRE_TOOL("/usr/bin/pngtopnm");
   TImageDocument* document = Photo(kModeCMYK, 4, 30, 40, 8, 72);
   for (uint8_t dcs : {kEPSDCSColorComposite, kEPSDCSGrayComposite}) {
+    // Each kind is saved onto an empty drive: the plates of the last one
+    // would ask whether to replace them.
+    for (const auto& entry : fs::directory_iterator(drive_.Host())) fs::remove(entry.path());
     const fs::path eps = SaveCopy(document, Options(kEPSTIFF8BitPreview, kEPSBinaryEncoding, dcs), "job.eps");
     EXPECT_EQ(Render(eps, 72).size(), size_t(40 * 30 * 3)) << int(dcs);
     for (int i = 1; i <= 4; ++i) {

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The frame's status bar runs along y 746 to 758 of the 1024 x 768 frame.
+constexpr int kAboveStatusBar = 740;
+
 using namespace program_on_display;
 
 // A 12-megapixel photo of one-pixel black and white squares with coloured
@@ -86,7 +89,8 @@ TEST_F(PersonAtTheDisplay, GaussianBlurFromTheFilterMenuBlursTheWindowAfterOkAnd
   std::this_thread::sleep_for(std::chrono::seconds(2));
   PngImage cancelled;
   ASSERT_TRUE(Settled("cancelled", cancelled));
-  EXPECT_EQ(WholeDifference(opened, cancelled), 0)
+  // Above the frame's status bar, which now shows the pointer's help.
+  EXPECT_EQ(Changed(opened, cancelled, 0, 0, opened.width, kAboveStatusBar), 0)
       << "the cancelled filter changed what shows (see " << name_ << "-cancelled.png)";
 
   // Chosen again and left to finish: the window, which shows every tenth
