@@ -38,11 +38,16 @@ class TCopyMaskSource final : public TMaskSource {
 }  // namespace
 
 TDropShadowCommand::~TDropShadowCommand() {
+  // The copy step alone answers for the clip it made.
+  ForgetOldClipboardView();
   for (TImageCommand* step : steps_) step->Free();
 }
 
 void TDropShadowCommand::InitDropShadow(TView* view, LongPoint offset, const BlendState& state) {
   InitForView(kDropShadowCommand, view, true, true);
+  // Its copy puts a clip on the clipboard: the handler commits the command
+  // before that clip goes.
+  SetChangesClipboard(true);
   view_ = view;
   offset_ = offset;
   state_ = state;
@@ -52,6 +57,8 @@ template <class Make>
 void TDropShadowCommand::Perform(Make make) {
   TImageCommand* step = make();
   FailureCleanup freeStep([&] { step->Free(); });
+  // Performed for the same handler, which then owns the copy's clip.
+  step->SetPerformer(GetPerformer());
   step->DoIt();
   freeStep.Unregister();
   steps_.push_back(step);
@@ -63,7 +70,6 @@ void TDropShadowCommand::UndoSteps() {
 
 void TDropShadowCommand::DoImage() {
   TView* view = view_;
-  TImageDocument* document = Document();
   FailureCleanup takeBack([&] {
     // What was performed is taken back; the failure passes on.
     PasteInPlaceFlag() = false;
@@ -75,6 +81,13 @@ void TDropShadowCommand::DoImage() {
   RememberedCopyRect() = LongRect{0, 0, 0, 0};
   PasteInPlaceFlag() = true;
   Perform([&] { return NewCopyCommand(view); });
+  BuildShadow();
+  takeBack.Unregister();
+}
+
+void TDropShadowCommand::BuildShadow() {
+  TView* view = view_;
+  TImageDocument* document = Document();
 
   LongRect rect;
   PlaneRef mask;
@@ -105,17 +118,32 @@ void TDropShadowCommand::DoImage() {
   Perform([&] { return NewMoveCommand(view, offset_, false, false, true); });
   Perform([&] { return NewPasteCommand(view, PasteKind::kInto, kPasteIntoCommand); });
   Perform([&] { return NewDeselectCommand(document, false); });
-  takeBack.Unregister();
 }
 
 void TDropShadowCommand::UndoImage() { UndoSteps(); }
 
-// The steps are made again from the document as the undo left it, as the
-// first time.
+// The copy stays on the clipboard; the other steps are made again from
+// the document as the undo left it, as the first time.
 void TDropShadowCommand::RedoImage() {
-  for (TImageCommand* step : steps_) step->Free();
-  steps_.clear();
-  DoImage();
+  if (steps_.empty()) {
+    DoImage();
+    return;
+  }
+  while (steps_.size() > 1) {
+    steps_.back()->Free();
+    steps_.pop_back();
+  }
+  FailureCleanup takeBack([&] {
+    PasteInPlaceFlag() = false;
+    while (steps_.size() > 1) {
+      steps_.back()->UndoIt();
+      steps_.back()->Free();
+      steps_.pop_back();
+    }
+  });
+  PasteInPlaceFlag() = true;
+  BuildShadow();
+  takeBack.Unregister();
 }
 
 void TDropShadowCommand::CommitImage() {

@@ -34,6 +34,9 @@ class TDropShadowCommand final : public TImageCommand {
   template <class Make>
   void Perform(Make make);
   void UndoSteps();
+  // The steps after the copy: the layer, the fill, the move, the paste
+  // and the deselect.
+  void BuildShadow();
 
   TView* view_ = nullptr;
   LongPoint offset_;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "framework/commands/ClipboardHandler.h"
 #include "guided/DropShadowCommand.h"
 #include "guided/DropShadowDialog.h"
 #include "guided/GuideEngine.h"
@@ -108,6 +109,9 @@ TEST(DropShadowTest, ShadowLayerLiesAboveTheCurrentLayerAndUndoRestoresTheSelect
     SendMenuCommand(101);
     gApplication->ProcessPendingCommands();
     redone = ReadShadowLayer();
+    // The copy the shadow was made from stays on the clipboard until the
+    // program ends; the next run in this process starts without it.
+    GetClipboardHandler().SetClipboardView(kDropClipboardView);
   });
   EXPECT_EQ(RunGuided("drop-shadow", steps), 0);
   EXPECT_EQ(made.layers, 2);
