@@ -7,6 +7,7 @@
 #include "framework/application/ResourceGetters.h"
 #include "framework/controls/StaticText.h"
 #include "guided/ClueCards.h"
+#include "guided/DropShadowDialog.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
 #include "guided/PostedCommands.h"
@@ -169,9 +170,14 @@ bool& SecondGuidedToggleFlag() {
 
 void RunGuidedSelectionDialog(int32_t command) {
   constexpr int32_t kEngineFeatherCommand = 1036;
-  if (command == 10025) SendMenuCommand(kEngineFeatherCommand);
-  // The drop shadow and gradient fill dialogs are not built yet.
-  else FailUnimplemented();
+  constexpr int32_t kDropShadowMenuCommand = 10028;
+  if (command == 10025)
+    SendMenuCommand(kEngineFeatherCommand);
+  else if (command == kDropShadowMenuCommand)
+    RunDropShadowDialog(false);
+  // The gradient fill dialog is not built yet.
+  else
+    FailUnimplemented();
 }
 
 void RunScreenSaverExport() { FailUnimplemented(); }

@@ -3,6 +3,7 @@
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/PlaceholderView.h"
 #include "guided/ClueCards.h"
+#include "guided/DropShadowDialog.h"
 #include "guided/GuidedBrushGrid.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
@@ -62,7 +63,7 @@ const GuideClass kGuideClasses[] = {
     {"TVXTemplatesPanel", &Make<TVXTemplatesPanel>},
     {"TVXSelectionPopUp", &Make<TVXSelectionPopUp>},
     {"TVXBrushListView", &Make<TVXBrushListView>},
-    {"TVXDropShadowDialog", nullptr},
+    {"TVXDropShadowDialog", &Make<TVXDropShadowDialog>},
     {"TVXGradientFillDialog", nullptr},
     {"TVXFeatherDialog", nullptr},
     {"TVXLayerDeleteDialog", nullptr},

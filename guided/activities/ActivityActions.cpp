@@ -7,6 +7,7 @@
 #include "colour/PaintColors.h"
 #include "framework/application/ResourceGetters.h"
 #include "guided/ActivityPanelHandler.h"
+#include "guided/DropShadowDialog.h"
 #include "guided/activities/CatalogueActivity.h"
 #include "imagedata/document/SheetOptions.h"
 #include "guided/ClueCards.h"
@@ -345,7 +346,7 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
       if (view != nullptr) {
         DispatchWithView(kDeselect);
         WaitWithView();
-        RunGuidedSelectionDialog(10028);
+        RunDropShadowDialog(true);
       }
       return true;
     case Action::kTypeGradient:

@@ -6,6 +6,7 @@
 #include "framework/application/Application.h"
 #include "framework/application/ResourceGetters.h"
 #include "guided/ClueCards.h"
+#include "guided/DropShadowDialog.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuideStrings.h"
@@ -203,7 +204,7 @@ bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
     case 10028:
       if (view == nullptr) return true;
       SelectGuideLayerNamed(kPhotoLayerItem);
-      RunGuidedSelectionDialog(10028);
+      RunDropShadowDialog(true);
       return true;
     case 10029:
       if (view == nullptr) return true;

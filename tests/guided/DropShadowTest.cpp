@@ -1,0 +1,139 @@
+// The drop shadow: its distance and direction, and the shadow layer it adds
+// under the selection or the layer's content, undone and redone whole.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "framework/commands/ClipboardHandler.h"
+#include "guided/DropShadowCommand.h"
+#include "guided/DropShadowDialog.h"
+#include "guided/GuideEngine.h"
+#include "imagedata/commands/LayerCommandPosting.h"
+#include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/LayeredImage.h"
+#include "imagedata/document/Sheet.h"
+#include "imagedata/document/SheetOptions.h"
+#include "tests/guided/GuidedScript.h"
+#include "tools/SelectionTools.h"
+#include "views/RasterView.h"
+
+namespace {
+
+using namespace guided_script;
+using program_script::FirstDocument;
+using program_script::FirstView;
+
+TEST(DropShadowTest, DistanceGrowsWithTheResolutionAndOffsetFollowsTheDirection) {
+  struct Case {
+    int32_t dpi;
+    int16_t choice;
+    int32_t distance;
+  };
+  const Case cases[] = {{300, 3, 32}, {300, 1, 8}, {300, 2, 20}, {72, 3, 8}, {50, 1, 2}, {50, 3, 8}, {143, 9, 8}};
+  for (const Case& c : cases) EXPECT_EQ(DropShadowDistance(c.dpi << 16, c.choice), c.distance) << c.dpi << " " << c.choice;
+  const LongPoint expected[] = {{0, 5}, {0, -5}, {-5, 0}, {5, 0}, {5, 5}, {-5, 5}, {5, -5}, {-5, -5}, {-5, -5}};
+  for (int16_t direction = 1; direction <= 9; ++direction) {
+    const LongPoint offset = DropShadowOffset(direction, 5);
+    EXPECT_EQ(offset.v, expected[direction - 1].v) << direction;
+    EXPECT_EQ(offset.h, expected[direction - 1].h) << direction;
+  }
+}
+
+struct ShadowLayer {
+  int16_t layers = 0;
+  int16_t current = 0;
+  std::string name;
+  std::vector<uint8_t> transparency;  // at the probes
+  std::vector<uint8_t> red;
+  uint8_t opacity = 0;
+};
+
+// Where only the selection was, where it and its shadow overlap, inside
+// the shadow only and outside both.
+constexpr LongPoint kProbes[] = {{12, 12}, {44, 44}, {60, 60}, {90, 4}};
+
+ShadowLayer ReadShadowLayer() {
+  ShadowLayer read;
+  const TLayeredImage* image = FirstDocument()->GetLayeredImage();
+  read.layers = image->CountLayers();
+  read.current = image->GetCurrentLayerIndex();
+  if (image->HasNoLayers()) return read;
+  CountedString name;
+  image->GetLayerName(read.current, name);
+  read.name = name.ToString();
+  const PlaneRef& alpha = image->GetCurrentSheet()->GetTransparencyRef(kLivePlanes);
+  for (LongPoint p : kProbes) read.transparency.push_back(alpha ? alpha->GetPixel(p.v, p.h) : 0);
+  const PlaneRef& red = image->GetCurrentSheet()->GetColorRef(0, kLivePlanes);
+  for (LongPoint p : kProbes) read.red.push_back(red ? red->GetPixel(p.v, p.h) : 0);
+  SheetOptions options;
+  image->GetLayerOptions(read.current, options);
+  read.opacity = options.opacity;
+  return read;
+}
+
+LongRect SelectionBounds() {
+  LongRect rect;
+  PlaneRef plane;
+  bool full = false;
+  if (!FirstDocument()->HasSelection()) return {};
+  FirstDocument()->GetSelectionArea(rect, plane, full);
+  return rect;
+}
+
+TEST(DropShadowTest, ShadowLayerLiesAboveTheCurrentLayerAndUndoRestoresTheSelection) {
+  program_script::AnswerNewImage(96, 96);
+  ShadowLayer made, undone, redone;
+  LongRect selectedAfterUndo;
+  bool selectedAfterShadow = true;
+  std::vector<Step> steps{program_script::NewDocument(), [] {
+                            FirstDocument()->SetResolution(300 << 16);
+                            PostImageCommand(NewRectSelectCommand(5028, FirstView(), {8, 8, 48, 48}));
+                            gApplication->ProcessPendingCommands();
+                          }};
+  steps.push_back([&] {
+    const LongPoint offset = DropShadowOffset(5, DropShadowDistance(FirstDocument()->Resolution(), 3));
+    BlendState state;
+    state.opacity = OpacityPercentToEngine(50);
+    PostDropShadowCommand(FirstView(), offset, state);
+    gApplication->ProcessPendingCommands();
+    made = ReadShadowLayer();
+    selectedAfterShadow = FirstDocument()->HasSelection();
+  });
+  steps.push_back([&] {
+    SendMenuCommand(101);
+    gApplication->ProcessPendingCommands();
+    undone = ReadShadowLayer();
+    selectedAfterUndo = SelectionBounds();
+  });
+  steps.push_back([&] {
+    SendMenuCommand(101);
+    gApplication->ProcessPendingCommands();
+    redone = ReadShadowLayer();
+    // The copy the shadow was made from stays on the clipboard until the
+    // program ends; the next run in this process starts without it.
+    GetClipboardHandler().SetClipboardView(kDropClipboardView);
+  });
+  EXPECT_EQ(RunGuided("drop-shadow", steps), 0);
+  EXPECT_EQ(made.layers, 2);
+  EXPECT_EQ(made.current, 1);
+  EXPECT_EQ(made.name, kDropShadowLayerName);
+  // The shadow lies 32 pixels down and right, black, on a half opaque
+  // layer; where it lies under the selection's pixels their (white) copy
+  // covers it; nothing elsewhere.
+  EXPECT_EQ(made.opacity, 128);
+  EXPECT_EQ(made.transparency, (std::vector<uint8_t>{0, 255, 255, 0}));
+  EXPECT_EQ(made.red[1], 255);
+  EXPECT_EQ(made.red[2], 0);
+  EXPECT_FALSE(selectedAfterShadow);
+  EXPECT_TRUE(undone.transparency.empty()) << "the shadow layer stayed after undo";
+  EXPECT_EQ(selectedAfterUndo.top, 8);
+  EXPECT_EQ(selectedAfterUndo.left, 8);
+  EXPECT_EQ(selectedAfterUndo.bottom, 48);
+  EXPECT_EQ(selectedAfterUndo.right, 48);
+  EXPECT_EQ(redone.name, made.name);
+  EXPECT_EQ(redone.transparency, made.transparency);
+  EXPECT_EQ(redone.red, made.red);
+  EXPECT_EQ(redone.opacity, made.opacity);
+}
+
+}  // namespace
