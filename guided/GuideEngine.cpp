@@ -9,6 +9,7 @@
 #include "guided/ClueCards.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
+#include "guided/GradientFeatherDialogs.h"
 #include "guided/PostedCommands.h"
 #include "guided/collections/CollectionPalettes.h"
 #include "imagedata/commands/LayerCommandPosting.h"
@@ -168,10 +169,13 @@ bool& SecondGuidedToggleFlag() {
 }
 
 void RunGuidedSelectionDialog(int32_t command) {
-  constexpr int32_t kEngineFeatherCommand = 1036;
-  if (command == 10025) SendMenuCommand(kEngineFeatherCommand);
-  // The drop shadow and gradient fill dialogs are not built yet.
-  else FailUnimplemented();
+  if (command == 10025)
+    RunFeatherDialog();
+  else if (command == 10029)
+    RunGradientFillDialog(0);
+  // The drop shadow dialog is not built yet.
+  else
+    FailUnimplemented();
 }
 
 void RunScreenSaverExport() { FailUnimplemented(); }

@@ -3,6 +3,7 @@
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/PlaceholderView.h"
 #include "guided/ClueCards.h"
+#include "guided/GradientFeatherDialogs.h"
 #include "guided/GuidedBrushGrid.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
@@ -63,8 +64,8 @@ const GuideClass kGuideClasses[] = {
     {"TVXSelectionPopUp", &Make<TVXSelectionPopUp>},
     {"TVXBrushListView", &Make<TVXBrushListView>},
     {"TVXDropShadowDialog", nullptr},
-    {"TVXGradientFillDialog", nullptr},
-    {"TVXFeatherDialog", nullptr},
+    {"TVXGradientFillDialog", &Make<TVXGradientFillDialog>},
+    {"TVXFeatherDialog", &Make<TVXFeatherDialog>},
     {"TVXLayerDeleteDialog", nullptr},
     {"TTGAboutDialog", nullptr, true},
     {"TVXScrollText", nullptr, true},

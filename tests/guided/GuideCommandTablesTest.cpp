@@ -104,12 +104,12 @@ TEST(GuideCommandTablesTest, MenuSetUpFollowsTheDocumentState) {
   EXPECT_EQ(RunGuided("guided-menu-setup", steps), 0);
 }
 
-// Drop Shadow, Gradient Fill and Screen Saver are not built: chosen, each
+// Drop Shadow and Screen Saver are not built: chosen, each
 // says so as Edit > Copy does. Decorations, whose palette does not open
 // yet, leaves the selection alone.
 TEST(GuideCommandTablesTest, ItemsNotBuiltSayTheyAreNotAvailableAndDecorationsKeepsTheSelection) {
   program_script::AnswerNewImage(16, 16);
-  const std::vector<int32_t> commands{10028, 10029, 10079};
+  const std::vector<int32_t> commands{10028, 10079};
   std::vector<std::string> alerts;
   bool selectedAfterDecorations = false;
   std::vector<Step> steps{program_script::NewDocument(), [] { SelectRect(2, 2, 6, 6); }};
