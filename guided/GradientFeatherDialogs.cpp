@@ -1,10 +1,7 @@
 #include "guided/GradientFeatherDialogs.h"
 
-#include <array>
-
 #include "colour/ColorPatch.h"
 #include "colour/PaintColors.h"
-#include "framework/controls/Control.h"
 #include "framework/dialogs/DialogItems.h"
 #include "framework/dialogs/TemplateWindow.h"
 #include "framework/streams/StreamReader.h"
@@ -23,10 +20,12 @@ constexpr FourCharCode kStartColour = FourCC("vxsc");
 constexpr FourCharCode kEndColour = FourCC("vxec");
 constexpr FourCharCode kFillColour = FourCC("vxfc");
 constexpr FourCharCode kWidth = FourCC("edge");
-constexpr std::array<FourCharCode, 8> kShapeButtons = {FourCC("ciro"), FourCC("ciri"), FourCC("ltrt"),
-                                                       FourCC("rtlt"), FourCC("acrr"), FourCC("acrl"),
-                                                       FourCC("tpbt"), FourCC("bttp")};
-constexpr std::array<FourCharCode, 2> kTargetButtons = {FourCC("fsel"), FourCC("fbck")};
+// The radio groups: the shapes 'ciro' 'ciri' 'ltrt' 'rtlt' 'acrr' 'acrl'
+// 'tpbt' 'bttp', the targets 'fsel' 'fbck', the feather actions 'dsel'
+// 'dbck' 'fsel' 'fbck', each in this order.
+constexpr FourCharCode kShapeCluster = FourCC("shap");
+constexpr FourCharCode kTargetCluster = FourCC("targ");
+constexpr FourCharCode kActionCluster = FourCC("actn");
 constexpr std::array<FourCharCode, 4> kActionButtons = {FourCC("dsel"), FourCC("dbck"), FourCC("fsel"),
                                                         FourCC("fbck")};
 constexpr int16_t kInsideCircleShape = 2;
@@ -101,16 +100,6 @@ TFeatherSettingsUnit& FeatherUnit() {
   return unit;
 }
 
-// Turns the radio button of the key on or off.
-void SetButton(TTGDialog& dialog, FourCharCode key, bool on) {
-  if (auto* button = dynamic_cast<TValueControl*>(dialog.FindItemOrFail(key))) button->SetValue(on ? 1 : 0, false);
-}
-
-bool ButtonIsOn(TTGDialog& dialog, FourCharCode key) {
-  auto* button = dynamic_cast<TValueControl*>(dialog.FindItemOrFail(key));
-  return button != nullptr && button->GetValue() != 0;
-}
-
 void SetUpGradientFillDialog(TTGDialog& dialog, int16_t preset, const GradientFillSettings& remembered) {
   GradientFillSettings shown = remembered;
   if (preset == 1 || preset == 2) {
@@ -122,9 +111,8 @@ void SetUpGradientFillDialog(TTGDialog& dialog, int16_t preset, const GradientFi
   DialogItemAs<TColorPatch>(dialog, kStartColour)->SetColor(shown.start);
   DialogItemAs<TColorPatch>(dialog, kEndColour)->SetColor(shown.end);
   const int16_t shape = shown.shape >= 1 && shown.shape <= 7 ? shown.shape : int16_t(8);
-  for (size_t i = 0; i < kShapeButtons.size(); ++i) SetButton(dialog, kShapeButtons[i], int16_t(i + 1) == shape);
-  const int16_t target = shown.target == 2 ? int16_t(2) : int16_t(1);
-  for (size_t i = 0; i < kTargetButtons.size(); ++i) SetButton(dialog, kTargetButtons[i], int16_t(i + 1) == target);
+  dialog.SelectRadioByKey(kShapeCluster, shape, false);
+  dialog.SelectRadioByKey(kTargetCluster, shown.target == 2 ? int16_t(2) : int16_t(1), false);
 }
 
 void SetUpFeatherDialog(TTGDialog& dialog, const FeatherSettings& remembered) {
@@ -133,8 +121,8 @@ void SetUpFeatherDialog(TTGDialog& dialog, const FeatherSettings& remembered) {
   dialog.SetFixedPointActive(kWidth, true);
   dialog.SetFixedPointValue(kWidth, remembered.width, false);
   DialogItemAs<TColorPatch>(dialog, kFillColour)->SetColor(remembered.colour);
-  for (size_t i = 0; i < kActionButtons.size(); ++i)
-    SetButton(dialog, kActionButtons[i], int16_t(i + 1) == remembered.action);
+  const bool known = remembered.action >= 1 && remembered.action <= 4;
+  dialog.SelectRadioByKey(kActionCluster, known ? remembered.action : int16_t(0), false);
 }
 
 }  // namespace
@@ -154,13 +142,9 @@ void RunGradientFillDialog(int16_t preset) {
     GradientFillUnit().PoseModalExpectOK(dialog);
     DialogItemAs<TColorPatch>(*dialog, kStartColour)->GetColor(chosen.start);
     DialogItemAs<TColorPatch>(*dialog, kEndColour)->GetColor(chosen.end);
-    chosen.shape = 8;
-    for (size_t i = 0; i < kShapeButtons.size(); ++i)
-      if (ButtonIsOn(*dialog, kShapeButtons[i])) {
-        chosen.shape = int16_t(i + 1);
-        break;
-      }
-    chosen.target = ButtonIsOn(*dialog, kTargetButtons[1]) ? 2 : 1;
+    chosen.shape = dialog->GetRadioIndexByKey(kShapeCluster);
+    if (chosen.shape < 1 || chosen.shape > 8) chosen.shape = 8;
+    chosen.target = dialog->GetRadioIndexByKey(kTargetCluster) == 2 ? 2 : 1;
   }
   RememberedGradientFill() = chosen;
   if (chosen.shape == kInsideCircleShape)
@@ -192,12 +176,9 @@ void RunFeatherDialog() {
     SetUpFeatherDialog(*dialog, RememberedFeather());
     FeatherUnit().PoseModalExpectOK(dialog);
     chosen.width = int16_t(dialog->GetFixedPointValue(kWidth));
-    chosen.action = 4;
-    for (size_t i = 0; i + 1 < kActionButtons.size(); ++i)
-      if (ButtonIsOn(*dialog, kActionButtons[i])) {
-        chosen.action = int16_t(i + 1);
-        break;
-      }
+    // Without a choice the area around the selection is filled.
+    chosen.action = dialog->GetRadioIndexByKey(kActionCluster);
+    if (chosen.action < 1 || chosen.action > 3) chosen.action = 4;
     DialogItemAs<TColorPatch>(*dialog, kFillColour)->GetColor(chosen.colour);
   }
   RememberedFeather() = chosen;
