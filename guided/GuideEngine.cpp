@@ -10,6 +10,7 @@
 #include "guided/DropShadowDialog.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
+#include "guided/GradientFeatherDialogs.h"
 #include "guided/PostedCommands.h"
 #include "guided/collections/CollectionPalettes.h"
 #include "imagedata/commands/LayerCommandPosting.h"
@@ -169,13 +170,13 @@ bool& SecondGuidedToggleFlag() {
 }
 
 void RunGuidedSelectionDialog(int32_t command) {
-  constexpr int32_t kEngineFeatherCommand = 1036;
   constexpr int32_t kDropShadowMenuCommand = 10028;
   if (command == 10025)
-    SendMenuCommand(kEngineFeatherCommand);
+    RunFeatherDialog();
   else if (command == kDropShadowMenuCommand)
     RunDropShadowDialog(false);
-  // The gradient fill dialog is not built yet.
+  else if (command == 10029)
+    RunGradientFillDialog(0);
   else
     FailUnimplemented();
 }

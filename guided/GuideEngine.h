@@ -50,8 +50,7 @@ bool& SecondGuidedToggleFlag();
 void GuideAlert(int16_t alert);
 
 // The dialogs of the selection commands (10025 feather, 10028 drop shadow,
-// 10029 gradient fill). Feather takes the engine's own dialog until the
-// guided one exists; the gradient fill is not built yet and says so
+// 10029 gradient fill); any other says it is not built
 // (0x8001).
 void RunGuidedSelectionDialog(int32_t command);
 // The screen-saver slide-show export: not built yet, it says so (0x8001).

@@ -4,6 +4,7 @@
 #include "framework/views/PlaceholderView.h"
 #include "guided/ClueCards.h"
 #include "guided/DropShadowDialog.h"
+#include "guided/GradientFeatherDialogs.h"
 #include "guided/GuidedBrushGrid.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
@@ -64,8 +65,8 @@ const GuideClass kGuideClasses[] = {
     {"TVXSelectionPopUp", &Make<TVXSelectionPopUp>},
     {"TVXBrushListView", &Make<TVXBrushListView>},
     {"TVXDropShadowDialog", &Make<TVXDropShadowDialog>},
-    {"TVXGradientFillDialog", nullptr},
-    {"TVXFeatherDialog", nullptr},
+    {"TVXGradientFillDialog", &Make<TVXGradientFillDialog>},
+    {"TVXFeatherDialog", &Make<TVXFeatherDialog>},
     {"TVXLayerDeleteDialog", nullptr},
     {"TTGAboutDialog", nullptr, true},
     {"TVXScrollText", nullptr, true},

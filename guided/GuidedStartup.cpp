@@ -17,6 +17,7 @@
 #include "guided/GuideMenuBehavior.h"
 #include "guided/GuidePanels.h"
 #include "guided/GuidedClasses.h"
+#include "guided/GradientFeatherDialogs.h"
 #include "guided/GuidedSelectionModes.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/SelectionPopUp.h"
@@ -61,6 +62,7 @@ void InstallGuidedInterface() {
   GetClueCardHolder();
   ShortMenusUnit();
   DropShadowSettings();
+  InstallGradientFeatherDialogs();
   GetToolServices().updateGuidedToolButtons = UpdateGuidedToolButtons;
   GetToolServices().hideOrRestoreFloatingPalettes = HideOrRestoreFloatingPalettes;
   GetToolServices().showClueCard = ShowClueCard;

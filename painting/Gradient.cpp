@@ -250,7 +250,12 @@ DirectionalGradient DirectionalGradientPoints(const LongRect& area, int16_t dire
   }
 }
 
-void DoDirectionalGradient(TRasterView* view, int16_t direction) {
+DirectionalGradientServices& GetDirectionalGradientServices() {
+  static DirectionalGradientServices services;
+  return services;
+}
+
+void DoDirectionalGradient(TRasterView* view, bool outside, int16_t direction) {
   TImageDocument* document = view->Document();
   LongRect area = document->BoundsRef();
   if (document->HasSelection()) {
@@ -263,5 +268,9 @@ void DoDirectionalGradient(TRasterView* view, int16_t direction) {
   settings = GradientSettings{};
   settings.shape = points.radial ? 1 : 0;
   const BlendState state{kBlendNormal, 0, 0, 255};
-  PostImageCommand(NewGradientCommand(view, points.start, points.end, settings, state));
+  const auto& make = GetDirectionalGradientServices().makeCommand;
+  if (make)
+    PostImageCommand(make(view, outside, points.start, points.end, settings, state));
+  else
+    PostImageCommand(NewGradientCommand(view, points.start, points.end, settings, state));
 }

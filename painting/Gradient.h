@@ -6,6 +6,7 @@
 // optionally dithered from a 16-bit ramp.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "painting/FillCommand.h"
@@ -76,5 +77,15 @@ struct DirectionalGradient {
 };
 DirectionalGradient DirectionalGradientPoints(const LongRect& area, int16_t direction);
 // Posts the gradient of a fixed direction over the selection (or the image)
-// in the normal mode at full opacity, resetting the shared settings.
-void DoDirectionalGradient(TRasterView* view, int16_t direction);
+// in the normal mode at full opacity, resetting the shared settings. With
+// outside set the gradient goes around the selection instead.
+void DoDirectionalGradient(TRasterView* view, bool outside, int16_t direction);
+
+// The guided face makes the directional gradient's command: one that can
+// invert the selection around the gradient and take it back afterwards.
+struct DirectionalGradientServices {
+  std::function<TImageCommand*(TRasterView* view, bool outside, LongPoint start, LongPoint end,
+                               const GradientSettings& settings, const BlendState& state)>
+      makeCommand;
+};
+DirectionalGradientServices& GetDirectionalGradientServices();

@@ -104,12 +104,12 @@ TEST(GuideCommandTablesTest, MenuSetUpFollowsTheDocumentState) {
   EXPECT_EQ(RunGuided("guided-menu-setup", steps), 0);
 }
 
-// Gradient Fill and Screen Saver are not built: chosen, each
+// Screen Saver is not built: chosen, it
 // says so as Edit > Copy does. Decorations, whose palette does not open
 // yet, leaves the selection alone.
 TEST(GuideCommandTablesTest, ItemsNotBuiltSayTheyAreNotAvailableAndDecorationsKeepsTheSelection) {
   program_script::AnswerNewImage(16, 16);
-  const std::vector<int32_t> commands{10029, 10079};
+  const std::vector<int32_t> commands{10079};
   std::vector<std::string> alerts;
   bool selectedAfterDecorations = false;
   std::vector<Step> steps{program_script::NewDocument(), [] { SelectRect(2, 2, 6, 6); }};
