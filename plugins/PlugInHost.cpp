@@ -5,6 +5,7 @@
 #include "plugins/calls/PlugInRun.h"
 #include "plugins/discovery/PlugInList.h"
 #include "plugins/extensions/ExtensionModule.h"
+#include "plugins/format/FormatPlugInFormat.h"
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/resources/PseudoResourceLink.h"
 #include "toolbox/ContextHelp.h"
@@ -25,6 +26,7 @@ void InstallFilterMenuReactions() {
 
 void InstallPlugInHost() {
   InstallExtensionKind();
+  InstallFormatKind();
   ThePlugInListUnit();
   ThePlugInSuitesUnit();
   TheExtensionsUnit();
