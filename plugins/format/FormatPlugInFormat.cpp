@@ -541,8 +541,10 @@ void TFormatPluginFormat::Write() {
   call.Run();
 }
 
-void RegisterFormatPlugIns(TFileFormatRegistry& registry) {
-  PlugInIterator modules(kFormatKind);
+void RegisterFormatPlugIns(TFileFormatRegistry& registry) { RegisterFormatPlugIns(registry, ThePlugInList()); }
+
+void RegisterFormatPlugIns(TFileFormatRegistry& registry, const PlugInList& list) {
+  PlugInIterator modules(kFormatKind, list);
   while (PlugInModule* module = modules.Next()) {
     if (module->FindProperty(FourCC("fftT"), 0, 4) || module->FindProperty(FourCC("fftE"), 0, 4))
       IgnoreFailure([&] { module->OpenFile(); });

@@ -10,6 +10,7 @@
 #include "formats/FileFormat.h"
 #include "toolbox/FourCharCode.h"
 
+class PlugInList;
 class PlugInModule;
 class TFileFormatRegistry;
 struct MemoryHandleRecord;
@@ -59,7 +60,8 @@ class TFormatPluginFormat : public TFileFormat {
 };
 
 // Inserts a format for every loaded module of the file-format kind (the
-// registry's build calls it first).
+// registry's build calls it first, over the program's module list).
 void RegisterFormatPlugIns(TFileFormatRegistry& registry);
+void RegisterFormatPlugIns(TFileFormatRegistry& registry, const PlugInList& list);
 // Makes the format kind's modules and lets the registry's build find them.
 void InstallFormatKind();

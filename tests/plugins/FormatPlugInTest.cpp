@@ -1,0 +1,154 @@
+// The BMP format module as a format of the registry: what it says of itself
+// from its property list, documents of each mode written and read back
+// exactly through its selectors, and damaged files refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/FileFormatRegistry.h"
+#include "formats/NativeFormat.h"
+#include "plugins/format/FormatPlugInFormat.h"
+#include "plugins/host/PlugInSuitesUnit.h"
+#include "plugins/modules/PlugInKinds.h"
+#include "tests/formats/JPEGDocumentFixture.h"
+#include "tests/plugins/PlugInTestSupport.h"
+
+namespace {
+
+class FormatPlugInTest : public JPEGDocumentFixture {
+ protected:
+  void SetUp() override {
+    JPEGDocumentFixture::SetUp();
+    ASSERT_TRUE(resources_.Loaded());
+    SetUpPlugInSuites();
+    InstallFormatKind();
+    std::filesystem::copy_file(std::string(LUMI_BIN_DIR) + "/Plug-Ins/BMPFormat.8BI", folder_.HostPath("BMP.8BI"),
+                               std::filesystem::copy_options::overwrite_existing);
+    list_ = folder_.Discover();
+    module_ = ModuleNamed(*list_, "BMP");
+    ASSERT_NE(module_, nullptr);
+    format_.Bind(module_);
+  }
+
+  CaughtFailure Save(TImageDocument* document, const std::string& name) {
+    Put(name, {});
+    auto file = File(name, kPermissionReadWrite);
+    const CaughtFailure caught = CatchAnyFailure([&] { format_.WriteFile(document, file.get()); });
+    file->CloseAll();
+    return caught;
+  }
+  CaughtFailure Open(const std::string& name, TImageDocument*& document) {
+    document = NewDocument();
+    auto file = File(name);
+    const CaughtFailure caught = CatchAnyFailure([&] { format_.ReadFile(document, file.get()); });
+    file->CloseAll();
+    return caught;
+  }
+
+  BuiltResources resources_;
+  TestPlugInFolder folder_;
+  std::unique_ptr<PlugInList> list_;
+  PlugInModule* module_ = nullptr;
+  TFormatPluginFormat format_;
+};
+
+TEST_F(FormatPlugInTest, AnswersFromItsProperties) {
+  CountedString name;
+  format_.GetName(name);
+  EXPECT_EQ(name.ToString(), "BMP");
+  format_.GetSecondName(name);
+  EXPECT_EQ(name.ToString(), "BMP");  // no category: the name
+  EXPECT_TRUE(format_.CanRead());
+  EXPECT_TRUE(format_.CanWrite());
+  EXPECT_EQ(format_.GetFileType(), FourCC("BMP "));
+  EXPECT_EQ(format_.CountExtensions(), 4);
+  EXPECT_TRUE(format_.GetExtension(1) == TFileExtension("DIB"));
+  EXPECT_TRUE(format_.GetExtension(3) == TFileExtension("BMP"));
+  EXPECT_TRUE(format_.GetExtension(9) == TFileExtension("BMP"));
+  EXPECT_TRUE(format_.AcceptsExtension(TFileExtension("RLE")));
+  EXPECT_FALSE(format_.AcceptsExtension(TFileExtension("JPG")));
+  EXPECT_TRUE(format_.HasExtension(TFileExtension("BMP")));
+  EXPECT_FALSE(format_.HasExtension(TFileExtension("DIB")));
+  auto copy = format_.NewInstance();
+  copy->CopySettingsFrom(format_);
+  copy->GetName(name);
+  EXPECT_EQ(name.ToString(), "BMP");
+}
+
+// The registry's build puts the module's format among the others, found by
+// its extension.
+TEST_F(FormatPlugInTest, JoinsTheRegistryInItsSortedPlace) {
+  TFileFormatRegistry registry(std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProduct),
+                               std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProfessional));
+  RegisterFormatPlugIns(registry, *list_);
+  registry.NumberFormats();
+  ASSERT_EQ(registry.Count(), 3);
+  const int16_t index = registry.FindByName(CountedString("BMP"));
+  ASSERT_EQ(index, 2);
+  EXPECT_TRUE(registry.Get(index)->AcceptsExtension(TFileExtension("BMP")));
+}
+
+struct RoundTrip {
+  const char* name;
+  ImageMode mode;
+  int16_t channels;
+  int maximum;  // samples below it
+  int bits;     // written at
+};
+
+TEST_F(FormatPlugInTest, DocumentsOfEachModeComeBackExactly) {
+  const RoundTrip cases[] = {
+      {"rgb.bmp", kModeRGB, 3, 256, 24},
+      {"grey.bmp", kModeGrayscale, 1, 256, 8},
+      {"indexed.bmp", kModeIndexed, 1, 256, 8},
+      {"sixteen.bmp", kModeIndexed, 1, 16, 4},
+  };
+  constexpr int32_t width = 37, height = 23;  // rows of odd length
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> pixels(size_t(width * height * c.channels));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 37 + i / 11) % size_t(c.maximum));
+    TImageDocument* document = Filled(c.mode, c.channels, width, height, pixels, 150 << 16);
+    for (int i = 0; i < 768; ++i) document->ColorTable()[size_t(i)] = uint8_t(i * 7 + i / 256 * 50);
+    ASSERT_FALSE(Save(document, c.name).raised);
+    const std::vector<uint8_t> file = Get(c.name);
+    ASSERT_GT(file.size(), 54u);
+    EXPECT_EQ(file[28], c.bits);
+
+    TImageDocument* read = nullptr;
+    const CaughtFailure caught = Open(c.name, read);
+    ASSERT_FALSE(caught.raised) << caught.error;
+    EXPECT_EQ(read->Mode(), c.mode);
+    EXPECT_EQ(read->BoundsRef().Size().v, height);
+    EXPECT_EQ(read->BoundsRef().Size().h, width);
+    EXPECT_NEAR(read->Resolution() / 65536.0, 150.0, 0.05);  // stored per metre
+    EXPECT_EQ(Interleaved(*read), pixels);
+    if (c.mode == kModeIndexed)
+      for (int i = 0; i < (c.bits == 4 ? 16 : 256) * 3; i += 3) {
+        ASSERT_EQ(read->ColorTable()[size_t(i / 3)], document->ColorTable()[size_t(i / 3)]);
+        ASSERT_EQ(read->ColorTable()[size_t(256 + i / 3)], document->ColorTable()[size_t(256 + i / 3)]);
+      }
+  }
+}
+
+TEST_F(FormatPlugInTest, DamagedFilesAreRefusedWithoutAnImage) {
+  TImageDocument* document = Filled(kModeRGB, 3, 4, 4, std::vector<uint8_t>(48, 9));
+  ASSERT_FALSE(Save(document, "good.bmp").raised);
+  const std::vector<uint8_t> good = Get("good.bmp");
+  std::vector<uint8_t> cut(good.begin(), good.begin() + 60);
+  std::vector<uint8_t> huge = good;
+  huge[18] = 0xFF, huge[19] = 0xFF, huge[20] = 0xFF, huge[21] = 0x7F;  // width
+  std::vector<uint8_t> depth = good;
+  depth[28] = 7;
+  for (const auto& [name, bytes] : {std::pair{"cut.bmp", cut}, {"huge.bmp", huge}, {"depth.bmp", depth}}) {
+    SCOPED_TRACE(name);
+    Put(name, bytes);
+    TImageDocument* read = nullptr;
+    const CaughtFailure caught = Open(name, read);
+    EXPECT_TRUE(caught.raised);
+    EXPECT_NE(caught.error, 0);
+  }
+}
+
+}  // namespace
