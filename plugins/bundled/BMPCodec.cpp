@@ -23,7 +23,7 @@ bool KnownHeaderSize(uint32_t size) {
   return size == 12 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
 }
 
-// A channel of a bit-field pixel, scaled to 8 bits.
+// A channel of a bit-field pixel, widened or narrowed to 8 bits.
 struct Field {
   uint32_t mask = 0;
   int shift = 0;
@@ -36,8 +36,12 @@ struct Field {
   uint8_t Get(uint32_t pixel) const {
     if (bits == 0) return 0;
     const uint32_t v = (pixel & mask) >> shift;
-    const uint32_t top = (bits >= 32) ? 0xFFFFFFFFu : ((1u << bits) - 1);
-    return uint8_t((uint64_t(v) * 255 + top / 2) / top);
+    if (bits >= 8) return uint8_t(v >> (bits - 8));
+    // Fewer bits fill the byte by repetition: 5 bits abcde become abcdeabc.
+    uint32_t out = 0;
+    int filled = 0;
+    for (; filled < 8; filled += bits) out = (out << bits) | v;
+    return uint8_t(out >> (filled - 8));
   }
 };
 

@@ -2,6 +2,7 @@
 // ImageMagick's BMP files (24-bit, palette, run-length coded) opened by it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -84,6 +85,8 @@ TEST_F(BMPInteropTest, ImageMagickFilesOpenWithTheirPixels) {
       {"magick3.bmp", size + "-type TrueColor BMP3:", &photo},
       {"magick8.bmp", fewSize + "-type Palette BMP3:", &few},
       {"magickrle.bmp", fewSize + "-type Palette -compress RLE BMP3:", &few},
+      {"magick565.bmp", size + "-define bmp:subtype=RGB565", nullptr},
+      {"magick32.bmp", size + "-alpha set -type TrueColorAlpha", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,8 +104,28 @@ TEST_F(BMPInteropTest, ImageMagickFilesOpenWithTheirPixels) {
         else if (read->Mode() == kModeGrayscale) got.push_back(samples[i]);
         else got.push_back(read->ColorTable()[size_t(k * 256 + samples[i])]);
       }
-    EXPECT_EQ(got, *c.pixels);
+    // Exact where the file holds the photo's colours, else as ImageMagick
+    // reads its own file.
+    EXPECT_EQ(got, c.pixels != nullptr ? *c.pixels : MagickPixels(c.name));
   }
+}
+
+// A one-bit file opens as a bitmap and saves as one with the same pixels.
+TEST_F(BMPInteropTest, BitmapsGoBothWays) {
+  Put("dots.rgb", Pattern(size_t(kWidth * kHeight * 3), 256));
+  ASSERT_EQ(Run(std::string(kConvert) + " -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                " -depth 8 rgb:" + Quote(Host("dots.rgb")) + " -type Bilevel BMP3:" + Quote(Host("bilevel.bmp"))),
+            0);
+  ASSERT_EQ(Get("bilevel.bmp")[28], 1);
+  TImageDocument* read = nullptr;
+  const CaughtFailure caught = Open("bilevel.bmp", read);
+  ASSERT_FALSE(caught.raised) << caught.error;
+  EXPECT_EQ(read->Mode(), kModeBitmap);
+  ASSERT_FALSE(Save(read, "again.bmp").raised);
+  EXPECT_EQ(Get("again.bmp")[28], 1);
+  const auto original = MagickPixels("bilevel.bmp");
+  EXPECT_NE(std::count(original.begin(), original.end(), 0), 0);
+  EXPECT_EQ(MagickPixels("again.bmp"), original);
 }
 
 }  // namespace
