@@ -21,6 +21,7 @@
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "plugins/modules/PlugInModule.h"
+#include "shell/Alerts.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ResourceModules.h"
@@ -190,7 +191,12 @@ class FormatPlugInCall {
       record.Set(kFmtDataFile, int64_t(reinterpret_cast<uintptr_t>(GetOpenTableHandle(file_->DataReference()))));
     record.Set(kFmtRevertHandle, int64_t(reinterpret_cast<uintptr_t>(format_.RevertHandle())));
     FailureFrame frame;
-    frame.Try([&] { module_.CallEntry(selector, block_.bytes.data(), raise); });
+    if (!frame.Try([&] { module_.CallEntry(selector, block_.bytes.data(), raise); })) {
+      // The failure alert names the module.
+      CountedString name;
+      module_.GetName(name);
+      SetAlertParameters(&AlertParameter(0), &AlertParameter(1), &AlertParameter(2), &name);
+    }
     format_.SetRevertHandle(record.Pointer<MemoryHandleRecord>(kFmtRevertHandle));
     record.Set(kFmtDataFile, reference);
     frame.Pop();
@@ -204,6 +210,15 @@ class FormatPlugInCall {
     const int16_t first = int16_t(record.Get(kFmtFirstPlane));
     const int16_t last = int16_t(record.Get(kFmtLastPlane));
     if (first < 0 || last >= 26 || last < first) return kFormatHostError;
+    // A rectangle that leaves the image is refused, in the module's
+    // coordinates (rows and columns exchanged while transposed).
+    const LongPoint size = image_.BoundsRef().Size();
+    const bool transposed = record.Get(kFmtTranspose) == 1;
+    const int32_t rows = transposed ? size.h : size.v, columns = transposed ? size.v : size.h;
+    const int32_t top = int32_t(record.Get(kFmtTop)), left = int32_t(record.Get(kFmtLeft));
+    const int32_t bottom = int32_t(record.Get(kFmtBottom)), right = int32_t(record.Get(kFmtRight));
+    if (top < 0 || left < 0 || bottom > rows || right > columns || top > bottom || left > right)
+      return kFormatHostError;
     ErrorCode result = 0;
     FailureFrame frame;
     if (!frame.Try([&] {
@@ -530,8 +545,10 @@ void TFormatPluginFormat::EstimateSize() {
   call.Run();
   View record = call.Record();
   SetDataEstimates(int32_t(record.Get(kFmtMinDataBytes)), int32_t(record.Get(kFmtMaxDataBytes)));
-  AddResourceEstimate(kBlanks, int32_t(record.Get(kFmtMinResourceBytes)), int32_t(record.Get(kFmtMaxResourceBytes)),
-                      0);
+  // Resource bytes the module will write beside the data, when it says so.
+  const int32_t minimum = int32_t(record.Get(kFmtMinResourceBytes));
+  const int32_t maximum = int32_t(record.Get(kFmtMaxResourceBytes));
+  if (minimum > 0 || maximum > 0) AddResourceEstimate(kBlanks, minimum, maximum, 0);
 }
 
 void TFormatPluginFormat::Write() {

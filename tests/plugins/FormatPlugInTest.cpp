@@ -110,4 +110,17 @@ TEST_F(FormatPlugInTest, DamagedFilesAreRefusedWithoutAnImage) {
   }
 }
 
+// The estimate sequence fills the format's data estimates from what the
+// module answers.
+TEST_F(FormatPlugInTest, EstimatesComeFromTheModule) {
+  TImageDocument* document = Filled(kModeRGB, 3, 10, 7, std::vector<uint8_t>(210, 5));
+  // The document's own resources, which a BMP file cannot keep: save anyway.
+  GetEngineServiceHooks().showAlertChecked = [](int16_t) { return 1; };
+  const CaughtFailure caught = CatchAnyFailure([&] { format_.EstimateWriteSize(document); });
+  ASSERT_FALSE(caught.raised) << caught.error;
+  // 14 + 40 + 1024 header bytes at most, and rows of 32 bytes.
+  EXPECT_EQ(format_.DataMaximum(), 14 + 40 + 1024 + 32 * 7);
+  EXPECT_EQ(format_.DataMinimum(), format_.DataMaximum() / 2);
+}
+
 }  // namespace

@@ -61,6 +61,18 @@ TEST_F(RawFormatTest, TransposedRowsBecomeColumns) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(got[size_t(y * 3 + x)], samples[size_t(x * 5 + y)]) << y << "," << x;
 }
 
+TEST_F(RawFormatTest, ARectangleOutsideTheImageIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(UseRaw());
+  Put("o.raw", RawFile(kModeGrayscale, 3, 4, 1, false, std::vector<uint8_t>(12, 1)));
+  std::vector<uint8_t> file = Get("o.raw");
+  file[12] = 2;
+  Put("o.raw", file);
+  TImageDocument* read = nullptr;
+  const CaughtFailure caught = Open("o.raw", read);
+  EXPECT_TRUE(caught.raised);
+  EXPECT_EQ(caught.error, -30500);
+}
+
 TEST_F(RawFormatTest, ACMYKFileFailsAfterStartAndStillFinishes) {
   ASSERT_NO_FATAL_FAILURE(UseRaw());
   Put("c.raw", RawFile(kModeCMYK, 2, 2, 4, false, std::vector<uint8_t>(16, 1)));

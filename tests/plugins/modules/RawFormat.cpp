@@ -1,7 +1,8 @@
 // A format module of the tests. Its files: "RAWT", then mode, rows,
 // columns, planes (16-bit, low byte first), a transpose byte, and the
-// samples interleaved, row by row. A file with the transpose byte set hands
-// its rows over as the image's columns. Every finished sequence leaves the
+// samples interleaved, row by row. A file with the transpose byte 1 hands
+// its rows over as the image's columns; with 2 the module asks for one row
+// more than the image has, at its first continue. Every finished sequence leaves the
 // revert handle set, so that a test sees that the finish selector ran.
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,9 @@ constexpr size_t kHeader = 13;
 
 struct Sequence {
   std::vector<uint8_t> samples;
+  int oversizeRows = 0;  // asked for at the first continue
+  int columns = 0;
+  int planes = 0;
 };
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -59,9 +63,17 @@ int16_t ReadStart(View record, Sequence& s) {
   record.Set(kFmtDepth, 8);
   record.Set(kFmtPlanes, planes);
   record.Set(kFmtVerticalResolution, 72 << 16);
-  record.Set(kFmtTranspose, bytes[12]);
+  record.Set(kFmtTranspose, bytes[12] == 1 ? 1 : 0);
   s.samples.assign(bytes.begin() + kHeader, bytes.end());
-  Request(record, s, rows, columns, planes);
+  s.samples.resize(s.samples.size() + size_t(columns) * size_t(planes));
+  if (bytes[12] == 2) {
+    s.oversizeRows = rows + 1;
+    s.columns = columns;
+    s.planes = planes;
+    record.Set(kFmtData, 0);
+  } else {
+    Request(record, s, rows, columns, planes);
+  }
   return 0;
 }
 
@@ -114,8 +126,15 @@ extern "C" __attribute__((visibility("default"))) void RawFormatEntry(int16_t se
       return;
     case kFormatReadBase + 1: *result = ReadStart(record, *s); return;
     case kFormatWriteBase + 1: *result = WriteStart(record, *s); return;
-    case kFormatWriteBase + 2: *result = WriteRest(record, *s); [[fallthrough]];
     case kFormatReadBase + 2:
+      if (s->oversizeRows != 0) {
+        Request(record, *s, s->oversizeRows, s->columns, s->planes);
+        s->oversizeRows = 0;
+        return;
+      }
+      record.Set(kFmtData, 0);
+      return;
+    case kFormatWriteBase + 2: *result = WriteRest(record, *s); [[fallthrough]];
     case kFormatOptionsBase + 1:
     case kFormatEstimateBase + 1:
       record.Set(kFmtData, 0);
