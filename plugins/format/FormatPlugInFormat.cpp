@@ -93,7 +93,7 @@ void SetUpRecord(View record, uint8_t* specBytes, TImageDocument* image, TFileOb
   for (int i = 0; i < 16; ++i) record_io::Store(record.Bytes(kFmtPlaneMap) + 2 * i, uint64_t(i), 2);
   record.Set(kFmtCanTranspose, 1);
   if (file != nullptr) {
-    // The specification: folder reference, folder id, then the name as a
+    // The file specification: folder reference, folder id, then the name as a
     // counted string.
     const FileSpec& spec = file->GetSpec();
     record_io::Store(specBytes, uint64_t(spec.folderRef), 2);

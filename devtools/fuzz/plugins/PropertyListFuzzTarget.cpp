@@ -30,7 +30,7 @@ void ReadModule(PropertyList list) {
   module->GetCategory(text);
   module->VersionAtLeast(1, 0);
   module->SupportsMode(3, 8);
-  module->MatchTypePair(FourCC("RdTy"), 0, FourCC("TIFF"), FourCC("8BIM"));
+  module->MatchTypePair(FourCC("RdTy"), 0, FourCC("TIFF"), FourCC("8RUZ"));
   module->MatchTypePair(FourCC("fftT"), 0, FourCC("JPEG"), FourCC("    "));
   IgnoreFailure([&] {
     int32_t value = 0;
