@@ -614,7 +614,8 @@ Artwork NightConcert() {
     back.FillShape([=](float px, float py) { return CircleDistance(px, py, x, y, r); }, Hex(0xffffff, 0.8f), Around(x, y, r));
   }
   Canvas over(w, h), stars(w, h);
-  for (const auto& [x, y, r] : std::vector<std::tuple<float, float, float>>{{70, 90, 34}, {530, 140, 26}, {500, 560, 40}, {90, 540, 22}}) {
+  for (const auto& star : std::vector<std::tuple<float, float, float>>{{70, 90, 34}, {530, 140, 26}, {500, 560, 40}, {90, 540, 22}}) {
+    const float x = std::get<0>(star), y = std::get<1>(star), r = std::get<2>(star);
     stars.FillShape([=](float px, float py) { return StarDistance(px, py, x, y, r, 0.45f * r, 5, 0.2f); },
                     [=](float px, float py) { return Mix(Hex(0xfff3b0), Hex(0xffb703), Clamp01((px - x + py - y) / (2 * r) + 0.5f)); },
                     Around(x, y, r));

@@ -111,9 +111,11 @@ Canvas OverOf(int w, int h, const Box& b, bool framed, const Style& s) {
   const float pad = framed ? 10 : 3;
   c.StrokeShape([=](float x, float y) { return RoundedRectDistance(x, y, b[0] - pad, b[1] - pad, b[2] + pad, b[3] + pad, 2); },
                 framed ? 10.f : 2.f, framed ? s.accent : s.ink);
-  for (const auto& [x, y] : {std::pair{b[0] - pad, b[1] - pad}, std::pair{b[2] + pad, b[1] - pad},
-                             std::pair{b[0] - pad, b[3] + pad}, std::pair{b[2] + pad, b[3] + pad}})
+  for (const auto& corner : {std::pair{b[0] - pad, b[1] - pad}, std::pair{b[2] + pad, b[1] - pad},
+                              std::pair{b[0] - pad, b[3] + pad}, std::pair{b[2] + pad, b[3] + pad}}) {
+    const float x = corner.first, y = corner.second;
     c.FillShape([=](float px, float py) { return StarDistance(px, py, x, y, 9, 4, 5, 0); }, s.accent, Around(x, y, 12));
+  }
   return c;
 }
 
