@@ -119,7 +119,7 @@ TEST_F(PropertySuiteTest, TheHostAnswersItsConstantsAndAddresses) {
   EXPECT_EQ(hilv->slotCount, 20);
   Query("8BXM", "VM  ", known);
   EXPECT_FALSE(known);
-  Query("8BIM", "CBMS", known);
+  Query("QQQQ", "CBMS", known);
   EXPECT_FALSE(known) << "another signature";
   // The engine's own option questions go the same way.
   int32_t preview = 0;
@@ -173,7 +173,7 @@ TEST_F(PropertySuiteTest, TheDocumentsPropertiesAndWhatFallsThrough) {
   EXPECT_EQ(Set("bndV", 0x18400), 0);  // 1.515625 pixels: 48.5 rounds up
   EXPECT_EQ(document->NudgeStep().v, 49);
   EXPECT_EQ(Set("mode", 3), kPropertyNotDefined);
-  EXPECT_EQ(Set("bndH", 1, "8BIM"), kPropertyNotDefined);
+  EXPECT_EQ(Set("bndH", 1, "QQQQ"), kPropertyNotDefined);
 }
 
 TEST_F(PropertySuiteTest, ChannelNamesFollowTheLayersChannels) {
