@@ -4,6 +4,7 @@
 #include "plugins/FilterMenu.h"
 #include "plugins/calls/PlugInRun.h"
 #include "plugins/discovery/PlugInList.h"
+#include "plugins/export/ExportPlugIn.h"
 #include "plugins/extensions/ExtensionModule.h"
 #include "plugins/filters/PlugInFilter.h"
 #include "plugins/host/PlugInSuitesUnit.h"
@@ -27,9 +28,11 @@ void InstallFilterMenuReactions() {
 void InstallPlugInHost() {
   InstallExtensionKind();
   InstallFilterKind();
+  InstallExportKind();
   ThePlugInListUnit();
   ThePlugInSuitesUnit();
   TheExtensionsUnit();
+  TheExportUnit();
   InstallPseudoResourceLink();
   InstallPlugInRunTitles();
   InstallFilterMenuReactions();
