@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "plugins/filters/FilterRecordLayout.h"
+#include "tests/plugins/modules/BoxBlurKernel.h"
 #include "tests/plugins/modules/ModuleInterface.h"
 
 using namespace module;
@@ -146,18 +147,6 @@ void StartBlur(const Record& r) {
   AskForBlurTile(r);
 }
 
-// One output row of one plane from three input rows: the sum of each 3 x 3
-// block, rounded, over nine.
-void BlurRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, int64_t column, uint8_t* out,
-             int64_t outColumn, int32_t columns) {
-  for (int32_t h = 0; h < columns; ++h) {
-    const int64_t at = h * column;
-    int32_t sum = 0;
-    for (int64_t d = 0; d <= 2 * column; d += column) sum += above[at + d] + row[at + d] + below[at + d];
-    out[h * outColumn] = uint8_t((sum + 4) / 9);
-  }
-}
-
 void ContinueBlur(const Record& r) {
   const int32_t rows = int32_t(r.Get(kFrOutBottom) - r.Get(kFrOutTop));
   const int32_t columns = int32_t(r.Get(kFrOutRight) - r.Get(kFrOutLeft));
@@ -168,7 +157,7 @@ void ContinueBlur(const Record& r) {
   for (int32_t p = 0; p < planes; ++p)
     for (int32_t v = 0; v < rows; ++v) {
       const uint8_t* above = in + v * i.row + p * i.plane;
-      BlurRow(above, above + i.row, above + 2 * i.row, i.column, out + v * o.row + p * o.plane, o.column, columns);
+      BoxBlurRow(above, above + i.row, above + 2 * i.row, i.column, out + v * o.row + p * o.plane, o.column, columns);
     }
   ++gBlur.column;
   AskForBlurTile(r);
