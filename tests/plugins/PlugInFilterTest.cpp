@@ -11,6 +11,7 @@
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/plugins/PlugInTestSupport.h"
+#include "toolbox/Memory.h"
 
 namespace {
 
@@ -125,10 +126,12 @@ TEST_F(PlugInFilterTest, EachModuleKeepsItsOwnParameters) {
   const intptr_t first = entries_[0]->Module()->SavedParameters();
   EXPECT_NE(first, 0);
   EXPECT_EQ(entries_[1]->Module()->SavedParameters(), 0);
-  // Run again without the dialog: the same parameters come back.
+  // Run again without the dialog (as the last filter repeated without Alt
+  // is): no parameters call, and the same parameters come back.
   ASSERT_EQ(Run(document, false, &command), 1);
   command->Free();
   EXPECT_EQ(entries_[0]->Module()->SavedParameters(), first);
+  EXPECT_EQ(HandleData<uint8_t>(reinterpret_cast<MemoryHandle>(first))[0], 1) << "the dialog runs the module counts";
   ASSERT_EQ(Run(document, true, &command, 1), 1);
   command->Free();
   EXPECT_NE(entries_[1]->Module()->SavedParameters(), 0);
