@@ -9,6 +9,7 @@
 #include "plugins/filters/PlugInFilter.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
+#include "plugins/resources/PseudoResourceList.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/plugins/PlugInTestSupport.h"
 #include "toolbox/Memory.h"
@@ -86,6 +87,31 @@ TEST_F(PlugInFilterTest, UndoAndRedoExchangeTheNudgeDistancesAModuleSet) {
   EXPECT_EQ(document->NudgeStep(), (LongPoint{10, 10}));
   Redo(command);
   EXPECT_EQ(document->NudgeStep(), (LongPoint{3, 4}));
+  command->Free();
+}
+
+TEST_F(PlugInFilterTest, UndoAndRedoExchangeThePseudoResourcesAndTitleAModuleSet) {
+  TImageDocument* document = Document(20, 20, false);
+  document->SetName(CountedString("Before"));
+  TImageCommand* command = nullptr;
+  ASSERT_EQ(Run(document, false, &command), 1);
+  // As a module adding a pseudo-resource and naming the document during the
+  // run would leave them.
+  MemoryHandle block = NewMemoryHandle(4);
+  ASSERT_NE(block, nullptr);
+  DocumentPseudoResources(*document, true)->Add(FourCC("test"), block);
+  DisposeMemoryHandle(block);
+  document->SetName(CountedString("After"));
+  auto count = [&] {
+    const PseudoResourceList* list = DocumentPseudoResources(*document, false);
+    return list != nullptr ? list->Count(FourCC("test")) : 0;
+  };
+  Undo(command);
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(document->FullName(), std::string_view("Before")) << "a document without a format takes its title back";
+  Redo(command);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(document->FullName(), std::string_view("After"));
   command->Free();
 }
 
