@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "colour/ColorValue.h"
@@ -27,12 +28,16 @@
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "plugins/resources/PseudoResourceList.h"
+#include "toolbox/CursorState.h"
 #include "toolbox/Failure.h"
+#include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 
 namespace {
 
 constexpr int16_t kUnsupportedMode = -30101;
+// The status text while the result is masked by the selection.
+constexpr uint16_t kStatusList = 1002, kMaskingStatus = 152;
 
 using FilterRecord = RecordView<std::size(kFilterRecordFields)>;
 
@@ -337,7 +342,10 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
     module.CallEntry(selector, record_.data(), raise);
     module.SavedParameters() = intptr_t(record.Get(kFrParameters));
   };
-  if (showDialog_) call(1, true);
+  if (showDialog_) {
+    SetCursorFromRecord(kArrowCursorRecord);
+    call(1, true);
+  }
   PollEventsAndCheckCancel(true);
   call(2, true);
   const int32_t space = int32_t(record.Get(kFrBufferSpace));
@@ -351,6 +359,8 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
         inputChannels[c]->CopyRectShifted(LongPoint{0, 0}, outputSet[c], work, false);
       }
 
+  std::optional<TProgressTask> progress;
+  progress.emplace(TProgressTask::PlugInModule{&module});
   const LongRect imageBounds{0, 0, target.bottom - target.top, target.right - target.left};
   const LongPoint origin{target.top, target.left};
   const ErrorCode kindError = ErrorCode(kFilterHostError);
@@ -404,7 +414,11 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
     loop.Pop();
   }
   release();
-  if (automaticMask) MaskResult(work);
+  progress.reset();
+  if (automaticMask) {
+    TProgressTask masking(kStatusList, kMaskingStatus);
+    MaskResult(work);
+  }
   if (record.Get(kFrCannotUndo) != 0) SetCanUndo(false);
   ApplyResult(work);
 }
