@@ -4,6 +4,7 @@
 #include "plugins/FilterMenu.h"
 #include "plugins/calls/PlugInRun.h"
 #include "plugins/discovery/PlugInList.h"
+#include "plugins/export/ExportPlugIn.h"
 #include "plugins/extensions/ExtensionModule.h"
 #include "plugins/filters/PlugInFilter.h"
 #include "plugins/format/FormatPlugInFormat.h"
@@ -29,9 +30,11 @@ void InstallPlugInHost() {
   InstallExtensionKind();
   InstallFilterKind();
   InstallFormatKind();
+  InstallExportKind();
   ThePlugInListUnit();
   ThePlugInSuitesUnit();
   TheExtensionsUnit();
+  TheExportUnit();
   InstallPseudoResourceLink();
   InstallPlugInRunTitles();
   InstallFilterMenuReactions();
