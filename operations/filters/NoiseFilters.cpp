@@ -9,7 +9,7 @@
 #include "imagedata/TileIterator.h"
 #include "imagedata/TileLock.h"
 #include "imagedata/document/ImageDocument.h"
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "operations/filters/BandFilter.h"
 #include "operations/filters/ChannelMattes.h"
 #include "operations/filters/FilterSettings.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "pixels/FilterSuite.h"
 #include "tests/operations/filters/FilterTestSupport.h"
 
