@@ -4,7 +4,7 @@
 
 #include "colour/CheckerOptionsDialog.h"
 #include "colour/CubeDialog.h"
-#include "operations/modes/ModePosting.h"
+#include "operations/modes/ModeConversionPrefs.h"
 #include "framework/application/Application.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/prefs/GeneralPreferences.h"
@@ -20,6 +20,7 @@
 #include "operations/CompositingOptionsDialog.h"
 #include "operations/CropTool.h"
 #include "operations/ImageSizeDialog.h"
+#include "operations/SizeCommands.h"
 #include "operations/LayerOptionsDialog.h"
 #include "operations/adjustments/AdjustmentMenus.h"
 #include "operations/colortable/ColorTableDialog.h"

@@ -19,6 +19,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "operations/CanvasSizeDialog.h"
 #include "operations/ImageSizeDialog.h"
+#include "operations/SizeCommands.h"
 #include "operations/RotateCommands.h"
 #include "platform/user/Input.h"
 #include "tests/platform/kernel/TempDrive.h"
