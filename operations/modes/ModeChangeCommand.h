@@ -15,6 +15,7 @@
 #include "imagedata/commands/ImageCommand.h"
 #include "imagedata/document/ChannelInfo.h"
 #include "imagedata/document/LayeredImage.h"
+#include "operations/modes/ModeConversionSettings.h"
 #include "toolbox/LongRect.h"
 
 class TRasterView;
@@ -123,7 +124,7 @@ class TIndexedModeCommand : public TModeChangeCommand {
 
  private:
   bool exact_ = false;
-  int16_t dither_ = 3;
+  int16_t dither_ = kDiffusionDither;
 };
 
 class TGrayToIndexedCommand : public TModeChangeCommand {
