@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/TGDialog.h"
 #include "plugins/FilterMenu.h"
+#include "plugins/acquire/AcquirePlugIn.h"
 #include "plugins/calls/PlugInRun.h"
 #include "plugins/discovery/PlugInList.h"
 #include "plugins/extensions/ExtensionModule.h"
@@ -30,6 +31,7 @@ void InstallPlugInHost() {
   InstallFilterKind();
   InstallFormatKind();
   ThePlugInListUnit();
+  InstallAcquireKinds();
   ThePlugInSuitesUnit();
   TheExtensionsUnit();
   InstallPseudoResourceLink();
