@@ -22,7 +22,7 @@
 #include "imagedata/VMHousekeeping.h"
 #include "imagedata/document/HSxDocument.h"
 #include "imagedata/document/ImageDocument.h"
-#include "operations/adjustments/AdjustmentCommand.h"
+#include "operations/filters/KernelFilters.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Window.h"
 #include "plugins/acquire/AcquireRecord.h"
@@ -415,7 +415,8 @@ void RunScannerAcquire(TAcquireModule& module, bool grey) {
         document = MakeAcquireDocument(grey ? kModeGrayscale : kModeBitmap, grey ? 8 : 1, rows, columns, resolution);
         if (grey) {
           // Grey scanners hand over ink: 255 is black.
-          const uint8_t* invert = InvertTable();
+          uint8_t invert[256];
+          FillInversionTable(invert);
           for (int32_t r = 0; r < rows; ++r) {
             uint8_t* row = data + int64_t(r) * rowBytes;
             for (int32_t c = 0; c < columns; ++c) row[c] = invert[row[c]];
@@ -433,10 +434,10 @@ void RunScannerAcquire(TAcquireModule& module, bool grey) {
         WriteBufferToPlanes(t);
         OpenAcquiredDocument(*document);
       })) {
-    releaseData();
     if (document != nullptr) document->Free();
     document = nullptr;
   }
+  // Whatever happened, the module's block is let go.
   releaseData();
   frame.Pop();
   if (document != nullptr) ShowAcquiredDocument(*document);

@@ -2,8 +2,10 @@
 // and mode gives, transposed and read-back transfers, finalizing and a
 // cancel, the blocks the host frees for old modules, and the requests the
 // host refuses.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +22,23 @@
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/plugins/PlugInTestSupport.h"
 
+// SANE's test backend reads in a thread of its own, whose buffer may still
+// be out when a finished scan is let go: the library's, not counted. Its
+// files stay loaded (below) so that the leak report can name them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane\n"; }
+
 namespace {
+
+// Keeps libsane and its test backend loaded for the rest of the run.
+void KeepSaneLoaded() {
+  void* library = dlopen("libsane.so.1", RTLD_NOW | RTLD_NODELETE);
+  if (library == nullptr) return;
+  Dl_info info{};
+  if (dladdr(dlsym(library, "sane_init"), &info) == 0 || info.dli_fname == nullptr) return;
+  const std::filesystem::path backend =
+      std::filesystem::path(info.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
+  dlopen(backend.c_str(), RTLD_NOW | RTLD_NODELETE);
+}
 
 // Documents that count their windows instead of opening them.
 class TAcquiredDocument final : public TImageDocument {
@@ -57,13 +75,17 @@ class AcquirePlugInTest : public CommandTest {
     gApplication = &app_;
     std::filesystem::copy_file(std::string(LUMI_BIN_DIR) + "/test-plugins/AcquireSource.8BA",
                                folder_.HostPath("AcquireSource.8BA"));
+    std::filesystem::copy_file(std::string(LUMI_BIN_DIR) + "/Plug-Ins/ScannerAcquire.8BA",
+                               folder_.HostPath("ScannerAcquire.8BA"));
     list_ = folder_.Discover();
     log_ = std::filesystem::temp_directory_path() / ("acquire-" + std::to_string(::getpid()) + ".log");
     setenv("LUMI_ACQUIRE_LOG", log_.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("LUMI_ACQUIRE_LOG");
+    unsetenv("SANE_CONFIG_DIR");
     std::filesystem::remove(log_);
+    std::filesystem::remove_all(sane_);
     while (app_.Documents().GetSize() > 0) app_.Documents().At(1)->Free();
     list_.reset();
     gApplication = nullptr;
@@ -104,6 +126,7 @@ class AcquirePlugInTest : public CommandTest {
   std::unique_ptr<PlugInList> list_;
   TAcquireApplication app_;
   std::filesystem::path log_;
+  std::filesystem::path sane_ = std::filesystem::temp_directory_path() / ("sane-" + std::to_string(::getpid()));
 };
 
 TEST_F(AcquirePlugInTest, AGradientArrivesInStripsAsAnRGBDocument) {
@@ -263,6 +286,48 @@ TEST_F(AcquirePlugInTest, SingleCallScannersInvertGreyAndKeepBits) {
     EXPECT_EQ(out.caught.error, kAcquireHostError);
     EXPECT_EQ(out.document, nullptr);
   }
+}
+
+TEST_F(AcquirePlugInTest, TheScannerModuleReadsTheDesktopsScanners) {
+  // SANE's test backend as the only scanner: 40 x 30 mm at 25.4 dots per
+  // inch, in the mode and picture of each case.
+  struct Case {
+    const char* settings;
+    ImageMode mode;
+    int16_t depth;
+    uint8_t value;
+  } cases[] = {
+      {"mode Gray\ndepth 8\ntest-picture \"Solid black\"\n", kModeGrayscale, 8, 0},
+      {"mode Color\ndepth 8\nthree-pass true\ntest-picture \"Solid white\"\n", kModeRGB, 8, 255},
+      {"mode Color\ndepth 16\ntest-picture \"Solid white\"\n", kModeRGB, 16, 255},
+      {"mode Gray\ndepth 1\ntest-picture \"Solid black\"\n", kModeGrayscale, 8, 0},
+  };
+  KeepSaneLoaded();
+  std::filesystem::create_directories(sane_);
+  setenv("SANE_CONFIG_DIR", sane_.c_str(), 1);
+  std::ofstream(sane_ / "dll.conf") << "test\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    std::ofstream(sane_ / "test.conf") << "number_of_devices 1\nresolution 25.4\ntl_x 0\ntl_y 0\nbr_x 40\nbr_y 30\n"
+                                       << c.settings;
+    const Outcome out = Acquire("Scanner or Camera");
+    ASSERT_FALSE(out.caught.raised) << out.caught.error;
+    ASSERT_NE(out.document, nullptr);
+    EXPECT_EQ(out.document->Mode(), c.mode);
+    EXPECT_EQ(out.document->Depth(), c.depth);
+    EXPECT_EQ(out.document->BoundsRef().Size(), (LongPoint{29, 39}));
+    EXPECT_EQ(out.document->Resolution(), int32_t(25.4 * 65536 + 0.5));
+    for (int16_t p = 0; p < ModeColorChannels(c.mode); ++p) {
+      const Samples s = Plane(*out.document, p);
+      EXPECT_EQ(std::count(s.begin(), s.end(), c.value), std::ptrdiff_t(s.size())) << "channel " << p;
+    }
+  }
+  // Without a device the module says so.
+  std::ofstream(sane_ / "dll.conf") << "\n";
+  const Outcome none = Acquire("Scanner or Camera");
+  EXPECT_TRUE(none.caught.raised);
+  EXPECT_EQ(none.caught.error, -30001);
+  EXPECT_EQ(none.document, nullptr);
 }
 
 }  // namespace
