@@ -524,12 +524,7 @@ AcquireUnit::AcquireUnit() : TInitTermPrefsUnit(FourCC("    "), 1, "acquire-plug
 
 void AcquireUnit::Init() {
   TInitTermPrefsUnit::Init();
-  PlugInMenu& menu = Menu();
-  menu.Init(false);
-  menu.AddModulesOfKind(kAcquireKind, ThePlugInList());
-  menu.AddModulesOfKind(kSecondScannerKind, ThePlugInList());
-  menu.AddModulesOfKind(kThirdScannerKind, ThePlugInList());
-  menu.BuildMenu(kAcquireCommand, kAcquireMenuId, true);
+  BuildMenuList(ThePlugInList());
   if (gApplication != nullptr && gBehaviour == nullptr) {
     gBehaviour = new TAcquireBehaviour;
     gApplication->AttachHandler(gBehaviour);
@@ -545,6 +540,15 @@ void AcquireUnit::Terminate() {
   Menu().Init(false);
   gLastAcquired = nullptr;
   TInitTermPrefsUnit::Terminate();
+}
+
+void AcquireUnit::BuildMenuList(const PlugInList& list) {
+  PlugInMenu& menu = Menu();
+  menu.Init(false);
+  menu.AddModulesOfKind(kAcquireKind, list);
+  menu.AddModulesOfKind(kSecondScannerKind, list);
+  menu.AddModulesOfKind(kThirdScannerKind, list);
+  menu.BuildMenu(kAcquireCommand, kAcquireMenuId, true);
 }
 
 const PlugInMenu& AcquireUnit::MenuList() const { return Menu(); }

@@ -13,6 +13,7 @@
 #include "framework/prefs/PrefsUnit.h"
 #include "plugins/modules/PlugInModule.h"
 
+class PlugInList;
 class PlugInMenu;
 class TImageDocument;
 
@@ -70,6 +71,9 @@ class AcquireUnit final : public TInitTermPrefsUnit {
   AcquireUnit();
   void Init() override;
   void Terminate() override;
+  // The menu list of the acquire modules of a module list, built into the
+  // Acquire submenu.
+  void BuildMenuList(const PlugInList& list);
   // The modules of the three acquire kinds, in menu order.
   const PlugInMenu& MenuList() const;
 };
