@@ -24,6 +24,7 @@
 #include "painting/BrushesPanel.h"
 #include "guided/ActivityPanelHandler.h"
 #include "tools/Tool.h"
+#include "plugins/acquire/AcquirePlugIn.h"
 #include "plugins/discovery/PlugInList.h"
 #include "tools/ToolServices.h"
 #include "toolbox/TextCompare.h"
@@ -85,6 +86,11 @@ void InstallGuidedInterface() {
   };
   auto* shell = new TGuideShell;
   SetGuideShell(shell);
+  // The Acquire items are left alone while the guide shell's window flag is set.
+  SetGuidedWindowFlagQuery([] {
+    const TGuideShell* guide = GetGuideShell();
+    return guide != nullptr && guide->NudgeFlag();
+  });
   GetPreferencesServices().initGuidedUnits = [shell] {
     if (!shell->IsInitialised()) InitPrefsUnit(shell);
   };

@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/TGDialog.h"
 #include "plugins/FilterMenu.h"
+#include "plugins/acquire/AcquirePlugIn.h"
 #include "plugins/calls/PlugInRun.h"
 #include "plugins/discovery/PlugInList.h"
 #include "plugins/export/ExportPlugIn.h"
@@ -32,6 +33,7 @@ void InstallPlugInHost() {
   InstallFormatKind();
   InstallExportKind();
   ThePlugInListUnit();
+  InstallAcquireKinds();
   ThePlugInSuitesUnit();
   TheExtensionsUnit();
   TheExportUnit();
