@@ -8,15 +8,18 @@
 #include <fstream>
 #include <vector>
 
+#include "formats/FormatsStartup.h"
 #include "framework/documents/DocumentFileList.h"
+#include "framework/documents/DocumentServices.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuidedOpen.h"
 #include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
-#include "platform/kernel/Path.h"
 #include "shell/DocumentOpening.h"
 #include "tests/guided/GuidedScript.h"
+#include "tests/platform/kernel/TempDrive.h"
+#include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 
 namespace {
@@ -25,8 +28,7 @@ using namespace guided_script;
 using program_script::FirstDocument;
 
 // A baseline greyscale TIFF of h x w pixels, all of one level, uncompressed.
-std::string WriteGreyTiff(const std::string& name, uint16_t h, uint16_t w, uint8_t level) {
-  const std::filesystem::path path = std::filesystem::path(LUMI_TEST_OUTPUT) / name;
+std::string WriteGreyTiff(const TempDrive& drive, const std::string& name, uint16_t h, uint16_t w, uint8_t level) {
   std::vector<uint8_t> bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};
   auto put16 = [&](uint32_t v) {
     bytes.push_back(uint8_t(v));
@@ -53,12 +55,14 @@ std::string WriteGreyTiff(const std::string& name, uint16_t h, uint16_t w, uint8
   }
   put32(0);
   bytes.insert(bytes.end(), size_t(h) * w, level);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return HostPathToProgram(path.string());
+  drive.WriteHostFile(name, std::string(bytes.begin(), bytes.end()));
+  return drive.Path(name);
 }
 
 TEST(DocumentConformingTest, AnOpenedGreyTiffBecomesAnUntitledLayeredRGBDocumentOfTheNativeFormat) {
-  const std::string path = WriteGreyTiff("conform-grey.tif", 6, 4, 100);
+  InstallFileFormats();
+  TempDrive drive('D');
+  const std::string path = WriteGreyTiff(drive, "grey.tif", 6, 4, 100);
   struct Seen {
     ImageMode mode = kModeBitmap;
     int16_t depth = 0, format = -1, layers = 0;
@@ -67,7 +71,14 @@ TEST(DocumentConformingTest, AnOpenedGreyTiffBecomesAnUntitledLayeredRGBDocument
     int32_t changes = 0;
     uint8_t red = 0;
   } seen;
-  const int result = RunGuided("conform-tiff", {[&] { OpenDocumentFromCommand(31568, 0, path); },
+  const int result = RunGuided("conform-tiff", {[&] {
+    FailureFrame frame;
+    if (!frame.Try([&] { OpenDocumentFromCommand(31568, 0, path); })) {
+      ADD_FAILURE() << "open failed " << frame.Error() << " " << frame.Message();
+      frame.Catch();
+    }
+    frame.Pop();
+  },
                                                 [&] {
                                                   TImageDocument* document = FirstDocument();
                                                   ASSERT_NE(document, nullptr);
@@ -90,20 +101,29 @@ TEST(DocumentConformingTest, AnOpenedGreyTiffBecomesAnUntitledLayeredRGBDocument
   EXPECT_EQ(seen.format, 0);
   EXPECT_FALSE(seen.flat) << "the plain background stayed";
   EXPECT_EQ(seen.layers, 1);
-  EXPECT_EQ(seen.name.find("conform-grey"), std::string::npos) << seen.name;
+  EXPECT_EQ(seen.name.find("grey"), std::string::npos) << seen.name;
   EXPECT_GE(seen.changes, 10000) << "an untitled document counts as changed";
   EXPECT_EQ(seen.red, 100);
 }
 
 TEST(DocumentConformingTest, TheGuidedOpenOfAPhotoAlreadyOpenBringsItToTheFront) {
-  const std::string path = WriteGreyTiff("guided-open.tif", 6, 4, 50);
+  InstallFileFormats();
+  TempDrive drive('D');
+  const std::string path = WriteGreyTiff(drive, "photo.tif", 6, 4, 50);
   program_script::AnswerNewImage(20, 20);
   TImageDocument* photo = nullptr;
   TImageDocument* frontBefore = nullptr;
   TImageDocument* frontAfter = nullptr;
   int32_t documents = 0;
   const int result = RunGuided(
-      "guided-open", {[&] { OpenDocumentFromCommand(31568, 0, path); },
+      "guided-open", {[&] {
+                        // Opened as it stands, as a native document keeps its title.
+                        DocumentServices& services = GetDocumentServices();
+                        const auto conform = services.conformOpenedDocument;
+                        services.conformOpenedDocument = nullptr;
+                        OpenDocumentFromCommand(31568, 0, path);
+                        services.conformOpenedDocument = conform;
+                      },
                       [&] { photo = FirstDocument(); }, program_script::NewDocument(),
                       [&] {
                         frontBefore = GuideDocument();
