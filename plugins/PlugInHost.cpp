@@ -6,6 +6,7 @@
 #include "plugins/discovery/PlugInList.h"
 #include "plugins/extensions/ExtensionModule.h"
 #include "plugins/filters/PlugInFilter.h"
+#include "plugins/format/FormatPlugInFormat.h"
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/resources/PseudoResourceLink.h"
 #include "toolbox/ContextHelp.h"
@@ -27,6 +28,7 @@ void InstallFilterMenuReactions() {
 void InstallPlugInHost() {
   InstallExtensionKind();
   InstallFilterKind();
+  InstallFormatKind();
   ThePlugInListUnit();
   ThePlugInSuitesUnit();
   TheExtensionsUnit();
