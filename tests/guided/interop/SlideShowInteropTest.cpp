@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "formats/FormatsStartup.h"
 #include "guided/ScreenSaverExport.h"
@@ -55,16 +56,26 @@ TEST(SlideShowInteropTest, TheSlideIsABitmapImageMagickReadsAndTheCatalogListsIt
   drive.WriteHostFile("After Dark/HOLIDAY.adc", CatalogBytes("Q:\\Слайды"));
   program_script::AnswerNewImage(480, 640);
   bool added = false;
+  std::vector<std::string> alerts;
   std::string folder;
   const int result = RunGuided("slide-show", {program_script::NewDocument(), [&] {
                                                 SetWindowsDirectory(drive.Path("windows").c_str());
                                                 WriteProfileString("Berkeley Systems", "After Dark",
                                                                    drive.Path("After Dark").c_str());
                                                 ASSERT_TRUE(FindSlideFolder(folder));
+                                                // The save pumps messages: no script step runs meanwhile,
+                                                // and the alert that the format keeps less is answered.
+                                                SetMessageWaitHook([&] {
+                                                  const std::string alert = program_script::AnswerAlert();
+                                                  if (!alert.empty()) alerts.push_back(alert);
+                                                  return !alert.empty();
+                                                });
                                                 added = AddSlideToCatalog(FirstDocument(), "Пляж", folder);
+                                                SetMessageWaitHook(program_script::ScriptWaitHook());
                                                 SetWindowsDirectory(nullptr);
                                               }});
   EXPECT_EQ(result, 0);
+  EXPECT_LE(alerts.size(), 1u);
   ASSERT_TRUE(added);
   const std::string slide = drive.Host("Слайды/Пляж.bmp");
   ASSERT_TRUE(std::filesystem::exists(slide));
