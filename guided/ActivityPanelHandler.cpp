@@ -1,9 +1,11 @@
 #include "guided/ActivityPanelHandler.h"
 
 #include "framework/application/Application.h"
+#include "guided/DocumentConforming.h"
 #include "guided/GuideBehaviours.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
+#include "guided/ScreenSaverExport.h"
 #include "guided/GuidePanels.h"
 #include "guided/GuideShell.h"
 #include "guided/GuidedButton.h"
@@ -219,7 +221,7 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
         AfterPhotoHeld();
         if (ShowsHoldTip()) ShowClueCardLater(kHoldClueCard);
       });
-    case 10079: return withDocument([] {});
+    case 10079: return withDocument([] { RunScreenSaverExport(); });
     case 10053: return withDocument([] { SendMenuCommand(176); });
     case 10054: return withDocument([] { SendMenuCommand(kPrintCommand); });
     case 10055: return withDocument([] { SendMenuCommand(32); });
@@ -227,7 +229,13 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
     case 10200:
     case 10201: EndActivity(); return true;
     case 10202: return true;
-    case 10998: return true;
+    case 10998:
+      // A document the activity refuses sends it back to choosing a photo.
+      if (document && !FlattenForActivity(GuideDocument())) {
+        if (window_ != nullptr) window_->SelectPanelAt(3, true);
+        step_ = 3;
+      }
+      return true;
     case 19999:
       if (document) SendMenuCommand(kDeselectCommand);
       return true;

@@ -7,6 +7,7 @@
 #include "guided/GuideBehaviours.h"
 #include "guided/GuideCompoundCommands.h"
 #include "guided/GuideEngine.h"
+#include "guided/ScreenSaverExport.h"
 #include "guided/GuideShell.h"
 #include "guided/PostedCommands.h"
 #include "guided/ToolHints.h"

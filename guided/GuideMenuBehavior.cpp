@@ -11,6 +11,7 @@
 #include "guided/GuideBehaviours.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
+#include "guided/ScreenSaverExport.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
 #include "guided/ColorChooser.h"

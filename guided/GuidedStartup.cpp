@@ -10,6 +10,8 @@
 #include "formats/FileFormatRegistry.h"
 #include "guided/ClueCards.h"
 #include "guided/ColorChooser.h"
+#include "guided/DocumentConforming.h"
+#include "guided/GuidedOpen.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuideEngine.h"
@@ -95,6 +97,8 @@ void InstallGuidedInterface() {
     if (!shell->IsInitialised()) InitPrefsUnit(shell);
   };
   GetDocumentServices().guideFileDialogHook = GuideFileDialogHook;
+  InstallDocumentConforming();
+  InstallGuidedOpen();
   GetWindowServices().clueCardOpen = [] { return GetClueCardHolder().Showing(); };
   GetGuideSourceNames().plugInNamed = PlugInNamed;
   GetGuideSourceNames().formatNamed = FormatNamed;
