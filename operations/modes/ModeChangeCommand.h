@@ -27,6 +27,7 @@ class TModeChangeCommand : public TImageCommand {
   ~TModeChangeCommand() override;
   // flat = flatten, or the document is flat; the old and new mode, bounds,
   // depth and resolution start as the document's.
+  using TImageCommand::Init;
   void Init(TView* view, ImageMode newMode, bool flatten, CommandNumber number = kModeChangeCommand);
 
   bool IsFlat() const { return flat_; }
