@@ -14,8 +14,10 @@
 #include "guided/ClueCards.h"
 #include "shell/Alerts.h"
 #include "tools/HandZoomTools.h"
+#include "toolbox/Failure.h"
 #include "tools/Tool.h"
 #include "guided/GuideStrings.h"
+#include "imagedata/commands/FlattenWhenTooManyLayers.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "views/palettes/PalettePanel.h"
@@ -35,6 +37,9 @@ constexpr int32_t kFlattenForActivityCommand = 10998;
 constexpr int32_t kDeselectCommand = 1016;
 constexpr int16_t kBusyAlert = 10039;
 constexpr int16_t kShownGuideLayerItem = 119;
+constexpr int16_t kPhotoLayerItem = 46;
+constexpr int16_t kPhotoRefusedAlert = 10017;
+constexpr int16_t kPhotoSourceTab = 3;
 
 bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
 
@@ -227,12 +232,50 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
     case 10200:
     case 10201: EndActivity(); return true;
     case 10202: return true;
-    case 10998: return true;
+    case kFlattenForActivityCommand:
+      if (document && !FlattenForActivity(GuideDocument()) && window_ != nullptr) {
+        window_->SelectPanelAt(kPhotoSourceTab, true);
+        step_ = kPhotoSourceTab;
+      }
+      return true;
     case 19999:
       if (document) SendMenuCommand(kDeselectCommand);
       return true;
     default: return false;
   }
+}
+
+bool FlattenForActivity(TImageDocument* document) {
+  TLayeredImage* image = document != nullptr ? document->GetLayeredImage() : nullptr;
+  if (image == nullptr || image->HasNoLayers()) return true;
+  const std::string photoLayer = GetGuideString(kPhotoLayerItem);
+  for (int16_t i = 0; i < image->CountLayers(); ++i) {
+    CountedString name;
+    image->GetLayerName(i, name);
+    if (name.View() != photoLayer) continue;
+    ShowAlert(kPhotoRefusedAlert);
+    // Unless it went while the alert was up.
+    bool open = false;
+    if (gApplication != nullptr)
+      gApplication->Documents().Each([&](TBaseObject* each) { open = open || each == document; });
+    if (!open) return false;
+    // A photo with changes asks to save them first; cancelling keeps it open.
+    FailureFrame frame;
+    if (!frame.Try([&] { document->CloseAndFree(); })) {
+      const ErrorCode error = frame.Error();
+      const MessageNumber message = frame.Message();
+      frame.Catch();
+      frame.Pop();
+      if (error != kNoErr) RaiseFailure(error, message);
+      return false;
+    }
+    frame.Pop();
+    return false;
+  }
+  if (image->CountLayers() < 2) return true;
+  uint8_t makeUntitled = 1;
+  FlattenWhenTooManyLayers(*document, true, makeUntitled);
+  return true;
 }
 
 bool StepTabCallback(TView* title, int16_t tab) {

@@ -103,6 +103,13 @@ class TActivityPanelHandler {
   int16_t step_ = 2;
 };
 
+class TImageDocument;
+// Makes a photo ready for an activity's editing steps: a photo that has the
+// activity's photo layer already (guide string 46) is refused with alert
+// 10017 and closed (false); a photo of two layers or more has them all shown
+// and merged, for good, and becomes untitled.
+bool FlattenForActivity(TImageDocument* document);
+
 // The tab callback of every activity: the current activity's step rule; a
 // null title answers true.
 bool StepTabCallback(TView* title, int16_t tab);
