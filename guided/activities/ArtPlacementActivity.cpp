@@ -147,8 +147,9 @@ TArtPlacementHandler::TArtPlacementHandler(int16_t heading, int16_t picture) {
 
 TArtPlacementHandler::~TArtPlacementHandler() {
   const bool quitting = gApplication != nullptr && gApplication->Quitting();
-  // A photo still put aside comes back: nothing is lost.
-  ReleaseHeldPhoto(!quitting);
+  // A photo still put aside comes back, also while the program quits: it
+  // then closes as every photo does, asking to save its changes.
+  ReleaseHeldPhoto(true);
   if (!quitting) ShowGuideLayer(true);
 }
 
@@ -168,10 +169,14 @@ void TArtPlacementHandler::ReleaseHeldPhoto(bool show) {
   bool open = false;
   gApplication->Documents().Each([&](TBaseObject* document) { open = open || document == photo; });
   if (!open) return;
-  if (show)
+  if (show) {
     photo->ShowWindows(true);
-  else
-    PostCloseTemporaryDocument(photo);
+    return;
+  }
+  // Closed as any photo closes, so that the clipboard, whose copy it made,
+  // lets go of it; it asks nothing.
+  photo->SetChangeCount(0);
+  photo->CloseAndFree();
 }
 
 void TArtPlacementHandler::ChooseArt() {
@@ -198,6 +203,10 @@ void TArtPlacementHandler::SwapPhotoForArt() {
     // The photo travels into the art on the clipboard.
     SendMenuCommand(kCopyMenuCommand);
     WaitForPostedCommands(view);
+    // As when the photo closes: the copy is kept for good.
+    view->CommitLastCommand();
+    document->CommitLastCommand();
+    if (gApplication != nullptr) gApplication->CommitLastCommand();
     // Its window goes; the document itself waits aside, hidden, until the
     // photo is in the art, and comes back when the activity ends before.
     ReleaseHeldPhoto(true);
@@ -229,7 +238,6 @@ void TArtPlacementHandler::PastePhotoIntoArt() {
   WaitForPostedCommands(view);
   view->Document()->CommitLastCommand();
   // The photo is in the art: the one put aside goes without asking.
-  if (heldPhoto_ != nullptr) heldPhoto_->SetChangeCount(0);
   ReleaseHeldPhoto(false);
 }
 
