@@ -65,7 +65,7 @@ class TCropOutlineBehavior final : public TAttachedHandler {
   }
 
  private:
-  TRasterView* view_;
+  [[maybe_unused]] TRasterView* view_;
   TransformQuadRef quad_;
   uint32_t due_ = 0;
   int16_t phase_ = 0;

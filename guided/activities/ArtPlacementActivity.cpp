@@ -117,7 +117,7 @@ bool IsArt(TRasterView* view) { return view != nullptr && view->Document() != nu
 
 }  // namespace
 
-void TPlaceArtCommand::Init(TRasterView* view, const FileSpec& art, const LongRect& fitted) {
+void TPlaceArtCommand::InitPlaceArt(TRasterView* view, const FileSpec& art, const LongRect& fitted) {
   InitForView(kPlaceArtCommand, view, false, true);
   art_ = art;
   fitted_ = fitted;
@@ -130,7 +130,7 @@ void TPlaceArtCommand::Init(TRasterView* view, const FileSpec& art, const LongRe
 }
 
 TPlaceArtCommand* NewPlaceArtCommand(TRasterView* view, const FileSpec& art, const LongRect& fitted) {
-  return InitializedCommand(new TPlaceArtCommand, [&](TPlaceArtCommand* c) { c->Init(view, art, fitted); });
+  return InitializedCommand(new TPlaceArtCommand, [&](TPlaceArtCommand* c) { c->InitPlaceArt(view, art, fitted); });
 }
 
 int16_t ArtItemForName(const std::string& name) {

@@ -26,7 +26,7 @@ constexpr CommandNumber kPlaceArtCommand = 20003;
 // command that cannot be undone.
 class TPlaceArtCommand final : public TImageCommand {
  public:
-  void Init(TRasterView* view, const FileSpec& art, const LongRect& fitted);
+  void InitPlaceArt(TRasterView* view, const FileSpec& art, const LongRect& fitted);
   const LongRect& Fitted() const { return fitted_; }
 
  private:
