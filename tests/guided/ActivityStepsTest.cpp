@@ -243,7 +243,7 @@ TEST(ActivityStepsTest, ThePhotoIsMergedOrRefusedAsTheEditingStepsBegin) {
   EXPECT_EQ(merged.alert, "");
   EXPECT_EQ(merged.documents, 1u);
   const Seen refused = run(46);
-  EXPECT_NE(refused.alert.find("already holds a photo"), std::string::npos) << refused.alert;
+  EXPECT_NE(refused.alert.find("made by an activity"), std::string::npos) << refused.alert;
   EXPECT_EQ(refused.documents, 0u);
   EXPECT_EQ(refused.frontTab, 3);
 }
