@@ -45,8 +45,6 @@ const std::map<std::string, const char*>& WaitingForOtherWork() {
       {"DocumentServices::conformOpenedDocument", kActivities},
       {"DocumentServices::guidedSaveRunning", kActivities},
       {"DocumentServices::guidedSaveOptions", kActivities},
-      {"LayerListServices::syncGuidedLayersPalette", kActivities},
-      {"ImageViewServices::syncLayersPalette", kActivities},
       {"ToolServices::switchAwayFromToolInActivity", kActivities},
       {"ModalDialogServices::guidedColourPickerClosed", kActivities},
       {"ImageViewHooks::windowFittingOn", kActivities},
