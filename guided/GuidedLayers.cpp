@@ -213,7 +213,7 @@ void TVXLayerButton::Draw(const LongRect& rect) {
   TRenderCache* cache = ButtonCache(*document, index_);
   if (cache == nullptr) return;
   const ShortPoint size = ComputeThumbnailSize(kThumbnailKind, document->BoundsRef(), true);
-  const int16_t right = int16_t(port.right - 2);
+  const int16_t right = int16_t(port.right - 1);
   const int16_t top = int16_t(port.top + std::max(0, (port.bottom - port.top - size.v) / 2));
   cache->DrawInto({top, int16_t(right - size.h), int16_t(top + size.v), right}, document);
 }
