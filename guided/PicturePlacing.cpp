@@ -67,7 +67,7 @@ constexpr int16_t kTemplatePrefixItem = 45;
 constexpr int16_t kTemplateFolderItem = 48;
 constexpr int16_t kPhotoLayerItem = 46;
 constexpr int16_t kPhotoPlaceItem = 119;
-constexpr ErrorCode kFileNotAcceptedErr = 45530;
+constexpr ErrorCode kFileNotAcceptedErr = ErrorCode(uint16_t(45530));
 constexpr int32_t kDeselectMenuCommand = 1016;
 constexpr uint32_t kTemplateRunnerTicks = 10;
 
