@@ -7,6 +7,7 @@
 #include "guided/GradientFeatherDialogs.h"
 #include "guided/GuidedBrushGrid.h"
 #include "guided/GuidedButton.h"
+#include "guided/GuidedLayers.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidedSwatches.h"
 #include "guided/ScreenSaverExport.h"
@@ -44,11 +45,11 @@ const GuideClass kGuideClasses[] = {
     {"TVXSplashPalette", &Make<TVXSplashPalette>},
     {"TVXPaletteTitle", &Make<TVXPaletteTitle>},
     {"TVXGenericPanel", &Make<TVXGenericPanel>},
-    {"TVXLayersView", nullptr},
-    {"TVXLayerButton", nullptr},
-    {"TVXNewLayerButton", nullptr},
-    {"TVXDeleteLayerButton", nullptr},
-    {"TVXLayerVisibleButton", nullptr},
+    {"TVXLayersView", &Make<TVXLayersView>},
+    {"TVXLayerButton", &Make<TVXLayerButton>},
+    {"TVXNewLayerButton", &Make<TVXNewLayerButton>},
+    {"TVXDeleteLayerButton", &Make<TVXDeleteLayerButton>},
+    {"TVXLayerVisibleButton", &Make<TVXLayerVisibleButton>},
     {"TVXSwatchesPanel", &Make<TVXSwatchesPanel>},
     {"TVXColorListView", &Make<TVXColorListView>},
     {"TVXFileThumbListView", &Make<TVXFileThumbListView>},
@@ -68,7 +69,7 @@ const GuideClass kGuideClasses[] = {
     {"TVXDropShadowDialog", &Make<TVXDropShadowDialog>},
     {"TVXGradientFillDialog", &Make<TVXGradientFillDialog>},
     {"TVXFeatherDialog", &Make<TVXFeatherDialog>},
-    {"TVXLayerDeleteDialog", nullptr},
+    {"TVXLayerDeleteDialog", &Make<TVXLayerDeleteDialog>},
     {"TTGAboutDialog", nullptr, true},
     {"TVXScrollText", nullptr, true},
     {"TVXTransparentStaticText", nullptr, true},

@@ -19,6 +19,7 @@
 #include "guided/GuideMenuBehavior.h"
 #include "guided/GuidePanels.h"
 #include "guided/GuidedClasses.h"
+#include "guided/GuidedLayers.h"
 #include "guided/GradientFeatherDialogs.h"
 #include "guided/GuidedSelectionModes.h"
 #include "guided/GuidedPalettes.h"
@@ -66,6 +67,7 @@ void InstallGuidedInterface() {
   ShortMenusUnit();
   DropShadowSettings();
   InstallGradientFeatherDialogs();
+  InstallGuidedLayers();
   GetToolServices().updateGuidedToolButtons = UpdateGuidedToolButtons;
   GetToolServices().hideOrRestoreFloatingPalettes = HideOrRestoreFloatingPalettes;
   GetToolServices().showClueCard = ShowClueCard;

@@ -4,7 +4,9 @@
 
 #include "framework/application/Application.h"
 #include "framework/commands/ApplicationServices.h"
+#include "formats/clipboard/ClipboardCommands.h"
 #include "framework/documents/FileFormatServices.h"
+#include "framework/objects/ObjectDeque.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuideStrings.h"
@@ -25,6 +27,7 @@
 #include "toolbox/FileObject.h"
 #include "toolbox/RecentFiles.h"
 #include "tools/MoveTool.h"
+#include "tools/SelectionCommands.h"
 #include "tools/Tool.h"
 #include "views/RasterView.h"
 
@@ -66,6 +69,8 @@ constexpr int16_t kPhotoLayerItem = 46;
 constexpr int16_t kPhotoPlaceItem = 119;
 // 45530 as the 16-bit code it is stored in.
 constexpr ErrorCode kFileNotAcceptedErr = ErrorCode(45530 - 65536);
+constexpr int32_t kDeselectMenuCommand = 1016;
+constexpr uint32_t kTemplateRunnerTicks = 10;
 
 std::string LayerNameOf(const TLayeredImage& image, int16_t index) {
   CountedString name;
@@ -118,7 +123,183 @@ int16_t PhotoInsertIndex(const TImageDocument& page) {
   return 1;
 }
 
-// The template chain, run as the queue reaches it.
+void NoteStep(const char* step) {
+  if (const auto& observe = PlacingStepObserver()) observe(step);
+}
+
+// The template chain's steps after the copy: each waits while no photo is
+// in front.
+class TPostCommandStep : public TGuideStep {
+ public:
+  explicit TPostCommandStep(TCommandBase* command) : command_(command) {}
+  ~TPostCommandStep() override {
+    if (command_ != nullptr) command_->Free();
+  }
+  bool RunStep() override {
+    TCommandBase* command = command_;
+    command_ = nullptr;
+    if (gApplication != nullptr) gApplication->PostCommand(command);
+    return true;
+  }
+
+ private:
+  TCommandBase* command_;
+};
+
+class TPasteIntoRectStep : public TGuideStep {
+ public:
+  explicit TPasteIntoRectStep(const LongRect& rect) : rect_(rect) {}
+  bool RunStep() override {
+    TRasterView* view = GuideView();
+    if (view == nullptr) return false;
+    NoteStep("paste");
+    PostPasteIntoRectCommand(view, rect_, false);
+    return true;
+  }
+
+ private:
+  LongRect rect_;
+};
+
+class TFrontMenuCommandStep : public TGuideStep {
+ public:
+  explicit TFrontMenuCommandStep(int32_t command) : command_(command) {}
+  bool RunStep() override {
+    if (GuideView() == nullptr) return false;
+    NoteStep("deselect");
+    SendMenuCommand(command_);
+    return true;
+  }
+
+ private:
+  int32_t command_;
+};
+
+class TGuideCommandStep : public TGuideStep {
+ public:
+  explicit TGuideCommandStep(int32_t command) : command_(command) {}
+  bool RunStep() override {
+    if (GuideView() == nullptr) return false;
+    NoteStep("ready");
+    PostGuideCommand(command_);
+    return true;
+  }
+
+ private:
+  int32_t command_;
+};
+
+// Opens the template as a new untitled photo with its photo layer current.
+class TTemplateOpenCommand : public TOneShotAction {
+ public:
+  explicit TTemplateOpenCommand(std::string path) : path_(std::move(path)) {
+    InitUndoableCommand(kOpenCommand, nullptr, false, false, nullptr);
+  }
+
+ protected:
+  void Act() override {
+    NoteStep("open");
+    TImageDocument* page = nullptr;
+    FailureFrame frame;
+    const bool done = frame.Try([&] {
+      TBaseDocument* opened = OpenFileWithFormat(path_, 0);
+      page = dynamic_cast<TImageDocument*>(opened);
+      if (page == nullptr) {
+        if (opened != nullptr) opened->Free();
+        RaiseFailure(kFileNotAcceptedErr, 0);
+      }
+      page->MakeWindows(0);
+      MakeDocumentUntitled(page);
+      page->ShowWindows(true);
+      SelectLayerNamed(page, CountedString(GetGuideString(kPhotoLayerItem)));
+    });
+    if (done) {
+      frame.Pop();
+      return;
+    }
+    if (page != nullptr) page->Free();
+    const ErrorCode error = frame.Error();
+    const MessageNumber message = frame.Message();
+    frame.Catch();
+    frame.Pop();
+    // The alert names the template.
+    const size_t slash = path_.find_last_of('\\');
+    const CountedString name(slash == std::string::npos ? path_ : path_.substr(slash + 1));
+    SetAlertParameters(&name, nullptr, nullptr, nullptr);
+    RaiseFailure(error, message);
+  }
+
+ private:
+  std::string path_;
+};
+
+// The copy of the sized photo goes to the clipboard; then a runner opens
+// the template, pastes the photo into its rectangle, drops the selection
+// and tells the activity.
+class TTemplateCopyCommand : public TOneShotAction {
+ public:
+  TTemplateCopyCommand(std::string relative, const LongRect& fitted) : relative_(std::move(relative)), fitted_(fitted) {
+    InitUndoableCommand(kCopyCommand, nullptr, false, false, nullptr);
+  }
+
+ protected:
+  void Act() override {
+    TRasterView* view = GuideView();
+    if (view == nullptr) return;
+    NoteStep("copy");
+    PostImageCommand(NewSelectAllCommand(view));
+    WaitForPostedCommands(view);
+    PostCopyCommand(view);
+    WaitForPostedCommands(view);
+    FileSpec folder;
+    if (GetDataFolderPath(kTemplatesItem, folder)) {
+      ShowAlert(kTemplatesMissingAlert);
+      return;
+    }
+    std::string path = FileSpecToPath(folder);
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    path += ConvertGuidePath(relative_);
+    if (path.size() > 255) RaiseFailure(kBadNameErr, 0);
+    // Added at the front, run from the back: open, paste, deselect, ready.
+    TObjectDeque* steps = NewObjectDeque();
+    steps->InsertFirst(new TPostCommandStep(new TTemplateOpenCommand(path)));
+    steps->InsertFirst(new TPasteIntoRectStep(fitted_));
+    steps->InsertFirst(new TFrontMenuCommandStep(kDeselectMenuCommand));
+    steps->InsertFirst(new TGuideCommandStep(kTemplateReadyCommand));
+    (new TStepRunner)->Start(kTemplateRunnerTicks, steps);
+  }
+
+ private:
+  std::string relative_;
+  LongRect fitted_;
+};
+
+// The photo is sized to the template's rectangle, fitted to its
+// proportions.
+class TTemplateFitCommand : public TOneShotAction {
+ public:
+  TTemplateFitCommand(std::string relative, const LongRect& rectangle)
+      : relative_(std::move(relative)), rectangle_(rectangle) {
+    InitUndoableCommand(kTemplatePlaceCommand, nullptr, false, true, nullptr);
+  }
+
+ protected:
+  void Act() override {
+    TRasterView* view = GuideView();
+    if (view == nullptr || view->Document() == nullptr) return;
+    NoteStep("fit");
+    LongRect fitted = rectangle_;
+    FitRectToAspect(view->Document()->BoundsRef(), fitted);
+    FlattenAndSize(view, {fitted.bottom - fitted.top, fitted.right - fitted.left});
+    if (gApplication != nullptr) gApplication->PostCommand(new TTemplateCopyCommand(relative_, fitted));
+  }
+
+ private:
+  std::string relative_;
+  LongRect rectangle_;
+};
+
+// The first step: the photo flattened and all of it selected.
 class TTemplatePlaceAction : public TOneShotAction {
  public:
   TTemplatePlaceAction(std::string relative, const LongRect& rectangle)
@@ -130,43 +311,14 @@ class TTemplatePlaceAction : public TOneShotAction {
   void Act() override {
     TRasterView* view = GuideView();
     if (view == nullptr || view->Document() == nullptr) return;
-    FileSpec folder;
-    if (GetDataFolderPath(kTemplatesItem, folder)) {
-      ShowAlert(kTemplatesMissingAlert);
-      return;
+    NoteStep("place");
+    if (LayerCount(*view->Document()) > 0) {
+      PostImageCommand(NewLayerStructureCommand(kFlattenImageCommand, view, true));
+      WaitForPostedCommands(view);
     }
-    std::string path = FileSpecToPath(folder);
-    if (!path.empty() && path.back() != '\\') path += '\\';
-    path += ConvertGuidePath(relative_);
-    if (path.size() > 255) RaiseFailure(kBadNameErr, 0);
-
-    TImageDocument* photo = view->Document();
-    LongRect fitted = rectangle_;
-    FitRectToAspect(photo->BoundsRef(), fitted);
-    FlattenAndSize(view, {fitted.bottom - fitted.top, fitted.right - fitted.left});
-
-    TImageDocument* page = nullptr;
-    FailureFrame frame;
-    const bool done = frame.Try([&] {
-      TBaseDocument* opened = OpenFileWithFormat(path, 0);
-      page = dynamic_cast<TImageDocument*>(opened);
-      if (page == nullptr) {
-        if (opened != nullptr) opened->Free();
-        RaiseFailure(kFileNotAcceptedErr, 0);
-      }
-      page->MakeWindows(0);
-      MakeDocumentUntitled(page);
-      TView* target = FindViewForDocument(page, nullptr, nullptr);
-      if (target == nullptr) RaiseFailure(kMemFullErr, 0);
-      // The photo goes above the template's background, under its art.
-      CopyPhotoAsNamedLayer(view, target, page, fitted, CountedString(GetGuideString(kPhotoLayerItem)),
-                            PhotoInsertIndex(*page));
-      page->ShowWindows(true);
-      SelectLayerNamed(page, CountedString(GetGuideString(kPhotoLayerItem)));
-    });
-    if (!done && page != nullptr) page->Free();
-    frame.Pop();
-    PostGuideCommand(kTemplateReadyCommand);
+    PostImageCommand(NewSelectAllCommand(view));
+    WaitForPostedCommands(view);
+    if (gApplication != nullptr) gApplication->PostCommand(new TTemplateFitCommand(relative_, rectangle_));
   }
 
  private:
@@ -181,18 +333,28 @@ bool& GuidedPlacingFlag() {
   return flag;
 }
 
+LongPoint FitSizeToAspect(LongPoint source, LongPoint target) {
+  const int64_t W = target.h, H = target.v, w = source.h, h = source.v;
+  if (w <= 0 || h <= 0) return target;
+  // The source relatively wider: the full width, a shorter height.
+  if (W * h < H * w) return {int32_t(std::max<int64_t>(1, W * h / w)), int32_t(W)};
+  return {int32_t(H), int32_t(std::max<int64_t>(1, H * w / h))};
+}
+
 void FitRectToAspect(const LongRect& source, LongRect& target) {
-  const int64_t W = target.right - target.left, H = target.bottom - target.top;
-  const int64_t w = source.right - source.left, h = source.bottom - source.top;
-  if (w <= 0 || h <= 0) return;
-  if (W * h < H * w) {
-    const int64_t half = W * h / w / 2;
-    target.top = int32_t(target.top + H / 2 - half);
-    target.bottom = int32_t(target.bottom + half - H / 2);
+  const LongPoint room{target.bottom - target.top, target.right - target.left};
+  const LongPoint from{source.bottom - source.top, source.right - source.left};
+  if (from.v <= 0 || from.h <= 0) return;
+  const LongPoint fitted = FitSizeToAspect(from, room);
+  // The shorter side keeps its centre.
+  if (fitted.v != room.v) {
+    const int32_t half = fitted.v / 2;
+    target.top = target.top + room.v / 2 - half;
+    target.bottom = target.bottom + half - room.v / 2;
   } else {
-    const int64_t half = H * w / h / 2;
-    target.left = int32_t(target.left + W / 2 - half);
-    target.right = int32_t(target.right + half - W / 2);
+    const int32_t half = fitted.h / 2;
+    target.left = target.left + room.h / 2 - half;
+    target.right = target.right + half - room.h / 2;
   }
 }
 
@@ -227,11 +389,14 @@ void PlacePhotoDocumentInRect(TImageDocument* photo, const LongRect& rectangle, 
 }
 
 LongPoint FitPhotoSize(LongPoint photo, LongPoint room) {
-  const int64_t w = photo.h, h = photo.v, W = room.h, H = room.v;
-  if (w <= W && h <= H) return photo;
-  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return photo;
-  if (h * W >= w * H) return {int32_t(H), int32_t(std::max<int64_t>(1, w * H / h))};
-  return {int32_t(std::max<int64_t>(1, h * W / w)), int32_t(W)};
+  if (photo.h <= room.h && photo.v <= room.v) return photo;
+  if (photo.h <= 0 || photo.v <= 0 || room.h <= 0 || room.v <= 0) return photo;
+  return FitSizeToAspect(photo, room);
+}
+
+std::function<void(const char* step)>& PlacingStepObserver() {
+  static std::function<void(const char*)> observer;
+  return observer;
 }
 
 void PostOpenPhotoFile(const FileSpec& file) {
@@ -282,6 +447,9 @@ void PlacePhotoFile(const FileSpec& file, const LongRect* bounds, bool asLayer) 
       DoResizeImage(source, request);
       WaitForPostedCommands(view);
     }
+    // The photo goes across as a layer copy rather than through the
+    // clipboard: the person's clip stays, and no clip is left owned by the
+    // document freed below.
     const TLayeredImage* image = second->GetLayeredImage();
     const int16_t layer = image == nullptr || image->HasNoLayers() ? int16_t(0) : image->GetCurrentLayerIndex();
     if (!CanDropImageOn(source, layer, view)) {

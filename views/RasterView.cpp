@@ -41,6 +41,12 @@ void SetActiveImageView(TRasterView* view) {
   const ImageViewHooks& hooks = GetImageViewHooks();
   if (hooks.activeViewChanged) hooks.activeViewChanged(view);
   RealizeStandardPalettes();
+  // The guided layers panel follows the new view (a photo of more than six
+  // layers keeps what it shows).
+  const auto& syncGuided = GetImageViewServices().syncLayersPalette;
+  if (syncGuided && (view == nullptr || view->Document() == nullptr ||
+                     view->Document()->GetLayeredImage()->CountLayers() <= 6))
+    syncGuided();
   // The Layers palette shows the layers of the new view's document.
   RefreshLayersPanel(nullptr);
   if (view != nullptr && view->Document() != nullptr)

@@ -136,6 +136,8 @@ Artwork Page(int month, int style, int layout, int paper) {
   Artwork art;
   art.layers.push_back({"Background", std::move(back)});
   art.layers.push_back({"Photo Area", PlaceOf(w, h, photo)});
+  // Empty: the photo is pasted into it.
+  art.layers.push_back({"Photo", Canvas(w, h)});
   art.layers.push_back({"Art", OverOf(w, h, photo, layout == 2 || layout == 5, s)});
   art.current = 1;
   return art;
@@ -168,6 +170,7 @@ Artwork Card(bool q) {
   Artwork art;
   art.layers.push_back({"Background", std::move(back)});
   art.layers.push_back({"Photo Area", std::move(marks)});
+  art.layers.push_back({"Photo", Canvas(w, h)});
   art.layers.push_back({"Art", std::move(over)});
   art.current = 1;
   return art;

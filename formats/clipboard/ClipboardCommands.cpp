@@ -91,16 +91,14 @@ void TPasteCommand::BuildFloat() {
   const int32_t top = (target.top + target.bottom - size.v) / 2;
   const int32_t left = (target.left + target.right - size.h) / 2;
   LongRect place{top, left, top + size.v, left + size.h};
-  if (PasteInPlaceFlag()) {
+  if (hasTargetRect_) {
+    place = centred_ ? CentreClipInRect(size, targetRect_) : targetRect_;
+  } else if (PasteInPlaceFlag()) {
     const LongRect& from = RememberedCopyRect();
     place = {from.top, from.left, from.top + size.v, from.left + size.h};
     PasteInPlaceFlag() = false;
   }
-  // Inside the image; one larger than the image starts at its top left.
-  if (place.bottom > bounds.bottom) place = Moved(place, bounds.bottom - place.bottom, 0);
-  if (place.right > bounds.right) place = Moved(place, 0, bounds.right - place.right);
-  if (place.top < bounds.top) place = Moved(place, bounds.top - place.top, 0);
-  if (place.left < bounds.left) place = Moved(place, 0, bounds.left - place.left);
+  place = MoveRectInside(place, bounds);
 
   SaveLayerArea(place);
   clip->DrawIntoDocument(*document, *newFloat_);
@@ -123,6 +121,24 @@ void TPasteCommand::BuildFloat() {
     newFloat_->SetLayerMaskPlane(mask);
     newFloat_->SetMaskInverted(true);
   }
+}
+
+LongRect CentreClipInRect(LongPoint clip, const LongRect& rect) {
+  const int32_t v = rect.top + (rect.bottom - rect.top) / 2;
+  const int32_t h = rect.left + (rect.right - rect.left) / 2;
+  LongRect place{v - clip.v / 2, h - clip.h / 2, v + clip.v / 2, h + clip.h / 2};
+  if (place.right - place.left != clip.h) ++place.right;
+  if (place.bottom - place.top != clip.v) ++place.bottom;
+  return place;
+}
+
+LongRect MoveRectInside(const LongRect& rect, const LongRect& bounds) {
+  LongRect place = rect;
+  if (place.bottom > bounds.bottom) place = Moved(place, bounds.bottom - place.bottom, 0);
+  if (place.right > bounds.right) place = Moved(place, 0, bounds.right - place.right);
+  if (place.top < bounds.top) place = Moved(place, bounds.top - place.top, 0);
+  if (place.left < bounds.left) place = Moved(place, 0, bounds.left - place.left);
+  return place;
 }
 
 // ---- Paste as Layer ----
@@ -192,6 +208,12 @@ void PostPasteInto5068Command(TView* view) {
 
 void PostPasteAsLayerCommand(TView* view, bool layerFlag) {
   PostImageCommand(NewPasteAsLayerCommand(view, layerFlag));
+}
+
+void PostPasteIntoRectCommand(TView* view, const LongRect& rect, bool centred) {
+  TPasteCommand* command = NewPasteCommand(view, PasteKind::kPaste, kPasteCommand);
+  command->SetTargetRect(rect, centred);
+  PostImageCommand(command);
 }
 
 void DoNothingForView(TView*) {}

@@ -50,13 +50,32 @@ enum class PasteKind { kPaste, kInto, kOutside };
 class TPasteCommand : public TLayerCommand {
  public:
   void InitPaste(CommandNumber number, TView* view, PasteKind kind);
+  // The clip goes into the rectangle (image pixels) instead: at it, or
+  // centred in it (the clip's own size).
+  void SetTargetRect(const LongRect& rect, bool centred) {
+    targetRect_ = rect;
+    hasTargetRect_ = true;
+    centred_ = centred;
+  }
 
  protected:
   void BuildFloat() override;
 
  private:
   PasteKind kind_ = PasteKind::kPaste;
+  LongRect targetRect_;
+  bool hasTargetRect_ = false;
+  bool centred_ = false;
 };
+
+// The rectangle of the clip's size (v, h) centred in the rectangle: half the
+// clip to each side of its centre, the right or bottom edge one further
+// where an odd size would come out short.
+LongRect CentreClipInRect(LongPoint clip, const LongRect& rect);
+// The rectangle moved, never resized, to lie inside the bounds: back from
+// the right and bottom edges first, then off the left and top; one larger
+// than the bounds starts at their top left.
+LongRect MoveRectInside(const LongRect& rect, const LongRect& bounds);
 
 // Paste as Layer (1107): New Layer, the paste, Defloat and Deselect as its
 // sub-commands.
@@ -80,6 +99,8 @@ void PostPasteCommand(TView* view);
 void PostPasteIntoCommand(TView* view);
 void PostPasteInto5068Command(TView* view);
 void PostPasteAsLayerCommand(TView* view, bool layerFlag);
+// Paste (105) into the rectangle: at it, or centred in it.
+void PostPasteIntoRectCommand(TView* view, const LongRect& rect, bool centred);
 // The action the guided face hands out where a view action is expected.
 void DoNothingForView(TView* view);
 

@@ -229,6 +229,30 @@ void HoldDocument(TBaseDocument* document) {
   document->CloseAndFree();
 }
 
+bool HoldFolderHolds(const std::string& folder, const std::string& path) {
+  if (folder.empty()) return false;
+  const std::string inside = WithSeparator(folder);
+  if (path.size() <= inside.size() || path.compare(0, inside.size(), inside) != 0) return false;
+  // A name of the folder itself: no further separator, and no step up.
+  const std::string name = path.substr(inside.size());
+  return name.find('\\') == std::string::npos && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+bool DeleteHeldPhoto(const FileSpec& file) {
+  std::string path, folder;
+  if (!IgnoreFailure([&] {
+        path = FileSpecToPath(file);
+        folder = FileSpecToPath(HoldFolder());
+      }))
+    return false;
+  // Only a photo of the hold folder is ever deleted.
+  if (!HoldFolderHolds(folder, path)) return false;
+  const CountedString name(path.substr(WithSeparator(folder).size()));
+  SetAlertParameters(&name, nullptr, nullptr, nullptr);
+  if (ShowAlert(kDeleteHeldAlert) != 1) return false;
+  return DeleteFile(path.c_str()) != 0;
+}
+
 bool DoHoldCommand(int32_t command) {
   switch (command) {
     case kHoldButtonCommand: ToggleHoldArea(); return true;
@@ -261,8 +285,8 @@ bool DoHoldCommand(int32_t command) {
         ShowAlert(kNothingChosenAlert);
         return true;
       }
-      std::string path;
-      if (IgnoreFailure([&] { path = FileSpecToPath(file); })) DeleteFile(path.c_str());
+      // A cancelled question leaves the photo chosen.
+      if (!DeleteHeldPhoto(file)) return true;
       panel->List()->ClearSelection();
       AfterPhotoHeld();
       return true;

@@ -5,6 +5,7 @@
 // closes it; double-clicking a held thumbnail, or dragging it onto a photo's
 // window, brings it back. Main button 10060 shows the area.
 #include <cstdint>
+#include <string>
 
 #include "guided/thumbnails/ThumbPanel.h"
 
@@ -38,6 +39,7 @@ enum : int16_t {
   kHoldTitle = 1,
   kHoldClueCard = 8,
   kHoldAreaClueCard = 9,
+  kDeleteHeldAlert = 10044,
 };
 
 // Builds the area (hidden) and answers its window. The hold folder is made
@@ -60,6 +62,13 @@ FileSpec HoldFolder();
 // on and leaves the document open; the process's current folder is never
 // changed.
 void HoldDocument(TBaseDocument* document);
+
+// Whether the path names a file right inside the folder (both as the
+// program writes paths).
+bool HoldFolderHolds(const std::string& folder, const std::string& path);
+// Deletes a held photo from the disk after asking once (alert 10044);
+// a file outside the hold folder is never deleted. True when deleted.
+bool DeleteHeldPhoto(const FileSpec& file);
 
 // The hold area's guide commands for the guided shell: 10060, 10097, 10098
 // and 10099. True when answered.

@@ -199,7 +199,7 @@ TEST(CollectionPalettesTest, APhotoIsHeldThroughSaveAsAndComesBackFromTheHoldAre
   int answer = 0;  // 0 cancels
   char folderBefore[MAX_PATH] = {}, folderAfter[MAX_PATH] = {};
   std::string held;
-  std::string nothingChosen;
+  std::string nothingChosen, deleteAsked;
   SetStandardFileDialogRunner([&](int16_t, HMENU, int16_t*, const char*, char* path, size_t size) {
     proposed.push_back(path);
     if (answer == 0) return 0;
@@ -253,8 +253,18 @@ TEST(CollectionPalettesTest, APhotoIsHeldThroughSaveAsAndComesBackFromTheHoldAre
        [&] {
          ASSERT_EQ(gApplication->Documents().GetSize(), 1) << "the held photo is back";
          EXPECT_EQ(FirstDocument()->BoundsRef(), (LongRect{0, 0, 60, 80}));
-         // Deleting the held photo empties the area.
+         // Deleting the held photo asks first: a cancel keeps it.
          Perform(kDeleteHeldCommand);
+       },
+       [&] { deleteAsked = AnswerAlert(VK_ESCAPE); },
+       [&] {
+         EXPECT_TRUE(std::filesystem::exists(Host(held)));
+         EXPECT_TRUE(HoldAreaListsPhotos());
+         Perform(kDeleteHeldCommand);
+       },
+       [] { AnswerAlert(); },
+       [&] {
+         // Deleted, the area is empty.
          EXPECT_FALSE(std::filesystem::exists(Host(held)));
          EXPECT_FALSE(HoldAreaListsPhotos());
          Perform(kHoldButtonCommand);
@@ -265,6 +275,29 @@ TEST(CollectionPalettesTest, APhotoIsHeldThroughSaveAsAndComesBackFromTheHoldAre
   SetStandardFileDialogRunner(nullptr);
   EXPECT_EQ(result, 0);
   EXPECT_NE(nothingChosen.find("Choose a photo"), std::string::npos) << nothingChosen;
+  EXPECT_NE(deleteAsked.find("Delete the held photo"), std::string::npos) << deleteAsked;
+}
+
+// Only a file right inside the hold folder may be deleted as a held photo.
+TEST(CollectionPalettesTest, OnlyAFileOfTheHoldFolderIsAHeldPhoto) {
+  const std::string folder = "Z:\\home\\u\\Hold";
+  const struct {
+    std::string path;
+    bool held;
+  } cases[] = {
+      {"Z:\\home\\u\\Hold\\beach.kqd", true},
+      {"Z:\\home\\u\\Hold\\", false},
+      {"Z:\\home\\u\\Hold", false},
+      {"Z:\\home\\u\\Holdings\\beach.kqd", false},
+      {"Z:\\home\\u\\Hold\\..\\notes.txt", false},
+      {"Z:\\home\\u\\Hold\\inner\\beach.kqd", false},
+      {"Z:\\home\\u\\beach.kqd", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HoldFolderHolds(folder, c.path), c.held) << c.path;
+    EXPECT_EQ(HoldFolderHolds(folder + "\\", c.path), c.held) << c.path;
+  }
+  EXPECT_FALSE(HoldFolderHolds("", "beach.kqd"));
 }
 
 }  // namespace

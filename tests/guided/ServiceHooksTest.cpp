@@ -38,8 +38,6 @@ const std::map<std::string, const char*>& WaitingForOtherWork() {
       {"PagePreviewHooks::pageLayout", kPrinting},
       {"WindowServices::printingView", kPrinting},
       {"WindowServices::focusPrintJob", kPrinting},
-      {"LayerListServices::syncGuidedLayersPalette", kActivities},
-      {"ImageViewServices::syncLayersPalette", kActivities},
       {"ToolServices::switchAwayFromToolInActivity", kActivities},
       {"ModalDialogServices::guidedColourPickerClosed", kActivities},
       {"ImageViewHooks::windowFittingOn", kActivities},

@@ -43,10 +43,13 @@ struct Box {
   bool Empty() const { return right < 0; }
 };
 
+// The photo's window lies right of the main buttons, whose layers panel
+// shows a small copy of the photo in front.
 Box BoxOf(const PngImage& shot, const Colour& c) {
+  constexpr int kMainButtonsRight = 144;
   Box box;
   for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x)
+    for (int x = kMainButtonsRight; x < shot.width; ++x)
       if (Near(PixelAt(shot, x, y), c)) {
         box.left = std::min(box.left, x), box.top = std::min(box.top, y);
         box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);

@@ -25,8 +25,12 @@ struct Box {
 template <class Test>
 Box BoxOf(const PngImage& shot, Test test) {
   Box box{shot.width, shot.height, 0, 0};
+  // The main buttons run down the frame's left edge, and the layers panel
+  // among them shows a small copy of the photo: the photo itself lies right
+  // of them.
+  constexpr int kMainButtonsRight = 144;
   for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x) {
+    for (int x = kMainButtonsRight; x < shot.width; ++x) {
       if (!test(PixelAt(shot, x, y))) continue;
       box.left = std::min(box.left, x), box.top = std::min(box.top, y);
       box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
