@@ -156,12 +156,13 @@ bool GuidedSaveOptions(std::array<uint8_t, 3>& options) {
   return true;
 }
 
+bool ConformOpenedDocumentHook(TBaseDocument* document, const std::string&) {
+  auto* image = dynamic_cast<TImageDocument*>(document);
+  return image == nullptr || ConformOpenedDocument(image);
+}
+
 void InstallDocumentConforming() {
   DocumentServices& services = GetDocumentServices();
-  services.conformOpenedDocument = [](TBaseDocument* document, const std::string&) {
-    auto* image = dynamic_cast<TImageDocument*>(document);
-    return image == nullptr || ConformOpenedDocument(image);
-  };
   services.guidedSaveRunning = GuidedSaveRunning;
   services.guidedSaveOptions = GuidedSaveOptions;
 }

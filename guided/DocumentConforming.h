@@ -5,7 +5,9 @@
 // slide write's mark that the save path asks about.
 #include <array>
 #include <cstdint>
+#include <string>
 
+class TBaseDocument;
 class TImageDocument;
 
 inline constexpr int16_t kRefusedDocumentAlert = 10017;
@@ -13,6 +15,8 @@ inline constexpr int16_t kRefusedDocumentAlert = 10017;
 // True when the document may stay open; false after the running activity
 // refused it (alert 10017): the document is then closed and freed.
 bool ConformOpenedDocument(TImageDocument* document);
+// The document services' conforming hook: every image document opened.
+bool ConformOpenedDocumentHook(TBaseDocument* document, const std::string& path);
 // With a running activity: a document that carries the guide layer (guide
 // string 46) is refused (alert 10017, closed and freed, false); one with
 // two or more layers is merged and made untitled. True otherwise.

@@ -11,6 +11,7 @@
 #include "formats/FormatsStartup.h"
 #include "framework/documents/DocumentFileList.h"
 #include "framework/documents/DocumentServices.h"
+#include "guided/DocumentConforming.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuidedOpen.h"
 #include "imagedata/document/DocumentFormat.h"
@@ -72,6 +73,7 @@ TEST(DocumentConformingTest, AnOpenedGreyTiffBecomesAnUntitledLayeredRGBDocument
     uint8_t red = 0;
   } seen;
   const int result = RunGuided("conform-tiff", {[&] {
+    GetDocumentServices().conformOpenedDocument = ConformOpenedDocumentHook;
     FailureFrame frame;
     if (!frame.Try([&] { OpenDocumentFromCommand(31568, 0, path); })) {
       ADD_FAILURE() << "open failed " << frame.Error() << " " << frame.Message();
@@ -94,6 +96,7 @@ TEST(DocumentConformingTest, AnOpenedGreyTiffBecomesAnUntitledLayeredRGBDocument
                                                   seen.changes = document->GetChangeCount();
                                                   document->EnsureComposite();
                                                   seen.red = document->GetCompositeChannelRef(0)->GetPixel(2, 2);
+                                                  GetDocumentServices().conformOpenedDocument = nullptr;
                                                 }});
   EXPECT_EQ(result, 0);
   EXPECT_EQ(seen.mode, kModeRGB);

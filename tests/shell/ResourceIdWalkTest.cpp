@@ -676,6 +676,8 @@ TEST_F(ResourceIdWalkTest, EveryMenuAndPictureTheViewTemplatesNameIsBuilt) {
     } else if (view.signature == "pict") {
       ASSERT_EQ(view.last.size(), 1u) << view.where << ": a picture's number";
       ++pictures;
+      // A view of the picture kind that draws itself (the guided layers panel) names none.
+      if (view.last[0] == 0) continue;
       EXPECT_TRUE(HasAnywhere(ResourceName::Named("PICT"), uint16_t(view.last[0])))
           << view.where << ": picture " << view.last[0] << " is missing";
     }
