@@ -1112,6 +1112,38 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   EXPECT_EQ(radiosChanged(shadowChosen, kept), 0) << at("drop-shadow-again") << ": the choice made before is not kept";
   Tool("key Escape");
   DialogGone("drop-shadow-cancelled", true);
+  Tool("key ctrl+d");
+
+  // 13. Activities > Fix > Perspective, walked tab by tab as a person does:
+  // the photo source (the photo is open), the Perspective step and its
+  // button (Enter commits the box), the two steps after it and Done, which
+  // ends the activity and brings the Fix window back.
+  step = "Fix activity";
+  PngImage before = Step("activities-home", true);
+  const auto clickAndWait = [&](int x, int y, const std::string& shotName, int least) {
+    const PngImage was = before;
+    Tool(At(x, y) + " click 1");
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + shotName, before,
+                          [&](const PngImage& s) { return WholeDifference(was, s) > least; }, std::chrono::seconds(60)))
+        << at(shotName) << ": the click at " << x << ", " << y << " changed nothing";
+    before = Step(shotName, true);
+  };
+  clickAndWait(70, 150, "activities", 2000);   // Activities
+  clickAndWait(70, 102, "fix-window", 2000);   // Fix
+  const PngImage fixWindow = before;
+  clickAndWait(494, 274, "perspective-activity", 2000);  // Perspective
+  clickAndWait(340, 168, "activity-photo-source", 500);  // Get a Photo
+  clickAndWait(413, 168, "activity-perspective-step", 500);
+  Tool(At(218, 227) + " click 1");                       // the step's button
+  Step("activity-perspective-box", true);
+  Tool("key Return");
+  Step("activity-perspective-done", true);
+  before = Step("activity-perspective-done", true);
+  clickAndWait(467, 168, "activity-step-3", 200);
+  clickAndWait(503, 168, "activity-step-4", 200);
+  clickAndWait(535, 168, "activity-done", 2000);          // Done
+  EXPECT_EQ(Changed(fixWindow, before, 140, 150, 570, 300), 0)
+      << at("activity-done") << ": the Fix window does not come back when the activity ends";
   Tool("key ctrl+q");
   EXPECT_TRUE(WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(60)))
       << "step \"" << step << "\": the program did not end the second time";
