@@ -14,10 +14,13 @@
 #include "guided/collections/CollectionPalettes.h"
 #include "guided/collections/HoldArea.h"
 #include "guided/ClueCards.h"
+#include "guided/DocumentConforming.h"
 #include "shell/Alerts.h"
 #include "tools/HandZoomTools.h"
+#include "toolbox/Failure.h"
 #include "tools/Tool.h"
 #include "guided/GuideStrings.h"
+#include "imagedata/commands/FlattenWhenTooManyLayers.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "views/palettes/PalettePanel.h"
@@ -37,6 +40,9 @@ constexpr int32_t kFlattenForActivityCommand = 10998;
 constexpr int32_t kDeselectCommand = 1016;
 constexpr int16_t kBusyAlert = 10039;
 constexpr int16_t kShownGuideLayerItem = 119;
+constexpr int16_t kPhotoLayerItem = 46;
+constexpr int16_t kPhotoRefusedAlert = 10017;
+constexpr int16_t kPhotoSourceTab = 3;
 
 bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
 
@@ -229,11 +235,10 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
     case 10200:
     case 10201: EndActivity(); return true;
     case 10202: return true;
-    case 10998:
-      // A document the activity refuses sends it back to choosing a photo.
-      if (document && !FlattenForActivity(GuideDocument())) {
-        if (window_ != nullptr) window_->SelectPanelAt(3, true);
-        step_ = 3;
+    case kFlattenForActivityCommand:
+      if (document && !FlattenForActivity(GuideDocument()) && window_ != nullptr) {
+        window_->SelectPanelAt(kPhotoSourceTab, true);
+        step_ = kPhotoSourceTab;
       }
       return true;
     case 19999:

@@ -15,6 +15,7 @@
 #include "imagedata/document/LayeredImage.h"
 #include "operations/modes/ModePosting.h"
 #include "plugins/acquire/AcquiringFlag.h"
+#include "toolbox/Failure.h"
 #include "views/RasterView.h"
 
 namespace {
@@ -93,7 +94,22 @@ bool FlattenForActivity(TImageDocument* document) {
   if (document == nullptr || !ActivityRunning()) return true;
   if (HasTemplateGuideLayer(*document)) {
     GuideAlert(kRefusedDocumentAlert);
-    document->CloseAndFree();
+    // Unless it went while the alert was up.
+    bool open = false;
+    if (gApplication != nullptr)
+      gApplication->Documents().Each([&](TBaseObject* each) { open = open || each == document; });
+    if (!open) return false;
+    // A photo with changes asks to save them first; cancelling keeps it open.
+    FailureFrame frame;
+    if (!frame.Try([&] { document->CloseAndFree(); })) {
+      const ErrorCode error = frame.Error();
+      const MessageNumber message = frame.Message();
+      frame.Catch();
+      frame.Pop();
+      if (error != kNoErr) RaiseFailure(error, message);
+      return false;
+    }
+    frame.Pop();
     return false;
   }
   TLayeredImage* image = document->GetLayeredImage();

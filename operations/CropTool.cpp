@@ -346,7 +346,12 @@ void TCropTool::PerformCrop() {
   EndCropBox();
 }
 
-void TCropTool::CancelCropBox() { EndCropBox(); }
+void TCropTool::CancelCropBox() {
+  // Whether the box goes with its window is known only before the mode ends.
+  const bool closing = modal_ != nullptr && modal_->OwnerIsClosing();
+  EndCropBox();
+  ShowBoxGivenUpTip(closing);
+}
 
 void TCropTool::ReadSettings(TStreamReader* reader) {
   TTool::ReadSettings(reader);
