@@ -171,3 +171,10 @@ TFileFormat* GetFileFormat(int16_t index) {
 }
 
 int16_t CountFileFormats() { return gRegistry != nullptr ? gRegistry->Count() : 0; }
+
+namespace {
+FormatPlugInRegistrar gFormatPlugInRegistrar = nullptr;
+}  // namespace
+
+void SetFormatPlugInRegistrar(FormatPlugInRegistrar registrar) { gFormatPlugInRegistrar = registrar; }
+FormatPlugInRegistrar GetFormatPlugInRegistrar() { return gFormatPlugInRegistrar; }

@@ -82,3 +82,10 @@ void SetFileFormatRegistry(std::unique_ptr<TFileFormatRegistry> registry);
 // start-up. (The framework's FileFormatServices give the rest by index.)
 TFileFormat* GetFileFormat(int16_t index);
 int16_t CountFileFormats();
+
+// Formats that come from plug-in modules: the plug-in host registers the
+// procedure that inserts them; the registry's build calls it before the
+// built-in formats are inserted.
+using FormatPlugInRegistrar = void (*)(TFileFormatRegistry& registry);
+void SetFormatPlugInRegistrar(FormatPlugInRegistrar registrar);
+FormatPlugInRegistrar GetFormatPlugInRegistrar();

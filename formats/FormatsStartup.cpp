@@ -90,6 +90,7 @@ void BuildFileFormatRegistry() {
   auto registry = std::make_unique<TFileFormatRegistry>(
       std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProduct),
       std::make_unique<TNativeFormat>(TNativeFormat::Kind::kProfessional));
+  if (FormatPlugInRegistrar registrar = GetFormatPlugInRegistrar()) registrar(*registry);
   registry->Insert(CreateRegisteredTIFFFormat());
   registry->Insert(CreateRegisteredPICTFormat());
   registry->Insert(CreateRegisteredJPEGFormat());

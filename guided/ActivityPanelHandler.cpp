@@ -1,9 +1,11 @@
 #include "guided/ActivityPanelHandler.h"
 
 #include "framework/application/Application.h"
+#include "guided/DocumentConforming.h"
 #include "guided/GuideBehaviours.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
+#include "guided/ScreenSaverExport.h"
 #include "guided/GuidePanels.h"
 #include "guided/GuideShell.h"
 #include "guided/GuidedButton.h"
@@ -12,10 +14,13 @@
 #include "guided/collections/CollectionPalettes.h"
 #include "guided/collections/HoldArea.h"
 #include "guided/ClueCards.h"
+#include "guided/DocumentConforming.h"
 #include "shell/Alerts.h"
 #include "tools/HandZoomTools.h"
+#include "toolbox/Failure.h"
 #include "tools/Tool.h"
 #include "guided/GuideStrings.h"
+#include "imagedata/commands/FlattenWhenTooManyLayers.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "views/palettes/PalettePanel.h"
@@ -35,6 +40,9 @@ constexpr int32_t kFlattenForActivityCommand = 10998;
 constexpr int32_t kDeselectCommand = 1016;
 constexpr int16_t kBusyAlert = 10039;
 constexpr int16_t kShownGuideLayerItem = 119;
+constexpr int16_t kPhotoLayerItem = 46;
+constexpr int16_t kPhotoRefusedAlert = 10017;
+constexpr int16_t kPhotoSourceTab = 3;
 
 bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
 
@@ -219,7 +227,7 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
         AfterPhotoHeld();
         if (ShowsHoldTip()) ShowClueCardLater(kHoldClueCard);
       });
-    case 10079: return withDocument([] {});
+    case 10079: return withDocument([] { RunScreenSaverExport(); });
     case 10053: return withDocument([] { SendMenuCommand(176); });
     case 10054: return withDocument([] { SendMenuCommand(kPrintCommand); });
     case 10055: return withDocument([] { SendMenuCommand(32); });
@@ -227,7 +235,12 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
     case 10200:
     case 10201: EndActivity(); return true;
     case 10202: return true;
-    case 10998: return true;
+    case kFlattenForActivityCommand:
+      if (document && !FlattenForActivity(GuideDocument()) && window_ != nullptr) {
+        window_->SelectPanelAt(kPhotoSourceTab, true);
+        step_ = kPhotoSourceTab;
+      }
+      return true;
     case 19999:
       if (document) SendMenuCommand(kDeselectCommand);
       return true;

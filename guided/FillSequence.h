@@ -32,6 +32,7 @@ class TInvertingSequence : public TGuideCompoundCommand {
 // selection, and the selection from before comes back at the end.
 class TFillSequenceCommand final : public TInvertingSequence {
  public:
+  using TInvertingSequence::Init;
   void Init(TRasterView* view, int16_t radius, bool invert, bool erase, const TColorValue& colour,
             const BlendState& blend, int16_t option);
   void DoIt() override;

@@ -26,8 +26,6 @@ constexpr FourCharCode kWidth = FourCC("edge");
 constexpr FourCharCode kShapeCluster = FourCC("shap");
 constexpr FourCharCode kTargetCluster = FourCC("targ");
 constexpr FourCharCode kActionCluster = FourCC("actn");
-constexpr std::array<FourCharCode, 4> kActionButtons = {FourCC("dsel"), FourCC("dbck"), FourCC("fsel"),
-                                                        FourCC("fbck")};
 constexpr int16_t kInsideCircleShape = 2;
 constexpr int16_t kMinimumWidth = 1, kMaximumWidth = 250;
 

@@ -7,6 +7,7 @@
 #include "guided/GuideBehaviours.h"
 #include "guided/GuideCompoundCommands.h"
 #include "guided/GuideEngine.h"
+#include "guided/ScreenSaverExport.h"
 #include "guided/GuideShell.h"
 #include "guided/PostedCommands.h"
 #include "guided/ToolHints.h"
@@ -24,6 +25,7 @@
 #include "views/RasterView.h"
 #include "views/PagePreview.h"
 #include "guided/GuideCommand.h"
+#include "guided/GuideCommandNumbers.h"
 #include "guided/collections/CollectionPalettes.h"
 
 namespace {
@@ -103,7 +105,7 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
   MakeDefaultToolCurrent();
   ToolShortcuts& tools = GetToolShortcuts();
   switch (number) {
-    case 10018:
+    case kDuplicateLayerGuideCommand:
       CloseHintPanel();
       PostImageCommand(NewGuideDuplicateCommand(view));
       return true;
@@ -141,7 +143,7 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
         SendMenuCommand(1040);
       }
       return true;
-    case 10024:
+    case kDeleteBackgroundGuideCommand:
       CloseHintPanel();
       if (!GuideHasSelection())
         GuideAlert(kNeedsSelectionAlert);
@@ -181,30 +183,30 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       MakeCurrent(GetCropTool());
       ShowClueCardLater(12);
       return true;
-    case 10046:
+    case kBrushGuideCommand:
       CloseHintPanel();
       PaintingTool(tools.paintbrush, kBrushHint);
       return true;
-    case 10048:
+    case kLineGuideCommand:
       CloseHintPanel();
       if (tools.line != nullptr) tools.line->SetOpacity(100, false);
       PaintingTool(tools.line, kLineHint);
       return true;
-    case 10049:
+    case kSmudgeGuideCommand:
       CloseHintPanel();
       PaintingTool(tools.smudge, kSmudgeHint);
       return true;
-    case 10050:
+    case kEraserGuideCommand:
       CloseHintPanel();
       PaintingTool(tools.eraser, kEraserHint);
       return true;
-    case 10051:
+    case kPaintBucketGuideCommand:
       CloseHintPanel();
       if (tools.bucket == nullptr) return true;
       MakeCurrent(tools.bucket);
       OpenColorChangeHint();
       return true;
-    case 10047: CloseHintPanel(); PlaceGuideText(); return true;
+    case kTextGuideCommand: CloseHintPanel(); PlaceGuideText(); return true;
     case 10061: RunFilterByListItem(13); return true;
     case 10064: RunFilterByListItem(25); return true;
     case 10073: RunFilterByListItem(18); return true;
@@ -221,7 +223,7 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
     case 10077: CloseHintPanel(); PostHueSaturationCommand(view); return true;
     case 10850: CloseHintPanel(); SendMenuCommand(1031); return true;
     case 10851: CloseHintPanel(); SendMenuCommand(1030); return true;
-    case 10874:
+    case kFreeResizeGuideCommand:
       CloseHintPanel();
       ResizeModeFlag() = true;
       SendMenuCommand(2201);

@@ -181,8 +181,6 @@ void RunGuidedSelectionDialog(int32_t command) {
     FailUnimplemented();
 }
 
-void RunScreenSaverExport() { FailUnimplemented(); }
-
 void RunGuidedOpenSource(int32_t command) {
   constexpr int32_t kSamplePhotosCommand = 10017;
   constexpr int32_t kDecorationsCommand = 10758;

@@ -53,8 +53,6 @@ void GuideAlert(int16_t alert);
 // 10029 gradient fill); any other says it is not built
 // (0x8001).
 void RunGuidedSelectionDialog(int32_t command);
-// The screen-saver slide-show export: not built yet, it says so (0x8001).
-void RunScreenSaverExport();
 // The guided sources and palettes that open photos and decorations: the
 // background palette with its samples (10017) and the decorations (10758);
 // the acquire list and the named sources are not built yet and do

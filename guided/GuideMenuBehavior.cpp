@@ -11,11 +11,13 @@
 #include "guided/GuideBehaviours.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
+#include "guided/ScreenSaverExport.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
 #include "guided/ColorChooser.h"
 #include "guided/GuidedSelectionModes.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "guided/GuideCommandNumbers.h"
 #include "operations/CropTool.h"
 #include "operations/adjustments/HueSaturation.h"
 #include "shell/CommandEntry.h"
@@ -53,7 +55,7 @@ MenuState CurrentState() {
 
 constexpr std::array kNeedDocument{10052, 10078, 10056, 10079, 10151, 10044, 10180, 10160, 10161, 10162, 10061,
                                    10062, 10063, 10064, 10065, 10066, 10067, 10068, 10069, 10070, 10071, 10072,
-                                   10073, 10074, 10075, 10076, 10018, 1803,  10036, 10037, 10077, 10057, 10058};
+                                   10073, 10074, 10075, 10076, kDuplicateLayerGuideCommand, 1803,  10036, 10037, 10077, 10057, 10058};
 // The items whose rules apply after the engine's own set-up.
 constexpr std::array kAfterEngineNeedDocument{2204, 2201, 10874, 1600, 33, 2900};
 constexpr std::array kAfterEngineFree{10, 20, 21};
@@ -142,7 +144,8 @@ namespace {
 
 // The menu commands delivered at once to the editing behaviour.
 bool DeliveredToLayerBehaviour(int32_t command) {
-  return command == 10018 || command == 10024 || (command >= 10046 && command <= 10051) || command == 10874;
+  return command == kDuplicateLayerGuideCommand || command == kDeleteBackgroundGuideCommand ||
+         (command >= kBrushGuideCommand && command <= kPaintBucketGuideCommand) || command == kFreeResizeGuideCommand;
 }
 
 void DeliverToLayerBehaviour(int32_t command) {

@@ -9,6 +9,7 @@
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidedSwatches.h"
+#include "guided/ScreenSaverExport.h"
 #include "guided/SelectionPopUp.h"
 #include "guided/collections/CollectionPalettes.h"
 #include "guided/collections/HoldArea.h"
@@ -72,7 +73,7 @@ const GuideClass kGuideClasses[] = {
     {"TVXScrollText", nullptr, true},
     {"TVXTransparentStaticText", nullptr, true},
     {"TVXPopup", nullptr, true},
-    {"TVXScreenSaverDialog", nullptr},
+    {"TVXScreenSaverDialog", &Make<TVXScreenSaverDialog>},
     {"TVXAcquireListDialog", nullptr},
     {"TVXClueCardWindow", &Make<TVXClueCardWindow>},
     {"TVXBackgroundView", &Make<TVXBackgroundView>},

@@ -23,6 +23,7 @@
 #include "shell/IdleTick.h"
 #include "shell/MessageLoop.h"
 #include "shell/PaletteCaption.h"
+#include "toolbox/WindowParts.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void TVXPalette::SetOuterFrame(const LongRect& outer) {
 
 void TVXPalette::ZoomToLimit(int16_t part) {
   LongRect frame = unzoomed_;
-  if (part == 8) {
+  if (part == kPartZoomOut) {
     unzoomed_ = GetFrame();
     frame = {standardState_.top, standardState_.left, standardState_.bottom, standardState_.right};
   } else if (unzoomed_.bottom <= unzoomed_.top) {

@@ -10,6 +10,8 @@
 #include "formats/FileFormatRegistry.h"
 #include "guided/ClueCards.h"
 #include "guided/ColorChooser.h"
+#include "guided/DocumentConforming.h"
+#include "guided/GuidedOpen.h"
 #include "guided/GuideShell.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuideEngine.h"
@@ -24,6 +26,7 @@
 #include "painting/BrushesPanel.h"
 #include "guided/ActivityPanelHandler.h"
 #include "tools/Tool.h"
+#include "plugins/acquire/AcquirePlugIn.h"
 #include "plugins/discovery/PlugInList.h"
 #include "tools/ToolServices.h"
 #include "toolbox/TextCompare.h"
@@ -85,10 +88,17 @@ void InstallGuidedInterface() {
   };
   auto* shell = new TGuideShell;
   SetGuideShell(shell);
+  // The Acquire items are left alone while the guide shell's window flag is set.
+  SetGuidedWindowFlagQuery([] {
+    const TGuideShell* guide = GetGuideShell();
+    return guide != nullptr && guide->NudgeFlag();
+  });
   GetPreferencesServices().initGuidedUnits = [shell] {
     if (!shell->IsInitialised()) InitPrefsUnit(shell);
   };
   GetDocumentServices().guideFileDialogHook = GuideFileDialogHook;
+  InstallDocumentConforming();
+  InstallGuidedOpen();
   GetWindowServices().clueCardOpen = [] { return GetClueCardHolder().Showing(); };
   GetGuideSourceNames().plugInNamed = PlugInNamed;
   GetGuideSourceNames().formatNamed = FormatNamed;

@@ -64,7 +64,8 @@ constexpr int16_t kTemplatePrefixItem = 45;
 constexpr int16_t kTemplateFolderItem = 48;
 constexpr int16_t kPhotoLayerItem = 46;
 constexpr int16_t kPhotoPlaceItem = 119;
-constexpr ErrorCode kFileNotAcceptedErr = 45530;
+// 45530 as the 16-bit code it is stored in.
+constexpr ErrorCode kFileNotAcceptedErr = ErrorCode(45530 - 65536);
 
 std::string LayerNameOf(const TLayeredImage& image, int16_t index) {
   CountedString name;

@@ -16,37 +16,15 @@
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/SizeDialogCounter.h"
-#include "operations/ImageSizeDialog.h"
+#include "imagedata/document/SizeDialogFields.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/SizeText.h"
 
 namespace {
 
-constexpr double kMaximumSide = 30000;
 constexpr int16_t kPercentUnit = 1;
 constexpr int16_t kPixelUnit = 2;
-
-template <class T>
-T* ItemOf(TTGDialog& dialog, FourCharCode key) {
-  auto* item = dynamic_cast<T*>(dialog.FindItemOrFail(key));
-  if (item == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  return item;
-}
-
-bool BaseValue(TUnitEditText* unit, double& value) {
-  TFixedPoint* field = unit->GetNumberField();
-  field->ParseText();
-  if (!field->WellFormed() || field->IsBlank()) return false;
-  double scale = 1, offset = 0;
-  unit->GetUnitFactors(unit->GetUnit(), scale, offset);
-  value = double(field->ParsedValue()) / std::pow(10.0, field->Decimals()) * scale + offset;
-  return true;
-}
-
-int16_t DefaultLengthUnit() { return int16_t(CurrentPreferences().rulerUnits + 2); }
-
-int16_t PixelsOf(double value) { return int16_t(std::clamp(RoundHalfAway(value), 1, int32_t(kMaximumSide))); }
 
 }  // namespace
 
@@ -115,19 +93,19 @@ TCanvasSizeDialog::~TCanvasSizeDialog() { ReleaseSizeDialogNumber(); }
 
 void TCanvasSizeDialog::SetUpItems() {
   TTGDialog::SetUpItems();
-  widthUnit_ = ItemOf<TImageSizeUnit>(*this, FourCC("colU"));
-  widthField_ = ItemOf<TFixedPoint>(*this, FourCC("cols"));
-  heightUnit_ = ItemOf<TImageSizeUnit>(*this, FourCC("rowU"));
-  heightField_ = ItemOf<TFixedPoint>(*this, FourCC("rows"));
-  currentSize_ = ItemOf<TStaticText>(*this, FourCC("csiz"));
-  newSize_ = ItemOf<TStaticText>(*this, FourCC("size"));
-  currentWidth_ = ItemOf<TStaticText>(*this, FourCC("cwid"));
-  currentHeight_ = ItemOf<TStaticText>(*this, FourCC("cht "));
-  placement_ = ItemOf<TPlacementIndicator>(*this, FourCC("plac"));
+  widthUnit_ = SizeDialogItem<TImageSizeUnit>(*this, FourCC("colU"));
+  widthField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("cols"));
+  heightUnit_ = SizeDialogItem<TImageSizeUnit>(*this, FourCC("rowU"));
+  heightField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("rows"));
+  currentSize_ = SizeDialogItem<TStaticText>(*this, FourCC("csiz"));
+  newSize_ = SizeDialogItem<TStaticText>(*this, FourCC("size"));
+  currentWidth_ = SizeDialogItem<TStaticText>(*this, FourCC("cwid"));
+  currentHeight_ = SizeDialogItem<TStaticText>(*this, FourCC("cht "));
+  placement_ = SizeDialogItem<TPlacementIndicator>(*this, FourCC("plac"));
   for (TFixedPoint* field : {widthField_, heightField_}) field->SetActive(true);
   for (TImageSizeUnit* unit : {widthUnit_, heightUnit_}) {
     unit->SetLeadingItems(1, 1);
-    unit->SetMaximumPixels(int32_t(kMaximumSide));
+    unit->SetMaximumPixels(int32_t(kMaximumImageSide));
   }
 }
 
@@ -182,19 +160,19 @@ void TCanvasSizeDialog::ShowSide(TImageSizeUnit* unit, double pixels) {
 
 void TCanvasSizeDialog::SideChanged(TImageSizeUnit* unit) {
   double v = 0;
-  if (!BaseValue(unit, v)) return;
+  if (!FieldInBaseUnit(unit, v)) return;
   const double reference = unit == widthUnit_ ? width0_ : height0_;
   double pixels = v;
   if (unit->GetUnit() == kPercentUnit)
     pixels = v * reference / 100;
   else if (unit->GetUnit() != kPixelUnit)
     pixels = v * double(resolution0_) / 65536;
-  (unit == widthUnit_ ? width_ : height_) = std::clamp(pixels, 1.0, kMaximumSide);
+  (unit == widthUnit_ ? width_ : height_) = std::clamp(pixels, 1.0, kMaximumImageSide);
 }
 
 void TCanvasSizeDialog::UpdateSize() {
   double w = 0, h = 0;
-  if (!BaseValue(widthUnit_, w) || !BaseValue(heightUnit_, h)) {
+  if (!FieldInBaseUnit(widthUnit_, w) || !FieldInBaseUnit(heightUnit_, h)) {
     newSize_->SetText(CountedString(), IsVisibleInTree());
     valid_ = true;
     return;
@@ -277,8 +255,8 @@ void TCanvasSizeDialog::DoReset() {
 
 CanvasSizeRequest TCanvasSizeDialog::GetRequest() {
   CanvasSizeRequest request;
-  request.width = PixelsOf(width_);
-  request.height = PixelsOf(height_);
+  request.width = int16_t(SidePixels(width_));
+  request.height = int16_t(SidePixels(height_));
   request.verticalAnchor = placement_->Row();
   request.horizontalAnchor = placement_->Column();
   return request;

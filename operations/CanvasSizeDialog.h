@@ -7,6 +7,7 @@
 
 #include "framework/controls/Control.h"
 #include "framework/dialogs/TGDialog.h"
+#include "imagedata/document/SizeDialogFields.h"
 #include "operations/GeometryCommand.h"
 #include "toolbox/Fixed.h"
 

@@ -57,6 +57,7 @@ void ComputeCropSizeFor(const CropSettings& settings, bool fixed, const CropReso
 class TCropCommand final : public TGeometryCommand {
  public:
   // Corners 0 (top-left), 1 (top-right) and 3 (bottom-left) in image pixels.
+  using TGeometryCommand::Init;
   void Init(TImageDocument* document, LongPoint corner0, LongPoint corner1, LongPoint corner3, LongPoint size,
             const CropResolution& resolution);
   bool Resamples() const { return resample_; }

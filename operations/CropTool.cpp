@@ -41,7 +41,7 @@ LongRect ImageRect(const TRasterView* view) { return view->Document()->BoundsRef
 // the phase, one phase on every 6 ticks.
 class TCropOutlineBehavior final : public TAttachedHandler {
  public:
-  TCropOutlineBehavior(TRasterView* view, const TransformQuadRef& quad) : view_(view), quad_(quad) {
+  explicit TCropOutlineBehavior(const TransformQuadRef& quad) : quad_(quad) {
     SetIdentifier(FourCC("crpi"));
     TSetQuadFlagEntry highlight(quad_, true);
     TSetQuadPatternEntry pattern(quad_, OutlinePatterns(false)[0], true);
@@ -65,7 +65,6 @@ class TCropOutlineBehavior final : public TAttachedHandler {
   }
 
  private:
-  TRasterView* view_;
   TransformQuadRef quad_;
   uint32_t due_ = 0;
   int16_t phase_ = 0;
@@ -278,7 +277,7 @@ void TCropTool::StartCropBox(TRasterView* view, const LongRect& rect) {
         quad_ = NewQuadShapeForRect(rect);
         click_ = NewTransformClickBehavior(view->GetWindow());
         modal_ = new TCropModalBehavior(this, view);
-        outline_ = new TCropOutlineBehavior(view, quad_);
+        outline_ = new TCropOutlineBehavior(quad_);
         printEnabled_ = true;
         if (TAttachedHandler* print = view->FindAttachedHandler(kPrintBehaviourID)) {
           printEnabled_ = print->IsEnabled();
@@ -347,7 +346,12 @@ void TCropTool::PerformCrop() {
   EndCropBox();
 }
 
-void TCropTool::CancelCropBox() { EndCropBox(); }
+void TCropTool::CancelCropBox() {
+  // Whether the box goes with its window is known only before the mode ends.
+  const bool closing = modal_ != nullptr && modal_->OwnerIsClosing();
+  EndCropBox();
+  ShowBoxGivenUpTip(closing);
+}
 
 void TCropTool::ReadSettings(TStreamReader* reader) {
   TTool::ReadSettings(reader);

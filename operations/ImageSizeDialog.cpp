@@ -12,14 +12,12 @@
 #include "framework/controls/UnitEditText.h"
 #include "framework/dialogs/TemplateWindow.h"
 #include "framework/prefs/GeneralPreferences.h"
-#include "framework/streams/StreamReader.h"
-#include "framework/streams/StreamWriter.h"
 #include "framework/views/ClassRegistry.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/SizeDialogCounter.h"
-#include "operations/CanvasSizeDialog.h"
+#include "imagedata/document/SizeDialogFields.h"
 #include "shell/MenuManager.h"
 #include "toolbox/DateAndMeasure.h"
 #include "toolbox/DoubleByteText.h"
@@ -32,97 +30,11 @@
 
 namespace {
 
-constexpr double kMaximumSide = 30000;
 // Unit codes of the length fields (percent and pixels lead the popup).
 constexpr int16_t kPercentUnit = 1;
 constexpr int16_t kPixelUnit = 2;
 
-template <class T>
-T* ItemOf(TTGDialog& dialog, FourCharCode key) {
-  auto* item = dynamic_cast<T*>(dialog.FindItemOrFail(key));
-  if (item == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  return item;
-}
-
-// The number of a unit field in the unit control's base unit (percent,
-// pixels, inches, pixels per inch); false when it holds no number.
-bool BaseValue(TUnitEditText* unit, double& value) {
-  TFixedPoint* field = unit->GetNumberField();
-  field->ParseText();
-  if (!field->WellFormed() || field->IsBlank()) return false;
-  double scale = 1, offset = 0;
-  unit->GetUnitFactors(unit->GetUnit(), scale, offset);
-  value = double(field->ParsedValue()) / std::pow(10.0, field->Decimals()) * scale + offset;
-  return true;
-}
-
-int16_t DefaultLengthUnit() { return int16_t(CurrentPreferences().rulerUnits + 2); }
-
-int32_t PixelsOf(double value) { return std::clamp(RoundHalfAway(value), 1, int32_t(kMaximumSide)); }
-
 }  // namespace
-
-int64_t ImageBytesFor(const TImageDocument& document, int32_t width, int32_t height) {
-  const int64_t rowBytes = (int64_t(document.Depth()) * width + 7) / 8;
-  const int64_t bytes = rowBytes * height * CountBits(ChannelMask(document.CompositeChannel()));
-  return bytes > 2147483647 ? -1 : bytes;
-}
-
-Fixed AutoResolutionFor(const AutoResolutionRecord& record) {
-  switch (record.quality) {
-    case 0: return std::min<Fixed>(record.frequency, 0x00480000);
-    case 1: return Fixed(int64_t(record.frequency) * 3 / 2);
-    default: return Fixed(std::min<int64_t>(int64_t(record.frequency) * 2, 0x7FFFFFFF));
-  }
-}
-
-// ---------------------------------------------------------------------------
-// The 'resz' unit
-
-TResizePrefsUnit::TResizePrefsUnit() : TLinkedPrefsUnit(FourCC("resz"), kVersion, "resz") {}
-
-void TResizePrefsUnit::ReadBlock(TStreamReader* reader) {
-  if (reader == nullptr) {
-    fileSizeLock = true;
-    autoResolution = {};
-    autoResolution.frequencyUnit = IsMetricMeasure() || IsDoubleByteScript() ? 2 : 1;
-    return;
-  }
-  fileSizeLock = reader->ReadBoolean() != 0;
-  autoResolution.frequency = reader->ReadLongClamped(0x00010000, 999 << 16);
-  autoResolution.frequencyUnit = reader->ReadShortClamped(1, 2);
-  autoResolution.quality = reader->ReadShortClamped(0, 2);
-}
-
-void TResizePrefsUnit::WriteBlock(TStreamWriter& writer) {
-  writer.WriteBoolean(fileSizeLock ? 1 : 0);
-  writer.WriteLong(autoResolution.frequency);
-  writer.WriteShort(autoResolution.frequencyUnit);
-  writer.WriteShort(autoResolution.quality);
-}
-
-void TResizePrefsUnit::SetupMenus(PrefsViewContext& context) {
-  const ViewMenuState* state = AsViewMenuState(context);
-  const bool enabled = state != nullptr && state->imageDocument != nullptr && state->depth != 16;
-  SetCommandEnabled(kImageSizeCommand, enabled);
-  SetCommandEnabled(kCanvasSizeCommand, enabled);
-}
-
-bool TResizePrefsUnit::DoMenuCommand(int32_t command, PrefsViewContext& context) {
-  if (command != kImageSizeCommand && command != kCanvasSizeCommand) return false;
-  ViewMenuState* state = AsViewMenuState(context);
-  if (state == nullptr || state->rasterView == nullptr || state->depth == 16) return false;
-  if (command == kImageSizeCommand)
-    RunImageSizeDialog(state->rasterView);
-  else
-    RunCanvasSizeDialog(state->rasterView);
-  return true;
-}
-
-TResizePrefsUnit& ResizePrefsUnit() {
-  static TResizePrefsUnit unit;
-  return unit;
-}
 
 // ---------------------------------------------------------------------------
 // The link indicator
@@ -168,25 +80,25 @@ TImageSizeDialog::~TImageSizeDialog() { ReleaseSizeDialogNumber(); }
 
 void TImageSizeDialog::SetUpItems() {
   TTGDialog::SetUpItems();
-  widthUnit_ = ItemOf<TImageSizeUnit>(*this, FourCC("colU"));
-  widthField_ = ItemOf<TFixedPoint>(*this, FourCC("cols"));
-  heightUnit_ = ItemOf<TImageSizeUnit>(*this, FourCC("rowU"));
-  heightField_ = ItemOf<TFixedPoint>(*this, FourCC("rows"));
-  resolutionUnit_ = ItemOf<TImageResUnit>(*this, FourCC("resU"));
-  resolutionField_ = ItemOf<TFixedPoint>(*this, FourCC("res "));
-  currentSize_ = ItemOf<TStaticText>(*this, FourCC("csiz"));
-  newSize_ = ItemOf<TStaticText>(*this, FourCC("size"));
-  currentWidth_ = ItemOf<TStaticText>(*this, FourCC("cwid"));
-  currentHeight_ = ItemOf<TStaticText>(*this, FourCC("cht "));
-  currentResolution_ = ItemOf<TStaticText>(*this, FourCC("cres"));
-  proportions_ = ItemOf<TCheckBox>(*this, FourCC("prop"));
-  fileSize_ = ItemOf<TCheckBox>(*this, FourCC("fsiz"));
-  auto_ = ItemOf<TButton>(*this, FourCC("auto"));
-  indicator_ = ItemOf<TLinkIndicator>(*this, FourCC("link"));
+  widthUnit_ = SizeDialogItem<TImageSizeUnit>(*this, FourCC("colU"));
+  widthField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("cols"));
+  heightUnit_ = SizeDialogItem<TImageSizeUnit>(*this, FourCC("rowU"));
+  heightField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("rows"));
+  resolutionUnit_ = SizeDialogItem<TImageResUnit>(*this, FourCC("resU"));
+  resolutionField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("res "));
+  currentSize_ = SizeDialogItem<TStaticText>(*this, FourCC("csiz"));
+  newSize_ = SizeDialogItem<TStaticText>(*this, FourCC("size"));
+  currentWidth_ = SizeDialogItem<TStaticText>(*this, FourCC("cwid"));
+  currentHeight_ = SizeDialogItem<TStaticText>(*this, FourCC("cht "));
+  currentResolution_ = SizeDialogItem<TStaticText>(*this, FourCC("cres"));
+  proportions_ = SizeDialogItem<TCheckBox>(*this, FourCC("prop"));
+  fileSize_ = SizeDialogItem<TCheckBox>(*this, FourCC("fsiz"));
+  auto_ = SizeDialogItem<TButton>(*this, FourCC("auto"));
+  indicator_ = SizeDialogItem<TLinkIndicator>(*this, FourCC("link"));
   for (TFixedPoint* field : {widthField_, heightField_, resolutionField_}) field->SetActive(true);
   for (TImageSizeUnit* unit : {widthUnit_, heightUnit_}) {
     unit->SetLeadingItems(1, 1);
-    unit->SetMaximumPixels(int32_t(kMaximumSide));
+    unit->SetMaximumPixels(int32_t(kMaximumImageSide));
   }
 }
 
@@ -261,7 +173,7 @@ void TImageSizeDialog::ShowResolution(double resolution) {
   resolutionUnit_->StoreValue();
 }
 
-bool TImageSizeDialog::FieldValue(TImageSizeUnit* unit, double& value) { return BaseValue(unit, value); }
+bool TImageSizeDialog::FieldValue(TImageSizeUnit* unit, double& value) { return FieldInBaseUnit(unit, value); }
 
 void TImageSizeDialog::SideChanged(bool width) {
   TImageSizeUnit* unit = width ? widthUnit_ : heightUnit_;
@@ -295,17 +207,17 @@ void TImageSizeDialog::SideChanged(bool width) {
     side = v;
   else
     side = v * resolution_;
-  side = std::clamp(side, 1.0, kMaximumSide);
+  side = std::clamp(side, 1.0, kMaximumImageSide);
   dirty_ = true;
   if (link_ != 1) {
-    otherSide = std::clamp(otherReference / reference * side, 1.0, kMaximumSide);
+    otherSide = std::clamp(otherReference / reference * side, 1.0, kMaximumImageSide);
     ShowSide(other, otherSide);
   }
 }
 
 void TImageSizeDialog::ResolutionChanged() {
   double value = 0;
-  if (!BaseValue(resolutionUnit_, value) || value <= 0) return;
+  if (!FieldInBaseUnit(resolutionUnit_, value) || value <= 0) return;
   resolution_ = value;
   dirty_ = true;
   if (link_ == 3) {
@@ -324,7 +236,7 @@ void TImageSizeDialog::ResolutionChanged() {
   for (TImageSizeUnit* unit : {widthUnit_, heightUnit_}) {
     double length = 0;
     if (!IsPhysical(unit) || !FieldValue(unit, length)) continue;
-    (unit == widthUnit_ ? width_ : height_) = PixelsOf(length * resolution_);
+    (unit == widthUnit_ ? width_ : height_) = SidePixels(length * resolution_);
   }
 }
 
@@ -406,17 +318,17 @@ void TImageSizeDialog::UpdateResolutionRange() {
     }
     const double inches = unit->GetUnit() == kPercentUnit ? value / 100 * reference / r0 : value;
     if (inches <= 0) continue;
-    const double most = kMaximumSide / inches;
+    const double most = kMaximumImageSide / inches;
     maximum = bounded ? std::min(maximum, most) : most;
     bounded = true;
-    if (link_ == 3) minimum = std::max(minimum, reference * std::floor(r0) / kMaximumSide);
+    if (link_ == 3) minimum = std::max(minimum, reference * std::floor(r0) / kMaximumImageSide);
   }
-  resolutionUnit_->SetLimits(int16_t(std::min(pixels, kMaximumSide)), minimum, bounded ? maximum : 0);
+  resolutionUnit_->SetLimits(int16_t(std::min(pixels, kMaximumImageSide)), minimum, bounded ? maximum : 0);
 }
 
 void TImageSizeDialog::UpdateSize() {
   double w = 0, h = 0, r = 0;
-  if (!FieldValue(widthUnit_, w) || !FieldValue(heightUnit_, h) || !BaseValue(resolutionUnit_, r)) {
+  if (!FieldValue(widthUnit_, w) || !FieldValue(heightUnit_, h) || !FieldInBaseUnit(resolutionUnit_, r)) {
     newSize_->SetText(CountedString(), IsVisibleInTree());
     valid_ = true;
     return;
@@ -517,84 +429,13 @@ void TImageSizeDialog::DoReset() {
 
 ImageSizeRequest TImageSizeDialog::GetRequest() {
   ImageSizeRequest request;
-  request.width = int16_t(PixelsOf(width_));
-  request.height = int16_t(PixelsOf(height_));
+  request.width = int16_t(SidePixels(width_));
+  request.height = int16_t(SidePixels(height_));
   const double fixed = std::clamp(double(RoundHalfAway(resolution_ * 65536)), -2147483647.0, 2147483647.0);
   request.resolution = int32_t(fixed);
   request.resolutionUnit = resolutionUnit_->GetUnit();
   ResizePrefsUnit().fileSizeLock = fileSize_->IsChecked();
   return request;
-}
-
-// ---------------------------------------------------------------------------
-// Auto Resolution
-
-void TAutoResDialog::SetUpItems() {
-  TTGDialog::SetUpItems();
-  unit_ = ItemOf<TScreenFreqUnit>(*this, FourCC("scrn"));
-  field_ = ItemOf<TFixedPoint>(*this, FourCC("sfrq"));
-  quality_ = ItemOf<TRadioCluster>(*this, FourCC("qual"));
-  field_->SetActive(true);
-}
-
-void TAutoResDialog::Setup(const AutoResolutionRecord& record) {
-  frequency_ = double(record.frequency) / 65536;
-  unit_->SetUnit(record.frequencyUnit, false);
-  unit_->SetValueInBaseUnit(nullptr, frequency_, false);
-  unit_->StoreValue();
-  quality_->SelectIndex(int16_t(record.quality + 1), false);
-}
-
-int32_t TAutoResDialog::DoEvent(EventCode code, THandlerNode* source, void* data) {
-  if (code == kFieldValueChangedEvent && source == field_) {
-    double value = 0;
-    if (BaseValue(unit_, value)) frequency_ = value;
-  } else if (code == kUnitChangedEvent && source == unit_) {
-    double value = 0;
-    if (field_->WasEdited() && BaseValue(unit_, value)) {
-      frequency_ = value;
-    } else {
-      unit_->SetValueInBaseUnit(nullptr, frequency_, IsVisibleInTree());
-      unit_->StoreValue();
-    }
-  }
-  return TTGDialog::DoEvent(code, source, data);
-}
-
-AutoResolutionRecord TAutoResDialog::GetRecord() {
-  AutoResolutionRecord record;
-  record.frequency = unit_->GetFixedValue(nullptr);
-  record.frequencyUnit = unit_->GetUnit();
-  record.quality = int16_t(std::clamp<int16_t>(quality_->GetSelectedIndex(), 1, 3) - 1);
-  return record;
-}
-
-TDialogPosition& AutoResolutionDialogPosition() {
-  static TDialogPosition position(FourCC("arsL"));
-  return position;
-}
-
-bool RunAutoResolution(Fixed& resolution) {
-  FailureFrame frame;
-  bool done = false;
-  if (frame.Try([&] {
-        TTemplateWindow window(kAutoResolutionDialogTemplate);
-        auto* dialog = dynamic_cast<TAutoResDialog*>(window.Get());
-        if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-        TResizePrefsUnit& unit = ResizePrefsUnit();
-        dialog->Setup(unit.autoResolution);
-        AutoResolutionDialogPosition().PoseModalExpectOK(dialog);
-        unit.autoResolution = dialog->GetRecord();
-        resolution = AutoResolutionFor(unit.autoResolution);
-        done = true;
-      })) {
-    frame.Pop();
-    return done;
-  }
-  // A cancel or a failure gives nothing.
-  frame.Catch();
-  frame.Pop();
-  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -629,14 +470,4 @@ void RunImageSizeDialog(TView* view) {
     request = dialog->GetRequest();
   }
   DoResizeImage(view, request);
-}
-
-void InstallSizeDialogs() {
-  RegisterObjectClass<TImageSizeDialog>("TImageSizeDialog");
-  RegisterObjectClass<TAutoResDialog>("TAutoResDialog");
-  RegisterObjectClass<TLinkIndicator>("TLinkIndicator");
-  RegisterCanvasSizeDialog();
-  ResizePrefsUnit();
-  ImageSizeDialogPosition();
-  AutoResolutionDialogPosition();
 }

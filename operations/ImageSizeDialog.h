@@ -4,15 +4,14 @@
 // (constrain proportions; keep the file size, which turns every change into
 // a change of resolution), and Auto, which picks a resolution from a
 // halftone screen frequency and a quality. OK posts the undoable Image Size
-// command when anything differs from the document. The 'resz' unit keeps
-// the file-size lock and the Auto Resolution settings, and enables and
-// dispatches Image Size and Canvas Size.
+// command when anything differs from the document.
 #include <cstdint>
 
 #include "framework/controls/Control.h"
 #include "framework/dialogs/TGDialog.h"
-#include "framework/prefs/PrefsUnit.h"
+#include "imagedata/document/SizeDialogFields.h"
 #include "operations/GeometryCommand.h"
+#include "operations/ResizeSettings.h"
 #include "toolbox/Fixed.h"
 
 class TButton;
@@ -21,57 +20,12 @@ class TFixedPoint;
 class TImageDocument;
 class TImageResUnit;
 class TImageSizeUnit;
-class TRadioCluster;
-class TScreenFreqUnit;
 class TStaticText;
 class TView;
 
 inline constexpr int16_t kImageSizeDialogTemplate = 1460;
 inline constexpr int16_t kGuidedImageSizeDialogTemplate = 1462;
-inline constexpr int16_t kAutoResolutionDialogTemplate = 1480;
-// The new size is not a size the program can hold (or not positive).
-inline constexpr int16_t kImageTooLargeAlert = 3069;
-inline constexpr int kImageSizeInvalid = -3;
 
-// The Auto Resolution settings: a screen frequency (16.16 lines per inch),
-// its unit (1 per inch, 2 per centimetre) and the quality 0..2.
-struct AutoResolutionRecord {
-  Fixed frequency = 0x00850000;
-  int16_t frequencyUnit = 1;
-  int16_t quality = 1;
-};
-
-// Sets a flag for its scope.
-class TShowing {
- public:
-  explicit TShowing(bool& flag) : flag_(flag), old_(flag) { flag = true; }
-  ~TShowing() { flag_ = old_; }
-  TShowing(const TShowing&) = delete;
-  TShowing& operator=(const TShowing&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
-
-// The resolution Auto gives for the settings (16.16 pixels per inch):
-// quality 0 the frequency (at most 72), 1 one and a half times it, 2 twice.
-Fixed AutoResolutionFor(const AutoResolutionRecord& record);
-
-class TResizePrefsUnit final : public TLinkedPrefsUnit {
- public:
-  static constexpr int16_t kVersion = 5;
-  TResizePrefsUnit();
-
-  void ReadBlock(TStreamReader* reader) override;
-  void WriteBlock(TStreamWriter& writer) override;
-  void SetupMenus(PrefsViewContext& context) override;
-  bool DoMenuCommand(int32_t command, PrefsViewContext& context) override;
-
-  bool fileSizeLock = true;
-  AutoResolutionRecord autoResolution;
-};
-TResizePrefsUnit& ResizePrefsUnit();
 
 // Shows the link state of the three fields: 1 nothing, 2 width and height,
 // 3 width, height and resolution (the file size fixed).
@@ -158,33 +112,10 @@ class TImageSizeDialog : public TTGDialog {
   TLinkIndicator* indicator_ = nullptr;
 };
 
-class TAutoResDialog : public TTGDialog {
- public:
-  int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
-  void SetUpItems() override;
-  void Setup(const AutoResolutionRecord& record);
-  AutoResolutionRecord GetRecord();
-
- private:
-  TScreenFreqUnit* unit_ = nullptr;
-  TFixedPoint* field_ = nullptr;
-  TRadioCluster* quality_ = nullptr;
-  double frequency_ = 133;  // lines per inch
-};
-
 // Runs the dialog for the view's document and posts the command when the
 // request differs from the document. Cancel ends silently.
 void RunImageSizeDialog(TView* view);
 // Posts the Image Size command for a ready request (nothing when it equals
 // the document's size, resolution and unit).
 void DoResizeImage(TView* view, const ImageSizeRequest& request);
-// The resolution of the Auto Resolution dialog; false when cancelled.
-bool RunAutoResolution(Fixed& resolution);
 TDialogPosition& ImageSizeDialogPosition();
-
-// The memory of a size of the document's mode and depth: 64-bit bytes of
-// the composite, -1 above 2147483647 bytes.
-int64_t ImageBytesFor(const TImageDocument& document, int32_t width, int32_t height);
-
-// Registers the dialogs' classes and makes the units.
-void InstallSizeDialogs();

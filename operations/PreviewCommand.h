@@ -23,6 +23,7 @@ class TPreviewCommand : public TImageOpCommand {
   // The image operation's initialisation for the view (a source command
   // makes this a reduced clone of it), then the progress shares 1.0 : 0.2 of
   // computing and swapping and the target channels as the allocation mask.
+  using TImageOpCommand::Init;
   void Init(CommandNumber number, TView* view, TImageOpCommand* source);
   void InitSimple(CommandNumber number, TView* view) { Init(number, view, nullptr); }
 

@@ -147,6 +147,12 @@ TTool* GetCancelClickTool() {
 
 TTransformTool* CurrentTransformTool() { return dynamic_cast<TTransformTool*>(SelectedTool()); }
 
+void ShowBoxGivenUpTip(bool ownerClosing) {
+  if (ownerClosing || gEndingForClose) return;
+  if (gApplication == nullptr || gApplication->Quitting()) return;
+  if (const auto& showTip = GetToolServices().showClueCard) showTip(kBoxEndedCard);
+}
+
 void BeginFreeTransformMode(TTransformTool* tool, TRasterView* view) {
   if (tool != nullptr && view != nullptr) tool->Begin(view);
 }
@@ -266,14 +272,12 @@ void TTransformTool::Commit() {
 }
 
 void TTransformTool::Cancel() {
-  const bool closing = gEndingForClose || (modal_ != nullptr && modal_->OwnerIsClosing());
+  const bool closing = modal_ != nullptr && modal_->OwnerIsClosing();
   DiscardCommand();
   SelectTool(previous_);
   ++gMenuSetupPending;
   ResizeModeFlag() = false;
-  // The tip, unless the window or the program is going away.
-  const auto& showTip = GetToolServices().showClueCard;
-  if (showTip && !closing && gApplication != nullptr && !gApplication->Quitting()) showTip(kBoxEndedCard);
+  ShowBoxGivenUpTip(closing);
 }
 
 void TTransformTool::RenderPreview() {

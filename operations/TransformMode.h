@@ -74,6 +74,10 @@ class TTransformTool : public TTool {
 // The current tool when it is a transform tool, else none.
 TTransformTool* CurrentTransformTool();
 void BeginFreeTransformMode(TTransformTool* tool, TRasterView* view);
+// After a modal box (a transform or the crop box) was given up: tip card 30,
+// unless the box ended because its window, its document or the program is
+// going away (ownerClosing: the mode's behaviour was told its owner closes).
+void ShowBoxGivenUpTip(bool ownerClosing);
 // Cancels the mode of the view that is current, if any.
 void EndFreeTransformMode();
 

@@ -4,9 +4,11 @@
 #include "pixels/BlendKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 
 #include "pixels/BlendArithmetic.h"
 #include "pixels/BlendCells.h"
@@ -225,111 +227,188 @@ void BlendStepRowsReference(BlendStep step, const BlendParams& p) {
   }
 }
 
+namespace {
+
+// ---- One kernel shape for the modes that read a source ----
+//
+// Every such mode skips empty work, may settle a constant source before any
+// pixel (a constant that changes nothing, or one that fills), hands a
+// contiguous block to the flat routine of its case where it has one, and
+// otherwise runs the general loop with its formula.
+
+// A flat routine for one case; the block is contiguous.
+using FlatCall = void (*)(const BlendParams& p);
+// The flat routines of a mode by case (BlendCase's value); null: the general loop.
+using FlatCalls = std::array<FlatCall, 8>;
+// True when a constant source needs nothing more (the destination is done).
+using ConstantShortcut = bool (*)(const BlendParams& p);
+
+template <class Step>
+struct ModeShape {
+  Step step;
+  BlendStep simd;
+  ConstantShortcut shortcut;  // only asked without a source; may be null
+  FlatCalls flat;
+};
+
+template <class Step>
+ModeShape(Step, BlendStep, ConstantShortcut, FlatCalls) -> ModeShape<Step>;
+
+// The mode is a template argument, so that its shortcut and formula are
+// known where the kernel is compiled.
+template <const auto& mode>
+void RunMode(const BlendParams* params) {
+  const BlendParams& p = *params;
+  if (BlendParamsSkip(p)) return;
+  if (!p.source && mode.shortcut != nullptr && mode.shortcut(p)) return;
+  if (BlendParamsContiguous(p)) {
+    if (const FlatCall flat = mode.flat[size_t(BlendParamsCase(p))]) return flat(p);
+  }
+  GeneralLoop(p, mode.step, true, mode.simd);
+}
+
+constexpr size_t Case(BlendCase c) { return size_t(c); }
+
+// The strength of a constant multiply and of a constant screen.
+int MultiplyStrength(const BlendParams& p) { return Mul1(255 - p.constantColour, p.opacity); }
+int ScreenStrength(const BlendParams& p) { return Mul1(p.constantColour, p.opacity); }
+
+// Fills and returns true when a constant, unmasked source of this strength
+// leaves one value; true also when it changes nothing.
+bool SettleByStrength(const BlendParams& p, int strength, uint8_t full) {
+  if (strength == 0) return true;
+  if (strength == 255 && !p.mask) {
+    Fill(p, full);
+    return true;
+  }
+  return false;
+}
+
+bool NeutralGrey(const BlendParams& p) { return p.constantColour == 128; }
+
+constexpr FlatCalls kNormalFlat = [] {
+  FlatCalls f{};
+  f[Case(BlendCase::kConstantMasked)] = [](const BlendParams& p) {
+    CallConstant<blnd::MaskedNormalConstant>(p, p.constantColour);
+  };
+  f[Case(BlendCase::kSourcePartial)] = [](const BlendParams& p) {
+    CallPairOpacity<blnd::WeightedMix>(p, uint8_t(255 - p.opacity));
+  };
+  f[Case(BlendCase::kSourceMasked)] = CallMasked<blnd::MaskedNormal>;
+  f[Case(BlendCase::kSourceMaskedPartial)] = [](const BlendParams& p) {
+    blnd::MaskedNormalOpacity::Call(p.source, p.destination, p.mask, p.rows, p.columns, SRB(p), DRB(p), MRB(p),
+                                    p.opacity);
+  };
+  return f;
+}();
+
+constexpr FlatCalls kMultiplyFlat = [] {
+  FlatCalls f{};
+  f[Case(BlendCase::kConstant)] = f[Case(BlendCase::kConstantPartial)] = [](const BlendParams& p) {
+    blnd::ScaleByConstant::Call(p.destination, p.rows, p.columns, DRB(p), uint8_t(255 - MultiplyStrength(p)));
+  };
+  f[Case(BlendCase::kConstantMasked)] = f[Case(BlendCase::kConstantMaskedPartial)] = [](const BlendParams& p) {
+    CallConstant<blnd::MaskedMultiplyConstant>(p, uint8_t(255 - MultiplyStrength(p)));
+  };
+  f[Case(BlendCase::kSource)] = CallPair<blnd::Multiply>;
+  f[Case(BlendCase::kSourcePartial)] = [](const BlendParams& p) {
+    CallPairOpacity<blnd::MultiplyOpacity>(p, p.opacity);
+  };
+  f[Case(BlendCase::kSourceMasked)] = CallMasked<blnd::MaskedMultiply>;
+  return f;
+}();
+
+constexpr FlatCalls kScreenFlat = [] {
+  FlatCalls f{};
+  f[Case(BlendCase::kConstantMasked)] = f[Case(BlendCase::kConstantMaskedPartial)] = [](const BlendParams& p) {
+    CallConstant<blnd::MaskedScreenConstant>(p, uint8_t(ScreenStrength(p)));
+  };
+  f[Case(BlendCase::kSource)] = CallPair<blnd::Screen>;
+  f[Case(BlendCase::kSourcePartial)] = [](const BlendParams& p) { CallPairOpacity<blnd::ScreenOpacity>(p, p.opacity); };
+  f[Case(BlendCase::kSourceMasked)] = CallMasked<blnd::MaskedScreen>;
+  return f;
+}();
+
+// The flat routines of a mode whose constant-masked, source, partial and
+// masked cases each have one (a null slot takes the general loop).
+template <class ConstantMasked, class Pair, class PairOpacity, class Masked>
+constexpr FlatCalls FourCaseFlat() {
+  FlatCalls f{};
+  if constexpr (!std::is_void_v<ConstantMasked>)
+    f[Case(BlendCase::kConstantMasked)] = [](const BlendParams& p) {
+      CallConstant<ConstantMasked>(p, p.constantColour);
+    };
+  f[Case(BlendCase::kSource)] = CallPair<Pair>;
+  if constexpr (!std::is_void_v<PairOpacity>)
+    f[Case(BlendCase::kSourcePartial)] = [](const BlendParams& p) { CallPairOpacity<PairOpacity>(p, p.opacity); };
+  f[Case(BlendCase::kSourceMasked)] = CallMasked<Masked>;
+  return f;
+}
+
+constexpr FlatCalls kDifferenceFlat = [] {
+  FlatCalls f{};
+  f[Case(BlendCase::kSource)] = CallPair<blnd::Difference>;
+  return f;
+}();
+
+constexpr FlatCalls kDissolveFlat = [] {
+  FlatCalls f{};
+  f[Case(BlendCase::kConstantMasked)] = [](const BlendParams& p) {
+    CallConstant<blnd::MaskedThresholdFill>(p, p.constantColour);
+  };
+  f[Case(BlendCase::kSourceMasked)] = CallMasked<blnd::MaskedThresholdCopy>;
+  return f;
+}();
+
+constexpr ModeShape kNormal{NormalStep, BlendStep::Normal, nullptr, kNormalFlat};
+constexpr ModeShape kMultiply{MultiplyStep, BlendStep::Multiply,
+                          [](const BlendParams& p) { return SettleByStrength(p, MultiplyStrength(p), 0); },
+                          kMultiplyFlat};
+constexpr ModeShape kScreen{ScreenStep, BlendStep::Screen,
+                        [](const BlendParams& p) { return SettleByStrength(p, ScreenStrength(p), 255); }, kScreenFlat};
+constexpr ModeShape kOverlay{OverlayStep, BlendStep::Overlay, NeutralGrey,
+                         FourCaseFlat<blnd::MaskedOverlayConstant, blnd::Overlay, blnd::OverlayOpacity,
+                                      blnd::MaskedOverlay>()};
+constexpr ModeShape kHardLight{HardLightStep, BlendStep::HardLight, nullptr,
+                           FourCaseFlat<void, blnd::HardLight, blnd::HardLightOpacity, blnd::MaskedHardLight>()};
+constexpr ModeShape kSoftLight{SoftLightStep, BlendStep::SoftLight, NeutralGrey,
+                           FourCaseFlat<blnd::MaskedSoftLightConstant, blnd::SoftLight, blnd::SoftLightOpacity,
+                                        blnd::MaskedSoftLight>()};
+constexpr ModeShape kDifference{DifferenceStep, BlendStep::Difference,
+                            [](const BlendParams& p) { return ScreenStrength(p) == 0; }, kDifferenceFlat};
+constexpr ModeShape kDarken{DarkenStep, BlendStep::Darken,
+                        [](const BlendParams& p) {
+                          if (p.constantColour == 255) return true;
+                          if (p.constantColour != 0 || p.opacity != 255 || p.mask) return false;
+                          Fill(p, 0);
+                          return true;
+                        },
+                        FourCaseFlat<blnd::MaskedDarkenConstant, blnd::Minimum, void, blnd::MaskedDarken>()};
+constexpr ModeShape kLighten{LightenStep, BlendStep::Lighten,
+                         [](const BlendParams& p) {
+                           if (p.constantColour == 0) return true;
+                           if (p.constantColour != 255 || p.opacity != 255 || p.mask) return false;
+                           Fill(p, 255);
+                           return true;
+                         },
+                         FourCaseFlat<blnd::MaskedLightenConstant, blnd::Maximum, void, blnd::MaskedLighten>()};
+constexpr ModeShape kDissolve{DissolveStep, BlendStep::Dissolve, nullptr, kDissolveFlat};
+
+}  // namespace
+
 void NormalKernel(const BlendParams* params) {
   const BlendParams& p = *params;
-  if (BlendParamsSkip(p)) return;
-  if (!p.mask && p.opacity == 255) return CopyOrFill(p);
-  if (BlendParamsContiguous(p)) {
-    switch (BlendParamsCase(p)) {
-      case BlendCase::kConstantMasked:
-        return CallConstant<blnd::MaskedNormalConstant>(p, p.constantColour);
-      case BlendCase::kSourcePartial:
-        return CallPairOpacity<blnd::WeightedMix>(p, uint8_t(255 - p.opacity));
-      case BlendCase::kSourceMasked:
-        return CallMasked<blnd::MaskedNormal>(p);
-      case BlendCase::kSourceMaskedPartial:
-        return blnd::MaskedNormalOpacity::Call(p.source, p.destination, p.mask, p.rows, p.columns,
-                                               SRB(p), DRB(p), MRB(p), p.opacity);
-      default:
-        break;
-    }
-  }
-  GeneralLoop(p, NormalStep, true, BlendStep::Normal);
+  if (!BlendParamsSkip(p) && !p.mask && p.opacity == 255) return CopyOrFill(p);
+  RunMode<kNormal>(params);
 }
 
-void MultiplyKernel(const BlendParams* params) {
-  const BlendParams& p = *params;
-  if (BlendParamsSkip(p)) return;
-  int b = 0;
-  if (!p.source) {
-    b = Mul1(255 - p.constantColour, p.opacity);
-    if (b == 0) return;
-    if (b == 255 && !p.mask) return Fill(p, 0);
-  }
-  if (BlendParamsContiguous(p)) {
-    switch (BlendParamsCase(p)) {
-      case BlendCase::kConstant:
-      case BlendCase::kConstantPartial:
-        return blnd::ScaleByConstant::Call(p.destination, p.rows, p.columns, DRB(p),
-                                           uint8_t(255 - b));
-      case BlendCase::kConstantMasked:
-      case BlendCase::kConstantMaskedPartial:
-        return CallConstant<blnd::MaskedMultiplyConstant>(p, uint8_t(255 - b));
-      case BlendCase::kSource:
-        return CallPair<blnd::Multiply>(p);
-      case BlendCase::kSourcePartial:
-        return CallPairOpacity<blnd::MultiplyOpacity>(p, p.opacity);
-      case BlendCase::kSourceMasked:
-        return CallMasked<blnd::MaskedMultiply>(p);
-      default:
-        break;
-    }
-  }
-  GeneralLoop(p, MultiplyStep, true, BlendStep::Multiply);
-}
-
-void ScreenKernel(const BlendParams* params) {
-  const BlendParams& p = *params;
-  if (BlendParamsSkip(p)) return;
-  int b = 0;
-  if (!p.source) {
-    b = Mul1(p.constantColour, p.opacity);
-    if (b == 0) return;
-    if (b == 255 && !p.mask) return Fill(p, 255);
-  }
-  if (BlendParamsContiguous(p)) {
-    switch (BlendParamsCase(p)) {
-      case BlendCase::kConstantMasked:
-      case BlendCase::kConstantMaskedPartial:
-        return CallConstant<blnd::MaskedScreenConstant>(p, uint8_t(b));
-      case BlendCase::kSource:
-        return CallPair<blnd::Screen>(p);
-      case BlendCase::kSourcePartial:
-        return CallPairOpacity<blnd::ScreenOpacity>(p, p.opacity);
-      case BlendCase::kSourceMasked:
-        return CallMasked<blnd::MaskedScreen>(p);
-      default:
-        break;
-    }
-  }
-  GeneralLoop(p, ScreenStep, true, BlendStep::Screen);
-}
-
-void OverlayKernel(const BlendParams* params) {
-  const BlendParams& p = *params;
-  if (BlendParamsSkip(p)) return;
-  if (!p.source && p.constantColour == 128) return;
-  if (BlendParamsContiguous(p)) {
-    switch (BlendParamsCase(p)) {
-      case BlendCase::kConstantMasked:
-        return CallConstant<blnd::MaskedOverlayConstant>(p, p.constantColour);
-      case BlendCase::kSource:
-        return CallPair<blnd::Overlay>(p);
-      case BlendCase::kSourcePartial:
-        return CallPairOpacity<blnd::OverlayOpacity>(p, p.opacity);
-      case BlendCase::kSourceMasked:
-        return CallMasked<blnd::MaskedOverlay>(p);
-      default:
-        break;
-    }
-  }
-  GeneralLoop(p, OverlayStep, true, BlendStep::Overlay);
-}
+void MultiplyKernel(const BlendParams* params) { RunMode<kMultiply>(params); }
+void ScreenKernel(const BlendParams* params) { RunMode<kScreen>(params); }
+void OverlayKernel(const BlendParams* params) { RunMode<kOverlay>(params); }
 
 void HardLightKernel(const BlendParams* params) {
   const BlendParams& p = *params;
-  if (BlendParamsSkip(p)) return;
-  if (!p.source) {
+  if (!BlendParamsSkip(p) && !p.source) {
     // A constant hard light is a screen or a multiply with twice the colour.
     BlendParams copy = p;
     copy.constantColour = uint8_t(2 * p.constantColour);
@@ -339,113 +418,21 @@ void HardLightKernel(const BlendParams* params) {
       blnd::MultiplyKernel::Call(&copy);
     return;
   }
-  if (BlendParamsContiguous(p)) {
-    switch (BlendParamsCase(p)) {
-      case BlendCase::kSource:
-        return CallPair<blnd::HardLight>(p);
-      case BlendCase::kSourcePartial:
-        return CallPairOpacity<blnd::HardLightOpacity>(p, p.opacity);
-      case BlendCase::kSourceMasked:
-        return CallMasked<blnd::MaskedHardLight>(p);
-      default:
-        break;
-    }
-  }
-  GeneralLoop(p, HardLightStep, true, BlendStep::HardLight);
+  RunMode<kHardLight>(params);
 }
 
-void SoftLightKernel(const BlendParams* params) {
-  const BlendParams& p = *params;
-  if (BlendParamsSkip(p)) return;
-  if (!p.source && p.constantColour == 128) return;
-  if (BlendParamsContiguous(p)) {
-    switch (BlendParamsCase(p)) {
-      case BlendCase::kConstantMasked:
-        return CallConstant<blnd::MaskedSoftLightConstant>(p, p.constantColour);
-      case BlendCase::kSource:
-        return CallPair<blnd::SoftLight>(p);
-      case BlendCase::kSourcePartial:
-        return CallPairOpacity<blnd::SoftLightOpacity>(p, p.opacity);
-      case BlendCase::kSourceMasked:
-        return CallMasked<blnd::MaskedSoftLight>(p);
-      default:
-        break;
-    }
-  }
-  GeneralLoop(p, SoftLightStep, true, BlendStep::SoftLight);
-}
-
-void DifferenceKernel(const BlendParams* params) {
-  const BlendParams& p = *params;
-  if (BlendParamsSkip(p)) return;
-  if (!p.source && Mul1(p.constantColour, p.opacity) == 0) return;
-  if (BlendParamsContiguous(p) && BlendParamsCase(p) == BlendCase::kSource)
-    return CallPair<blnd::Difference>(p);
-  GeneralLoop(p, DifferenceStep, true, BlendStep::Difference);
-}
-
-void DarkenKernel(const BlendParams* params) {
-  const BlendParams& p = *params;
-  if (BlendParamsSkip(p)) return;
-  if (!p.source) {
-    if (p.constantColour == 255) return;
-    if (p.constantColour == 0 && p.opacity == 255 && !p.mask) return Fill(p, 0);
-  }
-  if (BlendParamsContiguous(p)) {
-    switch (BlendParamsCase(p)) {
-      case BlendCase::kConstantMasked:
-        return CallConstant<blnd::MaskedDarkenConstant>(p, p.constantColour);
-      case BlendCase::kSource:
-        return CallPair<blnd::Minimum>(p);
-      case BlendCase::kSourceMasked:
-        return CallMasked<blnd::MaskedDarken>(p);
-      default:
-        break;
-    }
-  }
-  GeneralLoop(p, DarkenStep, true, BlendStep::Darken);
-}
-
-void LightenKernel(const BlendParams* params) {
-  const BlendParams& p = *params;
-  if (BlendParamsSkip(p)) return;
-  if (!p.source) {
-    if (p.constantColour == 0) return;
-    if (p.constantColour == 255 && p.opacity == 255 && !p.mask) return Fill(p, 255);
-  }
-  if (BlendParamsContiguous(p)) {
-    switch (BlendParamsCase(p)) {
-      case BlendCase::kConstantMasked:
-        return CallConstant<blnd::MaskedLightenConstant>(p, p.constantColour);
-      case BlendCase::kSource:
-        return CallPair<blnd::Maximum>(p);
-      case BlendCase::kSourceMasked:
-        return CallMasked<blnd::MaskedLighten>(p);
-      default:
-        break;
-    }
-  }
-  GeneralLoop(p, LightenStep, true, BlendStep::Lighten);
-}
+void SoftLightKernel(const BlendParams* params) { RunMode<kSoftLight>(params); }
+void DifferenceKernel(const BlendParams* params) { RunMode<kDifference>(params); }
+void DarkenKernel(const BlendParams* params) { RunMode<kDarken>(params); }
+void LightenKernel(const BlendParams* params) { RunMode<kLighten>(params); }
 
 void DissolveKernel(const BlendParams* params) {
   const BlendParams& p = *params;
-  if (BlendParamsSkip(p)) return;
-  if (!p.mask) {
+  if (!BlendParamsSkip(p) && !p.mask) {
     if (p.opacity >= 128) CopyOrFill(p);
     return;
   }
-  if (BlendParamsContiguous(p)) {
-    switch (BlendParamsCase(p)) {
-      case BlendCase::kConstantMasked:
-        return CallConstant<blnd::MaskedThresholdFill>(p, p.constantColour);
-      case BlendCase::kSourceMasked:
-        return CallMasked<blnd::MaskedThresholdCopy>(p);
-      default:
-        break;
-    }
-  }
-  GeneralLoop(p, DissolveStep, true, BlendStep::Dissolve);
+  RunMode<kDissolve>(params);
 }
 
 void DodgeHighlightsKernel(const BlendParams* params) {

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int32_t kRegionHeaderWords = 5;
-constexpr int32_t kMostRegionWords = 16378;  // after the header: 32,766 bytes in all
+// Five header words, then at most this many: 32,766 bytes in all.
+constexpr int32_t kMostRegionWords = 16378;
 
 // One row record of the region data: the row and where the inside changes.
 struct RegionRow {

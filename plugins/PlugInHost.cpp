@@ -2,10 +2,13 @@
 
 #include "framework/dialogs/TGDialog.h"
 #include "plugins/FilterMenu.h"
+#include "plugins/acquire/AcquirePlugIn.h"
 #include "plugins/calls/PlugInRun.h"
 #include "plugins/discovery/PlugInList.h"
+#include "plugins/export/ExportPlugIn.h"
 #include "plugins/extensions/ExtensionModule.h"
 #include "plugins/filters/PlugInFilter.h"
+#include "plugins/format/FormatPlugInFormat.h"
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/resources/PseudoResourceLink.h"
 #include "toolbox/ContextHelp.h"
@@ -27,9 +30,13 @@ void InstallFilterMenuReactions() {
 void InstallPlugInHost() {
   InstallExtensionKind();
   InstallFilterKind();
+  InstallFormatKind();
+  InstallExportKind();
   ThePlugInListUnit();
+  InstallAcquireKinds();
   ThePlugInSuitesUnit();
   TheExtensionsUnit();
+  TheExportUnit();
   InstallPseudoResourceLink();
   InstallPlugInRunTitles();
   InstallFilterMenuReactions();

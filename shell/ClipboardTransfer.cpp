@@ -252,7 +252,7 @@ void HandOverClipboardAtExit() {
         }))
       frame.Catch();
     frame.Pop();
-    SetOleClipboardObject(nullptr);
+    ForgetOleClipboardObject();
   }
   current->Release();
 }
@@ -296,7 +296,6 @@ void OfferClipToClipboard(TBaseObject* view) {
   if (data == nullptr) return;
   GetClipboardHandler().SetOfferedDataObject(data);
   SetOleClipboardObject(data);
-  OleSetClipboard(data);
   data->Release();
 }
 
@@ -321,6 +320,11 @@ void InstallClipboardTransfer() {
     const FORMATETC entry{CLIPFORMAT(format), nullptr, DVASPECT_CONTENT, -1, DWORD(storage)};
     if (FAILED(data->SetData(&entry, &medium, TRUE))) ReleaseStgMedium(&medium);
   };
+  shell.renderClipboardFormat = [](UINT format, void* data) {
+    RenderClipboardFormat(format, static_cast<IDataObject*>(data), nullptr);
+  };
+  shell.setOleClipboard = [](void* data) { OleSetClipboard(static_cast<IDataObject*>(data)); };
+  GetApplicationServices().clipboardSetupMenus = [] { GetClipboardHandler().HandleSetupMenus(); };
   clipboard.oleClipboardIsForeign = OleClipboardIsForeign;
   clipboard.hasImportableData = ClipboardHasImportableData;
   GetApplicationServices().handOverClipboardAtExit = HandOverClipboardAtExit;

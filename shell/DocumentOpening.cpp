@@ -159,11 +159,14 @@ int32_t OpenDocumentFromCommand(int32_t command, int32_t n, const std::string& g
           document->ReadDocument(0);
           document->MakeWindows(0);
           document->SetName(CountedString(path));
-          if (ConformOpenedDocument(document, path)) document->ShowDocument(false);
+          // A refused document has been closed and freed already.
+          const bool kept = ConformOpenedDocument(document, path);
+          if (kept) document->ShowDocument(false);
+          TBaseDocument* shown = kept ? document : nullptr;
+          document = nullptr;
           gApplication->ShowPendingStepClueCard();
           if (command != kOpenRecentFileCommand && command != kOpenPathCommand) AddRecentFile(path);
-          document->ShowWindows(true);
-          document = nullptr;
+          if (shown != nullptr) shown->ShowWindows(true);
         }
       })) {
     const ErrorCode error = frame.Error();

@@ -252,7 +252,20 @@ int32_t TEditorApplication::DoMenuCommand(CommandNumber command) {
   }
   // The background dialog runs once the menu has gone.
   if (command == kBackgroundCommand) PostCheckerOptionsCommand();
+  if (command == kOpenCommand) {
+    const GuidedOpenHooks& guided = GetGuidedOpenHooks();
+    if (guided.guidedOpenMode && guided.newGuidedOpenFilesCommand && guided.guidedOpenMode()) {
+      TFileObjectList* files = nullptr;
+      if (ChooseFiles(command, files) && files != nullptr) PostCommandIfAny(guided.newGuidedOpenFilesCommand(files));
+      return 0;
+    }
+  }
   return TApplication::DoMenuCommand(command);
+}
+
+GuidedOpenHooks& GetGuidedOpenHooks() {
+  static GuidedOpenHooks hooks;
+  return hooks;
 }
 
 void SetImageDocumentMaker(ImageDocumentMaker maker) { DocumentMaker() = std::move(maker); }

@@ -102,6 +102,19 @@ struct EditorViewHooks {
 };
 EditorViewHooks& GetEditorViewHooks();
 
+class TCommandBase;
+class TFileObjectList;
+
+// The guided interface's open (filled by it at start-up): while its open
+// mode is on, Open lets the user choose the files and posts the guided
+// open-files command for them instead of opening them itself.
+struct GuidedOpenHooks {
+  std::function<bool()> guidedOpenMode;
+  // A new command that owns the list.
+  std::function<TCommandBase*(TFileObjectList* files)> newGuidedOpenFilesCommand;
+};
+GuidedOpenHooks& GetGuidedOpenHooks();
+
 // Registers the engine's 173 view and dialog classes by name, in their fixed
 // order; a class whose subsystem is not part of the program yet is
 // registered as a stand-in view.

@@ -129,7 +129,7 @@ HRESULT FrameDropTarget::Drop(IDataObject*, DWORD keyState, POINTL, DWORD* effec
 }
 
 bool RegisterFrameDropTarget(HWND frame) {
-  auto* target = new (std::nothrow) FrameDropTarget(frame);
+  auto* target = new (std::nothrow) FrameDropTarget;
   if (target == nullptr) return false;
   target->AddRef();
   const bool registered = SUCCEEDED(RegisterDragDrop(frame, target));

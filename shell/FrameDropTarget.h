@@ -6,7 +6,7 @@
 
 class FrameDropTarget final : public IDropTarget {
  public:
-  explicit FrameDropTarget(HWND frame) : frame_(frame) {}
+  FrameDropTarget() = default;
 
   HRESULT QueryInterface(REFIID iid, void** object) override;
   ULONG AddRef() override;
@@ -23,7 +23,6 @@ class FrameDropTarget final : public IDropTarget {
   void Forget();
 
   ULONG references_ = 0;
-  HWND frame_;
   IDataObject* data_ = nullptr;
 };
 

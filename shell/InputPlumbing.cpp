@@ -597,6 +597,12 @@ void AssignDialogMnemonics(TView* dialog) {
     if (view->GetClassID() != kPopupClass || view->GetWindowHandle() == nullptr || label == nullptr) return;
     std::string title = WindowTextOf(label);
     if (title.empty()) return;
+    // A dialog run again keeps the mnemonic it was given the first time.
+    for (size_t i = 0; i < title.size(); ++i) {
+      if (title[i] != '&') continue;
+      if (i + 1 < title.size() && title[i + 1] != '&') return;
+      ++i;
+    }
     size_t chosen = std::string::npos;
     const size_t paren = title.rfind('(');
     if (shiftJis && paren != std::string::npos && title.size() - paren - 1 >= 2) {

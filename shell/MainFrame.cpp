@@ -297,7 +297,7 @@ static LRESULT HandleFrameWindowMessage(HWND window, UINT message, WPARAM wParam
     }
     case WM_RENDERFORMAT:
       gRendering = true;
-      if (services.renderClipboardFormat) services.renderClipboardFormat(UINT(wParam));
+      if (services.renderClipboardFormat) services.renderClipboardFormat(UINT(wParam), reinterpret_cast<void*>(lParam));
       gRendering = false;
       // Whoever asked for the format may wait for this event.
       if (HANDLE done = OpenEvent(EVENT_MODIFY_STATE, FALSE, "WM_RENDERFORMAT")) {

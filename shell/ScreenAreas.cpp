@@ -17,7 +17,6 @@
 #include "toolbox/WindowParts.h"
 
 namespace {
-constexpr int16_t kContentPart = 3;
 constexpr int kPaletteSnap = 16;
 }  // namespace
 
@@ -95,7 +94,7 @@ bool IsPointOverViewWindow(ShortPoint point, TView* view) {
   if (view == nullptr || !view->FocusDrawing()) return false;
   LocalPointToScreen(point);
   DrawingPort* port = nullptr;
-  if (ClassifyWindowPartAt(PackScreenPoint(point.h, point.v), &port) != kContentPart) return false;
+  if (ClassifyWindowPartAt(PackScreenPoint(point.h, point.v), &port) != kPartContent) return false;
   TWindow* window = view->GetWindow();
   return window != nullptr && port != nullptr && port == window->GetDrawingPort();
 }

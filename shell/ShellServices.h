@@ -29,7 +29,9 @@ struct ShellServices {
   std::function<void()> endSession;
   // The frame as a drop target, and delayed clipboard rendering.
   std::function<void(HWND frame, bool on)> registerDropTarget;
-  std::function<void(UINT format)> renderClipboardFormat;
+  // A format asked for through the frame (WM_RENDERFORMAT): the data object
+  // that takes it, or none.
+  std::function<void(UINT format, void* dataObject)> renderClipboardFormat;
   // Puts a data object on the OLE clipboard (null empties it).
   std::function<void(void* dataObject)> setOleClipboard;
   // Floating windows: is the window one of them; show or hide them all.

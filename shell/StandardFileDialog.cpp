@@ -59,7 +59,6 @@ DialogSetup SetupForType(int type, bool windows95) {
   constexpr DWORD kSave = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE |
                           OFN_PATHMUSTEXIST;
   char* shared = GetFileDialogState().defaultExtension;
-  DialogSetup setup;
   switch (type) {
     case 0:
     case 1:

@@ -146,7 +146,7 @@ void CDataObject::Render(UINT format) {
     render_(format, data_, nullptr);
     return;
   }
-  if (window_ != nullptr) SendMessage(window_, WM_RENDERFORMAT, format, reinterpret_cast<LPARAM>(data_));
+  if (window_ != nullptr) SendMessage(window_, WM_RENDERFORMAT, format, reinterpret_cast<LPARAM>(static_cast<IDataObject*>(data_)));
 }
 
 // ---- CImpIDataObject ----

@@ -86,6 +86,7 @@ class WindowDialog : public ModalDialogView {
   }
   void Activate(bool active) override { HandleWindowActivation(window_, active); }
   int16_t HelpId() override { return int16_t(window_->GetHelpContext()); }
+  TWindow* Window() const { return window_; }
 
  private:
   TWindow* window_;
@@ -172,6 +173,8 @@ void SetOleClipboardObject(void* dataObject) {
 
 void* GetOleClipboardObject() { return gOleClipboardObject; }
 
+void ForgetOleClipboardObject() { gOleClipboardObject = nullptr; }
+
 TBaseDocument* OpenFileWithFormat(const std::string& path, int16_t format) {
   if (gApplication == nullptr) return nullptr;
   FileFormatState& state = GetFileFormatState();
@@ -233,6 +236,10 @@ constexpr int kScrollLockKey = 0x91;
 
 void InstallWindowAndDialogServices() {
   InstallControlServices();
+  // The pop-up menus of a dialog get mnemonics the other controls leave free.
+  GetModalDialogServices().assignMnemonics = [](ModalDialogView* dialog) {
+    if (auto* own = dynamic_cast<WindowDialog*>(dialog)) AssignDialogMnemonics(own->Window());
+  };
   InstallToolboxServices();
   WindowServices& windows = GetWindowServices();
   windows.controlHoldingWindow = ControlHoldingWindow;

@@ -20,9 +20,13 @@ void ShowCommandsContextMenu(HMENU menu, POINT screen);
 // The first title of the frame's menu bar is a maximised document's system menu.
 bool MenuBarHasSystemItem();
 
-// The data object last put on the OLE clipboard (null empties it).
+// The data object last put on the OLE clipboard, which it is put on (null
+// empties the OLE clipboard).
 void SetOleClipboardObject(void* dataObject);
 void* GetOleClipboardObject();
+// The remembered object is forgotten and the OLE clipboard left as it is
+// (the clip handed over at quit stays there).
+void ForgetOleClipboardObject();
 
 // Opens the file with the format (an EPS file the EPS format cannot read is
 // tried once more with the default format); null when it cannot be opened.

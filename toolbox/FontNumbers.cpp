@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kGetExtendedTextMetrics = 256;
 constexpr int kGetExtentTable = 257;
-constexpr int kGetPairKernTable = 258;
 constexpr int kShowRasterFontsFlag = 7;
 
 struct FontState {

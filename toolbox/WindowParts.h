@@ -19,6 +19,10 @@ constexpr int16_t kPartDesktop = 0;
 constexpr int16_t kPartContent = 3;
 constexpr int16_t kPartFrame = 4;
 constexpr int16_t kPartControl = 5;  // a scroll bar or a child control window
+// The zoom parts a window is zoomed with: in to its smaller size, out to its
+// larger (standard) one.
+constexpr int16_t kPartZoomIn = 7;
+constexpr int16_t kPartZoomOut = 8;
 
 struct WindowPartServices {
   // The window is the content window of a framework view (false).

@@ -24,11 +24,16 @@ struct SamplerState {
   HANDLE event = nullptr;
   // Set to end the thread; also cuts its sleep short.
   HANDLE stopEvent = nullptr;
+  // Set after each entry recorded, whose point (v high, h low) is kept.
+  HANDLE sampled = nullptr;
+  std::atomic<uint32_t> lastSample{0};
   std::atomic<bool> stopping{false};
   CRITICAL_SECTION lock{};
   // The user interface thread holds the lock for as long as this is set.
   bool paused = true;
 };
+
+uint32_t PackedSample(int16_t v, int16_t h) { return (uint32_t(uint16_t(v)) << 16) | uint16_t(h); }
 
 SamplerState& S() {
   static SamplerState state;
@@ -50,6 +55,8 @@ DWORD SamplingThread(LPVOID) {
       POINT at{};
       GetCursorPos(&at);
       ring.Record(GetTickCount() >> 4, int16_t(at.y), int16_t(at.x), CurrentRawPressure());
+      s.lastSample = PackedSample(int16_t(at.y), int16_t(at.x));
+      SetEvent(s.sampled);
     }
     LeaveCriticalSection(&s.lock);
     // A real pause between samples (the virtual clock of tests stays where it is).
@@ -61,8 +68,9 @@ DWORD SamplingThread(LPVOID) {
 void CloseSamplerObjects(SamplerState& s) {
   if (s.event != nullptr) CloseHandle(s.event);
   if (s.stopEvent != nullptr) CloseHandle(s.stopEvent);
+  if (s.sampled != nullptr) CloseHandle(s.sampled);
   if (s.thread != nullptr) CloseHandle(s.thread);
-  s.event = s.stopEvent = s.thread = nullptr;
+  s.event = s.stopEvent = s.sampled = s.thread = nullptr;
 }
 
 // The preference unit without a block whose start and end run the sampling.
@@ -84,7 +92,8 @@ int16_t MouseSampler::Start(MouseSampleRing* ring) {
   s.stopping = false;
   s.event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   s.stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  if (s.event == nullptr || s.stopEvent == nullptr) {
+  s.sampled = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  if (s.event == nullptr || s.stopEvent == nullptr || s.sampled == nullptr) {
     CloseSamplerObjects(s);
     return kMemFullErr;
   }
@@ -144,6 +153,19 @@ void MouseSampler::Resume() {
 
 bool MouseSampler::IsRunning() { return S().thread != nullptr; }
 bool MouseSampler::IsPaused() { return S().paused; }
+
+bool MouseSampler::WaitForSampleAt(int16_t v, int16_t h, uint32_t milliseconds) {
+  SamplerState& s = S();
+  // Paused, it records nothing.
+  if (s.thread == nullptr || s.paused) return true;
+  const uint32_t want = PackedSample(v, h);
+  // The clock of tests may stand still: the waits themselves bound the time.
+  for (uint32_t waited = 0; s.lastSample != want; waited += kSampleInterval) {
+    if (waited >= milliseconds) return false;
+    WaitForSingleObject(s.sampled, kSampleInterval);
+  }
+  return true;
+}
 
 void StartMouseSampling() {
   MouseSampleRing& ring = TheMouseSampleRing();

@@ -21,6 +21,10 @@ class MouseSampler {
   static void Resume();
   static bool IsRunning();
   static bool IsPaused();
+  // Waits until the sampler has recorded the pointer at the screen point, at
+  // most the time given; true at once when no sampler thread runs or it is
+  // paused.
+  static bool WaitForSampleAt(int16_t v, int16_t h, uint32_t milliseconds);
 };
 
 // The start and end of the sampling at program start and exit (a preference

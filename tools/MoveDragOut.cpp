@@ -31,7 +31,7 @@ struct DragOutContext {
 
 class TMoveDropSource final : public IDropSource {
  public:
-  TMoveDropSource(IDataObject* data, const DragOutContext& context) : data_(data), context_(context) {}
+  explicit TMoveDropSource(const DragOutContext& context) : context_(context) {}
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
@@ -66,7 +66,6 @@ class TMoveDropSource final : public IDropSource {
   ~TMoveDropSource() override = default;
 
   ULONG references_ = 0;
-  IDataObject* data_;
   DragOutContext context_;
 };
 
@@ -123,7 +122,7 @@ void RenderDragData(uint16_t format, IDataObject* object) {
   HGLOBAL dib = SelectionDib(gRenderView);
   if (dib == nullptr) return;
   FORMATETC request{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-  STGMEDIUM medium{TYMED_HGLOBAL, dib};
+  STGMEDIUM medium{TYMED_HGLOBAL, {dib}};
   if (object->SetData(&request, &medium, TRUE) != S_OK) GlobalFree(dib);
 }
 
@@ -158,7 +157,7 @@ TRasterView* DragOutRenderView() { return gRenderView; }
 void DragSelectionOut(TMoveTracker* tracker, MouseSample& anchor, MouseSample& current) {
   IDataObject* data = CreateRenderingDataObject(RenderDragData);
   if (data == nullptr) return;
-  auto* source = new TMoveDropSource(data, DragOutContext{tracker, &anchor, &current});
+  auto* source = new TMoveDropSource(DragOutContext{tracker, &anchor, &current});
   DragOutScope scope(tracker->View(), data, source);
   TProgressSuspension noProgress;
   DWORD effect = DROPEFFECT_NONE;

@@ -34,6 +34,7 @@ class TSelectionCommand : public TImageCommand {
  public:
   ~TSelectionCommand() override;
   // With the Defloat command first.
+  using TImageCommand::Init;
   void Init(CommandNumber number, TView* view, bool warnIfEmpty);
   // The affected rectangle's outline is recomputed after doing and undoing;
   // an existing selection is kept for undo by a Deselect sub-command.

@@ -146,7 +146,7 @@ void TTextMaskSource::Measure() {
       base = table->widths[uint8_t(text_[i])];
     return std::min<int64_t>(int64_t(base) * S / 1000, metrics.widMax);
   };
-  const int64_t blank = table != nullptr ? int64_t(table->widths[' ']) * S / 1000 : 0;
+  const int64_t blank = table != nullptr ? int64_t(table->widths[uint8_t(' ')]) * S / 1000 : 0;
   const Fixed full = Fixed(std::min<int64_t>(metrics.widMax, blank));
   for (size_t i = 0; i < text_.size();) {
     const uint8_t c = uint8_t(text_[i]);

@@ -208,6 +208,10 @@ void InstallImageViews() {
   EditorViewHooks& hooks = GetEditorViewHooks();
   hooks.pointerMoved = FollowPointerInImageWindows;
   GetDialogServiceHooks().refreshInfoPalette = FollowPointerInImageWindows;
+  GetDialogServiceHooks().adjustFrontWindowForScreenMode = [](int mode) {
+    TRasterView* view = ActiveImageView();
+    if (view != nullptr && view->ImageWindow() != nullptr) view->ImageWindow()->AdjustToScreenMode(mode);
+  };
   hooks.incrementalRedraw = RunIncrementalRedraw;
   hooks.setupViewMenu = SetupViewMenu;
   hooks.viewMenuCommand = DoViewMenuCommand;

@@ -319,6 +319,11 @@ void TImageWindow::SetScreenMode(int32_t mode) {
   }
 }
 
+void TImageWindow::AdjustToScreenMode(int32_t mode) {
+  screenMode_ = mode;
+  if (content_ != nullptr && content_->SurroundDrawnBlack() != (mode == kScreenModeNoMenuBar)) content_->ForceRedraw();
+}
+
 bool TImageWindow::SetDropHighlight(bool on) {
   if (on == dropHighlight_) return dropHighlight_;
   const bool previous = dropHighlight_;
@@ -510,6 +515,7 @@ void TImageWindowContentView::Draw(const LongRect& u) {
   auto port = [&](const LongRect& r) { return r.OffsetBackCopy(offset).ToShortRect(); };
   ResetPortPen();
   const bool black = window_ != nullptr && window_->ScreenMode() == kScreenModeNoMenuBar;
+  drawnBlack_ = black;
   Rgb48Color saved;
   GetPortForeRGB(saved);
   auto strip = [&](const LongRect& r) {

@@ -58,6 +58,9 @@ class TImageWindow : public TWindow {
   // Answers the previous state.
   bool ShowRulers(bool show);
   void SetScreenMode(int32_t mode);
+  // The frame took the screen mode: the window keeps it and its surround is
+  // drawn in the mode's colour. The frame is not asked again.
+  void AdjustToScreenMode(int32_t mode);
   bool SetDropHighlight(bool on);
   // The rulers follow the content view's size and are laid out and drawn
   // again (a new unit, origin or zoom).
@@ -112,11 +115,14 @@ class TImageWindowContentView : public TView {
   void Draw(const LongRect& rect) override;
   // Centres the image view; answers whether it moved.
   bool CentreImageView();
+  // The surround was last drawn black (no menu bar) rather than grey.
+  bool SurroundDrawnBlack() const { return drawnBlack_; }
 
  private:
   TImageWindow* window_ = nullptr;
   TRasterView* view_ = nullptr;
   LongRect viewFrame_;
+  bool drawnBlack_ = false;
 };
 
 class TImageScroller : public TLeadScroller {

@@ -16,6 +16,7 @@ constexpr int16_t kRulerOriginCursor = 1100;
 
 class TRulerOriginCommand : public TImageCommand {
  public:
+  using TImageCommand::Init;
   void Init(TRasterView* view, LongPoint oldOrigin, LongPoint newOrigin);
   LongPoint OldOrigin() const { return oldOrigin_; }
   LongPoint NewOrigin() const { return newOrigin_; }

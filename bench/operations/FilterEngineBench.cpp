@@ -34,7 +34,7 @@
 #include "bench/operations/MagickPeer.h"
 #include "bench/operations/PlanePicture.h"
 #include "bench/pixels/VipsCounters.h"
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "operations/filters/BandFilter.h"
 #include "pixels/FilterSuite.h"
 

@@ -12,7 +12,7 @@
 #include "bench/ThreadClock.h"
 #include "bench/imagedata/BenchMemory.h"
 #include "imagedata/PlaneRows.h"
-#include "operations/ThumbnailReduction.h"
+#include "operations/filters/ThumbnailReduction.h"
 
 namespace {
 

@@ -461,12 +461,14 @@ Canvas PhotoPlace(int width, int height, float left, float top, float right, flo
 
 Artwork Template(Canvas background, Canvas photo, Canvas over) {
   Artwork art;
-  // The photo goes between the photo's place and the art over it; the
-  // place is hidden once the photo is in.
+  // The photo is pasted into the empty "Photo" layer between the photo's
+  // place and the art over it; the place is hidden once the photo is in.
+  const int width = photo.Width(), height = photo.Height();
   art.layers.push_back({"Background", std::move(background)});
   art.layers.push_back({"Photo Area", std::move(photo)});
+  art.layers.push_back({"Photo", Canvas(width, height)});
   art.layers.push_back({"Art", std::move(over)});
-  art.current = 1;
+  art.current = 2;
   return art;
 }
 

@@ -322,7 +322,10 @@ void TApplication::OpenFiles(CommandNumber command, TBaseObject* fileList) {
           document->ReadDocument(0);
           document->SetName(CountedString(name));
           document->MakeWindows(0);
-          if (ConformOpenedDocument(document, name)) document->ShowDocument(false);
+          if (ConformOpenedDocument(document, name))
+            document->ShowDocument(false);
+          else
+            document = nullptr;  // refused: closed and freed already
         })) {
       const ErrorCode error = frame.Error();
       const MessageNumber message = frame.Message();

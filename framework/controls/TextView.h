@@ -19,6 +19,7 @@ class TTEView : public TView {
   void ReadFromStream(TBaseDocument* document, TView* superview, TStreamBase* stream) override;
   void AttachPort(DrawingPort* port) override;
 
+  using TView::EmptyOperation;
   virtual void EmptyOperation() {}
   virtual void SetSelection(int32_t start, int32_t end);
   virtual int32_t GetTextLength();

@@ -450,6 +450,6 @@ int RunDocumentAlert(int16_t alert, const std::array<std::string, 4>& parameters
 
 bool ConformOpenedDocument(TBaseDocument* document, const std::string& path) {
   const DocumentServices& services = GetDocumentServices();
-  return services.conformOpenedDocument && services.conformOpenedDocument(document, path);
+  return !services.conformOpenedDocument || services.conformOpenedDocument(document, path);
 }
 

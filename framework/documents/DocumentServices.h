@@ -35,8 +35,8 @@ struct DocumentServices {
       chooseFileToSave;
   std::function<void()> pausePeriodicTimer;
   std::function<void()> resumePeriodicTimer;
-  // After a document is opened: true when its first view should be shown
-  // (false).
+  // After a document is opened: true when it stays open and is shown; false
+  // when it was refused, and then it has been closed and freed (true).
   std::function<bool(TBaseDocument* document, const std::string& path)> conformOpenedDocument;
   // The open dialog for the command, without opening: a new list of file
   // objects for the chosen files (the application's ChooseFiles); false

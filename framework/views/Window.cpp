@@ -14,6 +14,7 @@
 #include "toolbox/DrawingPort.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/Progress.h"
+#include "toolbox/WindowParts.h"
 
 namespace {
 
@@ -380,7 +381,7 @@ void TWindow::ResizeWindow(LongPoint size) {
 }
 
 void TWindow::ZoomToLimit(int16_t part) {
-  const ShortPoint size = (part == 0 || part == 7) ? minimum_ : maximum_;
+  const ShortPoint size = (part == kPartDesktop || part == kPartZoomIn) ? minimum_ : maximum_;
   const LongPoint at = GetLocation();
   SetFrame({at.v, at.h, at.v + size.v, at.h + size.h}, false);
 }

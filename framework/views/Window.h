@@ -44,6 +44,8 @@ class TWindow : public TView {
   virtual void CloseAndFree();
   virtual void EmptyPointHook(LongPoint) {}
   virtual void ResizeWindow(LongPoint size);
+  // Zooms to the smaller size for the desktop part or kPartZoomIn, else to
+  // the larger one.
   virtual void ZoomToLimit(int16_t part);
   // The zoom box of the window's caption bar: the maximum size.
   virtual void ZoomBoxClicked() { ZoomToLimit(1); }

@@ -3,7 +3,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "formats/clipboard/ClipDocument.h"
+#include "formats/clipboard/ClipboardExportView.h"
 #include "framework/application/Application.h"
+#include "framework/commands/ClipboardHandler.h"
 #include "framework/application/ResourceGetters.h"
 #include "guided/ClueCards.h"
 #include "guided/DropShadowDialog.h"
@@ -16,7 +19,9 @@
 #include "guided/activities/ActivityActions.h"
 #include "guided/activities/ActivityCatalogue.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
+#include "operations/TransformCommands.h"
 #include "shell/Alerts.h"
 #include "shell/WindowAndDialogServices.h"
 #include "toolbox/Failure.h"
@@ -36,6 +41,10 @@ constexpr int16_t kBackgroundLayerItem = 110;
 constexpr int16_t kPhotoFirstClueCard = 28;
 constexpr int16_t kEndClueCard = 23;
 constexpr int16_t kPhotoSourceClueCard = 22;
+constexpr int32_t kCopyMenuCommand = 104;
+constexpr int32_t kPasteMenuCommand = 105;
+constexpr int32_t kSelectNoneMenuCommand = 1016;
+constexpr int32_t kSelectAllMenuCommand = 1017;
 
 constexpr int16_t kCardHeading = 85, kPosterHeading = 87, kFrameHeading = 27;
 constexpr int16_t kCardPicture = 10322, kPosterPicture = 10323, kFramePicture = 10308;
@@ -94,9 +103,35 @@ class TOpenArtAction : public TOneShotAction {
   std::string path_;
 };
 
+// Nothing would be copied from the view (the photo is empty).
+bool CopySourceIsEmpty(TRasterView* view) {
+  LongRect rect;
+  PlaneRef mask;
+  ChannelPlanes planes;
+  return GetCopySourceForView(view, rect, mask, planes);
+}
+
+bool ClipboardHoldsOwnClip() { return IsInternalClip(GetClipboardHandler().GetClipboardView()); }
+
 bool IsArt(TRasterView* view) { return view != nullptr && view->Document() != nullptr && view->Document()->IsArtDocument(); }
 
 }  // namespace
+
+void TPlaceArtCommand::InitPlaceArt(TRasterView* view, const FileSpec& art, const LongRect& fitted) {
+  InitForView(kPlaceArtCommand, view, false, true);
+  art_ = art;
+  fitted_ = fitted;
+  auto* resize = new TFreeResizeCommand;
+  InitializedCommand(resize, [&](TFreeResizeCommand* command) {
+    command->Initialize(view);
+    command->SetCorners(QuadOfRect(fitted));
+  });
+  AddSubCommand(resize);
+}
+
+TPlaceArtCommand* NewPlaceArtCommand(TRasterView* view, const FileSpec& art, const LongRect& fitted) {
+  return InitializedCommand(new TPlaceArtCommand, [&](TPlaceArtCommand* c) { c->InitPlaceArt(view, art, fitted); });
+}
 
 int16_t ArtItemForName(const std::string& name) {
   const size_t dot = name.find('.');
@@ -112,8 +147,9 @@ TArtPlacementHandler::TArtPlacementHandler(int16_t heading, int16_t picture) {
 
 TArtPlacementHandler::~TArtPlacementHandler() {
   const bool quitting = gApplication != nullptr && gApplication->Quitting();
-  // A photo still put aside comes back: nothing is lost.
-  ReleaseHeldPhoto(!quitting);
+  // A photo still put aside comes back, also while the program quits: it
+  // then closes as every photo does, asking to save its changes.
+  ReleaseHeldPhoto(true);
   if (!quitting) ShowGuideLayer(true);
 }
 
@@ -133,10 +169,14 @@ void TArtPlacementHandler::ReleaseHeldPhoto(bool show) {
   bool open = false;
   gApplication->Documents().Each([&](TBaseObject* document) { open = open || document == photo; });
   if (!open) return;
-  if (show)
+  if (show) {
     photo->ShowWindows(true);
-  else
-    PostCloseTemporaryDocument(photo);
+    return;
+  }
+  // Closed as any photo closes, so that the clipboard, whose copy it made,
+  // lets go of it; it asks nothing.
+  photo->SetChangeCount(0);
+  photo->CloseAndFree();
 }
 
 void TArtPlacementHandler::ChooseArt() {
@@ -157,7 +197,18 @@ void TArtPlacementHandler::SwapPhotoForArt() {
   TImageDocument* document = view->Document();
   if (!document->IsArtDocument()) {
     photoRect_ = document->BoundsRef();
-    // The photo is put aside, its windows hidden, until it goes into the art.
+    SendMenuCommand(kSelectAllMenuCommand);
+    WaitForPostedCommands(view);
+    if (CopySourceIsEmpty(view)) return;
+    // The photo travels into the art on the clipboard.
+    SendMenuCommand(kCopyMenuCommand);
+    WaitForPostedCommands(view);
+    // As when the photo closes: the copy is kept for good.
+    view->CommitLastCommand();
+    document->CommitLastCommand();
+    if (gApplication != nullptr) gApplication->CommitLastCommand();
+    // Its window goes; the document itself waits aside, hidden, until the
+    // photo is in the art, and comes back when the activity ends before.
     ReleaseHeldPhoto(true);
     heldPhoto_ = document;
     document->ShowWindows(false);
@@ -171,20 +222,23 @@ void TArtPlacementHandler::SwapPhotoForArt() {
 
 void TArtPlacementHandler::PastePhotoIntoArt() {
   TRasterView* view = ActivityView();
-  if (view == nullptr || !hasArt_ || heldPhoto_ == nullptr) return;
+  if (view == nullptr || !hasArt_ || !ClipboardHoldsOwnClip()) return;
   if (photoRect_.bottom == 0 || photoRect_.right == 0) return;
-  LongRect area = ArtRectangleForFile(art_);
+  SelectGuideLayerNamed(kPhotoLayerItem);
   placed_ = true;
+  LongRect area = ArtRectangleForFile(art_);
+  SendMenuCommand(kPasteMenuCommand);
+  WaitForPostedCommands(view);
   GuidedPlacingFlag() = true;
   FitRectToAspect(photoRect_, area);
-  // The photo goes above the art's background, under what lies over it.
-  PlacePhotoDocumentInRect(heldPhoto_, area, CountedString(GetGuideString(kPhotoLayerItem)));
-  ReleaseHeldPhoto(false);
+  PostImageCommand(NewPlaceArtCommand(view, art_, area));
   WaitForPostedCommands(view);
-  SendMenuCommand(1016);
+  SendMenuCommand(kSelectNoneMenuCommand);
   WaitForPostedCommands(view);
-  SelectGuideLayerNamed(kPhotoLayerItem);
+  WaitForPostedCommands(view);
   view->Document()->CommitLastCommand();
+  // The photo is in the art: the one put aside goes without asking.
+  ReleaseHeldPhoto(false);
 }
 
 bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
@@ -229,7 +283,7 @@ bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
     case 10047: TextAtView(); return true;
     case 10092:
       if (view == nullptr) return true;
-      if (view->Document()->BoundsRef().IsEmpty()) {
+      if (CopySourceIsEmpty(view)) {
         ShowAlert(kNothingToCopyAlert);
         return true;
       }

@@ -1,20 +1,39 @@
 #pragma once
 // The activities that put the photo into a piece of ready-made art (a card,
 // a poster, a frame): the person picks the art from the templates palette,
-// the photo is put aside and the art opens as a new photo; the photo then
-// goes into the art's photo area, fitted by its proportions. The art's file
+// the photo is copied to the clipboard, its window goes and the art opens as
+// a new photo; the photo is then pasted into the art's photo area, fitted by
+// its proportions. The photo's document waits aside, hidden, until then, and
+// comes back when the activity ends before the photo is in the art. The art's file
 // name carries, in the letter after its first ".", the item of the
 // activity's rectangle list that holds the photo area.
 #include <cstdint>
 #include <string>
 
 #include "guided/ActivityPanelHandler.h"
+#include "imagedata/commands/ImageCommand.h"
 #include "toolbox/FileSpec.h"
 #include "toolbox/LongRect.h"
 
 class TImageDocument;
+class TRasterView;
 
 constexpr int16_t kNothingToCopyAlert = 10043;
+constexpr CommandNumber kPlaceArtCommand = 20003;
+
+// The pasted photo fitted into the art's photo area: a Free Resize of the
+// floating paste whose corners are the fitted rectangle's, done as one
+// command that cannot be undone.
+class TPlaceArtCommand final : public TImageCommand {
+ public:
+  void InitPlaceArt(TRasterView* view, const FileSpec& art, const LongRect& fitted);
+  const LongRect& Fitted() const { return fitted_; }
+
+ private:
+  FileSpec art_;
+  LongRect fitted_{};
+};
+TPlaceArtCommand* NewPlaceArtCommand(TRasterView* view, const FileSpec& art, const LongRect& fitted);
 
 // The rectangle-list item of an art file's name: the upper-cased letter
 // after the first "." minus 63 (A: 2 ... Z: 27); 2 without a "." or for any
@@ -51,7 +70,7 @@ class TArtPlacementHandler : public TActivityPanelHandler {
   bool hasArt_ = false;
   bool placed_ = false;
   LongRect photoRect_{};
-  // The photo put aside (its windows hidden) until it goes into the art.
+  // The photo put aside (its windows hidden) until it is in the art.
   TImageDocument* heldPhoto_ = nullptr;
 };
 

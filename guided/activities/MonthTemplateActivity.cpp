@@ -178,7 +178,13 @@ bool TMonthTemplateActivity::DoGuideCommand(int32_t command) {
     case 10995: SelectGuideLayerNamed(kBackgroundLayerItem); return true;
     case 10996: SelectGuideLayerNamed(kArtLayerItem); return true;
     case 10997: SelectGuideLayerNamed(kTextLayerItem); return true;
-    case 10998: return true;
+    case 10998:
+      if (TRasterView* view = ActivityView(); view != nullptr && !FlattenForActivity(view->Document()) &&
+                                              PanelWindow() != nullptr) {
+        PanelWindow()->SelectPanelAt(kPhotoSourceTab, true);
+        SetStep(kPhotoSourceTab);
+      }
+      return true;
     case 19998: CheckOrientation(); return true;
     case 10014: case 10015: case 10016: case 10017: case 12010:
     default: return TActivityPanelHandler::DoGuideCommand(command);

@@ -257,7 +257,13 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
                               false);
       }
       return true;
-    case 10998: return true;
+    case 10998:
+      if (view != nullptr && view->Document() != remembered_ && !FlattenForActivity(view->Document()) &&
+          PanelWindow() != nullptr) {
+        PanelWindow()->SelectPanelAt(kPhotoSourceTab, true);
+        SetStep(kPhotoSourceTab);
+      }
+      return true;
     case 19998:
       if ((kind_ == 1) != Landscape()) ShowAlert(10035);
       return true;

@@ -18,32 +18,18 @@
 #include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/SizeDialogCounter.h"
+#include "imagedata/document/SizeDialogFields.h"
 #include "toolbox/Failure.h"
 #include "toolbox/SizeText.h"
 
 namespace {
 
-constexpr double kMaximumSide = 30000;
 // The unit item of pixels in the size units.
 constexpr int16_t kPixelsItem = 1;
 
-template <class T>
-T* ItemOf(TTGDialog& dialog, FourCharCode key) {
-  auto* item = dynamic_cast<T*>(dialog.FindItemOrFail(key));
-  if (item == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  return item;
-}
-
-// The field's number in the unit control's base unit; false when the field
-// holds no number. A number outside the field's range counts as its nearest
-// end.
+// The fields of this dialog take an empty entry as the number it parses as.
 bool FieldInBaseUnit(TUnitEditText* unit, TFixedPoint* field, double& value) {
-  field->ParseText();
-  if (!field->WellFormed()) return false;
-  double scale = 1, offset = 0;
-  unit->GetUnitFactors(unit->GetUnit(), scale, offset);
-  value = double(field->ParsedValue()) / std::pow(10.0, field->Decimals()) * scale + offset;
-  return true;
+  return FieldInBaseUnit(unit, field, value, BlankField::kParsed);
 }
 
 }  // namespace
@@ -99,19 +85,19 @@ int32_t TNewImageDialog::DoMenuCommand(CommandNumber command) {
 
 void TNewImageDialog::SetUpItems() {
   TTGDialog::SetUpItems();
-  widthUnit_ = ItemOf<TImageSizeUnit>(*this, FourCC("colU"));
-  widthField_ = ItemOf<TFixedPoint>(*this, FourCC("cols"));
-  heightUnit_ = ItemOf<TImageSizeUnit>(*this, FourCC("rowU"));
-  heightField_ = ItemOf<TFixedPoint>(*this, FourCC("rows"));
-  resolutionUnit_ = ItemOf<TImageResUnit>(*this, FourCC("resU"));
-  resolutionField_ = ItemOf<TFixedPoint>(*this, FourCC("res "));
-  modePopup_ = ItemOf<TPopup>(*this, FourCC("mode"));
-  size_ = ItemOf<TStaticText>(*this, FourCC("size"));
+  widthUnit_ = SizeDialogItem<TImageSizeUnit>(*this, FourCC("colU"));
+  widthField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("cols"));
+  heightUnit_ = SizeDialogItem<TImageSizeUnit>(*this, FourCC("rowU"));
+  heightField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("rows"));
+  resolutionUnit_ = SizeDialogItem<TImageResUnit>(*this, FourCC("resU"));
+  resolutionField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("res "));
+  modePopup_ = SizeDialogItem<TPopup>(*this, FourCC("mode"));
+  size_ = SizeDialogItem<TStaticText>(*this, FourCC("size"));
   for (TFixedPoint* field : {widthField_, heightField_, resolutionField_}) field->SetActive(true);
   // The size units start with pixels.
   for (TImageSizeUnit* unit : {widthUnit_, heightUnit_}) {
     unit->SetLeadingItems(0, 1);
-    unit->SetMaximumPixels(int32_t(kMaximumSide));
+    unit->SetMaximumPixels(int32_t(kMaximumImageSide));
   }
   setUp_ = false;
 }
@@ -120,7 +106,7 @@ void TNewImageDialog::SetUp(TImageDocument* document, const NewImageRecord& reco
   if (!setUp_) {
     setUp_ = true;
     document_ = document;
-    name_ = ItemOf<TEditText>(*this, FourCC("name"));
+    name_ = SizeDialogItem<TEditText>(*this, FourCC("name"));
     CountedString title;
     document->GetName(title);
     name_->SetText(title, redraw);
@@ -159,7 +145,7 @@ bool TNewImageDialog::SideChanged(TImageSizeUnit* unit, double& value) {
   double entered = 0;
   if (!FieldInBaseUnit(unit, unit->GetNumberField(), entered)) return false;
   if (unit->GetUnit() > kPixelsItem) entered *= resolution_;
-  value = std::clamp(entered, 1.0, kMaximumSide);
+  value = std::clamp(entered, 1.0, kMaximumImageSide);
   changed_ = true;
   return true;
 }
@@ -185,12 +171,12 @@ void TNewImageDialog::UpdateLimits() {
     if (unit->GetUnit() == kPixelsItem) {
       pixels = std::max(pixels, value);
     } else if (value > 0) {
-      const double limit = kMaximumSide / value;
+      const double limit = kMaximumImageSide / value;
       resolution = physical ? std::min(resolution, limit) : limit;
       physical = true;
     }
   }
-  resolutionUnit_->SetLimits(int16_t(std::min(pixels, kMaximumSide)), 0, physical ? resolution : 0);
+  resolutionUnit_->SetLimits(int16_t(std::min(pixels, kMaximumImageSide)), 0, physical ? resolution : 0);
 }
 
 void TNewImageDialog::UpdateSize() {
@@ -204,7 +190,7 @@ void TNewImageDialog::UpdateSize() {
     size_->SetText(CountedString(), true);
     return;
   }
-  const auto pixels = [](double value) { return int32_t(std::clamp(RoundHalfAway(value), 1, int32_t(kMaximumSide))); };
+  const auto pixels = SidePixels;
   document_->SetResolution(resolutionUnit_->GetFixedValue(nullptr));
   document_->SetBounds(LongRect{0, 0, pixels(height_), pixels(width_)});
   int16_t depth = 8, channels = 1;

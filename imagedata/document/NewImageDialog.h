@@ -8,6 +8,7 @@
 
 #include "framework/dialogs/TGDialog.h"
 #include "imagedata/document/ImageDocPrefs.h"
+#include "imagedata/document/SizeDialogFields.h"
 
 class TEditText;
 class TFixedPoint;
@@ -18,10 +19,9 @@ class TPopup;
 class TStaticText;
 
 constexpr int16_t kNewImageDialogTemplate = 1250;
-// The alert of a size the document cannot have.
-constexpr int16_t kNewImageTooLargeAlert = 3069;
-// The validation status of a size the document cannot have.
-constexpr int kNewImageInvalid = -3;
+// The alert of a size the document cannot have, and the validation status.
+constexpr int16_t kNewImageTooLargeAlert = kImageTooLargeAlert;
+constexpr int kNewImageInvalid = kImageSizeInvalid;
 
 // The mode of a popup item (1 bitmap, 2 greyscale, 3 RGB, 4 CMYK, 5 Lab)
 // and the item of a mode (any other mode shows as RGB).

@@ -73,6 +73,7 @@ class TAdjustmentDialog : public TPreviewFilterDialog {
   int16_t FirstTargetChannel() const { return firstTarget_; }
   int16_t RampKind() const { return rampKind_; }
   bool SampleValid() const { return sampleValid_; }
+  using TPreviewFilterDialog::SampleColor;
   const TColorValue& SampleColor() const { return sample_; }
   // The colour space samples are adjusted in: gray for a gray document, RGB
   // for RGB and indexed ones, else none.

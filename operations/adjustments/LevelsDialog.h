@@ -103,6 +103,7 @@ class TLevelsDialog : public TAdjustmentDialog {
   void EnableGrayPoint();
   void TakeInputThumbs();
   void TakeFields(THandlerNode* source);
+  using TAdjustmentDialog::Changed;
   void Changed();
   static void SwapRecords(void* dialog);
 

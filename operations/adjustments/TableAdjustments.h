@@ -36,6 +36,7 @@ class TInvertCommand : public TAdjustmentCommand {
 // exchanges it with the document's; undo and redo exchange again.
 class TBitmapInvertCommand : public TImageCommand {
  public:
+  using TImageCommand::Init;
   void Init(TView* view) { InitForView(kBitmapInvertCommand, view, true, true); }
 
  protected:

@@ -9,6 +9,7 @@ constexpr CommandNumber kColorTableCommand = 1045;
 
 class TColorTableCommand final : public TImageCommand {
  public:
+  using TImageCommand::Init;
   void Init(TView* view, const PlanarTable& table);
 
  protected:

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr FourCharCode kTableResource = FourCC("PLUT");
-constexpr uint16_t kSavePrompt = 61, kOneEntryPrompt = 62, kFirstEntryPrompt = 63, kLastEntryPrompt = 64;
+constexpr uint16_t kOneEntryPrompt = 62, kFirstEntryPrompt = 63, kLastEntryPrompt = 64;
 constexpr MessageNumber kLoadMessage = MakeMessage(1001, 42);
 constexpr MessageNumber kSaveMessage = MakeMessage(1001, 43);
 

@@ -94,6 +94,12 @@ void TFilterCommand::PrepareTarget() {
   inputHandling_ = entry.input;
   outputHandling_ = entry.output;
   if (outputHandling_ == kHandlingBehind && chosenCase_ != 4 && chosenCase_ != 5) outputHandling_ = kHandlingStraight;
+  if (inputHandling_ == kHandlingClearToBackground || inputHandling_ == kHandlingClearToForeground) {
+    const bool foreground = inputHandling_ == kHandlingClearToForeground;
+    for (int16_t c = 0; c < kTransparencySlot; ++c)
+      fillValues_[size_t(c)] = document->ColorToChannelValue(foreground, TargetMask(), c, true);
+    fillValues_[kTransparencySlot] = foreground ? 255 : 0;
+  }
   workAgainst_.Clear();
   TLayeredImage* image = DocumentImage();
   switch (chosenCase_) {
@@ -145,6 +151,9 @@ uint8_t TFilterCommand::MatteValueFor(int16_t channel) const {
     case kHandlingMatteWhite:
     case kHandlingClearToWhite:
       return ab ? 128 : 255;
+    case kHandlingClearToBackground:
+    case kHandlingClearToForeground:
+      return channel >= 0 && channel < kChannelSlotCount ? fillValues_[size_t(channel)] : 0;
     default:
       return 128;
   }
@@ -175,7 +184,9 @@ void TFilterCommand::PrepareInputs() {
     }
     case kHandlingClearToBlack:
     case kHandlingClearToGrey:
-    case kHandlingClearToWhite: {
+    case kHandlingClearToWhite:
+    case kHandlingClearToBackground:
+    case kHandlingClearToForeground: {
       const int16_t first = FirstChannelIndex(input);
       if (first >= kTransparencySlot) return;
       SetInputTiles(NewTileSet(input[first]));

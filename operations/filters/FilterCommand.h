@@ -6,6 +6,7 @@
 // colour before and un-matted after, so that edges blur into transparency
 // cleanly; on a floating selection or a protected layer the filter works
 // against the float's mask or the layer's transparency.
+#include <array>
 #include <cstdint>
 
 #include "operations/PreviewCommand.h"
@@ -55,6 +56,9 @@ class TFilterCommand : public TPreviewSubCommand {
   uint8_t outputHandling_ = kHandlingStraight;
   bool prepared_ = false;
   PlaneRef workAgainst_;
+  // Each channel's fill value for the handlings that fill transparent
+  // pixels with the background or foreground.
+  std::array<uint8_t, kChannelSlotCount> fillValues_{};
 };
 
 // The filter chosen last from a category submenu (Filter > Last Filter),

@@ -340,7 +340,7 @@ void TAddNoiseDialog::InitItems() {
 void TAddNoiseDialog::ShowStored(bool redraw) {
   const FilterSettings& s = Settings();
   SetFixedPointValue(kAmountItem, s.noiseAmount, redraw);
-  SelectRadioByKey(kKindCluster, s.noiseDistribution == 2 ? 2 : 1, redraw);
+  SelectRadioByKey(kKindCluster, s.noiseDistribution == kGaussianNoise ? 2 : 1, redraw);
   CheckBox(this, kMonoBox)->SetChecked(s.noiseMonochromatic != 0, redraw);
 }
 
@@ -357,7 +357,7 @@ void TAddNoiseDialog::RequestPreview() {
 void TAddNoiseDialog::StoreSettings(bool final, TImageOpCommand* command) {
   FilterSettings& s = Settings();
   const int16_t amount = NumberOr(this, kAmountItem, s.noiseAmount);
-  const int16_t kind = GetRadioIndexByKey(kKindCluster) == 2 ? 2 : 1;
+  const int16_t kind = GetRadioIndexByKey(kKindCluster) == 2 ? kGaussianNoise : kUniformNoise;
   const bool mono = CheckBox(this, kMonoBox)->IsChecked();
   if (auto* noise = dynamic_cast<TAddNoiseCommand*>(command)) noise->SetNoise(amount, kind, mono);
   if (!final) return;

@@ -24,6 +24,12 @@ enum FilterDialogSlot : int {
   kMosaicDialog = 13,
 };
 
+// The distributions of Add Noise.
+enum NoiseDistribution : int16_t {
+  kUniformNoise = 1,
+  kGaussianNoise = 2,
+};
+
 // A 5 x 5 kernel of weights, row by row, with its scale and offset.
 struct CustomKernelSettings {
   std::array<int16_t, 25> weights{};
@@ -45,7 +51,7 @@ struct FilterSettings {
   int16_t firstSpare = 1;
   int16_t dustRadius = 1;
   int16_t dustThreshold = 0;
-  int16_t noiseDistribution = 1;  // 1 uniform, 2 Gaussian
+  int16_t noiseDistribution = kUniformNoise;
   int16_t noiseAmount = 50;
   uint8_t noiseMonochromatic = 0;
   int16_t diffuseMode = 1;  // 1 normal, 2 darken only, 3 lighten only

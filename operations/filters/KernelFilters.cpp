@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "operations/filters/BandFilter.h"
 #include "operations/filters/ChannelMattes.h"
 #include "toolbox/Fixed.h"

@@ -9,7 +9,7 @@
 #include "imagedata/TileIterator.h"
 #include "imagedata/TileLock.h"
 #include "imagedata/document/ImageDocument.h"
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "operations/filters/BandFilter.h"
 #include "operations/filters/ChannelMattes.h"
 #include "operations/filters/FilterSettings.h"
@@ -93,7 +93,7 @@ void TAddNoiseCommand::FillRowTable(uint8_t* table, int32_t entries) {
   auto* values = reinterpret_cast<int16_t*>(table);
   if (amount_ == 0) {
     std::fill_n(values, entries, int16_t(0));
-  } else if (distribution_ == 2) {
+  } else if (distribution_ == kGaussianNoise) {
     filt::GaussianNoise::Call(values, entries, amount_);
   } else {
     filt::RandomOffsets::Call(values, entries, amount_);

@@ -55,7 +55,7 @@ class TNoiseTableFilterCommand : public TBuiltInFilterCommand {
 
 class TAddNoiseCommand final : public TNoiseTableFilterCommand {
  public:
-  // Distribution 1 uniform, 2 Gaussian.
+  // The distribution is a NoiseDistribution.
   void SetNoise(int16_t amount, int16_t distribution, bool monochromatic);
   void FilterOneChannel(const PlaneRef& source, const PlaneRef& destination, const LongRect& area,
                         const PlaneRef& selectionMask, int16_t channel) override;
@@ -65,7 +65,7 @@ class TAddNoiseCommand final : public TNoiseTableFilterCommand {
 
  private:
   int16_t amount_ = 0;
-  int16_t distribution_ = 0;
+  int16_t distribution_ = 0;  // a NoiseDistribution
   bool monochromatic_ = false;
 };
 

@@ -13,7 +13,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "operations/colortable/ColorTableDialog.h"
 #include "operations/modes/IndexedPalettes.h"
-#include "operations/modes/ModeConversionPrefs.h"
+#include "operations/modes/ModeConversionSettings.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StringList.h"
@@ -191,7 +191,7 @@ int32_t TIndexedDialog::DoEvent(EventCode code, THandlerNode* source, void* data
 }
 
 IndexedDialogAnswer RunIndexedDialog(TImageDocument& document) {
-  ModeConversionSettings& settings = ModeConversionPrefs().Settings();
+  ModeConversionSettings& settings = RememberedModeConversion();
   const uint16_t exact = CountDocumentColors(document);
   int16_t n = 256, p = kAdaptivePalette, d = kDiffusionDither;
   {

@@ -18,6 +18,7 @@
 #include "operations/modes/BitmapConversion.h"
 #include "operations/modes/HalftoneTile.h"
 #include "operations/modes/IndexedPalettes.h"
+#include "operations/modes/ModeConversionSettings.h"
 #include "pixels/ConversionSuite.h"
 #include "pixels/MemorySuite.h"
 #include "toolbox/Failure.h"
@@ -370,7 +371,7 @@ void TIndexedModeCommand::ConvertFlat() {
     });
     return;
   }
-  if (dither_ == 1) {
+  if (dither_ == kNoDither) {
     std::vector<uint8_t> inverse(32768), work(32768);
     conv::BuildInverseColorTable::Call(colorTable_.data(), inverse.data(), work.data());
     EachCommonPiece(all, oldBounds_, [&](const TilePiece& piece) {
@@ -382,7 +383,7 @@ void TIndexedModeCommand::ConvertFlat() {
     });
     return;
   }
-  if (dither_ == 2) {
+  if (dither_ == kPatternDither) {
     uint8_t cube[256];
     for (int i = 0; i < 256; ++i) cube[i] = CubeIndexToTableEntry(i);
     std::vector<uint8_t> scratch;

@@ -15,6 +15,7 @@
 #include "imagedata/commands/ImageCommand.h"
 #include "imagedata/document/ChannelInfo.h"
 #include "imagedata/document/LayeredImage.h"
+#include "operations/modes/ModeConversionSettings.h"
 #include "toolbox/LongRect.h"
 
 class TRasterView;
@@ -26,6 +27,7 @@ class TModeChangeCommand : public TImageCommand {
   ~TModeChangeCommand() override;
   // flat = flatten, or the document is flat; the old and new mode, bounds,
   // depth and resolution start as the document's.
+  using TImageCommand::Init;
   void Init(TView* view, ImageMode newMode, bool flatten, CommandNumber number = kModeChangeCommand);
 
   bool IsFlat() const { return flat_; }
@@ -123,7 +125,7 @@ class TIndexedModeCommand : public TModeChangeCommand {
 
  private:
   bool exact_ = false;
-  int16_t dither_ = 3;
+  int16_t dither_ = kDiffusionDither;
 };
 
 class TGrayToIndexedCommand : public TModeChangeCommand {

@@ -2,7 +2,11 @@
 
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
+#include "operations/modes/BitmapConversion.h"
+#include "operations/modes/ConversionDialogs.h"
 #include "operations/modes/ModeMenu.h"
+#include "operations/modes/OutputPictureRoutines.h"
+#include "operations/modes/ScreenDialogs.h"
 #include "toolbox/Failure.h"
 
 TModeConversionPrefs::TModeConversionPrefs() : TLinkedPrefsUnit(FourCC("conv"), kVersion, "conv") {}
@@ -61,4 +65,13 @@ bool TModeConversionPrefs::DoMenuCommand(int32_t command, PrefsViewContext& cont
 TModeConversionPrefs& ModeConversionPrefs() {
   static TModeConversionPrefs unit;
   return unit;
+}
+
+void InstallModeConversion() {
+  ModeConversionPrefs();
+  InstallBitmapConversion();
+  RegisterConversionDialogs();
+  RegisterScreenDialogs();
+  InstallOutputPictureRoutines();
+  InstallPageSetupScreens();
 }

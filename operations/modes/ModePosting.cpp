@@ -11,8 +11,7 @@
 #include "operations/modes/BitmapConversion.h"
 #include "operations/modes/ConversionDialogs.h"
 #include "operations/modes/ModeChangeCommand.h"
-#include "operations/modes/ModeConversionPrefs.h"
-#include "operations/modes/OutputPictureRoutines.h"
+#include "operations/modes/ModeConversionSettings.h"
 #include "operations/modes/ScreenDialogs.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
@@ -55,7 +54,7 @@ void PostBitmapModeCommand(TRasterView* view) {
   WarnAboutHiddenLayers(document, true);
   if (document.GetStoredChannelCount() > 1)
     AskOrStop(document.GetStoredChannelCount() == 2 ? kTwoChannelsAlert : kChannelsAlert);
-  ModeConversionSettings& settings = ModeConversionPrefs().Settings();
+  ModeConversionSettings& settings = RememberedModeConversion();
   const bool remembered = settings.bitmapResolution > 0;
   const BitmapDialogAnswer answer =
       RunBitmapDialog(remembered ? settings.bitmapResolution : document.Resolution(),
@@ -79,7 +78,7 @@ void PostBitmapModeCommand(TRasterView* view) {
 void PostGrayscaleModeCommand(TRasterView* view) {
   TImageDocument& document = *view->Document();
   if (document.Mode() == kModeBitmap) {
-    ModeConversionSettings& settings = ModeConversionPrefs().Settings();
+    ModeConversionSettings& settings = RememberedModeConversion();
     const LongRect& bounds = document.BoundsRef();
     const int32_t ratio = std::max<int32_t>(
         1, std::min({int32_t(settings.graySizeRatio), 16, bounds.right - bounds.left, bounds.bottom - bounds.top}));
@@ -151,13 +150,4 @@ void PostModeNumberCommand(TRasterView* view, int16_t mode) {
   auto* command = new TModeNumberCommand;
   command->Init(view, mode);
   PostImageCommand(command);
-}
-
-void InstallModeConversion() {
-  ModeConversionPrefs();
-  InstallBitmapConversion();
-  RegisterConversionDialogs();
-  RegisterScreenDialogs();
-  InstallOutputPictureRoutines();
-  InstallPageSetupScreens();
 }

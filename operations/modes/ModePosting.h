@@ -36,7 +36,3 @@ class TModeNumberCommand : public TUndoableCommand {
   TRasterView* view_ = nullptr;
   int16_t mode_ = 3;
 };
-
-// The 'conv' unit, the grey-to-bitmap diffusion of channel sets and the
-// dialogs' classes, at start-up.
-void InstallModeConversion();

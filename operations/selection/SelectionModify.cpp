@@ -9,7 +9,7 @@
 #include "imagedata/PlaneMasking.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "operations/filters/ImageServices.h"
 #include "operations/selection/DefringeCommands.h"
 #include "shell/MenuManager.h"

@@ -321,7 +321,7 @@ int StartDoc(HDC dc, const DOCINFO* info) {
   p->pages = 0;
   char size[64];
   std::snprintf(size, sizeof size, "%.0f %.0f", SheetWidth(*p), SheetHeight(*p));
-  Put(*p, "%!PS-Adobe-3.0\n%%Creator: Lumicrafter\n%%Title: " + CommentText(p->title) +
+  Put(*p, "%!PS-3.0\n%%Creator: Lumicrafter\n%%Title: " + CommentText(p->title) +
               "\n%%Pages: (atend)\n%%BoundingBox: 0 0 " + size + "\n%%EndComments\n%%BeginSetup\n" +
               "/setpagedevice where {pop << /PageSize [" + size + "] >> setpagedevice} if\n%%EndSetup\n");
   return 1;

@@ -746,3 +746,27 @@ int HostDescriptorOf(HANDLE file) {
   auto object = KernelObjectAs<FileObject>(file);
   return object ? object->fd() : -1;
 }
+
+// The file calls a plug-in module makes on the file handle its host gives it,
+// exported by name to the modules the program loads (the program and test
+// binaries link with ModuleKernelCalls.list).
+extern "C" {
+__attribute__((visibility("default"))) int32_t KernelReadFile(void* file, void* buffer, uint32_t count,
+                                                              uint32_t* read) {
+  DWORD done = 0;
+  BOOL ok = ReadFile(file, buffer, count, &done, nullptr);
+  if (read != nullptr) *read = done;
+  return ok;
+}
+__attribute__((visibility("default"))) int32_t KernelWriteFile(void* file, const void* buffer, uint32_t count,
+                                                               uint32_t* written) {
+  DWORD done = 0;
+  BOOL ok = WriteFile(file, buffer, count, &done, nullptr);
+  if (written != nullptr) *written = done;
+  return ok;
+}
+__attribute__((visibility("default"))) uint32_t KernelSetFilePointer(void* file, int32_t distance, uint32_t method) {
+  return SetFilePointer(file, distance, nullptr, method);
+}
+__attribute__((visibility("default"))) uint32_t KernelGetFileSize(void* file) { return GetFileSize(file, nullptr); }
+}

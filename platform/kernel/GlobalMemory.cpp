@@ -267,3 +267,12 @@ HGLOBAL GlobalHandle(LPCVOID address) {
 }
 
 void GlobalExpectManyBlocks(SIZE_T bytes) { ManySizes().insert(sizeof(DataPrefix) + bytes); }
+
+// The global allocator as the modules the program loads reach it: a fixed
+// block a module hands its host (which frees it) comes from here.
+extern "C" {
+__attribute__((visibility("default"))) void* KernelGlobalAlloc(uint32_t flags, uint32_t bytes) {
+  return GlobalAlloc(UINT(flags) & (GMEM_ZEROINIT), bytes);
+}
+__attribute__((visibility("default"))) void* KernelGlobalFree(void* block) { return GlobalFree(block); }
+}

@@ -642,7 +642,7 @@ void Paint(HWND window, EditState& s) {
     const size_t b = std::clamp(selTo, l.start, l.start + l.length) - l.start;
     int right = left + x[b];
     if (selTo > l.start + l.length && selFrom <= l.start + l.length && i + 1 < int(s.lines.size()))
-      right += s.widths[' '];
+      right += s.widths[uint8_t(' ')];
     if (a == b && right == left + x[b]) continue;
     RECT band{left + x[a], y, right, y + s.lineHeight};
     FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));

@@ -132,6 +132,10 @@ void PlugInList::MergeScannedEntries(FileEntryList& scanned, FileEntryList& cach
       if (file.lastWrite == memory.lastWrite) {
         file.lists = std::move(memory.lists);
         memory.lists.clear();
+        // Modules an earlier start in this process made from the unchanged
+        // file are taken again rather than made twice.
+        file.modules = std::move(memory.modules);
+        memory.modules.clear();
       }
       BuildModulesForEntry(file);
       ++s;
@@ -144,9 +148,8 @@ void PlugInList::MergeScannedEntries(FileEntryList& scanned, FileEntryList& cach
 }
 
 void PlugInList::BuildModulesForEntry(FileEntry& entry) {
-  if (!entry.modules.empty()) return;
   std::shared_ptr<PlugInFile> shared;
-  IgnoreFailure([&] {
+  if (entry.modules.empty()) IgnoreFailure([&] {
     std::unique_ptr<TFileObject> file =
         NewOpenFileObject(entry.type, entry.creator, false, kResourceRequired, false, false);
     file->SetSpec(FileSpec{kNoFolder, 0, entry.folderPath + entry.spec.name});
@@ -210,8 +213,14 @@ void PlugInList::CollectBuiltInModules() {
   std::vector<PropertyList> lists;
   ReadEntryPropertyLists(nullptr, kAnyKindFileType, lists);
   auto shared = std::make_shared<PlugInFile>(nullptr, 0);
-  for (PropertyList& list : lists)
+  for (PropertyList& list : lists) {
+    // A restart in the same process finds its built-in modules still listed.
+    const bool listed = std::any_of(modules_.begin(), modules_.end(), [&](const std::unique_ptr<PlugInModule>& m) {
+      return m->File() != nullptr && m->File()->File() == nullptr && m->Properties() == list;
+    });
+    if (listed) continue;
     if (auto module = CreateModuleFromPiPL(progress_, shared, list)) AddModule(std::move(module));
+  }
 }
 
 const AdapterResources* PlugInList::Adapters() {

@@ -65,11 +65,24 @@ void PlugInList::MoveModulesIntoEntries(FileEntryList& entries) {
       made.type = file.File()->GetFileType();
       made.creator = file.File()->GetCreator();
       entry = &entries.Insert(std::move(made));
+    } else if (entry->modules.empty()) {
+      // The modules made from the file speak for it: a cached entry's lists
+      // are the same lists again (the cache was written from these modules),
+      // and the file's time is the one they were made at.
+      entry->lists.clear();
+      entry->lastWrite = file.LastWriteTime();
     }
     entry->lists.push_back(module->Properties());
     entry->modules.push_back(std::move(module));
   }
   std::erase_if(modules_, [](const std::unique_ptr<PlugInModule>& m) { return m == nullptr; });
+}
+
+void PlugInList::RetireModules(FileEntryList& entries) {
+  for (FileEntry& entry : entries.Entries()) {
+    for (auto& module : entry.modules) retired_.push_back(std::move(module));
+    entry.modules.clear();
+  }
 }
 
 std::vector<uint8_t> PlugInList::WriteCache() const {
@@ -108,8 +121,14 @@ void PlugInList::Discover(ModuleProgress progress) {
     if (recordedFolder_ && !recordedFolder_->empty()) ScanPlugInFolder(*recordedFolder_, folders, scanned);
     MergeScannedEntries(scanned, cached);
   });
-  // Whatever happened: the entries go with the modules still on them, and
-  // the adapter resources are let go.
+  // Whatever happened: the entries go, and the adapter resources are let
+  // go. Modules of an earlier start in this process that were not taken
+  // again (their file changed or went) leave the list but stay alive for
+  // whatever still refers to them.
+  IgnoreFailure([&] {
+    RetireModules(cached);
+    RetireModules(scanned);
+  });
   scanned = FileEntryList();
   cached = FileEntryList();
   adapters_.reset();

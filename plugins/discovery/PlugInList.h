@@ -78,8 +78,10 @@ class PlugInList {
  private:
   const AdapterResources* Adapters();
   void MoveModulesIntoEntries(FileEntryList& entries);
+  void RetireModules(FileEntryList& entries);
 
   std::vector<std::unique_ptr<PlugInModule>> modules_;
+  std::vector<std::unique_ptr<PlugInModule>> retired_;  // no longer listed
   std::optional<FileEntryList> cachedEntries_;
   std::optional<std::string> recordedFolder_;
   std::optional<AdapterResources> adapters_;

@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "colour/ColorValue.h"
+#include "colour/PaintColors.h"
 #include "framework/application/Application.h"
 #include "framework/views/View.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/Reserve.h"
+#include "imagedata/VMBlock.h"
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/LayeredImage.h"
+#include "imagedata/document/Sheet.h"
 #include "imagedata/ImageMode.h"
 #include "plugins/calls/PlugInCallContext.h"
 #include "plugins/calls/PlugInRun.h"
@@ -19,32 +25,45 @@
 #include "plugins/exchange/FilterBuffer.h"
 #include "plugins/filters/FilterRecordLayout.h"
 #include "plugins/host/HostRecord.h"
+#include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "plugins/resources/PseudoResourceList.h"
+#include "toolbox/CursorState.h"
 #include "toolbox/Failure.h"
+#include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 
 namespace {
 
 constexpr int16_t kUnsupportedMode = -30101;
+// The status text while the result is masked by the selection.
+constexpr uint16_t kStatusList = 1002, kMaskingStatus = 152;
 
 using FilterRecord = RecordView<std::size(kFilterRecordFields)>;
 
-// A data-exchange buffer whose storage comes from the heap.
-class FilterHeapBuffer final : public FilterBuffer {
+// A data-exchange buffer whose storage is a block of the VM, charged to
+// its budget like the module's other memory.
+class FilterVMBuffer final : public FilterBuffer {
  public:
   using FilterBuffer::FilterBuffer;
-  ~FilterHeapBuffer() override { ReleaseStorage(); }
+  ~FilterVMBuffer() override { ReleaseStorage(); }
 
  protected:
   uint8_t* AllocateStorage(int64_t bytes) override {
-    block_.assign(size_t(bytes), 0);
-    return block_.data();
+    ReleaseStorage();
+    if (bytes < 0 || bytes > INT32_MAX) RaiseFailure(kMemFullErr);
+    block_ = NewVMBlock(int32_t(bytes));
+    block_->Lock();
+    return static_cast<uint8_t*>(block_->Address());
   }
-  void ReleaseStorage() override { block_ = {}; }
+  void ReleaseStorage() override {
+    if (!block_) return;
+    block_->Unlock();
+    block_ = TRef<TVMBlock>();
+  }
 
  private:
-  std::vector<uint8_t> block_;
+  TRef<TVMBlock> block_;
 };
 
 int16_t Clamp16(int32_t value) { return int16_t(std::clamp<int32_t>(value, -32768, 32767)); }
@@ -71,6 +90,64 @@ void WriteTiles(const FilterRecord& record, uint8_t field, const PlaneRef& first
   record_io::Store(at + 2, uint64_t(uint16_t(first->TileWidth())), 2);
   record_io::Store(at + 4, uint64_t(uint16_t(Clamp16(bounds.top - target.top))), 2);
   record_io::Store(at + 6, uint64_t(uint16_t(Clamp16(bounds.left - target.left))), 2);
+}
+
+// The paint colours as three 16-bit components: the grey level for a grey
+// or multichannel record and for a first output channel that is no colour
+// channel of the mode, else the RGB levels.
+void WritePaintColours(const FilterRecord& record, bool grey) {
+  auto write = [&](uint8_t field, const TColorValue& colour) {
+    uint8_t levels[3];
+    if (grey) {
+      levels[0] = levels[1] = levels[2] = colour.GetGrayLevel();
+    } else {
+      const Levels8 rgb = colour.GetRGB8();
+      levels[0] = rgb.r, levels[1] = rgb.g, levels[2] = rgb.b;
+    }
+    for (int i = 0; i < 3; ++i) record_io::Store(record.Bytes(field) + 2 * i, uint64_t(levels[i]) * 257, 2);
+  };
+  write(kFrBackground, GetPaintColor(false));
+  write(kFrForeground, GetPaintColor(true));
+}
+
+// The background and foreground fill values of the first four output
+// planes: the targeted layer channels, then the layer's transparency (255
+// both) and layer mask (0 and 255, the other way round when inverted),
+// then the other targeted channels. A grey record's first entry is the
+// grey levels of the paint colours.
+void WriteFillValues(const FilterRecord& record, const TImageDocument& document, ChannelMaskBits target, bool grey) {
+  uint8_t* background = record.Bytes(kFrBackFill);
+  uint8_t* foreground = record.Bytes(kFrForeFill);
+  int used = 0;
+  auto add = [&](uint8_t back, uint8_t fore) {
+    if (used >= 4) return;
+    background[used] = back;
+    foreground[used] = fore;
+    ++used;
+  };
+  const int16_t layerChannels = document.LayerChannelCount();
+  for (int16_t c = 0; c < layerChannels && c < kTransparencySlot; ++c)
+    if (ChannelInMask(c, target))
+      add(document.ColorToChannelValue(false, target, c, true), document.ColorToChannelValue(true, target, c, true));
+  const TLayeredImage* image = document.GetLayeredImage();
+  const TSheet* layer = image != nullptr && !image->HasNoLayers() ? image->GetCurrentSheet().Get() : nullptr;
+  if (used >= 1 && used < 4 && layer != nullptr && layer->HasTransparency()) {
+    const bool maskFits = used <= 2;
+    add(255, 255);
+    if (maskFits && layer->HasLayerMask()) {
+      if (layer->maskInverted != 0)
+        add(255, 0);
+      else
+        add(0, 255);
+    }
+  }
+  for (int16_t c = layerChannels; c < kTransparencySlot; ++c)
+    if (ChannelInMask(c, target))
+      add(document.ColorToChannelValue(false, target, c, true), document.ColorToChannelValue(true, target, c, true));
+  if (grey) {
+    background[0] = GetPaintColor(false).GetGrayLevel();
+    foreground[0] = GetPaintColor(true).GetGrayLevel();
+  }
 }
 
 // The filter command of a filter module: the whole target is filtered in
@@ -111,10 +188,11 @@ class TPlugInFilterCommand final : public TFilterCommand {
   bool stateSaved_ = false;
   std::unique_ptr<PseudoResourceList> keptResources_;
   std::unique_ptr<TFileInfo> keptInfo_;
+  CountedString keptTitle_;
   LongPoint keptNudge_;
   // The run in progress.
   std::vector<uint8_t> record_;
-  std::unique_ptr<FilterHeapBuffer> input_, absolute_, output_, mask_;
+  std::unique_ptr<FilterVMBuffer> input_, absolute_, output_, mask_;
   bool active_ = false;
 };
 
@@ -123,6 +201,7 @@ void TPlugInFilterCommand::SaveDocumentState() {
   if (const PseudoResourceList* list = DocumentPseudoResources(document, false))
     keptResources_ = BuildPseudoResourceList(*list);
   if (const TFileInfo* info = document.FileInfo()) keptInfo_ = std::make_unique<TFileInfo>(*info);
+  keptTitle_ = document.OwnFormat() != nullptr ? CountedString() : document.FullName();
   keptNudge_ = document.NudgeStep();
   stateSaved_ = true;
 }
@@ -136,6 +215,11 @@ void TPlugInFilterCommand::SwapDocumentState() {
   SetDocumentPseudoResources(document, std::move(keptResources_));
   keptResources_ = std::move(current);
   keptInfo_ = document.ExchangeFileInfo(std::move(keptInfo_));
+  if (document.OwnFormat() == nullptr) {
+    const CountedString current = document.FullName();
+    document.SetName(keptTitle_);
+    keptTitle_ = current;
+  }
   std::swap(document.NudgeStep(), keptNudge_);
 }
 
@@ -196,6 +280,7 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
     std::memcpy(&get, reinterpret_cast<const uint8_t*>(host.Word(kPropertySuiteWord)) + 8, sizeof get);
     record.Set(kFrGetProperty, int64_t(get));
   }
+  record.Set(kFrPlatformData, int64_t(reinterpret_cast<uintptr_t>(PlatformData())));
   record.Set(kFrAbort, int64_t(abortProcedure));
   record.Set(kFrProgress, int64_t(progressProcedure));
 
@@ -218,8 +303,12 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
   if (mode < 0) RaiseFailure(ErrorCode(kUnsupportedMode));
   record.Set(kFrImageMode, mode);
   module.SetRunMode(mode);
-  // Paint colours: white behind black.
-  for (int i = 0; i < 3; ++i) record_io::Store(record.Bytes(kFrBackground) + 2 * i, 0xFFFF, 2);
+  int16_t firstOutput = 0;
+  while (firstOutput < kChannelSlotCount && !ChannelInMask(firstOutput, outputMask)) ++firstOutput;
+  const bool greyColours = mode == kModeGrayscale || mode == kModeMultichannel ||
+                           firstOutput >= document->ColorChannelCount();
+  WritePaintColours(record, greyColours);
+  WriteFillValues(record, *document, ViewTargetMask(view, document), mode == kModeGrayscale);
   record.Set(kFrFilterCase, ChosenCase());
 
   // The plane sets in the order modules get them.
@@ -239,6 +328,8 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
 
   PlaneRef maskPlane = Masked() ? SelectionPlane() : PlaneRef();
   if (!maskPlane && ChosenCase() == 3) maskPlane = inputChannels[kTransparencySlot];
+  // A mask of one block that lets everything through is no mask.
+  if (maskPlane && maskPlane->BlockCount() == 1 && maskPlane->IsUniform(255, true)) maskPlane = PlaneRef();
   record.Set(kFrFloating, ChosenCase() == 3 ? 1 : 0);
   record.Set(kFrHasMask, maskPlane ? 1 : 0);
   const bool automaticMask = maskPlane && ChosenCase() != 3 && OutputHandling() != kHandlingBehind;
@@ -251,7 +342,10 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
     module.CallEntry(selector, record_.data(), raise);
     module.SavedParameters() = intptr_t(record.Get(kFrParameters));
   };
-  if (showDialog_) call(1, true);
+  if (showDialog_) {
+    SetCursorFromRecord(kArrowCursorRecord);
+    call(1, true);
+  }
   PollEventsAndCheckCancel(true);
   call(2, true);
   const int32_t space = int32_t(record.Get(kFrBufferSpace));
@@ -265,13 +359,15 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
         inputChannels[c]->CopyRectShifted(LongPoint{0, 0}, outputSet[c], work, false);
       }
 
+  std::optional<TProgressTask> progress;
+  progress.emplace(TProgressTask::PlugInModule{&module});
   const LongRect imageBounds{0, 0, target.bottom - target.top, target.right - target.left};
   const LongPoint origin{target.top, target.left};
   const ErrorCode kindError = ErrorCode(kFilterHostError);
-  input_ = std::make_unique<FilterHeapBuffer>(inputSet, imageBounds, origin, kindError, false);
-  absolute_ = std::make_unique<FilterHeapBuffer>(absoluteSet, imageBounds, origin, kindError, false);
-  output_ = std::make_unique<FilterHeapBuffer>(outputOrdered, imageBounds, origin, kindError, true);
-  if (maskPlane) mask_ = std::make_unique<FilterHeapBuffer>(maskPlane, origin, imageBounds, kindError, false);
+  input_ = std::make_unique<FilterVMBuffer>(inputSet, imageBounds, origin, kindError, false);
+  absolute_ = std::make_unique<FilterVMBuffer>(absoluteSet, imageBounds, origin, kindError, false);
+  output_ = std::make_unique<FilterVMBuffer>(outputOrdered, imageBounds, origin, kindError, true);
+  if (maskPlane) mask_ = std::make_unique<FilterVMBuffer>(maskPlane, origin, imageBounds, kindError, false);
   WriteTiles(record, kFrInTiles, inputSet[0], target);
   WriteTiles(record, kFrAbsTiles, absoluteSet[0], target);
   WriteTiles(record, kFrOutTiles, outputOrdered[0], target);
@@ -318,7 +414,11 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
     loop.Pop();
   }
   release();
-  if (automaticMask) MaskResult(work);
+  progress.reset();
+  if (automaticMask) {
+    TProgressTask masking(kStatusList, kMaskingStatus);
+    MaskResult(work);
+  }
   if (record.Get(kFrCannotUndo) != 0) SetCanUndo(false);
   ApplyResult(work);
 }
@@ -334,8 +434,8 @@ int16_t TPlugInFilterCommand::AdvanceStep() {
   const int16_t dummy = int16_t(record.Get(kFrDummyValue));
   const int32_t rate = int32_t(record.Get(kFrInRate));
   const LongRect empty{};
-  FilterHeapBuffer& reading = absolute ? *absolute_ : *input_;
-  FilterHeapBuffer& other = absolute ? *input_ : *absolute_;
+  FilterVMBuffer& reading = absolute ? *absolute_ : *input_;
+  FilterVMBuffer& other = absolute ? *input_ : *absolute_;
   reading.Request(in, int16_t(record.Get(kFrInLo)), int16_t(record.Get(kFrInHi)),
                   int16_t(record.Get(kFrInDummiesBefore)), int16_t(record.Get(kFrInDummiesAfter)), layout,
                   int16_t(record.Get(kFrInPadding)), dummy, rate);

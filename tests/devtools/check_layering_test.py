@@ -16,7 +16,8 @@ check = importlib.util.module_from_spec(spec)
 loader.exec_module(check)
 
 README = """Layers, lowest first: `platform/` < `toolbox/` <
-`framework/`. Framework: `objects/` < `commands/`.
+`framework/` < `imagedata/` < `operations/`. Framework: `objects/` < `commands/`.
+Imagedata: `document/` < `commands/`. Operations: `colortable/` < `filters/`.
 """
 CLEAN = {
     'platform/kernel/K.h': '',
@@ -25,6 +26,13 @@ CLEAN = {
     'framework/objects/O.h': '#include "toolbox/T.h"\n',
     'framework/commands/C.h': '#include "framework/objects/O.h"\n',
     'tests/toolbox/TTest.cpp': '#include "framework/commands/C.h"\n',
+    'imagedata/Plane.h': '#include "framework/objects/O.h"\n',
+    'imagedata/document/D.h': '#include "imagedata/Plane.h"\n',
+    'imagedata/commands/C.h': '#include "imagedata/document/D.h"\n#include <imagedata/Plane.h>\n',
+    'operations/Base.h': '#include "imagedata/commands/C.h"\n',
+    'operations/colortable/T.h': '#include "operations/Base.h"\n',
+    'operations/filters/F.cpp': ('#define HWY_TARGET_INCLUDE "operations/filters/F.cpp"\n'
+                                 '#include <hwy/foreach_target.h>\n#include "operations/colortable/T.h"\n'),
 }
 
 
@@ -59,6 +67,20 @@ class CheckLayeringTest(unittest.TestCase):
             ('extra/E.cpp', '', 'extra/: a folder of sources with no place in the layer order'),
             ('framework/extra/E.cpp', '', "framework/extra/: a folder with no place in framework's order"),
             ('platform/extra/E.cpp', '', 'platform/extra/: not a module of the stand-in'),
+            # Angle brackets and macros name the program's headers too.
+            ('toolbox/T.cpp', '#include <framework/commands/C.h>\n',
+             'toolbox/T.cpp:1: includes framework/commands/C.h, from framework/ above toolbox/'),
+            ('toolbox/T.cpp', '#define UPWARD "framework/commands/C.h"\n#include UPWARD\n',
+             'toolbox/T.cpp:1: includes framework/commands/C.h, from framework/ above toolbox/'),
+            ('toolbox/T.cpp', '#define HWY_TARGET_INCLUDE <framework/objects/O.h>\n',
+             'toolbox/T.cpp:1: includes framework/objects/O.h, from framework/ above toolbox/'),
+            # The sub-folders of the other ordered layers, and their base.
+            ('imagedata/document/D.cpp', '#include "imagedata/commands/C.h"\n',
+             'imagedata/document/D.cpp:1: includes imagedata/commands/C.h, from imagedata/commands/ above document/'),
+            ('operations/Base.cpp', '#include <operations/filters/F.h>\n',
+             'operations/Base.cpp:1: includes operations/filters/F.h, from operations/filters/ above the files of '
+             'operations/'),
+            ('operations/extra/E.cpp', '', "operations/extra/: a folder with no place in operations's order"),
         ]
         for path, text, fault in cases:
             with self.subTest(path=path, text=text):
@@ -66,11 +88,33 @@ class CheckLayeringTest(unittest.TestCase):
                 self.assertEqual(status, 1)
                 self.assertIn(fault, out)
 
+    def test_outside_libraries_in_angle_brackets_are_left_alone(self):
+        tree = {**CLEAN, 'toolbox/T.cpp': '#include <hwy/highway.h>\n#include FT_FREETYPE_H\n#include <ft2build.h>\n'}
+        self.assertEqual(run(tree), (0, ''))
+
     def test_a_readme_without_the_orders_fails(self):
         status, out = run(CLEAN, readme='No order here.\n')
         self.assertEqual(status, 1)
         self.assertIn('states no layer order', out)
-        self.assertIn("states no order of framework's folders", out)
+        for layer in ('framework', 'imagedata', 'operations'):
+            self.assertIn(f'states no order of the folders of {layer}/', out)
+
+    def test_the_orders_read_from_this_readme(self):
+        # What the check reads from the tree's own README, pinned: a change
+        # of the order is made here and there together.
+        root = os.path.join(HERE, '..', '..')
+        faults = []
+        layers, inner = check.find_orders(root, faults)
+        self.assertEqual(faults, [])
+        self.assertEqual(layers, ['platform', 'toolbox', 'framework', 'shell', 'pixels', 'jpeg', 'colour', 'imagedata',
+                                  'formats', 'views', 'tools', 'painting', 'operations', 'plugins', 'guided',
+                                  'program'])
+        self.assertEqual(inner, {
+            'framework': ['objects', 'streams', 'commands', 'prefs', 'views', 'controls', 'dialogs', 'documents',
+                          'application'],
+            'imagedata': ['document', 'commands'],
+            'operations': ['colortable', 'filters', 'adjustments', 'modes', 'selection'],
+        })
 
 
 if __name__ == '__main__':

@@ -11,6 +11,7 @@
 #include "formats/clipboard/ScrapHandler.h"
 #include "formats/pict/PICTWriter.h"
 #include "framework/commands/ClipboardHandler.h"
+#include "framework/prefs/GeneralPreferences.h"
 #include "framework/views/WindowServices.h"
 #include "imagedata/commands/FloatCommands.h"
 #include "imagedata/commands/SelectionCommands.h"
@@ -21,6 +22,7 @@
 #include "platform/user/Window.h"
 #include "shell/ClipboardTransfer.h"
 #include "shell/TransferDataObject.h"
+#include "shell/WindowAndDialogServices.h"
 #include "tests/colour/StreamBytes.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "toolbox/EngineServices.h"
@@ -146,6 +148,34 @@ TEST_F(ClipboardExchangeTest, AClipOverTheSizeLimitIsOfferedOnlyAsAPlaceholder) 
   EXPECT_EQ(header[4], 100);  // the width
   GlobalUnlock(dib);
   CloseClipboard();
+}
+
+// At quit a clip over the size limit is left on the clipboard as it was
+// offered; with the export switched off the clipboard is emptied.
+TEST_F(ClipboardExchangeTest, AtQuitAClipTooLargeStaysAndExportOffEmptiesTheClipboard) {
+  GetEngineServiceHooks().getProperty = [](uint32_t selector, uint32_t signature, int32_t* value) {
+    if (selector != FourCC("CBMS") || signature != FourCC("8RUZ")) return false;
+    *value = 1000;
+    return true;
+  };
+  TClipboardExportView* clip = MakeCurrent(ViewOf(Document(100, 100, false)));
+  ASSERT_NE(clip, nullptr);
+  OfferClipToClipboard(clip);
+  auto* offered = static_cast<IDataObject*>(GetOleClipboardObject());
+  ASSERT_NE(offered, nullptr);
+  EXPECT_EQ(OleIsCurrentClipboard(offered), S_OK);
+  HandOverClipboardAtExit();
+  EXPECT_EQ(OleIsCurrentClipboard(offered), S_OK);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_METAFILEPICT));
+  EXPECT_EQ(GetOleClipboardObject(), nullptr);
+
+  PreferencesRecord& preferences = CurrentPreferences();
+  const auto saved = preferences.exportClipboard;
+  preferences.exportClipboard = 0;
+  OfferClipToClipboard(clip);
+  HandOverClipboardAtExit();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_METAFILEPICT));
+  preferences.exportClipboard = saved;
 }
 
 TEST_F(ClipboardExchangeTest, SoftTransparencyIsRenderedOverWhite) {

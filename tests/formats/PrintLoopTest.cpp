@@ -29,6 +29,7 @@ TEST_F(PrintLoopTest, CopiesRepeatThePlatesInOrder) {
   EXPECT_EQ(Count("EndDoc"), 1);
   EXPECT_EQ(Count("AbortDoc"), 0);
   ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].rfind("%!PS-3.0\n%%Creator: Lumicrafter\n", 0), 0u);
   EXPECT_NE(sent_[0].find("%%Pages: 8"), std::string::npos);
   EXPECT_EQ(alerts_, 0);
   EXPECT_FALSE(IsPrintJobOpen());

@@ -11,6 +11,9 @@
 #include "guided/ActivityPanelHandler.h"
 #include "guided/GuidePanels.h"
 #include "guided/GuidedPalettes.h"
+#include "guided/activities/ActivityActions.h"
+#include "imagedata/document/ImageDocument.h"
+#include "imagedata/document/LayeredImage.h"
 #include "tests/guided/GuidedScript.h"
 #include "tools/HandZoomTools.h"
 #include "views/RasterView.h"
@@ -190,3 +193,57 @@ TEST(ActivityStepsTest, MissingSourcesAreHiddenAndTheRestCloseUp) {
 }
 
 }  // namespace
+
+// The photo of an activity is made ready as its editing steps begin (10998):
+// its layers are merged for good and it becomes untitled; a photo that holds
+// an activity's photo layer already is refused, closed, and the activity goes
+// back to the photo source.
+TEST(ActivityStepsTest, ThePhotoIsMergedOrRefusedAsTheEditingStepsBegin) {
+  struct Seen {
+    int16_t layersBefore = -1, layersAfter = -1, frontTab = 0;
+    int32_t changeCount = 0;
+    size_t documents = 0;
+    std::string alert;
+  };
+  auto run = [](int16_t layerItem) {
+    Seen seen;
+    program_script::AnswerNewImage(120, 160);
+    const int result = RunGuided(
+        "guided-activity-ready",
+        {program_script::NewDocument(), [] { Perform(9994); }, [] { Perform(10008); }, [] {},
+         [layerItem] {
+           GuideLayerNamed(layerItem, true);
+           WaitWithView();
+         },
+         [&seen] {
+           TImageDocument* photo = ActiveImageView()->Document();
+           seen.layersBefore = photo->GetLayeredImage()->CountLayers();
+           photo->SetChangeCount(0);  // saved as it is: closing asks nothing
+           Perform(10998);
+         },
+         [&seen] { seen.alert = AnswerAlert(); }, [] {},
+         [&seen] {
+           gApplication->ProcessPendingCommands();
+           seen.documents = size_t(gApplication->Documents().GetSize());
+           if (TRasterView* view = ActiveImageView()) {
+             const TLayeredImage* image = view->Document()->GetLayeredImage();
+             seen.layersAfter = image->HasNoLayers() ? 0 : image->CountLayers();
+             seen.changeCount = view->Document()->GetChangeCount();
+           }
+           seen.frontTab = GetGuideShell()->Activity()->FrontTab();
+           Perform(10200);
+         }});
+    EXPECT_EQ(result, 0);
+    return seen;
+  };
+  const Seen merged = run(23);
+  EXPECT_EQ(merged.layersBefore, 2);
+  EXPECT_LT(merged.layersAfter, 2);
+  EXPECT_GE(merged.changeCount, 10000) << "untitled, counted as changed";
+  EXPECT_EQ(merged.alert, "");
+  EXPECT_EQ(merged.documents, 1u);
+  const Seen refused = run(46);
+  EXPECT_NE(refused.alert.find("already holds a photo"), std::string::npos) << refused.alert;
+  EXPECT_EQ(refused.documents, 0u);
+  EXPECT_EQ(refused.frontTab, 3);
+}

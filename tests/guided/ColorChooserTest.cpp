@@ -25,6 +25,7 @@
 #include "tools/Tool.h"
 #include "views/palettes/FloatPalette.h"
 #include "views/palettes/PalettePanel.h"
+#include "toolbox/WindowParts.h"
 
 namespace {
 
@@ -257,9 +258,9 @@ TEST(ColorChooserTest, AGuidedPaletteZoomedOutAndBackReturnsToItsFrame) {
                                  TFloatPalette* window = NewGuideWindow();
                                  window->SetFrame({40, 200, 90, 420}, false);
                                  before = window->GetFrame();
-                                 window->ZoomToLimit(8);
+                                 window->ZoomToLimit(kPartZoomOut);
                                  zoomed = window->GetFrame();
-                                 window->ZoomToLimit(7);
+                                 window->ZoomToLimit(kPartZoomIn);
                                  after = window->GetFrame();
                                  CloseAndFreeGuidedWindow(window);
                                }});

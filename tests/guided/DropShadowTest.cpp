@@ -8,7 +8,10 @@
 #include "guided/DropShadowCommand.h"
 #include "guided/DropShadowDialog.h"
 #include "guided/GuideEngine.h"
+#include "colour/PaintColors.h"
 #include "imagedata/commands/LayerCommandPosting.h"
+#include "painting/FillCommand.h"
+#include "tools/MoveCommand.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "imagedata/document/Sheet.h"
@@ -134,6 +137,58 @@ TEST(DropShadowTest, ShadowLayerLiesAboveTheCurrentLayerAndUndoRestoresTheSelect
   EXPECT_EQ(redone.transparency, made.transparency);
   EXPECT_EQ(redone.red, made.red);
   EXPECT_EQ(redone.opacity, made.opacity);
+}
+
+// Red, green and blue of the picture as shown, at a point.
+std::array<uint8_t, 3> ShownPixel(LongPoint p) {
+  TImageDocument* document = FirstDocument();
+  document->EnsureComposite();
+  std::array<uint8_t, 3> rgb{};
+  for (int16_t c = 0; c < 3; ++c) rgb[c] = document->GetCompositeChannelRef(c)->GetPixel(p.v, p.h);
+  return rgb;
+}
+
+// Pixels dragged with the move tool float over the layer: the shadow made
+// then still lies under them, not over them, in a flat image and on a layer.
+TEST(DropShadowTest, ShadowOfDraggedPixelsLiesUnderThem) {
+  using RGB = std::array<uint8_t, 3>;
+  for (const bool layered : {false, true}) {
+    program_script::AnswerNewImage(96, 96);
+    RGB object{}, shadowOnly{}, leftBehind{}, outside{};
+    bool floating = false;
+    std::vector<Step> steps{program_script::NewDocument(), [&] {
+                              if (layered) PostMakeLayerCommand(FirstView(), false);
+                              PostImageCommand(NewRectSelectCommand(5028, FirstView(), {8, 8, 40, 40}));
+                              gApplication->ProcessPendingCommands();
+                              SetPaintColor(true, TColorValue::RGB8(255, 0, 0), false);
+                              DoQuickFill(FirstView());
+                              gApplication->ProcessPendingCommands();
+                              PostImageCommand(NewMoveCommand(FirstView(), {10, 10}, false, false, true));
+                              gApplication->ProcessPendingCommands();
+                              floating = FirstDocument()->GetLayeredImage()->GetFloat() != nullptr;
+                            }};
+    steps.push_back([&] {
+      SetPaintColor(true, TColorValue::RGB8(0, 0, 0), false);
+      BlendState state;
+      state.opacity = OpacityPercentToEngine(50);
+      PostDropShadowCommand(FirstView(), DropShadowOffset(5, 8), state);
+      gApplication->ProcessPendingCommands();
+      object = ShownPixel({34, 34});
+      shadowOnly = ShownPixel({55, 55});
+      leftBehind = ShownPixel({12, 12});
+      outside = ShownPixel({80, 10});
+      GetClipboardHandler().SetClipboardView(kDropClipboardView);
+    });
+    EXPECT_EQ(RunGuided("drop-shadow-float", steps), 0);
+    EXPECT_TRUE(floating) << "the drag left no floating pixels";
+    EXPECT_EQ(object, (RGB{255, 0, 0})) << "layered " << layered;
+    // Half black over white.
+    EXPECT_EQ(shadowOnly, (RGB{127, 127, 127})) << "layered " << layered;
+    EXPECT_EQ(outside, (RGB{255, 255, 255})) << "layered " << layered;
+    // What the drag left behind: the background colour in a flat image,
+    // transparency over the checkerboard-free white of a layer's composite.
+    EXPECT_EQ(leftBehind[1], leftBehind[2]) << "layered " << layered;
+  }
 }
 
 }  // namespace

@@ -104,10 +104,9 @@ TEST(GuideCommandTablesTest, MenuSetUpFollowsTheDocumentState) {
   EXPECT_EQ(RunGuided("guided-menu-setup", steps), 0);
 }
 
-// Screen Saver is not built: chosen, it
-// says so as Edit > Copy does. Decorations, whose palette does not open
-// yet, leaves the selection alone.
-TEST(GuideCommandTablesTest, ItemsNotBuiltSayTheyAreNotAvailableAndDecorationsKeepsTheSelection) {
+// Screen Saver without the screen saver's catalog says so once; the
+// decorations keep the selection.
+TEST(GuideCommandTablesTest, ScreenSaverWithoutItsCatalogSaysSoAndDecorationsKeepsTheSelection) {
   program_script::AnswerNewImage(16, 16);
   const std::vector<int32_t> commands{10079};
   std::vector<std::string> alerts;
@@ -123,7 +122,7 @@ TEST(GuideCommandTablesTest, ItemsNotBuiltSayTheyAreNotAvailableAndDecorationsKe
   EXPECT_EQ(RunGuided("guided-not-built", steps), 0);
   ASSERT_EQ(alerts.size(), commands.size());
   for (size_t i = 0; i < commands.size(); ++i)
-    EXPECT_NE(alerts[i].find("not available"), std::string::npos) << commands[i] << ": " << alerts[i];
+    EXPECT_NE(alerts[i].find("slide show could not be found"), std::string::npos) << commands[i] << ": " << alerts[i];
   EXPECT_TRUE(selectedAfterDecorations);
 }
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kClipboard = "filled by the clipboard exchange with other programs";
 constexpr const char* kPrinting = "filled by printing";
 constexpr const char* kActivities = "filled by the guided activities";
 constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not at start-up";
@@ -28,23 +27,17 @@ constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not
 // change how every window and photo is drawn.
 constexpr const char* kPictures = "changes every drawn picture: waits for the golden pictures to be checked again";
 
-// Hooks that other work in progress fills (the clipboard exchange,
-// printing, the plug-in host, the guided activities, the save dialogs):
+// Hooks that other work in progress fills (printing, the plug-in host, the
+// guided activities, the save dialogs):
 // each with what will fill it.
 const std::map<std::string, const char*>& WaitingForOtherWork() {
   static const std::map<std::string, const char*> waiting = {
-      {"ApplicationServices::clipboardSetupMenus", kClipboard},
-      {"ShellServices::renderClipboardFormat", kClipboard},
-      {"ShellServices::setOleClipboard", kClipboard},
       {"ApplicationServices::printOpenDocument", kPrinting},
       {"DocumentServices::makePrintMenuHandler", kPrinting},
       {"IdleTickServices::printJobOpen", kPrinting},
       {"PagePreviewHooks::pageLayout", kPrinting},
       {"WindowServices::printingView", kPrinting},
       {"WindowServices::focusPrintJob", kPrinting},
-      {"DocumentServices::conformOpenedDocument", kActivities},
-      {"DocumentServices::guidedSaveRunning", kActivities},
-      {"DocumentServices::guidedSaveOptions", kActivities},
       {"LayerListServices::syncGuidedLayersPalette", kActivities},
       {"ImageViewServices::syncLayersPalette", kActivities},
       {"ToolServices::switchAwayFromToolInActivity", kActivities},
@@ -65,12 +58,10 @@ const std::map<std::string, const char*>& NotWiredYet() {
       {"CountedStringServices::isLeadByteAt", kPictures},
       {"CountedStringServices::measureString", kPictures},
       {"CountedStringServices::measureCharacter", kPictures},
-      {"DialogServiceHooks::adjustFrontWindowForScreenMode", "the image window's own screen-mode change calls the screen mode back: it needs a view-only adjustment first"},
       {"DisplayRoutines::displayAdjustmentOn", kPictures},
       {"FontServices::uiFont", kPictures},
       {"FontServices::isUIFont", kPictures},
       {"FontServices::programCodePage", kPictures},
-      {"ModalDialogServices::assignMnemonics", "the pop-up labels draw the inserted mark as a character: their drawing must underline it first"},
       {"ModalDialogServices::deactivateImageView", "deactivating the image view under a modal dialog is not built"},
       {"PaintColorServices::adjustColorForFrontView", "fitting a colour to the front document's channels is not built"},
       {"ScreenDeviceServices::devices", kPictures},

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "imagedata/document/FloatImage.h"
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "painting/FillCommand.h"
 #include "painting/OutlineCommand.h"
 #include "painting/SavedImagePainters.h"

@@ -9,14 +9,25 @@
 #include "painting/BrushPainters.h"
 #include "painting/SavedImagePainters.h"
 #include "painting/StrokeApplier.h"
+#include "colour/PaintColors.h"
 #include "tests/painting/PaintingFixture.h"
 #include "tools/MouseSample.h"
 
 namespace {
 
+// Paint colours whose channels all differ, so that a painter that mixes up
+// channels shows it.
+const TColorValue kForeground = TColorValue::RGB8(200, 60, 20);
+const TColorValue kBackground = TColorValue::RGB8(30, 140, 250);
+
 class PaintersTest : public PaintingTest {
  protected:
+  void SetUp() override {
+    PaintingTest::SetUp();
+    SetPaintColors(kForeground, kBackground, false);
+  }
   void TearDown() override {
+    ResetPaintColors(false);
     for (TStrokeApplier* applier : appliers_) applier->Free();
     appliers_.clear();
     tool_.reset();
@@ -63,8 +74,10 @@ TEST_F(PaintersTest, ThePencilLaysAHardDabOfTheForegroundColour) {
   ASSERT_NE(applier, nullptr);
   applier->BeginAt({10 << 5, 10 << 5}, 255, false);
   applier->FlushDisplay();
+  const uint8_t colour[3] = {200, 60, 20};
   for (int16_t c = 0; c < 3; ++c) {
     const uint8_t fg = view->ForegroundFillValue(c);
+    EXPECT_EQ(fg, colour[c]) << c;
     for (int32_t d = -2; d <= 2; ++d) {
       EXPECT_EQ(At(document, c, 10 + d, 10), fg) << d;
       EXPECT_EQ(At(document, c, 10, 10 + d), fg) << d;
@@ -142,6 +155,18 @@ TEST_F(PaintersTest, ASoftDabFallsOffFromItsCentreAndAStrengthToolScalesIt) {
   EXPECT_LT(centre, near);
   EXPECT_LT(near, far);
   EXPECT_EQ(At(document, 0, 12, 22), 255);
+  // In colour each channel moves toward its own value of the colour.
+  TImageDocument* rgb = Grey(kModeRGB, 255);
+  TRasterView* colourView = ViewOn(rgb, 0b111);
+  TStrokeApplier* colour = Stroke(colourView, NewPaintbrushPainter);
+  colour->BeginAt({12 << 5, 12 << 5}, 255, false);
+  colour->FlushDisplay();
+  const int want[3] = {200, 60, 20};
+  for (int16_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(colourView->ForegroundFillValue(c), want[c]) << c;
+    EXPECT_NEAR(At(rgb, c, 12, 12), want[c], 12) << c;
+    EXPECT_EQ(At(rgb, c, 12, 22), 255) << c;
+  }
   // The airbrush eraser is a strength tool: at 50 % each dab moves half as far.
   TImageDocument* second = Grey(kModeGrayscale, 255);
   TRasterView* other = ViewOn(second, 0b1);

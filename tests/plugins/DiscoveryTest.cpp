@@ -112,6 +112,47 @@ TEST_F(DiscoveryTest, ARestartOpensOnlyTheFilesThatChanged) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "SixteenBitFilter.8BF"), 0) << "a deleted file leaves no trace";
 }
 
+TEST_F(DiscoveryTest, StartsInOneProcessListEachFileOnce) {
+  // The program started again in the same process: one list, which keeps
+  // the modules of the former start, the cache that start wrote at quit.
+  FillFolder();
+  PlugInList list;
+  const std::string folder = folder_.Folder();
+  auto start = [&] {
+    list.SetRecordedFolder(&folder);
+    list.ReadCache(list.WriteCache());
+    const CaughtFailure caught = CatchAnyFailure([&] { list.Discover(nullptr); });
+    EXPECT_FALSE(caught.raised) << caught.error;
+  };
+  start();
+  const std::vector<std::string> names = ModuleNames(list);
+  ASSERT_EQ(names.size(), 5u);
+  PlugInModule* const probe = ModuleNamed(list, "Probe");
+  const auto lists = ReadPlugInCache(list.WriteCache());
+  ASSERT_TRUE(lists.has_value());
+
+  for (int run = 2; run <= 4; ++run) {
+    SCOPED_TRACE(run);
+    start();
+    EXPECT_EQ(ModuleNames(list), names);
+    EXPECT_EQ(ModuleNamed(list, "Probe"), probe) << "an unchanged file's modules are taken again";
+    const auto again = ReadPlugInCache(list.WriteCache());
+    ASSERT_TRUE(again.has_value());
+    ASSERT_EQ(again->Count(), lists->Count());
+    for (size_t i = 0; i < again->Count(); ++i)
+      EXPECT_EQ(again->At(i).lists.size(), lists->At(i).lists.size()) << again->At(i).spec.name;
+  }
+
+  // A file changed between starts is read again; its former modules leave
+  // the list (they stay alive for what still holds them).
+  folder_.Touch("ProbeFilter.8BF");
+  start();
+  EXPECT_EQ(ModuleNames(list), names);
+  EXPECT_NE(ModuleNamed(list, "Probe"), probe);
+  CountedString name;
+  EXPECT_TRUE(probe->GetName(name));
+}
+
 TEST_F(DiscoveryTest, ABadCacheEntryIsDroppedAndItsFileReadAgain) {
   folder_.CopyModule("ProbeFilter");
   folder_.CopyModule("OldStyleFilter");

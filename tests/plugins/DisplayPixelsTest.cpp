@@ -107,6 +107,9 @@ class RenderCacheDrawingTest : public CommandTest {
     InitScreenDevice();
     InitDefaultAppPalette();
     port_ = NewTestOffscreenPort({0, 0, 40, 60});
+    // The new port became current before it had its device context: it is
+    // let go and made current again, so that its pen is selected there.
+    SetCurrentPort(nullptr);
     SetScratchPort(port_);
     SetCurrentPort(port_);
     InstallDisplayPixels();

@@ -9,8 +9,10 @@
 #include "plugins/filters/PlugInFilter.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
+#include "plugins/resources/PseudoResourceList.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/plugins/PlugInTestSupport.h"
+#include "toolbox/Memory.h"
 
 namespace {
 
@@ -88,6 +90,31 @@ TEST_F(PlugInFilterTest, UndoAndRedoExchangeTheNudgeDistancesAModuleSet) {
   command->Free();
 }
 
+TEST_F(PlugInFilterTest, UndoAndRedoExchangeThePseudoResourcesAndTitleAModuleSet) {
+  TImageDocument* document = Document(20, 20, false);
+  document->SetName(CountedString("Before"));
+  TImageCommand* command = nullptr;
+  ASSERT_EQ(Run(document, false, &command), 1);
+  // As a module adding a pseudo-resource and naming the document during the
+  // run would leave them.
+  MemoryHandle block = NewMemoryHandle(4);
+  ASSERT_NE(block, nullptr);
+  DocumentPseudoResources(*document, true)->Add(FourCC("test"), block);
+  DisposeMemoryHandle(block);
+  document->SetName(CountedString("After"));
+  auto count = [&] {
+    const PseudoResourceList* list = DocumentPseudoResources(*document, false);
+    return list != nullptr ? list->Count(FourCC("test")) : 0;
+  };
+  Undo(command);
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(document->FullName(), std::string_view("Before")) << "a document without a format takes its title back";
+  Redo(command);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(document->FullName(), std::string_view("After"));
+  command->Free();
+}
+
 TEST_F(PlugInFilterTest, OnlyTheSelectionChanges) {
   TImageDocument* document = Document(60, 60, false);
   ChannelPlanes planes;
@@ -125,10 +152,12 @@ TEST_F(PlugInFilterTest, EachModuleKeepsItsOwnParameters) {
   const intptr_t first = entries_[0]->Module()->SavedParameters();
   EXPECT_NE(first, 0);
   EXPECT_EQ(entries_[1]->Module()->SavedParameters(), 0);
-  // Run again without the dialog: the same parameters come back.
+  // Run again without the dialog (as the last filter repeated without Alt
+  // is): no parameters call, and the same parameters come back.
   ASSERT_EQ(Run(document, false, &command), 1);
   command->Free();
   EXPECT_EQ(entries_[0]->Module()->SavedParameters(), first);
+  EXPECT_EQ(HandleData<uint8_t>(reinterpret_cast<MemoryHandle>(first))[0], 1) << "the dialog runs the module counts";
   ASSERT_EQ(Run(document, true, &command, 1), 1);
   command->Free();
   EXPECT_NE(entries_[1]->Module()->SavedParameters(), 0);

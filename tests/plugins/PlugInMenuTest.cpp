@@ -9,7 +9,10 @@
 
 #include "imagedata/ImageMode.h"
 #include "operations/filters/FilterList.h"
+#include "framework/application/Application.h"
+#include "framework/commands/Command.h"
 #include "plugins/FilterMenu.h"
+#include "plugins/acquire/AcquirePlugIn.h"
 #include "plugins/menus/PlugInMenu.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "tests/plugins/PlugInTestSupport.h"
@@ -105,6 +108,40 @@ TEST_F(PlugInMenuTest, ItemsFollowTheFixedOnesAndEnableByMode) {
   EXPECT_EQ(menu.ModuleForCommand(EncodeMenuCommand(kExportMenu, 2)), nullptr) << "a fixed item";
   EXPECT_EQ(menu.ModuleForCommand(EncodeMenuCommand(kAcquireMenu, 3)), nullptr);
   EXPECT_EQ(menu.ModuleForCommand(kExportCommand), nullptr);
+}
+
+TEST_F(PlugInMenuTest, TheAcquireItemsRunTheirModulesAndWaitForTheGuidedFlag) {
+  InstallAcquireKinds();
+  PlugInList list;
+  for (const auto& [kind, name] : {std::pair{"8BAM", "Scanner"}, std::pair{"G8im", "Grey"}, std::pair{"8BFM", "Filter"}}) {
+    const PlugInKind* row = FindPlugInKind(KeyCode(kind));
+    std::unique_ptr<PlugInModule> module = MakePlugInModule(*row);
+    module->Init(row->index, nullptr, MakeList({{"name", CountedData(name)}}));
+    list.AddModule(std::move(module));
+  }
+  TheAcquireUnit().BuildMenuList(list);
+  EXPECT_EQ(Items(kAcquireMenu), (std::vector<std::string>{"Grey...", "Scanner..."})) << "the acquire kinds alone";
+  TAcquireBehaviour behaviour;
+  auto setUp = [&] {
+    SetCommandEnabled(kAcquireCommand, false);
+    behaviour.HandleSetupMenus();
+    return IsCommandEnabled(kAcquireCommand) && Enabled(kAcquireMenu, 1) && Enabled(kAcquireMenu, 2);
+  };
+  EXPECT_TRUE(setUp()) << "no image view";
+  SetGuidedWindowFlagQuery([] { return true; });
+  EXPECT_FALSE(setUp()) << "the guided window flag is set";
+  SetGuidedWindowFlagQuery(nullptr);
+
+  TApplication application;
+  gApplication = &application;
+  EXPECT_EQ(behaviour.HandleMenuCommand(EncodeMenuCommand(kAcquireMenu, 2)), 1);
+  ASSERT_EQ(application.GetCommandQueue().GetSize(), 1);
+  auto* command = static_cast<TCommandBase*>(application.GetCommandQueue().At(1));
+  EXPECT_EQ(command->GetCommandNumber(), kAcquireCommand);
+  application.GetCommandQueue().Delete(command);
+  command->Free();
+  gApplication = nullptr;
+  TheAcquireUnit().BuildMenuList(PlugInList());
 }
 
 TEST_F(PlugInMenuTest, AMenuShowsTwoHundredFiftyFiveModulesAtMost) {

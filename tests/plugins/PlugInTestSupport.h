@@ -80,12 +80,16 @@ class TestPlugInFolder {
 
   std::string Folder() const { return drive_.Path("Plug-Ins"); }
   std::string HostPath(const std::string& name) const { return drive_.Host("Plug-Ins/" + name); }
+  // The module file the build made, of whichever kind it is.
   static std::string BuiltModule(const std::string& name) {
-    return std::string(LUMI_BIN_DIR) + "/test-plugins/" + name + ".8BF";
+    const std::string base = std::string(LUMI_BIN_DIR) + "/test-plugins/" + name;
+    for (const char* extension : {".8BE", ".8BX"})
+      if (std::filesystem::exists(base + extension)) return base + extension;
+    return base + ".8BF";
   }
   // A module the build made, under its own name or another.
   void CopyModule(const std::string& built, std::string as = "") const {
-    if (as.empty()) as = built + ".8BF";
+    if (as.empty()) as = std::filesystem::path(BuiltModule(built)).filename().string();
     std::filesystem::copy_file(BuiltModule(built), HostPath(as), std::filesystem::copy_options::overwrite_existing);
   }
   // A module file of resources only, holding the lists as 'PiPL' 16000 on.

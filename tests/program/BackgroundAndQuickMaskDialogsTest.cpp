@@ -34,6 +34,7 @@
 #include "platform/user/WindowPaint.h"
 #include "tests/support/FailureTesting.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/shell/DialogStepRunner.h"
 
 namespace {
 
@@ -88,27 +89,17 @@ class BackgroundDialogTest : public ResourceDialogFixture {
     Bitmap picture(r.right - r.left, r.bottom - r.top, 32);
     for (int y = 0; y < picture.Height(); ++y)
       std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
-    ExpectBitmapMatchesGolden(picture, "tests/shell/golden/" + name, name);
+    ExpectBitmapMatchesGolden(picture, "tests/program/golden/" + name, name);
   }
   // Runs the dialog with the steps, one each time the loop waits, then
   // presses the button (until the dialog has gone).
   CaughtFailure Run(std::function<void()> dialogRun, std::vector<std::function<void()>> steps,
                     FourCharCode last = FourCC("ok  ")) {
-    size_t next = 0;
-    int waits = 0;
-    SetMessageWaitHook([&] {
-      TTGDialog* dialog = Dialog();
-      if (++waits > 400) {
-        ADD_FAILURE() << "the dialog did not end at step " << next;
-        EndModalLoop(-1);
-      } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
-        if (next < steps.size()) steps[next++]();
-        else if (waits % 20 == 0) ClickControl(Item(last));
-      }
-      return true;
-    });
-    const CaughtFailure caught = CatchAnyFailure(dialogRun);
-    SetMessageWaitHook(nullptr);
+    CaughtFailure caught;
+    RunDialogSteps({.window = DialogWindowOf([this] { return Dialog(); }),
+                    .steps = std::move(steps),
+                    .press = [this, last] { ClickControl(Item(last)); }},
+                   [&] { caught = CatchAnyFailure(dialogRun); });
     return caught;
   }
 

@@ -37,6 +37,7 @@
 #include "tools/Tool.h"
 #include "views/palettes/FloatPalette.h"
 #include "views/palettes/PaletteArrangement.h"
+#include "tests/shell/DialogStepRunner.h"
 
 namespace {
 
@@ -81,28 +82,21 @@ struct DialogRun {
 // alert that comes up is counted and answered first).
 DialogRun RunWithDialog(const std::function<void()>& action, std::vector<std::function<void()>> steps) {
   DialogRun run;
-  size_t next = 0;
-  int waits = 0;
-  SetMessageWaitHook([&] {
-    const std::string alert = AnswerAlert();
-    if (!alert.empty()) {
-      ++run.alerts;
-      run.texts += alert;
-      return true;
-    }
-    TTGDialog* dialog = CurrentDialog();
-    if (dialog == nullptr || !IsWindowVisible(GetParent(dialog->PortWindow()))) return true;
-    if (++waits > 400) {
-      ADD_FAILURE() << "the dialog stays up after step " << next;
-      ClickControl(DialogItem("cncl"));
-    } else if (next < steps.size()) {
-      steps[next++]();
-    }
-    return true;
-  });
-  action();
-  SetMessageWaitHook(ScriptWaitHook());
-  run.ended = next == steps.size();
+  const size_t count = steps.size();
+  const size_t ran = RunDialogSteps({.first =
+                                         [&run] {
+                                           const std::string alert = AnswerAlert();
+                                           if (alert.empty()) return false;
+                                           ++run.alerts;
+                                           run.texts += alert;
+                                           return true;
+                                         },
+                                     .window = DialogWindowOf([] { return CurrentDialog(); }),
+                                     .steps = std::move(steps),
+                                     .giveUp = [] { ClickControl(DialogItem("cncl")); },
+                                     .after = ScriptWaitHook()},
+                                    action);
+  run.ended = ran == count;
   return run;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/user/Input.h"
 #include "platform/user/WindowPaint.h"
 #include "tests/support/FailureTesting.h"
+#include "tests/shell/DialogStepRunner.h"
 
 namespace {
 
@@ -34,22 +35,13 @@ class ColorTableDialogTest : public ResourceDialogFixture, protected DialogItems
   // then the button is pressed.
   TViewBuilder builder_;  // the program's view builder
   bool Run(PlanarTable& table, std::vector<std::function<void()>> steps, const char (&button)[5]) {
-    size_t next = 0;
-    int waits = 0;
-    SetMessageWaitHook([&] {
-      TTableDialog* dialog = Dialog();
-      if (++waits > 400) {
-        ADD_FAILURE() << "the editor did not end at step " << next;
-        EndModalLoop(-1);
-      } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
-        if (next < steps.size()) steps[next++]();
-        else if (waits % 20 == 0) Click(Item(button));
-      }
-      return true;
-    });
     bool answer = false;
-    const CaughtFailure caught = CatchAnyFailure([&] { answer = RunColorTableDialog(table); });
-    SetMessageWaitHook(nullptr);
+    CaughtFailure caught;
+    RunDialogSteps({.window = DialogWindowOf([] { return Dialog(); }),
+                    .steps = std::move(steps),
+                    .press = [&button] { Click(Item(button)); },
+                    .what = "the editor"},
+                   [&] { caught = CatchAnyFailure([&] { answer = RunColorTableDialog(table); }); });
     EXPECT_FALSE(caught.raised) << caught.error;
     return answer;
   }

@@ -34,6 +34,7 @@
 #include "tools/EyedropperTools.h"
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"
+#include "tests/shell/DialogStepRunner.h"
 
 namespace {
 
@@ -82,23 +83,13 @@ class ColourPickerDialogTest : public ResourceDialogFixture, protected DialogIte
   // then the button is pressed (until the dialog has gone).
   bool Run(TColorValue& colour, std::vector<std::function<void()>> steps, const char (&button)[5] = "ok  ",
            bool forceSystem = false, const std::string& prompt = "Pick a red:") {
-    size_t next = 0;
-    int waits = 0;
-    SetMessageWaitHook([&] {
-      TCubeDialog* dialog = Dialog();
-      if (++waits > 400) {
-        ADD_FAILURE() << "the picker did not end at step " << next;
-        EndModalLoop(-1);
-      } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
-        if (next < steps.size()) steps[next++]();
-        else if (waits % 20 == 0) Click(Item(button));
-      }
-      return true;
-    });
     bool answer = false;
-    const CaughtFailure caught =
-        CatchAnyFailure([&] { answer = RunColorPicker(prompt, colour, nullptr, forceSystem); });
-    SetMessageWaitHook(nullptr);
+    CaughtFailure caught;
+    RunDialogSteps({.window = DialogWindowOf([] { return Dialog(); }),
+                    .steps = std::move(steps),
+                    .press = [&button] { Click(Item(button)); },
+                    .what = "the picker"},
+                   [&] { caught = CatchAnyFailure([&] { answer = RunColorPicker(prompt, colour, nullptr, forceSystem); }); });
     EXPECT_FALSE(caught.raised) << caught.error;
     return answer;
   }
@@ -130,7 +121,7 @@ class ColourPickerDialogTest : public ResourceDialogFixture, protected DialogIte
     Bitmap picture(r.right - r.left, r.bottom - r.top, 32);
     for (int y = 0; y < picture.Height(); ++y)
       std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
-    ExpectBitmapMatchesGolden(picture, "tests/shell/golden/" + name, name);
+    ExpectBitmapMatchesGolden(picture, "tests/program/golden/" + name, name);
   }
   static Levels8 Current() { return TheCubeState().current.GetRGB8(); }
   static void ExpectLevels(const Levels8& got, int r, int g, int b, const char* what) {

@@ -109,11 +109,43 @@ TEST(CropToolTest, AClickInsideCropsAndUndoBringsTheImageBack) {
   EXPECT_EQ(r.afterUndo, (LongRect{0, 0, kHeight, kWidth}));
 }
 
+// The tip cards asked for while it lives.
+struct TipCards {
+  TipCards() {
+    saved = GetToolServices().showClueCard;
+    GetToolServices().showClueCard = [this](int16_t card) { shown.push_back(card); };
+  }
+  ~TipCards() { GetToolServices().showClueCard = saved; }
+  std::function<void(int16_t)> saved;
+  std::vector<int16_t> shown;
+};
+
 TEST(CropToolTest, AClickOutsideGivesTheBoxUp) {
   const Seen r = RunCrop([](Seen&) { Click(100, 140); });
   EXPECT_EQ(r.stateAfter, kCropNoBox);
   EXPECT_NE(r.command, kCropCommand);
   EXPECT_EQ(r.bounds, (LongRect{0, 0, kHeight, kWidth}));
+}
+
+// A box given up (a click outside, Escape) shows tip card 30 as a given-up
+// transform does; a crop shows none.
+TEST(CropToolTest, ABoxGivenUpShowsTheTipCard) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<int16_t> cards;
+  };
+  const Case cases[] = {
+      {"click outside", [] { Click(100, 140); }, {30}},
+      {"escape", [] { InjectKeyStroke(VK_ESCAPE); }, {30}},
+      {"click inside", [] { Click(50, 70); }, {}},
+  };
+  for (const Case& c : cases) {
+    TipCards tips;
+    const Seen r = RunCrop([&](Seen&) { c.act(); });
+    EXPECT_EQ(r.stateAfter, kCropNoBox) << c.name;
+    EXPECT_EQ(tips.shown, c.cards) << c.name;
+  }
 }
 
 TEST(CropToolTest, CornersMoveTurnAndResizeTheBox) {

@@ -19,6 +19,7 @@
 #include "shell/CommandEntry.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/shell/ResourceDialogFixture.h"
+#include "tests/shell/DialogStepRunner.h"
 
 namespace {
 
@@ -46,20 +47,11 @@ using ImageDialog = Items<TDuplicateImageDialog>;
 // that does not end is cancelled.
 template <class D>
 void WithDialog(const std::function<void()>& open, std::vector<Step> steps) {
-  size_t next = 0;
-  int waits = 0;
-  SetMessageWaitHook([&] {
-    auto* dialog = D::Dialog();
-    if (++waits > 400) {
-      if (waits == 401) ADD_FAILURE() << "the dialog did not end at step " << next;
-      if (dialog != nullptr && waits % 20 == 0) D::Click(D::Item("cncl"));
-    } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow())) && next < steps.size()) {
-      steps[next++]();
-    }
-    return true;
-  });
-  open();
-  SetMessageWaitHook(ScriptWaitHook());
+  RunDialogSteps({.window = DialogWindowOf([] { return D::Dialog(); }),
+                  .steps = std::move(steps),
+                  .giveUp = [] { if (D::Dialog() != nullptr) D::Click(D::Item("cncl")); },
+                  .after = ScriptWaitHook()},
+                 open);
 }
 
 void Settle() {

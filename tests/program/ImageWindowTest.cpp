@@ -77,6 +77,29 @@ TEST(ImageWindowTest, ASmallImageSitsInAGreySurroundWithAOnePixelFrame) {
   EXPECT_EQ(surroundAbove, 0x808080u);
 }
 
+// The screen mode chosen for the front window goes to the frame, and the
+// window follows it once: its surround turns black without the menu bar and
+// grey again in the standard mode.
+TEST(ImageWindowTest, TheSurroundFollowsTheScreenMode) {
+  AnswerNewImage(10, 10);
+  std::vector<int32_t> modes;
+  std::vector<uint32_t> surrounds;
+  auto look = [&] {
+    DrawAtIdle();
+    TRasterView* view = FirstView();
+    ASSERT_NE(view, nullptr);
+    modes.push_back(view->ImageWindow()->ScreenMode());
+    const POINT at = ViewOnScreen(view);
+    surrounds.push_back(ScreenPixel(at.x - 6, at.y + 5));
+  };
+  EXPECT_EQ(RunScript("image-window-screen-mode", {NewDocument(), [] { FirstView()->SetScreenMode(2); }, look,
+                                                   [] { SaveScreen("image-window-screen-mode-2"); },
+                                                   [] { FirstView()->SetScreenMode(0); }, look}),
+            0);
+  EXPECT_EQ(modes, (std::vector<int32_t>{2, 0}));
+  EXPECT_EQ(surrounds, (std::vector<uint32_t>{0u, 0x808080u}));
+}
+
 TEST(ImageWindowTest, ZoomedOutEverySecondSampleZoomedInBlocksOfFour) {
   AnswerNewImage(40, 60);
   int reduced = -1, enlarged = -1;

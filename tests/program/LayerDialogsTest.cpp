@@ -25,6 +25,7 @@
 #include "shell/MenuManager.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/FailureTesting.h"
+#include "tests/shell/DialogStepRunner.h"
 
 namespace {
 
@@ -63,21 +64,12 @@ class LayerDialogsTest : public ResourceDialogFixture, protected DialogItems<TNe
   // Runs the dialog; the steps run one by one while it is up, then OK is
   // pressed (until the dialog has gone).
   CaughtFailure Run(std::vector<std::function<void()>> steps, const std::function<void()>& run) {
-    size_t next = 0;
-    int waits = 0;
-    SetMessageWaitHook([&] {
-      TNewSheetDialog* dialog = Dialog();
-      if (++waits > 400) {
-        if (waits == 401) ADD_FAILURE() << "the dialog did not end at step " << next;
-        if (dialog != nullptr && waits % 20 == 0) Click(Item("cncl"));
-      } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
-        if (next < steps.size()) steps[next++]();
-        else if (waits % 20 == 0) Click(Item("ok  "));
-      }
-      return true;
-    });
-    const CaughtFailure caught = CatchAnyFailure(run);
-    SetMessageWaitHook(nullptr);
+    CaughtFailure caught;
+    RunDialogSteps({.window = DialogWindowOf([] { return Dialog(); }),
+                    .steps = std::move(steps),
+                    .press = [] { Click(Item("ok  ")); },
+                    .giveUp = [] { if (Dialog() != nullptr) Click(Item("cncl")); }},
+                   [&] { caught = CatchAnyFailure(run); });
     return caught;
   }
   ApplicationServices savedApplication_;

@@ -30,6 +30,7 @@
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/GoldenImage.h"
 #include "toolbox/SizeText.h"
+#include "tests/shell/DialogStepRunner.h"
 
 namespace {
 
@@ -71,27 +72,17 @@ class NewImageDialogTest : public ResourceDialogFixture, protected DialogItems<T
     Bitmap picture(r.right - r.left, r.bottom - r.top, 32);
     for (int y = 0; y < picture.Height(); ++y)
       std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
-    ExpectBitmapMatchesGolden(picture, "tests/shell/golden/" + name, name);
+    ExpectBitmapMatchesGolden(picture, "tests/program/golden/" + name, name);
   }
   // Runs the dialog; the steps run one by one while it is up, then OK is
   // pressed (until the dialog has gone).
   CaughtFailure Run(std::vector<std::function<void()>> steps, int16_t* contents = nullptr) {
-    size_t next = 0;
-    int waits = 0;
-    SetMessageWaitHook([&] {
-      TNewImageDialog* dialog = Dialog();
-      if (++waits > 400) {
-        ADD_FAILURE() << "the dialog did not end at step " << next;
-        EndModalLoop(-1);
-      } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
-        if (next < steps.size()) steps[next++]();
-        else if (waits % 20 == 0) Click(Item("ok  "));
-      }
-      return true;
-    });
     int16_t answer = 0;
-    const CaughtFailure caught = CatchAnyFailure([&] { answer = RunNewImageDialog(document_); });
-    SetMessageWaitHook(nullptr);
+    CaughtFailure caught;
+    RunDialogSteps({.window = DialogWindowOf([] { return Dialog(); }),
+                    .steps = std::move(steps),
+                    .press = [] { Click(Item("ok  ")); }},
+                   [&] { caught = CatchAnyFailure([&] { answer = RunNewImageDialog(document_); }); });
     if (contents != nullptr) *contents = answer;
     return caught;
   }

@@ -398,6 +398,47 @@ TEST_F(PaletteWindowTest, TabsStartAtFourAndPullTogetherWhenTheStripIsNarrow) {
   EXPECT_EQ(strip->TabLeft(2), 4 + w1 + 14 - 5);
 }
 
+// Sixteen tabs of long and one-letter titles in a strip far too narrow for
+// them: whichever tab is in front, a sweep along the top row and along a row
+// near the bottom (through the slants) finds every tab with a slice of its
+// own, so each can be seen and clicked.
+TEST_F(PaletteWindowTest, ACrowdedStripLeavesEveryTabInSightAndClickable) {
+  const char* titles[16] = {"Welcome",       "Picture", "Choose a Card", "4", "Get Photo", "Ready",
+                            "Front of Card", "Text",    "Inside Left",   "5", "Back",      "Inside Right",
+                            "Decorate",      "Print It", "Y",            "End"};
+  TTestPanel* first = MakePanel(FourCC("t000"), 120, 200);
+  first->SetTitle(CountedString(titles[0]), false);
+  TFloatPalette* palette = first->GetOrCreatePalette();
+  for (int i = 1; i < 16; ++i) {
+    TTestPanel* panel = MakePanel(FourCC("t000") + uint32_t(i), 120, 200);
+    panel->SetTitle(CountedString(titles[i]), false);
+    palette->AddPanel(panel, false, false);
+  }
+  ASSERT_EQ(palette->PanelCount(), 16);
+  auto* strip = dynamic_cast<TPaletteTitle*>(palette->TitleView());
+  ASSERT_NE(strip, nullptr);
+  for (const int32_t width : {520, 420, 360}) {
+    for (int16_t front = 1; front <= 16; ++front) {
+      // A new front panel sets the palette's size: the strip's width after it.
+      palette->SelectPanelAt(front, false);
+      const LongRect f = strip->GetFrame();
+      strip->SetFrame({f.top, f.left, f.bottom, f.left + width}, false);
+      strip->LayoutTabs(true);
+      const int16_t height = int16_t(strip->GetSize().v);
+      for (const int16_t row : {int16_t(2), int16_t(height - 3)}) {
+        std::vector<int> pixels(17, 0);
+        for (int16_t h = 0; h < width; ++h) {
+          ShortRect rect;
+          ++pixels[size_t(strip->GetTabRect({row, h}, front, 16, rect))];
+        }
+        for (int16_t tab = 1; tab <= 16; ++tab)
+          EXPECT_GE(pixels[size_t(tab)], 8) << "strip " << width << ", front " << front << ", row " << row
+                                            << ": tab " << tab << " (" << titles[tab - 1] << ")";
+      }
+    }
+  }
+}
+
 TEST_F(PaletteWindowTest, ClickingATabBringsItsPanelForward) {
   TFloatPalette* palette = TwoPanelPalette();
   auto* strip = dynamic_cast<TPaletteTitle*>(palette->TitleView());

@@ -19,10 +19,12 @@
 #include "imagedata/document/ImageDocument.h"
 #include "operations/CanvasSizeDialog.h"
 #include "operations/ImageSizeDialog.h"
+#include "operations/SizeCommands.h"
 #include "operations/RotateCommands.h"
 #include "platform/user/Input.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/FailureTesting.h"
+#include "tests/shell/DialogStepRunner.h"
 
 namespace {
 
@@ -77,21 +79,12 @@ class SizeDialogTest : public ResourceDialogFixture, protected DialogItems<D> {
   // Runs the dialog made by `make` modally at its position; the steps run
   // one per wait while it is up, then OK is pressed until it has gone.
   CaughtFailure Run(const std::function<void()>& run, std::vector<std::function<void()>> steps) {
-    size_t next = 0;
-    int waits = 0;
-    SetMessageWaitHook([&] {
-      D* dialog = Dialog();
-      if (++waits > 600) {
-        ADD_FAILURE() << "the dialog did not end at step " << next;
-        EndModalLoop(-1);
-      } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
-        if (next < steps.size()) steps[next++]();
-        else if (waits % 20 == 0) Click(Item("ok  "));
-      }
-      return true;
-    });
-    const CaughtFailure caught = CatchAnyFailure(run);
-    SetMessageWaitHook(nullptr);
+    CaughtFailure caught;
+    RunDialogSteps({.window = DialogWindowOf([] { return Dialog(); }),
+                    .steps = std::move(steps),
+                    .press = [] { Click(Item("ok  ")); },
+                    .limit = 600},
+                   [&] { caught = CatchAnyFailure(run); });
     return caught;
   }
 

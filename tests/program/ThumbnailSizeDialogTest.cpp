@@ -15,6 +15,7 @@
 #include "platform/user/Input.h"
 #include "tests/support/FailureTesting.h"
 #include "views/palettes/ThumbnailSize.h"
+#include "tests/shell/DialogStepRunner.h"
 
 namespace {
 
@@ -59,25 +60,12 @@ class ThumbnailSizeDialogTest : public ResourceDialogFixture, protected DialogIt
   // Runs the dialog on the setting: the step runs once it is up, then the
   // button given is pressed.
   CaughtFailure Run(int16_t& setting, bool& changed, const std::function<void()>& step, const char (&button)[5]) {
-    int waits = 0;
-    bool stepped = false;
-    SetMessageWaitHook([&] {
-      TTGDialog* dialog = Dialog();
-      if (++waits > 400) {
-        if (waits == 401) ADD_FAILURE() << "the dialog did not end";
-        if (dialog != nullptr && waits % 20 == 0) Click(Item("cncl"));
-      } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
-        if (!stepped) {
-          stepped = true;
-          step();
-        } else if (waits % 20 == 0) {
-          Click(Item(button));
-        }
-      }
-      return true;
-    });
-    const CaughtFailure caught = CatchAnyFailure([&] { changed = ThumbnailSizeDialog(1, setting); });
-    SetMessageWaitHook(nullptr);
+    CaughtFailure caught;
+    RunDialogSteps({.window = DialogWindowOf([] { return Dialog(); }),
+                    .steps = {step},
+                    .press = [&button] { Click(Item(button)); },
+                    .giveUp = [] { if (Dialog() != nullptr) Click(Item("cncl")); }},
+                   [&] { caught = CatchAnyFailure([&] { changed = ThumbnailSizeDialog(1, setting); }); });
     return caught;
   }
 };

@@ -4,14 +4,13 @@
 // before the press until tracking ends.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "framework/application/Application.h"
 #include "platform/user/Input.h"
 #include "tests/program/ProgramScript.h"
+#include "tools/MouseSampler.h"
 #include "tools/MouseTracker.h"
 #include "tools/Tool.h"
 #include "views/RasterView.h"
@@ -23,12 +22,13 @@ namespace program_script {
 using Action = std::function<void(POINT at)>;
 
 // The sampler thread records the pointer every 16 ms of real time: the
-// pointer stays a while at each point, as a hand's would, so that a busy
-// machine does not make the drag skip a corner.
+// pointer stays at each point until the sampler has recorded it, so that a
+// busy machine does not make the drag skip a corner.
 inline Action MoveTo(int32_t v, int32_t h) {
   return [=](POINT at) {
     InjectMouseMove(at.x + h, at.y + v);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_TRUE(MouseSampler::WaitForSampleAt(int16_t(at.y + v), int16_t(at.x + h), 5000))
+        << "the sampler did not record the pointer at (" << v << ", " << h << ")";
   };
 }
 // A pass with the pointer still: the samples recorded so far are used up.

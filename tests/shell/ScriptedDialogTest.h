@@ -15,6 +15,7 @@
 
 #include "framework/commands/ApplicationServices.h"
 #include "framework/views/ViewBuilder.h"
+#include "tests/shell/DialogStepRunner.h"
 #include "tests/support/FailureTesting.h"
 
 template <class DialogClass>
@@ -40,23 +41,12 @@ class ScriptedDialogTest : public ResourceDialogFixture, protected DialogItems<D
 
   // Runs `run`, which poses the dialog; what it raised comes back.
   CaughtFailure Run(const std::function<void()>& run, std::vector<std::function<void()>> steps) {
-    size_t next = 0;
-    int waits = 0;
-    SetMessageWaitHook([&] {
-      DialogClass* dialog = Items::Dialog();
-      if (++waits > 600) {
-        ADD_FAILURE() << "the dialog did not end at step " << next;
-        EndModalLoop(-1);
-      } else if (dialog != nullptr && IsWindowVisible(GetParent(dialog->PortWindow()))) {
-        if (next < steps.size())
-          steps[next++]();
-        else if (waits % 20 == 0)
-          Items::Click(Items::Item("ok  "));
-      }
-      return true;
-    });
-    const CaughtFailure caught = CatchAnyFailure(run);
-    SetMessageWaitHook(nullptr);
+    CaughtFailure caught;
+    RunDialogSteps({.window = DialogWindowOf(&Items::Dialog),
+                    .steps = std::move(steps),
+                    .press = [] { Items::Click(Items::Item("ok  ")); },
+                    .limit = 600},
+                   [&] { caught = CatchAnyFailure(run); });
     return caught;
   }
 

@@ -535,6 +535,8 @@ TEST(DialogMnemonicTest, PopupsTakeTheFirstLetterNoOtherControlUses) {
       {{}, {"Print", "Paint"}, {"&Print", "&Paint"}},  // popups do not mark their letters
       {{"&P", "&R", "&I", "&N", "&T"}, {"Print"}, {"Print"}},  // nothing left
       {{"No mnemonic"}, {"Size"}, {"&Size"}},
+      {{"&Open"}, {"&Print"}, {"&Print"}},  // a dialog run again keeps its marks
+      {{}, {"Black && White"}, {"&Black && White"}},  // "&&" is an ampersand, not a mark
   };
   for (const Case& c : cases) {
     auto* dialog = new TView;

@@ -205,7 +205,7 @@ TEST(FileDropTest, RenderingAFormatSignalsTheNamedEvent) {
   const auto saved = shell.renderClipboardFormat;
   std::vector<UINT> rendered;
   bool renderingFlag = false;
-  shell.renderClipboardFormat = [&](UINT format) {
+  shell.renderClipboardFormat = [&](UINT format, void*) {
     rendered.push_back(format);
     renderingFlag = FrameIsRendering();
   };

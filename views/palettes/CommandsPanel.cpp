@@ -48,7 +48,6 @@ constexpr uint16_t kKeyNameList = 2620;
 constexpr int16_t kButtonColourTable = 2620;
 constexpr int16_t kResetAlert = 2620;
 constexpr int16_t kResetFullAlert = 2621;
-constexpr int16_t kNoSuchCommandAlert = 2640;
 constexpr uint16_t kSavePromptItem = 109;
 constexpr MessageNumber kLoadFailedMessage = MessageNumber(1001) << 16 | 96;
 constexpr MessageNumber kSaveFailedMessage = MessageNumber(1001) << 16 | 97;
@@ -58,9 +57,7 @@ constexpr int16_t kUIFontNumber = 999;
 constexpr int16_t kButtonTextSize = 9;
 constexpr int16_t kKeyMargin = 7;
 constexpr int16_t kShiftGlyphWidth = 6;
-constexpr int16_t kDeleteCursor = 1026;
 constexpr int16_t kShiftCursor = 1004;
-constexpr int16_t kDragCursor = 1202;
 constexpr Rgb48Color kLightGrey{0xAAAA, 0xAAAA, 0xAAAA};
 constexpr Rgb48Color kBlack{0, 0, 0};
 constexpr Rgb48Color kDisabledText{0x8080, 0x8080, 0x8080};
@@ -337,132 +334,6 @@ void TCommandsView::ApplyCursor(LongPoint, PortRegion*) {
 }
 
 // ---------------------------------------------------------------------------
-// The editing list
-
-std::function<void()>& TCommandsList::TrackingPass() {
-  static std::function<void()> pass;
-  return pass;
-}
-
-void TCommandsList::SetCommandSet(TCommandSet* set) {
-  set_ = set;
-  selected_ = 0;
-  Refit();
-}
-
-void TCommandsList::Refit() {
-  const int32_t count = set_ != nullptr ? set_->Count() : 0;
-  LongRect frame = GetFrame();
-  int32_t height = count * kCommandRowHeight;
-  if (const TView* enclosing = GetSuperview()) height = std::max(height, enclosing->GetSize().v);
-  if (frame.bottom - frame.top != height) {
-    frame.bottom = frame.top + height;
-    SetFrame(frame, false);
-  }
-}
-
-void TCommandsList::DrawRow(int32_t row, bool selected) {
-  if (set_ == nullptr || row < 1 || row > set_->Count()) return;
-  const ShortRect r{int16_t((row - 1) * kCommandRowHeight), 0, int16_t(row * kCommandRowHeight), int16_t(GetSize().h)};
-  DrawCommandButton(set_->GetEntry(row), r, selected, true);
-}
-
-void TCommandsList::Draw(const LongRect& update) {
-  SetPortForeRGB({0xFFFF, 0xFFFF, 0xFFFF});
-  PaintRectWithForeColor(update.ToShortRect());
-  if (set_ == nullptr) return;
-  for (int32_t row = 1; row <= set_->Count(); ++row) DrawRow(row, row == selected_);
-}
-
-void TCommandsList::Select(int32_t row) {
-  if (set_ == nullptr || row < 0 || row > set_->Count()) row = 0;
-  const int32_t previous = selected_;
-  selected_ = row;
-  if (FocusDrawing()) {
-    DrawRow(previous, false);
-    DrawRow(row, true);
-  }
-  HandleEvent(kCommandListChangedEvent, this, nullptr);
-}
-
-void TCommandsList::ApplyCursor(LongPoint, PortRegion*) {
-  if (gApplication != nullptr && gApplication->ModalLevel() == 2 && QueryControlKeyState())
-    SetCursorFromId(kDeleteCursor);
-  else
-    SetCursorFromRecord(kArrowCursorRecord);
-}
-
-void TCommandsList::MoveCommandEntry(int32_t row, int32_t position) {
-  if (set_ == nullptr || position == row || position == row + 1) return;
-  selected_ = set_->MoveEntry(row, position);
-  ForceRedraw();
-  HandleEvent(kCommandListChangedEvent, this, nullptr);
-}
-
-void TCommandsList::DrawInsertionLine(int32_t position, bool on) {
-  if (position < 1 || !FocusDrawing()) return;
-  const int16_t v = int16_t((position - 1) * kCommandRowHeight);
-  SetPortForeRGB(on ? kBlack : Rgb48Color{0xFFFF, 0xFFFF, 0xFFFF});
-  PaintRectWithForeColor({int16_t(v - 1), 0, int16_t(v + 1), int16_t(GetSize().h)});
-  if (!on) {
-    DrawRow(position - 1, position - 1 == selected_);
-    DrawRow(position, position == selected_);
-  }
-}
-
-bool TCommandsList::HandleMouseDown(LongPoint point, void* eventData, int32_t) {
-  EventRecord event;
-  if (eventData != nullptr) event = *static_cast<EventRecord*>(eventData);
-  HandleEvent(kCommandListLeavingEvent, this, nullptr);
-  const int32_t count = set_ != nullptr ? set_->Count() : 0;
-  const int32_t row = point.v >= 0 ? point.v / kCommandRowHeight + 1 : 0;
-  if (row < 1 || row > count) {
-    Select(0);
-    return true;
-  }
-  if (((event.modifiers | CurrentModifiers()) & kControlModifier) != 0) {
-    if (row == selected_) selected_ = 0;
-    if (selected_ > row) --selected_;
-    set_->Delete(row);
-    Refit();
-    ForceRedraw();
-    HandleEvent(kCommandListChangedEvent, this, nullptr);
-    return true;
-  }
-  Select(row);
-  const LongRect rowRect{(row - 1) * kCommandRowHeight, 0, row * kCommandRowHeight, GetSize().h};
-  bool dragging = false;
-  int32_t shown = 0;
-  int32_t position = 0;
-  FollowHeldButton(TrackingPass(), [&](ShortPoint screen) {
-    const LongPoint local = ScreenToViewPoint(this, screen);
-    if (!dragging && !rowRect.ContainsPoint(local)) {
-      dragging = true;
-      SetCursorFromId(kDragCursor);
-    }
-    position = 0;
-    if (dragging && local.h >= 0 && local.h < GetSize().h && local.v >= -kCommandRowHeight) {
-      position = std::clamp<int32_t>((local.v + kCommandRowHeight / 2) / kCommandRowHeight + 1, 1, count + 1);
-      const LongRect gap{(position - 1) * kCommandRowHeight - 1, 0, (position - 1) * kCommandRowHeight + 1,
-                         GetSize().h};
-      ScrollRectIntoView(gap, gap.Size(), true);
-    }
-    const int32_t visible = position == row || position == row + 1 ? 0 : position;
-    if (visible != shown) {
-      DrawInsertionLine(shown, false);
-      DrawInsertionLine(visible, true);
-      shown = visible;
-    }
-    return true;
-  });
-  // Released: the entry moves to where the line was.
-  DrawInsertionLine(shown, false);
-  if (position != 0) MoveCommandEntry(row, position);
-  SetCursorFromRecord(kArrowCursorRecord);
-  return true;
-}
-
-// ---------------------------------------------------------------------------
 // The panel
 
 TCommandsPanel::~TCommandsPanel() {
@@ -614,107 +485,6 @@ void TCommandsPanel::RunCommandDialog(bool newCommand) {
   set_ = edited;
   RefreshCommandNames(set_);
   Relayout();
-}
-
-// ---------------------------------------------------------------------------
-// The editing dialog
-
-void TCommandEditDialog::SetUpItems() {
-  TTGDialog::SetUpItems();
-  list_ = DialogItemAs<TCommandsList>(*this, FourCC("list"));
-}
-
-void TCommandEditDialog::Attach(TCommandSet* set, bool newCommand) {
-  set_ = set;
-  newCommand_ = newCommand;
-  if (list_ == nullptr) SetUpItems();
-  list_->AttachBuffer();
-  if (newCommand && set->Count() < kMaxCommandEntries) {
-    TCommandEntry entry;
-    entry.command = kDeadCommand;
-    entry.autoName = 0;
-    set->Append(0, entry);
-  }
-  list_->SetCommandSet(set);
-  list_->Select(newCommand ? set->Count() : (set->Count() > 0 ? 1 : 0));
-}
-
-void TCommandEditDialog::ShowSelected() {
-  if (list_ == nullptr || set_ == nullptr) return;
-  const TCommandEntry entry = set_->GetEntry(list_->Selected());
-  const bool any = list_->Selected() > 0;
-  DialogItemAs<TEditText>(*this, FourCC("name"))->SetText(entry.menuName, true);
-  DialogItemAs<TEditText>(*this, FourCC("labl"))->SetText(entry.label, true);
-  // Key items: 1 none, 2 separator, 3..17 F1..F15; Shift keys show as the key.
-  const int key = std::abs(int(entry.functionKey));
-  DialogItemAs<TPopup>(*this, FourCC("fkey"))->SetCurrentItem(int16_t(key >= 2 ? key + 2 : 1), true);
-  DialogItemAs<TPopup>(*this, FourCC("colr"))->SetCurrentItem(int16_t(entry.color >= 1 ? entry.color + 2 : 1), true);
-  for (FourCharCode item : {FourCC("name"), FourCC("labl"), FourCC("fkey"), FourCC("colr")})
-    if (TView* view = FindSubView(item)) view->SetEnabledAndRedraw(any, true);
-}
-
-bool TCommandEditDialog::ApplyFields() {
-  const int32_t row = list_ != nullptr ? list_->Selected() : 0;
-  if (row < 1 || set_ == nullptr) return true;
-  TCommandEntry entry = set_->GetEntry(row);
-  CountedString name, label;
-  DialogItemAs<TEditText>(*this, FourCC("name"))->GetText(name);
-  DialogItemAs<TEditText>(*this, FourCC("labl"))->GetText(label);
-  TrimCountedStringBlanks(name);
-  // A name left as it was keeps the entry's command, even a dead one.
-  if (!(name == entry.menuName)) {
-    const int32_t command = FindCommandByName(name);
-    if (command == kDeadCommand) {
-      SetAlertParameters(&name, nullptr, nullptr, nullptr);
-      ShowAlert(kNoSuchCommandAlert);
-      return false;
-    }
-    entry.command = command;
-    entry.menuName = GetCommandName(command);
-    if (entry.menuName.Length() == 0) entry.menuName = name;
-  }
-  const int32_t command = entry.command;
-  const int16_t keyItem = DialogItemAs<TPopup>(*this, FourCC("fkey"))->GetCurrentItem();
-  const int16_t key = keyItem >= 4 ? int16_t(keyItem - 2) : 0;  // F1 is help: none
-  const int16_t colourItem = DialogItemAs<TPopup>(*this, FourCC("colr"))->GetCurrentItem();
-  entry.color = colourItem >= 3 ? int16_t(colourItem - 2) : 0;
-  if (key != std::abs(int(entry.functionKey))) {
-    set_->ClearKey(key);
-    entry.functionKey = key;
-  }
-  TrimCountedStringBlanks(label);
-  // An empty label, or the one that followed the menus, follows the menus.
-  if (label.Length() == 0 || (entry.autoName == 1 && label == entry.label)) {
-    // The menu's text takes its place when the names are refreshed.
-    entry.autoName = 1;
-    label = GetCommandName(command);
-  } else {
-    entry.autoName = 0;
-  }
-  entry.label = CountedString(label.View().substr(0, std::min<size_t>(label.View().size(), kCommandNameLength)));
-  set_->Replace(row, entry);
-  list_->ForceRedraw();
-  return true;
-}
-
-bool TCommandEditDialog::ValidateTree() {
-  if (!ApplyFields()) return false;
-  // Entries that never named a command go.
-  for (int32_t i = set_->Count(); i >= 1; --i)
-    if (set_->GetEntry(i).command == kDeadCommand && set_->GetEntry(i).menuName.Length() == 0) set_->Delete(i);
-  return TTGDialog::ValidateTree();
-}
-
-int32_t TCommandEditDialog::DoEvent(EventCode code, THandlerNode* source, void* data) {
-  if (code == kCommandListLeavingEvent && source == list_) {
-    ApplyFields();
-    return 1;
-  }
-  if (code == kCommandListChangedEvent && source == list_) {
-    ShowSelected();
-    return 1;
-  }
-  return TTGDialog::DoEvent(code, source, data);
 }
 
 // ---------------------------------------------------------------------------

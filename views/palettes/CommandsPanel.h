@@ -17,6 +17,8 @@
 constexpr int16_t kCommandsPanelTemplate = 2620;
 constexpr int16_t kCommandEditTemplate = 2640;
 constexpr int16_t kCommandRowHeight = 16;
+// The cursor over a button or an entry that a click deletes (Ctrl held).
+constexpr int16_t kDeleteCursor = 1026;
 // The list tells its owner that its rows or selection changed.
 constexpr int32_t kCommandListChangedEvent = 2620;
 // ... and, before a click changes them, that the selected row is left.

@@ -60,7 +60,7 @@ class TInfoOptionsDialog : public TTGDialog {
  public:
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
   // Puts the options and the unit into the items and dims what is off.
-  void SetUpItems();
+  void SetUpItems() override;
   // Reads the items into the options and the unit and shows the result.
   void ApplySettings();
   // Only one of the three check boxes checked: it is dimmed, so that the

@@ -35,6 +35,8 @@ constexpr int16_t kTabFontSize = 9;
 constexpr int16_t kTearOffSquare = 10;
 constexpr uint32_t kBehindTabDelay = 60;
 constexpr uint32_t kFrontTabDelay = 15;
+// How much of each tab a crowded strip keeps in sight.
+constexpr int32_t kLeastTabShown = 12;
 
 void UseTabFont(uint8_t face) { ApplyTextStyle({999, face, kTabFontSize, {}}); }
 
@@ -97,6 +99,53 @@ void TPaletteTitle::LayoutTabs(bool focus) {
   if (stripWidth >= needed) return;
   const int32_t k = (needed - stripWidth + n - 1) / n;
   for (int16_t i = 1; i <= n; ++i) lefts_[size_t(i)] = int16_t(lefts_[size_t(i)] - i * k);
+  // Evenly pulled together, a short title after a long one can vanish
+  // under its neighbour; then the tabs are laid out around the front tab.
+  const int16_t frontTab = std::clamp<int16_t>(front, 1, count);
+  if (!EveryTabInSight(frontTab, count)) LayOutAroundFront(frontTab, count, stripWidth);
+}
+
+bool TPaletteTitle::EveryTabInSight(int16_t front, int16_t count) const {
+  auto left = [&](int16_t tab) { return int32_t(lefts_[size_t(tab - 1)]); };
+  auto right = [&](int16_t tab) { return left(tab) + widths_[size_t(tab - 1)] + 7; };
+  // Left of the front tab each tab shows its left part up to the next one's
+  // edge; right of it, its right part beyond the previous one's. None may
+  // reach past the front tab into the other side.
+  for (int16_t i = 1; i < front; ++i)
+    if (left(i + 1) - left(i) < kLeastTabShown || right(i) > right(front)) return false;
+  for (int16_t i = int16_t(front + 1); i <= count; ++i)
+    if (right(i) - right(i - 1) < kLeastTabShown || left(i) < left(front)) return false;
+  return true;
+}
+
+void TPaletteTitle::LayOutAroundFront(int16_t front, int16_t count, int32_t stripWidth) {
+  // Every tab but the front one shows a slice of the same width (its whole
+  // tab when that is narrower); the front tab shows whole. The widest slice
+  // that fits the strip is taken.
+  std::array<int32_t, 20> lefts{};
+  auto place = [&](int32_t slice) {
+    auto width = [&](int16_t tab) { return int32_t(widths_[size_t(tab - 1)]); };
+    lefts[size_t(front - 1)] = 0;
+    for (int16_t i = int16_t(front - 1); i >= 1; --i)
+      lefts[size_t(i - 1)] = std::min(lefts[size_t(i)] - std::min(slice, width(i) + 14), width(front) - width(i));
+    int32_t previousRight = width(front) + 7;
+    for (int16_t i = int16_t(front + 1); i <= count; ++i) {
+      const int32_t right = std::max(previousRight + std::min(slice, width(i) + 14), width(i) + 7);
+      lefts[size_t(i - 1)] = right - width(i) - 7;
+      previousRight = right;
+    }
+    const int32_t shift = 4 - lefts[0];
+    for (int16_t i = 0; i < count; ++i) lefts[size_t(i)] += shift;
+    return lefts[size_t(count - 1)] + width(count) + 22 <= stripWidth;
+  };
+  int32_t low = 1, high = 1;
+  for (int16_t i = 0; i < count; ++i) high = std::max<int32_t>(high, widths_[size_t(i)] + 14);
+  while (low < high) {
+    const int32_t slice = (low + high + 1) / 2;
+    if (place(slice)) low = slice; else high = slice - 1;
+  }
+  place(low);
+  for (int16_t i = 0; i < count; ++i) lefts_[size_t(i)] = int16_t(lefts[size_t(i)]);
 }
 
 ShortRect TPaletteTitle::GetTabBounds(int16_t index) const {

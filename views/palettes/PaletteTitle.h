@@ -40,6 +40,10 @@ class TPaletteTitle : public TDeepBufferedControl {
   int16_t TabWidth(int16_t index) const { return widths_[size_t(index - 1)]; }
 
  private:
+  // With the front tab given (1-based): whether each tab keeps a slice in
+  // sight, and the layout around the front tab that makes it so.
+  bool EveryTabInSight(int16_t front, int16_t count) const;
+  void LayOutAroundFront(int16_t front, int16_t count, int32_t stripWidth);
   void DrawTab(bool front, bool pressed, const ShortRect& rect, const ShortRect& textRect,
                const CountedString& title);
   void TrackTab(ShortPoint point, void* event, int16_t index);

@@ -102,7 +102,7 @@ TEST_F(EPSReaderTest, HeaderRules) {
   std::vector<uint8_t> pixels(100 * 50 * 3);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
   PutFile("rgb.eps",
-          {"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 0 50 25", "%ImageData: 100 50 8 3 0 1 1 \"beginimage\"",
+          {"%!PS-X-3.0 EPSF-3.0", "%%BoundingBox: 0 0 50 25", "%ImageData: 100 50 8 3 0 1 1 \"beginimage\"",
            "%ImageDataLineFeedAware", "%%EndComments", "/beginimage {image} def", "gsave", "beginimage"},
           pixels);
   TImageDocument* opened = nullptr;
@@ -115,7 +115,7 @@ TEST_F(EPSReaderTest, HeaderRules) {
   // The high-resolution box wins over a later plain one; a line longer than
   // 255 characters is read in pieces of 255.
   std::vector<uint8_t> grey(100 * 50, 0x5A);
-  PutFile("hires.eps", {"%!PS-Adobe-3.0 EPSF-3.0", "%ImageDataLineFeedAware", "%%HiResBoundingBox: 0 0 50.5 25.25",
+  PutFile("hires.eps", {"%!PS-X-3.0 EPSF-3.0", "%ImageDataLineFeedAware", "%%HiResBoundingBox: 0 0 50.5 25.25",
                         "%%BoundingBox: 0 0 10 10",
                         std::string(255, '%') + "%ImageData: 100 50 8 1 0 100 1 \"go\"", "go"},
           grey);
@@ -126,7 +126,7 @@ TEST_F(EPSReaderTest, HeaderRules) {
 
   // A DOS EPS file: the section starts where the header says.
   std::vector<uint8_t> dos = {0xC5, 0xD0, 0xD3, 0xC6};
-  std::string section = "%!PS-Adobe-3.0 EPSF-3.0\r%ImageData: 2 1 8 1 0 2 1 \"beginimage\"\rbeginimage\r\x07\x09";
+  std::string section = "%!PS-X-3.0 EPSF-3.0\r%ImageData: 2 1 8 1 0 2 1 \"beginimage\"\rbeginimage\r\x07\x09";
   const uint32_t start = 30 + 5;
   for (uint32_t v : {start, uint32_t(section.size()), 0u, 0u, 0u, 0u})
     for (int b = 0; b < 4; ++b) dos.push_back(uint8_t(v >> (8 * b)));
@@ -162,7 +162,7 @@ TEST_F(EPSReaderTest, MalformedImageDataIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
-    PutFile("bad.eps", {"%!PS-Adobe-3.0 EPSF-3.0", c.comment, "b"}, std::vector<uint8_t>(25, 1));
+    PutFile("bad.eps", {"%!PS-X-3.0 EPSF-3.0", c.comment, "b"}, std::vector<uint8_t>(25, 1));
     TImageDocument* opened = nullptr;
     const CaughtFailure caught = Open("bad.eps", opened);
     EXPECT_TRUE(caught.raised);
@@ -171,7 +171,7 @@ TEST_F(EPSReaderTest, MalformedImageDataIsRefused) {
   // CMYK and Lab images are not opened: the alert, then the silent failure.
   for (const char* mode : {"4", "2"}) {
     alerts_.clear();
-    PutFile("colour.eps", {"%!PS-Adobe-3.0 EPSF-3.0", std::string("%ImageData: 5 5 8 ") + mode + " 0 1 1 \"b\"", "b"},
+    PutFile("colour.eps", {"%!PS-X-3.0 EPSF-3.0", std::string("%ImageData: 5 5 8 ") + mode + " 0 1 1 \"b\"", "b"},
             std::vector<uint8_t>(100, 1));
     TImageDocument* opened = nullptr;
     const CaughtFailure caught = Open("colour.eps", opened);
@@ -242,7 +242,7 @@ TEST_F(EPSReaderTest, ABlackPlateIsReadFromBesideTheFileOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plate);
-    PutFile("black.eps", {"%!PS-Adobe-3.0 EPSF-3.0", std::string("%%BlackPlate: ") + c.plate, "%%EndComments"});
+    PutFile("black.eps", {"%!PS-X-3.0 EPSF-3.0", std::string("%%BlackPlate: ") + c.plate, "%%EndComments"});
     const CaughtFailure caught = Open("black.eps", opened);
     EXPECT_EQ(caught.raised, !c.opens);
     if (c.opens) {
@@ -258,14 +258,19 @@ TEST_F(EPSReaderTest, ABlackPlateIsReadFromBesideTheFileOnly) {
 }
 
 TEST_F(EPSReaderTest, TheContentTestParsesTheHeaderWithoutAsking) {
+  // The conformance line is only a comment: ours, another maker's and a bare
+  // one all pass when the header holds.
   struct Case {
     std::string text;
     bool accepted;
   } cases[] = {
-      {"%!PS-Adobe-3.0 EPSF-3.0\r\n%ImageData: 1 1 8 1 0 1 1 \"b\"\r\nb\r\nx", true},
-      {"%!PS-Adobe-3.0 EPSF-3.0\r\n%%EndComments\r\n", true},
-      {"%!PS-Adobe-3.0 EPSF-3.0\r\n%ImageData: 1 1 8 4 0 1 1 \"b\"\r\n", false},
-      {"%!PS-Adobe-3.0 EPSF-3.0\r\n%ImageData: 0 1 8 1 0 1 1 \"b\"\r\n", false},
+      {"%!PS-3.0 EPSF-3.0\r\n%ImageData: 1 1 8 1 0 1 1 \"b\"\r\nb\r\nx", true},
+      {"%!PS-Maker-3.0 EPSF-3.0\r\n%ImageData: 1 1 8 1 0 1 1 \"b\"\r\nb\r\nx", true},
+      {"%!PS\r\n%ImageData: 1 1 8 1 0 1 1 \"b\"\r\nb\r\nx", true},
+      {"%!PS-X-3.0 EPSF-3.0\r\n%ImageData: 1 1 8 1 0 1 1 \"b\"\r\nb\r\nx", true},
+      {"%!PS-X-3.0 EPSF-3.0\r\n%%EndComments\r\n", true},
+      {"%!PS-X-3.0 EPSF-3.0\r\n%ImageData: 1 1 8 4 0 1 1 \"b\"\r\n", false},
+      {"%!PS-X-3.0 EPSF-3.0\r\n%ImageData: 0 1 8 1 0 1 1 \"b\"\r\n", false},
       {"\xC5\xD0\xD3\xC6\xFF\xFF\xFF\x7F", false},
   };
   for (const Case& c : cases) {

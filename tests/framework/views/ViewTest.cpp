@@ -11,6 +11,7 @@
 #include "framework/views/View.h"
 #include "framework/views/Window.h"
 #include "tests/support/FailureTesting.h"
+#include "toolbox/WindowParts.h"
 
 namespace {
 
@@ -209,9 +210,9 @@ TEST(WindowSizeLimits, MaximumWidthJustAboveTheMinimumBecomesTheMinimum) {
   EXPECT_EQ(window->MaximumSize(), (ShortPoint{300, 50}));
   window->SetSizeLimits({20, 50}, {300, 52});
   EXPECT_EQ(window->MaximumSize(), (ShortPoint{300, 52}));
-  window->ZoomToLimit(0);
+  window->ZoomToLimit(kPartDesktop);
   EXPECT_EQ(window->GetSize(), (LongPoint{20, 50}));
-  window->ZoomToLimit(8);
+  window->ZoomToLimit(kPartZoomOut);
   EXPECT_EQ(window->GetSize(), (LongPoint{300, 52}));
   window->Free();
 }

@@ -261,3 +261,54 @@ TEST(ActivityStepRulesTest, EachRuleAddsItsCommandsToTheCommonOne) {
 }
 
 }  // namespace
+
+// The folded card turns the whole photo a half turn for a part printed
+// upside down, turns it no further for a second such part, and an activity
+// left while turned turns the photo upright as it ends.
+TEST(TemplateActivityTest, APartUpsideDownTurnsThePhotoOnceAndTheEndTurnsItBack) {
+  struct Seen {
+    bool turned = false;
+    uint8_t corner = 0;
+  };
+  Seen start, back, inside, atEnd;
+  auto look = [](Seen& seen) {
+    gApplication->ProcessPendingCommands();
+    auto* card = dynamic_cast<TTemplateActivity*>(GetGuideShell()->Activity());
+    seen.turned = card != nullptr && card->Turned();
+    // The red of the photo's top-left pixel: the pattern's corner, or the
+    // far corner's after a half turn.
+    seen.corner = program_script::FirstDocument()->GetChannelRef(0)->GetPixel(0, 0);
+  };
+  program_script::AnswerNewImage(120, 160);
+  const int result = RunGuided(
+      "guided-card-turns",
+      {program_script::NewDocument(),
+       [] {
+         GetClueCardHolder().AllOff();
+         program_script::FillPattern(program_script::FirstDocument());
+         Perform(9994);
+       },
+       [] { Perform(kTemplateActivityCommand); }, [] {}, [&] { look(start); },
+       [&] {
+         Perform(10776);  // the back: printed upside down
+         look(back);
+         Perform(10775);  // nothing without the card's photo layer
+         Perform(10777);  // the inside: upside down too
+         look(inside);
+         Perform(10200);  // left while turned
+       },
+       [&] {
+         look(atEnd);
+         EXPECT_EQ(GetGuideShell()->Activity(), nullptr);
+       }});
+  EXPECT_EQ(result, 0);
+  const uint8_t upright = program_script::PatternSample(0, 0, 0), turned = program_script::PatternSample(0, 119, 159);
+  ASSERT_NE(upright, turned) << "the pattern tells the corners apart";
+  EXPECT_FALSE(start.turned);
+  EXPECT_EQ(start.corner, upright);
+  EXPECT_TRUE(back.turned);
+  EXPECT_EQ(back.corner, turned);
+  EXPECT_TRUE(inside.turned);
+  EXPECT_EQ(inside.corner, turned) << "no second half turn";
+  EXPECT_EQ(atEnd.corner, upright) << "the end turns the photo upright";
+}

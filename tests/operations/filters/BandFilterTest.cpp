@@ -4,7 +4,7 @@
 // scratch buffers.
 #include <gtest/gtest.h>
 
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "operations/filters/ChannelMattes.h"
 #include "pixels/FilterRoutines.h"
 #include "pixels/FilterSuite.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "operations/filters/BuiltInFilter.h"
 #include "operations/filters/FilterSettings.h"
 #include "operations/filters/NoiseFilters.h"

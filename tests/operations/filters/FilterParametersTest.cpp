@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "pixels/FilterSuite.h"
 #include "tests/operations/filters/FilterTestSupport.h"
 
@@ -50,18 +50,24 @@ TEST_F(FilterParametersTest, EachRunsKernelSeesItsOwnParametersWhateverTheSuiteH
       {"box of 5 along the rows", kBoxRowsKind, {0, -2, 0, 2}, {0, 4, 0},
        [&](int32_t v, int32_t h) { return RowMean(image, v, h, 5); }},
   };
+  // What another filter may have left in the suite: larger parameters, none
+  // at all (a kind that reads its context rows from them then asks for too
+  // few), and others again.
+  const FilterParameters leftBefore[] = {{1, 1, 7}, {0, 0, 0}, {3, 9, 1}};
   // Small bands: the parameters must last over many routine calls.
   SetBandFilterMemoryCap(64 * 1024);
   for (const Case& c : cases) {
-    // What another filter left in the suite.
-    filt::SetFilterParams::Call(0, 1, 1, 7);
-    const PlaneRef destination = Plane({0, 0, 90, 70});
-    ASSERT_FALSE(CatchAnyFailure([&] {
-                   RunBandFilter(Source(source), Destination(destination), {0, 0, 90, 70}, c.kind, c.neighbourhood,
-                                 PlaneRef(), c.parameters);
-                 }).raised)
-        << c.what;
-    EXPECT_EQ(Differences(ImageOf(destination), Image::Of(90, 70, c.expected)), 0) << c.what;
+    for (const FilterParameters& left : leftBefore) {
+      SCOPED_TRACE(testing::Message() << c.what << ", the suite holding " << left.p1 << " " << left.p2 << " "
+                                      << left.p3);
+      filt::SetFilterParams::Call(0, left.p1, left.p2, left.p3);
+      const PlaneRef destination = Plane({0, 0, 90, 70});
+      ASSERT_FALSE(CatchAnyFailure([&] {
+                     RunBandFilter(Source(source), Destination(destination), {0, 0, 90, 70}, c.kind, c.neighbourhood,
+                                   PlaneRef(), c.parameters);
+                   }).raised);
+      EXPECT_EQ(Differences(ImageOf(destination), Image::Of(90, 70, c.expected)), 0);
+    }
   }
 }
 

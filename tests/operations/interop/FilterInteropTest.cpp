@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "tests/operations/interop/ConvertToolTest.h"
 
 namespace {

@@ -54,6 +54,17 @@ class ModeConversionTest : public CommandTest {
     for (int16_t c = 0; c < 3; ++c) document->GetChannelRef(c)->FillAll(values[c]);
     return document;
   }
+  // The system palette from the program's resources.
+  static void LoadSystemPalette(ColorTable768& table) {
+    HMODULE kq1 = LoadLibrary("KQ1.DLL"), kq2 = LoadLibrary("KQ2.DLL");
+    ASSERT_NE(kq2, nullptr);
+    InitResourceLayer(kq1, kq2, GetModuleHandle(nullptr));
+    const bool failed = CatchAnyFailure([&] { LoadPLUTResource(table); }).raised;
+    ShutDownResourceLayer();
+    FreeLibrary(kq1);
+    FreeLibrary(kq2);
+    ASSERT_FALSE(failed);
+  }
   TImageDocument* Noise(int32_t height, int32_t width) {
     TImageDocument* document = Document(height, width, false);
     for (int16_t c = 0; c < 3; ++c) FillNoise(*document->GetChannelRef(c), uint32_t(c + 5));
@@ -208,15 +219,8 @@ TEST_F(ModeConversionTest, ExactConversionCountsTheImageItConverts) {
 }
 
 TEST_F(ModeConversionTest, SystemPaletteHoldsTheCubeTheScreenDitherNames) {
-  HMODULE kq1 = LoadLibrary("KQ1.DLL"), kq2 = LoadLibrary("KQ2.DLL");
-  ASSERT_NE(kq2, nullptr);
-  InitResourceLayer(kq1, kq2, GetModuleHandle(nullptr));
   ColorTable768 table;
-  const bool failed = CatchAnyFailure([&] { LoadPLUTResource(table); }).raised;
-  ShutDownResourceLayer();
-  FreeLibrary(kq1);
-  FreeLibrary(kq2);
-  ASSERT_FALSE(failed);
+  ASSERT_NO_FATAL_FAILURE(LoadSystemPalette(table));
   // Cube index 10 + 36 r + 6 g + b is the colour (51 r, 51 g, 51 b).
   for (int k : {10, 11, 100, 225}) {
     const int t = k - 10;
@@ -342,6 +346,38 @@ TEST_F(ModeConversionTest, IndexedConversionKeepsItsTable) {
     Undo(command);
     command->Free();
   }
+}
+
+// Pattern dithering goes through the screen's colour cube and lands on the
+// system palette: colours of the cube keep their colour in every pixel.
+TEST_F(ModeConversionTest, PatternDitheringGivesEachPixelTheSystemPaletteEntryOfItsColour) {
+  ColorTable768 table;
+  ASSERT_NO_FATAL_FAILURE(LoadSystemPalette(table));
+  // Bands of cube colours, none of them grey, whose channels all differ.
+  const uint8_t bands[4][3] = {{255, 0, 0}, {0, 51, 204}, {153, 255, 102}, {204, 102, 51}};
+  TImageDocument* document = Document(16, 12, false);
+  for (int16_t c = 0; c < 3; ++c)
+    for (int32_t band = 0; band < 4; ++band)
+      document->GetChannelRef(c)->FillRect({band * 4, 0, band * 4 + 4, 12}, bands[band][c]);
+  auto* command = new TIndexedModeCommand;
+  ASSERT_FALSE(CatchAnyFailure([&] { command->InitIndexed(ViewOf(document), false, kPatternDither, table); }).raised);
+  RoundTrip(document, command);
+  ASSERT_EQ(document->Mode(), kModeIndexed);
+  const ColorTable768& result = document->ColorTable();
+  int wrong = 0;
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 12; ++x) {
+      const size_t e = document->GetChannelRef(0)->GetPixel(y, x);
+      const uint8_t* want = bands[y / 4];
+      if (result[e] != want[0] || result[256 + e] != want[1] || result[512 + e] != want[2]) {
+        if (++wrong <= 3)
+          ADD_FAILURE() << "(" << y << ", " << x << ") is entry " << e << ": " << int(result[e]) << " "
+                        << int(result[256 + e]) << " " << int(result[512 + e]);
+      }
+    }
+  EXPECT_EQ(wrong, 0);
+  Undo(command);
+  command->Free();
 }
 
 TEST_F(ModeConversionTest, SixteenBitsBecomeEightByTheHighByteAndUndoGivesThemBack) {

@@ -86,8 +86,12 @@ TEST_F(PersonAtTheDisplay, GaussianBlurFromTheFilterMenuBlursTheWindowAfterOkAnd
   Tool("keydown Escape");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   Tool("keyup Escape");
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The dialog has gone when the window above the status bar shows the photo
+  // as it was (a cancel that changed it is caught below, after the wait).
   PngImage cancelled;
+  ShotUntil(*server_, name_ + "-cancelling", cancelled,
+            [&](const PngImage& s) { return Changed(opened, s, 0, 0, opened.width, kAboveStatusBar) == 0; },
+            std::chrono::seconds(60));
   ASSERT_TRUE(Settled("cancelled", cancelled));
   // Above the frame's status bar, which now shows the pointer's help.
   EXPECT_EQ(Changed(opened, cancelled, 0, 0, opened.width, kAboveStatusBar), 0)

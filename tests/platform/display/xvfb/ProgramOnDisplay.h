@@ -338,6 +338,14 @@ class PersonAtTheDisplay : public testing::Test {
       skipped_ = "Xvfb did not start";
       return false;
     }
+    // The plug-in modules the test asks for, in the plug-in folder beside
+    // the program.
+    if (!plugInModules_.empty()) {
+      const std::filesystem::path plugIns = std::filesystem::path(program_).parent_path() / "Plug-Ins";
+      std::filesystem::create_directories(plugIns);
+      for (const std::string& module : plugInModules_)
+        std::filesystem::copy_file(module, plugIns / std::filesystem::path(module).filename());
+    }
     running_ = StartOnDisplay(*server_, program_, Log(), arguments);
     return running_ != nullptr && Settled("start", start_);
   }
@@ -445,6 +453,8 @@ class PersonAtTheDisplay : public testing::Test {
   std::string name_;
   std::string program_;
   std::string skipped_;
+  // Module files to lay out in the program's plug-in folder before it starts.
+  std::vector<std::string> plugInModules_;
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<RunningProgram> running_;
   PngImage start_;

@@ -1,4 +1,4 @@
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 
 #include "operations/filters/BandFilter.h"
 #include "operations/filters/ChannelMattes.h"

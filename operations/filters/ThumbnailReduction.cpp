@@ -1,4 +1,4 @@
-#include "operations/ThumbnailReduction.h"
+#include "operations/filters/ThumbnailReduction.h"
 
 #include <vector>
 
@@ -7,7 +7,7 @@
 #include "imagedata/PlaneRows.h"
 #include "imagedata/TileIterator.h"
 #include "imagedata/document/RenderCache.h"
-#include "operations/AreaFilters.h"
+#include "operations/filters/AreaFilters.h"
 #include "operations/Resampling.h"
 #include "pixels/BlendArithmetic.h"
 #include "toolbox/ProgressPolling.h"

@@ -1,0 +1,21 @@
+// Feeds arbitrary bytes to the BMP format module's reader; what it reads
+// must be a whole image that its writer saves and its reader gives back.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "plugins/bundled/BMPCodec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  bmp::Image image;
+  if (bmp::Decode(std::span<const uint8_t>(data, size), image) != 0) return 0;
+  if (image.width < 1 || image.height < 1 || image.width > bmp::kLargestSide || image.height > bmp::kLargestSide ||
+      image.pixels.size() != size_t(image.RowBytes()) * size_t(image.height))
+    std::abort();
+  std::vector<uint8_t> file;
+  if (bmp::Encode(image, file) != 0) std::abort();
+  bmp::Image again;
+  if (bmp::Decode(file, again) != 0 || again.pixels != image.pixels) std::abort();
+  return 0;
+}

@@ -1,0 +1,6 @@
+#include "operations/modes/ModeConversionSettings.h"
+
+ModeConversionSettings& RememberedModeConversion() {
+  static ModeConversionSettings settings;
+  return settings;
+}

@@ -1,0 +1,114 @@
+// Plug-in modules as a person runs them from the menus: the box-blur filter
+// module from its Effects submenu blurs the photo in the window, Ctrl+Z
+// brings the photo back and Ctrl+Z again the blur; File > Export through the
+// Netpbm export module writes the photo as the window shows it, a file
+// Netpbm reads.
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/platform/display/xvfb/ProgramOnDisplay.h"
+
+namespace {
+
+using namespace program_on_display;
+namespace fs = std::filesystem;
+
+// Where the picture's top-left sample shows on the screen: the first place
+// whose 12 x 12 pixels are the picture's; {-1, -1} when none.
+std::pair<int, int> FindOnScreen(const PngImage& shot, const std::vector<uint8_t>& samples, int width) {
+  auto sample = [&](int x, int y) {
+    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return uint32_t(samples[i]) << 16 | uint32_t(samples[i + 1]) << 8 | samples[i + 2];
+  };
+  for (int y = 0; y + 12 < shot.height; ++y)
+    for (int x = 0; x + 12 < shot.width; ++x) {
+      bool same = true;
+      for (int v = 0; v < 12 && same; ++v)
+        for (int h = 0; h < 12 && same; ++h) same = (PixelAt(shot, x + h, y + v) & 0xFFFFFF) == sample(h, v);
+      if (same) return {x, y};
+    }
+  return {-1, -1};
+}
+
+TEST_F(PersonAtTheDisplay, TheBoxBlurModuleBlursThePhotoAndTheExportModuleWritesWhatTheWindowShows) {
+  const fs::path modules = fs::path(LUMI_BIN_DIR) / "test-plugins";
+  if (!fs::exists(modules / "BoxBlurFilter.8BF") || !fs::exists(modules / "NetpbmExport.8BE"))
+    GTEST_SKIP() << "the test modules are not built";
+  if (access("/usr/bin/cjpeg", X_OK) != 0 || access("/usr/bin/ppmtoppm", X_OK) != 0)
+    GTEST_SKIP() << "cjpeg or Netpbm is missing (see devtools/packages.txt)";
+  const fs::path folder = fs::path(kOutput) / "plug-ins-on-display-files";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  // Fine diagonal stripes and rings: a blur changes nearly every pixel.
+  const std::string photo = MakeJpegPhoto(folder / "stripes.jpg", 320, 240, [](int x, int y) {
+    return PhotoColour{uint8_t((x + y) % 7 * 36), uint8_t((x * x + y * y) / 40 % 256), uint8_t(x % 3 * 100)};
+  });
+  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
+  plugInModules_ = {(modules / "BoxBlurFilter.8BF").string(), (modules / "NetpbmExport.8BE").string()};
+  setenv("LUMI_EXPORT_FOLDER", folder.c_str(), 1);
+  START_PROGRAM("plug-ins-on-display", "'" + photo + "'");
+  // The photo may already show on the start screen (the program opens it
+  // before the start screen settles): its bright greens count as shown.
+  const auto greenPixels = [](const PngImage& s) {
+    int n = 0;
+    for (uint32_t p : s.pixels) n += ((p >> 8) & 0xFF) > 180 && ((p >> 16) & 0xFF) < 150;
+    return n;
+  };
+  PngImage opened;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opening", opened, [&](const PngImage& s) { return greenPixels(s) > 3000; }))
+      << "the photo does not show (see " << name_ << "-opening.png)";
+  ASSERT_TRUE(Settled("opened", opened));
+
+  // Effects, up past Other to the module's category, into it: its one item.
+  PngImage step, blurred, undone, redone;
+  Tool("key alt+c");
+  ASSERT_TRUE(Settled("effects-menu", step));
+  Tool("key Up Up Right");
+  ASSERT_TRUE(Settled("test-blurs-submenu", step));
+  Tool("key Return");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-blurring", blurred,
+                        [&](const PngImage& s) { return WholeDifference(opened, s) > 30000; }))
+      << "the photo is not blurred (see " << name_ << "-blurring.png)";
+  ASSERT_TRUE(Settled("blurred", blurred));
+
+  Tool("key ctrl+z");
+  ASSERT_TRUE(Settled("undone", undone));
+  EXPECT_LT(WholeDifference(opened, undone), 200) << "Ctrl+Z does not bring the photo back (see " << name_
+                                                  << "-undone.png)";
+  Tool("key ctrl+z");
+  ASSERT_TRUE(Settled("redone", redone));
+  EXPECT_LT(WholeDifference(blurred, redone), 200) << "Ctrl+Z again does not blur it again";
+
+  // File > Export, up to its last item: the module.
+  Tool("key alt+f");
+  ASSERT_TRUE(Settled("file-menu", step));
+  Tool("key e");
+  ASSERT_TRUE(Settled("export-submenu", step));
+  Tool("key Up Return");
+  const fs::path written = folder / "stripes.ppm";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(written) && fs::file_size(written) >= 320 * 240 * 3; },
+                      std::chrono::seconds(30)))
+      << "the export module wrote no file (see " << name_ << "-export-submenu.png)";
+  ASSERT_TRUE(Settled("exported", step));
+
+  // Netpbm reads it, and it holds what the window shows.
+  const fs::path peer = folder / "peer.ppm";
+  ASSERT_EQ(std::system(("/usr/bin/ppmtoppm < '" + written.string() + "' > '" + peer.string() + "'").c_str()), 0);
+  int width = 0, height = 0;
+  const std::vector<uint8_t> samples = PpmSamples(peer, width, height);
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 240);
+  const auto [left, top] = FindOnScreen(step, samples, width);
+  ASSERT_GE(left, 0) << "the exported picture is not what the window shows (see " << name_ << "-exported.png)";
+  int differing = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+      const uint32_t sample = uint32_t(samples[i]) << 16 | uint32_t(samples[i + 1]) << 8 | samples[i + 2];
+      differing += (PixelAt(step, left + x, top + y) & 0xFFFFFF) != sample;
+    }
+  EXPECT_EQ(differing, 0);
+  unsetenv("LUMI_EXPORT_FOLDER");
+}
+
+}  // namespace
