@@ -2,6 +2,7 @@
 
 #include "framework/controls/Cluster.h"
 #include "framework/views/Window.h"
+#include "guided/DocumentConforming.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuideStrings.h"

@@ -3,6 +3,7 @@
 #include "framework/application/Application.h"
 #include "framework/controls/Control.h"
 #include "framework/objects/ObjectDeque.h"
+#include "guided/DocumentConforming.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuidePanels.h"
