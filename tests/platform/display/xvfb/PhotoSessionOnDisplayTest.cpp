@@ -818,6 +818,13 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   // second opened by its name typed in the Open dialog.
   step = "close and open";
   Tool("key ctrl+w");
+  // A photo the guided face made ready for its activities (a layer of
+  // its own, untitled) asks whether to save it: Don't Save.
+  if (!WaitFor([&] { return Screenshot(*server_, name_ + "-closing", shot) && PhotoBox(shot).Width() == 0; },
+               std::chrono::seconds(10))) {
+    Step("closing", true);
+    Tool("key d");
+  }
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-closed", shot, [&](const PngImage& s) { return PhotoBox(s).Width() == 0; },
                         std::chrono::seconds(60)))
       << at("closed") << ": the first photo stays";
@@ -1054,7 +1061,7 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   // 10. Save As PICT and BMP: ImageMagick reads the PICT (netpbm's PICT
   // reader is not in Debian), netpbm and ImageMagick the BMP, alike.
   step = "PICT";
-  const fs::path pict = SaveAs("save-pict", "alt+Down Home Down Down Down Return", "final", "final.pic", true);
+  const fs::path pict = SaveAs("save-pict", "alt+Down p Return", "final", "final.pic", true);
   ASSERT_FALSE(pict.empty()) << "step \"" << step << "\": no PICT written";
   ASSERT_EQ(run("/usr/bin/convert 'PICT:" + pict.string() + "' 'ppm:" + (folder_ / "pict.ppm").string() + "' 2>/dev/null"), 0)
       << "step \"" << step << "\": ImageMagick cannot read the PICT";
