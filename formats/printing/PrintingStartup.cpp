@@ -37,10 +37,12 @@ void InstallPrinting() {
   loop.enableMainWindow = [](bool enable) {
     if (HWND frame = GetFrameWindow()) EnableWindow(frame, enable ? TRUE : FALSE);
   };
-  // What the print dialogs and the progress window covered is drawn again.
+  // What the print dialogs and the progress window covered is drawn again:
+  // the frame and the windows over it (the guided banner and the palettes
+  // are windows of their own), the whole screen.
   loop.refresh = [] {
-    if (HWND frame = GetFrameWindow())
-      RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (GetFrameWindow() != nullptr)
+      RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   };
   InstallPrintJobOptionsUnit();
   InstallPageSetupClasses();

@@ -97,6 +97,41 @@ TEST(ToolChoiceTest, TheKeysHeldAndTheSelectionChooseTheToolAndItsCursor) {
                                      {t.pointer, arrow}}));
 }
 
+// Ctrl with the layer-move tool over a layered photo gives the pick-layer
+// tool, whose cursor the resource library holds: every move of the pointer
+// used to bring an alert instead.
+TEST(ToolChoiceTest, CtrlWithTheLayerMoveToolOverLayersShowsThePickLayerCursor) {
+  AnswerNewImage(200, 300);
+  std::vector<Seen> seen;
+  POINT at{};
+  std::vector<Step> steps{NewDocument()};
+  constexpr int32_t kNewLayer = 1099;
+  layers_script::ChooseWithAlt(steps, kNewLayer, [] {});
+  steps.push_back([&] {
+    DrawAtIdle();
+    TRasterView* view = FirstView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(FirstDocument()->IsFlat());
+    SelectTool(GetLayerMoveTool());
+    at = ViewOnScreen(view);
+    InjectMouseMove(at.x + 40, at.y + 30);
+  });
+  steps.push_back([&] {
+    seen.push_back(Now());
+    InjectKey(VK_CONTROL, true);
+  });
+  steps.push_back([&] {
+    InjectMouseMove(at.x + 42, at.y + 31);
+  });
+  steps.push_back([&] {
+    seen.push_back(Now());
+    InjectKey(VK_CONTROL, false);
+    ResetCurrentTools();
+  });
+  EXPECT_EQ(RunScript("pick-layer-cursor", steps), 0);
+  EXPECT_EQ(seen, (std::vector<Seen>{{GetLayerMoveTool(), "resource 1043"}, {GetPickLayerTool(), "resource 1051"}}));
+}
+
 // Checks the target when pressed over the image.
 struct TCheckingTool : TTool {
   TCheckingTool() : TTool(ToolDescription{}) {}

@@ -18,11 +18,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/platform/display/xvfb/PrivateCupsd.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
 
 using namespace program_on_display;
+using private_cupsd::PrivateCupsd;
 namespace fs = std::filesystem;
 
 constexpr int kPhotoWidth = 3000, kPhotoHeight = 2000;
@@ -670,6 +672,494 @@ TEST_F(PhotoSessionOnDisplay, APhotoEditedFromStartToFinishSavesAndReadsBackAlik
   ASSERT_GT(restCount, 0);
   EXPECT_LT(double(topColourful) / topCount, 0.15);
   EXPECT_GT(double(restColourful) / restCount, 0.3);
+}
+
+
+// The mean difference of the samples of two pictures where `b` is taken
+// from `a` at the offset given (b lies wholly inside a); 1e9 when it does not fit.
+double MeanDifferenceAt(const Samples& a, const Samples& b, int dx, int dy) {
+  if (b.rgb.empty() || dx < 0 || dy < 0 || dx + b.width > a.width || dy + b.height > a.height) return 1e9;
+  double sum = 0;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width * 3; ++x)
+      sum += std::abs(int(b.rgb[size_t(y * b.width * 3 + x)]) -
+                      int(a.rgb[(size_t(dy + y) * size_t(a.width) + size_t(dx)) * 3 + size_t(x)]));
+  return sum / double(b.rgb.size());
+}
+
+// The mean of blue less red over a rectangle of a screenshot.
+double MeanBlueness(const PngImage& shot, const Box& b) {
+  double sum = 0;
+  int n = 0;
+  for (int y = b.top; y < b.bottom; ++y)
+    for (int x = b.left; x < b.right; ++x, ++n) sum += Blue(PixelAt(shot, x, y)) - Red(PixelAt(shot, x, y));
+  return n > 0 ? sum / n : 0;
+}
+
+// A person finishes a photo: two photos with names in Cyrillic letters; a
+// part of the first selected and copied (another program reads the copy
+// from the X clipboard), the first closed, the second opened from the Open
+// dialog and a filter module run on it from the Effects menu; the copy
+// pasted into it with a drop shadow under it on a layer of its own, and a
+// decoration from the collections placed over it; printed to the test's own
+// CUPS queue; a PDF, an EPS, a PICT and a BMP file written; and after Exit
+// and a new start the settings chosen are still there. Each step keeps a
+// screenshot (finish-STEP.png) and says which step it is when it fails;
+// what the files hold is read by other programs (qpdf, pdftoppm,
+// Ghostscript, netpbm, ImageMagick, xclip). Steps whose part the program
+// does not have yet are named at the end, and the test is then skipped.
+TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutliveARestart) {
+  for (const char* tool : {"/usr/bin/xclip", "/usr/bin/qpdf", "/usr/bin/pdftoppm", "/usr/bin/gs", "/usr/bin/convert",
+                           "/usr/bin/bmptopnm", "/usr/bin/djpeg"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
+  if (access((std::string(LUMI_BIN_DIR) + "/lumicrafter").c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
+  if (!ToolsPresent()) GTEST_SKIP() << "xdotool, xmodmap or ImageMagick is missing (see devtools/packages.txt)";
+  const fs::path bin = LUMI_BIN_DIR;
+  if (!fs::exists(bin / "Decorations")) GTEST_SKIP() << "the collections are not built";
+  if (!fs::exists(bin / "test-plugins" / "InvertFilter.8BF")) GTEST_SKIP() << "the test plug-in modules are not built";
+  std::vector<std::string> pending;  // steps whose part is not built yet
+  const auto run = [](const std::string& command) { return std::system(command.c_str()); };
+
+  folder_ = fs::path(kOutput) / "finish-files";
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  constexpr int kFirstWidth = 480, kFirstHeight = 320, kSecondWidth = 400, kSecondHeight = 300;
+  // летнее фото.jpg: plasma clouds with words; вторая фотография.jpg: a sky
+  // of blues.
+  const fs::path first = folder_ / "\xD0\xBB\xD0\xB5\xD1\x82\xD0\xBD\xD0\xB5\xD0\xB5 \xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.jpg";
+  const fs::path second = folder_ / "\xD0\xB2\xD1\x82\xD0\xBE\xD1\x80\xD0\xB0\xD1\x8F "
+                                    "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD1\x84\xD0\xB8\xD1\x8F.jpg";
+  ASSERT_EQ(run("/usr/bin/convert -seed 31 -size " + std::to_string(kFirstWidth) + "x" + std::to_string(kFirstHeight) +
+                " plasma:fractal -blur 0x1 -font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf -pointsize 48 "
+                "-fill white -annotate +40+200 'Sommer' -density 72 -units PixelsPerInch -quality 95 '" +
+                first.string() + "'"),
+            0)
+      << "ImageMagick could not make the first photo";
+  ASSERT_EQ(run("/usr/bin/convert -size " + std::to_string(kSecondWidth) + "x" + std::to_string(kSecondHeight) +
+                " gradient:'#2060A0'-'#A0D0F0' -density 72 -units PixelsPerInch -quality 95 '" + second.string() + "'"),
+            0)
+      << "ImageMagick could not make the second photo";
+
+  // The program in a folder of its own with a plug-in folder beside it
+  // (its default place) that holds one filter module.
+  name_ = "finish";
+  program_ = ProgramInFreshFolder(name_);
+  ASSERT_FALSE(program_.empty()) << "the program cannot be laid out in a folder of its own";
+  const fs::path plugIns = fs::path(program_).parent_path() / "Plug-Ins";
+  fs::create_directories(plugIns);
+  fs::copy_file(bin / "test-plugins" / "InvertFilter.8BF", plugIns / "InvertFilter.8BF");
+  // The BMP format module and an export module go there too once they are built.
+  fs::path bmpModule, exportModule;
+  std::error_code walkError;
+  for (const auto& entry : fs::recursive_directory_iterator(bin, walkError)) {
+    const std::string file = entry.path().filename().string(), extension = entry.path().extension().string();
+    if (extension == ".8BI" && file.find("BMP") != std::string::npos && bmpModule.empty()) bmpModule = entry.path();
+    if (extension == ".8BE" && exportModule.empty()) exportModule = entry.path();
+  }
+  if (!bmpModule.empty()) fs::copy_file(bmpModule, plugIns / bmpModule.filename());
+  if (exportModule.empty()) pending.push_back("File > Export through an export module (no export module is built)");
+  PrivateCupsd cups(fs::path(kOutput) / "finish-cups");
+  ASSERT_TRUE(cups.Ready()) << cups.Reason();
+  setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
+  server_ = std::make_unique<XvfbServer>();
+  if (!server_->Running()) GTEST_SKIP() << "Xvfb did not start";
+  running_ = StartOnDisplay(*server_, program_, Log(), "'" + first.string() + "'");
+  ASSERT_TRUE(running_ != nullptr);
+
+  // The step's name goes into every failure below it.
+  std::string step = "opening the first photo";
+  const auto at = [&](const std::string& shot) { return "step \"" + step + "\" (see " + name_ + "-" + shot + ".png)"; };
+
+  // 1. The first photo shows whole, at its size.
+  PngImage shot;
+  Box box;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-first", shot, [&](const PngImage& s) {
+    box = PhotoBox(s);
+    return box.Width() > 0;
+  }, std::chrono::seconds(120))) << at("first") << ": the photo does not show";
+  shot = Step("first");
+  box = PhotoBox(shot);
+  ASSERT_NEAR(box.Width(), kFirstWidth, 2) << at("first") << ": the photo is not at 100 %";
+  ASSERT_NEAR(box.Height(), kFirstHeight, 2) << at("first");
+
+  // 2. A rectangle of it marqueed and copied: another program reads the
+  // copy from the X clipboard as a BMP of the photo's pixels there.
+  step = "select and copy";
+  constexpr int kLeft = 60, kTop = 40, kRight = 260, kBottom = 190;
+  Tool("key ctrl+m");
+  Step("marquee", true);
+  Tool(At(box.left + kLeft, box.top + kTop) + " mousedown 1 sleep 0.2 " + At(box.left + 150, box.top + 100) +
+       " sleep 0.2 " + At(box.left + kRight, box.top + kBottom) + " sleep 0.3 mouseup 1");
+  const PngImage selected = Step("selected", true);
+  Tool("key ctrl+c");
+  const auto clipboard = [&](const std::string& type, const fs::path& file) {
+    return server_->Run("timeout 20 /usr/bin/xclip -selection clipboard -o -t '" + type + "' > '" + file.string() +
+                        "' 2>/dev/null") == 0 &&
+           fs::file_size(file) > 0;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    return clipboard("TARGETS", folder_ / "targets.txt") && FileText(folder_ / "targets.txt").find("image/bmp") != std::string::npos;
+  }, std::chrono::seconds(30))) << at("selected") << ": nothing on the X clipboard";
+  ASSERT_TRUE(clipboard("image/bmp", folder_ / "copy.bmp")) << at("selected") << ": no BMP on the clipboard";
+  ASSERT_EQ(run("/usr/bin/bmptopnm '" + (folder_ / "copy.bmp").string() + "' > '" + (folder_ / "copy.ppm").string() +
+                "' 2>/dev/null"),
+            0)
+      << "step \"" << step << "\": netpbm cannot read the clipboard's BMP";
+  ASSERT_EQ(run("/usr/bin/djpeg -pnm '" + first.string() + "' > '" + (folder_ / "first.ppm").string() + "'"), 0);
+  const Samples copy = ReadPpm(folder_ / "copy.ppm"), firstPixels = ReadPpm(folder_ / "first.ppm");
+  EXPECT_NEAR(copy.width, kRight - kLeft, 1) << "step \"" << step << "\": the copy's width";
+  EXPECT_NEAR(copy.height, kBottom - kTop, 1) << "step \"" << step << "\": the copy's height";
+  double best = 1e9;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) best = std::min(best, MeanDifferenceAt(firstPixels, copy, kLeft + dx, kTop + dy));
+  EXPECT_LT(best, 2.0) << "step \"" << step << "\": the clipboard's BMP does not hold the selected pixels";
+
+  // 3. The first photo closed (it asks nothing: it is unchanged), the
+  // second opened by its name typed in the Open dialog.
+  step = "close and open";
+  Tool("key ctrl+w");
+  // A photo the guided face made ready for its activities (a layer of
+  // its own, untitled) asks whether to save it: Don't Save.
+  if (!WaitFor([&] { return Screenshot(*server_, name_ + "-closing", shot) && PhotoBox(shot).Width() == 0; },
+               std::chrono::seconds(10))) {
+    Step("closing", true);
+    Tool("key d");
+  }
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-closed", shot, [&](const PngImage& s) { return PhotoBox(s).Width() == 0; },
+                        std::chrono::seconds(60)))
+      << at("closed") << ": the first photo stays";
+  Tool("key ctrl+o");
+  DialogUp("open-dialog", false);
+  Type(InsideName(second), 20);
+  Step("second-named");
+  Tool("key Return");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-second", shot, [&](const PngImage& s) {
+    box = PhotoBox(s);
+    return box.Width() > 0 && FramesCaption(ActiveCaption(s));
+  }, std::chrono::seconds(120))) << at("second") << ": the second photo does not open";
+  const PngImage secondShown = Step("second");
+  box = PhotoBox(secondShown);
+  ASSERT_NEAR(box.Width(), kSecondWidth, 2) << at("second");
+  ASSERT_NEAR(box.Height(), kSecondHeight, 2) << at("second");
+  const Box inner{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
+  const int midX = (box.left + box.right) / 2, midY = (box.top + box.bottom) / 2;
+
+  // 4. Effects > Test > Invert Test, the filter module (its category is
+  // the one before Other, the last): the photo shows its negative.
+  step = "filter module";
+  Tool("key alt+c");
+  Step("effects-menu");
+  Tool("key Up Up Right");
+  Step("plug-in-category");
+  Tool("key Return");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-inverted", shot, [&](const PngImage& s) {
+    const uint32_t before = PixelAt(secondShown, midX, midY), after = PixelAt(s, midX, midY);
+    return std::abs(Red(after) - (255 - Red(before))) < 6 && std::abs(Blue(after) - (255 - Blue(before))) < 6;
+  }, std::chrono::seconds(60))) << at("inverted") << ": the photo is not inverted";
+  const PngImage inverted = Step("inverted");
+  EXPECT_GT(Changed(secondShown, inverted, inner.left, inner.top, inner.right, inner.bottom),
+            inner.Width() * inner.Height() * 9 / 10)
+      << at("inverted") << ": the filter left part of the photo";
+
+  // 5. Edit > Paste: the copy floats in the middle of the photo; Effects >
+  // Drop Shadow..., OK: a shadow under it, down and to the right.
+  step = "paste and drop shadow";
+  Tool("key alt+e");
+  Step("edit-menu");
+  Tool("key p");
+  const int copyWidth = copy.width, copyHeight = copy.height;
+  const Box pasted{midX - copyWidth / 2, midY - copyHeight / 2, midX - copyWidth / 2 + copyWidth,
+                   midY - copyHeight / 2 + copyHeight};
+  const auto copyPixel = [&](int x, int y) {
+    const uint8_t* p = &copy.rgb[(size_t(y) * size_t(copy.width) + size_t(x)) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  const auto showsCopy = [&](const PngImage& s) {
+    int alike = 0, n = 0;
+    for (int y = 10; y < copyHeight - 10; y += 7)
+      for (int x = 10; x < copyWidth - 10; x += 7, ++n) {
+        const uint32_t a = PixelAt(s, pasted.left + x, pasted.top + y), b = copyPixel(x, y);
+        alike += std::abs(Red(a) - Red(b)) < 10 && std::abs(Green(a) - Green(b)) < 10 && std::abs(Blue(a) - Blue(b)) < 10;
+      }
+    return alike > n * 9 / 10;
+  };
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-pasted", shot, showsCopy, std::chrono::seconds(60)))
+      << at("pasted") << ": the copy does not show in the middle of the photo";
+  const PngImage floating = Step("pasted", true);
+  Tool("key alt+c");
+  Step("effects-menu-again", true);
+  Tool("key d");
+  DialogUp("drop-shadow-dialog");
+  // The dialog's caption: the first band of the active caption colour
+  // below the document window's own.
+  const auto dialogCaption = [&](const PngImage& s) {
+    const uint32_t active = SystemPixel(COLOR_ACTIVECAPTION);
+    for (int y = box.top; y < s.height; ++y)
+      for (int x = 0; x + 200 < s.width; ++x) {
+        if (PixelAt(s, x, y) != active) continue;
+        int end = x;
+        while (end < s.width && PixelAt(s, end, y) == active) ++end;
+        if (end - x >= 200) return Caption{y, x, end};
+        x = end;
+      }
+    return Caption{};
+  };
+  const PngImage shadowDefaults = Step("drop-shadow-dialog", true);
+  const Caption shadowDialog = dialogCaption(shadowDefaults);
+  ASSERT_GT(shadowDialog.top, box.top) << at("drop-shadow-dialog") << ": no dialog over the photo";
+  // Large, right and down.
+  Tool("key alt+l alt+w");
+  const PngImage shadowChosen = Step("drop-shadow-chosen", true);
+  // The columns of the dialog's radio buttons: distance, then direction.
+  const auto radiosChanged = [&](const PngImage& a, const PngImage& b) {
+    return Changed(a, b, shadowDialog.left + 24, shadowDialog.top + 85, shadowDialog.left + 40, shadowDialog.top + 160) +
+           Changed(a, b, shadowDialog.left + 156, shadowDialog.top + 85, shadowDialog.left + 172, shadowDialog.top + 232);
+  };
+  EXPECT_GT(radiosChanged(shadowDefaults, shadowChosen), 20)
+      << at("drop-shadow-chosen") << ": the choice does not show in the dialog at " << shadowDialog.left << ", "
+      << shadowDialog.top;
+  Tool("key Return");
+  PngImage shadowed = DialogGone("shadowed");
+  // The shadow is the foreground colour, blue, at half opacity over the
+  // orange of the negative.
+  const Box belowCopy{pasted.left + 12, pasted.bottom + 1, pasted.right - 2, pasted.bottom + 6};
+  const Box rightOfCopy{pasted.right + 1, pasted.top + 12, pasted.right + 6, pasted.bottom - 2};
+  EXPECT_GT(MeanBlueness(shadowed, belowCopy), MeanBlueness(floating, belowCopy) + 60)
+      << at("shadowed") << ": no shadow below the copy";
+  EXPECT_GT(MeanBlueness(shadowed, rightOfCopy), MeanBlueness(floating, rightOfCopy) + 60)
+      << at("shadowed") << ": no shadow right of the copy";
+  EXPECT_TRUE(showsCopy(shadowed)) << at("shadowed") << ": the shadow covers the copy";
+
+  // 6. File > Decorations..., a double click on the first: it is placed
+  // over the photo.
+  step = "decoration";
+  Tool("key ctrl+backslash");
+  PngImage decorations = Step("decorations");
+  EXPECT_GT(WholeDifference(shadowed, decorations), 5000) << at("decorations") << ": no decorations show";
+  // The grid of thumbnails: the topmost white block 300 pixels wide and 4
+  // high right of the main buttons (below the first row of thumbnails),
+  // whose left edge runs up white to the grid's top; a double click on its
+  // first thumbnail places it and the palette goes.
+  const auto gridOf = [](const PngImage& s) {
+    for (int y = 60; y + 4 < s.height; ++y)
+      for (int x = 142; x + 300 < 1024; ++x)
+        if (PixelAt(s, x, y) == 0xFFFFFF && OtherThan(s, 0xFFFFFF, x, y, x + 300, y + 4) == 0) {
+          while (y > 0 && PixelAt(s, x, y - 1) == 0xFFFFFF) --y;
+          return std::pair{x, y};
+        }
+    return std::pair{-1, -1};
+  };
+  const auto [gridX, gridY] = gridOf(decorations);
+  ASSERT_GE(gridX, 0) << at("decorations") << ": no grid of thumbnails";
+  Tool(At(gridX + 32, gridY + 25) + " click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-decorated", shot, [&](const PngImage& s) {
+    return gridOf(s).first < 0 && Changed(shadowed, s, inner.left, inner.top, inner.right, inner.bottom) > 200;
+  }, std::chrono::seconds(60))) << at("decorated") << ": no decoration over the photo after a double click at "
+                                << gridX + 32 << ", " << gridY + 25;
+  const PngImage decorated = Step("decorated", true);
+  Tool("key ctrl+d");
+  const PngImage finished = Step("finished");
+
+  // 7. File > Print, OK: the queue's file renders in Ghostscript with the
+  // picture in the middle of a Letter sheet, as wide and high as the
+  // photo at its 72 pixels per inch, with the copy and its shadow in it.
+  step = "print";
+  Tool("key alt+f");
+  Step("file-menu-print");
+  Tool("key p");
+  DialogUp("print-dialog", false);
+  Tool("key Return");
+  ASSERT_TRUE(WaitFor([&] {
+    return private_cupsd::ReadAll(cups.Output()).find("%%EOF") != std::string::npos || running_->Ended() >= 0;
+  }, std::chrono::seconds(90))) << at("print-dialog") << ": no job arrived in " << cups.Output() << " (" << cups.ErrorLog() << ")";
+  ASSERT_EQ(running_->Ended(), -1) << "step \"" << step << "\": the program ended (see " << Log() << ")";
+  // Everything the print dialog covered is drawn again: the screen is as
+  // before, the guided banner too.
+  const PngImage printed = DialogGone("printed");
+  EXPECT_EQ(WholeDifference(finished, printed), 0) << at("printed") << ": the screen is not drawn again after printing";
+  const fs::path sheetFile = folder_ / "sheet.png";
+  ASSERT_EQ(run("/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile='" + sheetFile.string() +
+                "' '" + cups.Output().string() + "' 2>/dev/null"),
+            0)
+      << "step \"" << step << "\": Ghostscript cannot render the job";
+  PngImage sheet;
+  ASSERT_TRUE(ReadPng(sheetFile.string(), sheet));
+  ASSERT_EQ(sheet.width, 612) << "step \"" << step << "\": the sheet is not Letter";
+  ASSERT_EQ(sheet.height, 792);
+  const int sheetLeft = (612 - kSecondWidth) / 2, sheetTop = (792 - kSecondHeight) / 2;
+  EXPECT_EQ(OtherThan(sheet, 0xFFFFFF, 0, 0, 612, sheetTop - 2), 0) << "step \"" << step << "\": ink above the photo";
+  EXPECT_EQ(OtherThan(sheet, 0xFFFFFF, 0, sheetTop + kSecondHeight + 2, 612, 792), 0)
+      << "step \"" << step << "\": ink below the photo";
+  // The printed picture is what the window shows, a pixel a pixel.
+  int printedAlike = 0, printedCount = 0;
+  for (int y = 4; y < kSecondHeight - 4; y += 5)
+    for (int x = 4; x < kSecondWidth - 4; x += 5, ++printedCount) {
+      const uint32_t a = PixelAt(sheet, sheetLeft + x, sheetTop + y), b = PixelAt(finished, box.left + x, box.top + y);
+      printedAlike += std::abs(Red(a) - Red(b)) < 12 && std::abs(Green(a) - Green(b)) < 12 && std::abs(Blue(a) - Blue(b)) < 12;
+    }
+  EXPECT_GT(printedAlike, printedCount * 9 / 10) << "step \"" << step << "\": the sheet " << sheetFile
+                                                 << " is not the photo as the window shows it";
+
+  // 8. File > Create Pagerly File: a PDF that qpdf finds sound and
+  // pdftoppm draws as the window shows the photo.
+  step = "PDF";
+  Tool("key alt+f");
+  Step("file-menu-pdf");
+  Tool("key y");
+  DialogUp("pdf-dialog", false);
+  Tool("key alt+n");
+  Type(InsideName(folder_ / "page"), 20);
+  Tool("key Return");
+  const fs::path pdf = folder_ / "page.PDF";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(pdf) || running_->Ended() >= 0; }, std::chrono::seconds(60)))
+      << at("pdf-dialog") << ": no " << pdf << " (see " << Log() << ")";
+  DialogGone("pdf-written");
+  EXPECT_EQ(run("/usr/bin/qpdf --check '" + pdf.string() + "' > /dev/null"), 0) << "step \"" << step << "\": qpdf";
+  ASSERT_EQ(run("/usr/bin/pdftoppm -r 72 -singlefile '" + pdf.string() + "' '" + (folder_ / "pdf").string() + "'"), 0)
+      << "step \"" << step << "\": pdftoppm";
+  const Samples page = ReadPpm(folder_ / "pdf.ppm");
+  EXPECT_EQ(page.width, kSecondWidth) << "step \"" << step << "\": the page is the photo's size";
+  EXPECT_EQ(page.height, kSecondHeight);
+  const auto screenSamples = [&](const PngImage& s, const Box& b) {
+    Samples out{b.Width(), b.Height(), {}};
+    for (int y = b.top; y < b.bottom; ++y)
+      for (int x = b.left; x < b.right; ++x) {
+        const uint32_t p = PixelAt(s, x, y);
+        out.rgb.push_back(uint8_t(Red(p))), out.rgb.push_back(uint8_t(Green(p))), out.rgb.push_back(uint8_t(Blue(p)));
+      }
+    return out;
+  };
+  const Samples onScreen = screenSamples(finished, box);
+  EXPECT_LT(Compare(page, onScreen).mean, 4.0) << "step \"" << step << "\": the page is not the photo the window shows";
+
+  // 9. The Layers palette shown, its menu's Flatten Image; then Save As
+  // EPS: Ghostscript draws the photo the window shows.
+  step = "flatten and EPS";
+  Tool("key alt+v");
+  Tool("sleep 0.3 key p sleep 0.3");
+  Tool("key Down Down Down Down Down Return");
+  PngImage withPalette;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-layers-palette", withPalette,
+                        [&](const PngImage& s) { return PopoutButton(s).first >= 0; }))
+      << at("layers-palette") << ": the Layers palette does not show";
+  PaletteMenu("flatten", "Up Return");
+  if (HasFatalFailure()) return;
+  const PngImage flat = Step("flat");
+  const fs::path eps = SaveAs("save-eps", "alt+Down e Return", "final", "final.eps", true);
+  ASSERT_FALSE(eps.empty()) << "step \"" << step << "\": no EPS written";
+  ASSERT_EQ(run("/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=png16m -sOutputFile='" +
+                (folder_ / "eps.png").string() + "' '" + eps.string() + "' 2>/dev/null"),
+            0)
+      << "step \"" << step << "\": Ghostscript cannot draw the EPS";
+  PngImage epsPage;
+  ASSERT_TRUE(ReadPng((folder_ / "eps.png").string(), epsPage)) << "step \"" << step << "\"";
+  const Samples drawn = screenSamples(epsPage, {0, 0, epsPage.width, epsPage.height});
+  EXPECT_EQ(drawn.width, kSecondWidth) << "step \"" << step << "\"";
+  EXPECT_EQ(drawn.height, kSecondHeight);
+  EXPECT_LT(Compare(drawn, screenSamples(flat, box)).mean, 4.0) << "step \"" << step << "\": the EPS is not the photo";
+
+  // 10. Save As PICT and BMP: ImageMagick reads the PICT (netpbm's PICT
+  // reader is not in Debian), netpbm and ImageMagick the BMP, alike.
+  step = "PICT";
+  const fs::path pict = SaveAs("save-pict", "alt+Down p Return", "final", "final.pic", true);
+  ASSERT_FALSE(pict.empty()) << "step \"" << step << "\": no PICT written";
+  ASSERT_EQ(run("/usr/bin/convert 'PICT:" + pict.string() + "' 'ppm:" + (folder_ / "pict.ppm").string() + "' 2>/dev/null"), 0)
+      << "step \"" << step << "\": ImageMagick cannot read the PICT";
+  const Samples pictPixels = ReadPpm(folder_ / "pict.ppm");
+  EXPECT_LT(Compare(pictPixels, screenSamples(flat, box)).mean, 2.0) << "step \"" << step << "\": the PICT is not the photo";
+  step = "BMP";
+  if (bmpModule.empty()) {
+    pending.push_back("Save As BMP (no BMP format module is built)");
+  } else {
+    const fs::path bmp = SaveAs("save-bmp", "alt+Down b Return", "final", "final.bmp", false);
+    ASSERT_FALSE(bmp.empty()) << "step \"" << step << "\": no BMP written";
+    ASSERT_EQ(run("/usr/bin/bmptopnm '" + bmp.string() + "' > '" + (folder_ / "bmp-netpbm.ppm").string() + "' 2>/dev/null"), 0)
+        << "step \"" << step << "\": netpbm cannot read the BMP";
+    ASSERT_EQ(run("/usr/bin/convert 'BMP:" + bmp.string() + "' 'ppm:" + (folder_ / "bmp-magick.ppm").string() + "' 2>/dev/null"), 0)
+        << "step \"" << step << "\": ImageMagick cannot read the BMP";
+    const Samples byNetpbm = ReadPpm(folder_ / "bmp-netpbm.ppm"), byMagick = ReadPpm(folder_ / "bmp-magick.ppm");
+    EXPECT_EQ(Compare(byNetpbm, byMagick).largest, 0) << "step \"" << step << "\": the two readers differ";
+    EXPECT_EQ(Compare(byNetpbm, pictPixels).largest, 0) << "step \"" << step << "\": the BMP is not the PICT's picture";
+  }
+
+  // 12. Exit (nothing to save: the PICT holds it); the program asks
+  // whether the copy stays on the clipboard: Discard. A new start with the
+  // PICT: it opens as it was saved, and the drop shadow's dialog (its
+  // settings are kept in the preferences) shows the choice made before.
+  step = "restart";
+  Tool("key ctrl+q");
+  DialogUp("clipboard-question", false);
+  Tool("key d");
+  if (!WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(60))) {
+    Step("quitting");
+    FAIL() << at("quitting") << ": the program did not end (see " << Log() << ")";
+  }
+  EXPECT_EQ(running_->code_, 0) << "step \"" << step << "\": (see " << Log() << ")";
+  running_ = StartOnDisplay(*server_, program_, kOutput + "/finish-again.log", "'" + pict.string() + "'");
+  ASSERT_TRUE(running_ != nullptr);
+  PngImage again;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-again", again, [&](const PngImage& s) { return PhotoBox(s).Width() > 0; },
+                        std::chrono::seconds(60)))
+      << at("again") << ": the PICT does not open";
+  again = Step("again");
+  const Box reopened = PhotoBox(again);
+  EXPECT_EQ(reopened.Width(), box.Width()) << at("again");
+  EXPECT_LT(Compare(screenSamples(again, reopened), screenSamples(flat, box)).mean, 2.0)
+      << at("again") << ": the PICT does not show as it was saved";
+  Tool("key ctrl+a");
+  Step("again-all", true);
+  Tool("key alt+c");
+  Step("again-effects-menu", true);
+  Tool("key d");
+  DialogUp("drop-shadow-again");
+  const PngImage kept = Step("drop-shadow-again", true);
+  const Caption shadowAgain = dialogCaption(kept);
+  EXPECT_EQ(shadowAgain.left, shadowDialog.left) << at("drop-shadow-again");
+  EXPECT_EQ(shadowAgain.top, shadowDialog.top) << at("drop-shadow-again");
+  EXPECT_EQ(radiosChanged(shadowChosen, kept), 0) << at("drop-shadow-again") << ": the choice made before is not kept";
+  Tool("key Escape");
+  DialogGone("drop-shadow-cancelled", true);
+  Tool("key ctrl+d");
+
+  // 13. Activities > Fix > Perspective, walked tab by tab as a person does:
+  // the photo source (the photo is open), the Perspective step and its
+  // button (Enter commits the box), the two steps after it and Done, which
+  // ends the activity and brings the Fix window back.
+  step = "Fix activity";
+  PngImage before = Step("activities-home", true);
+  const auto clickAndWait = [&](int x, int y, const std::string& shotName, int least) {
+    const PngImage was = before;
+    Tool(At(x, y) + " click 1");
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + shotName, before,
+                          [&](const PngImage& s) { return WholeDifference(was, s) > least; }, std::chrono::seconds(60)))
+        << at(shotName) << ": the click at " << x << ", " << y << " changed nothing";
+    before = Step(shotName, true);
+  };
+  clickAndWait(70, 150, "activities", 2000);   // Activities
+  clickAndWait(70, 102, "fix-window", 2000);   // Fix
+  const PngImage fixWindow = before;
+  clickAndWait(494, 274, "perspective-activity", 2000);  // Perspective
+  clickAndWait(340, 168, "activity-photo-source", 500);  // Get a Photo
+  clickAndWait(413, 168, "activity-perspective-step", 500);
+  Tool(At(218, 227) + " click 1");                       // the step's button
+  Step("activity-perspective-box", true);
+  Tool("key Return");
+  Step("activity-perspective-done", true);
+  before = Step("activity-perspective-done", true);
+  clickAndWait(467, 168, "activity-step-3", 200);
+  clickAndWait(503, 168, "activity-step-4", 200);
+  clickAndWait(535, 168, "activity-done", 2000);          // Done
+  EXPECT_EQ(Changed(fixWindow, before, 140, 150, 570, 300), 0)
+      << at("activity-done") << ": the Fix window does not come back when the activity ends";
+  Tool("key ctrl+q");
+  EXPECT_TRUE(WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(60)))
+      << "step \"" << step << "\": the program did not end the second time";
+
+  if (!pending.empty()) {
+    std::string names;
+    for (const std::string& p : pending) names += (names.empty() ? "" : "; ") + p;
+    GTEST_SKIP() << "the session ran without the parts not built yet: " << names;
+  }
 }
 
 }  // namespace

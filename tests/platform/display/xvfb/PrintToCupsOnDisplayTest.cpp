@@ -14,6 +14,7 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/platform/display/xvfb/PrivateCupsd.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {
@@ -28,81 +29,8 @@ PhotoColour ColourAt(int x, int y) {
                      uint8_t((x + y) * 255 / (kPhotoWidth + kPhotoHeight))};
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A cupsd of the test's own, answering on a socket in its folder, with one
-// queue that writes what it is sent (through pstops) into a file.
-class PrivateCupsd {
- public:
-  explicit PrivateCupsd(const fs::path& folder) : folder_(folder) {
-    for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/lib/cups/filter/pstops"}) {
-      if (access(tool, X_OK) != 0) {
-        reason_ = std::string(tool) + " is missing (devtools/install-deps installs it)";
-        return;
-      }
-    }
-    fs::remove_all(folder_);
-    for (const char* sub : {"conf", "spool", "cache", "state", "log", "out"}) fs::create_directories(folder_ / sub);
-    // The queue's file is written by the spooler's user.
-    chmod((folder_ / "out").c_str(), 01777);
-    socket_ = (folder_ / "cups.sock").string();
-    std::ofstream(folder_ / "conf/cupsd.conf") << "Listen " << socket_ << "\nLogLevel warn\nWebInterface No\n"
-                                               << "Browsing No\n<Location />\n  Order allow,deny\n  Allow all\n"
-                                               << "</Location>\n<Policy default>\n  <Limit All>\n"
-                                               << "    Order deny,allow\n  </Limit>\n</Policy>\n";
-    std::ofstream(folder_ / "conf/cups-files.conf")
-        << "FileDevice Yes\nServerRoot " << (folder_ / "conf").string() << "\nRequestRoot "
-        << (folder_ / "spool").string() << "\nTempDir " << (folder_ / "spool").string() << "\nCacheDir "
-        << (folder_ / "cache").string() << "\nStateDir " << (folder_ / "state").string() << "\nErrorLog "
-        << (folder_ / "log/error_log").string() << "\nAccessLog " << (folder_ / "log/access_log").string()
-        << "\nPageLog " << (folder_ / "log/page_log").string() << "\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n";
-    const std::string command = "exec /usr/sbin/cupsd -f -c '" + (folder_ / "conf/cupsd.conf").string() + "' -s '" +
-                                (folder_ / "conf/cups-files.conf").string() + "' >'" +
-                                (folder_ / "log/cupsd.out").string() + "' 2>&1";
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-      pid_ = 0;
-      reason_ = "cupsd could not be started";
-      return;
-    }
-    // lpstat answers 0 either way: it is the text that says whether cupsd runs.
-    if (!WaitFor([&] { return Cups("/usr/bin/lpstat -r 2>/dev/null | grep -qx 'scheduler is running'") == 0; },
-                 std::chrono::seconds(20))) {
-      reason_ = "cupsd did not answer on " + socket_ + ": " + ReadAll(folder_ / "log/cupsd.out") +
-                ReadAll(folder_ / "log/error_log");
-      return;
-    }
-    const std::string add = "/usr/sbin/lpadmin -p LumiQueue -E -v 'file://" + Output().string() +
-                            "' -m drv:///sample.drv/generic.ppd >'" + (folder_ / "log/lpadmin.out").string() + "' 2>&1";
-    if (!WaitFor([&] { return Cups(add) == 0; }, std::chrono::seconds(20)) || Cups("/usr/sbin/lpadmin -d LumiQueue") != 0) {
-      reason_ = "lpadmin could not add the file queue: " + ReadAll(folder_ / "log/lpadmin.out") +
-                ReadAll(folder_ / "log/error_log");
-      return;
-    }
-    ready_ = true;
-  }
-  ~PrivateCupsd() {
-    if (pid_ == 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool Ready() const { return ready_; }
-  const std::string& Reason() const { return reason_; }
-  const std::string& Socket() const { return socket_; }
-  fs::path Output() const { return folder_ / "out" / "job.ps"; }
-  fs::path ErrorLog() const { return folder_ / "log" / "error_log"; }
-  int Cups(const std::string& command) const { return std::system(("CUPS_SERVER='" + socket_ + "' " + command).c_str()); }
-
- private:
-  fs::path folder_;
-  std::string socket_;
-  std::string reason_;
-  pid_t pid_ = 0;
-  bool ready_ = false;
-};
+using private_cupsd::PrivateCupsd;
+using private_cupsd::ReadAll;
 
 double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   double sum = 0;

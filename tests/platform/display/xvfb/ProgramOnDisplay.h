@@ -146,8 +146,9 @@ inline std::string ProgramInFreshFolder(const std::string& name) {
     if (error) fs::copy_file(bin / name, folder / name, fs::copy_options::overwrite_existing, error);
     if (error) return "";
   }
-  // The guided collections and their thumbnails, as installed beside the program.
-  for (const char* name : {"Backgrounds", "Decorations", "Templates", "THUMBS.DLL"}) {
+  // The guided collections and their thumbnails and the activities' pictures,
+  // as installed beside the program.
+  for (const char* name : {"Backgrounds", "Decorations", "Templates", "THUMBS.DLL", "ACTPICS.DLL"}) {
     if (!fs::exists(bin / name)) continue;
     if (fs::is_directory(bin / name))
       fs::create_directory_symlink(bin / name, folder / name, error);
