@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/FormatsStartup.h"
 #include "framework/controls/Popup.h"
 #include "guided/AcquireListDialog.h"
 #include "guided/ClueCards.h"
@@ -17,6 +18,7 @@
 #include "plugins/acquire/AcquirePlugIn.h"
 #include "plugins/menus/PlugInMenu.h"
 #include "tests/guided/GuidedScript.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "tests/plugins/PlugInTestSupport.h"
 #include "tests/shell/DialogClicks.h"
 
@@ -65,6 +67,9 @@ struct ListRun {
   int32_t documents = -1;
   LongPoint acquiredSize{-1, -1};
 };
+
+// The photo file looked for on the drives (item 4 of the drive files).
+constexpr char kSampleOnDrive[] = "PHOTOS/SAMPLE.JPG";
 
 // Opens the list, picks the source of that name (none: keeps item 1) and
 // ends the list with the key; then performs what it posted.
@@ -134,6 +139,38 @@ TEST(AcquireListTest, SourceNamedButNotInstalledGivesItsAlert) {
   EXPECT_EQ(RunGuided("acquire-named", steps), 0);
   EXPECT_NE(alert.find("not installed"), std::string::npos) << alert;
   EXPECT_EQ(documents, 0);
+}
+
+// Drive Q: is empty, R: is missing, S: holds the photo: the search goes past
+// the gap and opens it; with the photo on no drive, alert 10021.
+TEST(AcquireListTest, PhotoIsLookedForOnEveryDrive) {
+  for (bool present : {true, false}) {
+    SCOPED_TRACE(present ? "on S:" : "nowhere");
+    TempDrive empty('Q'), holder('S');
+    std::filesystem::create_directories(holder.Host("PHOTOS"));
+    if (present)
+      std::filesystem::copy_file(std::string(LUMI_BIN_DIR) + "/Backgrounds/Textures/Linen.jpg", holder.Host(kSampleOnDrive));
+    std::string alert;
+    int32_t opened = -1;
+    std::vector<Step> steps{[] {
+                              GetClueCardHolder().AllOff();
+                              Perform(10002);
+                            },
+                            [] { Perform(12010); }, [&] { alert = AnswerAlert(); },
+                            [&] {
+                              gApplication->ProcessPendingCommands();
+                              opened = gApplication->Documents().GetSize();
+                            }};
+    InstallFileFormats();
+    EXPECT_EQ(RunGuided("acquire-drives", steps), 0);
+    if (present) {
+      EXPECT_EQ(alert, "");
+      EXPECT_EQ(opened, 1);
+    } else {
+      EXPECT_NE(alert.find("any drive"), std::string::npos) << alert;
+      EXPECT_EQ(opened, 0);
+    }
+  }
 }
 
 }  // namespace
