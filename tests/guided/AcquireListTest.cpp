@@ -64,6 +64,7 @@ struct ListRun {
   std::vector<std::string> menu;
   int16_t selected = 0;
   bool doneIsCancel = false;
+  bool popupFocused = false;
   int32_t documents = -1;
   LongPoint acquiredSize{-1, -1};
 };
@@ -88,6 +89,8 @@ ListRun RunList(const std::string& pick, int key) {
       run.shown.push_back(text.ToString());
     }
     run.selected = popup->GetCurrentItem();
+    // Enter at once takes OK, not the button that has the focus.
+    run.popupFocused = GetFocus() == ItemWindow(FourCC("cpop"));
     run.doneIsCancel = dialog->FindSubView(FourCC("done")) == dialog->FindSubView(FourCC("cncl"));
     if (!pick.empty()) OpenPopupList(ItemWindow(FourCC("cpop")));
   });
@@ -113,6 +116,7 @@ TEST(AcquireListTest, ListsTheSourcesAndAcquiresFromThePickedOne) {
   EXPECT_EQ(run.shown, run.menu);
   EXPECT_NE(std::find(run.shown.begin(), run.shown.end(), "Gradient"), run.shown.end());
   EXPECT_EQ(run.selected, 1);
+  EXPECT_TRUE(run.popupFocused);
   EXPECT_TRUE(run.doneIsCancel);
   EXPECT_EQ(run.documents, 1);
   // The picked source's 6 x 5 image, not its neighbour's.
