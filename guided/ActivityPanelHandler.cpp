@@ -214,9 +214,11 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
     case 10909:
     case 12010:
     case 12011:
-      // The acquire list, the sample photos and the named sources come with
-      // the guided open commands.
-      return withoutDocument([] {});
+      if (BackgroundPaletteRunning()) {
+        ShowAlert(kBusyAlert);
+        return true;
+      }
+      return withoutDocument([command] { RunGuidedOpenSource(command); });
     case 10052:
       return withDocument([] {
         if (TImageDocument* photo = GuideDocument()) RunPagePreview(photo);

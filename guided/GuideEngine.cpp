@@ -1,3 +1,4 @@
+#include "guided/AcquireListDialog.h"
 #include "guided/GuideEngine.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include "framework/application/Application.h"
 #include "framework/application/ResourceGetters.h"
 #include "framework/controls/StaticText.h"
+#include "guided/AcquireListDialog.h"
 #include "guided/ClueCards.h"
 #include "guided/DropShadowDialog.h"
 #include "guided/GuideShell.h"
@@ -184,6 +186,17 @@ void RunGuidedSelectionDialog(int32_t command) {
 void RunGuidedOpenSource(int32_t command) {
   constexpr int32_t kSamplePhotosCommand = 10017;
   constexpr int32_t kDecorationsCommand = 10758;
-  if (command == kSamplePhotosCommand) RunBackgroundPalette(true);
-  if (command == kDecorationsCommand) RunDecorationPalette(kDecorationSubfolderTall);
+  switch (command) {
+    case kSamplePhotosCommand: RunBackgroundPalette(true); break;
+    case kDecorationsCommand: RunDecorationPalette(kDecorationSubfolderTall); break;
+    case 10015:
+    case 10016: RunAcquireListDialog(); break;
+    // The scanner, the second camera and the camera of the guided texts.
+    case 10907: AcquireFromNamedSource(4); break;
+    case 10909: AcquireFromNamedSource(10); break;
+    case 12011: AcquireFromNamedSource(1); break;
+    case 10908: OpenFileFromVolumes(5); break;
+    case 12010: OpenFileFromVolumes(4); break;
+    default: break;
+  }
 }

@@ -54,7 +54,8 @@ void GuideAlert(int16_t alert);
 // (0x8001).
 void RunGuidedSelectionDialog(int32_t command);
 // The guided sources and palettes that open photos and decorations: the
-// background palette with its samples (10017) and the decorations (10758);
-// the acquire list and the named sources are not built yet and do
-// nothing.
+// background palette with its samples (10017), the decorations (10758), the
+// acquire list (10015, 10016) and the acquire sources the guided texts name
+// (10907, 10909, 12011), and the files looked for on the drives (10908,
+// 12010).
 void RunGuidedOpenSource(int32_t command);

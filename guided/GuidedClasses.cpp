@@ -2,6 +2,7 @@
 
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/PlaceholderView.h"
+#include "guided/AcquireListDialog.h"
 #include "guided/ClueCards.h"
 #include "guided/DropShadowDialog.h"
 #include "guided/GradientFeatherDialogs.h"
@@ -75,7 +76,7 @@ const GuideClass kGuideClasses[] = {
     {"TVXTransparentStaticText", nullptr, true},
     {"TVXPopup", nullptr, true},
     {"TVXScreenSaverDialog", &Make<TVXScreenSaverDialog>},
-    {"TVXAcquireListDialog", nullptr},
+    {"TVXAcquireListDialog", &Make<TVXAcquireListDialog>},
     {"TVXClueCardWindow", &Make<TVXClueCardWindow>},
     {"TVXBackgroundView", &Make<TVXBackgroundView>},
     {"TVXDecorationView", &Make<TVXDecorationView>},
