@@ -52,7 +52,12 @@ TEST_F(PersonWithAPhoto, SelectAllShowsMarchingAntsThatNoneTakesAwayAndUndoBring
   Tool("key alt+s");
   Tool("key a");
   PngImage first;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-all", first, [&](const PngImage& s) { return Ants(s, box) == frame; }))
+  // The photo inside as it opened: the Select menu has gone from it.
+  const auto inside = [&](const PngImage& s) {
+    return Changed(opened, s, box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+  };
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-all", first,
+                        [&](const PngImage& s) { return Ants(s, box) == frame && inside(s) == 0; }))
       << "no ants around the photo (see " << name_ << "-all.png)";
   // ... that march: a later screenshot shows them at another phase, the
   // photo inside untouched.
