@@ -67,9 +67,8 @@ bool BitsAllClear(const PortPixelRecord& bitmap, const ShortRect& rect) {
 // XORs the bitmap onto the current port around the cursor: the parts of the
 // destination beside the 32 x 32 area under the mouse first, that area only
 // when the bits there are not all clear.
-void CursorAwareTransfer(PortPixelRecord* bitmap, const ShortRect& source, const ShortRect& destination, int16_t mode,
-                         const PortRegion* mask) {
-  PortPixelRecord* screen = GetCurrentPort()->pixels;
+void CursorAwareTransfer(PortPixelRecord* bitmap, PortPixelRecord* screen, const ShortRect& source,
+                         const ShortRect& destination, int16_t mode, const PortRegion* mask) {
   auto transfer = [&](const ShortRect& part) {
     if (IsEmpty(part)) return;
     const ShortRect from = SourceFor(source, destination, part);
@@ -93,6 +92,10 @@ void CursorAwareTransfer(PortPixelRecord* bitmap, const ShortRect& source, const
 void XorMaskToScreen(PortPixelRecord* bitmap, const ShortRect* source, const ShortRect* destination,
                      const PortRegion* mask) {
   RoutineEntry();
+  // Asking for the button takes the display's input, which may close the
+  // window drawn into and dispose of its port: it is asked before the port
+  // is looked at, and not again while drawing.
+  const bool buttonDown = IsLeftButtonDown();
   DrawingPort* port = GetCurrentPort();
   if (port == nullptr || port->pixels == nullptr) return;
   for (ScreenDevice* device = FirstScreenDevice(); device != nullptr; device = NextScreenDevice(device)) {
@@ -117,10 +120,10 @@ void XorMaskToScreen(PortPixelRecord* bitmap, const ShortRect* source, const Sho
         bitmap->colorTable = table;
       }
     } restore{bitmap, savedRowBytes, savedTable};
-    if (IsLeftButtonDown())
+    if (buttonDown)
       disp::TransferPixels::Call(bitmap, port->pixels, &from, &part, mode, mask);
     else
-      CursorAwareTransfer(bitmap, from, part, mode, mask);
+      CursorAwareTransfer(bitmap, port->pixels, from, part, mode, mask);
   }
 }
 

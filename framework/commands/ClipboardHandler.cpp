@@ -64,6 +64,10 @@ TClipboardHandler& GetClipboardHandler() {
 
 void SetClipboardHandler(TClipboardHandler* handler) { gClipboardHandler = handler; }
 
+void ClipboardOwnerGone(const TCommandHandler* owner) {
+  if (gClipboardHandler != nullptr) gClipboardHandler->ForgetOwner(owner);
+}
+
 TClipboardHandler::~TClipboardHandler() {
   if (gClipboardHandler == this) gClipboardHandler = nullptr;
 }

@@ -80,6 +80,10 @@ class TClipboardHandler : public TAttachedHandler {
 
   TBaseObject* GetClipboardView() const { return view_; }
   TCommandHandler* GetClipboardOwner() const { return owner_; }
+  // A handler that goes is no longer the owner (its last command went with it).
+  void ForgetOwner(const TCommandHandler* owner) {
+    if (owner_ == owner) owner_ = nullptr;
+  }
   bool IsImported() const { return imported_; }
   // The view kept aside while another is current, and forgetting it.
   TBaseObject* GetSavedView() const { return savedView_; }
@@ -119,6 +123,9 @@ class TClipboardHandler : public TAttachedHandler {
 // application has not made one).
 TClipboardHandler& GetClipboardHandler();
 void SetClipboardHandler(TClipboardHandler* handler);
+// Called as a command handler goes: the clipboard, if one has been made,
+// forgets it as the owner of its contents.
+void ClipboardOwnerGone(const TCommandHandler* owner);
 // The private formats' ids: "TESSAGRAFFMT" and "VELNA QZ3".
 UINT NativeClipboardFormat();
 UINT VectorClipClipboardFormat();

@@ -6,6 +6,7 @@
 #include "toolbox/Failure.h"
 
 TCommandHandler::~TCommandHandler() {
+  ClipboardOwnerGone(this);
   TUndoableCommand* last = lastCommand_;
   lastCommand_ = nullptr;
   if (last != nullptr && last->FreeOnCompletion()) last->Free();

@@ -9,6 +9,7 @@
 #include "pixels/ConversionTables.h"
 #include "pixels/DisplayHooks.h"
 #include "pixels/DisplaySuite.h"
+#include "platform/user/DisplayDriver.h"
 #include "platform/user/Input.h"
 #include "tests/pixels/PixelTestSupport.h"
 #include "tests/toolbox/DrawingPortFixture.h"
@@ -96,6 +97,29 @@ TEST_F(DisplayOnPorts, XorMaskSparesTheCursorAreaWhenItsBitsAreClear) {
       const bool last = x == 39 && y == 38;
       ASSERT_EQ(PortPixel(port_, x, y), last ? 0u : 0xFFFFFFu) << x << " " << y;
     }
+  ReleasePortPixelsGdiObjects(&mask);
+}
+
+// Asking for the button takes the display's input, and that input may close
+// the window being drawn (its port goes): the XOR then draws nothing.
+DrawingPort* gClosedByInput = nullptr;
+TEST_F(DisplayOnPorts, XorMaskDrawsNothingWhenInputClosesThePort) {
+  std::vector<uint8_t> bits(4 * 32, 0xFF);
+  PortPixelRecord mask = OneBit(bits, {0, 0, 32, 32});
+  gClosedByInput = NewTestOffscreenPort({0, 0, 64, 64});
+  SetCurrentPort(gClosedByInput);
+  DisplayDriver driver;
+  driver.poll = [] {
+    DisposePort(gClosedByInput);
+    gClosedByInput = nullptr;
+  };
+  SetDisplayDriver(driver);
+  const ShortRect all{0, 0, 32, 32};
+  disp::XorMaskToScreen::Call(&mask, &all, &all, nullptr);
+  SetDisplayDriver({});
+  EXPECT_EQ(gClosedByInput, nullptr);
+  EXPECT_EQ(GetCurrentPort(), nullptr);
+  SetCurrentPort(port_);
   ReleasePortPixelsGdiObjects(&mask);
 }
 

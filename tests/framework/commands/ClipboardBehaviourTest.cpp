@@ -123,4 +123,26 @@ TEST_F(ClipboardBehaviourTest, TakingDroppingAndEmptying) {
   EXPECT_FALSE(clip.ImportNow());  // nothing foreign on the clipboard
 }
 
+// The view whose command made the copy may close before the clipboard is
+// next emptied (another program's data imported, or the program quitting).
+TEST_F(ClipboardBehaviourTest, AnOwnerThatClosesIsForgotten) {
+  auto* clip = new TClipboardHandler;
+  clip->InitClipboardHandler();
+  SetClipboardHandler(clip);
+  auto* copied = new TView;
+  copied->InitView(nullptr, nullptr, {}, {10, 10}, kSizeFixed, kSizeFixed);
+  auto* owner = new TView;
+  owner->InitView(nullptr, nullptr, {}, {10, 10}, kSizeFixed, kSizeFixed);
+  clip->TakeClipboardView(copied, owner);
+  ASSERT_EQ(clip->GetClipboardOwner(), owner);
+  owner->Free();
+  EXPECT_EQ(clip->GetClipboardOwner(), nullptr);
+  EXPECT_EQ(clip->GetClipboardView(), copied);
+
+  GetClipboardServices().oleClipboardIsForeign = [] { return true; };
+  EXPECT_FALSE(clip->ImportNow());  // nothing importable: the old view goes
+  EXPECT_EQ(clip->GetClipboardView(), nullptr);
+  delete clip;
+}
+
 }  // namespace

@@ -52,7 +52,12 @@ TEST_F(PersonWithAPhoto, SelectAllShowsMarchingAntsThatNoneTakesAwayAndUndoBring
   Tool("key alt+s");
   Tool("key a");
   PngImage first;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-all", first, [&](const PngImage& s) { return Ants(s, box) == frame; }))
+  // The photo inside as it opened: the Select menu has gone from it.
+  const auto inside = [&](const PngImage& s) {
+    return Changed(opened, s, box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+  };
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-all", first,
+                        [&](const PngImage& s) { return Ants(s, box) == frame && inside(s) == 0; }))
       << "no ants around the photo (see " << name_ << "-all.png)";
   // ... that march: a later screenshot shows them at another phase, the
   // photo inside untouched.
@@ -99,30 +104,63 @@ TEST_F(PersonWithAPhoto, TheSelectionToolItemsChooseTheMarqueeAndTheLasso) {
   Box box;
   OPEN_PHOTO("selection-items-on-display", gradient_photo::Named("photo.jpg"), opened, box);
   const int x0 = box.left + 30, y0 = box.top + 25, x1 = box.left + 150, y1 = box.top + 110;
-  auto drag = [&](std::initializer_list<std::pair<int, int>> points) {
+  // A drag through the points given. The tools read where the pointer is
+  // while the button is down rather than each move, so a program slow to
+  // look would miss the points between: with a selection tool each move
+  // waits until the tool's outline reaches the point (a pixel beside it
+  // changes, ants marching from one phase to the other aside).
+  auto drag = [&](std::initializer_list<std::pair<int, int>> points, bool outlined) {
+    PngImage before, seen;
+    if (outlined) {
+      ASSERT_TRUE(Screenshot(*server_, name_ + "-before-drag", before));
+    }
     auto p = points.begin();
     Tool(At(p->first, p->second));
     Tool("mousedown 1");
-    for (++p; p != points.end(); ++p) Tool(At(p->first, p->second));
+    for (++p; p != points.end(); ++p) {
+      const auto [x, y] = *p;
+      Tool(At(x, y));
+      if (!outlined) continue;
+      ASSERT_TRUE(ShotUntil(*server_, name_ + "-dragging", seen, [&](const PngImage& s) {
+        for (int v = y - 2; v <= y + 2; ++v)
+          for (int u = x - 2; u <= x + 2; ++u) {
+            const uint32_t was = PixelAt(before, u, v), now = PixelAt(s, u, v);
+            if (now != was && !(BlackOrWhite(now) && BlackOrWhite(was))) return true;
+          }
+        return false;
+      })) << "the outline does not follow the drag to " << x << "," << y << " (see " << name_ << "-dragging.png)";
+    }
     Tool("mouseup 1");
   };
 
   // The pointer tool: a drag selects nothing.
-  drag({{x0, y0}, {(x0 + x1) / 2, (y0 + y1) / 2}, {x1, y1}});
+  drag({{x0, y0}, {(x0 + x1) / 2, (y0 + y1) / 2}, {x1, y1}}, false);
   PngImage pointer;
   ASSERT_TRUE(Settled("pointer-drag", pointer));
   EXPECT_EQ(AntsIn(pointer, box.left, box.top, box.right, box.bottom), 0) << "the pointer tool selected";
 
   // Select > Selection Tools > Rectangle: the drag draws the rectangle's
   // marching ants.
+  // The drag waits until the menus are gone from the photo: a drag while
+  // they still show would close them instead.
   Tool("key alt+s");
   Tool("key s");
   Tool("key r");
-  drag({{x0, y0}, {(x0 + x1) / 2, (y0 + y1) / 2}, {x1, y1}});
+  PngImage chosen;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-rectangle-chosen", chosen, [&](const PngImage& s) {
+    return Changed(pointer, s, box.left, box.top, box.right, box.bottom) == 0;
+  })) << "the Select menu stays over the photo (see " << name_ << "-rectangle-chosen.png)";
+  drag({{x0, y0}, {(x0 + x1) / 2, (y0 + y1) / 2}, {x1, y1}}, true);
+  // The ants lie on the rectangle's edges (give or take a pixel), and
+  // nothing black or white inside it: a menu still showing would fill it.
+  const auto edgeAnts = [&](const PngImage& s) {
+    return AntsIn(s, x0 - 1, y0 - 1, x1 + 2, y0 + 2) + AntsIn(s, x0 - 1, y1 - 2, x1 + 2, y1 + 2) +
+           AntsIn(s, x0 - 1, y0 + 2, x0 + 2, y1 - 2) + AntsIn(s, x1 - 2, y0 + 2, x1 + 2, y1 - 2);
+  };
   PngImage rectangle;
   const int edge = 2 * (x1 - x0) + 2 * (y1 - y0);
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-rectangle", rectangle, [&](const PngImage& s) {
-    return AntsIn(s, x0 - 1, y0 - 1, x1 + 1, y1 + 1) > edge * 8 / 10;
+    return edgeAnts(s) > edge * 8 / 10 && AntsIn(s, x0 + 3, y0 + 3, x1 - 3, y1 - 3) == 0;
   })) << "no rectangle of ants (see " << name_ << "-rectangle.png)";
   // Nothing outside the rectangle.
   EXPECT_EQ(AntsIn(rectangle, box.left, box.top, box.right, y0 - 2), 0);
@@ -131,7 +169,8 @@ TEST_F(PersonWithAPhoto, TheSelectionToolItemsChooseTheMarqueeAndTheLasso) {
   Tool("key ctrl+l");
   const int lx = box.left + 20, ly = box.top + 20;
   drag({{lx, ly}, {lx + 40, ly + 5}, {lx + 80, ly + 10}, {lx + 60, ly + 50}, {lx + 40, ly + 90}, {lx + 20, ly + 45},
-        {lx + 2, ly + 2}});
+        {lx + 2, ly + 2}},
+       true);
   PngImage lasso;
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-lasso", lasso, [&](const PngImage& s) {
     // The rectangle's right part is gone, the triangle's left edge shows.
