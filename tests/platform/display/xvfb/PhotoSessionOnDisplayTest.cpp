@@ -1071,7 +1071,7 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   if (bmpModule.empty()) {
     pending.push_back("Save As BMP (no BMP format module is built)");
   } else {
-    const fs::path bmp = SaveAs("save-bmp", "alt+Down b Return", "final", "final.bmp", false);
+    const fs::path bmp = SaveAs("save-bmp", "alt+Down b Return", "final", "final.bmp", true);
     ASSERT_FALSE(bmp.empty()) << "step \"" << step << "\": no BMP written";
     ASSERT_EQ(run("/usr/bin/bmptopnm '" + bmp.string() + "' > '" + (folder_ / "bmp-netpbm.ppm").string() + "' 2>/dev/null"), 0)
         << "step \"" << step << "\": netpbm cannot read the BMP";
