@@ -351,15 +351,19 @@ class PersonAtTheDisplay : public testing::Test {
   }
   std::string Log() const { return kOutput + "/" + name_ + ".log"; }
   // Takes screenshots until two in a row are the same.
-  // With antsMayMarch, pixels that are black or white in either shot do not
-  // count: the marching ants of a selection change them all the time.
+  // With antsMayMarch, pixels that are neutral (black, white or grey) in either
+  // shot do not count: the marching ants of a selection change them all the time.
   bool Settled(const std::string& step, PngImage& shot, bool antsMayMarch = false) {
     PngImage before;
     const auto sameApartFromAnts = [](const PngImage& a, const PngImage& b) {
       if (a.pixels.size() != b.pixels.size()) return false;
       for (size_t i = 0; i < a.pixels.size(); ++i) {
         if (a.pixels[i] == b.pixels[i]) continue;
-        const auto ant = [](uint32_t p) { return (p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0xFFFFFF; };
+        // Ants drawn over the window's grey frame turn a grey of their own.
+        const auto ant = [](uint32_t p) {
+          const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+          return r == g && g == b;
+        };
         if (!ant(a.pixels[i]) && !ant(b.pixels[i])) return false;
       }
       return true;
