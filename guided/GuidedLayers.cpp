@@ -39,6 +39,7 @@
 #include "views/RasterView.h"
 #include "views/palettes/LayerThumbnails.h"
 #include "views/palettes/LayersListView.h"
+#include "views/palettes/LayersPanel.h"
 #include "views/palettes/PalettePanel.h"
 #include "views/palettes/ThumbnailSize.h"
 
@@ -215,6 +216,10 @@ void TVXLayerButton::Draw(const LongRect& rect) {
   const ShortPoint size = ComputeThumbnailSize(kThumbnailKind, document->BoundsRef(), true);
   const int16_t right = int16_t(port.right - 1);
   const int16_t top = int16_t(port.top + std::max(0, (port.bottom - port.top - size.v) / 2));
+  // The Layers palette shares the layer's thumbnail at a size of its own:
+  // drawing a rendering of its size here would let it go, and the two would
+  // render it in turn for ever. Such a rendering is left as it is.
+  if (!cache->IsValid() || cache->Height() != size.v - 2 || cache->Width() != size.h - 2) return;
   cache->DrawInto({top, int16_t(right - size.h), int16_t(top + size.v), right}, document);
 }
 
@@ -551,7 +556,9 @@ bool TVXLayerThumbnailBehavior::DoIdle(int phase) {
   TVXLayersView* panel = GuidedLayersView();
   TRasterView* view = GuideView();
   TImageDocument* document = DocumentOf(view);
-  if (panel == nullptr || !panel->IsShown() || document == nullptr || document->PreviewDialog() != nullptr) {
+  // While the Layers palette shows, its thumbnails are the ones rendered.
+  if (panel == nullptr || !panel->IsShown() || document == nullptr || document->PreviewDialog() != nullptr ||
+      IsLayersPanelShown()) {
     later();
     return false;
   }
