@@ -71,13 +71,19 @@ TEST_F(PersonAtTheDisplay, TheBoxBlurModuleBlursThePhotoAndTheExportModuleWrites
       << "the photo is not blurred (see " << name_ << "-blurring.png)";
   ASSERT_TRUE(Settled("blurred", blurred));
 
+  // The guided layers panel under the main buttons draws its thumbnail of
+  // the photo at idle, whenever that comes: the comparisons leave it out.
+  const auto difference = [](const PngImage& a, const PngImage& b) {
+    constexpr int kMainButtonsRight = 144;
+    return Changed(a, b, kMainButtonsRight, 0, a.width, a.height);
+  };
   Tool("key ctrl+z");
   ASSERT_TRUE(Settled("undone", undone));
-  EXPECT_LT(WholeDifference(opened, undone), 200) << "Ctrl+Z does not bring the photo back (see " << name_
+  EXPECT_LT(difference(opened, undone), 200) << "Ctrl+Z does not bring the photo back (see " << name_
                                                   << "-undone.png)";
   Tool("key ctrl+z");
   ASSERT_TRUE(Settled("redone", redone));
-  EXPECT_LT(WholeDifference(blurred, redone), 200) << "Ctrl+Z again does not blur it again";
+  EXPECT_LT(difference(blurred, redone), 200) << "Ctrl+Z again does not blur it again";
 
   // File > Export, up to its last item: the module.
   Tool("key alt+f");
