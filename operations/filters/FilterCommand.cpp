@@ -8,6 +8,7 @@
 #include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
+#include "imagedata/document/Sheet.h"
 #include "operations/filters/ChannelMattes.h"
 #include "toolbox/CountedStringTruncation.h"
 #include "toolbox/Progress.h"
@@ -104,10 +105,17 @@ void TFilterCommand::PrepareTarget() {
   TLayeredImage* image = DocumentImage();
   switch (chosenCase_) {
     case 4:
-    case 5:
-      SetTargetMask(TargetMask() | ChannelMask(kTransparencySlot));
+    case 5: {
+      ChannelMaskBits joined = ChannelMask(kTransparencySlot);
+      // A linked layer mask goes along when the filter asks for it.
+      const SheetRef& layer = image->GetCurrentSheet();
+      if ((entry.flags & 0x04) != 0 && !document->IsFlat() && layer && layer->HasLayerMask() &&
+          layer->maskLinked != 0)
+        joined |= ChannelMask(image->MaskSlotIndex());
+      SetTargetMask(TargetMask() | joined);
       workAgainst_ = image->GetChannelRef(kTransparencySlot);
       break;
+    }
     case 3:
     case 6:
     case 7: {

@@ -316,7 +316,8 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
   PlaneCounts absoluteCounts, inputCounts, outputCounts;
   document->GetTargetChannelRefs(absoluteChannels);
   ChannelMaskBits inputMask = outputMask;
-  if (!document->IsFlat() && ChosenCase() >= 4) inputMask |= ChannelMask(kTransparencySlot);
+  if (!document->IsFlat() && ChosenCase() >= 4)
+    inputMask |= ChannelMask(kTransparencySlot) | ChannelMask(document->GetLayeredImage()->MaskSlotIndex());
   for (int16_t c = 0; c < kChannelSlotCount; ++c)
     if (ChannelInMask(c, inputMask)) inputChannels[c] = InputPlanes()[c] ? InputPlanes()[c] : TargetPlanes()[c];
   OrderPlanesForPlugIn(absoluteChannels, *document, absoluteSet, absoluteCounts);

@@ -66,7 +66,7 @@ class FilterModulesTest : public CommandTest {
     SetUpPlugInSuites();
     InstallFilterKind();
     for (const char* module : {"BoxBlurFilter", "PlanarInvertFilter", "MaskAwareFilter", "NoUndoFilter",
-                               "CancelFilter", "OlderInvertFilter", "RecordCopyFilter"})
+                               "CancelFilter", "OlderInvertFilter", "RecordCopyFilter", "LayerMaskInvertFilter"})
       folder_.CopyModule(module);
     list_ = folder_.Discover();
   }
@@ -273,6 +273,39 @@ TEST_F(FilterModulesTest, AMaskAwareModuleReadsTheSelectionsMask) {
   for (size_t i = 0; i < now.size(); ++i)
     ASSERT_EQ(now[i], i % 30 < 15 ? 255 - before[i] : before[i]) << i;
   command->Free();
+}
+
+TEST_F(FilterModulesTest, ALinkedLayerMaskIsFilteredWithItsLayerWhenTheModuleAsksForIt) {
+  // The module's cases 4 and 5 ask for the layer mask; only a linked one
+  // goes along with the layer's colour and transparency.
+  TPlugInFilterParams* entry = Entry("Layer Mask Invert Test");
+  ASSERT_NE(entry, nullptr);
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "linked mask" : "unlinked mask");
+    TImageDocument* document = Layers({-1}, 24);
+    TSheet& layer = *document->GetLayeredImage()->GetCurrentSheet();
+    PlaneRef mask = Plane(document->BoundsRef());
+    FillNoise(*mask, 5);
+    layer.SetLayerMaskRef(mask);
+    layer.maskLinked = linked ? 1 : 0;
+    auto planes = [&] {
+      return std::vector<Samples>{Rows(*layer.GetColorRef(0, kLivePlanes)), Rows(*layer.GetColorRef(2, kLivePlanes)),
+                                  Rows(*layer.GetTransparencyRef(kLivePlanes)),
+                                  Rows(*layer.GetLayerMaskRef(kLivePlanes))};
+    };
+    const std::vector<Samples> before = planes();
+    TImageCommand* command = nullptr;
+    ASSERT_EQ(Run(document, entry, false, &command), 1);
+    const std::vector<Samples> after = planes();
+    for (size_t p = 0; p < before.size(); ++p) {
+      const bool inverted = p < 3 || linked;
+      for (size_t i = 0; i < before[p].size(); ++i)
+        ASSERT_EQ(after[p][i], inverted ? 255 - before[p][i] : before[p][i]) << "plane " << p << " at " << i;
+    }
+    Undo(command);
+    EXPECT_EQ(planes(), before) << "undone";
+    command->Free();
+  }
 }
 
 TEST_F(FilterModulesTest, AModuleThatCancelsLeavesNothingAndIsCalledOnce) {
