@@ -1,5 +1,6 @@
 #include "formats/FileFormatRegistry.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "formats/SettingsFiles.h"
@@ -75,11 +76,20 @@ std::vector<std::string> TFileFormatRegistry::FilterItems(bool writableOnly,
     const TFileFormat& format = *Get(i);
     std::string text = NameOf(format).ToString();
     if (withExtensions) {
+      // An extension the format lists twice (a module that reads and
+      // writes the same one) shows once; the last one still closes the
+      // list.
       const int16_t count = format.CountExtensions();
+      std::vector<TFileExtension> shown;
       for (int16_t n = 0; n < count; ++n) {
         const TFileExtension extension = format.GetExtension(n);
         if (extension.IsBlank()) continue;
         if (n == 0) text += " (";
+        if (std::ranges::find(shown, extension) != shown.end()) {
+          if (n == count - 1 && text.ends_with(';')) text.back() = ')';
+          continue;
+        }
+        shown.push_back(extension);
         text += "*.";
         text += extension.View();
         text += n == count - 1 ? ")" : ";";

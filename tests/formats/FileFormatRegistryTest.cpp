@@ -70,20 +70,28 @@ TEST_F(FileFormatRegistryTest, FileTypeListsAndTheirPositions) {
   eps->extensions = {"", "EPS"};  // a blank first extension opens no bracket
   auto* raw = new TTestFormat("Raw");
   raw->extensions = {};
-  TFileFormatRegistry& registry = Registry({jpeg, eps, raw});
+  // Read and written extensions listed together: each shows once.
+  auto* bmp = new TTestFormat("BMP");
+  bmp->extensions = {"BMP", "DIB", "RLE", "BMP"};
+  auto* twice = new TTestFormat("Twice");
+  twice->extensions = {"TWO", "TWO", "SEC"};
+  TFileFormatRegistry& registry = Registry({jpeg, eps, raw, bmp, twice});
   const auto all = registry.FilterItems(false, true);
-  ASSERT_EQ(all.size(), 5u);
-  EXPECT_EQ(all[2], "EPS*.EPS)");
-  EXPECT_EQ(all[3], "JPEG (*.JPG;*.JPE)");
-  EXPECT_EQ(all[4], "Raw");
-  EXPECT_EQ(registry.FilterItems(false, false)[3], "JPEG");
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(all[2], "BMP (*.BMP;*.DIB;*.RLE)");
+  EXPECT_EQ(all[3], "EPS*.EPS)");
+  EXPECT_EQ(all[4], "JPEG (*.JPG;*.JPE)");
+  EXPECT_EQ(all[5], "Raw");
+  EXPECT_EQ(all[6], "Twice (*.TWO;*.SEC)");
+  EXPECT_EQ(registry.FilterItems(false, false)[4], "JPEG");
   const auto writable = registry.FilterItems(true, true);
   ASSERT_EQ(writable.size(), 3u);  // the two native formats and JPEG
   EXPECT_EQ(writable[2], "JPEG (*.JPG;*.JPE)");
 
   EXPECT_EQ(registry.IndexFromListPosition(3, false), 2);
   EXPECT_EQ(registry.IndexFromListPosition(5, false), 4);
-  EXPECT_EQ(registry.IndexFromListPosition(6, false), -1);
+  EXPECT_EQ(registry.IndexFromListPosition(7, false), 6);
+  EXPECT_EQ(registry.IndexFromListPosition(8, false), -1);
   EXPECT_EQ(registry.IndexFromListPosition(0, false), -1);
   EXPECT_EQ(registry.IndexFromListPosition(1, true), 0);
   EXPECT_EQ(registry.IndexFromListPosition(3, true), IndexOf(jpeg));
