@@ -1,6 +1,8 @@
 #include "guided/PicturePlacing.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "framework/application/Application.h"
 #include "framework/commands/ApplicationServices.h"
@@ -146,47 +148,23 @@ class TPostCommandStep : public TGuideStep {
   TCommandBase* command_;
 };
 
-class TPasteIntoRectStep : public TGuideStep {
+// A step that acts on the photo in front: it waits while there is none,
+// and is noted under its name when it acts.
+class TFrontPhotoStep : public TGuideStep {
  public:
-  explicit TPasteIntoRectStep(const LongRect& rect) : rect_(rect) {}
+  TFrontPhotoStep(const char* name, std::function<void(TRasterView& view)> act)
+      : name_(name), act_(std::move(act)) {}
   bool RunStep() override {
     TRasterView* view = GuideView();
     if (view == nullptr) return false;
-    NoteStep("paste");
-    PostPasteIntoRectCommand(view, rect_, false);
+    NoteStep(name_);
+    act_(*view);
     return true;
   }
 
  private:
-  LongRect rect_;
-};
-
-class TFrontMenuCommandStep : public TGuideStep {
- public:
-  explicit TFrontMenuCommandStep(int32_t command) : command_(command) {}
-  bool RunStep() override {
-    if (GuideView() == nullptr) return false;
-    NoteStep("deselect");
-    SendMenuCommand(command_);
-    return true;
-  }
-
- private:
-  int32_t command_;
-};
-
-class TGuideCommandStep : public TGuideStep {
- public:
-  explicit TGuideCommandStep(int32_t command) : command_(command) {}
-  bool RunStep() override {
-    if (GuideView() == nullptr) return false;
-    NoteStep("ready");
-    PostGuideCommand(command_);
-    return true;
-  }
-
- private:
-  int32_t command_;
+  const char* name_;
+  std::function<void(TRasterView& view)> act_;
 };
 
 // Opens the template as a new untitled photo with its photo layer current.
@@ -263,9 +241,10 @@ class TTemplateCopyCommand : public TOneShotAction {
     // Added at the front, run from the back: open, paste, deselect, ready.
     TObjectDeque* steps = NewObjectDeque();
     steps->InsertFirst(new TPostCommandStep(new TTemplateOpenCommand(path)));
-    steps->InsertFirst(new TPasteIntoRectStep(fitted_));
-    steps->InsertFirst(new TFrontMenuCommandStep(kDeselectMenuCommand));
-    steps->InsertFirst(new TGuideCommandStep(kTemplateReadyCommand));
+    steps->InsertFirst(new TFrontPhotoStep(
+        "paste", [rect = fitted_](TRasterView& view) { PostPasteIntoRectCommand(&view, rect, false); }));
+    steps->InsertFirst(new TFrontPhotoStep("deselect", [](TRasterView&) { SendMenuCommand(kDeselectMenuCommand); }));
+    steps->InsertFirst(new TFrontPhotoStep("ready", [](TRasterView&) { PostGuideCommand(kTemplateReadyCommand); }));
     (new TStepRunner)->Start(kTemplateRunnerTicks, steps);
   }
 
