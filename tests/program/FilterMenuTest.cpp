@@ -116,4 +116,65 @@ TEST(FilterMenuTest, ABlurFromItsCategorySubmenuChangesTheImageAndUndoes) {
   EXPECT_NE(gaussianBlurred, blurred);
 }
 
+TEST(FilterMenuTest, LastFilterRepeatsTheFilterWithItsParametersAndNoDialog) {
+  // Greyed at the top of the Effects menu until a filter ran; then named
+  // after it and enabled, and choosing it runs the filter once more without
+  // its dialog.
+  std::string firstText, textBefore, textAfter;
+  bool enabledBefore = true, enabledAfter = false, dialogAgain = true;
+  std::vector<uint8_t> before, once, twice, undone;
+  std::vector<Step> steps;
+  steps.push_back([] { AnswerNewImage(40, 50); });
+  steps.push_back(NewDocument());
+  steps.push_back([&] {
+    TImageDocument* document = FirstDocument();
+    ASSERT_NE(document, nullptr);
+    FillPattern(document);
+    DrawAtIdle();
+    MenuRecord* effects = MenuById(kEffectsMenuId);
+    ASSERT_NE(effects, nullptr);
+    ASSERT_EQ(CommandOfMenuItem(kEffectsMenuId, 1), kLastFilterCommand);
+    CountedString text;
+    MenuGetItemText(effects, 1, text);
+    firstText = text.ToString();
+    gApplication->SetupMenus();
+    enabledBefore = IsCommandEnabled(kLastFilterCommand);
+    before = Channel(document, 2);
+    TFilterParams* gaussian = FindFilterByName(CountedString("Gaussian Blur..."));
+    ASSERT_NE(gaussian, nullptr);
+    MenuCommandEntry(gaussian->Command());
+  });
+  steps.push_back([&] {
+    DrawAtIdle(4);
+    ASSERT_NE(OpenPreviewDialog(), nullptr);
+    ClickControl(preview_script::Window("ok  "));
+  });
+  steps.push_back([&] {
+    DrawAtIdle();
+    TImageDocument* document = FirstDocument();
+    once = Channel(document, 2);
+    gApplication->SetupMenus();
+    enabledAfter = IsCommandEnabled(kLastFilterCommand);
+    CountedString text;
+    MenuGetItemText(MenuById(kEffectsMenuId), 1, text);
+    textAfter = text.ToString();
+    MenuCommandEntry(kLastFilterCommand);
+    ProcessPendingCommands();
+    DrawAtIdle(4);
+    dialogAgain = OpenPreviewDialog() != nullptr;
+    twice = Channel(document, 2);
+    MenuCommandEntry(kUndoCommand);
+    undone = Channel(document, 2);
+  });
+  ASSERT_EQ(RunScript("last-filter", steps), 0);
+  EXPECT_EQ(firstText, "Last Filter\tCtrl+Shift+F");
+  EXPECT_FALSE(enabledBefore) << "no filter ran yet";
+  EXPECT_TRUE(enabledAfter);
+  EXPECT_EQ(textAfter, "Gaussian Blur\tCtrl+Shift+F");
+  EXPECT_FALSE(dialogAgain) << "the repeat shows no dialog";
+  EXPECT_NE(once, before);
+  EXPECT_NE(twice, once) << "the repeat blurs the blurred image again";
+  EXPECT_EQ(undone, once);
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // module from its Effects submenu blurs the photo in the window, Ctrl+Z
 // brings the photo back and Ctrl+Z again the blur; File > Export through the
 // Netpbm export module writes the photo as the window shows it, a file
-// Netpbm reads.
+// Netpbm reads; Effects > Last Filter (Ctrl+Shift+F) blurs it once more
+// with nothing asked.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -114,6 +116,48 @@ TEST_F(PersonAtTheDisplay, TheBoxBlurModuleBlursThePhotoAndTheExportModuleWrites
       differing += (PixelAt(step, left + x, top + y) & 0xFFFFFF) != sample;
     }
   EXPECT_EQ(differing, 0);
+
+  // The Effects menu now offers the module again at its top, under its own
+  // name; Ctrl+Shift+F repeats it with nothing asked: exported once more,
+  // the photo is the box blur of the first export.
+  Tool("key alt+c");
+  ASSERT_TRUE(Settled("effects-menu-last-filter", step));
+  Tool("key Escape Escape");
+  PngImage before;
+  ASSERT_TRUE(Settled("effects-menu-closed", before));
+  fs::remove(written);
+  Tool("key ctrl+shift+f");
+  PngImage repeated;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-repeating", repeated,
+                        [&](const PngImage& s) { return WholeDifference(before, s) > 3000; }))
+      << "the last filter does not blur the photo again (see " << name_ << "-repeating.png)";
+  ASSERT_TRUE(Settled("repeated", repeated));
+  Tool("key alt+f");
+  ASSERT_TRUE(Settled("file-menu-again", step));
+  Tool("key e");
+  ASSERT_TRUE(Settled("export-submenu-again", step));
+  Tool("key Up Return");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(written) && fs::file_size(written) >= 320 * 240 * 3; },
+                      std::chrono::seconds(30)))
+      << "the export module wrote no file the second time";
+  ASSERT_TRUE(Settled("exported-again", step));
+  const fs::path twicePeer = folder / "peer-twice.ppm";
+  ASSERT_EQ(std::system(("/usr/bin/ppmtoppm < '" + written.string() + "' > '" + twicePeer.string() + "'").c_str()), 0);
+  const std::vector<uint8_t> twice = PpmSamples(twicePeer, width, height);
+  ASSERT_EQ(twice.size(), samples.size());
+  int unlike = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int sy = std::clamp(y + dy, 0, height - 1), sx = std::clamp(x + dx, 0, width - 1);
+            sum += samples[(size_t(sy) * size_t(width) + size_t(sx)) * 3 + size_t(c)];
+          }
+        unlike += twice[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] != (sum + 4) / 9;
+      }
+  EXPECT_EQ(unlike, 0) << "the repeat is not the module's blur of the blurred photo";
   unsetenv("LUMI_EXPORT_FOLDER");
 }
 
