@@ -1,6 +1,8 @@
 #include "guided/GuidedLayers.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,6 @@
 #include "views/RasterView.h"
 #include "views/palettes/LayerThumbnails.h"
 #include "views/palettes/LayersListView.h"
-#include "views/palettes/LayersPanel.h"
 #include "views/palettes/PalettePanel.h"
 #include "views/palettes/ThumbnailSize.h"
 
@@ -66,14 +67,76 @@ bool ActivityRunning() {
 
 TImageDocument* DocumentOf(TRasterView* view) { return view != nullptr ? view->Document() : nullptr; }
 
-// The render cache a layer button shows: the layer's, or the photo's own
-// for a photo without layers.
-TRenderCache* ButtonCache(TImageDocument& document, int16_t layer) {
-  TLayeredImage* image = document.GetLayeredImage();
+// The layer buttons' own renderings, one per layer (the photo's own for a
+// photo without layers), at the buttons' size: the Layers palette renders
+// the layers' thumbnails at a size of its own, and the two are shown at
+// once. Each is kept with its layer (held, so that no other layer takes its
+// place) until the layer leaves the photo, and goes stale with the layer's
+// thumbnail.
+struct ButtonThumbnail {
+  SheetRef layer;
+  TRenderCache cache;
+};
+const TImageDocument* gThumbnailDocument = nullptr;
+std::map<const void*, std::unique_ptr<ButtonThumbnail>>& ButtonThumbnails() {
+  static auto* thumbnails = new std::map<const void*, std::unique_ptr<ButtonThumbnail>>;
+  return *thumbnails;
+}
+
+void ForgetButtonThumbnails() {
+  ButtonThumbnails().clear();
+  gThumbnailDocument = nullptr;
+}
+
+// The key of a layer's rendering: the layer, or the photo without layers.
+const void* ButtonKey(const TImageDocument& document, int16_t layer, SheetRef* sheet) {
+  const TLayeredImage* image = document.GetLayeredImage();
   if (image == nullptr) return nullptr;
-  if (image->HasNoLayers()) return &document.RenderCacheAt(kDocumentThumbnailCache);
-  const SheetRef& sheet = image->GetSheet(layer);
-  return sheet ? &sheet->Thumbnail() : nullptr;
+  if (image->HasNoLayers()) return &document;
+  const SheetRef& found = image->GetSheet(layer);
+  if (sheet != nullptr) *sheet = found;
+  return found ? found.Get() : nullptr;
+}
+
+// The rendering a layer button shows; made (empty) when the layer has none.
+TRenderCache* ButtonCache(TImageDocument& document, int16_t layer) {
+  if (&document != gThumbnailDocument) {
+    ForgetButtonThumbnails();
+    gThumbnailDocument = &document;
+  }
+  SheetRef sheet;
+  const void* key = ButtonKey(document, layer, &sheet);
+  if (key == nullptr) return nullptr;
+  std::unique_ptr<ButtonThumbnail>& entry = ButtonThumbnails()[key];
+  if (!entry) {
+    entry = std::make_unique<ButtonThumbnail>();
+    entry->layer = sheet;
+  }
+  return &entry->cache;
+}
+
+// Lets go of the renderings of layers the photo no longer has.
+void PruneButtonThumbnails(const TImageDocument& document) {
+  if (&document != gThumbnailDocument) return;
+  const TLayeredImage* image = document.GetLayeredImage();
+  std::erase_if(ButtonThumbnails(), [&](const auto& entry) {
+    if (image == nullptr) return true;
+    if (image->HasNoLayers()) return entry.first != &document;
+    for (int16_t i = 0; i < image->CountLayers(); ++i)
+      if (image->GetSheet(i).Get() == entry.first) return false;
+    return true;
+  });
+}
+
+void ButtonThumbnailStale(TImageDocument* document, int16_t layer, bool freeBuffer) {
+  if (document != nullptr && document != gThumbnailDocument) return;
+  auto& thumbnails = ButtonThumbnails();
+  if (document == nullptr || layer < 0) {
+    for (auto& entry : thumbnails) entry.second->cache.Invalidate(freeBuffer);
+  } else if (const auto found = thumbnails.find(ButtonKey(*document, layer, nullptr)); found != thumbnails.end()) {
+    found->second->cache.Invalidate(freeBuffer);
+  }
+  if (gThumbnails != nullptr) gThumbnails->RunSoon();
 }
 
 void RenderButtonCache(TImageDocument& document, int16_t layer, TRenderCache& cache) {
@@ -125,11 +188,19 @@ int16_t LayerDropTarget(int16_t source, int16_t target) {
 
 TVXLayersView* GuidedLayersView() { return gLayersView; }
 
+const TRenderCache* GuidedLayerThumbnail(int16_t layer) {
+  if (gThumbnailDocument == nullptr) return nullptr;
+  const auto found = ButtonThumbnails().find(ButtonKey(*gThumbnailDocument, layer, nullptr));
+  return found != ButtonThumbnails().end() ? &found->second->cache : nullptr;
+}
+
 // ---- The panel ----
 
 TVXLayersView::~TVXLayersView() {
   if (gLayersView != this) return;
   gLayersView = nullptr;
+  ForgetButtonThumbnails();
+  if (GetLayerListServices().layerThumbnailStale) GetLayerListServices().layerThumbnailStale = nullptr;
   if (GetImageViewServices().syncLayersPalette) GetImageViewServices().syncLayersPalette = nullptr;
   if (GetLayerListServices().syncGuidedLayersPalette) GetLayerListServices().syncGuidedLayersPalette = nullptr;
 }
@@ -147,6 +218,7 @@ void TVXLayersView::FinishBuild(TBaseDocument* document) {
   // The engine tells the panel of every change of the front photo's layers.
   GetImageViewServices().syncLayersPalette = SyncGuidedLayersPalette;
   GetLayerListServices().syncGuidedLayersPalette = SyncGuidedLayersPalette;
+  GetLayerListServices().layerThumbnailStale = ButtonThumbnailStale;
   if (gThumbnails == nullptr && gApplication != nullptr) {
     gThumbnails = new TVXLayerThumbnailBehavior;
     gApplication->AttachHandler(gThumbnails);
@@ -216,10 +288,8 @@ void TVXLayerButton::Draw(const LongRect& rect) {
   const ShortPoint size = ComputeThumbnailSize(kThumbnailKind, document->BoundsRef(), true);
   const int16_t right = int16_t(port.right - 1);
   const int16_t top = int16_t(port.top + std::max(0, (port.bottom - port.top - size.v) / 2));
-  // The Layers palette shares the layer's thumbnail at a size of its own:
-  // drawing a rendering of its size here would let it go, and the two would
-  // render it in turn for ever. Such a rendering is left as it is.
-  if (!cache->IsValid() || cache->Height() != size.v - 2 || cache->Width() != size.h - 2) return;
+  // Nothing before the first rendering; a stale one shows until the next.
+  if (cache->Buffer() == nullptr) return;
   cache->DrawInto({top, int16_t(right - size.h), int16_t(top + size.v), right}, document);
 }
 
@@ -518,12 +588,14 @@ void SyncGuidedLayersPalette() {
   TRasterView* view = GuideView();
   if (view == nullptr || view->Document() == nullptr) {
     panel->AttachView(nullptr);
+    ForgetButtonThumbnails();
     ShowAndEnable(panel, false, true);
     panel->EachSubview([](TView* sub) { ShowAndEnable(sub, false, true); });
     return;
   }
   if (panel->AttachedView() != view) {
     panel->AttachView(view);
+    ForgetButtonThumbnails();
     GuidedLayerRefresh() = {};
   }
   ShowAndEnable(panel, true, true);
@@ -543,6 +615,8 @@ TVXLayerThumbnailBehavior::~TVXLayerThumbnailBehavior() {
   if (gThumbnails == this) gThumbnails = nullptr;
 }
 
+void TVXLayerThumbnailBehavior::RunSoon() { SetIdleFrequency(0); }
+
 bool TVXLayerThumbnailBehavior::DoIdle(int phase) {
   if (phase != 1) return false;
   auto later = [this] {
@@ -556,12 +630,11 @@ bool TVXLayerThumbnailBehavior::DoIdle(int phase) {
   TVXLayersView* panel = GuidedLayersView();
   TRasterView* view = GuideView();
   TImageDocument* document = DocumentOf(view);
-  // While the Layers palette shows, its thumbnails are the ones rendered.
-  if (panel == nullptr || !panel->IsShown() || document == nullptr || document->PreviewDialog() != nullptr ||
-      IsLayersPanelShown()) {
+  if (panel == nullptr || !panel->IsShown() || document == nullptr || document->PreviewDialog() != nullptr) {
     later();
     return false;
   }
+  PruneButtonThumbnails(*document);
   TLayeredImage* image = document->GetLayeredImage();
   const int16_t top = image->HasNoLayers() ? int16_t(0) : int16_t(image->CountLayers() - 1);
   for (int16_t i = top; i >= 0; --i) {

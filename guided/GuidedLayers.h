@@ -13,6 +13,7 @@
 #include "guided/GuidedButton.h"
 
 class TRasterView;
+class TRenderCache;
 
 constexpr int16_t kGuidedLayerButtons = 6;
 constexpr int16_t kLayerDeleteDialogView = 10203;
@@ -128,7 +129,13 @@ class TVXLayerThumbnailBehavior : public TAttachedHandler {
   TVXLayerThumbnailBehavior();
   ~TVXLayerThumbnailBehavior() override;
   bool DoIdle(int phase) override;
+  // At the next idle pass (a layer button's rendering went stale).
+  void RunSoon();
 };
+
+// The rendering the button of a layer of the panel's photo shows, at the
+// buttons' size; null when the panel has none for it.
+const TRenderCache* GuidedLayerThumbnail(int16_t layer);
 
 // The panel follows the active photo: hidden without one.
 void SyncGuidedLayersPalette();

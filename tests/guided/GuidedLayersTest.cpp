@@ -1,6 +1,7 @@
 // The guided layers panel: where a dragged layer button drops, the delete
 // dialog's remembered choice, and the panel following the photo's layers
-// as a person adds, hides, moves and deletes them.
+// as a person adds, hides, moves and deletes them, and its thumbnails beside
+// the Layers palette's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,9 +15,14 @@
 #include "guided/GuidedLayers.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
+#include "imagedata/document/RenderCache.h"
+#include "imagedata/document/Sheet.h"
+#include "shell/CommandEntry.h"
 #include "tests/guided/GuidedScript.h"
 #include "toolbox/Memory.h"
 #include "views/RasterView.h"
+#include "views/palettes/LayerThumbnails.h"
+#include "views/palettes/PaletteArrangement.h"
 
 namespace {
 
@@ -211,6 +217,56 @@ TEST(GuidedLayersTest, ThePanelFollowsTheLayersAPersonAddsHidesMovesAndDeletes) 
   EXPECT_EQ(seen[10].layers, 1);
   EXPECT_EQ(seen[10].shownButtons, 1);
   EXPECT_NE(lastLayer.find("only one layer"), std::string::npos) << lastLayer;
+}
+
+TEST(GuidedLayersTest, TheButtonsAndTheLayersPaletteShowTheirThumbnailsAtOnceAndSettle) {
+  // Each keeps its own rendering of a layer at its own size: with both shown
+  // the two are drawn once and then left alone, until the layer changes.
+  program_script::AnswerNewImage(30, 40);
+  struct Rendering {
+    bool valid = false;
+    int16_t height = 0, width = 0;
+    MemoryHandle buffer = nullptr;
+  };
+  auto take = [](const TRenderCache* cache) {
+    return cache == nullptr ? Rendering{}
+                            : Rendering{cache->IsValid(), cache->Height(), cache->Width(), cache->Buffer()};
+  };
+  Rendering palette, buttons, paletteLater, buttonsLater, buttonsChanged, buttonsRedrawn;
+  const int result = RunGuided(
+      "guided-layers-thumbnails",
+      {[] { GetClueCardHolder().AllOff(); }, program_script::NewDocument(),
+       [&] {
+         program_script::FillPattern(FirstDocument());
+         EventRecord twice;
+         twice.clicks = 2;
+         GuidedLayersView()->Button(0)->HandleMouseDown({5, 60}, &twice, 0);
+         gApplication->ProcessPendingCommands();
+         MenuCommandEntry(kShowLayersCommand);
+         program_script::DrawAtIdle(200);
+         TSheet& layer = *FirstDocument()->GetLayeredImage()->GetSheet(0);
+         palette = take(&layer.Thumbnail());
+         buttons = take(GuidedLayerThumbnail(0));
+         program_script::DrawAtIdle(200);
+         paletteLater = take(&layer.Thumbnail());
+         buttonsLater = take(GuidedLayerThumbnail(0));
+         program_script::SaveScreen("guided-layers-thumbnails");
+         // The layer changes: the buttons' rendering goes stale and is
+         // drawn again.
+         InvalidateLayerThumbnail(FirstDocument(), 0, false);
+         buttonsChanged = take(GuidedLayerThumbnail(0));
+         program_script::DrawAtIdle(200);
+         buttonsRedrawn = take(GuidedLayerThumbnail(0));
+       }});
+  EXPECT_EQ(result, 0);
+  ASSERT_TRUE(palette.valid) << "the palette shows the layer's thumbnail";
+  ASSERT_TRUE(buttons.valid) << "the layer button shows the layer's thumbnail";
+  EXPECT_TRUE(palette.height != buttons.height || palette.width != buttons.width) << "two sizes of their own";
+  EXPECT_EQ(paletteLater.buffer, palette.buffer) << "the palette's rendering is not drawn again";
+  EXPECT_EQ(buttonsLater.buffer, buttons.buffer) << "the buttons' rendering is not drawn again";
+  EXPECT_TRUE(paletteLater.valid && buttonsLater.valid);
+  EXPECT_FALSE(buttonsChanged.valid);
+  EXPECT_TRUE(buttonsRedrawn.valid);
 }
 
 }  // namespace

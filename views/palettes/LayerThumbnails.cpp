@@ -180,6 +180,8 @@ void InvalidateLayerThumbnail(TImageDocument* document, int16_t layer, bool free
       IsLayersPanelShown() && GetLayersPanel()->List() != nullptr)
     GetLayersPanel()->List()->InvalidateLayerThumbnails(image->HasNoLayers() ? int16_t(0) : layer);
   cache->Invalidate(freeBuffer);
+  if (const auto& stale = GetLayerListServices().layerThumbnailStale)
+    stale(document, image->HasNoLayers() ? int16_t(-1) : layer, freeBuffer);
 }
 
 void InvalidateAllLayerThumbnails() {
@@ -199,6 +201,7 @@ void InvalidateAllLayerThumbnails() {
       document->RenderCacheAt(kDocumentThumbnailCache).Invalidate(true);
     });
   }
+  if (const auto& stale = GetLayerListServices().layerThumbnailStale) stale(nullptr, -1, true);
   SyncGuidedLayersPalette();
 }
 

@@ -35,6 +35,11 @@ struct LayerListServices {
   std::function<bool(TImageDocument* document, int16_t layer, bool mask, const ShortRect& rect)> drawThumbnail;
   // A stale thumbnail was met: the thumbnail updater runs again.
   std::function<void()> rescheduleThumbnails;
+  // A layer's thumbnail went stale (layer -1: every one of the document, or
+  // of every document when there is none): the guided layers panel, which
+  // keeps renderings of its own size, lets its renderings of them go stale
+  // too.
+  std::function<void(TImageDocument* document, int16_t layer, bool freeBuffer)> layerThumbnailStale;
 };
 LayerListServices& GetLayerListServices();
 
