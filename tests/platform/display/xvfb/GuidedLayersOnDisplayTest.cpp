@@ -1,8 +1,10 @@
 // The guided layers panel as a person meets it on the display: a photo given
-// on the command line shows its one layer under the main buttons; NEW adds
+// on the command line shows its one layer under the main buttons, its
+// thumbnail also while the Layers palette shows its own; NEW adds
 // layers, an eye hides one, a drag moves the chosen layer down, Effects >
 // Gradient Fill fills the selection on it, and Save As writes a native file
 // that opens again with the layers and pixels as they were left.
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
@@ -61,6 +63,19 @@ int StruckEye(const PngImage& shot, const Panel& panel, int top) {
 
 std::string Point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// Pixels of the photo's colour (as its thumbnails show it) left of the
+// given column, or right of it.
+int PhotoPixels(const PngImage& shot, int column, bool left) {
+  int n = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = left ? 0 : column; x < (left ? column : shot.width); ++x) {
+      const uint32_t p = PixelAt(shot, x, y);
+      n += std::abs(int((p >> 16) & 0xFF) - kPhoto.r) < 10 && std::abs(int((p >> 8) & 0xFF) - kPhoto.g) < 10 &&
+           std::abs(int(p & 0xFF) - kPhoto.b) < 10;
+    }
+  return n;
+}
+
 TEST_F(PersonAtTheDisplay, TheGuidedLayersPanelAddsHidesMovesAndKeepsItsLayersThroughSaving) {
   const std::string kqconvert = std::string(LUMI_BIN_DIR) + "/kqconvert";
   for (const std::string& tool : {std::string("/usr/bin/cjpeg"), kqconvert})
@@ -86,6 +101,32 @@ TEST_F(PersonAtTheDisplay, TheGuidedLayersPanelAddsHidesMovesAndKeepsItsLayersTh
   auto buttonTop = [&](int i) { return lowestTop - i * kButtonHeight; };
   const int footY = lowestTop + kButtonHeight + 4 + 13;
   const int newX = first.left + 30, middleX = first.left + 45;
+
+  // The layer button shows the photo's thumbnail, and keeps it beside the
+  // Layers palette's own (View > Palettes > Show Layers); the screen
+  // settles with both. The palette goes again the same way.
+  constexpr int column = 144;  // the main buttons' column ends here
+  EXPECT_GT(PhotoPixels(shot, column, true), 200) << "the layer button shows no thumbnail (see " << name_
+                                                   << "-opened.png)";
+  const int outside = PhotoPixels(shot, column, false);
+  Tool("key alt+v");
+  Tool("sleep 0.3 key p sleep 0.3");
+  Tool("key Down Down Down Down Down Return");
+  PngImage both;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-layers-palette", both,
+                        [&](const PngImage& s) { return PhotoPixels(s, column, false) > outside + 200; }))
+      << "the Layers palette shows no thumbnail of the photo (see " << name_ << "-layers-palette.png)";
+  ASSERT_TRUE(Settled("layers-palette", both));
+  EXPECT_GT(PhotoPixels(both, column, true), 200) << "the layer button lost its thumbnail beside the palette (see "
+                                                  << name_ << "-layers-palette.png)";
+  EXPECT_GT(PhotoPixels(both, column, false), outside + 200);
+  Tool("key alt+v");
+  Tool("sleep 0.3 key p sleep 0.3");
+  Tool("key Down Down Down Down Down Return");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-palette-hidden", shot,
+                        [&](const PngImage& s) { return PhotoPixels(s, column, false) <= outside + 20; }))
+      << "the Layers palette stays (see " << name_ << "-palette-hidden.png)";
+  ASSERT_TRUE(Settled("palette-hidden", shot));
 
   // Two new layers: the upper one is chosen.
   for (int i = 0; i < 2; ++i) {
