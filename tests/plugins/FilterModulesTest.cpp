@@ -66,7 +66,8 @@ class FilterModulesTest : public CommandTest {
     SetUpPlugInSuites();
     InstallFilterKind();
     for (const char* module : {"BoxBlurFilter", "PlanarInvertFilter", "MaskAwareFilter", "NoUndoFilter",
-                               "CancelFilter", "OlderInvertFilter", "RecordCopyFilter", "LayerMaskInvertFilter"})
+                               "CancelFilter", "OlderInvertFilter", "RecordCopyFilter", "LayerMaskInvertFilter",
+                               "LayerMaskRecordCopyFilter"})
       folder_.CopyModule(module);
     list_ = folder_.Discover();
   }
@@ -305,6 +306,50 @@ TEST_F(FilterModulesTest, ALinkedLayerMaskIsFilteredWithItsLayerWhenTheModuleAsk
     Undo(command);
     EXPECT_EQ(planes(), before) << "undone";
     command->Free();
+  }
+}
+
+TEST_F(FilterModulesTest, OnALayerTheInputPlanesHoldTheLayerMaskAndTheOutputPlanesALinkedOne) {
+  // The counts of layer planes, transparency, layer masks, inverted layer
+  // masks and other planes the record hands over.
+  using Counts = std::array<int, 5>;
+  struct Case {
+    const char* what;
+    uint8_t linked, inverted;
+    Counts input, output;
+  };
+  const Case cases[] = {
+      {"linked", 1, 0, {3, 1, 1, 0, 0}, {3, 1, 1, 0, 0}},
+      {"not linked", 0, 0, {3, 1, 1, 0, 0}, {3, 1, 0, 0, 0}},
+      {"linked and inverted", 1, 1, {3, 1, 0, 1, 0}, {3, 1, 0, 1, 0}},
+  };
+  TPlugInFilterParams* entry = Entry("Layer Mask Record Copy Test");
+  ASSERT_NE(entry, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TImageDocument* document = Layers({255}, 16);
+    TSheet& layer = *document->GetLayeredImage()->GetCurrentSheet();
+    PlaneRef mask = Plane(document->BoundsRef());
+    mask->FillAll(200);
+    layer.SetLayerMaskRef(mask);
+    layer.maskLinked = c.linked;
+    layer.maskInverted = c.inverted;
+    TImageCommand* command = nullptr;
+    ASSERT_EQ(Run(document, entry, false, &command), 1);
+    command->Free();
+    auto handle = reinterpret_cast<MemoryHandle>(entry->Module()->SavedParameters());
+    ASSERT_NE(handle, nullptr);
+    const RecordView<std::size(kFilterRecordFields)> record(kFilterRecordLayout, HandleData<uint8_t>(handle));
+    auto counts = [&](uint8_t field) {
+      Counts out{};
+      for (size_t i = 0; i < out.size(); ++i) out[i] = ReadLittle16(record.Bytes(field) + 2 * i);
+      return out;
+    };
+    EXPECT_EQ(counts(kFrInCounts), c.input);
+    EXPECT_EQ(counts(kFrOutCounts), c.output);
+    EXPECT_EQ(record.Get(kFrFilterCase), 4);
+    DisposeBudgetedHandle(handle);
+    entry->Module()->SavedParameters() = 0;
   }
 }
 
