@@ -769,10 +769,21 @@ TEST_F(ResourceIdWalkTest, EveryShortcutOfTheMenusIsAnAccelerator) {
     const int count = menu[at] | (menu[at + 1] << 8);
     at += 2;
     for (int i = 0; i < count && at < menu.size(); ++i) {
+      const std::string text(reinterpret_cast<const char*>(menu.data() + at));
       at = size_t(std::find(menu.begin() + long(at), menu.end(), 0) - menu.begin()) + 1;
       const char character = char(menu[at]);
       const uint16_t command = uint16_t(menu[at + 8] | (menu[at + 9] << 8));
       at += 12;
+      // A shortcut with Shift has no key character: the item's text names it
+      // after a tab, and the table holds it with Shift.
+      const std::string shiftShortcut = "\tCtrl+Shift+";
+      if (const size_t named = text.find(shiftShortcut); character == 0 && named != std::string::npos) {
+        shown.insert(command);
+        const uint16_t key = uint16_t(std::toupper(static_cast<unsigned char>(text[named + shiftShortcut.size()])));
+        EXPECT_TRUE(std::any_of(accelerators.begin(), accelerators.end(), [&](const Accelerator& a) {
+          return a.flags == 0x0D && a.key == key && a.command == command;
+        })) << "menu " << entry.name.id << " item " << i + 1 << ": " << text.substr(named + 1) << " for command " << command;
+      }
       if (character == 0) continue;
       shown.insert(command);
       const Key key = keyOf(character);
