@@ -144,6 +144,10 @@ void InstallScrapHandler() {
   if (gScrapHandler != nullptr) {
     TScrapHandler* old = gScrapHandler;
     gScrapHandler = nullptr;
+    // What the old handler holds goes with it (the program started a second
+    // time in one process): its owner went with the documents before.
+    old->ForgetOwner(old->GetClipboardOwner());
+    old->SetClipboardView(kDropClipboardView);
     old->Free();
   }
   auto* handler = new TScrapHandler;

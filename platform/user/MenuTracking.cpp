@@ -44,6 +44,10 @@ struct Popup {
   HWND window = nullptr;
 };
 
+// A key with Ctrl held types no letter (Ctrl+X is 0x18), so it picks no
+// item by its mnemonic.
+bool ControlTyped() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
+
 char Mnemonic(const std::string& text) {
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '&') continue;
@@ -330,7 +334,7 @@ UINT Track(HMENU menu, int x, int y, int depth, bool byKeyboard) {
         Highlight(popup, NextPickable(popup, popup.highlighted, key == VK_DOWN ? 1 : -1));
       } else if (key == VK_RETURN) {
         picked = Choose(popup, popup.highlighted, done, depth, true);
-      } else if (std::isalnum(key)) {
+      } else if (std::isalnum(key) && !ControlTyped()) {
         for (size_t i = 0; i < popup.entries.size(); ++i) {
           if (Mnemonic(popup.entries[i].text) != char(std::toupper(key))) continue;
           Highlight(popup, int(i));

@@ -73,6 +73,10 @@ TEST_F(MenuTrackingTest, KeysPickByMnemonicAndByArrowsAndEnter) {
                    [] { InjectKeyStroke(VK_RETURN); }}),
             36u);
   EXPECT_EQ(Track({[] { InjectKeyStroke('C'); }, [] { InjectKeyStroke(VK_ESCAPE); }}), 0u);
+  // Ctrl+X types no letter: it is no mnemonic and the menu stays open (it
+  // ended the program from an open File menu).
+  EXPECT_EQ(Track({[] { InjectKeyStroke('X', {VK_CONTROL}); }}), 0u);
+  EXPECT_EQ(Track({[] { InjectKeyStroke('X', {VK_CONTROL}); }, [] { InjectKeyStroke('X'); }}), 36u);
   // Up with nothing highlighted starts at the last item; Right never picks.
   EXPECT_EQ(Track({[] { InjectKeyStroke(VK_UP); }, [] { InjectKeyStroke(VK_RETURN); }}), 36u);
   EXPECT_EQ(Track({[] { InjectKeyStroke(VK_DOWN); }, [] { InjectKeyStroke(VK_RIGHT); }}), 0u);

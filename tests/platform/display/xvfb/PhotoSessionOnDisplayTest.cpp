@@ -703,7 +703,9 @@ double MeanBlueness(const PngImage& shot, const Box& b) {
 // pasted into it with a drop shadow under it on a layer of its own, and a
 // decoration from the collections placed over it; printed to the test's own
 // CUPS queue; a PDF, an EPS, a PICT and a BMP file written; and after Exit
-// and a new start the settings chosen are still there. Each step keeps a
+// and a new start the settings chosen are still there; then an activity of
+// each guide window (Fix, Create, Share) walked from its first tab to its
+// last, and the photo exported through an export module. Each step keeps a
 // screenshot (finish-STEP.png) and says which step it is when it fails;
 // what the files hold is read by other programs (qpdf, pdftoppm,
 // Ghostscript, netpbm, ImageMagick, xclip). Steps whose part the program
@@ -748,16 +750,22 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   const fs::path plugIns = fs::path(program_).parent_path() / "Plug-Ins";
   fs::create_directories(plugIns);
   fs::copy_file(bin / "test-plugins" / "InvertFilter.8BF", plugIns / "InvertFilter.8BF");
-  // The BMP format module and an export module go there too once they are built.
-  fs::path bmpModule, exportModule;
+  // The BMP format module goes there too once it is built, and the test
+  // export module that writes Netpbm files (into the folder
+  // LUMI_EXPORT_FOLDER names).
+  fs::path bmpModule;
   std::error_code walkError;
   for (const auto& entry : fs::recursive_directory_iterator(bin, walkError)) {
     const std::string file = entry.path().filename().string(), extension = entry.path().extension().string();
     if (extension == ".8BI" && file.find("BMP") != std::string::npos && bmpModule.empty()) bmpModule = entry.path();
-    if (extension == ".8BE" && exportModule.empty()) exportModule = entry.path();
   }
   if (!bmpModule.empty()) fs::copy_file(bmpModule, plugIns / bmpModule.filename());
-  if (exportModule.empty()) pending.push_back("File > Export through an export module (no export module is built)");
+  const fs::path exportModule = bin / "test-plugins" / "NetpbmExport.8BE";
+  if (!fs::exists(exportModule)) GTEST_SKIP() << "the test export module is not built";
+  fs::copy_file(exportModule, plugIns / exportModule.filename());
+  const fs::path exported = folder_ / "exported";
+  fs::create_directories(exported);
+  setenv("LUMI_EXPORT_FOLDER", exported.c_str(), 1);
   PrivateCupsd cups(fs::path(kOutput) / "finish-cups");
   ASSERT_TRUE(cups.Ready()) << cups.Reason();
   setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
@@ -1151,9 +1159,183 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   clickAndWait(535, 168, "activity-done", 2000);          // Done
   EXPECT_EQ(Changed(fixWindow, before, 140, 150, 570, 300), 0)
       << at("activity-done") << ": the Fix window does not come back when the activity ends";
+  // The guide windows' activities are walked from their front tab to the
+  // last by the tab right of the front one (the front tab is drawn in the
+  // guided front colour along the title strip): the screen changes and
+  // settles each time, and a tip card that comes up goes with a click on its
+  // text.
+  constexpr uint32_t kFrontTab = 0xFFCC99;
+  constexpr int kTabRow = 164;
+  const auto closeTip = [&](const std::string& shotName) {
+    if (const Caption card = ActiveCaption(before); card.top >= 0 && !FramesCaption(card)) {
+      Tool(At(card.left + 60, card.top + 30) + " click 1");
+      before = Step(shotName + "-tip-closed", true);
+    }
+  };
+  const auto nextTab = [&](const std::string& shotName) {
+    int front = -1;
+    for (int x = 140; x < 740; ++x)
+      if (PixelAt(before, x, kTabRow) == kFrontTab) front = x;
+    ASSERT_GE(front, 0) << at(shotName) << ": no front tab on row " << kTabRow << " before it";
+    clickAndWait(front + 8, kTabRow, shotName, 100);
+    closeTip(shotName);
+  };
+  // The distinct colours of a rectangle of a screenshot.
+  const auto colours = [](const PngImage& s, const Box& b) {
+    std::vector<uint32_t> seen;
+    for (int y = b.top; y < b.bottom; ++y)
+      for (int x = b.left; x < b.right; ++x) seen.push_back(PixelAt(s, x, y) & 0xFFFFFF);
+    std::sort(seen.begin(), seen.end());
+    return size_t(std::unique(seen.begin(), seen.end()) - seen.begin());
+  };
+
+  // 14. Activities > Create > More > Poster Look: the photo source, the
+  // Poster step's Posterize button (its dialog, OK: the photo shows a few
+  // flat colours), the two steps after it and Done, which brings the Create
+  // window back.
+  step = "Create activity";
+  clickAndWait(74, 150, "create-window", 2000);  // Create
+  clickAndWait(495, 168, "create-more", 500);    // its More tab
+  const PngImage createWindow = before;
+  const Box beforePoster = PhotoBox(before);
+  ASSERT_GT(beforePoster.Width(), 0) << at("create-more") << ": no photo shows";
+  const Box posterInner{beforePoster.left + 4, beforePoster.top + 4, beforePoster.right - 4, beforePoster.bottom - 4};
+  const size_t coloursBefore = colours(before, posterInner);
+  clickAndWait(494, 274, "poster-activity", 2000);  // Poster Look
+  nextTab("poster-photo-source");
+  if (HasFatalFailure()) return;
+  nextTab("poster-step");
+  if (HasFatalFailure()) return;
+  Tool(At(356, 226) + " click 1");  // Posterize
+  DialogUp("posterize-dialog", false);
+  Tool("key Return");
+  before = DialogGone("posterized");
+  const Box posterBox = PhotoBox(before);
+  ASSERT_GT(posterBox.Width(), 0) << at("posterized") << ": no photo shows";
+  const size_t coloursAfter =
+      colours(before, {posterBox.left + 4, posterBox.top + 4, posterBox.right - 4, posterBox.bottom - 4});
+  EXPECT_GT(coloursBefore, 200u) << at("create-more") << ": the photo shows few colours before";
+  EXPECT_LE(coloursAfter, 64u) << at("posterized") << ": the photo shows " << coloursAfter
+                               << " colours after Posterize";
+  nextTab("poster-step-3");
+  if (HasFatalFailure()) return;
+  nextTab("poster-step-4");
+  if (HasFatalFailure()) return;
+  nextTab("poster-done");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Changed(createWindow, before, 145, 157, 570, 300), 0)
+      << at("poster-done") << ": the Create window does not come back when the activity ends";
+
+  // 15. Activities > Share > Web Photo: the photo source; the Size step's
+  // Turn Right (the photo shows tall); the steps after it; the last step's
+  // Web Photo button, which saves a copy: a JPEG that djpeg reads as the
+  // photo the window shows; and Done, which brings the Share window back.
+  step = "Share activity";
+  clickAndWait(74, 198, "share-window", 2000);  // Share
+  const PngImage shareWindow = before;
+  clickAndWait(218, 226, "web-activity", 2000);  // Web Photo
+  nextTab("web-photo-source");
+  if (HasFatalFailure()) return;
+  nextTab("web-size");
+  if (HasFatalFailure()) return;
+  clickAndWait(356, 226, "web-turned", 2000);  // Turn Right
+  closeTip("web-turned");
+  const Box turnedBox = PhotoBox(before);
+  EXPECT_GT(turnedBox.Height(), turnedBox.Width()) << at("web-turned") << ": the photo does not show turned";
+  for (const char* shotName : {"web-step-3", "web-step-4", "web-step-5", "web-step-6"}) {
+    nextTab(shotName);
+    if (HasFatalFailure()) return;
+  }
+  const PngImage toSave = before;
+  const Box savedBox = PhotoBox(toSave);
+  Tool(At(218, 226) + " click 1");  // Web Photo: Save a Copy
+  DialogUp("web-save-dialog", false);
+  Tool("key alt+t");
+  Step("web-type-list", true);
+  Tool("key alt+Down j Return");
+  Step("web-type-chosen", true);
+  Tool("key alt+n");
+  Tool("key ctrl+a");
+  const fs::path webCopy = folder_ / "web.jpg";
+  Type(InsideName(webCopy), 20);
+  Step("web-name-typed", true);
+  Tool("key Return");
+  Step("web-options", true);
+  Tool("key Return");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(webCopy) || running_->Ended() >= 0; }, std::chrono::seconds(60)))
+      << at("web-options") << ": no " << webCopy << " (see " << Log() << ")";
+  before = DialogGone("web-saved");
+  ASSERT_EQ(run("/usr/bin/djpeg -pnm '" + webCopy.string() + "' > '" + (folder_ / "web.ppm").string() + "'"), 0)
+      << "step \"" << step << "\": djpeg cannot read the copy";
+  const Samples web = ReadPpm(folder_ / "web.ppm");
+  ASSERT_GT(savedBox.Width(), 0) << at("web-step-6") << ": no photo shows";
+  if (web.width == savedBox.Width() && web.height == savedBox.Height()) {
+    EXPECT_LT(Compare(web, screenSamples(toSave, savedBox)).mean, 4.0)
+        << "step \"" << step << "\": the copy is not the photo the window shows";
+  } else {
+    ADD_FAILURE() << "step \"" << step << "\": the copy is " << web.width << " x " << web.height << ", the window shows "
+                  << savedBox.Width() << " x " << savedBox.Height() << " (see " << name_ << "-web-step-6.png)";
+  }
+  nextTab("web-done");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Changed(shareWindow, before, 145, 157, 570, 260), 0)
+      << at("web-done") << ": the Share window does not come back when the activity ends";
+
+  // 16. File > Export > Netpbm Test, the export module (the submenu's third
+  // item): it writes the photo in front as a PPM file that netpbm reads
+  // with the pixels the window shows.
+  step = "export module";
+  const PngImage toExport = Step("export-before", true);
+  const Box exportBox = PhotoBox(toExport);
+  ASSERT_GT(exportBox.Width(), 0) << at("export-before") << ": no photo shows";
+  Tool("key alt+f");
+  Step("export-file-menu", true);
+  Tool("key e");
+  Step("export-submenu", true);
+  // File Formats..., Send Mail..., then the modules.
+  Tool("key Down Down Return");
+  fs::path written;
+  ASSERT_TRUE(WaitFor([&] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(exported, error))
+      if (entry.path().extension() == ".ppm" || entry.path().extension() == ".pam") written = entry.path();
+    return !written.empty() || running_->Ended() >= 0;
+  }, std::chrono::seconds(60))) << at("export-submenu") << ": nothing written in " << exported << " (see " << Log() << ")";
+  ASSERT_FALSE(written.empty()) << "step \"" << step << "\": the program ended (see " << Log() << ")";
+  Step("exported", true);
+  // The module writes sixteen rows at a time: the file is read once its
+  // size stays the same.
+  uintmax_t size = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    std::error_code error;
+    const uintmax_t now = fs::file_size(written, error);
+    const bool same = !error && now > 0 && now == size;
+    size = now;
+    return same;
+  }, std::chrono::seconds(30))) << "step \"" << step << "\": " << written << " keeps growing";
+  // A photo with a layer of its own comes with its transparency: four
+  // planes, a PAM file whose first three are the colours.
+  const std::string toPpm = written.extension() == ".pam" ? "/usr/bin/pamchannel -tupletype RGB 0 1 2 < '" +
+                                                                written.string() + "' | /usr/bin/pamtopnm"
+                                                          : "/usr/bin/pamtopnm < '" + written.string() + "'";
+  ASSERT_EQ(run(toPpm + " > '" + (folder_ / "export-netpbm.ppm").string() + "'"), 0)
+      << "step \"" << step << "\": netpbm cannot read " << written;
+  const Samples byExport = ReadPpm(folder_ / "export-netpbm.ppm");
+  EXPECT_EQ(byExport.width, exportBox.Width()) << "step \"" << step << "\": " << written;
+  EXPECT_EQ(byExport.height, exportBox.Height()) << "step \"" << step << "\": " << written;
+  EXPECT_LT(Compare(byExport, screenSamples(toExport, exportBox)).mean, 2.0)
+      << "step \"" << step << "\": " << written << " is not the photo the window shows";
+
+  // The end: Exit, Don't Save for the changed photo.
+  step = "quit";
   Tool("key ctrl+q");
+  if (!WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(10))) {
+    DialogUp("save-question", false);
+    Tool("key d");
+  }
   EXPECT_TRUE(WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(60)))
       << "step \"" << step << "\": the program did not end the second time";
+  EXPECT_EQ(running_->code_, 0) << "step \"" << step << "\": (see " << Log() << ")";
 
   if (!pending.empty()) {
     std::string names;
