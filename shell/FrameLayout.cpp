@@ -80,7 +80,7 @@ constexpr LONG kCaptionHoldsMenuBar = 0x0002;
 // bar's and stay) and destroyed; in full screen without the menu bar, a copy
 // of the bar.
 void GiveMenuBarToPalette(HWND frame, int code) {
-  HWND palette = gPaletteWindow;
+  HWND palette = GetGuideWindow() != nullptr ? GetGuideWindow() : gPaletteWindow;
   if (palette == nullptr || !IsWindow(palette)) return;
   const LONG style = GetWindowLong(palette, GWL_STYLE);
   SetWindowLongPtr(palette, GWL_STYLE, code == kFullScreen ? style | kCaptionHoldsMenuBar : style & ~kCaptionHoldsMenuBar);

@@ -16,5 +16,6 @@ void SetStatusWindow(HWND bar);
 // menu bar, 22 full screen; the active document window fills the screen.
 void LayoutFrameForScreenMode(HWND frame, int code);
 // The window whose caption takes a copy of the menu bar in full screen
-// without it (code 22): the shared palette window, noted as it is built.
+// without it (code 22): the guide window once it is built, else the shared
+// palette window, noted as it is built.
 void SetScreenModePaletteWindow(HWND window);

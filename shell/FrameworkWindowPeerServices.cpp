@@ -141,6 +141,13 @@ void InstallFrameworkWindowPeerServices() {
     if (peer != nullptr && PeerOf(peer)->View() == window) PeerOf(peer)->SetView(nullptr);
   };
   s.setPeerToolTipName = [](WindowPeerRef peer, const char* name) { PeerOf(peer)->SetToolTip(name); };
+  // The peer's window shows as its framework window is shown: a window made
+  // in code stays hidden until it is opened.
+  s.peerShowState = [](WindowPeerRef peer) {
+    FrameworkWindowPeer* p = PeerOf(peer);
+    const auto* window = dynamic_cast<TWindow*>(p->View());
+    p->Show(window != nullptr && window->IsShown(), false);
+  };
   s.removeDocumentPeer = [](WindowPeerRef peer) {
     FrameworkWindowPeer* p = PeerOf(peer);
     if (p->Kind() == 1)

@@ -10,6 +10,7 @@
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Window.h"
 #include "shell/ModalDialog.h"
+#include "shell/ShellGlobals.h"
 #include "shell/Win32Services.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FontNumbers.h"
@@ -744,7 +745,7 @@ void MarkMenusChanged() {
 }
 
 HMENU MenuOfWindow(HWND window) {
-  if (HANDLE menu = GetProp(window, "menu")) return static_cast<HMENU>(menu);
+  if (window != nullptr && window == GetGuideWindow()) return static_cast<HMENU>(GetProp(window, "menu"));
   return gWindowsMenu;
 }
 

@@ -158,6 +158,7 @@ void MenuDisableTree(HMENU menu);
 void DisableAllMenusExceptWindows();
 void EnableMenusForModalState();
 void MarkMenusChanged();
+// The guide window's menu (its "menu" property); for every other window menu 2000.
 HMENU MenuOfWindow(HWND window);
 int16_t FilterHelpContext(int16_t filter);
 

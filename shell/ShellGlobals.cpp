@@ -24,6 +24,16 @@ HMODULE GetResourceLibrary2() { return ShellState().library2; }
 HWND GetFrameWindow() { return ShellState().frameWindow; }
 HWND GetMdiClientWindow() { return ShellState().mdiClient; }
 
+namespace {
+HWND gGuideWindow = nullptr;
+}  // namespace
+
+HWND GetGuideWindow() {
+  if (gGuideWindow != nullptr && !IsWindow(gGuideWindow)) gGuideWindow = nullptr;
+  return gGuideWindow;
+}
+void SetGuideWindow(HWND window) { gGuideWindow = window; }
+
 bool InModalState() { return gModalLoop || gFileDialog; }
 void SetModalLoopRunning(bool on) { gModalLoop = on; }
 void SetFileDialogOpen(bool on) { gFileDialog = on; }

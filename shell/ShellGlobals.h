@@ -17,6 +17,11 @@ HMODULE GetResourceLibrary1();
 HMODULE GetResourceLibrary2();
 HWND GetFrameWindow();
 HWND GetMdiClientWindow();
+// The guide window: the frame of the window built from view template 1320
+// (the tools palette), whose caption and menu box the menus and the
+// full-screen layout use; null until it is built and once it is gone.
+HWND GetGuideWindow();
+void SetGuideWindow(HWND window);
 
 // True while the modal dialog loop runs or a common file dialog is open.
 bool InModalState();

@@ -261,6 +261,7 @@ void InstallWindowAndDialogServices() {
   alerts.restoreFloatingWindows = [](int32_t wasDisabled) { EnableFloatingWindows(wasDisabled == 0); };
   // The shared palette window's caption takes the menu bar in full screen.
   windows.paletteWindowBuilt = [](TWindow* window) { SetScreenModePaletteWindow(FloatingFrameWindow(window)); };
+  windows.guideWindowBuilt = [](TWindow* window) { SetGuideWindow(FloatingFrameWindow(window)); };
   ModalDialogServices& modal = GetModalDialogServices();
   modal.enablePaletteControls = [](bool enable) { EnablePaletteControls(enable); };
   modal.toolCapturesClicks = ToolCapturesClicks;

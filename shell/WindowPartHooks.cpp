@@ -1,5 +1,7 @@
 #include "shell/WindowPartHooks.h"
 
+#include "framework/views/Window.h"
+#include "framework/views/WindowRoutines.h"
 #include "shell/FrameworkWindowPeer.h"
 #include "shell/ShellGlobals.h"
 #include "toolbox/WindowParts.h"
@@ -11,4 +13,9 @@ void InstallWindowPartHooks() {
     return IsDocumentChildWindow(window) || (window != nullptr && window == GetFrameWindow());
   };
   services.isFloatingWindow = [](HWND window) { return IsFloatingWindow(window); };
+  // A window record's owner is the framework window drawn through it.
+  services.updatePortWindowRegion = [](DrawingPort* port) {
+    if (port != nullptr && port->ownerWindow != nullptr)
+      UpdatePortWindowRegion(static_cast<TWindow*>(port->ownerWindow));
+  };
 }

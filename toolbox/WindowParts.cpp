@@ -16,11 +16,6 @@ DrawingPort* ListedPortOf(HWND window) {
   return nullptr;
 }
 
-DrawingPort* WindowPortOf(HWND window) {
-  const WindowPartServices& services = GetWindowPartServices();
-  return services.windowPort ? services.windowPort(window) : ListedPortOf(window);
-}
-
 }  // namespace
 
 WindowPartServices& GetWindowPartServices() {
@@ -53,7 +48,7 @@ int16_t ClassifyWindowPartAt(uint32_t point, DrawingPort** out) {
     *out = GetDesktopPort();
     return kPartDesktop;
   }
-  *out = WindowPortOf(found);
+  *out = ListedPortOf(found);
   return part;
 }
 

@@ -30,8 +30,6 @@ struct WindowPartServices {
   // A frame window of the program, and a floating palette window (false).
   std::function<bool(HWND window)> isFrameWindow;
   std::function<bool(HWND window)> isFloatingWindow;
-  // The window record kept with the window (the listed port that draws into it).
-  std::function<DrawingPort*(HWND window)> windowPort;
   // Brings the port's window region up to date after its frame moved (nothing).
   std::function<void(DrawingPort* port)> updatePortWindowRegion;
   // The tools palette and the other floating palettes, as their ports (none).

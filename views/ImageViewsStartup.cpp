@@ -2,6 +2,7 @@
 
 #include "framework/commands/ApplicationServices.h"
 #include "formats/printing/ImagePrintHandler.h"
+#include "colour/PaintColors.h"
 
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/ClassRegistry.h"
@@ -10,6 +11,8 @@
 #include "imagedata/document/ImageDocument.h"
 #include "shell/DialogServiceHooks.h"
 #include "shell/EditorApplication.h"
+#include "shell/InputPlumbing.h"
+#include "shell/ModalDialog.h"
 #include "shell/StatusText.h"
 #include "shell/WindowCountMenus.h"
 #include "toolbox/Failure.h"
@@ -197,6 +200,20 @@ void InstallImageViews() {
   GetStatusSources().currentImageWindow = []() -> TWindow* {
     TRasterView* view = ActiveImageView();
     return view != nullptr ? view->ImageWindow() : nullptr;
+  };
+  // A modal dialog takes the activation from the current image window: the
+  // window's own activation messages are not handled under the dialog.
+  GetModalDialogServices().deactivateImageView = [] {
+    TRasterView* view = ActiveImageView();
+    TImageWindow* window = view != nullptr ? view->ImageWindow() : nullptr;
+    if (window != nullptr && window->IsActive()) HandleWindowActivation(window, false);
+  };
+  // Paint colours show as the front view's document and target channels can
+  // hold them (an indexed document's nearest table entry).
+  GetPaintColorServices().adjustColorForFrontView = [](const TColorValue& colour, int16_t panelMode) {
+    TColorValue fitted = colour;
+    if (const TRasterView* view = ActiveImageView()) view->AdjustColorForTarget(fitted, panelMode);
+    return fitted;
   };
   // The background idle step leaves the Info palette as it is.
   GetProgressServices().suspendInfoUpdates = [](bool suspend) {

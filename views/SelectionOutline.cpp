@@ -21,6 +21,7 @@
 #include "toolbox/PortColors.h"
 #include "toolbox/ProgressPolling.h"
 #include "framework/application/ResourceGetters.h"
+#include "imagedata/VMStartup.h"
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/Ticks.h"
 #include "views/OutlineCaches.h"
@@ -57,9 +58,6 @@ void FillSet(AntsPatternSet& set, int16_t id) {
 }
 
 bool ProgramInFront() { return ApplicationIsActiveFlag(); }
-
-// Bytes of a 1-bit bitmap over the rectangle, with one row to spare.
-int32_t MaskBufferBytes(int32_t width, int32_t height) { return ((width + 31) / 32) * 4 * (height + 1); }
 
 bool GrowEdgeBitmap(int32_t bytes) {
   if (int32_t(gEdgeBits.size()) >= bytes) return true;
@@ -188,7 +186,7 @@ bool DrawMaskOutline(const MaskOutlinePass& pass, const std::function<void(const
   const int32_t width = pass.visible.right - pass.visible.left, height = pass.visible.bottom - pass.visible.top;
   if (width <= 0 || height <= 0) return false;
   const int32_t rowBytes = ((width + 31) / 32) * 4;
-  if (!GrowEdgeBitmap(MaskBufferBytes(width, height))) return false;
+  if (!GrowEdgeBitmap(rowBytes * (height + 1))) return false;
   if (IsRowBufferBusy() || int32_t(RowBufferSize()) < rowBytes) return false;
   // 1-bit records over the edge bitmap and the row buffer; the transfers may
   // attach drawing objects to them, which go when they do.
@@ -299,7 +297,21 @@ void TRasterView::ReleaseOutlineCaches() {
 
 // ---------------------------------------------------------------------------
 
+int32_t MaskBufferBytes(const ShortRect& rect) {
+  const int32_t width = std::max(int32_t(rect.right) - rect.left, int32_t(0));
+  const int32_t height = std::max(int32_t(rect.bottom) - rect.top, int32_t(0));
+  return ((width + 31) / 32) * 4 * (height + 1);
+}
+
+int32_t LargestScreenMaskBytes() {
+  int32_t largest = 0;
+  for (const ScreenDevice* device = FirstScreenDevice(); device != nullptr; device = NextScreenDevice(device))
+    largest = std::max(largest, MaskBufferBytes(device->rect));
+  return largest;
+}
+
 void InstallSelectionOutlineServices() {
+  GetVMStartupServices().screenMaskBytes = LargestScreenMaskBytes;
   ImageViewServices& services = GetImageViewServices();
   auto raster = [](TView* view) { return IsRasterView(view) ? static_cast<TRasterView*>(view) : nullptr; };
   services.drawSelectionEdges = [raster](TView* view, const LongRect& rect) {

@@ -49,5 +49,13 @@ struct MaskOutlinePass {
 // goes to `drawn`. False when the memory for the pass was not there.
 bool DrawMaskOutline(const MaskOutlinePass& pass, const std::function<void(const PortPixelRecord& edges)>& drawn);
 
-// The views' answers to the document's outline requests.
+// Bytes of a 1-bit buffer over a rectangle: rows padded to 32 bits, one row
+// to spare.
+int32_t MaskBufferBytes(const ShortRect& rect);
+// The same over the largest screen device (the mask the virtual memory keeps
+// for the screen).
+int32_t LargestScreenMaskBytes();
+
+// The views' answers to the document's outline requests, and the screen
+// mask's size to the virtual memory.
 void InstallSelectionOutlineServices();

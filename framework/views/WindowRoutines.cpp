@@ -16,7 +16,6 @@ namespace {
 constexpr FourCharCode kPushButtonClass = FourCC("butn");
 constexpr LONG kDefaultButtonStyle = 0x1;  // BS_DEFPUSHBUTTON
 constexpr int kPeerBarAllowance = 15;
-constexpr WPARAM kRestoreFrameCommand = 2001;
 constexpr LONG kPrivateActivateStyle = 0x20;
 bool gPlacingWindow = false;
 }  // namespace
@@ -126,10 +125,9 @@ void MoveViewFrameWindow(TWindow* view, int32_t left, int32_t top, int32_t width
       left = p.x;
       top = p.y;
     }
-  } else if (view->Peer() != nullptr && services.peerHasRestoreRect &&
-             services.peerHasRestoreRect(view->Peer())) {
-    SendMessage(frame, WM_COMMAND, kRestoreFrameCommand, 0);
   }
+  // Only the frame's and the document windows' peers keep a rectangle to go
+  // back to after a full-screen layout: no other window is restored first.
   const bool wasPlacing = gPlacingWindow;
   gPlacingWindow = false;
   SetWindowPos(frame, nullptr, left, top, width, height, SWP_NOACTIVATE | SWP_NOZORDER);

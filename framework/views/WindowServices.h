@@ -47,6 +47,7 @@ struct WindowServices {
   // (the active window, a peer showing it) forgets it.
   std::function<void(TWindow* window, WindowPeerRef peer)> windowGone;
   std::function<void(WindowPeerRef peer, const char* name)> setPeerToolTipName;
+  // The peer shows or hides its window as its framework window is shown.
   std::function<void(WindowPeerRef peer)> peerShowState;
   // A detached peer is unlinked and deleted.
   std::function<void(WindowPeerRef peer)> removeDocumentPeer;
@@ -69,8 +70,6 @@ struct WindowServices {
   // The chain of document windows, front to back (null at the end).
   std::function<TWindow*()> firstDocumentWindow;
   std::function<TWindow*(TWindow* window)> nextDocumentWindow;
-  // The peer keeps a restore rectangle (a zoomed palette).
-  std::function<bool(WindowPeerRef peer)> peerHasRestoreRect;
   // The frame kind of the peer whose Win32 window is given (0 when none).
   std::function<int(HWND window)> peerKindOfWindow;
   // The active framework window: the running modal dialog's, else the

@@ -11,12 +11,15 @@
 
 #include "ServiceHooksList.h"
 #include "program/ProgramServices.h"
+#include "shell/FloatingWindowEnabling.h"
 #include "shell/FrameLayout.h"
 #include "shell/InfoBoxControl.h"
+#include "shell/ShellGlobals.h"
 #include "shell/StatusBar.h"
 #include "tests/guided/GuidedScript.h"
 #include "tools/HandZoomTools.h"
 #include "tools/Tool.h"
+#include "tools/ToolsPalette.h"
 
 namespace {
 
@@ -64,18 +67,10 @@ const std::map<std::string, const char*>& NotWiredYet() {
       {"FontServices::uiFont", kPictures},
       {"FontServices::isUIFont", kPictures},
       {"FontServices::programCodePage", kPictures},
-      {"ModalDialogServices::deactivateImageView", "deactivating the image view under a modal dialog is not built"},
-      {"PaintColorServices::adjustColorForFrontView", "fitting a colour to the front document's channels is not built"},
       {"ScreenDeviceServices::devices", kPictures},
       {"ScreenDeviceServices::clipToDesktop", kPictures},
       {"ScreenDeviceServices::viewFrame", kPictures},
       {"ScreenDeviceServices::viewWindow", kPictures},
-      {"VMStartupServices::screenMaskBytes", "the screen mask of the largest screen device is not built"},
-      {"WindowPartServices::windowPort", "the listed port, its plain answer, is what the program needs: to be taken out"},
-      {"WindowPartServices::updatePortWindowRegion", "the port's window region after a frame move is not built"},
-      {"WindowServices::peerShowState", "the peer's show state after the window is attached is not built"},
-      {"WindowServices::peerHasRestoreRect", "the zoomed palette's restore rectangle is not built"},
-      {"WindowServices::guideWindowBuilt", "the shell keeps no guide-window global yet (caption, menus and frame layout read it)"},
   };
   return notWired;
 }
@@ -124,6 +119,20 @@ TEST(ServiceHooksTest, EveryHookIsFilledAfterTheProgramStarts) {
     for (const HookState& hook : hooks) declared = declared || hook.name == name;
     EXPECT_TRUE(declared) << name << " is listed but declared nowhere";
   }
+}
+
+// The window built from the tools palette's template is the guide window the
+// shell keeps for its menus and full-screen layout.
+TEST(ServiceHooksTest, TheToolsPaletteIsTheGuideWindow) {
+  InstallProgramServices();
+  HWND guide = nullptr, tools = nullptr;
+  const int result = guided_script::RunGuided("service-hooks-guide", {[&] {
+                                                guide = GetGuideWindow();
+                                                tools = FloatingFrameWindow(GetToolsPalette());
+                                              }});
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(tools, nullptr);
+  EXPECT_EQ(guide, tools);
 }
 
 // The status text shows the help of the tool chosen, and nothing once the

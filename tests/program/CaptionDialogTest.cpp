@@ -10,9 +10,12 @@
 #include "framework/controls/TextView.h"
 #include "imagedata/document/FileInfo.h"
 #include "shell/ModalDialog.h"
+#include "shell/ShellGlobals.h"
 #include "tests/program/ProgramScript.h"
 #include "toolbox/Memory.h"
 #include "views/CaptionDialog.h"
+#include "views/ImageWindow.h"
+#include "views/ImageWindow.h"
 
 namespace {
 
@@ -110,6 +113,58 @@ TEST(CaptionDialogTest, AnUntitledDocumentTakesTheObjectNameAsItsTitle) {
   ReadPreferenceUnitsAfresh();
   EXPECT_EQ(RunScript("caption-title", steps), 0);
   EXPECT_EQ(titled, "Beach- day 1");
+}
+
+// Under a modal dialog the document windows' own activation messages are
+// not handled (the modal state is on), so the dialog's start takes the
+// activation from the image window in front. Once the dialog is gone the window is active
+// again. The dialog here is a bare popup window.
+class PlainDialog : public ModalDialogView {
+ public:
+  PlainDialog() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "TestPlainDialog";
+    RegisterClass(&wc);
+    window_ = CreateWindowEx(0, "TestPlainDialog", "Plain", WS_POPUP | WS_CAPTION, 100, 100, 160, 80, GetFrameWindow(),
+                             nullptr, nullptr, nullptr);
+  }
+  ~PlainDialog() override { DestroyWindow(window_); }
+  HWND DialogWindow() override { return window_; }
+  void PrepareWindow() override { ShowWindow(window_, SW_SHOW); }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+TEST(CaptionDialogTest, TheImageWindowIsInactiveWhileAModalDialogIsUp) {
+  TImageWindow* window = nullptr;
+  bool before = false, during = true, after = false;
+  std::vector<Step> steps;
+  AnswerNewImage(20, 30);
+  steps.push_back(NewDocument());
+  steps.push_back([&] {
+    TRasterView* view = ActiveImageView();
+    ASSERT_NE(view, nullptr);
+    window = view->ImageWindow();
+    ASSERT_NE(window, nullptr);
+    before = window->IsActive();
+    PlainDialog dialog;
+    SetModalLoopRunning(true);
+    RunModalDialog(&dialog);  // ended below
+  });
+  steps.push_back([&] {
+    during = window->IsActive();
+    SetModalLoopRunning(false);
+    EndModalLoop(int32_t(kResultCancel));
+    PostMessage(GetFrameWindow(), WM_NULL, 0, 0);  // the loop sees it has ended
+  });
+  steps.push_back([&] { after = window->IsActive(); });
+  ReadPreferenceUnitsAfresh();
+  EXPECT_EQ(RunScript("modal-activation", steps), 0);
+  EXPECT_TRUE(before);
+  EXPECT_FALSE(during);
+  EXPECT_TRUE(after);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // point, at 1:1 and zoomed out.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "colour/ColorValue.h"
+#include "colour/PaintColors.h"
 #include "tests/program/ProgramScript.h"
 
 namespace {
@@ -32,6 +34,7 @@ TEST(ViewColourTest, PaintColoursFollowTheTargets) {
   };
   std::vector<std::pair<std::string, TColorValue>> results;
   TColorValue indexed;
+  Rgb16 shown{};
   std::vector<Step> steps;
   for (const Case& c : cases) {
     steps.push_back([c] {
@@ -68,6 +71,8 @@ TEST(ViewColourTest, PaintColoursFollowTheTargets) {
     ASSERT_NE(view, nullptr);
     indexed = TColorValue::RGB8(200, 40, 90);
     view->AdjustColorForTarget(indexed, -1);
+    // Swatches and the colour squares show a colour as the front document can.
+    shown = GetColorValueDisplayRGB(TColorValue::RGB8(200, 40, 90));
   });
   EXPECT_EQ(RunScript("view-colours", std::move(steps)), 0);
   ASSERT_EQ(results.size(), std::size(cases));
@@ -85,6 +90,8 @@ TEST(ViewColourTest, PaintColoursFollowTheTargets) {
   EXPECT_EQ(nearest.r, 190);
   EXPECT_EQ(nearest.g, 50);
   EXPECT_EQ(nearest.b, 100);
+  const Rgb16 entry = TColorValue::RGB8(190, 50, 100).GetDisplayRGB16();
+  EXPECT_EQ(std::tuple(shown.r, shown.g, shown.b), std::tuple(entry.r, entry.g, entry.b));
 }
 
 TEST(ViewColourTest, SamplingAveragesTheTargetsAroundAViewPoint) {

@@ -144,6 +144,18 @@ TEST_F(FrameServicesTest, FullScreenLayoutsSpreadTheFrameAndTheStandardOneGivesE
   LayoutFrameForScreenMode(frame, kStandardScreenLayout);
   EXPECT_TRUE(WindowRectOf(frame) == frameBefore);
 
+  // Once the guide window is built, its caption takes the bar instead.
+  HWND guide = CreateWindowEx(0, "TestCaptionPalette", "", WS_POPUP | WS_VISIBLE | 0x0001, 120, 10, 100, 80, frame,
+                              nullptr, nullptr, nullptr);
+  SetGuideWindow(guide);
+  LayoutFrameForScreenMode(frame, kFullScreenLayout);
+  EXPECT_NE(SendMessage(guide, kGetPaletteMenuMessage, 0, 0), 0);
+  EXPECT_EQ(SendMessage(palette, kGetPaletteMenuMessage, 0, 0), 0);
+  LayoutFrameForScreenMode(frame, kStandardScreenLayout);
+  EXPECT_EQ(SendMessage(guide, kGetPaletteMenuMessage, 0, 0), 0);
+  SetGuideWindow(nullptr);
+  DestroyWindow(guide);
+
   SetScreenModePaletteWindow(nullptr);
   DestroyWindow(palette);
   SetMenu(frame, nullptr);

@@ -4,8 +4,14 @@
 
 #include "framework/views/WindowRoutines.h"
 #include "platform/user/Mdi.h"
+#include "platform/user/Menu.h"
 #include "tests/shell/DocumentWindowFixture.h"
 #include "shell/AboutWindow.h"
+#include "shell/MenuManager.h"
+#include "shell/PaletteCaption.h"
+#include "shell/ShellGlobals.h"
+#include "toolbox/PortRegion.h"
+#include "toolbox/WindowParts.h"
 #include "tests/shell/ResourceDialogFixture.h"
 
 namespace {
@@ -88,6 +94,66 @@ TEST_F(WindowRoutinesTest, ShownWindowsStayBehindARunningModalDialog) {
   RaisePaletteWindowIfNeeded(palette);
   EXPECT_EQ(GetTopWindow(nullptr), FrameOf(palette));
   DestroyWindow(dialog);
+}
+
+// Moving a palette's port window brings the port's window region (the
+// frame's rectangle on the screen) along.
+TEST_F(WindowRoutinesTest, MovingAPortWindowMovesItsWindowRegion) {
+  TWindow* palette = MakeWindow(2000, "TFloatWindow");
+  ASSERT_NE(palette, nullptr);
+  DrawingPort* port = palette->GetDrawingPort();
+  ASSERT_NE(port->firstExtraRegion, nullptr);
+  MovePortWindowTo(port, 40, 30);
+  RECT moved{};
+  GetWindowRect(palette->PortWindow(), &moved);
+  POINT origin{0, 0};
+  ClientToScreen(palette->PortWindow(), &origin);
+  EXPECT_EQ(origin.x, 40);
+  EXPECT_EQ(origin.y, 30);
+  const ShortRect region = port->firstExtraRegion->box;
+  EXPECT_EQ(region, (ShortRect{int16_t(moved.top), int16_t(moved.left), int16_t(moved.bottom), int16_t(moved.right)}));
+}
+
+// A window made in code over a peer whose window shows: the peer's window is
+// hidden as the framework window is, until the window opens.
+TEST_F(WindowRoutinesTest, AWindowMadeInCodeShowsOnlyOnceItOpens) {
+  const WindowServices& services = GetWindowServices();
+  WindowPeerRecord record;
+  record.frame = {60, 50, 260, 170};
+  record.kind = 2000;
+  WindowPeerRef peer = services.newPeer(record, nullptr);
+  ASSERT_NE(peer, nullptr);
+  HWND frame = GetParent(services.peerWindow(peer));
+  ShowWindow(frame, SW_SHOWNA);
+  ASSERT_TRUE(IsWindowVisible(frame));
+  DrawingPort* port = NewPortForWindow(nullptr, {0, 0, 120, 200}, "", 0, 2000);
+  port->pixels->window = services.peerWindow(peer);
+  auto* window = new TWindow;
+  window->InitWindow(nullptr, port, peer, false, 0, true);
+  EXPECT_FALSE(window->IsShown());
+  EXPECT_FALSE(IsWindowVisible(frame));
+  window->Open();
+  EXPECT_TRUE(IsWindowVisible(frame));
+  window->Free();
+}
+
+// Only the guide window's menu box has a menu of its own; any other window
+// answers the program's window menu, whatever it holds.
+TEST_F(WindowRoutinesTest, OnlyTheGuideWindowAnswersItsOwnMenu) {
+  TWindow* guide = MakeWindow(2000, "TFloatWindow");
+  TWindow* other = MakeWindow(2000, "TFloatWindow");
+  ASSERT_NE(guide, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetGuideWindow(FrameOf(guide));
+  HMENU guideMenu = CreatePopupMenu(), otherMenu = CreatePopupMenu();
+  SendMessage(FrameOf(guide), kSetPaletteMenuMessage, reinterpret_cast<WPARAM>(guideMenu), 1);
+  SendMessage(FrameOf(other), kSetPaletteMenuMessage, reinterpret_cast<WPARAM>(otherMenu), 1);
+  EXPECT_EQ(MenuOfWindow(FrameOf(guide)), guideMenu);
+  EXPECT_NE(MenuOfWindow(FrameOf(other)), otherMenu);
+  other->Free();
+  DestroyMenu(guideMenu);
+  DestroyMenu(otherMenu);
+  SetGuideWindow(nullptr);
 }
 
 // Windows built from the program's templates, not shown yet: a newer
