@@ -1,5 +1,7 @@
 #include "guided/PostedCommands.h"
 
+#include <memory>
+
 #include "framework/application/Application.h"
 #include "framework/views/View.h"
 #include "guided/ClueCards.h"
@@ -19,17 +21,21 @@ void Post(TCommandBase* command) {
   gApplication->PostCommand(command);
 }
 
+// Holds the barrier through its handle: a barrier left by a failure during
+// its wait is gone when the queue reaches the release.
 class TBarrierRelease : public TOneShotAction {
  public:
-  explicit TBarrierRelease(TBarrierCommand* barrier) : barrier_(barrier) {
+  explicit TBarrierRelease(std::shared_ptr<TBarrierCommand*> barrier) : barrier_(std::move(barrier)) {
     InitUndoableCommand(kBarrierCommand, nullptr, false, false, nullptr);
   }
 
  protected:
-  void Act() override { barrier_->Release(); }
+  void Act() override {
+    if (*barrier_ != nullptr) (*barrier_)->Release();
+  }
 
  private:
-  TBarrierCommand* barrier_;
+  std::shared_ptr<TBarrierCommand*> barrier_;
 };
 
 class TCloseTemporaryDocument : public TOneShotAction {
@@ -95,8 +101,10 @@ void TBarrierCommand::InitBarrier(TView* view) {
   InitUndoableCommand(kBarrierCommand, view, false, false, nullptr);
 }
 
+TBarrierCommand::~TBarrierCommand() { *self_ = nullptr; }
+
 void TBarrierCommand::DoIt() {
-  Post(new TBarrierRelease(this));
+  Post(new TBarrierRelease(self_));
   waiting_ = true;
   while (waiting_ && gApplication != nullptr) gApplication->PumpPendingWork();
 }

@@ -3,6 +3,7 @@
 // messages until everything posted before it has been performed, and the
 // one-shot actions that do one thing when the command queue reaches them.
 #include <cstdint>
+#include <memory>
 
 #include "framework/commands/Command.h"
 
@@ -15,6 +16,7 @@ constexpr CommandNumber kClueCardLaterCommand = 20004;
 // pumps until the release has been performed.
 class TBarrierCommand : public TUndoableCommand {
  public:
+  ~TBarrierCommand() override;
   void InitBarrier(TView* view);
   void DoIt() override;
   bool Waiting() const { return waiting_; }
@@ -22,6 +24,8 @@ class TBarrierCommand : public TUndoableCommand {
 
  private:
   bool waiting_ = false;
+  // What the posted release reaches the barrier by; cleared when it goes.
+  std::shared_ptr<TBarrierCommand*> self_ = std::make_shared<TBarrierCommand*>(this);
 };
 
 // Returns once every command posted before the call has been performed. The

@@ -10,6 +10,8 @@
 #include "guided/PostedCommands.h"
 #include "guided/StepRunner.h"
 #include "tests/guided/GuidedScript.h"
+#include "toolbox/ErrorCodes.h"
+#include "toolbox/Failure.h"
 
 namespace {
 
@@ -66,6 +68,41 @@ TEST(PostedCommandsTest, TheBarrierReturnsAfterEveryCommandPostedBeforeIt) {
   for (const std::string& entry : Log())
     if (entry != "posted during the wait") seen.push_back(entry);
   EXPECT_EQ(seen, expected);
+}
+
+// A posted command that fails when performed.
+class TFailingCommand : public TCommandBase {
+ public:
+  TFailingCommand() { InitCommand(1, gApplication, gApplication); }
+  void Process() override {
+    Log().push_back("failing");
+    Free();
+    RaiseFailure(kMemFullErr, 0);
+  }
+};
+
+// A command that fails during the wait ends the wait with its failure; the
+// release still queued behind it must not reach the barrier that is gone.
+TEST(PostedCommandsTest, AFailureDuringTheWaitLeavesNoReleaseToAGoneBarrier) {
+  ErrorCode passedOn = 0;
+  const int result = RunGuided("guided-barrier-failure", {[&] {
+    Log().clear();
+    gApplication->PostCommand(new TFailingCommand);
+    FailureFrame frame;
+    if (!frame.Try([] { WaitForPostedCommands(nullptr); })) {
+      passedOn = frame.Error();
+      frame.Catch(true);
+    }
+    frame.Pop();
+    EXPECT_EQ(GuidedBusyCount(), 0);
+    // The queue still holds the first barrier's release: performing it must
+    // touch nothing freed, and a later wait returns as usual.
+    WaitForPostedCommands(nullptr);
+    Log().push_back("second barrier returned");
+  }});
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(passedOn, kMemFullErr);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"failing", "second barrier returned"}));
 }
 
 // A step that counts its runs and finishes once its flag is set.
