@@ -56,10 +56,15 @@ TEST_F(PersonAtTheDisplay, AScreenshotsNameOpensSavesUnderATypedNameAndOpensAgai
       << "the screenshot did not open (see " << name_ << "-opened.png, " << Log() << ")";
   ASSERT_TRUE(Settled("opened", step));
 
-  // File > Save As, a name typed with a colon and a bar, Enter.
+  // File > Save As (the opened photo is untitled: the dialog opens in the
+  // current folder), the photo's folder typed and Enter, then a name typed
+  // with a colon and a bar, Enter.
   Tool("key alt+f");
   Tool("key v");
   ASSERT_TRUE(Settled("save-dialog", step));
+  Type(InsideName(folder), 40);
+  Tool("key Return");
+  ASSERT_TRUE(Settled("save-folder", step));
   Type("Meeting 10:30 | copy", 40);
   ASSERT_TRUE(Settled("save-name-typed", step));
   Tool("key Return");
