@@ -163,6 +163,7 @@ bool ConformOpenedDocumentHook(TBaseDocument* document, const std::string&) {
 
 void InstallDocumentConforming() {
   DocumentServices& services = GetDocumentServices();
+  services.conformOpenedDocument = ConformOpenedDocumentHook;
   services.guidedSaveRunning = GuidedSaveRunning;
   services.guidedSaveOptions = GuidedSaveOptions;
 }

@@ -134,3 +134,12 @@ int32_t TVXColorButton::DoEvent(EventCode code, THandlerNode* source, void* data
   }
   return TPicture::DoEvent(code, source, data);
 }
+
+void TVXPreferencesColorButton::MakeMouseCommand(LongPoint, void*, int32_t) {
+  if (IsDimmed()) return;
+  TColorValue chosen;
+  if (!RunColorChooser(chosen, 1)) return;
+  SetColor(chosen);
+  InvalidateRect(GetExtent());
+  HandleEvent(GetEventCode(), this, nullptr);
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "colour/ColorPatch.h"
 #include "colour/ColorValue.h"
 #include "framework/controls/PictureControls.h"
 
@@ -72,4 +73,13 @@ class TVXColorButton : public TVXButton {
 
  private:
   TColorValue colour_;
+};
+
+// The colour button of a preferences dialog: a colour patch read from the
+// patch's template, whose click runs the guided colour chooser instead of
+// the picker; the colour chosen is kept, drawn and reported to the dialog as
+// a patch reports a new colour (event 1004). Nothing chosen changes nothing.
+class TVXPreferencesColorButton : public TColorPatch {
+ public:
+  void MakeMouseCommand(LongPoint point, void* event, int32_t extra) override;
 };

@@ -81,7 +81,7 @@ const GuideClass kGuideClasses[] = {
     {"TVXBackgroundView", &Make<TVXBackgroundView>},
     {"TVXDecorationView", &Make<TVXDecorationView>},
     {"TVXTemplatesView", &Make<TVXTemplatesView>},
-    {"TVXPreferencesColorButton", nullptr, true},
+    {"TVXPreferencesColorButton", &Make<TVXPreferencesColorButton>},
     {"TPrintPreviewDialog", nullptr, true},
 };
 

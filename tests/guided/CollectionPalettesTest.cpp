@@ -117,7 +117,9 @@ TEST(CollectionPalettesTest, TheSamplesShowTheirCategoriesAndADoubleClickedBackg
          TImageDocument* photo = FirstDocument();
          ASSERT_NE(photo, nullptr);
          EXPECT_EQ(photo->BoundsRef(), (LongRect{0, 0, 600, 800}));
-         EXPECT_TRUE(photo->GetLayeredImage()->HasNoLayers()) << "the background is the photo's only layer";
+         // Opened as every photo is: its plain background made a layer.
+         EXPECT_FALSE(photo->GetLayeredImage()->HasNoLayers());
+         EXPECT_EQ(photo->GetLayeredImage()->CountLayers(), 1) << "the background is the photo's only layer";
          CountedString name;
          photo->GetName(name);
          EXPECT_EQ(name.ToString().rfind("Untitled", 0), 0u) << "saving never writes over the collection: "

@@ -23,6 +23,9 @@
 #include "platform/user/Input.h"
 #include "tests/guided/GuidedScript.h"
 #include "tools/Tool.h"
+#include "framework/views/ViewBuilder.h"
+#include "framework/views/Window.h"
+#include "tests/framework/views/ViewTemplateWriter.h"
 #include "views/palettes/FloatPalette.h"
 #include "views/palettes/PalettePanel.h"
 #include "toolbox/WindowParts.h"
@@ -267,6 +270,66 @@ TEST(ColorChooserTest, AGuidedPaletteZoomedOutAndBackReturnsToItsFrame) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(zoomed, (LongRect{148, 139, 322, 347}));
   EXPECT_EQ(after, before);
+}
+
+// A preferences dialog names the colour button in its template: the class
+// table builds it, a click on it runs the chooser, and the swatch chosen is
+// the button's colour, drawn in its swatch; a click beside the swatches
+// keeps the colour it had.
+TEST(ColorChooserTest, APreferencesColourButtonFromItsTemplateKeepsTheColourChosen) {
+  TWindow* window = nullptr;
+  TVXPreferencesColorButton* button = nullptr;
+  POINT middle{};
+  TColorValue chosen, kept;
+  const int result = RunGuided(
+      "guided-preferences-colour",
+      {[&] {
+         GetClueCardHolder().AllOff();
+         ViewTemplateWriter t;
+         t.Add({.id = FourCC("wind"), .v = 200, .h = 300, .height = 80, .width = 120, .signature = FourCC("wind"),
+                .className = "TWindow"})
+             .WindowFields(0, 0x2C18, kNoFourCC, "Preferences");  // freed when closed
+         t.Add({.superview = FourCC("wind"), .id = FourCC("colr"), .v = 20, .h = 40, .height = 28, .width = 28,
+                .signature = FourCC("ptch"), .className = "TVXPreferencesColorButton"})
+             .ControlFields({})
+             .Value(0);
+         MemoryHandle handle = nullptr;
+         TStreamBase* stream = t.Stream(handle);
+         window = dynamic_cast<TWindow*>(GetViewBuilder()->BuildFromStream(nullptr, nullptr, stream, {}));
+         stream->Free();
+         DisposeMemoryHandle(handle);
+         ASSERT_NE(window, nullptr);
+         window->FinishBuildTree(nullptr);
+         window->Open();
+         window->SetShown(true, true);
+         button = dynamic_cast<TVXPreferencesColorButton*>(window->FindSubView(FourCC("colr")));
+         ASSERT_NE(button, nullptr) << "the class table built no preferences colour button";
+         button->SetColor(kGreen);
+         const LongPoint at = button->LocalToRootPoint({14, 14});
+         middle = {at.h, at.v};
+         ClientToScreen(window->PortWindow(), &middle);
+         InjectClick(middle.x, middle.y);
+       },
+       [&] {
+         ASSERT_NE(OpenColorChooser(), nullptr) << "the click ran no chooser";
+         ClickChooserCell(0);
+       },
+       [&] {
+         button->GetColor(chosen);
+         program_script::DrawAtIdle();
+         program_script::SaveScreen("guided-preferences-colour");
+         EXPECT_EQ(program_script::ScreenPixel(middle.x, middle.y), 0xFF0000u) << "the swatch shows the colour chosen";
+         InjectClick(middle.x, middle.y);
+       },
+       [&] { ClickChooserCell(12 * 8); },
+       [&] {
+         EXPECT_EQ(OpenColorChooser(), nullptr);
+         button->GetColor(kept);
+         window->Close();
+       }});
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(SameRgb(chosen, kRed));
+  EXPECT_TRUE(SameRgb(kept, kRed)) << "nothing chosen leaves the colour";
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "shell/DocumentOpening.h"
+#include "plugins/acquire/AcquiringFlag.h"
+#include "tests/formats/NativeFileBytes.h"
 #include "tests/guided/GuidedScript.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/Failure.h"
@@ -73,7 +75,7 @@ TEST(DocumentConformingTest, AnOpenedGreyTiffBecomesAnUntitledLayeredRGBDocument
     uint8_t red = 0;
   } seen;
   const int result = RunGuided("conform-tiff", {[&] {
-    GetDocumentServices().conformOpenedDocument = ConformOpenedDocumentHook;
+    EXPECT_TRUE(GetDocumentServices().conformOpenedDocument) << "the program's start fills the conforming hook";
     FailureFrame frame;
     if (!frame.Try([&] { OpenDocumentFromCommand(31568, 0, path); })) {
       ADD_FAILURE() << "open failed " << frame.Error() << " " << frame.Message();
@@ -96,7 +98,6 @@ TEST(DocumentConformingTest, AnOpenedGreyTiffBecomesAnUntitledLayeredRGBDocument
                                                   seen.changes = document->GetChangeCount();
                                                   document->EnsureComposite();
                                                   seen.red = document->GetCompositeChannelRef(0)->GetPixel(2, 2);
-                                                  GetDocumentServices().conformOpenedDocument = nullptr;
                                                 }});
   EXPECT_EQ(result, 0);
   EXPECT_EQ(seen.mode, kModeRGB);
@@ -107,6 +108,73 @@ TEST(DocumentConformingTest, AnOpenedGreyTiffBecomesAnUntitledLayeredRGBDocument
   EXPECT_EQ(seen.name.find("grey"), std::string::npos) << seen.name;
   EXPECT_GE(seen.changes, 10000) << "an untitled document counts as changed";
   EXPECT_EQ(seen.red, 100);
+}
+
+// A native RGB file of `layers` layers of 2 x 2, each its own level.
+std::string WriteLayeredNative(const TempDrive& drive, const std::string& name, int layers) {
+  NativeFileBytes file;
+  std::vector<LayerBytes> each;
+  for (int i = 0; i < layers; ++i) {
+    LayerBytes layer;
+    layer.rect = {0, 0, 2, 2};
+    layer.channels.push_back({-1, std::vector<uint8_t>(4, 255)});
+    for (int16_t c = 0; c < 3; ++c) layer.channels.push_back({c, std::vector<uint8_t>(4, uint8_t(10 + 20 * i))});
+    each.push_back(layer);
+  }
+  file.layers = LayerSection(each);
+  drive.WriteHostFile(name, file.Filled(9).Bytes());
+  return drive.Path(name);
+}
+
+// What the opening leaves of each file: a native layered file keeps its
+// format and title; a TIFF acquired is converted but keeps its title; seven
+// layers are merged into one after alert 10014 and the photo made untitled.
+TEST(DocumentConformingTest, NativeAndAcquiredDocumentsKeepTheirTitlesAndSevenLayersAreMergedAfterAnAlert) {
+  InstallFileFormats();
+  TempDrive drive('D');
+  const std::string native = WriteLayeredNative(drive, "two layers.kqd", 2);
+  const std::string seven = WriteLayeredNative(drive, "seven layers.kqd", 7);
+  const std::string acquired = WriteGreyTiff(drive, "scan.tif", 4, 4, 60);
+  struct Seen {
+    std::string name;
+    int16_t format = -1, layers = 0;
+    ImageMode mode = kModeBitmap;
+  };
+  const auto seeDocument = [](Seen& seen) {
+    TImageDocument* document = FirstDocument();
+    ASSERT_NE(document, nullptr);
+    CountedString name;
+    document->GetName(name);
+    seen = {name.ToString(), document->OwnFormat()->RegistryIndex(), document->GetLayeredImage()->CountLayers(),
+            document->Mode()};
+    document->SetChangeCount(0);
+    document->CloseAndFree();
+  };
+  Seen nativeSeen, acquiredSeen, sevenSeen;
+  bool acquiringAfter = true;
+  std::string alert;
+  const int result = RunGuided(
+      "conform-kept-titles",
+      {[&] { OpenDocumentFromCommand(31568, 0, native); }, [&] { seeDocument(nativeSeen); },
+       [&] {
+         AcquiringFlag() = true;
+         OpenDocumentFromCommand(31568, 0, acquired);
+         acquiringAfter = AcquiringFlag();
+       },
+       [&] { seeDocument(acquiredSeen); }, [&] { OpenDocumentFromCommand(31568, 0, seven); },
+       [&] { alert = AnswerAlert(); }, [] {}, [&] { seeDocument(sevenSeen); }});
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(nativeSeen.name, "two layers.kqd");
+  EXPECT_EQ(nativeSeen.format, 0);
+  EXPECT_EQ(nativeSeen.layers, 2);
+  EXPECT_EQ(acquiredSeen.name, "scan.tif") << "an acquired photo is never made untitled";
+  EXPECT_EQ(acquiredSeen.mode, kModeRGB);
+  EXPECT_EQ(acquiredSeen.format, 0);
+  EXPECT_EQ(acquiredSeen.layers, 1);
+  EXPECT_FALSE(acquiringAfter) << "the acquiring flag is used once";
+  EXPECT_NE(alert.find("its layers were merged into one"), std::string::npos) << "alert 10014: " << alert;
+  EXPECT_EQ(sevenSeen.layers, 1);
+  EXPECT_EQ(sevenSeen.name.find("seven"), std::string::npos) << sevenSeen.name;
 }
 
 TEST(DocumentConformingTest, TheGuidedOpenOfAPhotoAlreadyOpenBringsItToTheFront) {

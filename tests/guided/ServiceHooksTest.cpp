@@ -25,9 +25,6 @@ namespace {
 
 constexpr const char* kPrinting = "filled by printing";
 constexpr const char* kActivities = "filled by the guided activities";
-// Conforming every opened photo makes it untitled, so a save asks for a
-// name: the program's display sessions save over the opened file.
-constexpr const char* kConforming = "makes every opened photo untitled: waits for the display sessions to save by name";
 constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not at start-up";
 // The shell's fonts, text measuring, monitor maps and screen devices
 // change how every window and photo is drawn.
@@ -39,7 +36,6 @@ constexpr const char* kPictures = "changes every drawn picture: waits for the go
 const std::map<std::string, const char*>& WaitingForOtherWork() {
   static const std::map<std::string, const char*> waiting = {
       {"ApplicationServices::printOpenDocument", kPrinting},
-      {"DocumentServices::conformOpenedDocument", kConforming},
       {"DocumentServices::makePrintMenuHandler", kPrinting},
       {"IdleTickServices::printJobOpen", kPrinting},
       {"PagePreviewHooks::pageLayout", kPrinting},

@@ -107,18 +107,33 @@ TEST_F(PersonAtTheDisplay, ZuvidezAroStretchesADullPhotoUndoAndSaveFollow) {
       << "undo did not show the dull photo again (see " << name_ << "-undone.png)";
   ASSERT_TRUE(Settled("undone", undone));
 
-  // Redo, then save the stretched photo into its file.
+  // Redo, then write the stretched photo as a JPEG by name (the opened
+  // photo is untitled): File > Export > File Formats..., the JPEG type,
+  // the name, Save, and Save in the JPEG box.
   Tool("key ctrl+z");
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-redone", stretched, [](const PngImage& s) { return Vivid(s) > 500; }))
       << "redo did not stretch the photo again (see " << name_ << "-redone.png)";
   ASSERT_TRUE(Settled("redone", stretched));
-  const auto writtenAt = std::filesystem::last_write_time(photo);
-  Tool("key ctrl+s");
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::last_write_time(photo) != writtenAt; }, std::chrono::seconds(60)))
-      << "the photo's file was not written";
+  ExportFileFormats();
+  ASSERT_TRUE(Settled("save-dialog", step));
+  Tool("key alt+t");
+  Tool("key alt+Down");
+  ASSERT_TRUE(Settled("save-type-list", step));
+  Tool("key j Return");
+  ASSERT_TRUE(Settled("save-type-chosen", step));
+  Tool("key alt+n");
+  Tool("key ctrl+a");
+  Type(InsideName(folder / "stretched"), 30);
+  ASSERT_TRUE(Settled("save-name-typed", step));
+  Tool("key Return");
+  ASSERT_TRUE(Settled("save-jpeg-box", step));
+  Tool("key Return");
+  const std::filesystem::path stretchedFile = folder / "stretched.JPG";
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(stretchedFile); }, std::chrono::seconds(60)))
+      << "the stretched photo was not written";
   ASSERT_TRUE(Settled("saved", step));
   const std::filesystem::path decoded = folder / "decoded.ppm";
-  ASSERT_EQ(std::system(("/usr/bin/djpeg -pnm '" + photo + "' > '" + decoded.string() + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("/usr/bin/djpeg -pnm '" + stretchedFile.string() + "' > '" + decoded.string() + "'").c_str()), 0);
   int low[3], high[3];
   ASSERT_TRUE(Spans(decoded, low, high));
   for (int c = 0; c < 3; ++c) {

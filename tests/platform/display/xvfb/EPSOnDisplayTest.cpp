@@ -31,10 +31,9 @@ TEST_F(EPSOnDisplay, APhotoSavedAsEPSRendersAndOpensAgain) {
   Box photo;
   OPEN_PHOTO("eps-on-display", gradient_photo::Named("the photo.jpg"), opened, photo);
 
-  // File > Save As, the EPS type, the name.
+  // File > Export > File Formats..., the EPS type, the name.
   PngImage step;
-  Tool("key alt+f");
-  Tool("key v");
+  ExportFileFormats();
   ASSERT_TRUE(Settled("save-dialog", step));
   Tool("key alt+t");
   Tool("key alt+Down");
@@ -43,7 +42,7 @@ TEST_F(EPSOnDisplay, APhotoSavedAsEPSRendersAndOpensAgain) {
   ASSERT_TRUE(Settled("save-type-chosen", step));
   Tool("key alt+n");
   Tool("key ctrl+a");
-  Type("my photo", 30);
+  Type(InsideName(folder_ / "my photo"), 30);
   ASSERT_TRUE(Settled("save-name-typed", step));
   Tool("key Return");
   // The EPS options: as they are.
@@ -72,8 +71,11 @@ TEST_F(EPSOnDisplay, APhotoSavedAsEPSRendersAndOpensAgain) {
   EXPECT_EQ(height, gradient_photo::kHeight);
   EXPECT_EQ(rendered, decoded);
 
-  // Closed and opened again from File > Open: the window shows the same.
+  // Closed (the opened photo is untitled and written only as a copy: Don't
+  // Save) and opened again from File > Open: the window shows the same.
   Tool("key ctrl+w");
+  ASSERT_TRUE(Settled("save-question", step));
+  Tool("key d");
   ASSERT_TRUE(Settled("closed", step));
   Tool("key ctrl+o");
   ASSERT_TRUE(Settled("open-dialog", step));

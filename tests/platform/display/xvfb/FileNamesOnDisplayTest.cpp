@@ -1,7 +1,7 @@
 // File names as Linux allows them, used as a person does: a desktop
 // screenshot, whose name holds colons (and here a backslash and a tab too),
-// opens from the command line; Save As
-// with a typed name holding a colon and a bar writes that name on disk; the
+// opens from the command line as an untitled photo; Ctrl+S asks for a name,
+// and a typed name holding a colon and a bar writes that name on disk; the
 // saved file opens again through the Open dialog by its typed name. No alert
 // comes up on the way, and the saved pixels are the photo's.
 #include <cstdlib>
@@ -56,10 +56,14 @@ TEST_F(PersonAtTheDisplay, AScreenshotsNameOpensSavesUnderATypedNameAndOpensAgai
       << "the screenshot did not open (see " << name_ << "-opened.png, " << Log() << ")";
   ASSERT_TRUE(Settled("opened", step));
 
-  // File > Save As, a name typed with a colon and a bar, Enter.
-  Tool("key alt+f");
-  Tool("key v");
+  // Ctrl+S: the opened photo is untitled, so the save dialog asks for a
+  // name, in the program's own format, in the current folder; the photo's
+  // folder typed and Enter, then a name typed with a colon and a bar, Enter.
+  Tool("key ctrl+s");
   ASSERT_TRUE(Settled("save-dialog", step));
+  Type(InsideName(folder), 40);
+  Tool("key Return");
+  ASSERT_TRUE(Settled("save-folder", step));
   Type("Meeting 10:30 | copy", 40);
   ASSERT_TRUE(Settled("save-name-typed", step));
   Tool("key Return");

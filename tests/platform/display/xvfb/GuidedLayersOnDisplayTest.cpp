@@ -170,7 +170,8 @@ TEST_F(PersonAtTheDisplay, TheGuidedLayersPanelAddsHidesMovesAndKeepsItsLayersTh
   ASSERT_TRUE(Settled("save-dialog", shot, true));
   Tool("key alt+n");
   ASSERT_TRUE(Settled("save-name-field", shot, true));
-  Type("layers", 30);
+  // The opened photo is untitled: its dialog opens in the current folder.
+  Type(InsideName(folder / "layers"), 30);
   ASSERT_TRUE(Settled("save-name-typed", shot, true));
   Tool("key Return");
   std::filesystem::path saved;

@@ -52,12 +52,11 @@ double MeanOf(const std::filesystem::path& picture, const std::filesystem::path&
 
 class ModeOnDisplay : public PersonAtTheDisplay {
  protected:
-  // File > Save As, the TIFF type, the name, and OK in the TIFF options;
-  // answers the file written.
+  // File > Export > File Formats..., the TIFF type, the name, and OK in the
+  // TIFF options; answers the file written.
   std::filesystem::path SaveAsTiff(const std::filesystem::path& folder, const std::string& name) {
     PngImage step;
-    Tool("key alt+f");
-    Tool("key v");
+    ExportFileFormats();
     EXPECT_TRUE(Settled("save-" + name + "-dialog", step));
     Tool("key alt+t");
     EXPECT_TRUE(Settled("save-" + name + "-type-list", step));
@@ -65,7 +64,7 @@ class ModeOnDisplay : public PersonAtTheDisplay {
     EXPECT_TRUE(Settled("save-" + name + "-type-chosen", step));
     Tool("key alt+n");
     EXPECT_TRUE(Settled("save-" + name + "-name-field", step));
-    Tool("type --delay 30 " + name);
+    Type(InsideName(folder / name), 30);
     EXPECT_TRUE(Settled("save-" + name + "-name-typed", step));
     Tool("key Return");
     EXPECT_TRUE(Settled("save-" + name + "-tiff-options", step));
@@ -109,12 +108,15 @@ TEST_F(ModeOnDisplay, GreyscaleThenBitmapByDiffusionUndoAndRedo) {
       << "the photo did not turn grey (see " << name_ << "-greyscale.png)";
   ASSERT_TRUE(Settled("greyscale", grey));
   const std::filesystem::path greyFile = SaveAsTiff(folder, "grey");
-  // Quality > Mode > Bitmap, Diffusion Dither at the photo's resolution.
+  // Quality > Mode > Bitmap, Flatten (the opened photo is a layer), and
+  // Diffusion Dither at the photo's resolution.
   Tool("key alt+q");
   ASSERT_TRUE(Settled("quality-menu-again", step));
   Tool("key m");
   ASSERT_TRUE(Settled("mode-menu-again", step));
   Tool("key b");
+  ASSERT_TRUE(Settled("flatten-question", step));
+  Tool("key Return");
   ASSERT_TRUE(Settled("bitmap-dialog", step));
   Tool("key alt+d");
   ASSERT_TRUE(Settled("bitmap-diffusion", step));

@@ -37,19 +37,18 @@ TEST_F(PICTOnDisplay, APhotoSavedAsPICTOpensAgainWithItsPixels) {
   Box photo;
   OPEN_PHOTO("pict-on-display", gradient_photo::Named("the photo.jpg"), opened, photo);
 
-  // File > Save As, the PICT type (fourth in the list), the name.
+  // File > Export > File Formats..., the PICT type, the name.
   PngImage step;
-  Tool("key alt+f");
-  Tool("key v");
+  ExportFileFormats();
   ASSERT_TRUE(Settled("save-dialog", step));
   Tool("key alt+t");
   Tool("key alt+Down");
   ASSERT_TRUE(Settled("save-type-list", step));
-  Tool("key Home Down Down Down Return");
+  Tool("key p Return");
   ASSERT_TRUE(Settled("save-type-chosen", step));
   Tool("key alt+n");
   Tool("key ctrl+a");
-  Type("\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE \xD0\xB4\xD0\xBD\xD1\x8F", 30);  // фото дня
+  Type(InsideName(folder_) + "\\\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE \xD0\xB4\xD0\xBD\xD1\x8F", 30);  // фото дня
   ASSERT_TRUE(Settled("save-name-typed", step));
   Tool("key Return");
   // The image resources the picture cannot carry: Save anyway.
@@ -73,8 +72,11 @@ TEST_F(PICTOnDisplay, APhotoSavedAsPICTOpensAgainWithItsPixels) {
   int width = 0, height = 0;
   EXPECT_EQ(PpmSamples(folder_ / "magick.ppm", width, height), photoPixels);
 
-  // Closed and opened again from File > Open: the window shows the same.
+  // Closed (the opened photo is untitled and written only as a copy: Don't
+  // Save) and opened again from File > Open: the window shows the same.
   Tool("key ctrl+w");
+  ASSERT_TRUE(Settled("save-question", step));
+  Tool("key d");
   ASSERT_TRUE(Settled("closed", step));
   Tool("key ctrl+o");
   ASSERT_TRUE(Settled("open-dialog", step));

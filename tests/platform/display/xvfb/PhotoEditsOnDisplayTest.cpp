@@ -71,20 +71,18 @@ TEST_F(PhotoEditsOnDisplay, ABoxCroppedWithTrimIsSavedAsAJpegOfItsSize) {
   })) << "the photo was not cropped (see " << name_ << "-cropped.png)";
   ASSERT_TRUE(Settled("cropped", cropped));
 
-  // File > Save As, the JPEG type (third in the list), a name, Save, and
-  // Save in the JPEG box.
-  Tool("key alt+f");
-  Tool("key v");
+  // File > Export > File Formats..., the JPEG type, a name, Save, and Save
+  // in the JPEG box.
+  ExportFileFormats();
   ASSERT_TRUE(Settled("save-dialog", step));
   Tool("key alt+t");
   Tool("key alt+Down");
   ASSERT_TRUE(Settled("save-type-list", step));
-  Tool("key Down Down");
-  Tool("key Return");
+  Tool("key j Return");
   ASSERT_TRUE(Settled("save-type-chosen", step));
   Tool("key alt+n");
   Tool("key ctrl+a");
-  Type("cropped photo", 30);
+  Type(InsideName(folder_ / "cropped photo"), 30);
   ASSERT_TRUE(Settled("save-name-typed", step));
   Tool("key Return");
   ASSERT_TRUE(Settled("save-jpeg-box", step));

@@ -84,9 +84,9 @@ TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensZoomsSavesAsTiffAndLeavesN
     return WholeDifference(shown, s) > 2000 && ColourCounts(s)[3] > before[3];
   })) << "zooming in changed nothing (see " << name_ << "-zoomed.png)";
 
-  // File > Save As, the TIFF type and a name, all from the keyboard.
-  Tool("key alt+f");
-  Tool("key v");
+  // File > Export > File Formats..., the TIFF type and a name, all from
+  // the keyboard.
+  ExportFileFormats();
   PngImage dialog;
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-save-dialog", dialog,
                         [&](const PngImage& s) { return WholeDifference(zoomed, s) > 20000; }))
@@ -101,7 +101,7 @@ TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensZoomsSavesAsTiffAndLeavesN
   ASSERT_TRUE(Settled("save-type-chosen", step));
   Tool("key alt+n");
   ASSERT_TRUE(Settled("save-name-field", step));
-  Tool("type --delay 30 saved");
+  Type(InsideName(folder / "saved"), 30);
   ASSERT_TRUE(Settled("save-name-typed", step));
   Tool("key Return");
   // The TIFF options (byte order, compression) as they are offered.
@@ -145,8 +145,9 @@ TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensZoomsSavesAsTiffAndLeavesN
   for (size_t i = 0; i < written.size(); ++i) largest = std::max(largest, std::abs(int(written[i]) - int(decoded[i])));
   EXPECT_LE(largest, 2);
 
-  // The window manager's close request quits the program; the document is
-  // unchanged, so nothing is asked, and the scratch space is given back.
+  // The window manager's close request quits the program; the opened photo
+  // is untitled and written only as a copy, so it asks whether to save it:
+  // Don't Save. The scratch space is given back.
   unsigned long window = 0;
   FILE* found = popen(("DISPLAY=" + server_->Name() + " /usr/bin/xdotool search --classname lumicrafter").c_str(), "r");
   ASSERT_NE(found, nullptr);
@@ -162,9 +163,11 @@ TEST_F(PersonAtTheDisplay, APhotoOnTheCommandLineOpensZoomsSavesAsTiffAndLeavesN
   e.xclient.data.l[0] = long(XInternAtom(peer, "WM_DELETE_WINDOW", False));
   XSendEvent(peer, window, False, NoEventMask, &e);
   XFlush(peer);
-  int code = -1;
-  const bool ended = WaitFor([&] { return (code = running_->Ended()) >= 0; }, std::chrono::seconds(30));
   XCloseDisplay(peer);
+  int code = -1;
+  ASSERT_TRUE(Settled("save-question", after));
+  Tool("key d");
+  const bool ended = WaitFor([&] { return (code = running_->Ended()) >= 0; }, std::chrono::seconds(30));
   PngImage closing;
   if (!ended) Screenshot(*server_, name_ + "-closing", closing);
   ASSERT_TRUE(ended) << "the program did not end when its window was closed (see " << name_ << "-closing.png)";

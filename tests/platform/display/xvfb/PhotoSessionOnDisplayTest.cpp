@@ -284,7 +284,9 @@ class PhotoSessionOnDisplay : public PersonAtTheDisplay {
     Tool("key " + keys);
   }
   // File > Save As: the type chosen with the keys given in its list, the
-  // name typed, Save, and the options box that follows (if any) answered.
+  // name typed with its folder (an opened photo is untitled: its dialog
+  // opens in the current folder), Save, and the options box that follows
+  // (if any) answered.
   fs::path SaveAs(const std::string& step, const std::string& typeKeys, const std::string& name,
                   const std::string& file, bool optionsBox) {
     Tool("key alt+f");
@@ -298,7 +300,7 @@ class PhotoSessionOnDisplay : public PersonAtTheDisplay {
     Step(step + "-type-chosen", true);
     Tool("key alt+n");
     Tool("key ctrl+a");
-    Type(name, 30);
+    Type(InsideName(folder_ / name), 30);
     Step(step + "-name-typed", true);
     Tool("key Return");
     if (optionsBox) {
@@ -1329,8 +1331,10 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   // The end: Exit, Don't Save for the changed photo.
   step = "quit";
   Tool("key ctrl+q");
-  if (!WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(10))) {
-    DialogUp("save-question", false);
+  // The photos the activities opened are untitled: each asks whether to
+  // save it, and Don't Save answers.
+  for (int asked = 0; asked < 4 && !WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(10)); ++asked) {
+    Step("quit-save-question", true);
     Tool("key d");
   }
   EXPECT_TRUE(WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(60)))

@@ -93,7 +93,9 @@ TEST_F(PersonAtTheDisplay, TheBoxBlurModuleBlursThePhotoAndTheExportModuleWrites
   Tool("key e");
   ASSERT_TRUE(Settled("export-submenu", step));
   Tool("key Up Return");
-  const fs::path written = folder / "stripes.ppm";
+  // The module names the file after the document: the opened photo is
+  // untitled (beside it lies the PPM the photo was made from).
+  const fs::path written = folder / "Untitled.ppm";
   ASSERT_TRUE(WaitFor([&] { return fs::exists(written) && fs::file_size(written) >= 320 * 240 * 3; },
                       std::chrono::seconds(30)))
       << "the export module wrote no file (see " << name_ << "-export-submenu.png)";

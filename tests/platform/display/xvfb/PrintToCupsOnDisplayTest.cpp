@@ -90,7 +90,8 @@ TEST_F(PersonAtTheDisplay, APhotoPrintedToACupsQueueArrivesCentredOnTheSheet) {
       << cups.ErrorLog() << ")";
   ASSERT_EQ(running_->Ended(), -1) << "the program ended while printing (see " << Log() << ")";
   const std::string job = ReadAll(cups.Output());
-  EXPECT_NE(job.find("print me.jpg"), std::string::npos) << "the job is named after the document";
+  // The opened photo is untitled.
+  EXPECT_NE(job.find("Untitled-1"), std::string::npos) << "the job is named after the document";
 
   // Ghostscript at 72 dots per inch: one dot per photo pixel (the photo is
   // at 72 pixels per inch), the sheet Letter.

@@ -411,6 +411,15 @@ class PersonAtTheDisplay : public testing::Test {
     }
     Tool("type --delay " + std::to_string(delayMs) + " '" + text + "'");
   }
+  // File > Export > File Formats... from the keyboard. An opened photo is
+  // an untitled photo with a layer: its Save As offers the native format
+  // alone and opens in the current folder, so a person writes it in another
+  // format as a copy, under a name typed with its folder (see InsideName).
+  void ExportFileFormats() {
+    Tool("key alt+f");
+    Tool("key e");
+    Tool("key f");
+  }
   static std::string At(int x, int y) { return "mousemove " + std::to_string(x) + " " + std::to_string(y); }
 
   // Clicks the frame's minimise box and waits until the frame is a caption

@@ -53,9 +53,9 @@ TEST_F(PersonAtTheDisplay, AnEditedPhotoSavedAsTiffReadsBackWithTheEdit) {
       << "the photo did not turn grey (see " << name_ << "-greyscale.png)";
   ASSERT_TRUE(Settled("greyscale", step));
 
-  // File > Save As, the TIFF type, a name, and OK in the TIFF options.
-  Tool("key alt+f");
-  Tool("key v");
+  // File > Export > File Formats..., the TIFF type, a name, and OK in the
+  // TIFF options.
+  ExportFileFormats();
   ASSERT_TRUE(Settled("save-dialog", step));
   Tool("key alt+t");
   ASSERT_TRUE(Settled("save-type-list", step));
@@ -63,7 +63,7 @@ TEST_F(PersonAtTheDisplay, AnEditedPhotoSavedAsTiffReadsBackWithTheEdit) {
   ASSERT_TRUE(Settled("save-type-chosen", step));
   Tool("key alt+n");
   ASSERT_TRUE(Settled("save-name-field", step));
-  Tool("type --delay 30 edited");
+  Type(InsideName(folder / "edited"), 30);
   ASSERT_TRUE(Settled("save-name-typed", step));
   Tool("key Return");
   ASSERT_TRUE(Settled("save-tiff-options", step));

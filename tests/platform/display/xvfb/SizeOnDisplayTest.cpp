@@ -77,9 +77,8 @@ TEST_F(PersonAtTheDisplay, PhotoSizeToHalfTheWidthRotateRightAndSaveAsTiff) {
   ASSERT_TRUE(Settled("orientation-menu", step));
   Tool("key r");
   ASSERT_TRUE(Settled("rotated", step));
-  // File > Save As, the TIFF type and a name.
-  Tool("key alt+f");
-  Tool("key v");
+  // File > Export > File Formats..., the TIFF type and a name.
+  ExportFileFormats();
   ASSERT_TRUE(Settled("save-dialog", step));
   Tool("key alt+t");
   ASSERT_TRUE(Settled("save-type-list", step));
@@ -87,7 +86,7 @@ TEST_F(PersonAtTheDisplay, PhotoSizeToHalfTheWidthRotateRightAndSaveAsTiff) {
   ASSERT_TRUE(Settled("save-type-chosen", step));
   Tool("key alt+n");
   ASSERT_TRUE(Settled("save-name-field", step));
-  Tool("type --delay 30 turned");
+  Type(InsideName(folder / "turned"), 30);
   ASSERT_TRUE(Settled("save-name-typed", step));
   Tool("key Return");
   ASSERT_TRUE(Settled("save-tiff-options", step));
