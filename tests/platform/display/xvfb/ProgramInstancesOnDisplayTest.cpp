@@ -26,7 +26,7 @@ TEST_F(PersonAtTheDisplay, ASecondStartHandsItsFileToTheRunningInstanceWhichCome
   // The running instance is out of the way, minimised.
   ASSERT_TRUE(MinimiseFrame(bar));
 
-  const std::string photo = kOutput + "/second-start-on-display/photo.jpg";
+  const std::string photo = (ProgramFolderOf("second-start-on-display") / "photo.jpg").string();
   RunningProgram second(*server_, program_, kOutput + "/second-start-on-display-second.log", photo);
   int code = -1;
   ASSERT_TRUE(WaitFor([&] { return (code = second.Ended()) >= 0; }, std::chrono::seconds(60)))

@@ -130,13 +130,23 @@ class RunningProgram {
   pid_t pid_ = 0;
 };
 
+// The folder a display test lays its program out in. The tests that run the
+// program inside their own process clear a folder of the test output named
+// after them as they start, and may run at the same time as a display test:
+// the display programs live apart from those, so that no such test can take
+// a running program's files and settings away from under it (a display test
+// and an in-process test once shared the name "front-document").
+inline std::filesystem::path ProgramFolderOf(const std::string& name) {
+  return std::filesystem::path(kOutput) / "programs-on-display" / name;
+}
+
 // The program with its resource files in a folder of its own, so that it
 // starts with no settings stored by an earlier run (its settings folder is
 // beside it). Answers the program's path, or "" when it cannot be laid out.
 inline std::string ProgramInFreshFolder(const std::string& name) {
   namespace fs = std::filesystem;
   const fs::path bin = LUMI_BIN_DIR;
-  const fs::path folder = fs::path(kOutput) / name;
+  const fs::path folder = ProgramFolderOf(name);
   std::error_code error;
   fs::remove_all(folder, error);
   fs::create_directories(folder, error);
