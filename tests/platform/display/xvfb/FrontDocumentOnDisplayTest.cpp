@@ -84,12 +84,23 @@ class FrontDocumentOnDisplay : public PersonAtTheDisplay {
     return ::testing::AssertionFailure() << kNames[colour] << " is not in front after " << step << " (see " << name_
                                          << "-" << step << ".png)";
   }
+  // Presses the keys that drop a menu down and waits until it shows and the
+  // screen is still (on a busy machine the program may answer only after a
+  // still screen was taken for it, and the next key would miss the menu).
+  ::testing::AssertionResult DropMenu(const std::string& keys, const std::string& step, PngImage& shot) {
+    PngImage before;
+    if (!Settled(step + "-before", before)) return ::testing::AssertionFailure() << "the screen does not settle";
+    Tool("key " + keys);
+    if (!ShotUntil(*server_, name_ + "-" + step, shot, [&](const PngImage& s) { return WholeDifference(before, s) > 2000; }) ||
+        !Settled(step, shot))
+      return ::testing::AssertionFailure() << "no menu after " << keys << " (see " << name_ << "-" << step << ".png)";
+    return ::testing::AssertionSuccess();
+  }
   // File > Save As in the native format under a name typed in full; answers
   // the colour of the pixels saved (-1 when nothing readable was saved).
   int SaveAs(const std::string& name) {
     PngImage step;
-    Tool("key alt+f");
-    EXPECT_TRUE(Settled("file-menu", step));
+    EXPECT_TRUE(DropMenu("alt+f", "file-menu", step));
     Tool("key v");
     EXPECT_TRUE(Settled("save-dialog-" + name, step));
     Tool("key alt+n");
@@ -122,8 +133,7 @@ class FrontDocumentOnDisplay : public PersonAtTheDisplay {
   std::vector<uint32_t> RulersItem(const std::string& step) {
     PngImage before, open;
     EXPECT_TRUE(Settled(step + "-before", before));
-    Tool("key alt+v");
-    EXPECT_TRUE(Settled(step, open));
+    EXPECT_TRUE(DropMenu("alt+v", step, open));
     Tool("key Escape");
     Tool("key Escape");
     // The dropped menu is what changed below the menu bar; its first item is
@@ -197,8 +207,7 @@ TEST_F(FrontDocumentOnDisplay, SaveAsTheMenusAndCtrlWGoToTheDocumentInFront) {
 
   // The window list: items 1 to 3 in the order the documents opened.
   const int listed = afterCtrlF6 == 1 ? 2 : 1;
-  Tool("key alt+v");
-  ASSERT_TRUE(Settled("view-menu", shot));
+  ASSERT_TRUE(DropMenu("alt+v", "view-menu", shot));
   Tool("key " + std::to_string(listed + 1));
   ASSERT_TRUE(ComesForward(listed, "window-list"));
   EXPECT_EQ(SaveAs("front-after-window-list"), listed);
@@ -216,8 +225,7 @@ TEST_F(FrontDocumentOnDisplay, SaveAsTheMenusAndCtrlWGoToTheDocumentInFront) {
 
   // Back to the window with the rulers through the list, whose menu reads as
   // before; Ctrl+W then closes that document, and only that one.
-  Tool("key alt+v");
-  ASSERT_TRUE(Settled("view-menu-again", shot));
+  ASSERT_TRUE(DropMenu("alt+v", "view-menu-again", shot));
   Tool("key " + std::to_string(listed + 1));
   ASSERT_TRUE(ComesForward(listed, "window-list-again"));
   EXPECT_EQ(RulersItem("rulers-shown-again"), withRulers);
