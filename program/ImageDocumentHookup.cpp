@@ -6,6 +6,7 @@
 #include "colour/CubeDialog.h"
 #include "operations/modes/ModeConversionPrefs.h"
 #include "framework/application/Application.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/commands/FlattenWhenTooManyLayers.h"
@@ -153,6 +154,9 @@ void InstallImageDocumentEngine() {
   InstallCubeDialog();
   InstallPreferenceReactions();
   GetCommandEntryServices().currentImageWindowTarget = CurrentImageWindowTarget;
+  // While a photo is worked on, a file handed over by a later start, a
+  // dropped file and the recent files are refused with the one-photo alert.
+  GetApplicationServices().hasActiveImageView = [] { return ActiveImageView() != nullptr; };
   InstallLayerDialogs();
   InstallLayerOptionsDialog();
   InstallCompositingOptions();

@@ -54,7 +54,6 @@ const std::map<std::string, const char*>& WaitingForOtherWork() {
 // Hooks with no answer in the program yet, each with why.
 const std::map<std::string, const char*>& NotWiredYet() {
   static const std::map<std::string, const char*> notWired = {
-      {"ApplicationServices::hasActiveImageView", "filled, a file handed over by a later start gives the one-photo alert while a photo is worked on: the display tests that open a second photo that way need another way first"},
       {"CountedStringServices::isDoubleByteSystem", kPictures},
       {"CountedStringServices::isLeadByteAt", kPictures},
       {"CountedStringServices::measureString", kPictures},

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/kernel/File.h"
@@ -126,6 +129,37 @@ TEST(FileReplacement, EachWriterHasATemporaryFileOfItsOwn) {
   EXPECT_TRUE(first.Commit());
   EXPECT_EQ(d.ReadHostFile("out.ppm"), "first");
   EXPECT_EQ(Entries(d.Host()), std::vector<std::string>{"out.ppm"});
+}
+
+// Several processes writing one settings file over and over at the same
+// time (a running program and another start of it): every write succeeds,
+// the file is always one writer's whole text, and no temporary file stays.
+TEST(FileReplacement, WritersInSeveralProcessesNeverMeetInTheirTemporaryFiles) {
+  TempDrive d('Q');
+  const std::string target = d.Path("Lumicraft.ini");
+  constexpr int kWriters = 4, kWrites = 40;
+  const auto text = [](int writer) { return "[writer " + std::to_string(writer) + "]\r\n" + std::string(20000, char('a' + writer)); };
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < kWrites; ++i) failures += !Write(target, text(w));
+      _exit(failures == 0 ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed to write";
+  }
+  const std::string last = d.ReadHostFile("Lumicraft.ini");
+  bool whole = false;
+  for (int w = 0; w < kWriters; ++w) whole = whole || last == text(w);
+  EXPECT_TRUE(whole) << "the file is no writer's whole text";
+  EXPECT_EQ(Entries(d.Host()), std::vector<std::string>{"Lumicraft.ini"});
 }
 
 // What a killed run left of a file's temporary goes with the next write of

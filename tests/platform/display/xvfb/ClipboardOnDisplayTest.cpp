@@ -3,8 +3,9 @@
 // xclip as a BMP holding those pixels; a PNG that xclip puts on the
 // clipboard pastes in with Ctrl+V once the program is active again; Cut
 // leaves the background colour. A file dragged from another program (an
-// XDND drag source of the test's own) opens, two at once give an alert,
-// and a copy pastes into the document in front.
+// XDND drag source of the test's own) opens; two at once, or one while a
+// photo is worked on, give an alert; and a copy pastes into the document
+// in front (the other one a copy of the photo in a new document).
 #include <poll.h>
 
 #include <X11/Xatom.h>
@@ -283,19 +284,29 @@ TEST_F(ClipboardOnDisplay, AFileDroppedFromAnotherProgramOpensAndPastesGoToTheDo
     std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
     url += std::isalnum(byte) || c == '/' || c == '.' || c == '-' || c == '_' ? std::string(1, c) : escaped;
   }
-  // Two files at once: one alert, and nothing opens.
-  ASSERT_TRUE(drag.Drop(target, 700, 500, url + "\r\n" + url + "\r\n"));
-  PngImage alert;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-two-files", alert, [&](const PngImage& s) {
-    return WholeDifference(opened, s) > 2000;
-  })) << "no alert for two files (see " << name_ << "-two-files.png)";
-  ASSERT_TRUE(Settled("two-files", alert));
-  Tool("key Return");
-  PngImage refused;
-  ASSERT_TRUE(ShotUntil(*server_, name_ + "-refused", refused, [&](const PngImage& s) {
-    return WholeDifference(opened, s) == 0;
-  })) << "the alert stays or something opened (see " << name_ << "-refused.png)";
+  // Two files at once, and one while the first photo is worked on: each
+  // gives one alert, and nothing opens.
+  for (const std::string step : {"two-files", "one-while-a-photo-is-open"}) {
+    ASSERT_TRUE(drag.Drop(target, 700, 500, step == "two-files" ? url + "\r\n" + url + "\r\n" : url + "\r\n"));
+    PngImage alert;
+    ASSERT_TRUE(ShotUntil(*server_, name_ + "-" + step, alert, [&](const PngImage& s) {
+      return WholeDifference(opened, s) > 2000;
+    })) << "no alert for " << step << " (see " << name_ << "-" << step << ".png)";
+    ASSERT_TRUE(Settled(step, alert));
+    Tool("key Return");
+    PngImage refused;
+    ASSERT_TRUE(ShotUntil(*server_, name_ + "-refused-" + step, refused, [&](const PngImage& s) {
+      return WholeDifference(opened, s) == 0;
+    })) << "the alert stays or something opened (see " << name_ << "-refused-" << step << ".png)";
+  }
 
+  // With the first photo closed, the dropped file opens.
+  Tool("key ctrl+w");
+  PngImage closed;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-closed", closed, [&](const PngImage& s) {
+    return PhotoBox(s).right <= PhotoBox(s).left;
+  })) << "the first photo did not close (see " << name_ << "-closed.png)";
+  ASSERT_TRUE(Settled("closed", closed));
   ASSERT_TRUE(drag.Drop(target, 700, 500, url + "\r\n"));
   PngImage dropped;
   Box secondBox;
@@ -305,23 +316,59 @@ TEST_F(ClipboardOnDisplay, AFileDroppedFromAnotherProgramOpensAndPastesGoToTheDo
   })) << "the dropped photo does not open (see " << name_ << "-dropped.png and " << Log() << ")";
   ASSERT_TRUE(Settled("dropped", dropped));
 
-  // Copied in the dropped photo (in front), pasted into the first one once
-  // it is brought to the front: the first photo shows the orange.
+  // Its caption, for a click that brings it forward later.
+  int captionTop = -1;
+  for (int y = secondBox.top - 1; y > secondBox.top - 40 && y > 0; --y)
+    if (PixelAt(dropped, secondBox.left + 20, y) == SystemPixel(COLOR_ACTIVECAPTION)) captionTop = y;
+  ASSERT_GT(captionTop, 0) << "no caption above the dropped photo";
+
+  // A copy of it in a new document (in front, a little lower and to the
+  // right), turned violet.
+  const auto isViolet = [](uint32_t p) {
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+    return std::abs(r - 130) <= 24 && g <= 60 && b >= 200;
+  };
+  ASSERT_TRUE(ShowLayersPalette());
+  ASSERT_TRUE(DuplicateIntoNewDocument("copy"));
+  ASSERT_TRUE(TurnHue(-120, "copy"));
+  PngImage turned;
+  ToggleLayersPalette("layers-hidden", turned);
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-violet", turned, [&](const PngImage& s) {
+    const Box box = photo_on_display::BoxOf(s, isViolet);
+    return box.right - box.left >= 118 && box.bottom - box.top >= 88;
+  })) << "the copy in a new document is not violet (see " << name_ << "-violet.png)";
+
+  // Copied in the dropped photo, brought forward by a click on its caption;
+  // pasted into the violet one once a click on the edge it leaves visible
+  // brings that forward: the violet document shows the orange, all of it.
+  Tool(At(secondBox.left + 20, captionTop + 2) + " click 1");
+  PngImage back;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-orange-in-front", back, [&](const PngImage& s) {
+    const Box orange = photo_on_display::BoxOf(s, isOrange);
+    return orange.right - orange.left >= 118 && orange.bottom - orange.top >= 88;
+  })) << "the dropped photo does not come forward (see " << name_ << "-orange-in-front.png)";
+  ASSERT_TRUE(Settled("orange-in-front", back));
   Tool("key ctrl+a");
   Tool("key ctrl+c");
-  ASSERT_TRUE(Settled("copied", dropped, true));
-  // A corner of the first photo that the second's window leaves visible.
-  const int clickX = first.right - 4, clickY = first.bottom - 4;
-  ASSERT_FALSE(clickX <= secondBox.right + 6 && clickY <= secondBox.bottom + 6) << "the first photo is hidden";
-  Tool(At(clickX, clickY) + " click 1");
-  ASSERT_TRUE(Settled("first-in-front", dropped));
+  ASSERT_TRUE(Settled("copied", back, true));
+  const Box edge = photo_on_display::BoxOf(back, isViolet);
+  ASSERT_LT(edge.left, edge.right) << "nothing of the violet document shows (see " << name_ << "-orange-in-front.png)";
+  Tool(At(edge.right - 2, edge.bottom - 2) + " click 1");
+  PngImage violet;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-violet-in-front", violet, [&](const PngImage& s) {
+    const Box box = photo_on_display::BoxOf(s, isViolet);
+    return box.right - box.left >= 118 && box.bottom - box.top >= 88;
+  })) << "the violet document does not come forward (see " << name_ << "-violet-in-front.png)";
+  ASSERT_TRUE(Settled("violet-in-front", violet));
+  const Box into = photo_on_display::BoxOf(violet, isViolet);
   Tool("key ctrl+v");
   PngImage pasted;
   EXPECT_TRUE(ShotUntil(*server_, name_ + "-pasted", pasted, [&](const PngImage& s) {
-    const int cx = (first.left + first.right) / 2, cy = (first.top + first.bottom) / 2;
-    return isOrange(PixelAt(s, cx, cy)) && isOrange(PixelAt(s, cx - 55, cy - 40)) &&
-           !isOrange(PixelAt(s, first.left + 2, first.top + 2));
-  })) << "the copy does not land in the photo in front (see " << name_ << "-pasted.png)";
+    const int cx = (into.left + into.right) / 2, cy = (into.top + into.bottom) / 2;
+    const Box stillViolet = photo_on_display::BoxOf(s, isViolet);
+    return isOrange(PixelAt(s, cx, cy)) && isOrange(PixelAt(s, into.right - 4, into.bottom - 4)) &&
+           stillViolet.right <= stillViolet.left;
+  })) << "the copy does not land in the document in front (see " << name_ << "-pasted.png)";
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class InstalledProgram : public PersonAtTheDisplay {
   // Installs the build into a fresh prefix of the test's own; false when
   // that fails.
   bool Install(const std::string& name) {
-    folder_ = fs::path(kOutput) / name;
+    folder_ = ProgramFolderOf(name);
     prefix_ = folder_ / "prefix";
     if (std::system(("chmod -R u+w " + Quoted(folder_) + " 2>/dev/null").c_str()) != 0) {
       // A first run has nothing to make writable.

@@ -130,13 +130,23 @@ class RunningProgram {
   pid_t pid_ = 0;
 };
 
+// The folder a display test lays its program out in. The tests that run the
+// program inside their own process clear a folder of the test output named
+// after them as they start, and may run at the same time as a display test:
+// the display programs live apart from those, so that no such test can take
+// a running program's files and settings away from under it (a display test
+// and an in-process test once shared the name "front-document").
+inline std::filesystem::path ProgramFolderOf(const std::string& name) {
+  return std::filesystem::path(kOutput) / "programs-on-display" / name;
+}
+
 // The program with its resource files in a folder of its own, so that it
 // starts with no settings stored by an earlier run (its settings folder is
 // beside it). Answers the program's path, or "" when it cannot be laid out.
 inline std::string ProgramInFreshFolder(const std::string& name) {
   namespace fs = std::filesystem;
   const fs::path bin = LUMI_BIN_DIR;
-  const fs::path folder = fs::path(kOutput) / name;
+  const fs::path folder = ProgramFolderOf(name);
   std::error_code error;
   fs::remove_all(folder, error);
   fs::create_directories(folder, error);
@@ -454,6 +464,74 @@ class PersonAtTheDisplay : public testing::Test {
     return boxes;
   }
 
+  // A second document while a photo is worked on, as a person makes one:
+  // the program opens no other file then (File > Open is dimmed; a file
+  // dropped or handed over by a later start gives the one-photo alert), but
+  // the Layers palette's Duplicate Layer copies the photo into a new one.
+
+  // View > Palettes > Show (or Hide) Layers, the sixth item.
+  void ToggleLayersPalette(const std::string& step, PngImage& shot) {
+    Tool("key alt+v");
+    Tool("key p");
+    Tool("key Down Down Down Down Down Return");
+    EXPECT_TRUE(Settled(step, shot));
+  }
+  // Shows the Layers palette and finds the arrow of its menu: the black
+  // pixels at the right end of the row below its caption.
+  ::testing::AssertionResult ShowLayersPalette() {
+    PngImage before, shown;
+    if (!Settled("before-layers", before)) return ::testing::AssertionFailure() << "the screen does not settle";
+    ToggleLayersPalette("layers", shown);
+    int left = shown.width, top = shown.height, right = 0, bottom = 0;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x)
+        if (PixelAt(shown, x, y) != PixelAt(before, x, y))
+          left = std::min(left, x), top = std::min(top, y), right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+    if (right <= left) return ::testing::AssertionFailure() << "the Layers palette does not show (see " << name_ << "-layers.png)";
+    int n = 0;
+    long sumX = 0, sumY = 0;
+    for (int y = top + 14; y < top + 40 && y < bottom; ++y)
+      for (int x = std::max(right - 24, left); x < right; ++x)
+        if ((PixelAt(shown, x, y) & 0xFFFFFF) == 0) ++n, sumX += x, sumY += y;
+    if (n == 0) return ::testing::AssertionFailure() << "the Layers palette has no menu arrow (see " << name_ << "-layers.png)";
+    layersMenu_ = {int(sumX / n), int(sumY / n)};
+    return ::testing::AssertionSuccess();
+  }
+  // With the Layers palette shown: the photo in front copied into a new
+  // document (the palette's menu, Duplicate Layer..., destination New),
+  // whose window comes forward a little lower and to the right.
+  ::testing::AssertionResult DuplicateIntoNewDocument(const std::string& step) {
+    PngImage before, shot;
+    if (!Settled(step + "-before", before)) return ::testing::AssertionFailure() << "the screen does not settle";
+    Tool(At(layersMenu_.x, layersMenu_.y) + " click 1");
+    if (!Settled(step + "-layers-menu", shot)) return ::testing::AssertionFailure() << "the palette menu does not settle";
+    Tool("key Down Down Down Return");
+    if (!Settled(step + "-duplicate-layer", shot)) return ::testing::AssertionFailure() << "no Duplicate Layer dialog";
+    Tool("key alt+d");
+    Tool("key Down");
+    if (!Settled(step + "-destination-new", shot)) return ::testing::AssertionFailure() << "no destination chosen";
+    Tool("key Return");
+    if (!ShotUntil(*server_, name_ + "-" + step + "-duplicated", shot,
+                   [&](const PngImage& s) { return WholeDifference(before, s) > 500; }) ||
+        !Settled(step + "-duplicated", shot) || WholeDifference(before, shot) <= 500)
+      return ::testing::AssertionFailure() << "no new document for " << step << " (see " << name_ << "-" << step
+                                           << "-duplicated.png)";
+    return ::testing::AssertionSuccess();
+  }
+  // Quality > Hue/Saturation, the hue turned by the degrees given, OK.
+  ::testing::AssertionResult TurnHue(int degrees, const std::string& step) {
+    PngImage shot;
+    Tool("key ctrl+u");
+    if (!Settled(step + "-hue-dialog", shot)) return ::testing::AssertionFailure() << "no Hue/Saturation dialog";
+    std::string keys;
+    for (const char c : std::to_string(degrees)) keys += c == '-' ? std::string(" minus") : std::string(" ") + c;
+    Tool("key alt+h");
+    Tool("key --delay 40" + keys);
+    if (!Settled(step + "-hue-typed", shot)) return ::testing::AssertionFailure() << "the hue was not typed";
+    Tool("key Return");
+    return ::testing::AssertionSuccess();
+  }
+
   // A click on the frame's close box.
   ::testing::AssertionResult ClickFrameCloseBox() {
     const int row = FindMenuBar(start_).top - GetSystemMetrics(SM_CYCAPTION) + 5;
@@ -471,6 +549,8 @@ class PersonAtTheDisplay : public testing::Test {
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<RunningProgram> running_;
   PngImage start_;
+  // Where the Layers palette's menu arrow is (ShowLayersPalette).
+  POINT layersMenu_{};
 };
 
 // Goes on when the fixture's step is ready, else ends the test (skipped
