@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ServiceHooksList.h"
+#include "platform/user/SystemMetrics.h"
 #include "program/ProgramServices.h"
 #include "shell/FrameLayout.h"
 #include "shell/InfoBoxControl.h"
@@ -17,6 +19,10 @@
 #include "tests/guided/GuidedScript.h"
 #include "tools/HandZoomTools.h"
 #include "tools/Tool.h"
+#include "toolbox/CountedStringServices.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/ScreenDeviceUnderView.h"
+#include "toolbox/TextDrawing.h"
 
 namespace {
 
@@ -26,9 +32,10 @@ constexpr const char* kActivities = "filled by the guided activities";
 // name: the program's display sessions save over the opened file.
 constexpr const char* kConforming = "makes every opened photo untitled: waits for the display sessions to save by name";
 constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not at start-up";
-// The shell's fonts, text measuring, monitor maps and screen devices
-// change how every window and photo is drawn.
-constexpr const char* kPictures = "changes every drawn picture: waits for the golden pictures to be checked again";
+// The program's own UI fonts (12-pixel faces where the stand-in's are 11)
+// are wider in the DejaVu faces than the dialog layouts allow: labels such
+// as the Preferences dialog's "Magic wand tolerance:" wrap and are cut.
+constexpr const char* kPictures = "the program's UI fonts overflow the dialog layouts in the faces there are: labels wrap and are cut";
 
 // Hooks that other work in progress fills (printing, the plug-in host, the
 // guided activities, the save dialogs):
@@ -56,20 +63,11 @@ const std::map<std::string, const char*>& WaitingForOtherWork() {
 const std::map<std::string, const char*>& NotWiredYet() {
   static const std::map<std::string, const char*> notWired = {
       {"ApplicationServices::hasActiveImageView", "filled, a file handed over by a later start gives the one-photo alert while a photo is worked on: the display tests that open a second photo that way need another way first"},
-      {"CountedStringServices::isDoubleByteSystem", kPictures},
-      {"CountedStringServices::isLeadByteAt", kPictures},
-      {"CountedStringServices::measureString", kPictures},
-      {"CountedStringServices::measureCharacter", kPictures},
-      {"DisplayRoutines::displayAdjustmentOn", kPictures},
+      {"DisplayRoutines::displayAdjustmentOn", "filled, the default monitor set-up (gamma 1.80 over the calibration's 2.2) brightens every photo on the screen (level 128 shows as 145): the display tests that read a photo's pixels off the screen must allow for the correction first"},
       {"FontServices::uiFont", kPictures},
       {"FontServices::isUIFont", kPictures},
-      {"FontServices::programCodePage", kPictures},
       {"ModalDialogServices::deactivateImageView", "deactivating the image view under a modal dialog is not built"},
       {"PaintColorServices::adjustColorForFrontView", "fitting a colour to the front document's channels is not built"},
-      {"ScreenDeviceServices::devices", kPictures},
-      {"ScreenDeviceServices::clipToDesktop", kPictures},
-      {"ScreenDeviceServices::viewFrame", kPictures},
-      {"ScreenDeviceServices::viewWindow", kPictures},
       {"VMStartupServices::screenMaskBytes", "the screen mask of the largest screen device is not built"},
       {"WindowPartServices::windowPort", "the listed port, its plain answer, is what the program needs: to be taken out"},
       {"WindowPartServices::updatePortWindowRegion", "the port's window region after a frame move is not built"},
@@ -150,6 +148,32 @@ TEST(ServiceHooksTest, TheStatusBarShowsTheSelectedToolsHelp) {
   EXPECT_EQ(hand.rfind("Hand: ", 0), 0u) << hand;
   EXPECT_EQ(zoom.rfind("Zoom: ", 0), 0u) << zoom;
   EXPECT_EQ(hidden, "");
+}
+
+// Once started, texts are measured in the port's font as they are drawn,
+// and the screen under a window is the drawing layer's device with the
+// desktop's usable area.
+TEST(ServiceHooksTest, TextAndScreenAnswerAsTheProgramDraws) {
+  InstallProgramServices();
+  int16_t narrow = 0, wide = 0, drawnWide = 0;
+  ShortRect bounds;
+  std::optional<ScreenDeviceDescription> device;
+  const int result = guided_script::RunGuided("service-hooks-text", {[&] {
+                                                DrawingPort* was = GetCurrentPort();
+                                                SetCurrentPort(GetDesktopPort());
+                                                narrow = MeasureStringWidth(CountedString("iiii"));
+                                                wide = MeasureStringWidth(CountedString("WWWW"));
+                                                drawnWide = MeasureCountedString(CountedString("WWWW"));
+                                                SetCurrentPort(was);
+                                                device = FindLargestScreenDevice({30, 30, 45, 45}, bounds);
+                                              }});
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(narrow, wide);
+  EXPECT_EQ(wide, drawnWide);
+  ASSERT_TRUE(device.has_value());
+  EXPECT_NE(device->device, nullptr);
+  EXPECT_EQ(device->pixelDepth, 32);
+  EXPECT_EQ(bounds, (ShortRect{0, 0, int16_t(GetSystemMetrics(SM_CYFULLSCREEN)), int16_t(GetSystemMetrics(SM_CXFULLSCREEN))}));
 }
 
 }  // namespace
