@@ -28,6 +28,7 @@
 #include "shell/WindowCountMenus.h"
 #include "shell/WindowPartHooks.h"
 #include "toolbox/CountedStringServices.h"
+#include "toolbox/ScreenDeviceUnderView.h"
 #include "toolbox/Failure.h"
 #include "toolbox/OffscreenPort.h"
 
@@ -144,8 +145,10 @@ struct InstalledServices {
   ModalDialogServices modalDialog = GetModalDialogServices();
   WindowServices windows = GetWindowServices();
   CountedStringServices strings = StringServices();
+  ScreenDeviceServices screens = ScreenDevices();
   ~InstalledServices() {
     StringServices() = strings;
+    ScreenDevices() = screens;
     GetApplicationServices() = application;
     GetFrameworkShellServices() = frameworkShell;
     GetMenuServices() = menu;

@@ -10,6 +10,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ShellGlobals.h"
+#include "shell/Win32Services.h"
 #include "toolbox/ColorConversion.h"
 #include "toolbox/DoubleByteText.h"
 #include "toolbox/EventPolling.h"
@@ -29,6 +30,8 @@ void InstallToolboxServices() {
   ports.isDoubleByteSystem = [] { return IsDoubleByteScript(); };
   ports.installedFontNumber = [](const char* faceName) { return FindFontNumberByName(CountedString(faceName)); };
 
+  // The code page of the program's version resource.
+  TheFontServices().programCodePage = [] { return GetVersionCodePage(); };
   // The installed fonts' names go into a menu of the menu manager.
   TheFontServices().appendMenuItem = [](void* menu, const char* name) {
     if (menu != nullptr) MenuAppendItem(static_cast<MenuRecord*>(menu), CountedString(name));

@@ -14,6 +14,7 @@
 #include "shell/Win32Services.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/FontServices.h"
+#include "toolbox/PortServices.h"
 #include "toolbox/ResourceManager.h"
 
 namespace {
@@ -220,4 +221,6 @@ void RegisterUIFonts() {
   services.uiFont = [](int kind) { return GetProgramUIFont(kind); };
   services.isUIFont = [](HFONT font) { return IsProgramUIFont(font); };
   services.programCodePage = [] { return GetVersionCodePage(); };
+  // Ports never delete the shared fonts.
+  DrawingPortServices().isSharedUIFont = [](HFONT font) { return IsProgramUIFont(font); };
 }

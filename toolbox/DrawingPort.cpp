@@ -12,6 +12,7 @@
 #include "toolbox/PortColors.h"
 #include "toolbox/PortRegion.h"
 #include "toolbox/PortServices.h"
+#include "toolbox/ScreenDeviceUnderView.h"
 #include "toolbox/StringList.h"
 
 const PortPattern kLightGreyPattern = {0xA2, 0x2A, 0xA2, 0x2A, 0xA2, 0x2A, 0xA2, 0x2A};
@@ -546,4 +547,31 @@ bool TestScreenDeviceAttribute(const ScreenDevice* device, int16_t attribute) {
 PortRegion* GetDesktopRegion() {
   GetMainScreenDevice();
   return State().desktopRegion;
+}
+
+void InstallScreenDeviceList() {
+  ScreenDeviceServices& services = ScreenDevices();
+  services.devices = [] {
+    std::vector<ScreenDeviceDescription> list;
+    for (const ScreenDevice* device = FirstScreenDevice(); device != nullptr; device = NextScreenDevice(device)) {
+      ScreenDeviceDescription description;
+      description.device = device;
+      description.rect = device->rect;
+      description.pixelDepth = device->pixels->pixelSize;
+      description.colorCapable = TestScreenDeviceAttribute(device, 0);
+      description.mainDevice = TestScreenDeviceAttribute(device, 13) && TestScreenDeviceAttribute(device, 15);
+      list.push_back(description);
+    }
+    return list;
+  };
+  // The bounding box of the rectangle's part of the desktop, through a
+  // scratch region.
+  services.clipToDesktop = [](const ShortRect& rect) {
+    PortRegion* part = NewPortRegionOrFail();
+    SetPortRegionToRect(part, rect);
+    IntersectPortRegions(part, GetDesktopRegion(), part);
+    const ShortRect box = part->box;
+    DisposePortRegion(part);
+    return box;
+  };
 }

@@ -200,6 +200,9 @@ inline ScreenDevice* FirstScreenDevice() { return GetMainScreenDevice(); }
 inline ScreenDevice* NextScreenDevice(const ScreenDevice*) { return nullptr; }
 bool TestScreenDeviceAttribute(const ScreenDevice* device, int16_t attribute);
 PortRegion* GetDesktopRegion();
+// Hands the device list and the desktop region to the screen-device query
+// under views (ScreenDevices()).
+void InstallScreenDeviceList();
 
 // ---- Stubs that keep the interface's slots ----
 inline void EmptyPortHookOneArg(void*) {}

@@ -11,17 +11,21 @@
 #include "framework/objects/DependencyRegistry.h"
 #include "framework/streams/FileWorker.h"
 #include "framework/views/Adorner.h"
+#include "framework/views/View.h"
+#include "framework/views/Window.h"
 #include "framework/views/ViewBuilder.h"
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/WindowsVersion.h"
 #include "platform/user/SystemMetrics.h"
 #include "toolbox/CountedStringServices.h"
+#include "toolbox/DoubleByteText.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
 #include "toolbox/MemorySettings.h"
 #include "toolbox/OffscreenPort.h"
 #include "toolbox/PaletteRecord.h"
 #include "toolbox/RecentFiles.h"
+#include "toolbox/ScreenDeviceUnderView.h"
 
 namespace {
 
@@ -53,6 +57,13 @@ void InitFrameworkToolbox() {
   StartFileStreamWorker();
   if (shell.startScratchWorker) shell.startScratchWorker();
   InitScreenDevice();
+  // The screen device under a view: the drawing layer's devices, found by
+  // the frame of the view or of its window.
+  InstallScreenDeviceList();
+  ScreenDevices().viewFrame = [](const TView* view) { return view->GetFrame(); };
+  ScreenDevices().viewWindow = [](const TView* view) -> const TView* {
+    return const_cast<TView*>(view)->GetWindow();
+  };
   gInternational.decimal = IntlCharacter("sDecimal", ".");
   gInternational.list = IntlCharacter("sList", ",");
   gInternational.thousands = IntlCharacter("sThousand", ",");
@@ -63,6 +74,8 @@ void InitFrameworkToolbox() {
     return CountedString(text);
   };
   StringServices().decimalSeparator = [] { return gInternational.decimal; };
+  // Double-byte tests of the system script and widths in the current port's font.
+  InstallTextStringServices();
   gSharedMousePoint = {};
   if (shell.buildMenuBar) shell.buildMenuBar();
   gEnvironment.systemVersion = 0x0700;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ServiceHooksList.h"
+#include "platform/user/SystemMetrics.h"
 #include "program/ProgramServices.h"
 #include "shell/FloatingWindowEnabling.h"
 #include "shell/FrameLayout.h"
@@ -19,6 +21,10 @@
 #include "tests/guided/GuidedScript.h"
 #include "tools/HandZoomTools.h"
 #include "tools/Tool.h"
+#include "toolbox/CountedStringServices.h"
+#include "toolbox/DrawingPort.h"
+#include "toolbox/ScreenDeviceUnderView.h"
+#include "toolbox/TextDrawing.h"
 #include "tools/ToolsPalette.h"
 
 namespace {
@@ -26,9 +32,10 @@ namespace {
 constexpr const char* kPrinting = "filled by printing";
 constexpr const char* kActivities = "filled by the guided activities";
 constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not at start-up";
-// The shell's fonts, text measuring, monitor maps and screen devices
-// change how every window and photo is drawn.
-constexpr const char* kPictures = "changes every drawn picture: waits for the golden pictures to be checked again";
+// The program's own UI fonts (12-pixel faces where the stand-in's are 11)
+// are wider in the DejaVu faces than the dialog layouts allow: labels such
+// as the Preferences dialog's "Magic wand tolerance:" wrap and are cut.
+constexpr const char* kPictures = "the program's UI fonts overflow the dialog layouts in the faces there are: labels wrap and are cut";
 
 // Hooks that other work in progress fills (printing, the plug-in host, the
 // guided activities, the save dialogs):
@@ -54,18 +61,9 @@ const std::map<std::string, const char*>& WaitingForOtherWork() {
 // Hooks with no answer in the program yet, each with why.
 const std::map<std::string, const char*>& NotWiredYet() {
   static const std::map<std::string, const char*> notWired = {
-      {"CountedStringServices::isDoubleByteSystem", kPictures},
-      {"CountedStringServices::isLeadByteAt", kPictures},
-      {"CountedStringServices::measureString", kPictures},
-      {"CountedStringServices::measureCharacter", kPictures},
-      {"DisplayRoutines::displayAdjustmentOn", kPictures},
+      {"DisplayRoutines::displayAdjustmentOn", "filled, the default monitor set-up (gamma 1.80 over the calibration's 2.2) brightens every photo on the screen (level 128 shows as 145): the display tests that read a photo's pixels off the screen must allow for the correction first"},
       {"FontServices::uiFont", kPictures},
       {"FontServices::isUIFont", kPictures},
-      {"FontServices::programCodePage", kPictures},
-      {"ScreenDeviceServices::devices", kPictures},
-      {"ScreenDeviceServices::clipToDesktop", kPictures},
-      {"ScreenDeviceServices::viewFrame", kPictures},
-      {"ScreenDeviceServices::viewWindow", kPictures},
   };
   return notWired;
 }
@@ -154,6 +152,32 @@ TEST(ServiceHooksTest, TheStatusBarShowsTheSelectedToolsHelp) {
   EXPECT_EQ(hand.rfind("Hand: ", 0), 0u) << hand;
   EXPECT_EQ(zoom.rfind("Zoom: ", 0), 0u) << zoom;
   EXPECT_EQ(hidden, "");
+}
+
+// Once started, texts are measured in the port's font as they are drawn,
+// and the screen under a window is the drawing layer's device with the
+// desktop's usable area.
+TEST(ServiceHooksTest, TextAndScreenAnswerAsTheProgramDraws) {
+  InstallProgramServices();
+  int16_t narrow = 0, wide = 0, drawnWide = 0;
+  ShortRect bounds;
+  std::optional<ScreenDeviceDescription> device;
+  const int result = guided_script::RunGuided("service-hooks-text", {[&] {
+                                                DrawingPort* was = GetCurrentPort();
+                                                SetCurrentPort(GetDesktopPort());
+                                                narrow = MeasureStringWidth(CountedString("iiii"));
+                                                wide = MeasureStringWidth(CountedString("WWWW"));
+                                                drawnWide = MeasureCountedString(CountedString("WWWW"));
+                                                SetCurrentPort(was);
+                                                device = FindLargestScreenDevice({30, 30, 45, 45}, bounds);
+                                              }});
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(narrow, wide);
+  EXPECT_EQ(wide, drawnWide);
+  ASSERT_TRUE(device.has_value());
+  EXPECT_NE(device->device, nullptr);
+  EXPECT_EQ(device->pixelDepth, 32);
+  EXPECT_EQ(bounds, (ShortRect{0, 0, int16_t(GetSystemMetrics(SM_CYFULLSCREEN)), int16_t(GetSystemMetrics(SM_CXFULLSCREEN))}));
 }
 
 }  // namespace
