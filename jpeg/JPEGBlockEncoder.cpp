@@ -135,7 +135,8 @@ inline void PutSymbolAndValue(Bits& bits, const HuffmanEncodeTable& t, int symbo
 }
 
 // Bits of natural positions 8i to 8i+7 moved to their zigzag positions.
-const std::array<std::array<uint64_t, 256>, 8>& ZigzagBits() {
+using ZigzagTable = std::array<std::array<uint64_t, 256>, 8>;
+const ZigzagTable& ZigzagBits() {
   static const auto table = [] {
     std::array<std::array<uint64_t, 256>, 8> t{};
     uint8_t zigzagOf[64];
@@ -187,56 +188,30 @@ template <class Bits>
   if (k != 63) PutSymbol(bits, ac, 0x00);
 }
 
-// Built twice on x86-64, the loader choosing: for processors with single
-// instructions for variable shifts and bit counts (x86-64-v3), and for the
-// rest. The bytes are the same. Both compilers clone plain functions only,
-// so there is one for each bit sink.
-#if defined(__x86_64__)
-#define LUMI_BLOCK_CODER_CLONES [[gnu::target_clones("arch=x86-64-v3", "default")]]
-#else
-#define LUMI_BLOCK_CODER_CLONES
-#endif
-
-LUMI_BLOCK_CODER_CLONES void CodeBlockToState(StateBits& bits, JPEGEncoderState& e, EncoderComponent& c,
-                                              const CodedBlock& block, uint64_t nonzero) {
-  CodeBlockWith(bits, e, c, block, nonzero);
+// The AC coefficients past their thresholds, one bit each in zigzag order.
+[[gnu::always_inline]] inline uint64_t NonzeroInZigzagOrder(const ZigzagTable& zigzag, const CodedBlock& block) {
+  uint64_t nonzero = 0;
+  for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(block.reached >> (8 * i)) & 0xFF];
+  return nonzero & ~uint64_t(1);
 }
 
-LUMI_BLOCK_CODER_CLONES void CodeBlockToBuffer(BufferBits& bits, JPEGEncoderState& e, EncoderComponent& c,
-                                               const CodedBlock& block, uint64_t nonzero) {
-  CodeBlockWith(bits, e, c, block, nonzero);
+// The most a block's codes take: the pending bits, the DC code, at most 26
+// bits a coefficient up to the last one, three run extensions and the end of
+// the block, every byte stuffed, and the 8 bytes a store writes.
+[[gnu::always_inline]] inline int MostBytes(uint64_t nonzero) {
+  const int last = nonzero == 0 ? 0 : 63 - std::countl_zero(nonzero);
+  return 2 * ((64 + 27 + 26 * last + 4 * 16) / 8 + 1) + 8;
 }
 
-void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, bool beyondEdge) {
-  ++e.blocksCoded;
+// A block whose codes go through the encoder's state byte by byte.
+void CodeBlockSlowly(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, bool beyondEdge) {
+  StateBits bits{e};
   if (beyondEdge) {
-    StateBits bits{e};
     PutSymbol(bits, e.dc[size_t(c.huffTable)], 0);
     PutSymbol(bits, e.ac[size_t(c.huffTable)], 0x00);
     return;
   }
-  // The AC coefficients past their thresholds, one bit each in zigzag order.
-  const auto& zigzag = ZigzagBits();
-  uint64_t nonzero = 0;
-  for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(block.reached >> (8 * i)) & 0xFF];
-  nonzero &= ~uint64_t(1);
-  // The most the block's codes take: the pending bits, the DC code, at most
-  // 26 bits a coefficient up to the last one, three run extensions and the
-  // end of the block, every byte stuffed, and the 8 bytes a store writes.
-  const int last = nonzero == 0 ? 0 : 63 - std::countl_zero(nonzero);
-  const int most = 2 * ((64 + 27 + 26 * last + 4 * 16) / 8 + 1) + 8;
-  CodecByteStream* t = e.target;
-  if (t->available < most) {
-    StateBits bits{e};
-    CodeBlockToState(bits, e, c, block, nonzero);
-    return;
-  }
-  BufferBits bits{e.bits, 64 - e.bitCount, t->cursor};
-  CodeBlockToBuffer(bits, e, c, block, nonzero);
-  t->available = int16_t(t->available - (bits.out - t->cursor));
-  t->cursor = bits.out;
-  e.bits = bits.bits;
-  e.bitCount = 64 - bits.free;
+  CodeBlockWith(bits, e, c, block, NonzeroInZigzagOrder(ZigzagBits(), block));
 }
 
 void RestartCheck(JPEGEncoderState& e) {
@@ -250,12 +225,74 @@ void RestartCheck(JPEGEncoderState& e) {
   e.restartNumber = (e.restartNumber + 1) & 7;
 }
 
+// One block to be coded, in the order of the scan.
+struct BlockToCode {
+  const CodedBlock* block;
+  EncoderComponent* component;
+  bool beyondEdge;
+  bool startsMCU;
+};
+
+// The blocks of a few MCUs, their codes straight into the target's buffer
+// while it has room for the most a block can take. The pending bits and the
+// buffer's cursor stay in registers; they go back to the encoder's state
+// only around a restart marker and a block coded the slow way.
+//
+// Built twice on x86-64, the loader choosing: for processors with single
+// instructions for variable shifts and bit counts (x86-64-v3), and for the
+// rest. The bytes are the same.
+#if defined(__x86_64__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
+void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
+  e.blocksCoded += long(count);
+  CodecByteStream* t = e.target;
+  BufferBits bits{};
+  uint8_t* start = nullptr;
+  int available = 0;
+  const ZigzagTable& zigzag = ZigzagBits();
+  auto load = [&]() __attribute__((always_inline)) {
+    bits = BufferBits{e.bits, 64 - e.bitCount, t->cursor};
+    start = t->cursor;
+    available = t->available;
+  };
+  auto store = [&]() __attribute__((always_inline)) {
+    t->available = int16_t(available - int(bits.out - start));
+    t->cursor = bits.out;
+    e.bits = bits.bits;
+    e.bitCount = 64 - bits.free;
+  };
+  load();
+  for (size_t i = 0; i < count; ++i) {
+    const BlockToCode& job = jobs[i];
+    if (job.startsMCU && e.restartInterval != 0) {
+      if (e.restartCountdown > 1) {
+        --e.restartCountdown;
+      } else {
+        store();
+        RestartCheck(e);
+        load();
+      }
+    }
+    const uint64_t nonzero = NonzeroInZigzagOrder(zigzag, *job.block);
+    if (job.beyondEdge || available - int(bits.out - start) < MostBytes(nonzero)) {
+      store();
+      CodeBlockSlowly(e, *job.component, *job.block, job.beyondEdge);
+      load();
+      continue;
+    }
+    CodeBlockWith(bits, e, *job.component, *job.block, nonzero);
+  }
+  store();
+}
+
 }  // namespace
 
 void CodeBand(JPEGEncoderState& e) {
   // The blocks of up to kMCUsCodedTogether MCUs go through the transform
   // together, then their codes are sent in MCU order.
   CodedBlock* blocks = e.codedBlocks.data();
+  std::array<BlockToCode, kMCUsCodedTogether * 10> jobs;  // at most 10 blocks an MCU
   if (e.colours == 1) {
     EncoderComponent& c = e.comp[0];
     const ForwardBlockTables& t = e.forward[size_t(c.quantTable)];
@@ -265,10 +302,9 @@ void CodeBand(JPEGEncoderState& e) {
       for (int first = 0; first < e.mcusPerRow; first += kMCUsCodedTogether) {
         const int count = std::min(kMCUsCodedTogether, e.mcusPerRow - first);
         ForwardBlocks(row + size_t(first) * 8, c.stride, size_t(count), t, blocks);
-        for (int m = first; m < first + count; ++m) {
-          RestartCheck(e);
-          CodeBlock(e, c, blocks[m - first], m * 8 > c.lastBlockStart);
-        }
+        for (int m = first; m < first + count; ++m)
+          jobs[size_t(m - first)] = BlockToCode{blocks + (m - first), &c, m * 8 > c.lastBlockStart, true};
+        CodeBlocks(e, jobs.data(), size_t(count));
       }
     }
     return;
@@ -285,19 +321,23 @@ void CodeBand(JPEGEncoderState& e) {
         at += size_t(count * c.h);
       }
     }
+    size_t n = 0;
     for (int m = first; m < first + count; ++m) {
-      RestartCheck(e);
       size_t rowStart = 0;
+      bool startsMCU = true;
       for (int i = 0; i < e.colours; ++i) {
         EncoderComponent& c = e.comp[size_t(i)];
         for (int v = 0; v < c.v; ++v) {
           for (int h = 0; h < c.h; ++h) {
             const int x = (m * c.h + h) * 8;
-            CodeBlock(e, c, blocks[rowStart + size_t((m - first) * c.h + h)], x > c.lastBlockStart);
+            jobs[n++] = BlockToCode{blocks + rowStart + size_t((m - first) * c.h + h), &c, x > c.lastBlockStart,
+                                    startsMCU};
+            startsMCU = false;
           }
           rowStart += size_t(count * c.h);
         }
       }
     }
+    CodeBlocks(e, jobs.data(), n);
   }
 }
