@@ -161,15 +161,14 @@ template <class Bits>
   // The DC value from its size and extra bits.
   const int dcSize = int(coded[0] & 0xFF);
   const int32_t dcExtra = int32_t(coded[0] >> 8);
-  const int32_t value = dcSize == 0 || (dcExtra >> (dcSize - 1)) != 0 ? dcExtra : dcExtra - ((1 << dcSize) - 1);
+  // The top extra bit is clear for a negative value (none for 0); without a
+  // branch, the sign of a DC value being anyone's guess.
+  const uint32_t positive = ((uint32_t(dcExtra) << 1 | 1) >> dcSize) & 1;
+  const int32_t value = dcExtra - int32_t((positive - 1) & ((1u << dcSize) - 1));
   int32_t diff = int32_t(uint32_t(value) - c.predictor);
   c.predictor = uint32_t(value);
   int size = Category(uint32_t(diff < 0 ? -diff : diff));
   PutSymbolAndValue(bits, dc, size, diff, size);
-  if (nonzero == 0) {
-    PutSymbol(bits, ac, 0x00);
-    return;
-  }
   int k = 0;
   while (nonzero != 0) {
     const int next = std::countr_zero(nonzero);
