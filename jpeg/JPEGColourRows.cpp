@@ -184,6 +184,41 @@ HWY_INLINE V32 Luma(V32 r, V32 g, V32 b) {
   return hn::ShiftRight<16>(sum);
 }
 
+// The sums of products of the 16-bit halves of each lane: a's low half times
+// b's plus a's high half times b's.
+HWY_INLINE V32 PairwiseProducts(V32 a, V32 b) {
+  const hn::RebindToSigned<D32> di;
+  const hn::Repartition<int16_t, D32> d16;
+  auto odd = hn::Zero(di);
+  const auto even = hn::ReorderWidenMulAccumulate(di, hn::BitCast(d16, a), hn::BitCast(d16, b), hn::Zero(di), odd);
+  return hn::BitCast(D32(), hn::RearrangeToOddPlusEven(even, odd));
+}
+
+// The luminance of pixel pairs (each lane holds two pixels' samples, the
+// first in its low half; ro and bo are r2 and b2 shifted down by 16), the
+// first pixel's in the low half of each lane: the same sums as Luma, as
+// 19595 r - 27066 g + (g << 16) and 7471 b + 256 x 128, each pair of
+// products in one step.
+HWY_INLINE V32 PairLuma(V32 r2, V32 g2, V32 b2, V32 ro, V32 bo) {
+  const D32 d;
+  const hn::Repartition<uint16_t, D32> d16;
+  const V32 redGreen = hn::Set(d, uint32_t(uint16_t(-27066)) << 16 | 19595u);
+  const V32 blueRound = hn::Set(d, uint32_t(256) << 16 | 7471u);
+  const V32 half = hn::Set(d, uint32_t(128) << 16);
+  const V32 highHalf = hn::Set(d, 0xFFFF0000u);
+  // Low halves from the first arguments' low halves, high ones from the second's.
+  const auto join = [&](V32 low, V32 high) HWY_ATTR {
+    return hn::BitCast(d, hn::OddEven(hn::BitCast(d16, high), hn::BitCast(d16, low)));
+  };
+  const V32 ge16 = hn::ShiftLeft<16>(g2);  // the first green in the high half
+  const V32 first = hn::Add(hn::Add(PairwiseProducts(join(r2, ge16), redGreen),
+                                    PairwiseProducts(join(b2, half), blueRound)), ge16);
+  const V32 go16 = hn::And(g2, highHalf);  // the second green in the high half
+  const V32 second = hn::Add(hn::Add(PairwiseProducts(join(ro, g2), redGreen),
+                                     PairwiseProducts(join(bo, half), blueRound)), go16);
+  return hn::Or(hn::ShiftRight<16>(first), hn::And(second, highHalf));
+}
+
 // Cb and Cr of single pixels (or pair sums, with the halved factors).
 HWY_INLINE void Chroma(V32 r, V32 g, V32 b, bool sums, V32& cbOut, V32& crOut) {
   const hn::RebindToSigned<D32> di;
@@ -231,7 +266,7 @@ void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t*
       const V32 b2 = hn::BitCast(d32, hn::PromoteTo(du16, b8));
       const V32 re = hn::And(r2, lowHalf), ge = hn::And(g2, lowHalf), be = hn::And(b2, lowHalf);
       const V32 ro = hn::ShiftRight<16>(r2), go = hn::ShiftRight<16>(g2), bo = hn::ShiftRight<16>(b2);
-      const V32 luma = hn::Or(Luma(re, ge, be), hn::ShiftLeft<16>(Luma(ro, go, bo)));
+      const V32 luma = PairLuma(r2, g2, b2, ro, bo);
       hn::StoreU(hn::DemoteTo(d8, hn::BitCast(d16, luma)), d8, y + x);
       V32 vb, vr;
       if (blend) Chroma(hn::Add(re, ro), hn::Add(ge, go), hn::Add(be, bo), true, vb, vr);
