@@ -224,8 +224,21 @@ HWY_INLINE void Chroma(V32 r, V32 g, V32 b, bool sums, V32& cbOut, V32& crOut) {
   const hn::RebindToSigned<D32> di;
   V32 vb, vr;
   if (sums) {
-    vb = hn::Add(hn::Add(Term(r, 11338240, 22117), Term(g, 22347264, 43419)), hn::ShiftLeft<6>(b));
-    vr = hn::Add(hn::Add(hn::ShiftLeft<6>(r), Term(g, 28179968, 54878)), Term(b, 5505536, 10658));
+    // Sums below 2^9, so each product is one 16-bit step: 43419 = 65536 -
+    // 22117 and 54878 = 65536 - 10658.
+    const D32 d;
+    const V32 g16 = hn::ShiftLeft<16>(g);
+    const V32 small1 = hn::Set(d, 22117u), small2 = hn::Set(d, 10658u);
+    const auto term = [&](uint32_t base, V32 product) HWY_ATTR {
+      return hn::ShiftRight<10>(hn::Sub(hn::Set(d, base), product));
+    };
+    const auto termPlus = [&](uint32_t base, V32 product) HWY_ATTR {
+      return hn::ShiftRight<10>(hn::Add(hn::Sub(hn::Set(d, base), g16), product));
+    };
+    vb = hn::Add(hn::Add(term(11338240, PairwiseProducts(r, small1)), termPlus(22347264, PairwiseProducts(g, small1))),
+                 hn::ShiftLeft<6>(b));
+    vr = hn::Add(hn::Add(hn::ShiftLeft<6>(r), termPlus(28179968, PairwiseProducts(g, small2))),
+                 term(5505536, PairwiseProducts(b, small2)));
   } else {
     vb = hn::Add(hn::Add(Term(r, 11338240, 44233), Term(g, 22347264, 86839)), hn::ShiftLeft<7>(b));
     vr = hn::Add(hn::Add(hn::ShiftLeft<7>(r), Term(g, 28179968, 109756)), Term(b, 5505536, 21316));
