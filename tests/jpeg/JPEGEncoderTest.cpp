@@ -282,6 +282,48 @@ TEST(JPEGEncoder, LongOutputsWriteTheSameBytesAsBefore) {
   }
 }
 
+TEST(JPEGEncoder, PixelsWrittenInPiecesGiveTheSameBytes) {
+  // Whole rows go into the colour step where they lie; pieces that split
+  // rows go through the row buffer. Any mix writes the same file.
+  for (const int colours : {1, 3, 4}) {
+    for (const int w : {64, 67}) {
+      const int h = 37;
+      const std::vector<uint8_t> src = PhotoLikeImage(w, h, colours, 3);
+      const size_t row = size_t(w) * size_t(colours);
+      for (const int index : {2, 6}) {
+        const std::vector<uint8_t> whole = EncodeJPEG(src, w, h, colours, index);
+        ASSERT_GT(whole.size(), 100u);
+        // Pieces: a row at a time; odd slices; a half row, then the rest at once.
+        const std::vector<std::vector<size_t>> plans = {
+            std::vector<size_t>(size_t(h), row), {1000, 1, 4093}, {row / 2, src.size() - row / 2}};
+        for (const auto& plan : plans) {
+          MemoryByteSink sink;
+          TJPEGWriter writer(sink);
+          JPEGWriteRequest r;
+          r.qualityIndex = index;
+          r.width = int16_t(w);
+          r.height = int16_t(h);
+          r.colours = int16_t(colours);
+          r.colourOption = colours == 1 ? 2 : colours == 4 ? 1 : 0;
+          CaughtFailure failure = CatchAnyFailure([&] {
+            writer.WriteImage(r, false);
+            size_t at = 0;
+            for (size_t i = 0; at < src.size(); ++i) {
+              const size_t n = std::min(plan[i % plan.size()], src.size() - at);
+              writer.WritePixels(src.data() + at, n);
+              at += n;
+            }
+            writer.Finish();
+          });
+          ASSERT_FALSE(failure.raised) << CodecFailureText();
+          EXPECT_EQ(sink.Data(), whole) << colours << " colours, " << w << " wide, index " << index << ", pieces of "
+                                        << plan[0];
+        }
+      }
+    }
+  }
+}
+
 TEST(JPEGEncoder, WideRowsAndAscii85Output) {
   // A row of more bytes than the stream's 16-bit count holds.
   const int w = 12000, h = 3;
