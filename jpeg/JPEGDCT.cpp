@@ -444,6 +444,8 @@ HWY_INLINE void CodeBlocksAt(D d, const uint8_t* src, size_t stride, const Forwa
   const hn::RebindToUnsigned<D> du;
   uint8_t bits[2 * 8];
   alignas(64) static constexpr uint32_t kDC[16] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  // Unrolled: the row number picks the tables and the stores at compile time.
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const auto u = hn::BitCast(du, v[r]);
     const auto th = hn::Load(du, t.threshold[r]);
