@@ -70,10 +70,11 @@ void PutMarkerByte(JPEGEncoderState& e, int byte) { PutByte(e, byte); }
 
 namespace {
 
-inline int HuffmanLength(const HuffmanEncodeTable& t, int symbol) {
-  int n = t.length[size_t(symbol)];
-  if (n == 0) CodecFail("Event with no Huffcode in the spec");
-  return n;
+// A symbol's code << 8 | its length.
+inline uint32_t HuffmanCode(const HuffmanEncodeTable& t, int symbol) {
+  const uint32_t codeAndLength = t.codeAndLength[size_t(symbol)];
+  if ((codeAndLength & 0xFF) == 0) CodecFail("Event with no Huffcode in the spec");
+  return codeAndLength;
 }
 
 inline int Category(uint32_t m) { return int(std::bit_width(m)); }
@@ -123,15 +124,16 @@ struct BufferBits {
 
 template <class Bits>
 inline void PutSymbol(Bits& bits, const HuffmanEncodeTable& t, int symbol) {
-  bits.Put(t.code[size_t(symbol)], HuffmanLength(t, symbol));
+  const uint32_t code = HuffmanCode(t, symbol);
+  bits.Put(code >> 8, int(code & 0xFF));
 }
 
 // A symbol's code and the value's extra bits in one go.
 template <class Bits>
 inline void PutSymbolAndValue(Bits& bits, const HuffmanEncodeTable& t, int symbol, int32_t v, int size) {
-  const int n = HuffmanLength(t, symbol);
+  const uint32_t code = HuffmanCode(t, symbol);
   const uint32_t extra = uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1);
-  bits.Put((uint32_t(t.code[size_t(symbol)]) << size) | extra, n + size);
+  bits.Put(((code >> 8) << size) | extra, int(code & 0xFF) + size);
 }
 
 // Bits of natural positions 8i to 8i+7 moved to their zigzag positions.
@@ -181,8 +183,8 @@ template <class Bits>
       run -= 16;
     }
     const int s = int(v & 0xFF);
-    const int symbol = (run << 4) | s;
-    bits.Put((uint32_t(ac.code[size_t(symbol)]) << s) | (v >> 8), HuffmanLength(ac, symbol) + s);
+    const uint32_t code = HuffmanCode(ac, (run << 4) | s);
+    bits.Put(((code >> 8) << s) | (v >> 8), int(code & 0xFF) + s);
   }
   if (k != 63) PutSymbol(bits, ac, 0x00);
 }

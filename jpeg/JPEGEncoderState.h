@@ -12,8 +12,7 @@
 struct HuffmanEncodeTable {
   std::array<uint8_t, 17> counts{};  // [1..16], as written in DHT
   std::vector<uint8_t> symbols;
-  std::array<uint16_t, 256> code{};
-  std::array<uint8_t, 256> length{};  // 0: the symbol has no code
+  std::array<uint32_t, 256> codeAndLength{};  // code << 8 | length (0: the symbol has no code)
 };
 
 struct EncoderComponent {
