@@ -231,6 +231,8 @@ int16_t RowStep(int16_t byte, CodecByteStream* s) {
   try {
     StartCoding(e);
     if (e.state == 2) return -1;
+    // After rows taken where they lay, an empty row buffer holds no row.
+    if (byte == -1 && e.rowsTakenDirectly && s->cursor == s->start) return 0;
     uint8_t* in = e.inputRow.data();
     const size_t n = size_t(e.colours), cols = size_t(e.columns);
     for (size_t k = 0; k < 3; ++k) std::memcpy(in + (cols + k) * n, in + (cols - 1) * n, n);
@@ -342,6 +344,7 @@ size_t JPEGEncodeRows(CodecByteStream* s, const uint8_t* bytes, size_t count) {
   try {
     StartCoding(e);
     while (count - done >= e.rowBytes && e.state != 2) {
+      e.rowsTakenDirectly = true;
       TakeRow(e, bytes + done);
       done += e.rowBytes;
     }

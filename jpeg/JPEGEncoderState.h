@@ -64,6 +64,7 @@ struct JPEGEncoderState {
   long blocksCoded = 0;
   std::vector<CodedBlock> codedBlocks;  // the blocks of a few MCUs, before their codes are sent
   int state = 0;  // 0 opened, 1 coding, 2 all rows received
+  bool rowsTakenDirectly = false;  // rows came straight from the caller (JPEGEncodeRows)
 
   // Pending output bits: the low bitCount bits (those above them are stale;
   // whole bytes go out 8 at a time).

@@ -188,6 +188,18 @@ TEST(JPEGEncoder, ClosingEarlyOrWritingTooMuchFails) {
     writer.Finish();
   });
   EXPECT_STREQ(CodecFailureText(), "Premature close before EOI");
+  // All rows but the last, whole, in one piece and row by row.
+  for (const size_t piece : {size_t(24), size_t(8)}) {
+    MemoryByteSink shortSink;
+    TJPEGWriter shortWriter(shortSink);
+    std::vector<uint8_t> rows(24, 100);
+    EXPECT_FAILURE(kJPEGWriteErr, {
+      shortWriter.WriteImage(r, false);
+      for (size_t at = 0; at < rows.size(); at += piece) shortWriter.WritePixels(rows.data() + at, piece);
+      shortWriter.Finish();
+    });
+    EXPECT_STREQ(CodecFailureText(), "Premature close before EOI");
+  }
 
   MemoryTargetStream target;
   JPEGEncodeParams p;
