@@ -3,6 +3,7 @@
 // Entries never raise: an open answers null when the engine was not created,
 // and a running engine reports a failure through its stream's error flag and
 // the codec failure flag (see CodecFailure()).
+#include <cstddef>
 #include <cstdint>
 
 #include "jpeg/CodecByteStream.h"
@@ -37,6 +38,11 @@ CodecByteStream* Ascii85DecodeOpen(CodecByteStream* source);
 void Ascii85DecodeClose(CodecByteStream* stream);
 // A write stream of interleaved 8-bit pixel rows, top row first.
 CodecByteStream* JPEGEncodeOpen(CodecByteStream* target, const JPEGEncodeParams* params);
+// Beside the suite: whole rows straight from `bytes` into an encoder's stream
+// opened by JPEGEncodeOpen, while it is between rows, without the copy into
+// its row buffer. Answers the bytes taken (whole rows, possibly none); the
+// rest go through the stream as before. A failure sets the stream's error.
+size_t JPEGEncodeRows(CodecByteStream* stream, const uint8_t* bytes, size_t count);
 void JPEGEncodeClose(CodecByteStream* stream);
 // A read stream whose get callback delivers one pixel row per call (answering
 // 0, the row at start). The colour code is left untouched for two components.

@@ -70,10 +70,11 @@ void PutMarkerByte(JPEGEncoderState& e, int byte) { PutByte(e, byte); }
 
 namespace {
 
-inline int HuffmanLength(const HuffmanEncodeTable& t, int symbol) {
-  int n = t.length[size_t(symbol)];
-  if (n == 0) CodecFail("Event with no Huffcode in the spec");
-  return n;
+// A symbol's code << 8 | its length.
+inline uint32_t HuffmanCode(const HuffmanEncodeTable& t, int symbol) {
+  const uint32_t codeAndLength = t.codeAndLength[size_t(symbol)];
+  if ((codeAndLength & 0xFF) == 0) CodecFail("Event with no Huffcode in the spec");
+  return codeAndLength;
 }
 
 inline int Category(uint32_t m) { return int(std::bit_width(m)); }
@@ -123,19 +124,21 @@ struct BufferBits {
 
 template <class Bits>
 inline void PutSymbol(Bits& bits, const HuffmanEncodeTable& t, int symbol) {
-  bits.Put(t.code[size_t(symbol)], HuffmanLength(t, symbol));
+  const uint32_t code = HuffmanCode(t, symbol);
+  bits.Put(code >> 8, int(code & 0xFF));
 }
 
 // A symbol's code and the value's extra bits in one go.
 template <class Bits>
 inline void PutSymbolAndValue(Bits& bits, const HuffmanEncodeTable& t, int symbol, int32_t v, int size) {
-  const int n = HuffmanLength(t, symbol);
+  const uint32_t code = HuffmanCode(t, symbol);
   const uint32_t extra = uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1);
-  bits.Put((uint32_t(t.code[size_t(symbol)]) << size) | extra, n + size);
+  bits.Put(((code >> 8) << size) | extra, int(code & 0xFF) + size);
 }
 
 // Bits of natural positions 8i to 8i+7 moved to their zigzag positions.
-const std::array<std::array<uint64_t, 256>, 8>& ZigzagBits() {
+using ZigzagTable = std::array<std::array<uint64_t, 256>, 8>;
+const ZigzagTable& ZigzagBits() {
   static const auto table = [] {
     std::array<std::array<uint64_t, 256>, 8> t{};
     uint8_t zigzagOf[64];
@@ -160,15 +163,14 @@ template <class Bits>
   // The DC value from its size and extra bits.
   const int dcSize = int(coded[0] & 0xFF);
   const int32_t dcExtra = int32_t(coded[0] >> 8);
-  const int32_t value = dcSize == 0 || (dcExtra >> (dcSize - 1)) != 0 ? dcExtra : dcExtra - ((1 << dcSize) - 1);
+  // The top extra bit is clear for a negative value (none for 0); without a
+  // branch, the sign of a DC value being anyone's guess.
+  const uint32_t positive = ((uint32_t(dcExtra) << 1 | 1) >> dcSize) & 1;
+  const int32_t value = dcExtra - int32_t((positive - 1) & ((1u << dcSize) - 1));
   int32_t diff = int32_t(uint32_t(value) - c.predictor);
   c.predictor = uint32_t(value);
   int size = Category(uint32_t(diff < 0 ? -diff : diff));
   PutSymbolAndValue(bits, dc, size, diff, size);
-  if (nonzero == 0) {
-    PutSymbol(bits, ac, 0x00);
-    return;
-  }
   int k = 0;
   while (nonzero != 0) {
     const int next = std::countr_zero(nonzero);
@@ -181,62 +183,36 @@ template <class Bits>
       run -= 16;
     }
     const int s = int(v & 0xFF);
-    const int symbol = (run << 4) | s;
-    bits.Put((uint32_t(ac.code[size_t(symbol)]) << s) | (v >> 8), HuffmanLength(ac, symbol) + s);
+    const uint32_t code = HuffmanCode(ac, (run << 4) | s);
+    bits.Put(((code >> 8) << s) | (v >> 8), int(code & 0xFF) + s);
   }
   if (k != 63) PutSymbol(bits, ac, 0x00);
 }
 
-// Built twice on x86-64, the loader choosing: for processors with single
-// instructions for variable shifts and bit counts (x86-64-v3), and for the
-// rest. The bytes are the same. Both compilers clone plain functions only,
-// so there is one for each bit sink.
-#if defined(__x86_64__)
-#define LUMI_BLOCK_CODER_CLONES [[gnu::target_clones("arch=x86-64-v3", "default")]]
-#else
-#define LUMI_BLOCK_CODER_CLONES
-#endif
-
-LUMI_BLOCK_CODER_CLONES void CodeBlockToState(StateBits& bits, JPEGEncoderState& e, EncoderComponent& c,
-                                              const CodedBlock& block, uint64_t nonzero) {
-  CodeBlockWith(bits, e, c, block, nonzero);
+// The AC coefficients past their thresholds, one bit each in zigzag order.
+[[gnu::always_inline]] inline uint64_t NonzeroInZigzagOrder(const ZigzagTable& zigzag, const CodedBlock& block) {
+  uint64_t nonzero = 0;
+  for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(block.reached >> (8 * i)) & 0xFF];
+  return nonzero & ~uint64_t(1);
 }
 
-LUMI_BLOCK_CODER_CLONES void CodeBlockToBuffer(BufferBits& bits, JPEGEncoderState& e, EncoderComponent& c,
-                                               const CodedBlock& block, uint64_t nonzero) {
-  CodeBlockWith(bits, e, c, block, nonzero);
+// The most a block's codes take: the pending bits, the DC code, at most 26
+// bits a coefficient up to the last one, three run extensions and the end of
+// the block, every byte stuffed, and the 8 bytes a store writes.
+[[gnu::always_inline]] inline int MostBytes(uint64_t nonzero) {
+  const int last = nonzero == 0 ? 0 : 63 - std::countl_zero(nonzero);
+  return 2 * ((64 + 27 + 26 * last + 4 * 16) / 8 + 1) + 8;
 }
 
-void CodeBlock(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, bool beyondEdge) {
-  ++e.blocksCoded;
+// A block whose codes go through the encoder's state byte by byte.
+void CodeBlockSlowly(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, bool beyondEdge) {
+  StateBits bits{e};
   if (beyondEdge) {
-    StateBits bits{e};
     PutSymbol(bits, e.dc[size_t(c.huffTable)], 0);
     PutSymbol(bits, e.ac[size_t(c.huffTable)], 0x00);
     return;
   }
-  // The AC coefficients past their thresholds, one bit each in zigzag order.
-  const auto& zigzag = ZigzagBits();
-  uint64_t nonzero = 0;
-  for (int i = 0; i < 8; ++i) nonzero |= zigzag[size_t(i)][(block.reached >> (8 * i)) & 0xFF];
-  nonzero &= ~uint64_t(1);
-  // The most the block's codes take: the pending bits, the DC code, at most
-  // 26 bits a coefficient up to the last one, three run extensions and the
-  // end of the block, every byte stuffed, and the 8 bytes a store writes.
-  const int last = nonzero == 0 ? 0 : 63 - std::countl_zero(nonzero);
-  const int most = 2 * ((64 + 27 + 26 * last + 4 * 16) / 8 + 1) + 8;
-  CodecByteStream* t = e.target;
-  if (t->available < most) {
-    StateBits bits{e};
-    CodeBlockToState(bits, e, c, block, nonzero);
-    return;
-  }
-  BufferBits bits{e.bits, 64 - e.bitCount, t->cursor};
-  CodeBlockToBuffer(bits, e, c, block, nonzero);
-  t->available = int16_t(t->available - (bits.out - t->cursor));
-  t->cursor = bits.out;
-  e.bits = bits.bits;
-  e.bitCount = 64 - bits.free;
+  CodeBlockWith(bits, e, c, block, NonzeroInZigzagOrder(ZigzagBits(), block));
 }
 
 void RestartCheck(JPEGEncoderState& e) {
@@ -250,12 +226,74 @@ void RestartCheck(JPEGEncoderState& e) {
   e.restartNumber = (e.restartNumber + 1) & 7;
 }
 
+// One block to be coded, in the order of the scan.
+struct BlockToCode {
+  const CodedBlock* block;
+  EncoderComponent* component;
+  bool beyondEdge;
+  bool startsMCU;
+};
+
+// The blocks of a few MCUs, their codes straight into the target's buffer
+// while it has room for the most a block can take. The pending bits and the
+// buffer's cursor stay in registers; they go back to the encoder's state
+// only around a restart marker and a block coded the slow way.
+//
+// Built twice on x86-64, the loader choosing: for processors with single
+// instructions for variable shifts and bit counts (x86-64-v3), and for the
+// rest. The bytes are the same.
+#if defined(__x86_64__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
+void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
+  e.blocksCoded += long(count);
+  CodecByteStream* t = e.target;
+  BufferBits bits{};
+  uint8_t* start = nullptr;
+  int available = 0;
+  const ZigzagTable& zigzag = ZigzagBits();
+  auto load = [&]() __attribute__((always_inline)) {
+    bits = BufferBits{e.bits, 64 - e.bitCount, t->cursor};
+    start = t->cursor;
+    available = t->available;
+  };
+  auto store = [&]() __attribute__((always_inline)) {
+    t->available = int16_t(available - int(bits.out - start));
+    t->cursor = bits.out;
+    e.bits = bits.bits;
+    e.bitCount = 64 - bits.free;
+  };
+  load();
+  for (size_t i = 0; i < count; ++i) {
+    const BlockToCode& job = jobs[i];
+    if (job.startsMCU && e.restartInterval != 0) {
+      if (e.restartCountdown > 1) {
+        --e.restartCountdown;
+      } else {
+        store();
+        RestartCheck(e);
+        load();
+      }
+    }
+    const uint64_t nonzero = NonzeroInZigzagOrder(zigzag, *job.block);
+    if (job.beyondEdge || available - int(bits.out - start) < MostBytes(nonzero)) {
+      store();
+      CodeBlockSlowly(e, *job.component, *job.block, job.beyondEdge);
+      load();
+      continue;
+    }
+    CodeBlockWith(bits, e, *job.component, *job.block, nonzero);
+  }
+  store();
+}
+
 }  // namespace
 
 void CodeBand(JPEGEncoderState& e) {
   // The blocks of up to kMCUsCodedTogether MCUs go through the transform
   // together, then their codes are sent in MCU order.
   CodedBlock* blocks = e.codedBlocks.data();
+  std::array<BlockToCode, kMCUsCodedTogether * 10> jobs;  // at most 10 blocks an MCU
   if (e.colours == 1) {
     EncoderComponent& c = e.comp[0];
     const ForwardBlockTables& t = e.forward[size_t(c.quantTable)];
@@ -265,10 +303,9 @@ void CodeBand(JPEGEncoderState& e) {
       for (int first = 0; first < e.mcusPerRow; first += kMCUsCodedTogether) {
         const int count = std::min(kMCUsCodedTogether, e.mcusPerRow - first);
         ForwardBlocks(row + size_t(first) * 8, c.stride, size_t(count), t, blocks);
-        for (int m = first; m < first + count; ++m) {
-          RestartCheck(e);
-          CodeBlock(e, c, blocks[m - first], m * 8 > c.lastBlockStart);
-        }
+        for (int m = first; m < first + count; ++m)
+          jobs[size_t(m - first)] = BlockToCode{blocks + (m - first), &c, m * 8 > c.lastBlockStart, true};
+        CodeBlocks(e, jobs.data(), size_t(count));
       }
     }
     return;
@@ -285,19 +322,23 @@ void CodeBand(JPEGEncoderState& e) {
         at += size_t(count * c.h);
       }
     }
+    size_t n = 0;
     for (int m = first; m < first + count; ++m) {
-      RestartCheck(e);
       size_t rowStart = 0;
+      bool startsMCU = true;
       for (int i = 0; i < e.colours; ++i) {
         EncoderComponent& c = e.comp[size_t(i)];
         for (int v = 0; v < c.v; ++v) {
           for (int h = 0; h < c.h; ++h) {
             const int x = (m * c.h + h) * 8;
-            CodeBlock(e, c, blocks[rowStart + size_t((m - first) * c.h + h)], x > c.lastBlockStart);
+            jobs[n++] = BlockToCode{blocks + rowStart + size_t((m - first) * c.h + h), &c, x > c.lastBlockStart,
+                                    startsMCU};
+            startsMCU = false;
           }
           rowStart += size_t(count * c.h);
         }
       }
     }
+    CodeBlocks(e, jobs.data(), n);
   }
 }

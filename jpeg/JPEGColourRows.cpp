@@ -184,13 +184,61 @@ HWY_INLINE V32 Luma(V32 r, V32 g, V32 b) {
   return hn::ShiftRight<16>(sum);
 }
 
+// The sums of products of the 16-bit halves of each lane: a's low half times
+// b's plus a's high half times b's.
+HWY_INLINE V32 PairwiseProducts(V32 a, V32 b) {
+  const hn::RebindToSigned<D32> di;
+  const hn::Repartition<int16_t, D32> d16;
+  auto odd = hn::Zero(di);
+  const auto even = hn::ReorderWidenMulAccumulate(di, hn::BitCast(d16, a), hn::BitCast(d16, b), hn::Zero(di), odd);
+  return hn::BitCast(D32(), hn::RearrangeToOddPlusEven(even, odd));
+}
+
+// The luminance of pixel pairs (each lane holds two pixels' samples, the
+// first in its low half; ro and bo are r2 and b2 shifted down by 16), the
+// first pixel's in the low half of each lane: the same sums as Luma, as
+// 19595 r - 27066 g + (g << 16) and 7471 b + 256 x 128, each pair of
+// products in one step.
+HWY_INLINE V32 PairLuma(V32 r2, V32 g2, V32 b2, V32 ro, V32 bo) {
+  const D32 d;
+  const hn::Repartition<uint16_t, D32> d16;
+  const V32 redGreen = hn::Set(d, uint32_t(uint16_t(-27066)) << 16 | 19595u);
+  const V32 blueRound = hn::Set(d, uint32_t(256) << 16 | 7471u);
+  const V32 half = hn::Set(d, uint32_t(128) << 16);
+  const V32 highHalf = hn::Set(d, 0xFFFF0000u);
+  // Low halves from the first arguments' low halves, high ones from the second's.
+  const auto join = [&](V32 low, V32 high) HWY_ATTR {
+    return hn::BitCast(d, hn::OddEven(hn::BitCast(d16, high), hn::BitCast(d16, low)));
+  };
+  const V32 ge16 = hn::ShiftLeft<16>(g2);  // the first green in the high half
+  const V32 first = hn::Add(hn::Add(PairwiseProducts(join(r2, ge16), redGreen),
+                                    PairwiseProducts(join(b2, half), blueRound)), ge16);
+  const V32 go16 = hn::And(g2, highHalf);  // the second green in the high half
+  const V32 second = hn::Add(hn::Add(PairwiseProducts(join(ro, g2), redGreen),
+                                     PairwiseProducts(join(bo, half), blueRound)), go16);
+  return hn::Or(hn::ShiftRight<16>(first), hn::And(second, highHalf));
+}
+
 // Cb and Cr of single pixels (or pair sums, with the halved factors).
 HWY_INLINE void Chroma(V32 r, V32 g, V32 b, bool sums, V32& cbOut, V32& crOut) {
   const hn::RebindToSigned<D32> di;
   V32 vb, vr;
   if (sums) {
-    vb = hn::Add(hn::Add(Term(r, 11338240, 22117), Term(g, 22347264, 43419)), hn::ShiftLeft<6>(b));
-    vr = hn::Add(hn::Add(hn::ShiftLeft<6>(r), Term(g, 28179968, 54878)), Term(b, 5505536, 10658));
+    // Sums below 2^9, so each product is one 16-bit step: 43419 = 65536 -
+    // 22117 and 54878 = 65536 - 10658.
+    const D32 d;
+    const V32 g16 = hn::ShiftLeft<16>(g);
+    const V32 small1 = hn::Set(d, 22117u), small2 = hn::Set(d, 10658u);
+    const auto term = [&](uint32_t base, V32 product) HWY_ATTR {
+      return hn::ShiftRight<10>(hn::Sub(hn::Set(d, base), product));
+    };
+    const auto termPlus = [&](uint32_t base, V32 product) HWY_ATTR {
+      return hn::ShiftRight<10>(hn::Add(hn::Sub(hn::Set(d, base), g16), product));
+    };
+    vb = hn::Add(hn::Add(term(11338240, PairwiseProducts(r, small1)), termPlus(22347264, PairwiseProducts(g, small1))),
+                 hn::ShiftLeft<6>(b));
+    vr = hn::Add(hn::Add(hn::ShiftLeft<6>(r), termPlus(28179968, PairwiseProducts(g, small2))),
+                 term(5505536, PairwiseProducts(b, small2)));
   } else {
     vb = hn::Add(hn::Add(Term(r, 11338240, 44233), Term(g, 22347264, 86839)), hn::ShiftLeft<7>(b));
     vr = hn::Add(hn::Add(hn::ShiftLeft<7>(r), Term(g, 28179968, 109756)), Term(b, 5505536, 21316));
@@ -231,7 +279,7 @@ void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t*
       const V32 b2 = hn::BitCast(d32, hn::PromoteTo(du16, b8));
       const V32 re = hn::And(r2, lowHalf), ge = hn::And(g2, lowHalf), be = hn::And(b2, lowHalf);
       const V32 ro = hn::ShiftRight<16>(r2), go = hn::ShiftRight<16>(g2), bo = hn::ShiftRight<16>(b2);
-      const V32 luma = hn::Or(Luma(re, ge, be), hn::ShiftLeft<16>(Luma(ro, go, bo)));
+      const V32 luma = PairLuma(r2, g2, b2, ro, bo);
       hn::StoreU(hn::DemoteTo(d8, hn::BitCast(d16, luma)), d8, y + x);
       V32 vb, vr;
       if (blend) Chroma(hn::Add(re, ro), hn::Add(ge, go), hn::Add(be, bo), true, vb, vr);

@@ -167,8 +167,10 @@ void SetForwardBlockTables(ForwardBlockTables& t, const uint32_t* threshold, con
     for (int b = 0; b < 2; ++b) {
       const int r = n / 8, lane = 8 * b + n % 8;
       t.threshold[r][lane] = threshold[n];
+      t.twiceThreshold[r][lane] = 2 * threshold[n];
       t.q[r][lane] = q.q[n];
       t.reciprocal[r][lane] = q.reciprocal[n];
+      t.oddReciprocal[r][lane] = q.reciprocal[n % 2 == 0 ? n + 1 : n];
       t.shift[r][lane] = q.shift[n];
     }
   }
@@ -179,8 +181,11 @@ void ForwardBlocksReference(const uint8_t* src, size_t stride, size_t count, con
                             CodedBlock* out) {
   for (size_t i = 0; i < count; ++i) {
     int32_t coef[64];
-    out[i].reached = ForwardDCTReference(src + 8 * i, stride, t.thresholdNatural, coef);
+    const uint64_t reached = ForwardDCTReference(src + 8 * i, stride, t.thresholdNatural, coef);
+    out[i].reached = reached;
     QuantiseBlockReference(coef, t.natural, out[i].coded);
+    for (int n = 1; n < 64; ++n)
+      if ((reached >> n & 1) == 0) out[i].coded[n] = 0;
   }
 }
 
@@ -438,12 +443,32 @@ HWY_INLINE void CodeBlocksAt(D d, const uint8_t* src, size_t stride, const Forwa
   v[0] = hn::Sub(v[0], hn::Load(d, kLevelShift));
   const hn::RebindToUnsigned<D> du;
   uint8_t bits[2 * 8];
+  alignas(64) static constexpr uint32_t kDC[16] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  // Unrolled: the row number picks the tables and the stores at compile time.
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const auto u = hn::BitCast(du, v[r]);
     const auto th = hn::Load(du, t.threshold[r]);
-    hn::StoreMaskBits(du, hn::Not(hn::Lt(hn::Add(u, th), hn::Add(th, th))), bits + kBlocks * size_t(r));
-    const auto coded = lumi_jpeg_quantise_lanes::HWY_NAMESPACE::QuantiseLanes(
-        du, v[r], hn::Load(du, t.q[r]), hn::Load(du, t.reciprocal[r]), hn::Load(du, t.shift[r]));
+    auto reached = hn::Not(hn::Lt(hn::Add(u, th), hn::Load(du, t.twiceThreshold[r])));
+    hn::StoreMaskBits(du, reached, bits + kBlocks * size_t(r));
+    if (r == 0) {
+      reached = hn::Or(reached, hn::Ne(hn::Load(du, kDC), hn::Zero(du)));
+    } else if (hn::AllFalse(du, reached)) {
+      // Nothing of these rows is sent: most rows of the high frequencies.
+      const auto zero = hn::Zero(du);
+      if constexpr (kBlocks == 2) {
+        const hn::Half<decltype(du)> dh;
+        hn::StoreU(hn::LowerHalf(dh, zero), dh, out[0].coded + 8 * r);
+        hn::StoreU(hn::UpperHalf(dh, zero), dh, out[1].coded + 8 * r);
+      } else {
+        hn::StoreU(zero, du, out[0].coded + 8 * r);
+      }
+      continue;
+    }
+    const auto coded = hn::IfThenElseZero(
+        reached, lumi_jpeg_quantise_lanes::HWY_NAMESPACE::QuantiseLanes(
+                     du, v[r], hn::Load(du, t.q[r]), hn::Load(du, t.reciprocal[r]), hn::Load(du, t.oddReciprocal[r]),
+                     hn::Load(du, t.shift[r])));
     if constexpr (kBlocks == 2) {
       const hn::Half<decltype(du)> dh;
       hn::StoreU(hn::LowerHalf(dh, coded), dh, out[0].coded + 8 * r);

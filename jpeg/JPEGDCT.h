@@ -57,17 +57,22 @@ uint64_t ForwardDCTReference(const uint8_t* src, size_t stride, const uint32_t* 
 // side), and the plain tables in natural order.
 struct ForwardBlockTables {
   alignas(64) uint32_t threshold[8][16];
+  alignas(64) uint32_t twiceThreshold[8][16];
   alignas(64) uint32_t q[8][16];
   alignas(64) uint32_t reciprocal[8][16];
+  alignas(64) uint32_t oddReciprocal[8][16];  // each odd lane's also in the even lane below it
   alignas(64) uint32_t shift[8][16];
   uint32_t thresholdNatural[64];
   NaturalQuantiser natural;
 };
 void SetForwardBlockTables(ForwardBlockTables& t, const uint32_t* threshold, const NaturalQuantiser& q);
 
-// A block after the forward DCT, its thresholds and quantisation.
+// A block after the forward DCT, its thresholds and quantisation: the
+// coefficients that reach their thresholds and the DC coefficient as
+// QuantiseBlockReference gives them, the rest 0 (the block coder never sends
+// them).
 struct CodedBlock {
-  uint32_t coded[64];  // natural order, as QuantiseBlockReference gives them
+  uint32_t coded[64];  // natural order
   uint64_t reached;    // as ForwardDCTReference answers
 };
 

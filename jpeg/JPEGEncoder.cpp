@@ -173,6 +173,48 @@ void OpenWindow(CodecByteStream* s, uint8_t* from, size_t left) {
   s->available = int16_t(std::min<size_t>(left, 0x7FFF));
 }
 
+// The markers before the first row.
+void StartCoding(JPEGEncoderState& e) {
+  if (e.state != 0) return;
+  WriteMarkers(e);
+  e.restartCountdown = e.restartInterval + 1;
+  e.restartNumber = 0;
+  FoldDCTScale(e);
+  e.state = 1;
+  e.bandFirstRow = 0;
+}
+
+// One whole row of samples at `in` into the bands, which are coded when full.
+void TakeRow(JPEGEncoderState& e, const uint8_t* in) {
+  ConvertInputRow(e, in);
+  if (++e.rowsReceived == e.rows) {
+    CompleteLastBand(e, in);
+    e.state = 2;
+  }
+  if (++e.rowInGroup == e.vMax) {
+    e.rowInGroup = 0;
+    if (++e.lineGroup > 7) {
+      CodeBand(e);
+      e.lineGroup = 0;
+      CheckTarget(e);
+      if (e.state == 2) {
+        FlushBitsToByte(e);
+        PutMarkerByte(e, 0xFF);
+        PutMarkerByte(e, 0xD9);
+        CheckTarget(e);
+        for (auto& c : e.comp) std::vector<uint8_t>().swap(c.band);
+      }
+      e.bandFirstRow = e.rowsReceived;
+    }
+  }
+}
+
+// Whether the colour step reads the copies of a row's last pixel after it:
+// an odd row whose chrominance takes pixel pairs.
+bool RowNeedsCopies(const JPEGEncoderState& e) {
+  return e.colours > 1 && e.comp[1].h < e.hMax && (e.columns & 1) != 0;
+}
+
 // Runs when a byte is put into a full row buffer (byte -1: from the close).
 int16_t RowStep(int16_t byte, CodecByteStream* s) {
   if (s->error) return -1;
@@ -187,36 +229,14 @@ int16_t RowStep(int16_t byte, CodecByteStream* s) {
   }
   CodecCallScope scope(&engine->wrapper);
   try {
-    if (e.state == 0) {
-      WriteMarkers(e);
-      e.restartCountdown = e.restartInterval + 1;
-      e.restartNumber = 0;
-      FoldDCTScale(e);
-      e.state = 1;
-      e.bandFirstRow = 0;
-    }
+    StartCoding(e);
     if (e.state == 2) return -1;
-    ConvertInputRow(e);
-    if (++e.rowsReceived == e.rows) {
-      CompleteLastBand(e);
-      e.state = 2;
-    }
-    if (++e.rowInGroup == e.vMax) {
-      e.rowInGroup = 0;
-      if (++e.lineGroup > 7) {
-        CodeBand(e);
-        e.lineGroup = 0;
-        CheckTarget(e);
-        if (e.state == 2) {
-          FlushBitsToByte(e);
-          PutMarkerByte(e, 0xFF);
-          PutMarkerByte(e, 0xD9);
-          CheckTarget(e);
-          for (auto& c : e.comp) std::vector<uint8_t>().swap(c.band);
-        }
-        e.bandFirstRow = e.rowsReceived;
-      }
-    }
+    // After rows taken where they lay, an empty row buffer holds no row.
+    if (byte == -1 && e.rowsTakenDirectly && s->cursor == s->start) return 0;
+    uint8_t* in = e.inputRow.data();
+    const size_t n = size_t(e.colours), cols = size_t(e.columns);
+    for (size_t k = 0; k < 3; ++k) std::memcpy(in + (cols + k) * n, in + (cols - 1) * n, n);
+    TakeRow(e, in);
     if (byte == -1) return 0;
     s->start[0] = uint8_t(byte);
     OpenWindow(s, s->start + 1, e.rowBytes - 1);
@@ -310,6 +330,33 @@ CodecByteStream* JPEGEncodeOpen(CodecByteStream* target, const JPEGEncodeParams*
   }
   SetCodecFailure();
   return nullptr;
+}
+
+size_t JPEGEncodeRows(CodecByteStream* s, const uint8_t* bytes, size_t count) {
+  if (s == nullptr || s->error || s->put != RowStep) return 0;
+  EncoderEngine* engine = EngineOf(s);
+  if (engine->state == nullptr) return 0;
+  JPEGEncoderState& e = *engine->state;
+  // Only between rows, none of the next one in the row buffer yet.
+  if (s->cursor != s->start || e.state == 2 || RowNeedsCopies(e)) return 0;
+  size_t done = 0;
+  CodecCallScope scope(&engine->wrapper);
+  try {
+    StartCoding(e);
+    while (count - done >= e.rowBytes && e.state != 2) {
+      e.rowsTakenDirectly = true;
+      TakeRow(e, bytes + done);
+      done += e.rowBytes;
+    }
+    return done;
+  } catch (const CodecAbandon&) {
+  } catch (const std::bad_alloc&) {
+    RecordCodecFailure("Insufficient storage");
+  }
+  SetCodecFailure();
+  s->error = 1;
+  s->available = 0;
+  return done;
 }
 
 void JPEGEncodeClose(CodecByteStream* s) {

@@ -52,12 +52,9 @@ void FillRightEdge(const EncoderComponent& c, uint8_t* row) {
 
 }  // namespace
 
-void ConvertInputRow(JPEGEncoderState& e) {
+void ConvertInputRow(JPEGEncoderState& e, const uint8_t* in) {
   const int n = e.colours;
   const int cols = e.columns;
-  uint8_t* in = e.inputRow.data();
-  for (int k = 0; k < 3; ++k)
-    std::memcpy(in + size_t(cols + k) * size_t(n), in + size_t(cols - 1) * size_t(n), size_t(n));
   uint8_t* dst[4] = {};
   for (int i = 0; i < n; ++i) {
     EncoderComponent& c = e.comp[size_t(i)];
@@ -125,10 +122,10 @@ void ConvertInputRow(JPEGEncoderState& e) {
   }
 }
 
-void CompleteLastBand(JPEGEncoderState& e) {
+void CompleteLastBand(JPEGEncoderState& e, const uint8_t* in) {
   while (e.rowInGroup + 1 < e.vMax) {
     ++e.rowInGroup;
-    ConvertInputRow(e);
+    ConvertInputRow(e, in);
   }
   for (int i = 0; i < e.colours; ++i) {
     EncoderComponent& c = e.comp[size_t(i)];

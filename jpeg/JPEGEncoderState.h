@@ -12,8 +12,7 @@
 struct HuffmanEncodeTable {
   std::array<uint8_t, 17> counts{};  // [1..16], as written in DHT
   std::vector<uint8_t> symbols;
-  std::array<uint16_t, 256> code{};
-  std::array<uint8_t, 256> length{};  // 0: the symbol has no code
+  std::array<uint32_t, 256> codeAndLength{};  // code << 8 | length (0: the symbol has no code)
 };
 
 struct EncoderComponent {
@@ -65,6 +64,7 @@ struct JPEGEncoderState {
   long blocksCoded = 0;
   std::vector<CodedBlock> codedBlocks;  // the blocks of a few MCUs, before their codes are sent
   int state = 0;  // 0 opened, 1 coding, 2 all rows received
+  bool rowsTakenDirectly = false;  // rows came straight from the caller (JPEGEncodeRows)
 
   // Pending output bits: the low bitCount bits (those above them are stale;
   // whole bytes go out 8 at a time).
@@ -82,6 +82,8 @@ void CodeBand(JPEGEncoderState& e);
 void PutBits(JPEGEncoderState& e, uint32_t code, int length);
 void FlushBitsToByte(JPEGEncoderState& e);
 void PutMarkerByte(JPEGEncoderState& e, int byte);
-// Colour conversion into the band buffers (JPEGEncoderColour.cpp).
-void ConvertInputRow(JPEGEncoderState& e);
-void CompleteLastBand(JPEGEncoderState& e);
+// Colour conversion of a row at `in` into the band buffers
+// (JPEGEncoderColour.cpp). An odd row whose chrominance takes pixel pairs
+// has three copies of its last pixel after it.
+void ConvertInputRow(JPEGEncoderState& e, const uint8_t* in);
+void CompleteLastBand(JPEGEncoderState& e, const uint8_t* in);

@@ -205,8 +205,7 @@ void BuildHuffmanEncodeTable(HuffmanEncodeTable& t, bool ac) {
   }
   const long most = ac ? 162 : 12;
   if (total > most || total > long(t.symbols.size())) CodecFail("Code table over %ld entries", most);
-  t.code.fill(0);
-  t.length.fill(0);
+  t.codeAndLength.fill(0);
   uint32_t code = 0;
   size_t k = 0;
   for (int l = 1; l <= 16; ++l) {
@@ -218,8 +217,7 @@ void BuildHuffmanEncodeTable(HuffmanEncodeTable& t, bool ac) {
       } else if (s > 11) {
         CodecFail("Unusable DC codeword mag. cat. >= %ld in HuffTables", 12L);
       }
-      t.code[size_t(s)] = uint16_t(code++);
-      t.length[size_t(s)] = uint8_t(l);
+      t.codeAndLength[size_t(s)] = code++ << 8 | uint32_t(l);
     }
     code <<= 1;
   }

@@ -18,9 +18,11 @@ namespace hn = hwy::HWY_NAMESPACE;
 #if HWY_TARGET != HWY_SCALAR
 // Coefficients c with their quantisers q, reciprocals r and shifts: the size
 // of each value in the low byte, its extra bits above.
+// The same with the reciprocals of the odd lanes also in the even lanes
+// below them (oddR).
 template <class D>
 HWY_INLINE hn::Vec<D> QuantiseLanes(D d, hn::Vec<hn::RebindToSigned<D>> c, hn::Vec<D> q, hn::Vec<D> r,
-                                    hn::Vec<D> shift) {
+                                    hn::Vec<D> oddR, hn::Vec<D> shift) {
   const hn::RebindToSigned<D> di;
   const hn::Repartition<uint64_t, D> d64;
   const hn::Rebind<float, D> df;
@@ -29,7 +31,6 @@ HWY_INLINE hn::Vec<D> QuantiseLanes(D d, hn::Vec<hn::RebindToSigned<D>> c, hn::V
   // The high halves of the 64-bit products: even lanes, then odd ones.
   const auto even = hn::BitCast(d, hn::ShiftRight<32>(hn::MulEven(total, r)));
   const auto oddTotal = hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, total)));
-  const auto oddR = hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, r)));
   const auto odd = hn::BitCast(d, hn::MulEven(oddTotal, oddR));
   const auto m = hn::Shr(hn::OddEven(odd, even), shift);
   // The bit width: the exponent of the magnitude as a float (exact, far
@@ -39,6 +40,13 @@ HWY_INLINE hn::Vec<D> QuantiseLanes(D d, hn::Vec<hn::RebindToSigned<D>> c, hn::V
   const auto mask = hn::Sub(hn::Shl(hn::Set(d, 1), size), hn::Set(d, 1));
   const auto extra = hn::And(hn::Xor(m, sign), mask);
   return hn::Or(hn::ShiftLeft<8>(extra), size);
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> QuantiseLanes(D d, hn::Vec<hn::RebindToSigned<D>> c, hn::Vec<D> q, hn::Vec<D> r,
+                                    hn::Vec<D> shift) {
+  const hn::Repartition<uint64_t, D> d64;
+  return QuantiseLanes(d, c, q, r, hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, r))), shift);
 }
 #endif
 

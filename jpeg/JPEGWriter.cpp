@@ -125,7 +125,8 @@ void TJPEGWriter::WriteImage(const JPEGWriteRequest& r, bool ascii85) {
 
 void TJPEGWriter::WritePixels(const uint8_t* bytes, size_t count) {
   if (encoder_ == nullptr) RaiseFailure(kJPEGWriteErr);
-  CodecWriteBlock(bytes, 1, count, encoder_);
+  const size_t direct = JPEGEncodeRows(encoder_, bytes, count);
+  if (direct < count && !encoder_->error) CodecWriteBlock(bytes + direct, 1, count - direct, encoder_);
   if (encoder_->error) {
     if (streamError_ != 0) RaiseFailure(streamError_);
     RaiseFailure(kJPEGWriteErr);

@@ -6,6 +6,8 @@
 // both encoders write into an output buffer kept from their last run. The program runs twice: first with
 // libjpeg-turbo's SIMD, then (re-started with JSIMD_FORCENONE=1) without it.
 // The counter x_turbo is our time over the peer's: below 1 we are faster.
+// With LUMI_BENCH_PHOTOS=FOLDER its JPEG photos are encoded too
+// (BM_EncodePhoto/NAME/INDEX). The counter load is the machine's load average.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <unistd.h>
@@ -16,9 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/LoadAverage.h"
+#include "bench/PhotoFolder.h"
 #include "bench/PhotoLike.h"
 #include "jpeg/JPEGReader.h"
 #include "jpeg/JPEGWriter.h"
@@ -80,7 +85,7 @@ bool PeerDecode(const std::vector<uint8_t>& jpeg, bool smooth, std::vector<uint8
 }
 
 size_t PeerEncode(const std::vector<uint8_t>& pixels, int quality, bool subsample,
-                  std::vector<uint8_t>& out) {
+                  std::vector<uint8_t>& out, int width = kWidth, int height = kHeight) {
   jpeg_compress_struct c;
   PeerError err;
   c.err = jpeg_std_error(&err.mgr);
@@ -94,8 +99,8 @@ size_t PeerEncode(const std::vector<uint8_t>& pixels, int quality, bool subsampl
   unsigned char* buffer = out.data();
   unsigned long size = static_cast<unsigned long>(out.size());
   jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = kWidth;
-  c.image_height = kHeight;
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
@@ -105,7 +110,7 @@ size_t PeerEncode(const std::vector<uint8_t>& pixels, int quality, bool subsampl
   c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = f;
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
-    JSAMPROW p = const_cast<uint8_t*>(pixels.data()) + size_t(c.next_scanline) * kWidth * 3;
+    JSAMPROW p = const_cast<uint8_t*>(pixels.data()) + size_t(c.next_scanline) * size_t(width) * 3;
     jpeg_write_scanlines(&c, &p, 1);
   }
   jpeg_finish_compress(&c);
@@ -137,7 +142,8 @@ bool DecodeOurs(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& row) {
 }
 
 // Into `out`, whose memory is kept from the last run (as the peer's is).
-void EncodeOurs(const std::vector<uint8_t>& pixels, int index, std::vector<uint8_t>& out) {
+void EncodeOurs(const std::vector<uint8_t>& pixels, int index, std::vector<uint8_t>& out, int width = kWidth,
+                int height = kHeight) {
   MemoryByteSink sink;
   out.clear();
   if (out.capacity() < pixels.size() / 4) out.reserve(pixels.size() / 4);
@@ -145,8 +151,8 @@ void EncodeOurs(const std::vector<uint8_t>& pixels, int index, std::vector<uint8
   TJPEGWriter writer(sink);
   JPEGWriteRequest r;
   r.qualityIndex = index;
-  r.width = kWidth;
-  r.height = kHeight;
+  r.width = int16_t(width);
+  r.height = int16_t(height);
   r.colours = 3;
   FailureFrame outer, frame;
   if (!frame.Try([&] {
@@ -205,7 +211,7 @@ double Median(std::vector<double> v) {
 
 // Times ours and the peer's in turn; reports our median as the iteration time.
 template <typename Ours, typename Peer>
-void Compare(benchmark::State& state, Ours&& ours, Peer&& peer) {
+void Compare(benchmark::State& state, Ours&& ours, Peer&& peer, double megapixels = kMegapixels) {
   std::vector<double> a, b;
   for (auto _ : state) {
     for (int i = 0; i < kRepetitions; ++i) {
@@ -215,9 +221,10 @@ void Compare(benchmark::State& state, Ours&& ours, Peer&& peer) {
     state.SetIterationTime(Median(a));
   }
   const double mine = Median(a), theirs = Median(b);
-  state.counters["MP/s"] = kMegapixels / mine;
-  state.counters["turbo_MP/s"] = kMegapixels / theirs;
+  state.counters["MP/s"] = megapixels / mine;
+  state.counters["turbo_MP/s"] = megapixels / theirs;
   state.counters["x_turbo"] = mine / theirs;
+  ReportLoad(state);
   state.SetLabel(PeerWithoutSIMD() ? "libjpeg-turbo without SIMD" : "libjpeg-turbo with SIMD");
 }
 
@@ -244,10 +251,10 @@ void BM_Decode444(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode444)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void Encode(benchmark::State& state, const std::vector<uint8_t>& pixels) {
-  const int index = int(state.range(0));
+void Encode(benchmark::State& state, const std::vector<uint8_t>& pixels, int index, int width = kWidth,
+            int height = kHeight) {
   std::vector<uint8_t> ours;
-  EncodeOurs(pixels, index, ours);
+  EncodeOurs(pixels, index, ours, width, height);
   const double target = PSNR(ours, pixels);
   // The libjpeg-turbo quality of equal PSNR, with the same chrominance sampling.
   const bool subsample = JPEGQualitySubsamples(index);
@@ -255,13 +262,15 @@ void Encode(benchmark::State& state, const std::vector<uint8_t>& pixels) {
   int lo = 10, hi = 100;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    probe.resize(PeerEncode(pixels, mid, subsample, probe));
+    probe.resize(PeerEncode(pixels, mid, subsample, probe, width, height));
     if (PSNR(probe, pixels) >= target) hi = mid;
     else lo = mid + 1;
   }
-  probe.resize(PeerEncode(pixels, lo, subsample, probe));
+  probe.resize(PeerEncode(pixels, lo, subsample, probe, width, height));
   std::vector<uint8_t> out;
-  Compare(state, [&] { EncodeOurs(pixels, index, ours); }, [&] { PeerEncode(pixels, lo, subsample, out); });
+  Compare(
+      state, [&] { EncodeOurs(pixels, index, ours, width, height); },
+      [&] { PeerEncode(pixels, lo, subsample, out, width, height); }, width * double(height) / 1e6);
   state.counters["PSNR"] = target;
   state.counters["bytes"] = double(ours.size());
   state.counters["turbo_quality"] = lo;
@@ -269,10 +278,31 @@ void Encode(benchmark::State& state, const std::vector<uint8_t>& pixels) {
   state.counters["turbo_bytes"] = double(probe.size());
 }
 
-void BM_Encode(benchmark::State& state) { Encode(state, TheFixture().pixels); }
+void BM_Encode(benchmark::State& state) { Encode(state, TheFixture().pixels, int(state.range(0))); }
 BENCHMARK(BM_Encode)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_EncodeGrainy(benchmark::State& state) { Encode(state, TheFixture().grainy); }
+void BM_EncodeGrainy(benchmark::State& state) { Encode(state, TheFixture().grainy, int(state.range(0))); }
+
+// The photos of LUMI_BENCH_PHOTOS, each at quality indexes 2 and 6.
+void RegisterPhotos() {
+  for (const std::string& path : BenchPhotoPaths()) {
+    for (int index : {2, 6}) {
+      const std::string name = "BM_EncodePhoto/" + std::filesystem::path(path).filename().string() + "/" +
+                               std::to_string(index);
+      benchmark::RegisterBenchmark(name.c_str(), [path, index](benchmark::State& state) {
+        InitFailureHandling();
+        const BenchPhoto photo = ReadBenchPhoto(path);
+        if (photo.rgb.empty() || photo.width > 32767 || photo.height > 32767) {
+          state.SkipWithError("djpeg cannot read the photo, or it is too large");
+          for (auto _ : state) {
+          }
+          return;
+        }
+        Encode(state, photo.rgb, index, photo.width, photo.height);
+      })->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    }
+  }
+}
 BENCHMARK(BM_EncodeGrainy)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
@@ -280,6 +310,7 @@ BENCHMARK(BM_EncodeGrainy)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv) {
   std::vector<char*> again(argv, argv + argc);
   again.push_back(nullptr);
+  RegisterPhotos();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("Peer: libjpeg-turbo %s\n", PeerWithoutSIMD() ? "without SIMD (JSIMD_FORCENONE=1)" : "with SIMD");

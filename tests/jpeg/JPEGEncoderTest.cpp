@@ -188,6 +188,18 @@ TEST(JPEGEncoder, ClosingEarlyOrWritingTooMuchFails) {
     writer.Finish();
   });
   EXPECT_STREQ(CodecFailureText(), "Premature close before EOI");
+  // All rows but the last, whole, in one piece and row by row.
+  for (const size_t piece : {size_t(24), size_t(8)}) {
+    MemoryByteSink shortSink;
+    TJPEGWriter shortWriter(shortSink);
+    std::vector<uint8_t> rows(24, 100);
+    EXPECT_FAILURE(kJPEGWriteErr, {
+      shortWriter.WriteImage(r, false);
+      for (size_t at = 0; at < rows.size(); at += piece) shortWriter.WritePixels(rows.data() + at, piece);
+      shortWriter.Finish();
+    });
+    EXPECT_STREQ(CodecFailureText(), "Premature close before EOI");
+  }
 
   MemoryTargetStream target;
   JPEGEncodeParams p;
@@ -279,6 +291,48 @@ TEST(JPEGEncoder, LongOutputsWriteTheSameBytesAsBefore) {
     EXPECT_GT(jpeg.size(), 32u * 1024);
     EXPECT_EQ(Fingerprint(jpeg), c.fingerprint) << c.colours << " colours, index " << c.index << ", ascii85 "
                                                 << c.ascii85 << ": 0x" << std::hex << Fingerprint(jpeg);
+  }
+}
+
+TEST(JPEGEncoder, PixelsWrittenInPiecesGiveTheSameBytes) {
+  // Whole rows go into the colour step where they lie; pieces that split
+  // rows go through the row buffer. Any mix writes the same file.
+  for (const int colours : {1, 3, 4}) {
+    for (const int w : {64, 67}) {
+      const int h = 37;
+      const std::vector<uint8_t> src = PhotoLikeImage(w, h, colours, 3);
+      const size_t row = size_t(w) * size_t(colours);
+      for (const int index : {2, 6}) {
+        const std::vector<uint8_t> whole = EncodeJPEG(src, w, h, colours, index);
+        ASSERT_GT(whole.size(), 100u);
+        // Pieces: a row at a time; odd slices; a half row, then the rest at once.
+        const std::vector<std::vector<size_t>> plans = {
+            std::vector<size_t>(size_t(h), row), {1000, 1, 4093}, {row / 2, src.size() - row / 2}};
+        for (const auto& plan : plans) {
+          MemoryByteSink sink;
+          TJPEGWriter writer(sink);
+          JPEGWriteRequest r;
+          r.qualityIndex = index;
+          r.width = int16_t(w);
+          r.height = int16_t(h);
+          r.colours = int16_t(colours);
+          r.colourOption = colours == 1 ? 2 : colours == 4 ? 1 : 0;
+          CaughtFailure failure = CatchAnyFailure([&] {
+            writer.WriteImage(r, false);
+            size_t at = 0;
+            for (size_t i = 0; at < src.size(); ++i) {
+              const size_t n = std::min(plan[i % plan.size()], src.size() - at);
+              writer.WritePixels(src.data() + at, n);
+              at += n;
+            }
+            writer.Finish();
+          });
+          ASSERT_FALSE(failure.raised) << CodecFailureText();
+          EXPECT_EQ(sink.Data(), whole) << colours << " colours, " << w << " wide, index " << index << ", pieces of "
+                                        << plan[0];
+        }
+      }
+    }
   }
 }
 

@@ -89,8 +89,12 @@ TEST(JPEGKernels, ForwardBlocksMatchTheReference) {
         int32_t coef[64];
         ASSERT_EQ(fast[b].reached, ForwardDCTReference(src + 8 * b, kStride, threshold, coef))
             << "trial " << trial << ", block " << b;
+        // What the block coder sends: the DC and the coefficients that reach
+        // their thresholds; the rest come out as 0.
         uint32_t coded[64];
         QuantiseBlockReference(coef, quantiser, coded);
+        for (int i = 1; i < 64; ++i)
+          if ((fast[b].reached >> i & 1) == 0) coded[i] = 0;
         for (int i = 0; i < 64; ++i) {
           ASSERT_EQ(fast[b].coded[i], coded[i]) << "trial " << trial << ", block " << b << " at " << i;
           ASSERT_EQ(slow[b].coded[i], coded[i]) << "trial " << trial << ", block " << b << " at " << i;
