@@ -19,12 +19,12 @@
 #include "shell/ShellGlobals.h"
 #include "shell/StatusBar.h"
 #include "tests/guided/GuidedScript.h"
-#include "tools/HandZoomTools.h"
-#include "tools/Tool.h"
 #include "toolbox/CountedStringServices.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ScreenDeviceUnderView.h"
 #include "toolbox/TextDrawing.h"
+#include "tools/HandZoomTools.h"
+#include "tools/Tool.h"
 #include "tools/ToolsPalette.h"
 
 namespace {
