@@ -7,7 +7,7 @@
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ResourceModules.h"

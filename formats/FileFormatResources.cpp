@@ -11,7 +11,7 @@
 #include "framework/streams/StreamReader.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 #include "toolbox/ResourceManager.h"
 
 namespace {

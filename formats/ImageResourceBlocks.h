@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "colour/ColorValue.h"
-#include "colour/GrayRange.h"
+#include "color/ColorValue.h"
+#include "color/GrayRange.h"
 #include "toolbox/CountedString.h"
 #include "toolbox/Fixed.h"
 

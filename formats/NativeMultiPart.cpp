@@ -12,7 +12,7 @@
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "pixels/FileSuite.h"
-#include "shell/StandardFileDialog.h"
+#include "appframe/StandardFileDialog.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/Progress.h"

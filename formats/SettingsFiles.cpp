@@ -8,8 +8,8 @@
 #include "framework/streams/StreamFactories.h"
 #include "platform/kernel/File.h"
 #include "platform/kernel/TemporaryFiles.h"
-#include "shell/EditorApplication.h"
-#include "shell/StandardFileDialog.h"
+#include "appframe/EditorApplication.h"
+#include "appframe/StandardFileDialog.h"
 #include "toolbox/Failure.h"
 #include "toolbox/TextCompare.h"
 

@@ -11,7 +11,7 @@
 #include "platform/kernel/File.h"
 #include "plugins/acquire/AcquirePlugIn.h"
 #include "plugins/menus/PlugInMenu.h"
-#include "shell/DocumentOpening.h"
+#include "appframe/DocumentOpening.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StringList.h"

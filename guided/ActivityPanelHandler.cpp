@@ -7,7 +7,7 @@
 #include "guided/GuideEngine.h"
 #include "guided/ScreenSaverExport.h"
 #include "guided/GuidePanels.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/PostedCommands.h"
@@ -15,7 +15,7 @@
 #include "guided/collections/HoldArea.h"
 #include "guided/ClueCards.h"
 #include "guided/DocumentConforming.h"
-#include "shell/Alerts.h"
+#include "appframe/Alerts.h"
 #include "tools/HandZoomTools.h"
 #include "toolbox/Failure.h"
 #include "tools/Tool.h"
@@ -23,10 +23,10 @@
 #include "imagedata/commands/FlattenWhenTooManyLayers.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
-#include "views/palettes/PalettePanel.h"
-#include "views/PagePreview.h"
-#include "views/RasterView.h"
-#include "views/palettes/PaletteModule.h"
+#include "imageviews/palettes/PalettePanel.h"
+#include "imageviews/PagePreview.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/PaletteModule.h"
 
 #include <algorithm>
 

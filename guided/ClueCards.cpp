@@ -11,10 +11,10 @@
 #include "framework/streams/StreamWriter.h"
 #include "framework/views/ViewBuilder.h"
 #include "guided/TemplateBuilding.h"
-#include "shell/EditorApplication.h"
+#include "appframe/EditorApplication.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "guided/ColorChooser.h"
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/application/Application.h"
 #include "framework/commands/SwapCallbackCommand.h"
 #include "framework/dialogs/TGDialog.h"
 #include "framework/views/ViewBuilder.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidedSwatches.h"

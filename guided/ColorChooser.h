@@ -4,7 +4,7 @@
 // until a swatch is chosen or the window is closed.
 #include <cstdint>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 
 class TVXSwatchesPanel;
 

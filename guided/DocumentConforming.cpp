@@ -4,7 +4,7 @@
 #include "framework/documents/DocumentServices.h"
 #include "framework/views/View.h"
 #include "guided/GuideEngine.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuideStrings.h"
 #include "guided/PostedCommands.h"
 #include "imagedata/ImageMode.h"
@@ -16,7 +16,7 @@
 #include "operations/modes/ModePosting.h"
 #include "plugins/acquire/AcquiringFlag.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
 #include "imagedata/commands/MaskSource.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "imagedata/document/SheetOptions.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "colour/ColorPatch.h"
-#include "colour/PaintColors.h"
+#include "color/ColorPatch.h"
+#include "color/PaintColors.h"
 #include "framework/dialogs/TemplateWindow.h"
 #include "guided/DropShadowCommand.h"
 #include "guided/GuideEngine.h"
@@ -12,7 +12,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "operations/selection/SelectionModify.h"
 #include "painting/FillCommand.h"
 #include "tools/SelectionCommands.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // invert back, every step posted through the queue and kept for undo.
 #include <cstdint>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "guided/GuideCompoundCommands.h"
 #include "imagedata/TiledPlane.h"
 #include "painting/Gradient.h"

@@ -1,7 +1,7 @@
 #include "guided/GradientFeatherDialogs.h"
 
-#include "colour/ColorPatch.h"
-#include "colour/PaintColors.h"
+#include "color/ColorPatch.h"
+#include "color/PaintColors.h"
 #include "framework/dialogs/DialogItems.h"
 #include "framework/dialogs/TemplateWindow.h"
 #include "framework/streams/StreamReader.h"
@@ -12,7 +12,7 @@
 #include "operations/adjustments/AdjustmentSettings.h"
 #include "painting/Gradient.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

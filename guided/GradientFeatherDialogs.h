@@ -5,7 +5,7 @@
 // Each remembers its answers in a preference unit of its own.
 #include <cstdint>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "framework/dialogs/TGDialog.h"
 
 constexpr int16_t kGradientFillDialogView = 10201;

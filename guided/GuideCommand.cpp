@@ -1,7 +1,7 @@
 #include "guided/GuideCommand.h"
 
 #include "framework/application/Application.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 

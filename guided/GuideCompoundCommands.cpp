@@ -7,7 +7,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "tools/MoveCommand.h"
 #include "tools/SelectionCommands.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "guided/AcquireListDialog.h"
 #include "guided/ClueCards.h"
 #include "guided/DropShadowDialog.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuideStrings.h"
 #include "guided/GradientFeatherDialogs.h"
 #include "guided/PostedCommands.h"
@@ -20,11 +20,11 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/SheetOptions.h"
 #include "plugins/FilterMenu.h"
-#include "shell/Alerts.h"
+#include "appframe/Alerts.h"
 #include "toolbox/Failure.h"
 #include "tools/HandZoomTools.h"
-#include "views/RasterView.h"
-#include "views/palettes/FloatPalette.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/FloatPalette.h"
 
 namespace {
 

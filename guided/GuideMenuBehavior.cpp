@@ -12,7 +12,7 @@
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
 #include "guided/ScreenSaverExport.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuideStrings.h"
 #include "guided/ColorChooser.h"
 #include "guided/GuidedSelectionModes.h"
@@ -20,14 +20,14 @@
 #include "guided/GuideCommandNumbers.h"
 #include "operations/CropTool.h"
 #include "operations/adjustments/HueSaturation.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
 #include "tools/MarqueeTracker.h"
 #include "tools/MoveTool.h"
 #include "tools/SelectionTools.h"
 #include "tools/Tool.h"
-#include "views/PagePreview.h"
-#include "views/RasterView.h"
+#include "imageviews/PagePreview.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

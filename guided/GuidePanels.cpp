@@ -7,16 +7,16 @@
 #include "framework/controls/PictureControls.h"
 #include "guided/ActivityPanelHandler.h"
 #include "guided/GuideCommand.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/TemplateBuilding.h"
-#include "shell/Alerts.h"
+#include "appframe/Alerts.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Folder.h"
 #include "toolbox/ResourceManager.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

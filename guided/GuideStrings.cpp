@@ -3,7 +3,7 @@
 #include "framework/documents/DocumentServices.h"
 
 #include "framework/application/ResourceGetters.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "platform/kernel/File.h"
 #include "platform/kernel/Module.h"
 #include "toolbox/Folder.h"

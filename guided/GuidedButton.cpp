@@ -5,7 +5,7 @@
 
 #include "framework/views/TrackingCommand.h"
 #include "framework/views/ViewTemplate.h"
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "guided/GuideCommand.h"
 #include "guided/ColorChooser.h"
 #include "toolbox/DitherFill.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "colour/ColorPatch.h"
-#include "colour/ColorValue.h"
+#include "color/ColorPatch.h"
+#include "color/ColorValue.h"
 #include "framework/controls/PictureControls.h"
 
 constexpr int32_t kGuideButtonDefaultCommand = 10000;

@@ -9,10 +9,10 @@
 #include "framework/views/Window.h"
 #include "guided/ActivityPanelHandler.h"
 #include "guided/DocumentConforming.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "imagedata/document/ImageDocument.h"
-#include "shell/Alerts.h"
-#include "shell/EditorApplication.h"
+#include "appframe/Alerts.h"
+#include "appframe/EditorApplication.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 

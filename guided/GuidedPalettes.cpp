@@ -4,9 +4,9 @@
 
 #include "framework/objects/ObjectDeque.h"
 #include "guided/GuidePanels.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
@@ -20,9 +20,9 @@
 #include "toolbox/PortColors.h"
 #include "toolbox/TextDrawing.h"
 #include "platform/user/WindowTypes.h"
-#include "shell/IdleTick.h"
-#include "shell/MessageLoop.h"
-#include "shell/PaletteCaption.h"
+#include "appframe/IdleTick.h"
+#include "appframe/MessageLoop.h"
+#include "appframe/PaletteCaption.h"
 #include "toolbox/WindowParts.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "platform/user/WindowTypes.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/PalettePanel.h"
-#include "views/palettes/PaletteTitle.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/PalettePanel.h"
+#include "imageviews/palettes/PaletteTitle.h"
 
 class TVXPalette : public TFloatPalette {
  public:

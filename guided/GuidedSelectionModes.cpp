@@ -3,14 +3,14 @@
 #include "framework/controls/PictureControls.h"
 #include "framework/controls/Popup.h"
 #include "guided/GuideBehaviours.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuidedButton.h"
 #include "tools/MarqueeTracker.h"
 #include "tools/MoveTool.h"
 #include "tools/SelectionTools.h"
 #include "tools/Tool.h"
 #include "tools/WandTool.h"
-#include "views/palettes/FloatPalette.h"
+#include "imageviews/palettes/FloatPalette.h"
 
 namespace {
 

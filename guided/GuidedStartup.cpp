@@ -1,6 +1,6 @@
 #include "guided/GuidedStartup.h"
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "formats/clipboard/ClipboardCommands.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/prefs/PreferencesFile.h"
@@ -12,7 +12,7 @@
 #include "guided/ColorChooser.h"
 #include "guided/DocumentConforming.h"
 #include "guided/GuidedOpen.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuidedBrushGrid.h"
@@ -31,10 +31,10 @@
 #include "plugins/discovery/PlugInList.h"
 #include "tools/ToolServices.h"
 #include "toolbox/TextCompare.h"
-#include "views/ViewServices.h"
-#include "views/palettes/PaletteModule.h"
-#include "shell/DialogServiceHooks.h"
-#include "shell/FrameFollowers.h"
+#include "imageviews/ViewServices.h"
+#include "imageviews/palettes/PaletteModule.h"
+#include "appframe/DialogServiceHooks.h"
+#include "appframe/FrameFollowers.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "guided/GuidedSwatches.h"
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/commands/EventRecord.h"
 #include "framework/dialogs/TGDialog.h"
 #include "framework/views/Window.h"
 #include "guided/GuidedPalettes.h"
 #include "platform/user/Input.h"
-#include "shell/InputPlumbing.h"
+#include "appframe/InputPlumbing.h"
 #include "toolbox/EventPolling.h"
 #include "tools/ColorSampleTrackers.h"
 #include "tools/Tool.h"
-#include "views/InfoReadouts.h"
+#include "imageviews/InfoReadouts.h"
 
 namespace {
 

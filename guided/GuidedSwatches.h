@@ -4,8 +4,8 @@
 // wait.
 #include <cstdint>
 
-#include "colour/ColorValue.h"
-#include "views/palettes/SwatchesPanel.h"
+#include "color/ColorValue.h"
+#include "imageviews/palettes/SwatchesPanel.h"
 
 // What the guided grid tells its panel besides the engine's picks.
 enum : int32_t {

@@ -23,15 +23,15 @@
 #include "imagedata/document/SheetOptions.h"
 #include "operations/GeometryCommand.h"
 #include "operations/ImageSizeDialog.h"
-#include "shell/Alerts.h"
-#include "shell/WindowAndDialogServices.h"
+#include "appframe/Alerts.h"
+#include "appframe/WindowAndDialogServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/RecentFiles.h"
 #include "tools/MoveTool.h"
 #include "tools/SelectionCommands.h"
 #include "tools/Tool.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

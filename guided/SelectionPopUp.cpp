@@ -1,6 +1,6 @@
 #include "guided/SelectionPopUp.h"
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "guided/ClueCards.h"

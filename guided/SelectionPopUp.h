@@ -3,7 +3,7 @@
 // that keeps the guided drop-shadow dialog's settings between runs ("vxds").
 #include <cstdint>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "framework/controls/Popup.h"
 #include "framework/prefs/PrefsUnit.h"
 

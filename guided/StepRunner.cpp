@@ -4,7 +4,7 @@
 #include "framework/documents/Document.h"
 #include "framework/documents/DocumentFileHandler.h"
 #include "framework/objects/ObjectDeque.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 constexpr int32_t kChangedForGood = 10000;

@@ -4,22 +4,22 @@
 
 #include "framework/application/Application.h"
 #include "framework/views/ViewBuilder.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuidedBrushGrid.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidePanels.h"
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "guided/TemplateBuilding.h"
 #include "painting/BrushesPanel.h"
 #include "platform/user/Input.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "tools/ToolsPaletteSetup.h"
-#include "views/palettes/PaletteArrangement.h"
-#include "views/palettes/PaletteModule.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/palettes/PaletteArrangement.h"
+#include "imageviews/palettes/PaletteModule.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

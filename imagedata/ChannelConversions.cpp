@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "framework/objects/RowBuffer.h"
 #include "imagedata/BandIterator.h"
 #include "imagedata/PlaneRows.h"

@@ -20,7 +20,7 @@
 #include "pixels/CoreSuite.h"
 #include "pixels/FileSuite.h"
 #include "pixels/PixelServices.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 #include "toolbox/Progress.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "imagedata/VMStartup.h"
 #include "pixels/CoreSuite.h"
 #include "toolbox/Failure.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace scratch_file_detail {
 void NoFileTransfer(int16_t, uint8_t*, uint8_t*, int32_t, int32_t);

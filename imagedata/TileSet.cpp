@@ -2,7 +2,7 @@
 
 #include "imagedata/TileIterator.h"
 #include "pixels/MemorySuite.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 #include "toolbox/Progress.h"
 
 TTileSet::~TTileSet() { DisposeBudgetedHandle(flags_); }

@@ -1,7 +1,7 @@
 #include "imagedata/VMRegion.h"
 
 #include "pixels/CoreSuite.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 void TVMRegion::Lock(bool) {}
 void TVMRegion::Unlock() {}

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "jpeg/JPEGColourRows.h"
+#include "jpeg/JPEGColorRows.h"
 #include "jpeg/JPEGDecoderState.h"
 
 namespace {

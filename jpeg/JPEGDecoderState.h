@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "jpeg/CodecByteStream.h"
-#include "jpeg/JPEGColourTables.h"
+#include "jpeg/JPEGColorTables.h"
 #include "jpeg/JPEGDCT.h"
 
 struct HuffmanDecodeTable {

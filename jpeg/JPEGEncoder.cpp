@@ -1,6 +1,6 @@
 // The encoder engine: set-up from the parameters, the markers, and the row
 // pipeline behind its input stream. Block coding is in JPEGBlockEncoder.cpp,
-// the colour step in JPEGEncoderColour.cpp, the tables in JPEGEncoderTables.cpp.
+// the colour step in JPEGEncoderColor.cpp, the tables in JPEGEncoderTables.cpp.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 #include "jpeg/CodecEngine.h"
 #include "jpeg/CodecStreamEntries.h"
-#include "jpeg/JPEGColourTables.h"
+#include "jpeg/JPEGColorTables.h"
 #include "jpeg/JPEGEncoderState.h"
 
 namespace {

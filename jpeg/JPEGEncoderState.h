@@ -83,7 +83,7 @@ void PutBits(JPEGEncoderState& e, uint32_t code, int length);
 void FlushBitsToByte(JPEGEncoderState& e);
 void PutMarkerByte(JPEGEncoderState& e, int byte);
 // Colour conversion of a row at `in` into the band buffers
-// (JPEGEncoderColour.cpp). An odd row whose chrominance takes pixel pairs
+// (JPEGEncoderColor.cpp). An odd row whose chrominance takes pixel pairs
 // has three copies of its last pixel after it.
 void ConvertInputRow(JPEGEncoderState& e, const uint8_t* in);
 void CompleteLastBand(JPEGEncoderState& e, const uint8_t* in);

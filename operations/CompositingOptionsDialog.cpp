@@ -20,8 +20,8 @@
 #include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/LayeredImage.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

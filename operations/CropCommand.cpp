@@ -9,12 +9,12 @@
 #include "imagedata/document/ImageDocument.h"
 #include "operations/GeometricTransforms.h"
 #include "operations/Resampling.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "toolbox/DateAndMeasure.h"
 #include "toolbox/Progress.h"
 #include "imagedata/document/DocumentViews.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

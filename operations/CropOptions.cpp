@@ -8,7 +8,7 @@
 #include "framework/views/ClassRegistry.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/CropCommand.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

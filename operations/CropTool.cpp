@@ -9,19 +9,19 @@
 #include "framework/views/ViewPrintBehaviour.h"
 #include "framework/views/Window.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/CropCommand.h"
 #include "operations/CropOptions.h"
 #include "operations/TransformMode.h"
-#include "shell/ModifierKeys.h"
+#include "appframe/ModifierKeys.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Ticks.h"
 #include "tools/MarqueeTracker.h"
 #include "tools/ModalBehavior.h"
 #include "tools/ToolTargets.h"
-#include "views/RasterView.h"
-#include "views/SelectionOutline.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/SelectionOutline.h"
 
 namespace {
 

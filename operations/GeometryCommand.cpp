@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "imagedata/ChannelPlanes.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/Resampling.h"
 #include "tools/Defringe.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 CommandNumber ActivityResizeCommandNumber() { return kImageSizeCommand; }
 

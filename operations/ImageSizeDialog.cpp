@@ -18,15 +18,15 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/SizeDialogCounter.h"
 #include "imagedata/document/SizeDialogFields.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "toolbox/DateAndMeasure.h"
 #include "toolbox/DoubleByteText.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/PenDrawing.h"
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/SizeText.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

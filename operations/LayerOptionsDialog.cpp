@@ -13,7 +13,7 @@
 #include "imagedata/document/LayerDialogs.h"
 #include "imagedata/document/LayeredImage.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 void TSheetOptionsDialog::InitItems() {
   TPreviewFilterDialog::InitItems();

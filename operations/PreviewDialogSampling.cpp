@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "framework/application/Application.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/StaticText.h"
@@ -31,7 +31,7 @@
 #include "tools/HandZoomTools.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolsStartup.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 void TPreviewFilterDialog::PreviewArea(TView*, const LongRect& rect, bool useReduced, int16_t zoom) {
   if (command_ == nullptr) return;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "framework/application/Application.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/StaticText.h"
@@ -28,7 +28,7 @@
 #include "tools/HandZoomTools.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolsStartup.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

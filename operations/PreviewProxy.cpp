@@ -15,7 +15,7 @@
 #include "toolbox/PenDrawing.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
-#include "views/ImageViewIdle.h"
+#include "imageviews/ImageViewIdle.h"
 
 namespace {
 

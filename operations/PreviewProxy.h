@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "framework/views/View.h"
-#include "views/ImageWindow.h"
-#include "views/RasterView.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/RasterView.h"
 
 class TButton;
 class TImageOpCommand;

@@ -7,7 +7,7 @@
 #include "imagedata/MemoryBudget.h"
 #include "pixels/ResampleSuite.h"
 #include "toolbox/Failure.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "operations/ResampleKernel.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

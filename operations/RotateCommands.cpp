@@ -9,18 +9,18 @@
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/commands/FloatCommands.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/DocumentUpdatePasses.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/GeometricTransforms.h"
 #include "operations/Resampling.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "tools/Defringe.h"
 #include "toolbox/Progress.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "operations/CanvasSizeDialog.h"
 #include "operations/ImageSizeDialog.h"
 #include "operations/ResizeSettings.h"
-#include "shell/MenuManager.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "appframe/MenuManager.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 void TResizePrefsUnit::SetupMenus(PrefsViewContext& context) {
   const ViewMenuState* state = AsViewMenuState(context);

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "views/ViewBuffer.h"
+#include "imageviews/ViewBuffer.h"
 
 inline constexpr int kMostCurvePoints = 16;
 

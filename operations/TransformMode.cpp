@@ -7,15 +7,15 @@
 #include "framework/views/Window.h"
 #include "operations/ResampleMap.h"
 #include "operations/TransformCommands.h"
-#include "platform/user/Window.h"
-#include "shell/FloatingWindowEnabling.h"
-#include "shell/ShellGlobals.h"
+#include "platform/user/WindowManager.h"
+#include "appframe/FloatingWindowEnabling.h"
+#include "appframe/ShellGlobals.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/WindowParts.h"
 #include "tools/ToolServices.h"
-#include "views/ImageWindow.h"
-#include "views/RasterView.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

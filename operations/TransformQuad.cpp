@@ -1,7 +1,7 @@
 #include "operations/TransformQuad.h"
 
 #include "pixels/PathSuite.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

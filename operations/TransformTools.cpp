@@ -10,12 +10,12 @@
 #include "operations/GeometricTransforms.h"
 #include "operations/TransformCorners.h"
 #include "operations/TransformMode.h"
-#include "shell/MenuManager.h"
-#include "shell/ShellServices.h"
+#include "appframe/MenuManager.h"
+#include "appframe/ShellServices.h"
 #include "toolbox/Failure.h"
-#include "views/InfoReadouts.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/InfoReadouts.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "painting/StrokePainter.h"
 #include "pixels/BlendSuite.h"
 #include "pixels/DisplaySuite.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

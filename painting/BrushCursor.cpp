@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 #include "painting/BrushList.h"
 #include "pixels/DisplaySuite.h"
 #include "toolbox/DrawingPort.h"

@@ -1,6 +1,6 @@
 #include "painting/BrushList.h"
 
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 #include "painting/ComputedBrush.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/commands/EventRecord.h"
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 #include "painting/BrushFiles.h"
 #include "painting/BrushList.h"
 #include "painting/BrushTools.h"

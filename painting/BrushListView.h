@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "views/ViewBuffer.h"
+#include "imageviews/ViewBuffer.h"
 
 class TBrush;
 

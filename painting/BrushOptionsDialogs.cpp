@@ -15,7 +15,7 @@
 #include "framework/views/ClassRegistry.h"
 #include "painting/ComputedBrush.h"
 #include "painting/SampledBrush.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "toolbox/CountedStringServices.h"
 #include "toolbox/CountedStringTruncation.h"
 #include "toolbox/DrawingPort.h"

@@ -8,7 +8,7 @@
 
 #include "framework/controls/Control.h"
 #include "framework/dialogs/TGDialog.h"
-#include "views/ViewBuffer.h"
+#include "imageviews/ViewBuffer.h"
 
 class TBrush;
 class TCheckBox;

@@ -5,7 +5,7 @@
 #include "painting/SavedImagePainters.h"
 #include "painting/StrokeApplier.h"
 #include "tools/MouseSample.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

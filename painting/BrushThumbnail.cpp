@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 #include "painting/ComputedBrush.h"
 #include "pixels/DisplaySuite.h"
 #include "toolbox/ColorTable.h"

@@ -8,7 +8,7 @@
 #include "painting/PaintStroke.h"
 #include "painting/PaintingOptions.h"
 #include "painting/RetouchPainters.h"
-#include "shell/ModifierKeys.h"
+#include "appframe/ModifierKeys.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolTargets.h"
 

@@ -4,7 +4,7 @@
 // brushes.
 #include <cstdint>
 
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 class TBrushListView;
 class TRasterView;

@@ -4,7 +4,7 @@
 // tip. All tip lengths are in quarter pixels.
 #include <memory>
 
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 
 // What the ellipse tip is drawn from.
 struct TipGeometry {

@@ -14,7 +14,7 @@
 #include "toolbox/Failure.h"
 #include "toolbox/ProgressPolling.h"
 #include "tools/Tool.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

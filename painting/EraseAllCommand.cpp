@@ -3,10 +3,10 @@
 #include "framework/application/Application.h"
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/DefloatCommand.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
-#include "shell/Alerts.h"
+#include "appframe/Alerts.h"
 
 namespace {
 constexpr int16_t kEraseImageAlert = 3013;

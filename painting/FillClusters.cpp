@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/ControlServices.h"
 #include "framework/controls/FixedPoint.h"
@@ -19,7 +19,7 @@
 #include "toolbox/ChannelLists.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

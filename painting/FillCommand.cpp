@@ -2,8 +2,8 @@
 
 #include "tools/PaintTools.h"
 
-#include "colour/ColorValue.h"
-#include "colour/PaintColors.h"
+#include "color/ColorValue.h"
+#include "color/PaintColors.h"
 #include "framework/application/Application.h"
 #include "imagedata/CompositeChannels.h"
 #include "imagedata/CompositeState.h"
@@ -14,10 +14,10 @@
 #include "imagedata/document/ImageDocument.h"
 #include "painting/SavedImagePainters.h"
 #include "toolbox/ProgressPolling.h"
-#include "tools/ColourWand.h"
+#include "tools/ColorWand.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolTargets.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "colour/ColorPatch.h"
-#include "colour/PaintColors.h"
+#include "color/ColorPatch.h"
+#include "color/PaintColors.h"
 #include "framework/application/Application.h"
 #include "framework/commands/Command.h"
 #include "framework/dialogs/DialogItems.h"
@@ -15,10 +15,10 @@
 #include "painting/FillCommand.h"
 #include "painting/FillSettings.h"
 #include "painting/OutlineCommand.h"
-#include "shell/Alerts.h"
+#include "appframe/Alerts.h"
 #include "tools/SelectionCommands.h"
-#include "views/RasterView.h"
-#include "views/ViewServices.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewServices.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "painting/FillSettings.h"
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"

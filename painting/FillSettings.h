@@ -4,7 +4,7 @@
 // outline's width and location, and the colour of each.
 #include <cstdint>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "imagedata/BlendRecord.h"
 
 class TStreamReader;

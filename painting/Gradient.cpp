@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colour/ColorValue.h"
-#include "colour/PaintColors.h"
+#include "color/ColorValue.h"
+#include "color/PaintColors.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/TileIterator.h"
@@ -16,7 +16,7 @@
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "tools/LineTool.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolTargets.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolTargets.h"
-#include "views/RasterView.h"
-#include "views/ViewServices.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewServices.h"
 
 namespace {
 TStrokeApplier* gCurrentStroke = nullptr;

@@ -4,7 +4,7 @@
 
 #include "imagedata/document/ImageDocument.h"
 #include "tools/PaintTools.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 void TPainter::Initialize(const PainterSetup& setup) {
   command_ = setup.command;

@@ -18,7 +18,7 @@
 #include "toolbox/CountedStringServices.h"
 #include "tools/ToolReadouts.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

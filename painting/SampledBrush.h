@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "imagedata/TiledPlane.h"
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 
 class TSampledBrush : public TBrush {
  public:

@@ -6,7 +6,7 @@
 #include "toolbox/CountedString.h"
 #include "toolbox/FileObject.h"
 #include "tools/PaintTools.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

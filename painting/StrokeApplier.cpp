@@ -14,7 +14,7 @@
 #include "toolbox/PortUtilities.h"
 #include "toolbox/Ticks.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "imagedata/TileLock.h"
 #include "imagedata/document/ImageDocument.h"
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 #include "painting/BrushList.h"
 #include "painting/StrokeApplier.h"
 #include "pixels/ArithmeticTables.h"
@@ -15,7 +15,7 @@
 #include "pixels/MathRoutines.h"
 #include "pixels/PaintingSuite.h"
 #include "tools/PaintTools.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

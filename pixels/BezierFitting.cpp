@@ -11,7 +11,7 @@
 #include "pixels/PathSuite.h"
 #include "pixels/PixelServices.h"
 #include "toolbox/Failure.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

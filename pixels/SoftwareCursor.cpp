@@ -13,7 +13,7 @@
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Cursor.h"
 #include "platform/user/Input.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/PortServices.h"

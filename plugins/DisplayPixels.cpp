@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "colour/ColourPixels.h"
+#include "color/ColorPixels.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/DrawingPort.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

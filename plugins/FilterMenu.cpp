@@ -13,10 +13,10 @@
 #include "plugins/filters/PlugInFilter.h"
 #include "plugins/menus/PlugInMenu.h"
 #include "platform/user/Menu.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
 #include "toolbox/CountedStringTruncation.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "colour/CheckerOptionsDialog.h"
-#include "colour/CubeDialog.h"
+#include "color/CheckerOptionsDialog.h"
+#include "color/CubeDialog.h"
 #include "operations/modes/ModeConversionPrefs.h"
 #include "framework/application/Application.h"
 #include "framework/commands/ApplicationServices.h"
@@ -42,19 +42,19 @@
 #include "plugins/FilterMenu.h"
 #include "plugins/PlugInHost.h"
 #include "program/ServerDocumentHookup.h"
-#include "shell/CommandEntry.h"
-#include "shell/EditorApplication.h"
-#include "shell/Mail.h"
-#include "shell/StatusText.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/EditorApplication.h"
+#include "appframe/Mail.h"
+#include "appframe/StatusText.h"
 #include "tools/LineTool.h"
 #include "tools/ToolsStartup.h"
 #include "tools/TypeDialog.h"
-#include "views/ImageViewsStartup.h"
-#include "views/ImageWindow.h"
-#include "views/RasterView.h"
-#include "views/SamplingDialogs.h"
-#include "views/ViewServices.h"
-#include "views/ViewBuffer.h"
+#include "imageviews/ImageViewsStartup.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/SamplingDialogs.h"
+#include "imageviews/ViewServices.h"
+#include "imageviews/ViewBuffer.h"
 
 namespace {
 

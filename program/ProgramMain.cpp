@@ -9,7 +9,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/user/Message.h"
 #include "program/ProgramServices.h"
-#include "shell/ProgramEntry.h"
+#include "appframe/ProgramEntry.h"
 #include "toolbox/Failure.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/ColourStartup.h"
+#include "color/ColorStartup.h"
 #include "formats/FormatsStartup.h"
 #include "framework/application/Application.h"
 #include "framework/commands/ApplicationServices.h"
@@ -19,11 +19,11 @@
 #include "pixels/PixelServices.h"
 #include "program/ImageDocumentHookup.h"
 #include "platform/user/Input.h"
-#include "shell/MemoryPreferencesDialog.h"
-#include "shell/ProgramMainRoutine.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
-#include "shell/StatusText.h"
+#include "appframe/MemoryPreferencesDialog.h"
+#include "appframe/ProgramMainRoutine.h"
+#include "appframe/ShellGlobals.h"
+#include "appframe/ShellServices.h"
+#include "appframe/StatusText.h"
 #include "toolbox/MemorySettings.h"
 #include "toolbox/ProgressPolling.h"
 

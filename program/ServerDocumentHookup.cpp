@@ -5,7 +5,7 @@
 
 #include "imagedata/document/ImageDocument.h"
 #include "platform/kernel/GlobalMemory.h"
-#include "shell/ServerGlue.h"
+#include "appframe/ServerGlue.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/comdlg/ColorChooser.h"
+#include "platform/comdlg/ColorDialog.h"
 #include "platform/gdi/Gdi.h"
 #include "toolbox/Fixed.h"
 #include "toolbox/PortColors.h"

@@ -1,7 +1,7 @@
 #include "toolbox/DynArray.h"
 
 #include "toolbox/Failure.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 void TDynArray::Construct(int32_t elementSize, int32_t chunk) {
   int32_t element = 1;

@@ -4,7 +4,7 @@
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Timer.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/IniFlags.h"
 

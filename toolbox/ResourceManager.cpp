@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/kernel/File.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Resource.h"
 #include "platform/kernel/ResourceContainer.h"
 #include "toolbox/ResourceModules.h"

@@ -1,7 +1,7 @@
 #include "toolbox/WindowParts.h"
 
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/PortRegion.h"
 
 namespace {

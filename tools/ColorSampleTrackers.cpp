@@ -1,13 +1,13 @@
 #include "tools/ColorSampleTrackers.h"
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/dialogs/TGDialog.h"
-#include "shell/EditorApplication.h"
+#include "appframe/EditorApplication.h"
 #include "toolbox/Failure.h"
 #include "tools/EyedropperTools.h"
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

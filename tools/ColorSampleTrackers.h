@@ -6,7 +6,7 @@
 // adjustment dialog's target colour at the release.
 #include <cstdint>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "tools/MouseTracker.h"
 
 class TEyedropperTracker final : public TMouseTracker {

@@ -2,10 +2,10 @@
 
 #include "framework/commands/EventRecord.h"
 #include "framework/dialogs/TGDialog.h"
-#include "shell/ModifierKeys.h"
+#include "appframe/ModifierKeys.h"
 #include "tools/ColorSampleTrackers.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

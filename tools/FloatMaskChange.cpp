@@ -3,14 +3,14 @@
 #include "imagedata/TileIterator.h"
 #include "imagedata/TileLock.h"
 #include "imagedata/commands/ChannelSnapshot.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/DocumentUpdatePasses.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "pixels/SelectionSuite.h"
 #include "toolbox/ProgressPolling.h"
 #include "tools/SelectionCommands.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 void Poll() { PollEventsAndCheckCancel(true); }

@@ -16,8 +16,8 @@
 #include "toolbox/Ticks.h"
 #include "tools/MouseSample.h"
 #include "tools/ToolServices.h"
-#include "views/ImageWindow.h"
-#include "views/RasterView.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

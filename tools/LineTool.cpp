@@ -16,7 +16,7 @@
 #include "tools/ShapeEdits.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolTargets.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

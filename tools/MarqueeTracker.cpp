@@ -13,8 +13,8 @@
 #include "toolbox/PenDrawing.h"
 #include "toolbox/Ticks.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
-#include "views/SelectionOutline.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/SelectionOutline.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ShapeDrawing.h"
-#include "views/OffscreenBuffer.h"
+#include "imageviews/OffscreenBuffer.h"
 
 FeatherService& GetFeatherService() {
   static FeatherService service;

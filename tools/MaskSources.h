@@ -10,7 +10,7 @@
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Fixed.h"
-#include "views/Shape.h"
+#include "imageviews/Shape.h"
 
 // The feather pass of the area filters: the margin a radius (16.16 pixels)
 // reaches, and the blurred mask of a plane written into another over the

@@ -5,11 +5,11 @@
 #include "framework/dialogs/TGDialog.h"
 #include "platform/user/Input.h"
 #include "platform/user/Menu.h"
-#include "shell/FloatingWindowEnabling.h"
-#include "shell/MenuManager.h"
-#include "views/ImageWindowMenu.h"
-#include "views/RasterView.h"
-#include "views/SamplingDialogs.h"
+#include "appframe/FloatingWindowEnabling.h"
+#include "appframe/MenuManager.h"
+#include "imageviews/ImageWindowMenu.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/SamplingDialogs.h"
 
 namespace {
 

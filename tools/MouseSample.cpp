@@ -6,10 +6,10 @@
 #include "framework/views/Window.h"
 #include "platform/kernel/Clock.h"
 #include "platform/user/Input.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/EventPolling.h"
 #include "tools/MouseSampleRing.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

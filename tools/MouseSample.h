@@ -4,7 +4,7 @@
 // p << 5), the modifier keys, the pen pressure and when it happened.
 #include <cstdint>
 
-#include "shell/ModifierKeys.h"
+#include "appframe/ModifierKeys.h"
 #include "toolbox/LongRect.h"
 #include "toolbox/ShortRect.h"
 

@@ -16,8 +16,8 @@
 #include "tools/MouseSampler.h"
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"
-#include "views/ImageWindow.h"
-#include "views/RasterView.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "imagedata/PlaneMasking.h"
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/commands/FloatCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
@@ -13,10 +13,10 @@
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 #include "imagedata/document/DocumentViews.h"
-#include "views/ViewServices.h"
-#include "views/palettes/LayerThumbnails.h"
+#include "imageviews/ViewServices.h"
+#include "imageviews/palettes/LayerThumbnails.h"
 
 namespace {
 

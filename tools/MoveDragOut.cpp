@@ -15,7 +15,7 @@
 #include "toolbox/EventPolling.h"
 #include "toolbox/Progress.h"
 #include "tools/MoveTracker.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "toolbox/Failure.h"
 #include "toolbox/PixelTransfer.h"
 #include "tools/MoveCommand.h"
-#include "views/OffscreenBuffer.h"
-#include "views/RasterView.h"
+#include "imageviews/OffscreenBuffer.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

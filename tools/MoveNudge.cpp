@@ -5,12 +5,12 @@
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/document/ImageDocument.h"
 #include "platform/user/Message.h"
-#include "shell/InputPlumbing.h"
+#include "appframe/InputPlumbing.h"
 #include "tools/MoveCommand.h"
 #include "tools/MoveTool.h"
 #include "tools/Tool.h"
-#include "views/RasterView.h"
-#include "views/ViewServices.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewServices.h"
 
 namespace {
 

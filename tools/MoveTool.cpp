@@ -10,8 +10,8 @@
 #include "pixels/BlendArithmetic.h"
 #include "tools/MouseSample.h"
 #include "tools/MoveTracker.h"
-#include "views/RasterView.h"
-#include "views/palettes/LayersPanel.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/LayersPanel.h"
 
 TMoveTool* GetMoveTool() {
   static TMoveTool tool;

@@ -5,7 +5,7 @@
 #include "framework/views/Scroller.h"
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/LayerDrag.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "toolbox/ErrorCodes.h"
@@ -14,9 +14,9 @@
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolTargets.h"
-#include "views/ImageWindow.h"
-#include "views/InfoReadouts.h"
-#include "views/RasterView.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/InfoReadouts.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "framework/views/ClassRegistry.h"
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
-#include "shell/Alerts.h"
-#include "shell/MenuManager.h"
+#include "appframe/Alerts.h"
+#include "appframe/MenuManager.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StringList.h"
 #include "tools/SelectionToolOptions.h"
@@ -14,10 +14,10 @@
 #include "tools/ToolServices.h"
 #include "tools/ToolsPalette.h"
 #include "tools/ToolSlots.h"
-#include "views/ViewBuffer.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/PaletteArrangement.h"
-#include "views/palettes/PaletteModule.h"
+#include "imageviews/ViewBuffer.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/PaletteArrangement.h"
+#include "imageviews/palettes/PaletteModule.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // the tool's name, with Reset Tool and Reset All Tools in its popout menu.
 #include <cstdint>
 
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 class TFloatPalette;
 class TTool;

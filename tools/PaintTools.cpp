@@ -7,7 +7,7 @@
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/BlendRecord.h"
 #include "imagedata/document/ImageDocument.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 #include "framework/commands/EventRecord.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"

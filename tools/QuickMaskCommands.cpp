@@ -5,14 +5,14 @@
 
 #include "imagedata/PlaneMasking.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ProgressPolling.h"
 #include "tools/ToolTargets.h"
-#include "shell/MenuManager.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "appframe/MenuManager.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

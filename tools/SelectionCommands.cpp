@@ -5,17 +5,17 @@
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/commands/FloatCommands.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "framework/commands/ApplicationServices.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/EngineGeometry.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "imagedata/commands/ImageCommand.h"
 #include "imagedata/commands/MaskSource.h"
 #include "imagedata/TiledPlane.h"
-#include "shell/ModifierKeys.h"
+#include "appframe/ModifierKeys.h"
 #include "toolbox/LongRect.h"
 
 class TImageDocument;

@@ -14,7 +14,7 @@
 #include "pixels/PathSuite.h"
 #include "pixels/SelectionSuite.h"
 #include "toolbox/Failure.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 #include "toolbox/ProgressPolling.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "pixels/PathSuite.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Memory.h"
-#include "views/Shape.h"
+#include "imageviews/Shape.h"
 
 struct EdgeTable;
 

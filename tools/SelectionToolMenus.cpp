@@ -1,10 +1,10 @@
 #include "tools/SelectionToolMenus.h"
 
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "tools/MarqueeTracker.h"
 #include "tools/SelectionTools.h"
 #include "tools/Tool.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

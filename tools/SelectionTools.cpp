@@ -9,7 +9,7 @@
 #include "framework/views/View.h"
 #include "imagedata/commands/ImageCommand.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PenDrawing.h"
@@ -17,7 +17,7 @@
 #include "tools/MaskSources.h"
 #include "tools/ShapeEdits.h"
 #include "tools/ToolTargets.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tools/ShapeEdits.h"
 
-#include "views/OutlineCaches.h"
+#include "imageviews/OutlineCaches.h"
 
 void TShapeList::Append(TShapeList* edit) {
   TShapeList* last = this;

@@ -5,7 +5,7 @@
 
 #include "imagedata/document/ImageDocument.h"
 #include "platform/kernel/CodePage.h"
-#include "shell/Win32Services.h"
+#include "appframe/Win32Services.h"
 #include "toolbox/DoubleByteText.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/FontNumbers.h"

@@ -11,14 +11,14 @@
 #include "framework/views/Window.h"
 #include "imagedata/TiledPlane.h"
 #include "imagedata/document/ImageDocument.h"
-#include "shell/StatusText.h"
+#include "appframe/StatusText.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/ProgressPolling.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolSlots.h"
 #include "tools/ToolsPaletteSetup.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "framework/prefs/PrefsUnit.h"
-#include "shell/ModifierKeys.h"
+#include "appframe/ModifierKeys.h"
 #include "toolbox/LongRect.h"
 #include "toolbox/ShortRect.h"
 

@@ -20,7 +20,7 @@
 #include "tools/Tool.h"
 #include "tools/ToolReadouts.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "tools/PaintTools.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

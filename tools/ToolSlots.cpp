@@ -4,7 +4,7 @@
 #include "framework/application/ResourceGetters.h"
 #include "framework/commands/EventRecord.h"
 #include "framework/views/ClassRegistry.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "toolbox/Memory.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ResourceManager.h"

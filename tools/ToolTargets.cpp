@@ -3,7 +3,7 @@
 #include "imagedata/ChannelMasks.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tools/ToolsPalette.h"
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/application/Application.h"
 #include "framework/commands/EventRecord.h"
 #include "framework/dialogs/TGDialog.h"
@@ -10,16 +10,16 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/commands/QuickMaskOptions.h"
 #include "imagedata/document/ChannelOptions.h"
-#include "shell/DialogServiceHooks.h"
-#include "shell/ScreenAreas.h"
+#include "appframe/DialogServiceHooks.h"
+#include "appframe/ScreenAreas.h"
 #include "toolbox/WindowParts.h"
-#include "views/ViewServices.h"
+#include "imageviews/ViewServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
-#include "views/palettes/PaletteArrangement.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/PaletteArrangement.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "framework/controls/PictureControls.h"
-#include "views/palettes/FloatPalette.h"
+#include "imageviews/palettes/FloatPalette.h"
 
 constexpr int16_t kToolsPaletteTemplate = 1320;
 

@@ -8,10 +8,10 @@
 #include "tools/OptionsPanel.h"
 #include "tools/ToolsPalette.h"
 #include "tools/Tool.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/PaletteArrangement.h"
-#include "views/palettes/PaletteModule.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/PaletteArrangement.h"
+#include "imageviews/palettes/PaletteModule.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "framework/dialogs/TGDialog.h"
 #include "imagedata/document/DocumentViews.h"
-#include "shell/DialogServiceHooks.h"
-#include "shell/EditorApplication.h"
-#include "shell/ModifierKeys.h"
-#include "shell/StatusText.h"
+#include "appframe/DialogServiceHooks.h"
+#include "appframe/EditorApplication.h"
+#include "appframe/ModifierKeys.h"
+#include "appframe/StatusText.h"
 #include "tools/ColorSampleTrackers.h"
 #include "tools/EyedropperTools.h"
 #include "tools/HandZoomTools.h"
@@ -31,12 +31,12 @@
 #include "tools/TypeTool.h"
 #include "tools/WandTool.h"
 #include "tools/ZoomCommands.h"
-#include "views/ImageWindow.h"
-#include "views/InfoReadouts.h"
-#include "views/RasterView.h"
-#include "views/SamplingDialogs.h"
-#include "views/ViewServices.h"
-#include "views/palettes/ScratchPanel.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/InfoReadouts.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/SamplingDialogs.h"
+#include "imageviews/ViewServices.h"
+#include "imageviews/palettes/ScratchPanel.h"
 
 namespace {
 

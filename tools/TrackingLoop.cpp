@@ -8,15 +8,15 @@
 #include "framework/views/Window.h"
 #include "platform/kernel/Clock.h"
 #include "platform/user/Timer.h"
-#include "shell/InputPlumbing.h"
+#include "appframe/InputPlumbing.h"
 #include "toolbox/BusyTimer.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
 #include "tools/MouseSampleRing.h"
 #include "tools/MouseTracker.h"
 #include "tools/ToolServices.h"
-#include "views/ImageWindow.h"
-#include "views/RasterView.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

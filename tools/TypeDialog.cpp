@@ -15,13 +15,13 @@
 #include "imagedata/commands/FloatCommands.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
-#include "shell/ModifierKeys.h"
-#include "shell/Win32Services.h"
+#include "appframe/ModifierKeys.h"
+#include "appframe/Win32Services.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/IniFlags.h"
 #include "tools/TextMaskSource.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

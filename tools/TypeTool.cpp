@@ -2,7 +2,7 @@
 
 #include "framework/commands/EventRecord.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
@@ -10,7 +10,7 @@
 #include "tools/SelectionTools.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolTargets.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -6,18 +6,18 @@
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
-#include "tools/ColourWand.h"
+#include "tools/ColorWand.h"
 #include "tools/EyedropperTools.h"
 #include "tools/MouseSample.h"
 #include "tools/SelectionCommands.h"
 #include "tools/ToolTargets.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

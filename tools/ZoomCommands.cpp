@@ -8,14 +8,14 @@
 #include "framework/dialogs/TGDialog.h"
 #include "framework/dialogs/TemplateWindow.h"
 #include "framework/views/ClassRegistry.h"
-#include "shell/MenuManager.h"
-#include "shell/ModalDialog.h"
-#include "shell/ModifierKeys.h"
+#include "appframe/MenuManager.h"
+#include "appframe/ModalDialog.h"
+#include "appframe/ModifierKeys.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
 #include "tools/HandZoomTools.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "toolbox/OffscreenPort.h"
 #include "toolbox/StandardColorTables.h"
 #include "tools/PaintTools.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

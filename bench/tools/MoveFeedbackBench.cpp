@@ -14,14 +14,14 @@
 
 #include "bench/ThreadClock.h"
 #include "bench/imagedata/BenchMemory.h"
-#include "bench/views/BenchWindow.h"
+#include "bench/imageviews/BenchWindow.h"
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "platform/gdi/BitmapBits.h"
 #include "tools/MoveFeedback.h"
-#include "views/OffscreenBuffer.h"
-#include "views/RasterView.h"
+#include "imageviews/OffscreenBuffer.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "tools/MouseSampleRing.h"
 #include "tools/MouseSampler.h"
 #include "tools/MouseTracker.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayerDialogs.h"

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <vector>
 
-#include "colour/ColourPixels.h"
+#include "color/ColorPixels.h"
 #include "formats/TIFFWorkMemory.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/TiledPlane.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "colour/ColourPixels.h"
+#include "color/ColorPixels.h"
 #include "formats/TIFFWorkMemory.h"
 #include "formats/pict/PICTFormat.h"
 #include "framework/streams/StreamWriter.h"

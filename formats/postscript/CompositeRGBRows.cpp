@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "colour/ColourPixels.h"
-#include "colour/HSxPixels.h"
+#include "color/ColorPixels.h"
+#include "color/HSxPixels.h"
 #include "formats/postscript/PixelMapLock.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/FileErrors.h"

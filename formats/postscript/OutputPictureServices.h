@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "colour/HalftoneScreen.h"
+#include "color/HalftoneScreen.h"
 #include "imagedata/ChannelConversions.h"
 #include "imagedata/TiledPlane.h"
 #include "toolbox/LongRect.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "colour/PostScriptStream.h"
+#include "color/PostScriptStream.h"
 #include "framework/streams/StreamHolders.h"
 #include "jpeg/JPEGWriter.h"
 #include "toolbox/CountedString.h"

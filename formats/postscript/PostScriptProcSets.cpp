@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "colour/ColorModel.h"
+#include "color/ColorModel.h"
 #include "formats/postscript/PostScriptImage.h"
 #include "formats/postscript/PostScriptOutput.h"
 #include "formats/FileFormat.h"

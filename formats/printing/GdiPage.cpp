@@ -6,8 +6,8 @@
 #include <numeric>
 #include <vector>
 
-#include "colour/ColourPixels.h"
-#include "colour/GrayRange.h"
+#include "color/ColorPixels.h"
+#include "color/GrayRange.h"
 #include "formats/postscript/OutputPictureServices.h"
 #include "formats/printing/ImagePrintHandler.h"
 #include "formats/printing/PostScriptPage.h"

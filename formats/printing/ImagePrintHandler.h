@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "colour/HalftoneScreen.h"
+#include "color/HalftoneScreen.h"
 #include "formats/printing/PrintHandler.h"
 #include "toolbox/LongRect.h"
 

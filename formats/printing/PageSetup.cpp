@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "colour/ColorPicker.h"
+#include "color/ColorPicker.h"
 #include "formats/printing/ImagePrintHandler.h"
 #include "framework/application/Application.h"
 #include "framework/dialogs/TGDialog.h"
@@ -12,9 +12,9 @@
 #include "framework/dialogs/DialogItems.h"
 #include "framework/dialogs/TemplateWindow.h"
 #include "imagedata/document/ImageDocument.h"
-#include "shell/Alerts.h"
-#include "shell/ModalDialog.h"
-#include "shell/PrintDialogs.h"
+#include "appframe/Alerts.h"
+#include "appframe/ModalDialog.h"
+#include "appframe/PrintDialogs.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StringList.h"
 

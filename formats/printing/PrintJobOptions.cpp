@@ -6,7 +6,7 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/document/ImageDocument.h"
-#include "shell/PrintDialogs.h"
+#include "appframe/PrintDialogs.h"
 
 namespace {
 

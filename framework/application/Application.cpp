@@ -19,7 +19,7 @@
 #include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
 #include "platform/user/SystemParameters.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowTypes.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/DrawingPort.h"

@@ -1,7 +1,7 @@
 #include "framework/application/ShellShortcut.h"
 
 #include "platform/kernel/Path.h"
-#include "platform/shell/ShellLink.h"
+#include "platform/shell32/ShellLink.h"
 
 HRESULT ResolveShellShortcut(const std::string& path, std::string& target) {
   target.clear();

@@ -1,9 +1,9 @@
 #include "framework/controls/Button.h"
 
 #include "framework/views/ViewTemplate.h"
-#include "platform/user/Button.h"
+#include "platform/user/ButtonClass.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/gdi/Text.h"
 #include "platform/user/RectPainting.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/FontServices.h"
 

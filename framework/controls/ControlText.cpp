@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 
 namespace {

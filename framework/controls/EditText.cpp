@@ -6,7 +6,7 @@
 #include "platform/gdi/Text.h"
 #include "platform/user/Edit.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "toolbox/FontServices.h"
 

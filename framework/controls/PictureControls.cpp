@@ -4,7 +4,7 @@
 #include "framework/views/WindowRoutines.h"
 #include "platform/user/Message.h"
 #include "platform/user/Static.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/Failure.h"
 #include "toolbox/PatternPixels.h"
 #include "toolbox/Picture.h"

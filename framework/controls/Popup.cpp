@@ -8,7 +8,7 @@
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
 #include "platform/user/Static.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/FontServices.h"
 

@@ -3,7 +3,7 @@
 #include "framework/objects/ObjectDeque.h"
 #include "framework/views/Scroller.h"
 #include "framework/views/WindowServices.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 TScrollBarControl::~TScrollBarControl() {
   if (scrollers_ == nullptr) return;

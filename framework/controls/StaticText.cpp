@@ -5,7 +5,7 @@
 #include "framework/views/WindowRoutines.h"
 #include "platform/user/Message.h"
 #include "platform/user/Static.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/DitherFill.h"
 #include "toolbox/FontServices.h"
 #include "toolbox/StringList.h"

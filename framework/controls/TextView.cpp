@@ -13,7 +13,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/user/Edit.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FontNumbers.h"

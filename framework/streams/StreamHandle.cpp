@@ -5,7 +5,7 @@
 
 #include "toolbox/Failure.h"
 #include "toolbox/FileErrors.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 void THandleStreamObject::OpenOn(MemoryHandle handle, int32_t growthIncrement) {
   handle_ = handle;

@@ -2,7 +2,7 @@
 
 #include "framework/views/ViewTemplate.h"
 #include "framework/views/Window.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "toolbox/Failure.h"
 

@@ -8,7 +8,7 @@
 #include "framework/views/WindowRoutines.h"
 #include "framework/views/WindowServices.h"
 #include "platform/user/ScrollBar.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "toolbox/Failure.h"
 

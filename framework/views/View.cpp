@@ -13,7 +13,7 @@
 #include "framework/views/Window.h"
 #include "framework/views/WindowRoutines.h"
 #include "framework/views/WindowServices.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/PenDrawing.h"

@@ -10,7 +10,7 @@
 #include "framework/views/Window.h"
 #include "framework/views/WindowRoutines.h"
 #include "framework/views/WindowServices.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ResourceManager.h"
 

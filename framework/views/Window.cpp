@@ -9,7 +9,7 @@
 #include "framework/views/WindowRoutines.h"
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/PortColors.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "colour/ColorValue.h"
-#include "colour/PaintColors.h"
+#include "color/ColorValue.h"
+#include "color/PaintColors.h"
 #include "framework/application/ResourceGetters.h"
 #include "guided/ActivityPanelHandler.h"
 #include "guided/DropShadowDialog.h"
@@ -24,7 +24,7 @@
 #include "imagedata/BlendRecord.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "operations/TransformTools.h"
@@ -36,15 +36,15 @@
 #include "operations/ImageSizeDialog.h"
 #include "painting/BrushTools.h"
 #include "painting/FillCommand.h"
-#include "shell/Alerts.h"
+#include "appframe/Alerts.h"
 #include "tools/HandZoomTools.h"
 #include "tools/MoveTool.h"
 #include "tools/SelectionTools.h"
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"
 #include "tools/WandTool.h"
-#include "views/ImageWindow.h"
-#include "views/RasterView.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

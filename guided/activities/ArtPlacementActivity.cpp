@@ -22,12 +22,12 @@
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/TransformCommands.h"
-#include "shell/Alerts.h"
-#include "shell/WindowAndDialogServices.h"
+#include "appframe/Alerts.h"
+#include "appframe/WindowAndDialogServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
-#include "views/RasterView.h"
-#include "views/palettes/FloatPalette.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/FloatPalette.h"
 
 namespace {
 

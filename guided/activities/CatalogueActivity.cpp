@@ -1,7 +1,7 @@
 #include "guided/activities/CatalogueActivity.h"
 
-#include "colour/ColorValue.h"
-#include "colour/PaintColors.h"
+#include "color/ColorValue.h"
+#include "color/PaintColors.h"
 #include "framework/application/Application.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideStrings.h"
@@ -10,8 +10,8 @@
 #include "painting/BrushTools.h"
 #include "tools/PaintTools.h"
 #include "tools/Tool.h"
-#include "views/ImageWindow.h"
-#include "views/RasterView.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

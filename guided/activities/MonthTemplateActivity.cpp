@@ -14,10 +14,10 @@
 #include "guided/collections/CollectionPalettes.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
-#include "shell/Alerts.h"
+#include "appframe/Alerts.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
-#include "views/palettes/FloatPalette.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/FloatPalette.h"
 
 namespace {
 

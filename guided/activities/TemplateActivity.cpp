@@ -14,15 +14,15 @@
 #include "guided/activities/ActivityCatalogue.h"
 #include "guided/collections/CollectionPalettes.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/RotateCommands.h"
-#include "shell/Alerts.h"
+#include "appframe/Alerts.h"
 #include "toolbox/Failure.h"
 #include "tools/HandZoomTools.h"
-#include "views/RasterView.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

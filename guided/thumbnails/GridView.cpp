@@ -8,7 +8,7 @@
 #include "toolbox/PenDrawing.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

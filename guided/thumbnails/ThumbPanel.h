@@ -8,7 +8,7 @@
 #include "framework/commands/HandlerChain.h"
 #include "guided/thumbnails/FileThumbListView.h"
 #include "toolbox/FileSpec.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 class TVXFileThumbPanel;
 

@@ -2,12 +2,12 @@
 
 #include "guided/GuidedPalettes.h"
 #include "guided/thumbnails/GridView.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/EventPolling.h"
-#include "views/ImageWindow.h"
-#include "views/RasterView.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/RenderCache.h"
-#include "shell/WindowAndDialogServices.h"
+#include "appframe/WindowAndDialogServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/Picture.h"

@@ -2,7 +2,7 @@
 
 #include "imagedata/PlaneMasking.h"
 #include "imagedata/commands/ChannelSnapshot.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/ProgressPolling.h"

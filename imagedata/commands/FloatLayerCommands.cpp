@@ -4,7 +4,7 @@
 #include "imagedata/document/LayerDialogs.h"
 #include "imagedata/commands/FloatCommands.h"
 #include "imagedata/commands/LayerStructureCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/FloatImage.h"

@@ -4,7 +4,7 @@
 #include "imagedata/commands/FloatLayerCommands.h"
 #include "imagedata/commands/LayerMaskCommands.h"
 #include "imagedata/commands/LayerStructureCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/Sheet.h"

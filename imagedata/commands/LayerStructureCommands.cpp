@@ -5,7 +5,7 @@
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/commands/FloatCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayerDialogs.h"

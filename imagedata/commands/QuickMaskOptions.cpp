@@ -1,6 +1,6 @@
 #include "imagedata/commands/QuickMaskOptions.h"
 
-#include "colour/ColorPatch.h"
+#include "color/ColorPatch.h"
 #include "framework/application/Application.h"
 #include "framework/dialogs/DialogItems.h"
 #include "imagedata/commands/ImageCommand.h"

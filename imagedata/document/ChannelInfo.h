@@ -6,7 +6,7 @@
 // 1003 by image mode and index.
 #include <cstdint>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "imagedata/ImageMode.h"
 #include "toolbox/CountedString.h"
 

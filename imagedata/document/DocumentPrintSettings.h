@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "colour/ColorValue.h"
-#include "colour/HalftonePrefs.h"
+#include "color/ColorValue.h"
+#include "color/HalftonePrefs.h"
 #include "toolbox/Fixed.h"
 
 // Print flags by index.

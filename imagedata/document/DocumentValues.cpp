@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "imagedata/BlendMode.h"
 #include "imagedata/document/ImageDocument.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "colour/HSxPixels.h"
+#include "color/HSxPixels.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/TiledPlane.h"
 #include "imagedata/document/ImageDocument.h"

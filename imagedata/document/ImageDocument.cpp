@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "colour/SpotFunctionHandles.h"
+#include "color/SpotFunctionHandles.h"
 #include "framework/application/Application.h"
 #include "framework/application/CommitAllCommands.h"
 #include "framework/documents/DocumentCommand.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "colour/ColorValue.h"
-#include "colour/GrayRange.h"
+#include "color/ColorValue.h"
+#include "color/GrayRange.h"
 #include "framework/documents/Document.h"
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/ImageMode.h"

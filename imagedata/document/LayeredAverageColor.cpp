@@ -3,7 +3,7 @@
 // asked for decide between a colour and a grey answer.
 #include <vector>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "imagedata/ChannelMasks.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/TileIterator.h"

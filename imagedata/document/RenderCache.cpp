@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "colour/ColourPixels.h"
-#include "colour/GrayRange.h"
+#include "color/ColorPixels.h"
+#include "color/GrayRange.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/DisplayPixelMap.h"
 #include "imagedata/ImageMode.h"
@@ -14,7 +14,7 @@
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ShapeDrawing.h"
 

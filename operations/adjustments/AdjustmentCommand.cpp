@@ -9,7 +9,7 @@
 #include "pixels/MemorySuite.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -2,20 +2,20 @@
 
 #include <array>
 
-#include "colour/ColorPicker.h"
-#include "colour/ColourTables.h"
-#include "colour/PaintColors.h"
+#include "color/ColorPicker.h"
+#include "color/ColorTables.h"
+#include "color/PaintColors.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/adjustments/AdjustmentSettings.h"
 #include "pixels/VideoSuite.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/user/Window.h"
-#include "shell/CommandEntry.h"
+#include "platform/user/WindowManager.h"
+#include "appframe/CommandEntry.h"
 #include "toolbox/StringList.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/ShapeDrawing.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

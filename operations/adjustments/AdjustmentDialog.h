@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "colour/ColorPatch.h"
-#include "colour/ColorValue.h"
+#include "color/ColorPatch.h"
+#include "color/ColorValue.h"
 #include "operations/PreviewFilterDialog.h"
 #include "operations/adjustments/AdjustmentCommand.h"
 

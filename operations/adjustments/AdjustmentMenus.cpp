@@ -22,9 +22,9 @@
 #include "operations/adjustments/HueSaturation.h"
 #include "operations/adjustments/Levels.h"
 #include "operations/adjustments/TableAdjustments.h"
-#include "shell/MenuManager.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "appframe/MenuManager.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "framework/prefs/PrefsUnit.h"
 
 class TStreamReader;

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "operations/adjustments/Levels.h"
 
 // An output level and the input level that maps to it.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "colour/LookupTableBuilders.h"
+#include "color/LookupTableBuilders.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/adjustments/Histogram.h"
 

@@ -4,7 +4,7 @@
 #include "operations/adjustments/AdjustmentSettings.h"
 #include "operations/adjustments/BrightnessContrast.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colour/LookupTableBuilders.h"
+#include "color/LookupTableBuilders.h"
 #include "imagedata/document/ImageDocument.h"
 
 void BuildColorBalanceTable(const ColorBalanceValues& values, bool preserveLuminosity, int c, uint8_t* table) {

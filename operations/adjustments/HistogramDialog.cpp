@@ -13,13 +13,13 @@
 #include "imagedata/commands/ChannelSnapshot.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/adjustments/HistogramView.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuEditing.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuEditing.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
 #include "toolbox/StringList.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

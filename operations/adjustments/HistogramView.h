@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "views/ViewBuffer.h"
+#include "imageviews/ViewBuffer.h"
 
 enum : int32_t {
   kHistogramRangeEvent = 1980,

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/application/ApplicationMenuText.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/EditSlider.h"
@@ -18,7 +18,7 @@
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ShapeDrawing.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "colour/ColourErrors.h"
-#include "colour/LookupTableBuilders.h"
+#include "color/ColorErrors.h"
+#include "color/LookupTableBuilders.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"

@@ -17,11 +17,11 @@
 #include "operations/adjustments/AdjustmentSettings.h"
 #include "operations/adjustments/AutoLevels.h"
 #include "operations/adjustments/HistogramView.h"
-#include "shell/MenuEditing.h"
+#include "appframe/MenuEditing.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
 #include "tools/EyedropperTools.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

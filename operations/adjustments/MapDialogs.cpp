@@ -12,7 +12,7 @@
 #include "operations/adjustments/HistogramView.h"
 #include "operations/adjustments/TableAdjustments.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

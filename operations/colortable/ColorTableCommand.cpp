@@ -4,7 +4,7 @@
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/colortable/ColorTableDialog.h"
-#include "views/palettes/LayerThumbnails.h"
+#include "imageviews/palettes/LayerThumbnails.h"
 
 void TColorTableCommand::Init(TView* view, const PlanarTable& table) {
   InitForView(kColorTableCommand, view, true, true);

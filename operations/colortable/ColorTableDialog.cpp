@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "colour/ColorPicker.h"
-#include "colour/ColorValue.h"
-#include "colour/PaletteFiles.h"
-#include "colour/SwatchList.h"
+#include "color/ColorPicker.h"
+#include "color/ColorValue.h"
+#include "color/PaletteFiles.h"
+#include "color/SwatchList.h"
 #include "framework/application/Application.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/ControlServices.h"
@@ -17,9 +17,9 @@
 #include "framework/streams/StreamHolders.h"
 #include "framework/views/ClassRegistry.h"
 #include "formats/SettingsFiles.h"
-#include "shell/EditorApplication.h"
-#include "shell/ModifierKeys.h"
-#include "shell/StandardFileDialog.h"
+#include "appframe/EditorApplication.h"
+#include "appframe/ModifierKeys.h"
+#include "appframe/StandardFileDialog.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"

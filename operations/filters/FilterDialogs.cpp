@@ -13,13 +13,13 @@
 #include "operations/filters/KernelFilters.h"
 #include "operations/filters/MotionBlur.h"
 #include "operations/filters/NoiseFilters.h"
-#include "platform/user/Window.h"
-#include "shell/MenuManager.h"
-#include "shell/ShellGlobals.h"
+#include "platform/user/WindowManager.h"
+#include "appframe/MenuManager.h"
+#include "appframe/ShellGlobals.h"
 #include "toolbox/CountedStringTruncation.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ScreenDeviceUnderView.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

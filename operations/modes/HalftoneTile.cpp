@@ -15,7 +15,7 @@
 #include "toolbox/DitherFill.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileErrors.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ProgressState.h"
 

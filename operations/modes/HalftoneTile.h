@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "colour/HalftoneScreen.h"
+#include "color/HalftoneScreen.h"
 #include "imagedata/TiledPlane.h"
 
 // The tile of the screen at the resolution (16.16 dots per inch). A custom

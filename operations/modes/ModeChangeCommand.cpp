@@ -10,7 +10,7 @@
 #include "imagedata/TileLock.h"
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/commands/LayerStructureCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ChannelModeConversion.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/Sheet.h"
@@ -24,8 +24,8 @@
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
-#include "views/RasterView.h"
-#include "views/palettes/LayerThumbnails.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/LayerThumbnails.h"
 
 namespace {
 

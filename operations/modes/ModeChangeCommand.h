@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "colour/GrayRange.h"
-#include "colour/HalftoneScreen.h"
+#include "color/GrayRange.h"
+#include "color/HalftoneScreen.h"
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/ImageMode.h"
 #include "imagedata/commands/ImageCommand.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "colour/HalftoneScreen.h"
+#include "color/HalftoneScreen.h"
 
 // Palette choices of the indexed conversion.
 enum IndexedPalette : int16_t {

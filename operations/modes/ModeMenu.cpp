@@ -3,9 +3,9 @@
 #include "imagedata/ImageMode.h"
 #include "operations/colortable/ColorTableCommand.h"
 #include "operations/modes/ModePosting.h"
-#include "shell/MenuManager.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "appframe/MenuManager.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

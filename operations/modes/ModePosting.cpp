@@ -15,7 +15,7 @@
 #include "operations/modes/ScreenDialogs.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colour/HalftonePrefs.h"
+#include "color/HalftonePrefs.h"
 #include "formats/SettingsFiles.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/FixedPoint.h"

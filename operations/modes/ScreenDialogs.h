@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "colour/HalftoneScreen.h"
+#include "color/HalftoneScreen.h"
 #include "framework/controls/Cluster.h"
 #include "framework/dialogs/TGDialog.h"
 

@@ -12,7 +12,7 @@
 #include "operations/filters/AreaFilters.h"
 #include "operations/filters/ImageServices.h"
 #include "operations/selection/DefringeCommands.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
@@ -20,8 +20,8 @@
 #include "tools/Defringe.h"
 #include "tools/MaskSpread.h"
 #include "tools/ToolTargets.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/kernel/File.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/Resource.h"
-#include "platform/user/Button.h"
+#include "platform/user/ButtonClass.h"
 #include "platform/user/Edit.h"
 #include "platform/user/OwnerDraw.h"
 #include "platform/user/DisplayDriver.h"
@@ -23,7 +23,7 @@
 #include "platform/user/RectPainting.h"
 #include "platform/user/Static.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 
 namespace {

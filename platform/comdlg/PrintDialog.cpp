@@ -9,7 +9,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/Resource.h"
-#include "platform/user/Button.h"
+#include "platform/user/ButtonClass.h"
 #include "platform/user/ComboBox.h"
 #include "platform/user/DisplayDriver.h"
 #include "platform/user/Edit.h"
@@ -17,7 +17,7 @@
 #include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
 #include "platform/user/Static.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 
 namespace {

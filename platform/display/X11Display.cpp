@@ -30,7 +30,7 @@
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageInput.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowObject.h"
 
 namespace {

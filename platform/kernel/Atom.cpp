@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 
 namespace {
 

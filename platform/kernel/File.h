@@ -1,7 +1,7 @@
 #pragma once
 // File calls of this stand-in: files, attributes, times, folders and folder
 // listings over POSIX. Names are program paths (see platform/kernel/Path.h).
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/Sync.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/File.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/TemporaryFiles.h"
 

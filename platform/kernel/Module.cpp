@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/kernel/ElfSections.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/ResourceContainer.h"
 

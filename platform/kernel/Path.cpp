@@ -14,7 +14,7 @@
 
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Drive.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/UserFolders.h"
 
 namespace {

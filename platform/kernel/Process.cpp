@@ -3,7 +3,7 @@
 #include <spawn.h>
 #include <sys/types.h>
 
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Path.h"
 
 extern char** environ;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileReplacement.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileReplacement.h"
 #include "platform/kernel/Path.h"
 

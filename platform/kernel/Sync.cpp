@@ -12,7 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Path.h"
 
 bool KernelObject::WaitSignalled(DWORD) { return false; }

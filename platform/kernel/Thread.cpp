@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <thread>
 
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 
 namespace {
 

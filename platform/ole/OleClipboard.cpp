@@ -10,7 +10,7 @@
 #include "platform/ole/FormatList.h"
 #include "platform/user/Clipboard.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

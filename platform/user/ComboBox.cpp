@@ -13,7 +13,7 @@
 #include "platform/user/OwnerDraw.h"
 #include "platform/user/RectPainting.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/user/Button.h"
+#include "platform/user/ButtonClass.h"
 #include "platform/user/Edit.h"
 #include "platform/user/Hook.h"
 #include "platform/user/Input.h"
@@ -14,7 +14,7 @@
 #include "platform/user/RectPainting.h"
 #include "platform/user/Static.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

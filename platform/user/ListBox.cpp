@@ -16,7 +16,7 @@
 #include "platform/user/RectPainting.h"
 #include "platform/user/ScrollBar.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/gdi/Text.h"
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 struct MenuItem {
   UINT flags = 0;  // MF_ state, type and break bits (never MF_BYPOSITION)

@@ -6,7 +6,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
 #include "platform/kernel/CodePage.h"
-#include "platform/user/Button.h"
+#include "platform/user/ButtonClass.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/DisplayDriver.h"
 #include "platform/user/Hook.h"
@@ -14,7 +14,7 @@
 #include "platform/user/Message.h"
 #include "platform/user/Static.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/user/Message.h"
 #include "platform/user/MessageInput.h"
 #include "platform/user/TimerQueue.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowObject.h"
 
 namespace {

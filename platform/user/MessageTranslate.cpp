@@ -5,7 +5,7 @@
 #include "platform/kernel/Resource.h"
 #include "platform/user/Input.h"
 #include "platform/user/Menu.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageInput.h"
 

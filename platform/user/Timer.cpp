@@ -9,7 +9,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/user/Input.h"
 #include "platform/user/TimerQueue.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowObject.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Activation of top-level windows, the keyboard focus and the mouse capture.
 #include "platform/user/DisplayDriver.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowObject.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowObject.h"
 #include "platform/user/WindowRect.h"
 

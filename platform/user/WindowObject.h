@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/Region.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 struct WindowClassRecord {
   std::string name;

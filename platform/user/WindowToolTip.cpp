@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 LRESULT ToolTipClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -24,7 +24,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "operations/filters/KernelFilters.h"
 #include "platform/kernel/GlobalMemory.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "plugins/acquire/AcquireRecord.h"
 #include "plugins/calls/PlugInCallContext.h"
 #include "plugins/calls/PlugInRun.h"
@@ -35,12 +35,12 @@
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/menus/PlugInMenu.h"
 #include "plugins/modules/PlugInKinds.h"
-#include "shell/ShellGlobals.h"
+#include "appframe/ShellGlobals.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "plugins/discovery/PlugInCache.h"
 #include "plugins/modules/PlugInFile.h"
 #include "plugins/modules/PlugInModule.h"
-#include "shell/AboutWindow.h"
+#include "appframe/AboutWindow.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/FolderSpecial.h"

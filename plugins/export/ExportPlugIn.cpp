@@ -26,11 +26,11 @@
 #include "plugins/modules/PlugInKinds.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/Folder.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 #include "toolbox/Progress.h"
 #include "toolbox/FileObject.h"
-#include "views/RasterView.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

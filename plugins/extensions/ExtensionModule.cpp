@@ -11,7 +11,7 @@
 #include "plugins/calls/PlugInCallContext.h"
 #include "plugins/discovery/PlugInList.h"
 #include "plugins/modules/PlugInKinds.h"
-#include "shell/AboutWindow.h"
+#include "appframe/AboutWindow.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 

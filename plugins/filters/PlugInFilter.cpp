@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "colour/ColorValue.h"
-#include "colour/PaintColors.h"
+#include "color/ColorValue.h"
+#include "color/PaintColors.h"
 #include "framework/application/Application.h"
 #include "framework/views/View.h"
 #include "imagedata/MemoryBudget.h"

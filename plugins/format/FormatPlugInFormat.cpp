@@ -21,7 +21,7 @@
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "plugins/modules/PlugInModule.h"
-#include "shell/Alerts.h"
+#include "appframe/Alerts.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/ResourceModules.h"

@@ -4,7 +4,7 @@
 #include "imagedata/MemoryBudget.h"
 #include "plugins/calls/PlugInCallbackGuard.h"
 #include "plugins/host/HostSuites.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "colour/MonitorCalibration.h"
+#include "color/MonitorCalibration.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "imagedata/document/ImageDocument.h"
 #include "pixels/CoreSuite.h"
@@ -14,13 +14,13 @@
 #include "plugins/calls/PlugInCallbackGuard.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/PixelMapRecord.h"
-#include "shell/StandardFileDialog.h"
+#include "appframe/StandardFileDialog.h"
 #include "toolbox/WindowParts.h"
 #include "tools/EyedropperTools.h"
 #include "tools/MouseSample.h"
 #include "tools/Tool.h"
-#include "views/ImageWindow.h"
-#include "views/RasterView.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 // runs in this host.
 #include <cstdint>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "plugins/host/RecordLayout.h"
 #include "toolbox/ShortRect.h"
 

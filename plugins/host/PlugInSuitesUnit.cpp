@@ -5,7 +5,7 @@
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/WindowTypes.h"
 #include "plugins/host/ChannelPortSuite.h"
-#include "plugins/host/ColourServices.h"
+#include "plugins/host/ColorServices.h"
 #include "plugins/host/HostProcedure.h"
 #include "plugins/host/HostPropertyQuery.h"
 #include "plugins/host/HostRecord.h"
@@ -15,7 +15,7 @@
 #include "plugins/host/PropertySuite.h"
 #include "plugins/host/RunCallbacks.h"
 #include "plugins/resources/PseudoResourceSuite.h"
-#include "shell/ShellGlobals.h"
+#include "appframe/ShellGlobals.h"
 
 namespace {
 

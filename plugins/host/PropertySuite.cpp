@@ -8,7 +8,7 @@
 #include "plugins/calls/PlugInCallbackGuard.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/HostSuites.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

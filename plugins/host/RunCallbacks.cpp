@@ -2,7 +2,7 @@
 
 #include "framework/application/Application.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "plugins/calls/PlugInCallbackGuard.h"
 #include "plugins/calls/PlugInRun.h"

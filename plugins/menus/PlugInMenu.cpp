@@ -5,8 +5,8 @@
 #include "platform/user/Menu.h"
 #include "plugins/discovery/PlugInList.h"
 #include "plugins/modules/PlugInModule.h"
-#include "shell/MenuEditing.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuEditing.h"
+#include "appframe/MenuManager.h"
 #include "toolbox/CountedStringTruncation.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "plugins/modules/PlugInFile.h"
-#include "shell/FloatingWindowEnabling.h"
+#include "appframe/FloatingWindowEnabling.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FloatingPoint.h"
 #include "toolbox/ResourceManager.h"

@@ -2,7 +2,7 @@
 
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/Failure.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

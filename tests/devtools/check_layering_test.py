@@ -106,8 +106,8 @@ class CheckLayeringTest(unittest.TestCase):
         faults = []
         layers, inner = check.find_orders(root, faults)
         self.assertEqual(faults, [])
-        self.assertEqual(layers, ['platform', 'toolbox', 'framework', 'shell', 'pixels', 'jpeg', 'colour', 'imagedata',
-                                  'formats', 'views', 'tools', 'painting', 'operations', 'plugins', 'guided',
+        self.assertEqual(layers, ['platform', 'toolbox', 'framework', 'appframe', 'pixels', 'jpeg', 'color', 'imagedata',
+                                  'formats', 'imageviews', 'tools', 'painting', 'operations', 'plugins', 'guided',
                                   'program'])
         self.assertEqual(inner, {
             'framework': ['objects', 'streams', 'commands', 'prefs', 'views', 'controls', 'dialogs', 'documents',

@@ -1,7 +1,7 @@
 // Packed DIBs: read into documents at every depth, with their palettes,
 // resolutions and row orders, and the ones refused; documents rendered as
 // CF_DIB, CF_BITMAP and CF_PALETTE.
-#include "colour/ColourPixels.h"
+#include "color/ColorPixels.h"
 #include "formats/clipboard/ClipboardRendering.h"
 #include "formats/clipboard/DIBReader.h"
 #include "platform/gdi/BitmapBits.h"

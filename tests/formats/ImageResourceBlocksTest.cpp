@@ -6,7 +6,7 @@
 
 #include "formats/FormatErrors.h"
 #include "formats/ImageResourceBlocks.h"
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/formats/ResourceBytes.h"
 
 namespace {

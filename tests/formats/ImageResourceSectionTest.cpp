@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/FormatErrors.h"
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/formats/ResourceBytes.h"
 #include "tests/formats/TestFormats.h"
 #include "toolbox/EngineServices.h"

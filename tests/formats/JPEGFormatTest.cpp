@@ -7,7 +7,7 @@
 #include "formats/JPEGFormat.h"
 #include "framework/documents/FileFormatServices.h"
 #include "jpeg/JPEGWriter.h"
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/formats/ResourceBytes.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/FailureTesting.h"

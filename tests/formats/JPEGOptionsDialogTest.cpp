@@ -17,9 +17,9 @@
 #include "framework/dialogs/TGDialog.h"
 #include "platform/gdi/Png.h"
 #include "platform/user/WindowPaint.h"
-#include "shell/ModalDialog.h"
+#include "appframe/ModalDialog.h"
 #include "platform/kernel/Module.h"
-#include "shell/EditorApplication.h"
+#include "appframe/EditorApplication.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/ResourceManager.h"
 

@@ -14,7 +14,7 @@
 #include "framework/streams/StreamHandle.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/formats/NativeFileBytes.h"
 #include "tests/formats/ResourceBytes.h"
 #include "tests/imagedata/CompositeTestSupport.h"

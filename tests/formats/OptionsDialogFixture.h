@@ -4,7 +4,7 @@
 // answers the dialogs as they come up.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/appframe/ResourceDialogFixture.h"
 
 #include <functional>
 #include <string>
@@ -14,7 +14,7 @@
 #include "framework/dialogs/TGDialog.h"
 #include "platform/gdi/Png.h"
 #include "platform/user/WindowPaint.h"
-#include "shell/ModalDialog.h"
+#include "appframe/ModalDialog.h"
 #include "tests/support/FailureTesting.h"
 
 class OptionsDialogFixture : public ResourceDialogFixture {

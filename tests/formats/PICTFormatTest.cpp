@@ -4,7 +4,7 @@
 // which it refuses.
 #include <cmath>
 
-#include "colour/ColourPixels.h"
+#include "color/ColorPixels.h"
 #include "framework/streams/StreamWriter.h"
 #include "tests/formats/PICTTestSupport.h"
 

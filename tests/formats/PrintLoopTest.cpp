@@ -7,7 +7,7 @@
 // what they wrote.
 #include "tests/formats/PrintingFixture.h"
 
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 
 namespace {
 

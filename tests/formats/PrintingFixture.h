@@ -25,10 +25,10 @@
 #include "platform/gdi/Printer.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
-#include "shell/ModalDialog.h"
-#include "shell/PrintDialogs.h"
+#include "appframe/ModalDialog.h"
+#include "appframe/PrintDialogs.h"
 #include "tests/platform/kernel/TempDrive.h"
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/appframe/ResourceDialogFixture.h"
 #include "tests/support/FailureTesting.h"
 
 

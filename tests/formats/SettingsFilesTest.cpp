@@ -11,13 +11,13 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "platform/comdlg/CommonDialog.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
-#include "shell/ShellGlobals.h"
-#include "shell/StandardFileDialog.h"
-#include "tests/colour/StreamBytes.h"
+#include "appframe/ShellGlobals.h"
+#include "appframe/StandardFileDialog.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/platform/kernel/TempDrive.h"
-#include "tests/shell/MenuShellFixture.h"
+#include "tests/appframe/MenuShellFixture.h"
 #include "toolbox/IniFile.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "formats/TIFFFormat.h"
 #include "formats/TIFFOptionsDialog.h"
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 
 namespace {
 

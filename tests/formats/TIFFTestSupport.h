@@ -12,7 +12,7 @@
 #include "formats/TIFFStripCoding.h"
 #include "framework/documents/DocumentServices.h"
 #include "imagedata/document/ImageDocument.h"
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/imagedata/PlaneTestSupport.h"
 
 namespace tifftest {

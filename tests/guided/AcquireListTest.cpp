@@ -20,7 +20,7 @@
 #include "tests/guided/GuidedScript.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/plugins/PlugInTestSupport.h"
-#include "tests/shell/DialogClicks.h"
+#include "tests/appframe/DialogClicks.h"
 
 using namespace guided_script;
 

@@ -16,8 +16,8 @@
 #include "imagedata/document/LayeredImage.h"
 #include "tests/guided/GuidedScript.h"
 #include "tools/HandZoomTools.h"
-#include "views/RasterView.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

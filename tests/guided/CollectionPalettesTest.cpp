@@ -19,8 +19,8 @@
 #include "imagedata/document/LayeredImage.h"
 #include "platform/kernel/Path.h"
 #include "platform/user/Input.h"
-#include "shell/DocumentFileDialogs.h"
-#include "shell/MenuManager.h"
+#include "appframe/DocumentFileDialogs.h"
+#include "appframe/MenuManager.h"
 #include "tests/guided/GuidedScript.h"
 #include "tests/platform/kernel/TempDrive.h"
 

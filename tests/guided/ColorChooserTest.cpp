@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "guided/ClueCards.h"
 #include "guided/ColorChooser.h"
 #include "guided/GuideEngine.h"
@@ -17,7 +17,7 @@
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidedSwatches.h"
 #include "guided/ToolHints.h"
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 #include "painting/BrushList.h"
 #include "painting/BrushesPanel.h"
 #include "platform/user/Input.h"
@@ -26,8 +26,8 @@
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/PalettePanel.h"
 #include "toolbox/WindowParts.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
-#include "shell/DocumentOpening.h"
+#include "appframe/DocumentOpening.h"
 #include "plugins/acquire/AcquiringFlag.h"
 #include "tests/formats/NativeFileBytes.h"
 #include "tests/guided/GuidedScript.h"

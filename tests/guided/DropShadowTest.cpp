@@ -8,7 +8,7 @@
 #include "guided/DropShadowCommand.h"
 #include "guided/DropShadowDialog.h"
 #include "guided/GuideEngine.h"
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "painting/FillCommand.h"
 #include "tools/MoveCommand.h"
@@ -18,7 +18,7 @@
 #include "imagedata/document/SheetOptions.h"
 #include "tests/guided/GuidedScript.h"
 #include "tools/SelectionTools.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

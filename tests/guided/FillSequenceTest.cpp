@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "guided/FillSequence.h"
 #include "guided/GradientFeatherDialogs.h"
 #include "guided/GuideEngine.h"
@@ -15,7 +15,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "tests/guided/GuidedScript.h"
 #include "tools/SelectionTools.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -18,16 +18,16 @@
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/CropTool.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "tests/guided/GuidedScript.h"
 #include "tools/MarqueeTracker.h"
 #include "tools/MoveTool.h"
 #include "tools/SelectionCommands.h"
 #include "tools/SelectionTools.h"
 #include "tools/Tool.h"
-#include "views/RasterView.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "framework/documents/DocumentServices.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuideStrings.h"
 #include "platform/kernel/File.h"
 #include "tests/guided/GuidedScript.h"

@@ -17,12 +17,12 @@
 #include "imagedata/document/LayeredImage.h"
 #include "imagedata/document/RenderCache.h"
 #include "imagedata/document/Sheet.h"
-#include "shell/CommandEntry.h"
+#include "appframe/CommandEntry.h"
 #include "tests/guided/GuidedScript.h"
 #include "toolbox/Memory.h"
-#include "views/RasterView.h"
-#include "views/palettes/LayerThumbnails.h"
-#include "views/palettes/PaletteArrangement.h"
+#include "imageviews/RasterView.h"
+#include "imageviews/palettes/LayerThumbnails.h"
+#include "imageviews/palettes/PaletteArrangement.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "framework/application/Application.h"
 #include "guided/GuideCommand.h"
-#include "guided/GuideShell.h"
+#include "guided/GuidedFace.h"
 #include "guided/GuidedStartup.h"
 #include "platform/user/Dialog.h"
-#include "shell/ModalDialog.h"
+#include "appframe/ModalDialog.h"
 #include "platform/user/Input.h"
 #include "tests/program/ProgramScript.h"
 

@@ -5,8 +5,8 @@
 #include "guided/GuidePanels.h"
 #include "tests/guided/GuidedScript.h"
 #include "tools/Tool.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/PaletteModule.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/PaletteModule.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "guided/GuidedPalettes.h"
 #include "guided/TemplateBuilding.h"
 #include "tests/guided/GuidedScript.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

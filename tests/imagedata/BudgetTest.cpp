@@ -5,7 +5,7 @@
 
 #include "platform/kernel/Heap.h"
 #include "tests/imagedata/VMTestSupport.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "framework/prefs/PrefsUnit.h"
 #include "imagedata/document/ChannelOptions.h"
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/imagedata/DocumentDigest.h"
 
 namespace {

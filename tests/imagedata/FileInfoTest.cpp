@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imagedata/document/FileInfo.h"
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/commands/FloatCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "tests/imagedata/DocumentDigest.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "imagedata/document/ImageFileHandler.h"
 #include "imagedata/document/ImageFileObject.h"
 #include "platform/kernel/Drive.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
 #include "platform/ole/OleStream.h"
 #include "tests/imagedata/PlaneTestSupport.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/views/View.h"
 #include "imagedata/BlendMode.h"
 #include "imagedata/document/DocumentViews.h"

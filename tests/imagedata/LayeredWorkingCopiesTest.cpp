@@ -2,7 +2,7 @@
 // of a layered document.
 #include <gtest/gtest.h>
 
-#include "colour/ColorValue.h"
+#include "color/ColorValue.h"
 #include "imagedata/ChannelMasks.h"
 #include "imagedata/document/LayeredImage.h"
 #include "imagedata/document/Sheet.h"

@@ -9,7 +9,7 @@
 #include "imagedata/document/RenderCache.h"
 #include "imagedata/document/Sheet.h"
 #include "tests/imagedata/DocumentDigest.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

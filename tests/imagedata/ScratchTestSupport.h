@@ -23,7 +23,7 @@
 #include "imagedata/VMInvariants.h"
 #include "imagedata/VMStartup.h"
 #include "platform/kernel/Drive.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
 #include "platform/kernel/WindowsVersion.h"
 #include "tests/imagedata/HeldBlocks.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "jpeg/JPEGColourRows.h"
+#include "jpeg/JPEGColorRows.h"
 #include "jpeg/JPEGDCT.h"
 #include "jpeg/JPEGQuantise.h"
 #include "tests/jpeg/JPEGTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/controls/EditSlider.h"
 #include "framework/controls/TriangleSlider.h"
 #include "framework/prefs/GeneralPreferences.h"
@@ -19,7 +19,7 @@
 #include "operations/adjustments/BrightnessDialog.h"
 #include "operations/adjustments/TableAdjustments.h"
 #include "tests/operations/PreviewDialogScript.h"
-#include "tests/shell/DialogClicks.h"
+#include "tests/appframe/DialogClicks.h"
 #include "tests/program/ProgramScript.h"
 #include "framework/dialogs/TGDialog.h"
 #include "tools/EyedropperTools.h"

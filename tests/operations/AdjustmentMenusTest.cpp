@@ -6,7 +6,7 @@
 #include "operations/adjustments/AdjustmentCommand.h"
 #include "operations/adjustments/AdjustmentMenus.h"
 #include "tests/imagedata/DocumentDigest.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "colour/LookupTableBuilders.h"
+#include "color/LookupTableBuilders.h"
 #include "operations/adjustments/ColorBalance.h"
 #include "tests/imagedata/DocumentDigest.h"
 

@@ -18,12 +18,12 @@
 #include "operations/CompositingOptionsDialog.h"
 #include "platform/user/Input.h"
 #include "framework/commands/MenuServices.h"
-#include "tests/colour/StreamBytes.h"
-#include "tests/shell/DialogClicks.h"
+#include "tests/color/StreamBytes.h"
+#include "tests/appframe/DialogClicks.h"
 #include "tests/operations/PreviewDialogScript.h"
 #include "tests/program/ProgramScript.h"
 #include "toolbox/Failure.h"
-#include "views/ViewMenuState.h"
+#include "imageviews/ViewMenuState.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "operations/filters/FilterSettings.h"
 #include "tests/operations/PreviewDialogScript.h"
 #include "tests/program/ProgramScript.h"
-#include "tests/shell/DialogClicks.h"
+#include "tests/appframe/DialogClicks.h"
 
 namespace {
 

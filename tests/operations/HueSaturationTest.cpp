@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "colour/ColourErrors.h"
+#include "color/ColorErrors.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "operations/adjustments/HueSaturation.h"
 #include "tests/imagedata/DocumentDigest.h"

@@ -13,7 +13,7 @@
 #include "imagedata/document/LayeredImage.h"
 #include "operations/LayerOptionsDialog.h"
 #include "platform/user/Input.h"
-#include "tests/shell/DialogClicks.h"
+#include "tests/appframe/DialogClicks.h"
 #include "tests/operations/PreviewDialogScript.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/support/FailureTesting.h"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "colour/ColourErrors.h"
+#include "color/ColorErrors.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "imagedata/PlaneRows.h"
 #include "operations/adjustments/Levels.h"

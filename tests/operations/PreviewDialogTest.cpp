@@ -11,7 +11,7 @@
 #include "operations/PreviewTasks.h"
 #include "platform/user/Input.h"
 #include "tests/program/ProgramScript.h"
-#include "tests/shell/DialogClicks.h"
+#include "tests/appframe/DialogClicks.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/Failure.h"
 

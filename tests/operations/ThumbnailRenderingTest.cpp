@@ -14,7 +14,7 @@
 #include "operations/Resampling.h"
 #include "operations/filters/ThumbnailReduction.h"
 #include "tests/imagedata/DocumentDigest.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 #include "toolbox/ProgressPolling.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // to the default set.
 #include <gtest/gtest.h>
 
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 #include "painting/BrushFiles.h"
 #include "painting/SampledBrush.h"
 #include "tests/painting/PaintingFixture.h"

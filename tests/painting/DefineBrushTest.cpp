@@ -3,7 +3,7 @@
 // (small brushes sit in a marked box, large ones give none).
 #include <gtest/gtest.h>
 
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 #include "painting/BrushCursor.h"
 #include "painting/DefineBrush.h"
 #include "painting/SampledBrush.h"

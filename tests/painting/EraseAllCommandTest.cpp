@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "imagedata/commands/FloatCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/FloatImage.h"
 #include "painting/EraseAllCommand.h"

@@ -9,7 +9,7 @@
 #include "painting/BrushPainters.h"
 #include "painting/SavedImagePainters.h"
 #include "painting/StrokeApplier.h"
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "tests/painting/PaintingFixture.h"
 #include "tools/MouseSample.h"
 

@@ -13,7 +13,7 @@
 #include "tests/imagedata/DocumentDigest.h"
 #include "toolbox/Memory.h"
 #include "tools/PaintTools.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 class PaintingTest : public CommandTest {
  protected:

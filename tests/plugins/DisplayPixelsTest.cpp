@@ -11,7 +11,7 @@
 #include "plugins/DisplayPixels.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/toolbox/DrawingPortFixture.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cfenv>
 
 #include "pixels/PixelServices.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Resource.h"
 #include "plugins/calls/PlugInCallContext.h"
 #include "plugins/calls/PlugInCallbackGuard.h"
@@ -15,7 +15,7 @@
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/modules/PlugInFile.h"
-#include "shell/FloatingWindowEnabling.h"
+#include "appframe/FloatingWindowEnabling.h"
 #include "tests/plugins/PlugInTestSupport.h"
 #include "tests/plugins/modules/ModuleInterface.h"
 #include "tests/toolbox/DrawingPortFixture.h"

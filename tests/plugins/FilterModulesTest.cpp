@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "colour/ColorValue.h"
-#include "colour/PaintColors.h"
+#include "color/ColorValue.h"
+#include "color/PaintColors.h"
 #include "imagedata/ImageMode.h"
 #include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocument.h"
@@ -24,7 +24,7 @@
 #include "plugins/filters/FilterRecordLayout.h"
 #include "tests/plugins/PlugInTestSupport.h"
 #include "toolbox/Memory.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "colour/MonitorCalibration.h"
+#include "color/MonitorCalibration.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "pixels/PixelServices.h"
 #include "platform/comdlg/CommonDialog.h"
@@ -14,10 +14,10 @@
 #include "plugins/host/HostSuites.h"
 #include "plugins/host/PixelMapRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
-#include "shell/ShellGlobals.h"
-#include "shell/StandardFileDialog.h"
+#include "appframe/ShellGlobals.h"
+#include "appframe/StandardFileDialog.h"
 #include "tests/platform/kernel/TempDrive.h"
-#include "tests/shell/MenuShellFixture.h"
+#include "tests/appframe/MenuShellFixture.h"
 #include "tests/support/BuiltResources.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/EngineServices.h"

@@ -16,7 +16,7 @@
 #include "plugins/menus/PlugInMenu.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "tests/plugins/PlugInTestSupport.h"
-#include "tests/shell/MenuShellFixture.h"
+#include "tests/appframe/MenuShellFixture.h"
 #include "toolbox/CountedStringTruncation.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "plugins/calls/PlugInCallContext.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
-#include "shell/UserAbortKey.h"
+#include "appframe/UserAbortKey.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/jpeg/JPEGTestSupport.h"
 #include "tests/plugins/PlugInTestSupport.h"

@@ -22,7 +22,7 @@
 #include "tests/support/BuiltResources.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/IniFile.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

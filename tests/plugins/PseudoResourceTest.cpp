@@ -13,7 +13,7 @@
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/FileObject.h"
-#include "toolbox/MemoryBudget.h"
+#include "toolbox/BudgetedBlocks.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "framework/commands/Command.h"
 #include "operations/adjustments/AdjustmentCommand.h"
 #include "operations/adjustments/AdjustmentSettings.h"
-#include "shell/CommandEntry.h"
+#include "appframe/CommandEntry.h"
 #include "tests/operations/PreviewDialogScript.h"
 #include "tests/program/ProgramScript.h"
-#include "tests/shell/DialogClicks.h"
+#include "tests/appframe/DialogClicks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // was.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ScriptedDialogTest.h"
+#include "tests/appframe/ScriptedDialogTest.h"
 
 #include <functional>
 #include <vector>

@@ -6,15 +6,15 @@
 // mask is inverted when what it marks changes.
 #include <gtest/gtest.h>
 
-#include "tests/shell/DialogClicks.h"
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/appframe/DialogClicks.h"
+#include "tests/appframe/ResourceDialogFixture.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "colour/CheckerOptionsDialog.h"
-#include "colour/ColorPatch.h"
+#include "color/CheckerOptionsDialog.h"
+#include "color/ColorPatch.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/PatternPreview.h"
@@ -29,12 +29,12 @@
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/ColorTable.h"
 #include "toolbox/PatternPixels.h"
-#include "colour/ColourTables.h"
-#include "platform/comdlg/ColorChooser.h"
+#include "color/ColorTables.h"
+#include "platform/comdlg/ColorDialog.h"
 #include "platform/user/WindowPaint.h"
 #include "tests/support/FailureTesting.h"
 #include "tests/support/GoldenImage.h"
-#include "tests/shell/DialogStepRunner.h"
+#include "tests/appframe/DialogStepRunner.h"
 
 namespace {
 

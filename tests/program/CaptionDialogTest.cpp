@@ -9,13 +9,13 @@
 
 #include "framework/controls/TextView.h"
 #include "imagedata/document/FileInfo.h"
-#include "shell/ModalDialog.h"
-#include "shell/ShellGlobals.h"
+#include "appframe/ModalDialog.h"
+#include "appframe/ShellGlobals.h"
 #include "tests/program/ProgramScript.h"
 #include "toolbox/Memory.h"
-#include "views/CaptionDialog.h"
-#include "views/ImageWindow.h"
-#include "views/ImageWindow.h"
+#include "imageviews/CaptionDialog.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/ImageWindow.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "colour/SwatchList.h"
+#include "color/SwatchList.h"
 #include "framework/controls/Popup.h"
 #include "framework/dialogs/TGDialog.h"
 #include "operations/colortable/ColorTableDialog.h"
 #include "platform/comdlg/CommonDialog.h"
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/program/ProgramScript.h"
-#include "tests/shell/DialogClicks.h"
+#include "tests/appframe/DialogClicks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // gives the edited table back; Cancel leaves the table.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/appframe/ResourceDialogFixture.h"
 
 #include <functional>
 #include <string>
@@ -16,7 +16,7 @@
 #include "platform/user/Input.h"
 #include "platform/user/WindowPaint.h"
 #include "tests/support/FailureTesting.h"
-#include "tests/shell/DialogStepRunner.h"
+#include "tests/appframe/DialogStepRunner.h"
 
 namespace {
 

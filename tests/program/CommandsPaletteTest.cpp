@@ -8,14 +8,14 @@
 
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
-#include "tests/colour/StreamBytes.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/program/ProgramScript.h"
-#include "tests/views/ViewPointOnScreen.h"
-#include "views/palettes/CommandSet.h"
-#include "views/palettes/CommandsPanel.h"
-#include "views/palettes/FloatPalette.h"
+#include "tests/imageviews/ViewPointOnScreen.h"
+#include "imageviews/palettes/CommandSet.h"
+#include "imageviews/palettes/CommandsPanel.h"
+#include "imageviews/palettes/FloatPalette.h"
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include "imagedata/PlaneRows.h"
 #include "operations/CropCommand.h"
 #include "operations/CropTool.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/program/ToolTracking.h"
 #include "tools/LineTool.h"
 #include "tools/SelectionCommands.h"
 #include "tools/SelectionTools.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "formats/FormatsStartup.h"
 #include "framework/documents/DocumentServices.h"
 #include "platform/user/Input.h"
-#include "shell/MenuManager.h"
-#include "shell/ModalDialog.h"
+#include "appframe/MenuManager.h"
+#include "appframe/ModalDialog.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/program/ProgramScript.h"
 

@@ -9,7 +9,7 @@
 #include "formats/FormatsStartup.h"
 #include "framework/documents/DocumentServices.h"
 #include "platform/user/Menu.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/program/ProgramScript.h"
 

@@ -16,10 +16,10 @@
 #include "imagedata/commands/LayerStructureCommands.h"
 #include "imagedata/document/DuplicateDialogs.h"
 #include "platform/user/Input.h"
-#include "shell/CommandEntry.h"
+#include "appframe/CommandEntry.h"
 #include "tests/program/ProgramScript.h"
-#include "tests/shell/ResourceDialogFixture.h"
-#include "tests/shell/DialogStepRunner.h"
+#include "tests/appframe/ResourceDialogFixture.h"
+#include "tests/appframe/DialogStepRunner.h"
 
 namespace {
 

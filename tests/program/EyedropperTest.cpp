@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "platform/user/Input.h"
-#include "shell/CommandEntry.h"
+#include "appframe/CommandEntry.h"
 #include "tests/program/ProgramScript.h"
 #include "tools/ColorSampleTrackers.h"
 #include "tools/EyedropperTools.h"

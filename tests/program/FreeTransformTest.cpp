@@ -16,13 +16,13 @@
 #include "operations/TransformCommands.h"
 #include "operations/TransformTools.h"
 #include "platform/user/Input.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
 #include "tests/program/ProgramScript.h"
 #include "tools/MouseTracker.h"
 #include "tools/SelectionCommands.h"
-#include "views/InfoReadouts.h"
-#include "views/RasterView.h"
+#include "imageviews/InfoReadouts.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "framework/documents/DocumentServices.h"
 #include "platform/user/Input.h"
 #include "platform/user/Mdi.h"
-#include "shell/MenuManager.h"
-#include "shell/ShellGlobals.h"
+#include "appframe/MenuManager.h"
+#include "appframe/ShellGlobals.h"
 #include "tests/program/ProgramScript.h"
 
 namespace {

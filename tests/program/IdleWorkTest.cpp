@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/application/Application.h"
 #include "framework/controls/TriangleSlider.h"
 #include "imagedata/TiledPlane.h"
 #include "platform/kernel/Clock.h"
-#include "shell/IdleTick.h"
+#include "appframe/IdleTick.h"
 #include "tests/program/ProgramScript.h"
-#include "views/palettes/PaletteArrangement.h"
-#include "views/palettes/PickerPanel.h"
-#include "views/palettes/ScratchPanel.h"
-#include "views/palettes/SwatchesPanel.h"
+#include "imageviews/palettes/PaletteArrangement.h"
+#include "imageviews/palettes/PickerPanel.h"
+#include "imageviews/palettes/ScratchPanel.h"
+#include "imageviews/palettes/SwatchesPanel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "shell/CommandEntry.h"
+#include "appframe/CommandEntry.h"
 #include "tests/program/ProgramScript.h"
 
 namespace {

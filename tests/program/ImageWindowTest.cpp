@@ -12,10 +12,10 @@
 #include "pixels/DisplaySuite.h"
 #include "platform/user/Input.h"
 #include "tests/program/ProgramScript.h"
-#include "views/ImageViewIdle.h"
-#include "views/ImageWindow.h"
-#include "views/SizeBox.h"
-#include "views/ZoomArithmetic.h"
+#include "imageviews/ImageViewIdle.h"
+#include "imageviews/ImageWindow.h"
+#include "imageviews/SizeBox.h"
+#include "imageviews/ZoomArithmetic.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // fill check boxes.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/appframe/ResourceDialogFixture.h"
 
 #include <functional>
 #include <string>
@@ -22,10 +22,10 @@
 #include "imagedata/document/LayeredImage.h"
 #include "platform/user/ComboBox.h"
 #include "platform/user/Menu.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/FailureTesting.h"
-#include "tests/shell/DialogStepRunner.h"
+#include "tests/appframe/DialogStepRunner.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "tests/program/LayersScript.h"
 #include "tests/program/ProgramScript.h"
 #include "toolbox/ProgressPolling.h"
-#include "views/palettes/LayerThumbnails.h"
-#include "views/palettes/LayersPanel.h"
+#include "imageviews/palettes/LayerThumbnails.h"
+#include "imageviews/palettes/LayersPanel.h"
 
 namespace {
 

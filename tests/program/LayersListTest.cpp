@@ -17,9 +17,9 @@
 #include "tests/framework/views/ViewTemplateWriter.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/support/FailureTesting.h"
-#include "tests/views/ViewPointOnScreen.h"
-#include "views/palettes/LayerThumbnails.h"
-#include "views/palettes/LayersListView.h"
+#include "tests/imageviews/ViewPointOnScreen.h"
+#include "imageviews/palettes/LayerThumbnails.h"
+#include "imageviews/palettes/LayersListView.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "framework/commands/Command.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "platform/user/Input.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
 #include "tests/program/LayersScript.h"
 #include "tests/program/ProgramScript.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/user/Input.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
 #include "tests/program/ProgramScript.h"
 
 namespace layers_script {

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "operations/adjustments/AdjustmentCommand.h"
-#include "shell/CommandEntry.h"
+#include "appframe/CommandEntry.h"
 #include "tests/operations/PreviewDialogScript.h"
 #include "tests/program/ProgramScript.h"
-#include "tests/shell/DialogClicks.h"
+#include "tests/appframe/DialogClicks.h"
 #include "tools/EyedropperTools.h"
 #include "tools/ToolSlots.h"
 #include "toolbox/DrawingPort.h"

@@ -6,8 +6,8 @@
 
 #include "platform/gdi/BitmapBits.h"
 #include "platform/user/SystemMetrics.h"
-#include "shell/FrameworkWindowPeer.h"
-#include "shell/WindowPeer.h"
+#include "appframe/FrameworkWindowPeer.h"
+#include "appframe/WindowPeer.h"
 #include "tests/program/ProgramScript.h"
 
 namespace {

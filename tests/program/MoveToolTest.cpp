@@ -18,7 +18,7 @@
 #include "imagedata/document/LayeredImage.h"
 #include "platform/ole/OleDragDrop.h"
 #include "platform/user/Input.h"
-#include "shell/CommandEntry.h"
+#include "appframe/CommandEntry.h"
 #include "tests/program/LayersScript.h"
 #include "tests/program/ProgramScript.h"
 #include "tools/MouseTracker.h"
@@ -27,7 +27,7 @@
 #include "tools/MoveTracker.h"
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"
-#include "views/ImageWindow.h"
+#include "imageviews/ImageWindow.h"
 
 namespace {
 

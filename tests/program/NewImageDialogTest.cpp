@@ -6,7 +6,7 @@
 // the new document.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/appframe/ResourceDialogFixture.h"
 
 #include <algorithm>
 #include <functional>
@@ -30,7 +30,7 @@
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/GoldenImage.h"
 #include "toolbox/SizeText.h"
-#include "tests/shell/DialogStepRunner.h"
+#include "tests/appframe/DialogStepRunner.h"
 
 namespace {
 

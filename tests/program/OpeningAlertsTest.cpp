@@ -12,10 +12,10 @@
 
 #include "formats/FormatsStartup.h"
 #include "imagedata/document/LayeredImage.h"
-#include "platform/shell/DragDrop.h"
+#include "platform/shell32/DragDrop.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Input.h"
-#include "shell/ModalDialog.h"
+#include "appframe/ModalDialog.h"
 #include "tests/formats/NativeFileBytes.h"
 #include "tests/jpeg/JPEGAssembler.h"
 #include "tests/platform/kernel/TempDrive.h"

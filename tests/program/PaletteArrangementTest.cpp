@@ -4,20 +4,20 @@
 // main window's client area.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/appframe/ResourceDialogFixture.h"
 
 #include <string>
 #include <vector>
 
 #include "framework/objects/ObjectDeque.h"
 #include "framework/views/ClassRegistry.h"
-#include "shell/DialogServiceHooks.h"
-#include "shell/MenuManager.h"
-#include "shell/ScreenAreas.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/PaletteArrangement.h"
-#include "views/palettes/PaletteModule.h"
-#include "views/palettes/PalettePanel.h"
+#include "appframe/DialogServiceHooks.h"
+#include "appframe/MenuManager.h"
+#include "appframe/ScreenAreas.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/PaletteArrangement.h"
+#include "imageviews/palettes/PaletteModule.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

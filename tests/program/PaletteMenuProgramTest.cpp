@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "tests/program/ProgramScript.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/LayersPanel.h"
-#include "views/palettes/PaletteArrangement.h"
-#include "views/palettes/PalettePanel.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/LayersPanel.h"
+#include "imageviews/palettes/PaletteArrangement.h"
+#include "imageviews/palettes/PalettePanel.h"
 
 namespace {
 

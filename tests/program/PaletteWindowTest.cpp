@@ -3,7 +3,7 @@
 // showing and hiding, keeping on the screen and the saved state.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/appframe/ResourceDialogFixture.h"
 
 #include <vector>
 
@@ -12,17 +12,17 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "framework/views/ClassRegistry.h"
-#include "shell/ScreenAreas.h"
+#include "appframe/ScreenAreas.h"
 #include "platform/gdi/Png.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
-#include "tests/shell/DialogClicks.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/PaletteDrag.h"
-#include "views/palettes/PaletteModule.h"
-#include "views/palettes/PalettePanel.h"
-#include "views/palettes/PalettePopout.h"
-#include "views/palettes/PaletteTitle.h"
+#include "tests/appframe/DialogClicks.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/PaletteDrag.h"
+#include "imageviews/palettes/PaletteModule.h"
+#include "imageviews/palettes/PalettePanel.h"
+#include "imageviews/palettes/PalettePopout.h"
+#include "imageviews/palettes/PaletteTitle.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "colour/ColourRamps.h"
-#include "colour/FBSelector.h"
-#include "colour/PaintColors.h"
+#include "color/ColorRamps.h"
+#include "color/FBSelector.h"
+#include "color/PaintColors.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/TriangleSlider.h"
 #include "platform/user/Input.h"
-#include "shell/MenuManager.h"
+#include "appframe/MenuManager.h"
 #include "tests/program/ProgramScript.h"
-#include "tests/views/ViewPointOnScreen.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/PaletteArrangement.h"
-#include "views/palettes/PickerPanel.h"
+#include "tests/imageviews/ViewPointOnScreen.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/PaletteArrangement.h"
+#include "imageviews/palettes/PickerPanel.h"
 
 namespace {
 

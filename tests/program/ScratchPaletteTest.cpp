@@ -5,22 +5,22 @@
 
 #include <vector>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "imagedata/PlaneRows.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/support/FailureTesting.h"
-#include "tests/views/ViewPointOnScreen.h"
+#include "tests/imageviews/ViewPointOnScreen.h"
 #include "tools/MouseTracker.h"
 #include "tools/Tool.h"
 #include "toolbox/Memory.h"
-#include "views/ViewServices.h"
-#include "views/palettes/ScratchImage.h"
-#include "views/palettes/ScratchPanel.h"
+#include "imageviews/ViewServices.h"
+#include "imageviews/palettes/ScratchImage.h"
+#include "imageviews/palettes/ScratchPanel.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // every screen.
 #include <memory>
 
-#include "colour/ColourTables.h"
+#include "color/ColorTables.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "tests/program/ProgramScript.h"
-#include "views/DisplaySetup.h"
+#include "imageviews/DisplaySetup.h"
 
 namespace {
 

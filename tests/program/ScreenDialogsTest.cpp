@@ -6,12 +6,12 @@
 // one alert each.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ScriptedDialogTest.h"
+#include "tests/appframe/ScriptedDialogTest.h"
 
 #include <functional>
 #include <vector>
 
-#include "colour/HalftonePrefs.h"
+#include "color/HalftonePrefs.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/Popup.h"
@@ -19,8 +19,8 @@
 #include "operations/modes/ScreenDialogs.h"
 #include "platform/comdlg/CommonDialog.h"
 #include "platform/user/MessageBox.h"
-#include "shell/ShellGlobals.h"
-#include "shell/StandardFileDialog.h"
+#include "appframe/ShellGlobals.h"
+#include "appframe/StandardFileDialog.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/Memory.h"
 

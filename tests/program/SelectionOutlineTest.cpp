@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/user/Input.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
 #include "tests/program/ProgramScript.h"
 #include "tools/SelectionShapes.h"
-#include "views/SelectionOutline.h"
+#include "imageviews/SelectionOutline.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "framework/application/Application.h"
 #include "framework/commands/Command.h"
-#include "shell/CommandEntry.h"
+#include "appframe/CommandEntry.h"
 #include "platform/user/Input.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/program/ToolTracking.h"
@@ -19,7 +19,7 @@
 #include "tools/MouseTracker.h"
 #include "tools/SelectionTools.h"
 #include "tools/Tool.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Clipboard.h"
 #include "platform/user/Menu.h"
-#include "shell/ServerClassFactory.h"
+#include "appframe/ServerClassFactory.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/program/TestContainer.h"

@@ -5,7 +5,7 @@
 // and leave the dialog up, and the requests they answer.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/appframe/ResourceDialogFixture.h"
 
 #include <functional>
 #include <optional>
@@ -24,7 +24,7 @@
 #include "platform/user/Input.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/support/FailureTesting.h"
-#include "tests/shell/DialogStepRunner.h"
+#include "tests/appframe/DialogStepRunner.h"
 
 namespace {
 

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/streams/StreamWriter.h"
 #include "platform/comdlg/CommonDialog.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
-#include "shell/StandardFileDialog.h"
-#include "tests/colour/StreamBytes.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
+#include "appframe/StandardFileDialog.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/program/ProgramScript.h"
-#include "tests/views/ViewPointOnScreen.h"
-#include "views/palettes/FloatPalette.h"
-#include "views/palettes/SwatchesPanel.h"
+#include "tests/imageviews/ViewPointOnScreen.h"
+#include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/SwatchesPanel.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ole/OleObject.h"
-#include "shell/ServerClassId.h"
+#include "appframe/ServerClassId.h"
 
 namespace test_container {
 

@@ -4,7 +4,7 @@
 // answers whether it changed and Cancel fails silently.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ResourceDialogFixture.h"
+#include "tests/appframe/ResourceDialogFixture.h"
 
 #include <functional>
 #include <vector>
@@ -14,8 +14,8 @@
 #include "framework/views/ViewBuilder.h"
 #include "platform/user/Input.h"
 #include "tests/support/FailureTesting.h"
-#include "views/palettes/ThumbnailSize.h"
-#include "tests/shell/DialogStepRunner.h"
+#include "imageviews/palettes/ThumbnailSize.h"
+#include "tests/appframe/DialogStepRunner.h"
 
 namespace {
 

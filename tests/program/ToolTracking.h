@@ -13,7 +13,7 @@
 #include "tools/MouseSampler.h"
 #include "tools/MouseTracker.h"
 #include "tools/Tool.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace program_script {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/PaintColors.h"
+#include "color/PaintColors.h"
 #include "framework/controls/Control.h"
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/MiniCheckBox.h"
@@ -22,10 +22,10 @@
 #include "platform/user/ControlFont.h"
 #include "platform/user/Input.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
-#include "shell/ModalDialog.h"
+#include "platform/user/WindowManager.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
+#include "appframe/ModalDialog.h"
 #include "tests/program/ProgramScript.h"
 #include "toolbox/TextDrawing.h"
 #include "tools/MarqueeTracker.h"
@@ -39,7 +39,7 @@
 #include "tools/ToolSlots.h"
 #include "tools/ToolsPalette.h"
 #include "tools/WandTool.h"
-#include "views/palettes/PaletteArrangement.h"
+#include "imageviews/palettes/PaletteArrangement.h"
 
 namespace {
 

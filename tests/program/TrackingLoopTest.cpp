@@ -8,7 +8,7 @@
 #include "framework/application/Application.h"
 #include "platform/user/Input.h"
 #include "platform/user/Timer.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "tests/program/ProgramScript.h"
 #include "toolbox/Failure.h"
 #include "tools/MouseTracker.h"

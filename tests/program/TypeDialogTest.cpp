@@ -5,7 +5,7 @@
 // falls back to the first font of the list.
 #include <gtest/gtest.h>
 
-#include "tests/shell/ScriptedDialogTest.h"
+#include "tests/appframe/ScriptedDialogTest.h"
 
 #include <functional>
 #include <vector>

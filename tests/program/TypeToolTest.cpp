@@ -10,17 +10,17 @@
 #include "framework/application/Application.h"
 #include "framework/controls/Button.h"
 #include "framework/dialogs/TGDialog.h"
-#include "shell/CommandEntry.h"
+#include "appframe/CommandEntry.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/program/ToolTracking.h"
-#include "tests/shell/DialogClicks.h"
+#include "tests/appframe/DialogClicks.h"
 #include "tools/SelectionCommands.h"
 #include "tools/SelectionTools.h"
 #include "tools/Tool.h"
 #include "tools/TypeDialog.h"
 #include "tools/TypeSettings.h"
 #include "tools/TypeTool.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "framework/commands/Command.h"
 #include "imagedata/commands/LayerCommandPosting.h"
-#include "shell/CommandEntry.h"
-#include "shell/MenuManager.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/MenuManager.h"
 #include "tests/program/ProgramScript.h"
 
 namespace {

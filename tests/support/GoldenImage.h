@@ -87,7 +87,7 @@ inline ::testing::AssertionResult PictureMatchesGolden(const uint32_t* pixels, i
                                        << outputPath << " and " << difference;
 }
 
-// golden: path below the source folder, e.g. "tests/shell/golden/x.png";
+// golden: path below the source folder, e.g. "tests/appframe/golden/x.png";
 // outputName: the file name under the test output.
 inline void ExpectBitmapMatchesGolden(const Bitmap& drawn, const std::string& golden, const std::string& outputName) {
   EXPECT_TRUE(PictureMatchesGolden(drawn.Row(0), drawn.Width(), drawn.Height(), size_t(drawn.Width()),

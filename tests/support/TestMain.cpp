@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 #include "tests/support/FailureTesting.h"
 #include "toolbox/Failure.h"

@@ -5,7 +5,7 @@
 #include "DrawingPortFixture.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "toolbox/PortRegion.h"
 #include "toolbox/WindowParts.h"
 

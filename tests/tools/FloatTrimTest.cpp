@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "imagedata/commands/FloatCommands.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tools/FloatMaskChange.h"
 #include "tools/MaskSources.h"

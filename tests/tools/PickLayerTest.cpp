@@ -2,7 +2,7 @@
 // and views that choose the tool.
 #include <gtest/gtest.h>
 
-#include "shell/ModifierKeys.h"
+#include "appframe/ModifierKeys.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tools/MoveTool.h"
 

@@ -5,7 +5,7 @@
 
 #include "framework/commands/ApplicationServices.h"
 #include "imagedata/PlaneMasking.h"
-#include "imagedata/commands/SelectionCommands.h"
+#include "imagedata/commands/DeselectAndDelete.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tools/MaskSources.h"
 #include "tools/SelectionCommands.h"

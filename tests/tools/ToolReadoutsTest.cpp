@@ -22,7 +22,7 @@
 #include "tools/TabletPressure.h"
 #include "tools/ToolReadouts.h"
 #include "tools/ToolServices.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

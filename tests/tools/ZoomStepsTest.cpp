@@ -6,7 +6,7 @@
 
 #include "tools/HandZoomTools.h"
 #include "tools/ZoomCommands.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "devtools/fuzz/support/FuzzMemory.h"
-#include "painting/Brush.h"
+#include "painting/BrushTip.h"
 #include "painting/BrushFiles.h"
 #include "painting/BrushList.h"
 #include "pixels/ArithmeticTables.h"

@@ -12,9 +12,9 @@
 #include "platform/kernel/Atom.h"
 #include "platform/kernel/Path.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
-#include "shell/ProgramEntry.h"
-#include "shell/ShellGlobals.h"
+#include "platform/user/WindowManager.h"
+#include "appframe/ProgramEntry.h"
+#include "appframe/ShellGlobals.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/kernel/Module.h"
 #include "toolbox/FileAndResourceLayer.h"
 #include "toolbox/Failure.h"
-#include "views/palettes/CommandSet.h"
+#include "imageviews/palettes/CommandSet.h"
 
 namespace {
 

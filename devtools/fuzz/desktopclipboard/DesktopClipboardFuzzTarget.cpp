@@ -10,7 +10,7 @@
 #include "platform/display/ClipboardPictures.h"
 #include "platform/display/X11DragDrop.h"
 #include "platform/kernel/GlobalMemory.h"
-#include "platform/shell/DragDrop.h"
+#include "platform/shell32/DragDrop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);

@@ -22,10 +22,10 @@
 #include "platform/kernel/Path.h"
 #include "platform/kernel/Sync.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
-#include "shell/InstanceHandOver.h"
-#include "shell/ProgramEntry.h"
-#include "shell/ShellGlobals.h"
+#include "platform/user/WindowManager.h"
+#include "appframe/InstanceHandOver.h"
+#include "appframe/ProgramEntry.h"
+#include "appframe/ShellGlobals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and the screens included).
 #include <cstdint>
 
-#include "colour/HalftoneScreen.h"
+#include "color/HalftoneScreen.h"
 #include "formats/FileFormat.h"
 #include "formats/ImageResourceBlocks.h"
 #include "framework/streams/StreamFactories.h"

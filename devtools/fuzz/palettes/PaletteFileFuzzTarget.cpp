@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "colour/PaletteFiles.h"
+#include "color/PaletteFiles.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"

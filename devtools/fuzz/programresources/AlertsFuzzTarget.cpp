@@ -9,9 +9,9 @@
 #include "devtools/fuzz/support/FuzzWindows.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
-#include "shell/Alerts.h"
-#include "shell/ModalDialog.h"
+#include "platform/user/WindowManager.h"
+#include "appframe/Alerts.h"
+#include "appframe/ModalDialog.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "devtools/fuzz/support/FuzzWindows.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
-#include "shell/MenuManager.h"
+#include "platform/user/WindowManager.h"
+#include "appframe/MenuManager.h"
 
 namespace {
 

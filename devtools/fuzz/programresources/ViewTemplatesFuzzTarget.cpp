@@ -11,11 +11,11 @@
 #include "framework/views/Window.h"
 #include "platform/kernel/Clock.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
-#include "shell/EditorApplication.h"
-#include "shell/MainFrame.h"
-#include "shell/ShellGlobals.h"
-#include "shell/WindowPartHooks.h"
+#include "platform/user/WindowManager.h"
+#include "appframe/EditorApplication.h"
+#include "appframe/MainFrame.h"
+#include "appframe/ShellGlobals.h"
+#include "appframe/WindowPartHooks.h"
 
 namespace {
 

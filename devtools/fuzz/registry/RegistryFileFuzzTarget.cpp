@@ -6,7 +6,7 @@
 
 #include "devtools/fuzz/support/FuzzSupport.h"
 #include "platform/kernel/Registry.h"
-#include "shell/ServerRegistration.h"
+#include "appframe/ServerRegistration.h"
 #include "toolbox/MemorySettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

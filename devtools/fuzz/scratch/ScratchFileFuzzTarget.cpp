@@ -6,7 +6,7 @@
 #include "devtools/fuzz/support/FuzzMemory.h"
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/Failure.h"
-#include "views/palettes/ScratchImage.h"
+#include "imageviews/palettes/ScratchImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (InitFailureHandling(), StartFuzzMemory(8388608), true);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "colour/HalftoneScreen.h"
-#include "colour/PostScriptStream.h"
+#include "color/HalftoneScreen.h"
+#include "color/PostScriptStream.h"
 #include "devtools/fuzz/support/FuzzStreams.h"
 #include "framework/streams/StreamFactories.h"
 #include "framework/streams/StreamReader.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/kernel/Path.h"
-#include "platform/shell/ShellLink.h"
+#include "platform/shell32/ShellLink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string target;

@@ -4,7 +4,7 @@
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 constexpr char kWindowClass[] = "FuzzWindow";

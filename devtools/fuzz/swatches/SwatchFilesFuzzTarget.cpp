@@ -5,7 +5,7 @@
 // written again and its colours used.
 #include <cstdint>
 
-#include "colour/SwatchList.h"
+#include "color/SwatchList.h"
 #include "devtools/fuzz/support/FuzzStreams.h"
 #include "toolbox/Failure.h"
 

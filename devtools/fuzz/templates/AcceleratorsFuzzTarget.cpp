@@ -7,7 +7,7 @@
 #include "platform/kernel/Resource.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartFuzzWindows();

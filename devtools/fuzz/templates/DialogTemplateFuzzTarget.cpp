@@ -5,7 +5,7 @@
 #include "devtools/fuzz/support/FuzzWindows.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "devtools/fuzz/support/FuzzSupport.h"
 #include "devtools/fuzz/support/FuzzWindows.h"
 #include "platform/user/Menu.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

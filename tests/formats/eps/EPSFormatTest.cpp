@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/eps/EPSFormat.h"
-#include "tests/colour/StreamBytes.h"
+#include "tests/color/StreamBytes.h"
 #include "tests/formats/eps/EPSTestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "formats/eps/EPSReader.h"
 #include "formats/eps/EPSWriter.h"
 #include "framework/documents/DocumentServices.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
 #include "tests/formats/eps/EPSTestSupport.h"
 #include "tests/formats/postscript/PostScriptTestSupport.h"

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "colour/ColourPixels.h"
+#include "color/ColorPixels.h"
 #include "formats/postscript/PDFFormat.h"
 #include "tests/formats/postscript/PostScriptDocuments.h"
 #include "tests/jpeg/JPEGTestSupport.h"

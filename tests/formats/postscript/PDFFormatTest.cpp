@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "colour/ColourPixels.h"
+#include "color/ColorPixels.h"
 #include "formats/postscript/PDFExport.h"
 #include "formats/postscript/PDFFormat.h"
 #include "formats/postscript/PostScriptOutput.h"

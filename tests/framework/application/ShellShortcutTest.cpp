@@ -8,7 +8,7 @@
 #include "devtools/fuzz/shelllink/ShellLinkBytes.h"
 #include "framework/application/ApplicationCommandLine.h"
 #include "framework/application/ShellShortcut.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Path.h"
 #include "tests/platform/kernel/TempDrive.h"
 

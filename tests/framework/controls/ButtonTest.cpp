@@ -4,7 +4,7 @@
 
 #include "framework/controls/Button.h"
 #include "framework/controls/Cluster.h"
-#include "platform/user/Button.h"
+#include "platform/user/ButtonClass.h"
 
 namespace {
 

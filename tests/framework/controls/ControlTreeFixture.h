@@ -15,7 +15,7 @@
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/DrawingPort.h"

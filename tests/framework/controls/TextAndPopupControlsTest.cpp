@@ -16,7 +16,7 @@
 #include "framework/controls/TextView.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
-#include "platform/user/Button.h"
+#include "platform/user/ButtonClass.h"
 #include "platform/user/ComboBox.h"
 #include "platform/user/Edit.h"
 #include "platform/user/Menu.h"

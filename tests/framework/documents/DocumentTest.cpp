@@ -16,7 +16,7 @@
 #include "framework/documents/DocumentServices.h"
 #include "framework/documents/FileFormatServices.h"
 #include "platform/kernel/Drive.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
 #include "platform/user/MessageBox.h"
 #include "tests/framework/documents/TinyDocument.h"

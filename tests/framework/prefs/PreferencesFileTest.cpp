@@ -10,7 +10,7 @@
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
 #include "platform/kernel/Path.h"
 #include "tests/support/FailureTesting.h"

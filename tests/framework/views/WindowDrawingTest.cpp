@@ -21,7 +21,7 @@
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
 #include "tests/support/FailureTesting.h"

@@ -11,7 +11,7 @@
 #include "guided/GuidePanels.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/PicturePlacing.h"
-#include "views/palettes/FloatPalette.h"
+#include "imageviews/palettes/FloatPalette.h"
 #include "guided/activities/ActivityActions.h"
 #include "guided/activities/ActivityCatalogue.h"
 #include "guided/activities/ArtPlacementActivity.h"

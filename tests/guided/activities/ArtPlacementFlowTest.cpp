@@ -17,7 +17,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "tests/guided/GuidedScript.h"
-#include "views/RasterView.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/MessageBox.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "tests/platform/kernel/TempDrive.h"
 

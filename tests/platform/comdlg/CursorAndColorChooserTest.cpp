@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/comdlg/ColorChooser.h"
+#include "platform/comdlg/ColorDialog.h"
 #include "platform/kernel/Resource.h"
 #include "platform/user/Cursor.h"
 

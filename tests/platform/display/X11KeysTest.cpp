@@ -6,7 +6,7 @@
 #include "platform/display/X11Keys.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/kernel/ElfSections.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Resource.h"
 #include "platform/kernel/ResourceContainer.h"

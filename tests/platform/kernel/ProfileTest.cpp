@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
 #include "platform/kernel/Profile.h"
 #include "tests/platform/kernel/TempDrive.h"

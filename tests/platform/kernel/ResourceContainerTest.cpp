@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Resource.h"
 #include "platform/kernel/ResourceContainer.h"
 #include "tests/platform/kernel/TempDrive.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/kernel/Atom.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Thread.h"

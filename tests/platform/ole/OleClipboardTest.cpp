@@ -12,11 +12,11 @@
 #include "platform/ole/FormatList.h"
 #include "platform/ole/OleClipboard.h"
 #include "platform/ole/OleDragDrop.h"
-#include "platform/shell/DragDrop.h"
+#include "platform/shell32/DragDrop.h"
 #include "platform/user/Clipboard.h"
 #include "platform/user/DesktopDrop.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/kernel/CodePage.h"
-#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
 #include "platform/ole/Storage.h"
 #include "platform/user/Clipboard.h"

@@ -12,7 +12,7 @@
 #include "platform/user/Input.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "tests/platform/kernel/TempDrive.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/user/Message.h"
 #include "platform/user/OwnerDraw.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 
 struct ControlEvents {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "platform/gdi/VirtualScreen.h"
-#include "platform/user/Button.h"
+#include "platform/user/ButtonClass.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/Static.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/user/Menu.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

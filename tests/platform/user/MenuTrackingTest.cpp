@@ -10,7 +10,7 @@
 #include "platform/user/Menu.h"
 #include "platform/user/MenuTracking.h"
 #include "platform/user/Message.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/user/DescriptorWatch.h"
 #include "platform/user/Message.h"
 #include "platform/user/Timer.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "platform/kernel/Clock.h"
-#include "platform/shell/DragDrop.h"
+#include "platform/shell32/DragDrop.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 

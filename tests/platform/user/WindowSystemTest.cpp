@@ -17,7 +17,7 @@
 #include "platform/user/ScrollBar.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Timer.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
 #include "platform/user/MenuTracking.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "tests/platform/display/xvfb/ProgramOnDisplay.h"
 
 namespace {

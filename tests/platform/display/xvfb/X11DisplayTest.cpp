@@ -19,7 +19,7 @@
 #include "platform/user/Message.h"
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/Timer.h"
-#include "platform/user/Window.h"
+#include "platform/user/WindowManager.h"
 #include "tests/platform/display/xvfb/XvfbServer.h"
 #include "tests/platform/kernel/TempDrive.h"
 

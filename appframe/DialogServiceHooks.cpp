@@ -1,0 +1,6 @@
+#include "appframe/DialogServiceHooks.h"
+
+DialogServiceHooks& GetDialogServiceHooks() {
+  static DialogServiceHooks hooks;
+  return hooks;
+}

@@ -1,0 +1,6 @@
+#include "appframe/FrameFollowers.h"
+
+FrameFollowers& GetFrameFollowers() {
+  static FrameFollowers followers;
+  return followers;
+}

@@ -1,0 +1,61 @@
+#include "appframe/IdleTick.h"
+
+#include "framework/application/Application.h"
+#include "platform/user/Input.h"
+#include "platform/user/WindowManager.h"
+#include "platform/user/WindowTypes.h"
+#include "appframe/CommandEntry.h"
+#include "appframe/EventFailures.h"
+#include "appframe/MessageLoop.h"
+#include "appframe/StatusText.h"
+#include "toolbox/Progress.h"
+#include "toolbox/ProgressPolling.h"
+
+namespace {
+
+bool gInsideIdle = false;
+bool gErrorAlertPending = false;
+bool gSystemDialogUp = false;
+
+bool TickHeldOff() {
+  auto& services = GetIdleTickServices();
+  return gErrorAlertPending || gSystemDialogUp || MouseButtonIsDown() || GetAsyncKeyState(VK_LBUTTON) < 0 ||
+         GetCapture() != nullptr || gInsideIdle || (services.printJobOpen && services.printJobOpen());
+}
+
+}  // namespace
+
+IdleTickServices& GetIdleTickServices() {
+  static IdleTickServices services;
+  return services;
+}
+
+void SetErrorAlertPending(bool on) { gErrorAlertPending = on; }
+bool ErrorAlertPending() { return gErrorAlertPending; }
+void SetSystemDialogUp(bool on) { gSystemDialogUp = on; }
+bool SystemDialogUp() { return gSystemDialogUp; }
+bool InsideIdleTick() { return gInsideIdle; }
+
+NestedIdleTicks::NestedIdleTicks() : saved_(gInsideIdle) { gInsideIdle = false; }
+NestedIdleTicks::~NestedIdleTicks() { gInsideIdle = saved_; }
+
+bool IdleTick() {
+  if (TickHeldOff()) return false;
+  gInsideIdle = true;
+  struct Clear {
+    ~Clear() { gInsideIdle = false; }
+  } clear;
+  const TProgressSuspension suspension;
+  // A failure of the tick is shown once and ends the tick; the next one runs.
+  RunReportingFailures([&] {
+    ProcessPendingCommands();
+    EndLongOperation();
+    if (gApplication != nullptr) {
+      gApplication->RunIdlePass(gApplication->IdlePhase());
+      gApplication->SetIdlePhase(1);
+    }
+    StatusSources& status = GetStatusSources();
+    UpdateStatusBarInfo(status.currentImageWindow ? status.currentImageWindow() : nullptr);
+  });
+  return true;
+}

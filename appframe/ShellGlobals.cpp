@@ -1,0 +1,70 @@
+#include "appframe/ShellGlobals.h"
+
+#include "platform/kernel/Resource.h"
+#include "platform/kernel/WindowsVersion.h"
+#include "toolbox/ResourceManager.h"
+
+namespace {
+MainFrame* gMainFrame = nullptr;
+bool gModalLoop = false;
+bool gFileDialog = false;
+HANDLE gGoingDown = nullptr;
+}  // namespace
+
+ShellStartupState& ShellState() {
+  static ShellStartupState state;
+  return state;
+}
+
+MainFrame* GetMainFrame() { return gMainFrame; }
+void SetMainFrame(MainFrame* frame) { gMainFrame = frame; }
+HINSTANCE GetProgramInstance() { return ShellState().programInstance; }
+HMODULE GetResourceLibrary1() { return ShellState().library1; }
+HMODULE GetResourceLibrary2() { return ShellState().library2; }
+HWND GetFrameWindow() { return ShellState().frameWindow; }
+HWND GetMdiClientWindow() { return ShellState().mdiClient; }
+
+namespace {
+HWND gGuideWindow = nullptr;
+}  // namespace
+
+HWND GetGuideWindow() {
+  if (gGuideWindow != nullptr && !IsWindow(gGuideWindow)) gGuideWindow = nullptr;
+  return gGuideWindow;
+}
+void SetGuideWindow(HWND window) { gGuideWindow = window; }
+
+bool InModalState() { return gModalLoop || gFileDialog; }
+void SetModalLoopRunning(bool on) { gModalLoop = on; }
+void SetFileDialogOpen(bool on) { gFileDialog = on; }
+
+bool IsWindows95() { return ShellState().windows95; }
+bool IsWin32s() { return ShellState().win32s; }
+bool IsWindowsNT() { return !ShellState().windows95 && !ShellState().win32s; }
+
+void DetectWindowsVersion() {
+  const DWORD version = GetVersion();
+  const bool notNT = (version & 0x80000000u) != 0;
+  const int major = int(version & 0xFF);
+  ShellState().windows95 = notNT && major >= 4;
+  ShellState().win32s = notNT && major < 4;
+}
+
+bool IsEmbedded() { return ShellState().embedded; }
+bool IsTestMode() { return ShellState().testMode; }
+const std::string& GetCommandLineText() { return ShellState().commandLine; }
+
+HANDLE GetGoingDownMutex() { return gGoingDown; }
+void SetGoingDownMutex(HANDLE mutex) { gGoingDown = mutex; }
+
+std::string LibraryText(unsigned id, size_t limit, const char* fallback) {
+  char buffer[512] = {};
+  const int size = int(std::min<size_t>(limit + 1, sizeof buffer));
+  // The library the program entry loaded, or, before it did, the resource
+  // layer's.
+  HMODULE library = GetResourceLibrary1() != nullptr ? GetResourceLibrary1() : FirstResourceLibrary();
+  if (library != nullptr && LoadString(library, id, buffer, size) > 0) return buffer;
+  std::string text = fallback != nullptr ? fallback : "";
+  if (text.size() > limit) text.resize(limit);
+  return text;
+}

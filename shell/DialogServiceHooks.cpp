@@ -1,6 +1,0 @@
-#include "shell/DialogServiceHooks.h"
-
-DialogServiceHooks& GetDialogServiceHooks() {
-  static DialogServiceHooks hooks;
-  return hooks;
-}

@@ -1,6 +1,0 @@
-#include "shell/FrameFollowers.h"
-
-FrameFollowers& GetFrameFollowers() {
-  static FrameFollowers followers;
-  return followers;
-}
