@@ -300,8 +300,15 @@ TEST_F(ClipboardOnDisplay, AFileDroppedFromAnotherProgramOpensAndPastesGoToTheDo
     })) << "the alert stays or something opened (see " << name_ << "-refused-" << step << ".png)";
   }
 
-  // With the first photo closed, the dropped file opens.
+  // With the first photo closed, the dropped file opens. The opened photo
+  // is untitled with a layer of its own: closing it asks first, Don't Save.
   Tool("key ctrl+w");
+  PngImage asked;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-save-question", asked, [&](const PngImage& s) {
+    return WholeDifference(opened, s) > 2000;
+  })) << "closing asks nothing (see " << name_ << "-save-question.png)";
+  ASSERT_TRUE(Settled("save-question", asked));
+  Tool("key d");
   PngImage closed;
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-closed", closed, [&](const PngImage& s) {
     return PhotoBox(s).right <= PhotoBox(s).left;
