@@ -31,7 +31,11 @@ void GiveFailureAlertsTheirTexts() {
 void SetProgramIniFile(HMODULE firstLibrary) {
   char name[15];
   int n = LoadString(firstLibrary, 18, name, sizeof name);
-  std::string settings = GetSettingsFolder();
+  // The settings folder's name comes from the library handed in: at start-up
+  // this runs before the resource layer knows its libraries.
+  char folder[256];
+  const int folderLength = LoadString(firstLibrary, 98, folder, sizeof folder);
+  std::string settings = SettingsFolderNamed(std::string(folder, size_t(folderLength > 0 ? folderLength : 0)));
   SetWindowsDirectory(settings.c_str());
   SetIniFilePath(settings + "\\" + std::string(name, size_t(n > 0 ? n : 0)));
 }

@@ -73,6 +73,20 @@ TEST_F(ResourceLayerTest, SettingsFolderIsMadeInTheUsersSettingsAndPlugInsLieBes
   RemoveDirectory(folder.c_str());
 }
 
+// At start-up the INI file is named before the resource layer knows its
+// libraries: it still lies in the settings folder the library names.
+TEST_F(ResourceLayerTest, TheIniFileIsNamedInTheSettingsFolderBeforeTheResourceLayerStarts) {
+  const std::string name = "lumi-ini-test-" + std::to_string(::getpid());
+  first.String(18, "Early.ini").String(98, name);
+  Start();
+  ShutDownResourceLayer();
+  SetProgramIniFile(kq1);
+  const std::string folder = HostPathToProgram(HostConfigFolder()) + "\\" + name;
+  EXPECT_EQ(IniFilePath(), folder + "\\Early.ini");
+  SetWindowsDirectory(nullptr);
+  RemoveDirectory(folder.c_str());
+}
+
 // The libraries the build makes: every error code the toolbox raises has a
 // text, and the list-base table holds the lists.
 TEST(BuiltResourceLibraries, ErrorTextsAndStringLists) {
