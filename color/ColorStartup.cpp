@@ -1,6 +1,7 @@
 #include "color/ColorStartup.h"
 
 #include "color/ColorRamps.h"
+#include "color/ColorTables.h"
 #include "color/FBSelector.h"
 #include "color/HalftonePrefs.h"
 #include "color/HalftoneScreen.h"
@@ -27,4 +28,7 @@ void InstallColourSetup() {
   TheDisplayRoutines().hslToRgb = [](uint8_t* pixels, int32_t count, int16_t mode, int32_t, int32_t) {
     ConvertHSxPixelsToRGB(pixels, count, mode);
   };
+  // Pixels pass through the monitor tables on their way to the screen while
+  // the monitor set-up makes them anything but the identity.
+  TheDisplayRoutines().displayAdjustmentOn = [] { return MonitorTablesNotIdentity(); };
 }

@@ -61,7 +61,6 @@ const std::map<std::string, const char*>& WaitingForOtherWork() {
 // Hooks with no answer in the program yet, each with why.
 const std::map<std::string, const char*>& NotWiredYet() {
   static const std::map<std::string, const char*> notWired = {
-      {"DisplayRoutines::displayAdjustmentOn", "filled, the default monitor set-up (gamma 1.80 over the calibration's 2.2) brightens every photo on the screen (level 128 shows as 145): the display tests that read a photo's pixels off the screen must allow for the correction first"},
       {"FontServices::uiFont", kPictures},
       {"FontServices::isUIFont", kPictures},
   };

@@ -19,6 +19,7 @@
 
 #include <X11/Xlib.h>
 
+#include "color/ColorModel.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Png.h"
 #include "platform/user/SystemMetrics.h"
@@ -140,10 +141,62 @@ inline std::filesystem::path ProgramFolderOf(const std::string& name) {
   return std::filesystem::path(kOutput) / "programs-on-display" / name;
 }
 
+// How the monitor is set up when the program starts. Out of the box the
+// monitor gamma (1.80) is lower than the calibration's (2.2), and every
+// photo shows brighter on the screen than its pixels are; the tests that
+// find a photo's pixels on the screen start with the monitor gamma set to
+// the calibration's, stored in the preferences as a person's monitor
+// settings are, which makes the monitor tables the identity.
+enum class MonitorSetup { kCalibrationGamma, kOutOfTheBox };
+
+// The preferences file of a program whose monitor gamma a person set to
+// 2.2 and nothing else: the index with its one entry, then the monitor block
+// (the record, then the curve tables made from that gamma).
+inline bool WriteMonitorSetTo22(const std::filesystem::path& settingsFolder) {
+  constexpr int16_t kGamma = 220;
+  std::vector<uint8_t> bytes;
+  const auto put16 = [&](int v) { bytes.push_back(uint8_t(v)), bytes.push_back(uint8_t(unsigned(v) >> 8)); };
+  const auto put32 = [&](uint32_t v) { put16(int(v & 0xFFFF)), put16(int(v >> 16)); };
+  for (char c : std::string("winL")) bytes.push_back(uint8_t(c));
+  bytes.push_back(0), bytes.push_back(24);  // file version, big-endian
+  bytes.push_back(1);                       // the rest little-endian
+  put16(1);
+  put32(uint32_t('m') << 24 | uint32_t('o') << 16 | uint32_t('n') << 8 | uint32_t('i'));
+  put16(9);
+  const size_t offsetAt = bytes.size();
+  put32(0), put32(0);
+  while (bytes.size() % 4 != 0) bytes.push_back(0);
+  const size_t block = bytes.size();
+  bytes.push_back(1);                        // the record's flag
+  bytes.insert(bytes.end(), 32, uint8_t(0));  // no monitor name
+  // The stored settings: version 2, the gamma, then the calibration's white
+  // point and phosphors in ten-thousandths.
+  for (int v : {2, int(kGamma), 3127, 3290, 6250, 3400, 2800, 5950, 1550, 700}) put16(v);
+  put16(2);
+  int16_t linearize[256];
+  uint8_t delinearize[4097];
+  BuildLinearizeTable(kGamma, linearize);
+  BuildDelinearizeTable(kGamma, delinearize);
+  for (int16_t v : linearize) put16(v);
+  bytes.insert(bytes.end(), std::begin(delinearize), std::end(delinearize));
+  const uint32_t offset = uint32_t(block), length = uint32_t(bytes.size() - block);
+  for (int i = 0; i < 4; ++i) {
+    bytes[offsetAt + size_t(i)] = uint8_t(offset >> (8 * i));
+    bytes[offsetAt + 4 + size_t(i)] = uint8_t(length >> (8 * i));
+  }
+  std::error_code error;
+  std::filesystem::create_directories(settingsFolder, error);
+  std::ofstream out(settingsFolder / "Lumicrafter Prefs", std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
 // The program with its resource files in a folder of its own, so that it
-// starts with no settings stored by an earlier run (its settings folder is
-// beside it). Answers the program's path, or "" when it cannot be laid out.
-inline std::string ProgramInFreshFolder(const std::string& name) {
+// starts with no settings stored by an earlier run but the monitor set-up
+// given (its settings folder is beside it). Answers the program's path, or
+// "" when it cannot be laid out.
+inline std::string ProgramInFreshFolder(const std::string& name,
+                                        MonitorSetup monitor = MonitorSetup::kCalibrationGamma) {
   namespace fs = std::filesystem;
   const fs::path bin = LUMI_BIN_DIR;
   const fs::path folder = ProgramFolderOf(name);
@@ -166,6 +219,9 @@ inline std::string ProgramInFreshFolder(const std::string& name) {
       fs::create_hard_link(bin / name, folder / name, error);
     error.clear();
   }
+  if (monitor == MonitorSetup::kCalibrationGamma &&
+      !WriteMonitorSetTo22(folder / "home" / ".config" / "lumicrafter" / "Settings"))
+    return "";
   return (folder / "lumicrafter").string();
 }
 
@@ -338,7 +394,7 @@ class PersonAtTheDisplay : public testing::Test {
       return false;
     }
     name_ = name;
-    program_ = ProgramInFreshFolder(name);
+    program_ = ProgramInFreshFolder(name, monitor_);
     if (program_.empty()) {
       ADD_FAILURE() << "the program cannot be laid out in a folder of its own";
       return false;
@@ -544,6 +600,8 @@ class PersonAtTheDisplay : public testing::Test {
   std::string name_;
   std::string program_;
   std::string skipped_;
+  // How the monitor is set up when Start starts the program.
+  MonitorSetup monitor_ = MonitorSetup::kCalibrationGamma;
   // Module files to lay out in the program's plug-in folder before it starts.
   std::vector<std::string> plugInModules_;
   std::unique_ptr<XvfbServer> server_;
