@@ -96,6 +96,15 @@ bool TVXFileThumbListView::DrawCell(int32_t cell) {
     }
     if (picture == nullptr) picture = MakeThumbnailPicture(file);
   });
+  // Reading the file lets other windows paint, and a paint leaves no port in
+  // focus: focus this view again before drawing into it.
+  if (!FocusDrawing()) {
+    if (fromLibrary)
+      ReleaseResourceChecked(picture);
+    else if (picture != nullptr)
+      DisposeMemoryHandle(picture);
+    return fromLibrary;
+  }
   if (picture != nullptr) {
     IgnoreFailure([&] { DrawThumbnailPicture(picture, rect); });
     if (fromLibrary)
