@@ -20,6 +20,7 @@
 #include "toolbox/Failure.h"
 #include "tools/Tool.h"
 #include "guided/GuideStrings.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/commands/FlattenWhenTooManyLayers.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
@@ -32,16 +33,11 @@
 
 namespace {
 
-constexpr int16_t kRefusedMainButtonAlert = 10009;
-constexpr int16_t kCloseDocumentFirstAlert = 10004;
-constexpr int16_t kNoDocumentAlert = 10029;
 constexpr int32_t kEndActivityCommand = 10200;
 constexpr int32_t kFlattenForActivityCommand = 10998;
 constexpr int32_t kDeselectCommand = 1016;
-constexpr int16_t kBusyAlert = 10039;
 constexpr int16_t kShownGuideLayerItem = 119;
 constexpr int16_t kPhotoLayerItem = 46;
-constexpr int16_t kPhotoRefusedAlert = 10017;
 constexpr int16_t kPhotoSourceTab = 3;
 
 bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
@@ -173,7 +169,7 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
   // behaviour may answer too.
   auto withDocument = [&](auto&& action) {
     if (!document) {
-      ShowAlert(kNoDocumentAlert);
+      ShowAlert(kDocumentNeededAlert);
       return false;
     }
     action();

@@ -1,4 +1,5 @@
 #pragma once
+#include "guided/GuidedAlerts.h"
 // What the guided interface does with a document that was just opened or
 // acquired: the product's own save format, 8-bit RGB, at most six layers
 // and no plain background, and the running activity's check. Also the
@@ -10,7 +11,6 @@
 class TBaseDocument;
 class TImageDocument;
 
-inline constexpr int16_t kRefusedDocumentAlert = 10017;
 
 // True when the document may stay open; false after the running activity
 // refused it (alert 10017): the document is then closed and freed.

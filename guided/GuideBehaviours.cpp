@@ -19,13 +19,13 @@
 #include "guided/activities/ActivityHandlers.h"
 #include "guided/collections/CollectionPalettes.h"
 #include "guided/collections/HoldArea.h"
+#include "guided/GuidedAlerts.h"
 #include "appframe/Alerts.h"
 #include "appframe/CommandEntry.h"
 #include "appframe/ShellGlobals.h"
 
 namespace {
 
-constexpr int16_t kRefusedOnNTAlert = 10038;
 constexpr int32_t kHelpCommand = 10801;
 constexpr int16_t kEffectsWindowClueCard = 17;
 
@@ -55,8 +55,6 @@ bool RefusedOnWindowsNT(int32_t command) { return command == 11041 || command ==
 
 namespace {
 
-constexpr int16_t kNoSelectionAlert = 10008;
-constexpr int16_t kWholeImageSelectedAlert = 10024;
 constexpr int32_t kUndoMenuCommand = 101;
 
 // The guide commands the window behaviour answers besides the main buttons'.

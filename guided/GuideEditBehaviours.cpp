@@ -27,21 +27,9 @@
 #include "guided/GuideCommand.h"
 #include "guided/GuideCommandNumbers.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "guided/GuidedAlerts.h"
 
 namespace {
-
-enum : int16_t {
-  kBusyAlert = 10039,
-  kCloseDocumentFirstAlert = 10004,
-  kNeedsSelectionAlert = 10008,
-  kNoProgramClipboardAlert = 10010,
-  kNoRoomForGuideLayerAlert = 10015,
-  kNoDocumentAlert = 10018,
-  kWholeImageSelectedAlert = 10024,
-  kNoDocumentForDecorationsAlert = 10033,
-  kDocumentNeededAlert = 10029,
-  kRefusedOnNTAlert = 10038,
-};
 
 constexpr int32_t kDeselectMenuCommand = 1016;
 constexpr int32_t kOpenMenuCommand = 20;
@@ -67,13 +55,13 @@ void WithSelection(int32_t command) {
   if (GuideHasSelection())
     SendMenuCommand(command);
   else
-    GuideAlert(kNeedsSelectionAlert);
+    GuideAlert(kNoSelectionAlert);
 }
 
 void PlaceGuideText() {
   TRasterView* view = GuideView();
   if (!UseOrAddGuideLayer()) {
-    GuideAlert(kNoRoomForGuideLayerAlert);
+    GuideAlert(kNoRoomForTextAlert);
     return;
   }
   PostImageCommand(NewDeselectCommandNumbered(view->Document(), false, kDeselectMenuCommand));
@@ -137,7 +125,7 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       if (!ClipboardHoldsProgramData()) {
         GuideAlert(kNoProgramClipboardAlert);
       } else if (!GuideHasSelection()) {
-        GuideAlert(kNeedsSelectionAlert);
+        GuideAlert(kNoSelectionAlert);
       } else {
         CloseHintPanel();
         SendMenuCommand(1040);
@@ -146,7 +134,7 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
     case kDeleteBackgroundGuideCommand:
       CloseHintPanel();
       if (!GuideHasSelection())
-        GuideAlert(kNeedsSelectionAlert);
+        GuideAlert(kNoSelectionAlert);
       else if (GuideSelectionCoversAll())
         GuideAlert(kWholeImageSelectedAlert);
       else
@@ -157,7 +145,7 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
     case 10029:
       CloseHintPanel();
       if (!GuideHasSelection()) {
-        GuideAlert(kNeedsSelectionAlert);
+        GuideAlert(kNoSelectionAlert);
         return true;
       }
       RunGuidedSelectionDialog(number);
@@ -267,7 +255,7 @@ bool TGuideOpenBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
   }
   if (number == 10758) {
     if (GuideView() == nullptr) {
-      GuideAlert(kNoDocumentForDecorationsAlert);
+      GuideAlert(kDecorationsNeedPhotoAlert);
       return true;
     }
     // The selection stays: a decoration may be meant for it.

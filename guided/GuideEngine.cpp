@@ -15,6 +15,7 @@
 #include "guided/GradientFeatherDialogs.h"
 #include "guided/PostedCommands.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
 #include "imagedata/document/ImageDocument.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr int16_t kNoSuchFilterAlert = 10005;
 constexpr uint16_t kFilterNameList = 4000;
 constexpr int16_t kZoomForbiddenClueCard = 31;
 constexpr int16_t kGuideLayerNameItem = 47;

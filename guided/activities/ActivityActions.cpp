@@ -21,6 +21,7 @@
 #include "guided/PostedCommands.h"
 #include "guided/ToolHints.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/BlendRecord.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
@@ -48,10 +49,6 @@
 
 namespace {
 
-constexpr int16_t kNoRoomForLayerAlert = 10001;
-constexpr int16_t kNoRoomForTextAlert = 10015;
-constexpr int16_t kCloseDocumentFirstAlert = 10004;
-constexpr int16_t kNoFileSelectedAlert = 10025;
 constexpr int16_t kTextLayerItem = 47;
 constexpr int16_t kFreeRotateClueCard = 21;
 constexpr int16_t kFreeResizeClueCard = 13;
@@ -164,7 +161,7 @@ void GuideLayerNamed(int16_t item, bool select) {
   if (view == nullptr) return;
   if (!HasGuideLayerNamed(item)) {
     if (!CanAddLayer(view, false)) {
-      ShowAlert(kNoRoomForLayerAlert);
+      ShowAlert(kTooManyLayersAlert);
       return;
     }
     AddNamedLayer(view, GetGuideString(item));
@@ -322,7 +319,7 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
       WaitWithView();
       FileSpec file;
       if (SelectedFile(FrontBackgroundPanel(), file) == 0) {
-        ShowAlert(kNoFileSelectedAlert);
+        ShowAlert(kNothingChosenAlert);
         return true;
       }
       PlacePhotoFile(file, nullptr, false);

@@ -13,6 +13,7 @@
 #include "guided/activities/ActivityActions.h"
 #include "guided/activities/ActivityCatalogue.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int16_t kPhotoLayerItem = 46;
 constexpr int16_t kArtLayerItem = 51;
-constexpr int16_t kNoRoomForTextAlert = 10015;
 constexpr int16_t kPhotoSourceTab = 5;
 // The tabs of the pairs and the views of their N and Q panels.
 constexpr int16_t kPairTabs[] = {4, 8, 9, 10, 11, 12, 13};
@@ -266,7 +266,7 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
       }
       return true;
     case 19998:
-      if ((kind_ == 1) != Landscape()) ShowAlert(10035);
+      if ((kind_ == 1) != Landscape()) ShowAlert(kWrongOrientationAlert);
       return true;
     default: return TActivityPanelHandler::DoGuideCommand(command);
   }
