@@ -19,6 +19,7 @@
 #include "guided/activities/ActivityHandlers.h"
 #include "guided/collections/CollectionPalettes.h"
 #include "guided/collections/HoldArea.h"
+#include "guided/GuideCommandNumbers.h"
 #include "guided/GuidedAlerts.h"
 #include "appframe/Alerts.h"
 #include "appframe/CommandEntry.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int32_t kHelpCommand = 10801;
 constexpr int16_t kEffectsWindowClueCard = 17;
 
 // Guide command and the picture panel of its activity.
@@ -63,27 +63,27 @@ bool DoWindowCommand(int32_t number, THandlerNode* source) {
     case 34:
       if (source != nullptr) source->HandleEvent(34, source, nullptr);
       return true;
-    case 10005:
+    case kUndoGuideCommand:
       if (gApplication == nullptr) return true;
       gApplication->SetupMenus();
       if (IsCommandEnabled(kUndoMenuCommand)) SendMenuCommand(kUndoMenuCommand);
       if (GuideView() != nullptr) WaitForPostedCommands(GuideView());
       gApplication->SetupMenus();
       return true;
-    case 10057: GuideZoomIn(); return true;
-    case 10058: GuideZoomOut(); return true;
-    case 10094:
-    case 10095:
-    case 10096:
-    case 10888: return DoCollectionCommand(number);
-    case 10060:
-    case 10097:
-    case 10098:
-    case 10099: return DoHoldCommand(number);
-    case 10172: SendMenuCommand(1017); return true;
-    case 10173: SendMenuCommand(1016); return true;
-    case 10175: SendMenuCommand(1108); return true;
-    case 10174:
+    case kZoomInGuideCommand: GuideZoomIn(); return true;
+    case kZoomOutGuideCommand: GuideZoomOut(); return true;
+    case kPlaceBackgroundCommand:
+    case kOpenBackgroundCommand:
+    case kClosePalettesCommand:
+    case kPlaceDecorationCommand: return DoCollectionCommand(number);
+    case kHoldButtonCommand:
+    case kBringBackHeldCommand:
+    case kDeleteHeldCommand:
+    case kHoldPhotoCommand: return DoHoldCommand(number);
+    case kSelectAllGuideCommand: SendMenuCommand(1017); return true;
+    case kSelectNoneGuideCommand: SendMenuCommand(1016); return true;
+    case kModifySelectionGuideCommand: SendMenuCommand(1108); return true;
+    case kInvertSelectionGuideCommand:
       if (GuideView() == nullptr) return true;
       if (!GuideHasSelection())
         ShowAlert(kNoSelectionAlert);
@@ -92,21 +92,21 @@ bool DoWindowCommand(int32_t number, THandlerNode* source) {
       else
         SendMenuCommand(1018);
       return true;
-    case 10176:
+    case kMoveToolGuideCommand:
       TGuideLayerBehavior::CloseHintPanel();
       SelectTool(GetMoveTool());
       return true;
-    case 10177:
-    case 10178:
-    case 10179: {
-      const int32_t variant = number - 10177;
+    case kFirstSelectionVariantGuideCommand:
+    case kSecondSelectionVariantGuideCommand:
+    case kThirdSelectionVariantGuideCommand: {
+      const int32_t variant = number - kFirstSelectionVariantGuideCommand;
       // The card runs modally and the engine puts its default tool back
       // around a modal window: the tool is chosen once the card is closed.
       ShowClueCard(int16_t(5 + variant));
       SetGuidedSelectionMode(GetGuidedSelectionMode(), variant);
       return true;
     }
-    case kHelpCommand: OpenHelpContents(); return true;
+    case kHelpGuideCommand: OpenHelpContents(); return true;
     default: return false;
   }
 }
@@ -156,7 +156,7 @@ bool TGuideWindowBehavior::DoGuideCommand(int32_t number, THandlerNode* source) 
 }
 
 bool TActivityStarterBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
-  if (number == kHelpCommand) {
+  if (number == kHelpGuideCommand) {
     OpenHelpContents();
     return true;
   }
