@@ -121,6 +121,27 @@ inline constexpr int32_t kDriveFile4GuideCommand = 12010;  // item 4 of the file
 inline constexpr int32_t kAcquireSource1GuideCommand = 12011;  // item 1 of the named sources
 inline constexpr int32_t kDeselectGuideCommand = 19999;
 
+
+// The commands of the activities' panels.
+inline constexpr int32_t kArtPaletteGuideCommand = 10092;
+inline constexpr int32_t kMarqueeGuideCommand = 10205;
+inline constexpr int32_t kNoMonthGuideCommand = 10700;
+inline constexpr int32_t kMonthDialogGuideCommand = 10701;
+inline constexpr int32_t kPlaceTemplateGuideCommand = 10711;
+inline constexpr int32_t kActivityLayerGuideCommand = 10712;
+inline constexpr int32_t kPastePhotoIntoArtGuideCommand = 10765;
+inline constexpr int32_t kLayerMoveToolGuideCommand = 10875;
+inline constexpr int32_t kScreenFrameTipGuideCommand = 10904;
+inline constexpr int32_t kTurnBackGuideCommand = 10980;
+inline constexpr int32_t kPhotoFirstHintGuideCommand = 10988;
+inline constexpr int32_t kPhotoLayerGuideCommand = 10994;
+inline constexpr int32_t kBackgroundLayerGuideCommand = 10995;
+inline constexpr int32_t kArtLayerGuideCommand = 10996;
+inline constexpr int32_t kTextLayerGuideCommand = 10997;
+inline constexpr int32_t kRaiseTopLayerGuideCommand = 10999;
+inline constexpr int32_t kRedEyeStepGuideCommand = 15000;
+inline constexpr int32_t kCheckOrientationGuideCommand = 19998;
+
 // Guided menu commands answered by the menu behaviour only.
 inline constexpr int32_t kClueCardsOnCommand = 23000;
 inline constexpr int32_t kClueCardsOffCommand = 23001;

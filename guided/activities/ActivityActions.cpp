@@ -6,6 +6,7 @@
 #include "color/ColorValue.h"
 #include "color/PaintColors.h"
 #include "framework/application/ResourceGetters.h"
+#include "guided/GuideCommandNumbers.h"
 #include "guided/ActivityPanelHandler.h"
 #include "guided/DropShadowDialog.h"
 #include "guided/activities/CatalogueActivity.h"
@@ -127,7 +128,8 @@ void ColourBalanceFromForeground() {
 }
 
 void NoteStepAtTab3(TCatalogueActivity& handler, int32_t command) {
-  if ((command != 10014 && command != 10017) || handler.FrontTab() == 3) handler.NoteStepDone();
+  if ((command != kOpenPhotoGuideCommand && command != kSamplePhotoGuideCommand) || handler.FrontTab() == 3)
+    handler.NoteStepDone();
 }
 
 }  // namespace
@@ -357,7 +359,7 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
         DispatchWithView(kDeselect);
         WaitWithView();
       }
-      RunGuidedSelectionDialog(10029);
+      RunGuidedSelectionDialog(kGradientFillGuideCommand);
       return true;
     case Action::kNewPhotoUnlessOpen:
       if (view != nullptr)

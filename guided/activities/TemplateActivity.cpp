@@ -3,6 +3,7 @@
 #include "framework/application/Application.h"
 #include "framework/controls/Control.h"
 #include "framework/objects/ObjectDeque.h"
+#include "guided/GuideCommandNumbers.h"
 #include "guided/DocumentConforming.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
@@ -187,11 +188,11 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
   TRasterView* view = ActivityView();
   const bool photo = view != nullptr && HasPhotoLayer();
   switch (command) {
-    case 10023: DispatchWithView(106); return true;
-    case 10040:
+    case kDeleteSelectionGuideCommand: DispatchWithView(106); return true;
+    case kFreeRotateGuideCommand:
       if (photo) FreeRotateAction();
       return true;
-    case 10047:
+    case kTextGuideCommand:
       if (photo) {
         const LongPoint centre{partRect_.top + (partRect_.bottom - partRect_.top) / 2,
                                partRect_.left + (partRect_.right - partRect_.left) / 2};
@@ -203,10 +204,10 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
       CloseTemplatesPalette();
       CloseBackgroundPalette();
       return true;
-    case 10205:
+    case kMarqueeGuideCommand:
       if (photo) MarqueeAction();
       return true;
-    case 10711: PlaceTemplate(); return true;
+    case kPlaceTemplateGuideCommand: PlaceTemplate(); return true;
     case 10750:
     case 10751:
       kind_ = command - 10750;
@@ -224,17 +225,17 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
       SwapPanels();
       ShowClueCardLater(24);
       return true;
-    case 10758:
+    case kDecorationsGuideCommand:
       if (photo) {
         SendMenuCommand(1016);
         RunDecorationPalette(kind_ == 0 ? kDecorationSubfolderTall : kDecorationSubfolderWide);
       }
       return true;
     case 10775: case 10776: case 10777: case 10778: case 10779: case 10780: ShowPart(command); return true;
-    case 10874:
+    case kFreeResizeGuideCommand:
       if (photo) FreeResizeAction();
       return true;
-    case 10875:
+    case kLayerMoveToolGuideCommand:
       MoveToolAction();
       return true;
     case kPlaceDecorationCommand: {
@@ -243,14 +244,14 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
       CloseDecorationPalette();
       return true;
     }
-    case 10980: TurnBack(); return true;
-    case 10990:
+    case kTurnBackGuideCommand: TurnBack(); return true;
+    case kTemplateReadyCommand:
       if (view != nullptr) {
         view->Document()->CommitLastCommand();
         remembered_ = view->Document();
       }
       return true;
-    case 10994:
+    case kPhotoLayerGuideCommand:
       if (view != nullptr) {
         SelectGuideLayerNamed(kPhotoLayerItem);
         const LongRect bounds = view->Document()->BoundsRef();
@@ -258,14 +259,14 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
                               false);
       }
       return true;
-    case 10998:
+    case kFlattenForActivityGuideCommand:
       if (view != nullptr && view->Document() != remembered_ && !FlattenForActivity(view->Document()) &&
           PanelWindow() != nullptr) {
         PanelWindow()->SelectPanelAt(kPhotoSourceTab, true);
         SetStep(kPhotoSourceTab);
       }
       return true;
-    case 19998:
+    case kCheckOrientationGuideCommand:
       if ((kind_ == 1) != Landscape()) ShowAlert(kWrongOrientationAlert);
       return true;
     default: return TActivityPanelHandler::DoGuideCommand(command);
@@ -276,7 +277,7 @@ bool TTemplateActivity::StepTab(int16_t tab) {
   TFloatPalette* window = PanelWindow();
   if (window == nullptr) return true;
   if (tab == window->PanelCount()) {
-    PostGuideCommand(10200);
+    PostGuideCommand(kEndActivityGuideCommand);
     if (ActivityView() != nullptr) ShowClueCardLater(23);
     return false;
   }
@@ -288,14 +289,14 @@ bool TTemplateActivity::StepTab(int16_t tab) {
     if (tab == 3) {
       ShowClueCardLater(22);
     } else if (tab == 6) {
-      if (step == kPhotoSourceTab) PostGuideCommand(10998);
+      if (step == kPhotoSourceTab) PostGuideCommand(kFlattenForActivityGuideCommand);
     } else if (tab == 7) {
       if (ActivityView() != nullptr && !placed_) ShowClueCardLater(27);
       if (photo) {
         SetZoomAllowed(true);
         SetScrollBars(true);
       }
-      PostGuideCommand(10994);
+      PostGuideCommand(kPhotoLayerGuideCommand);
     } else if (tab >= 8 && tab <= 13) {
       if (tab == 8 || photo) {
         SetZoomAllowed(false);
@@ -303,19 +304,19 @@ bool TTemplateActivity::StepTab(int16_t tab) {
         SetScrollBars(false);
         PostGuideCommand(CardPartCommand(tab));
         if (tab == 13) ShowGuideLayer(false);
-        PostGuideCommand(19999);
+        PostGuideCommand(kDeselectGuideCommand);
       }
     } else if (tab == 14) {
       SetZoomAllowed(true);
       if (photo) {
         ShowGuideLayer(true);
         SetScrollBars(true);
-        PostGuideCommand(10994);
-        PostGuideCommand(10980);
-        PostGuideCommand(19999);
+        PostGuideCommand(kPhotoLayerGuideCommand);
+        PostGuideCommand(kTurnBackGuideCommand);
+        PostGuideCommand(kDeselectGuideCommand);
       }
     } else if (tab == 15) {
-      PostGuideCommand(19998);
+      PostGuideCommand(kCheckOrientationGuideCommand);
     } else {
       SetZoomAllowed(true);
       GuidedPlacingFlag() = false;
