@@ -17,6 +17,15 @@ constexpr int16_t kClueCardTextList = 10003;
 constexpr FourCharCode kClueCardBehaviourID = FourCC("ccrd");
 constexpr EventCode kZoomCaptionEvent = 13000;
 
+// The cards that the guided face and the activities both ask for.
+constexpr int16_t kZoomCaptionClueCard = 2;
+constexpr int16_t kTrimClueCard = 12;
+constexpr int16_t kFreeResizeClueCard = 13;
+constexpr int16_t kDistortClueCard = 14;
+constexpr int16_t kPerspectiveClueCard = 20;
+constexpr int16_t kFreeRotateClueCard = 21;
+constexpr int16_t kTextClueCard = 29;
+
 class TClueCardHolder : public TPrefsUnit {
  public:
   TClueCardHolder();

@@ -69,7 +69,7 @@ void PlaceGuideText() {
   const LongRect visible = view->GetVisibleRect();
   if (const auto& place = GetToolServices().placeTypeAtPoint)
     place(view, {visible.top + 80, visible.left + 40}, {0, 0, 0, 255});
-  ShowClueCardLater(29);
+  ShowClueCardLater(kTextClueCard);
   MakeCurrent(GetMoveTool());
 }
 
@@ -162,14 +162,30 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
     case kRotateRightGuideCommand: CloseHintPanel(); SendMenuCommand(2102); return true;
     case kFlipHorizontalGuideCommand: CloseHintPanel(); SendMenuCommand(2001); return true;
     case kFlipVerticalGuideCommand: CloseHintPanel(); SendMenuCommand(2002); return true;
-    case kFreeRotateGuideCommand: CloseHintPanel(); SendMenuCommand(2105); ShowClueCard(21); return true;
-    case kScaleGuideCommand: CloseHintPanel(); SendMenuCommand(2201); ShowClueCard(13); return true;
-    case kDistortGuideCommand: CloseHintPanel(); SendMenuCommand(2204); ShowClueCard(14); return true;
-    case kPerspectiveGuideCommand: CloseHintPanel(); SendMenuCommand(2203); ShowClueCard(20); return true;
+    case kFreeRotateGuideCommand:
+      CloseHintPanel();
+      SendMenuCommand(2105);
+      ShowClueCard(kFreeRotateClueCard);
+      return true;
+    case kScaleGuideCommand:
+      CloseHintPanel();
+      SendMenuCommand(2201);
+      ShowClueCard(kFreeResizeClueCard);
+      return true;
+    case kDistortGuideCommand:
+      CloseHintPanel();
+      SendMenuCommand(2204);
+      ShowClueCard(kDistortClueCard);
+      return true;
+    case kPerspectiveGuideCommand:
+      CloseHintPanel();
+      SendMenuCommand(2203);
+      ShowClueCard(kPerspectiveClueCard);
+      return true;
     case kTrimGuideCommand:
       CloseHintPanel();
       MakeCurrent(GetCropTool());
-      ShowClueCardLater(12);
+      ShowClueCardLater(kTrimClueCard);
       return true;
     case kBrushGuideCommand:
       CloseHintPanel();
@@ -220,7 +236,7 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       CloseHintPanel();
       ResizeModeFlag() = true;
       SendMenuCommand(2201);
-      ShowClueCard(13);
+      ShowClueCard(kFreeResizeClueCard);
       return true;
     case kCharcoalGuideCommand:
       SetPaintColor(true, TColorValue::RGB8(51, 51, 51), true);

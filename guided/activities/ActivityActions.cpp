@@ -51,10 +51,8 @@
 namespace {
 
 constexpr int16_t kTextLayerItem = 47;
-constexpr int16_t kFreeRotateClueCard = 21;
-constexpr int16_t kFreeResizeClueCard = 13;
-constexpr int16_t kTextClueCard = 29;
 constexpr int16_t kAddNoiseItem = 22;
+constexpr int16_t kResampledClueCard = 34;
 constexpr int32_t kDeselect = 1016;
 constexpr int32_t kFreeRotate = 2105;
 constexpr int32_t kFreeResize = 2201;
@@ -376,7 +374,7 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
         ResampleForScreen(view);
         WaitForPostedCommands(view);
         ZoomIn(view);
-        ShowClueCard(34);
+        ShowClueCard(kResampledClueCard);
       }
       return true;
     case Action::kShowRulers:

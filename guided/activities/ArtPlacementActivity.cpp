@@ -283,7 +283,7 @@ bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
       }
       WaitForPostedCommands(view);
       SendMenuCommand(2105);
-      ShowClueCard(21);
+      ShowClueCard(kFreeRotateClueCard);
       return true;
     case kTextGuideCommand: TextAtView(); return true;
     case kArtPaletteGuideCommand:

@@ -31,6 +31,10 @@ namespace {
 constexpr int16_t kPhotoLayerItem = 46;
 constexpr int16_t kArtLayerItem = 51;
 constexpr int16_t kPhotoSourceTab = 5;
+constexpr int16_t kPhotoSourceClueCard = 22;
+constexpr int16_t kEndClueCard = 23;
+constexpr int16_t kChoiceClueCard = 24;
+constexpr int16_t kPlacePhotoClueCard = 27;
 // The tabs of the pairs and the views of their N and Q panels.
 constexpr int16_t kPairTabs[] = {4, 8, 9, 10, 11, 12, 13};
 constexpr int16_t kPairViews[7][2] = {{10101, 10102}, {10111, 10112}, {10105, 10106}, {10113, 10114},
@@ -213,17 +217,17 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
       kind_ = command - 10750;
       layoutKind_ = kind_ == 0 ? lastN_ : lastQ_;
       SwapPanels();
-      ShowClueCardLater(24);
+      ShowClueCardLater(kChoiceClueCard);
       return true;
     case 10752: case 10753: case 10754:
       layoutKind_ = lastN_ = (command == 10752 ? 2 : command == 10753 ? 4 : 5);
       SwapPanels();
-      ShowClueCardLater(24);
+      ShowClueCardLater(kChoiceClueCard);
       return true;
     case 10755: case 10756: case 10757:
       layoutKind_ = lastQ_ = (command == 10755 ? 3 : command == 10756 ? 6 : 7);
       SwapPanels();
-      ShowClueCardLater(24);
+      ShowClueCardLater(kChoiceClueCard);
       return true;
     case kDecorationsGuideCommand:
       if (photo) {
@@ -278,7 +282,7 @@ bool TTemplateActivity::StepTab(int16_t tab) {
   if (window == nullptr) return true;
   if (tab == window->PanelCount()) {
     PostGuideCommand(kEndActivityGuideCommand);
-    if (ActivityView() != nullptr) ShowClueCardLater(23);
+    if (ActivityView() != nullptr) ShowClueCardLater(kEndClueCard);
     return false;
   }
   const int16_t front = FrontTab();
@@ -287,11 +291,11 @@ bool TTemplateActivity::StepTab(int16_t tab) {
   const bool photo = HasPhotoLayer();
   if (tab != step) {
     if (tab == 3) {
-      ShowClueCardLater(22);
+      ShowClueCardLater(kPhotoSourceClueCard);
     } else if (tab == 6) {
       if (step == kPhotoSourceTab) PostGuideCommand(kFlattenForActivityGuideCommand);
     } else if (tab == 7) {
-      if (ActivityView() != nullptr && !placed_) ShowClueCardLater(27);
+      if (ActivityView() != nullptr && !placed_) ShowClueCardLater(kPlacePhotoClueCard);
       if (photo) {
         SetZoomAllowed(true);
         SetScrollBars(true);
