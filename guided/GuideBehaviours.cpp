@@ -51,7 +51,9 @@ int16_t ActivityPicturePanel(int32_t command) {
   return 0;
 }
 
-bool RefusedOnWindowsNT(int32_t command) { return command == 11041 || command == 11045; }
+bool RefusedOnWindowsNT(int32_t command) {
+  return command == kWatercolourActivityCommand || command == kFrescoActivityCommand;
+}
 
 namespace {
 

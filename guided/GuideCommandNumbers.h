@@ -142,6 +142,42 @@ inline constexpr int32_t kRaiseTopLayerGuideCommand = 10999;
 inline constexpr int32_t kRedEyeStepGuideCommand = 15000;
 inline constexpr int32_t kCheckOrientationGuideCommand = 19998;
 
+// The activities that the guide windows start by command.
+inline constexpr int32_t kFrameArtActivityCommand = 10013;
+inline constexpr int32_t kCardArtActivityCommand = 10454;
+inline constexpr int32_t kPosterArtActivityCommand = 10877;
+inline constexpr int32_t kWatercolourActivityCommand = 11041;
+inline constexpr int32_t kFrescoActivityCommand = 11045;
+
+// The month template's choices: style 1 and 2, layout 0 to 5, paper 0 and 1.
+inline constexpr int32_t kMonthStyle1GuideCommand = 10703;
+inline constexpr int32_t kMonthStyle2GuideCommand = 10704;
+inline constexpr int32_t kMonthLayout0GuideCommand = 10705;
+inline constexpr int32_t kMonthLayout1GuideCommand = 10706;
+inline constexpr int32_t kMonthLayout2GuideCommand = 10707;
+inline constexpr int32_t kMonthLayout3GuideCommand = 10708;
+inline constexpr int32_t kMonthLayout4GuideCommand = 10709;
+inline constexpr int32_t kMonthLayout5GuideCommand = 10710;
+inline constexpr int32_t kMonthPaper0GuideCommand = 10714;
+inline constexpr int32_t kMonthPaper1GuideCommand = 10715;
+
+// The folded card's kinds N and Q, their layout kinds, and its parts: by the
+// item that kind N shows and the layer (art or text) made current after.
+inline constexpr int32_t kCardKindNGuideCommand = 10750;
+inline constexpr int32_t kCardKindQGuideCommand = 10751;
+inline constexpr int32_t kCardLayoutN2GuideCommand = 10752;
+inline constexpr int32_t kCardLayoutN4GuideCommand = 10753;
+inline constexpr int32_t kCardLayoutN5GuideCommand = 10754;
+inline constexpr int32_t kCardLayoutQ3GuideCommand = 10755;
+inline constexpr int32_t kCardLayoutQ6GuideCommand = 10756;
+inline constexpr int32_t kCardLayoutQ7GuideCommand = 10757;
+inline constexpr int32_t kArtPart2GuideCommand = 10775;
+inline constexpr int32_t kArtPart4GuideCommand = 10776;
+inline constexpr int32_t kArtPart5GuideCommand = 10777;
+inline constexpr int32_t kTextPart2GuideCommand = 10778;
+inline constexpr int32_t kTextPart4GuideCommand = 10779;
+inline constexpr int32_t kTextPart5GuideCommand = 10780;
+
 // Guided menu commands answered by the menu behaviour only.
 inline constexpr int32_t kClueCardsOnCommand = 23000;
 inline constexpr int32_t kClueCardsOffCommand = 23001;

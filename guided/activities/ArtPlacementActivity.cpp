@@ -142,7 +142,7 @@ int16_t ArtItemForName(const std::string& name) {
 }
 
 TArtPlacementHandler::TArtPlacementHandler(int16_t heading, int16_t picture) {
-  const ActivityEntry* entry = FindActivity(10013);
+  const ActivityEntry* entry = FindActivity(kFrameArtActivityCommand);
   BuildPanelWindow(heading, picture, entry != nullptr ? entry->steps : std::span<const StepPanel>{});
 }
 

@@ -138,18 +138,23 @@ bool TMonthTemplateActivity::DoGuideCommand(int32_t command) {
       RunMonthDialog();
       ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10703:
-    case 10704:
-      choice_.style = command - 10702;
+    case kMonthStyle1GuideCommand:
+    case kMonthStyle2GuideCommand:
+      choice_.style = command - kMonthStyle1GuideCommand + 1;
       ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10705: case 10706: case 10707: case 10708: case 10709: case 10710:
-      choice_.layout = command - 10705;
+    case kMonthLayout0GuideCommand:
+    case kMonthLayout1GuideCommand:
+    case kMonthLayout2GuideCommand:
+    case kMonthLayout3GuideCommand:
+    case kMonthLayout4GuideCommand:
+    case kMonthLayout5GuideCommand:
+      choice_.layout = command - kMonthLayout0GuideCommand;
       ShowClueCardLater(kChoiceClueCard);
       return true;
     case kPlaceTemplateGuideCommand: PlaceTemplate(); return true;
-    case 10714:
-    case 10715: choice_.paper = command - 10714; return true;
+    case kMonthPaper0GuideCommand:
+    case kMonthPaper1GuideCommand: choice_.paper = command - kMonthPaper0GuideCommand; return true;
     case kDecorationsGuideCommand:
       if (view == nullptr) return true;
       SendMenuCommand(1016);

@@ -53,24 +53,24 @@ bool CardLayoutFits(int32_t kind, int32_t layoutKind) {
 
 int16_t CardPartItem(int32_t command, int32_t kind) {
   switch (command) {
-    case 10775:
-    case 10778: return kind == 0 ? 2 : 3;
-    case 10777:
-    case 10780: return kind == 0 ? 5 : 7;
-    case 10776:
-    case 10779: return kind == 0 ? 4 : 6;
+    case kArtPart2GuideCommand:
+    case kTextPart2GuideCommand: return kind == 0 ? 2 : 3;
+    case kArtPart5GuideCommand:
+    case kTextPart5GuideCommand: return kind == 0 ? 5 : 7;
+    case kArtPart4GuideCommand:
+    case kTextPart4GuideCommand: return kind == 0 ? 4 : 6;
     default: return 0;
   }
 }
 
 int32_t CardPartCommand(int16_t tab) {
   switch (tab) {
-    case 8: return 10775;
-    case 9: return 10778;
-    case 10: return 10777;
-    case 11: return 10780;
-    case 12: return 10776;
-    case 13: return 10779;
+    case 8: return kArtPart2GuideCommand;
+    case 9: return kTextPart2GuideCommand;
+    case 10: return kArtPart5GuideCommand;
+    case 11: return kTextPart5GuideCommand;
+    case 12: return kArtPart4GuideCommand;
+    case 13: return kTextPart4GuideCommand;
     default: return 0;
   }
 }
@@ -156,7 +156,7 @@ void TTemplateActivity::PlaceTemplate() {
 void TTemplateActivity::ShowPart(int32_t command) {
   TRasterView* view = ActivityView();
   if (view == nullptr) return;
-  if (command == 10775 && !HasPhotoLayer()) return;
+  if (command == kArtPart2GuideCommand && !HasPhotoLayer()) return;
   const int16_t item = CardPartItem(command, kind_);
   LongRect rectangle = ReadListRectangle(kCardPartList, item);
   if (rectangle.IsEmpty()) RaiseFailure(kMemFullErr, 0);
@@ -172,7 +172,8 @@ void TTemplateActivity::ShowPart(int32_t command) {
     ZoomViewKeepingCenter(view, std::max<int16_t>(int16_t(-2), fit), false);
     view->ScrollRectIntoView(view->ImageToViewRect(rectangle), {0, 0}, true);
     partRect_ = rectangle;
-    const bool text = command == 10778 || command == 10780 || command == 10779;
+    const bool text =
+        command == kTextPart2GuideCommand || command == kTextPart5GuideCommand || command == kTextPart4GuideCommand;
     if (!text) SelectGuideLayerNamed(kArtLayerItem);
     else if (!UseOrAddGuideLayer()) ShowAlert(kNoRoomForTextAlert);
     WaitForPostedCommands(view);
@@ -212,20 +213,24 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
       if (photo) MarqueeAction();
       return true;
     case kPlaceTemplateGuideCommand: PlaceTemplate(); return true;
-    case 10750:
-    case 10751:
-      kind_ = command - 10750;
+    case kCardKindNGuideCommand:
+    case kCardKindQGuideCommand:
+      kind_ = command - kCardKindNGuideCommand;
       layoutKind_ = kind_ == 0 ? lastN_ : lastQ_;
       SwapPanels();
       ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10752: case 10753: case 10754:
-      layoutKind_ = lastN_ = (command == 10752 ? 2 : command == 10753 ? 4 : 5);
+    case kCardLayoutN2GuideCommand:
+    case kCardLayoutN4GuideCommand:
+    case kCardLayoutN5GuideCommand:
+      layoutKind_ = lastN_ = (command == kCardLayoutN2GuideCommand ? 2 : command == kCardLayoutN4GuideCommand ? 4 : 5);
       SwapPanels();
       ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10755: case 10756: case 10757:
-      layoutKind_ = lastQ_ = (command == 10755 ? 3 : command == 10756 ? 6 : 7);
+    case kCardLayoutQ3GuideCommand:
+    case kCardLayoutQ6GuideCommand:
+    case kCardLayoutQ7GuideCommand:
+      layoutKind_ = lastQ_ = (command == kCardLayoutQ3GuideCommand ? 3 : command == kCardLayoutQ6GuideCommand ? 6 : 7);
       SwapPanels();
       ShowClueCardLater(kChoiceClueCard);
       return true;
@@ -235,7 +240,12 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
         RunDecorationPalette(kind_ == 0 ? kDecorationSubfolderTall : kDecorationSubfolderWide);
       }
       return true;
-    case 10775: case 10776: case 10777: case 10778: case 10779: case 10780: ShowPart(command); return true;
+    case kArtPart2GuideCommand:
+    case kArtPart4GuideCommand:
+    case kArtPart5GuideCommand:
+    case kTextPart2GuideCommand:
+    case kTextPart4GuideCommand:
+    case kTextPart5GuideCommand: ShowPart(command); return true;
     case kFreeResizeGuideCommand:
       if (photo) FreeResizeAction();
       return true;
