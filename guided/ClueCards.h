@@ -10,9 +10,9 @@
 #include "framework/commands/HandlerChain.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/Window.h"
+#include "guided/GuidedViews.h"
 
 constexpr int16_t kClueCardCount = 34;
-constexpr int16_t kClueCardView = 10500;
 constexpr int16_t kClueCardTextList = 10003;
 constexpr FourCharCode kClueCardBehaviourID = FourCC("ccrd");
 constexpr EventCode kZoomCaptionEvent = 13000;

@@ -1,5 +1,4 @@
 #pragma once
-#include "guided/GuidedAlerts.h"
 // What the guided interface does with a document that was just opened or
 // acquired: the product's own save format, 8-bit RGB, at most six layers
 // and no plain background, and the running activity's check. Also the
@@ -7,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include "guided/GuidedAlerts.h"
 
 class TBaseDocument;
 class TImageDocument;

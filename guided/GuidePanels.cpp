@@ -62,8 +62,6 @@ constexpr GuideWindowRow kGuideWindows[] = {
     {kGuideDocumentWindowCommand, {10020, 10057}, 10020, 1, false},
     {kGuideEffectsWindowCommand, {10022, 10023, 10024, 10011, 10028}, 10022, 1, false},
 };
-// The sixth panel of the editing window (10003).
-constexpr int16_t kEditWindowLastPanel = 10018;
 
 bool EditTabChanged(TView*, int16_t) {
   // Tabs of the editing windows make the guided default tool current again.

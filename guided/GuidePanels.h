@@ -1,9 +1,10 @@
 #pragma once
-#include "guided/GuidedAlerts.h"
 // How guide windows and activity panels are built: an empty guided palette
 // from view 10001 placed beside the main button palette, and panels from view
 // resources titled by the name of their resource.
 #include <cstdint>
+#include "guided/GuidedViews.h"
+#include "guided/GuidedAlerts.h"
 
 class TFloatPalette;
 class TPalettePanel;
@@ -11,8 +12,6 @@ class TView;
 class TVXPaletteTitle;
 class TWindow;
 
-constexpr int16_t kGuideWindowView = 10001;
-constexpr int16_t kFallbackPicturePanel = 10340;
 constexpr int16_t kPictureLibraryItem = 93;
 constexpr int16_t kSourceList = 10010;
 
