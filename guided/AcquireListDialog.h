@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "framework/dialogs/TGDialog.h"
+#include "guided/GuidedAlerts.h"
 
 class TPopup;
 
@@ -13,10 +14,6 @@ inline constexpr int16_t kAcquireListDialogView = 10600;
 inline constexpr uint16_t kNamedSourceList = 10010;
 // The photo files looked for on the drives.
 inline constexpr uint16_t kDriveFileList = 10004;
-// No drive holds the file.
-inline constexpr int16_t kFileNotOnDrivesAlert = 10021;
-// No acquire source of the name is installed.
-inline constexpr int16_t kNoSuchSourceAlert = 10037;
 
 // The dialog of the acquire sources: its pop-up lists them in menu order.
 // Its Cancel button also serves as its Done button.

@@ -20,6 +20,8 @@
 #include "toolbox/Failure.h"
 #include "tools/Tool.h"
 #include "guided/GuideStrings.h"
+#include "guided/GuideCommandNumbers.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/commands/FlattenWhenTooManyLayers.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
@@ -32,16 +34,9 @@
 
 namespace {
 
-constexpr int16_t kRefusedMainButtonAlert = 10009;
-constexpr int16_t kCloseDocumentFirstAlert = 10004;
-constexpr int16_t kNoDocumentAlert = 10029;
-constexpr int32_t kEndActivityCommand = 10200;
-constexpr int32_t kFlattenForActivityCommand = 10998;
 constexpr int32_t kDeselectCommand = 1016;
-constexpr int16_t kBusyAlert = 10039;
 constexpr int16_t kShownGuideLayerItem = 119;
 constexpr int16_t kPhotoLayerItem = 46;
-constexpr int16_t kPhotoRefusedAlert = 10017;
 constexpr int16_t kPhotoSourceTab = 3;
 
 bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
@@ -131,7 +126,7 @@ bool TActivityPanelHandler::ClosingOrRefused(int16_t tab, bool closeHint, bool& 
   }
   if (tab == window_->PanelCount()) {
     if (closeHint) CloseHintPanel();
-    PostGuideCommand(kEndActivityCommand);
+    PostGuideCommand(kEndActivityGuideCommand);
     return true;
   }
   const int16_t front = FrontTab();
@@ -141,7 +136,7 @@ bool TActivityPanelHandler::ClosingOrRefused(int16_t tab, bool closeHint, bool& 
 bool TActivityPanelHandler::StepTab(int16_t tab) {
   bool answer = false;
   if (ClosingOrRefused(tab, ClosesHintOnTabs(), answer)) return answer;
-  if (tab == 4 && step_ == 3) PostGuideCommand(kFlattenForActivityCommand);
+  if (tab == 4 && step_ == 3) PostGuideCommand(kFlattenForActivityGuideCommand);
   ReachTab(tab);
   step_ = tab;
   if (ClosesHintOnTabs()) CloseHintPanel();
@@ -173,7 +168,7 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
   // behaviour may answer too.
   auto withDocument = [&](auto&& action) {
     if (!document) {
-      ShowAlert(kNoDocumentAlert);
+      ShowAlert(kDocumentNeededAlert);
       return false;
     }
     action();
@@ -188,62 +183,62 @@ bool TActivityPanelHandler::DoGuideCommand(int32_t command) {
       if (TGuideShell* shell = GetGuideShell())
         if (TVXButton* button = shell->FindMainButton(command)) button->SetState(0, true);
       return true;
-    case 10005:
+    case kUndoGuideCommand:
       if (document) {
         SendMenuCommand(kUndoCommand);
         WaitForPostedCommands(ActiveImageView());
       }
       if (gApplication != nullptr) gApplication->SetupMenus();
       return true;
-    case 10014:
+    case kOpenPhotoGuideCommand:
       if (BackgroundPaletteRunning()) {
         ShowAlert(kBusyAlert);
         return true;
       }
       return withoutDocument([] { SendMenuCommand(kOpenCommand); });
-    case 10017:
+    case kSamplePhotoGuideCommand:
       if (BackgroundPaletteRunning()) {
         ShowAlert(kBusyAlert);
         return true;
       }
       return withoutDocument([] { RunBackgroundPalette(true); });
-    case 10015:
-    case 10016:
-    case 10907:
-    case 10908:
-    case 10909:
-    case 12010:
-    case 12011:
+    case kScanPhotoGuideCommand:
+    case kDigitalPhotoGuideCommand:
+    case kAcquireSource4GuideCommand:
+    case kDriveFile5GuideCommand:
+    case kAcquireSource10GuideCommand:
+    case kDriveFile4GuideCommand:
+    case kAcquireSource1GuideCommand:
       if (BackgroundPaletteRunning()) {
         ShowAlert(kBusyAlert);
         return true;
       }
       return withoutDocument([command] { RunGuidedOpenSource(command); });
-    case 10052:
+    case kPrintPreviewGuideCommand:
       return withDocument([] {
         if (TImageDocument* photo = GuideDocument()) RunPagePreview(photo);
       });
-    case 10056:
+    case kHoldPhotoItemGuideCommand:
       return withDocument([this] {
         HoldDocument(GuideDocument());
         AfterPhotoHeld();
         if (ShowsHoldTip()) ShowClueCardLater(kHoldClueCard);
       });
-    case 10079: return withDocument([] { RunScreenSaverExport(); });
-    case 10053: return withDocument([] { SendMenuCommand(176); });
-    case 10054: return withDocument([] { SendMenuCommand(kPrintCommand); });
-    case 10055: return withDocument([] { SendMenuCommand(32); });
-    case 10078: return withDocument([] { SendMenuCommand(20005); });
-    case 10200:
-    case 10201: EndActivity(); return true;
-    case 10202: return true;
-    case kFlattenForActivityCommand:
+    case kScreenSaverGuideCommand: return withDocument([] { RunScreenSaverExport(); });
+    case kPageSetupGuideCommand: return withDocument([] { SendMenuCommand(176); });
+    case kPrintGuideCommand: return withDocument([] { SendMenuCommand(kPrintCommand); });
+    case kSaveAsGuideCommand: return withDocument([] { SendMenuCommand(32); });
+    case kPDFExportGuideCommand: return withDocument([] { SendMenuCommand(20005); });
+    case kEndActivityGuideCommand:
+    case kCloseActivityGuideCommand: EndActivity(); return true;
+    case kIdleActivityGuideCommand: return true;
+    case kFlattenForActivityGuideCommand:
       if (document && !FlattenForActivity(GuideDocument()) && window_ != nullptr) {
         window_->SelectPanelAt(kPhotoSourceTab, true);
         step_ = kPhotoSourceTab;
       }
       return true;
-    case 19999:
+    case kDeselectGuideCommand:
       if (document) SendMenuCommand(kDeselectCommand);
       return true;
     default: return false;

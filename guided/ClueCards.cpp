@@ -123,7 +123,7 @@ void CloseCardOnPressOutside(const EventRecord* record) {
 
 int32_t TClueCardBehavior::HandleEvent(EventCode code, THandlerNode* source, void* data) {
   if (code == kZoomCaptionEvent) {
-    ShowClueCard(2);
+    ShowClueCard(kZoomCaptionClueCard);
     return 1;
   }
   if (code == kMouseDownEvent) CloseCardOnPressOutside(static_cast<const EventRecord*>(data));

@@ -10,12 +10,21 @@
 #include "framework/commands/HandlerChain.h"
 #include "framework/prefs/PrefsUnit.h"
 #include "framework/views/Window.h"
+#include "guided/GuidedViews.h"
 
 constexpr int16_t kClueCardCount = 34;
-constexpr int16_t kClueCardView = 10500;
 constexpr int16_t kClueCardTextList = 10003;
 constexpr FourCharCode kClueCardBehaviourID = FourCC("ccrd");
 constexpr EventCode kZoomCaptionEvent = 13000;
+
+// The cards that the guided face and the activities both ask for.
+constexpr int16_t kZoomCaptionClueCard = 2;
+constexpr int16_t kTrimClueCard = 12;
+constexpr int16_t kFreeResizeClueCard = 13;
+constexpr int16_t kDistortClueCard = 14;
+constexpr int16_t kPerspectiveClueCard = 20;
+constexpr int16_t kFreeRotateClueCard = 21;
+constexpr int16_t kTextClueCard = 29;
 
 class TClueCardHolder : public TPrefsUnit {
  public:

@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include "guided/GuidedAlerts.h"
 
 class TBaseDocument;
 class TImageDocument;
 
-inline constexpr int16_t kRefusedDocumentAlert = 10017;
 
 // True when the document may stay open; false after the running activity
 // refused it (alert 10017): the document is then closed and freed.

@@ -8,6 +8,7 @@
 #include "framework/streams/StreamWriter.h"
 #include "guided/FillSequence.h"
 #include "guided/GuideEngine.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/adjustments/AdjustmentSettings.h"
 #include "painting/Gradient.h"
@@ -153,11 +154,11 @@ void RunGradientFillDialog(int16_t preset) {
   TImageDocument* document = view->Document();
   if (outside) {
     if (document->HasSelection() && document->SelectionCoversAll()) {
-      GuideAlert(kSelectionCoversEverythingAlert);
+      GuideAlert(kWholeImageSelectedAlert);
       return;
     }
     if (!document->HasSelection()) {
-      GuideAlert(kNoSelectionToFillAroundAlert);
+      GuideAlert(kNoSelectionAlert);
       return;
     }
   }
@@ -182,7 +183,7 @@ void RunFeatherDialog() {
   RememberedFeather() = chosen;
   TImageDocument* document = view->Document();
   if ((chosen.action == 2 || chosen.action == 4) && document->HasSelection() && document->SelectionCoversAll()) {
-    GuideAlert(kSelectionCoversEverythingAlert);
+    GuideAlert(kWholeImageSelectedAlert);
     return;
   }
   PostFillSequence(view, chosen.width, chosen.action, chosen.colour);

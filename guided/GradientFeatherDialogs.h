@@ -7,11 +7,10 @@
 
 #include "color/ColorValue.h"
 #include "framework/dialogs/TGDialog.h"
+#include "guided/GuidedAlerts.h"
 
 constexpr int16_t kGradientFillDialogView = 10201;
 constexpr int16_t kFeatherDialogView = 10202;
-constexpr int16_t kNoSelectionToFillAroundAlert = 10008;
-constexpr int16_t kSelectionCoversEverythingAlert = 10024;
 
 class TVXGradientFillDialog final : public TTGDialog {};
 class TVXFeatherDialog final : public TTGDialog {};

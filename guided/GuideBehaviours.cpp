@@ -19,14 +19,14 @@
 #include "guided/activities/ActivityHandlers.h"
 #include "guided/collections/CollectionPalettes.h"
 #include "guided/collections/HoldArea.h"
+#include "guided/GuideCommandNumbers.h"
+#include "guided/GuidedAlerts.h"
 #include "appframe/Alerts.h"
 #include "appframe/CommandEntry.h"
 #include "appframe/ShellGlobals.h"
 
 namespace {
 
-constexpr int16_t kRefusedOnNTAlert = 10038;
-constexpr int32_t kHelpCommand = 10801;
 constexpr int16_t kEffectsWindowClueCard = 17;
 
 // Guide command and the picture panel of its activity.
@@ -51,12 +51,12 @@ int16_t ActivityPicturePanel(int32_t command) {
   return 0;
 }
 
-bool RefusedOnWindowsNT(int32_t command) { return command == 11041 || command == 11045; }
+bool RefusedOnWindowsNT(int32_t command) {
+  return command == kWatercolourActivityCommand || command == kFrescoActivityCommand;
+}
 
 namespace {
 
-constexpr int16_t kNoSelectionAlert = 10008;
-constexpr int16_t kWholeImageSelectedAlert = 10024;
 constexpr int32_t kUndoMenuCommand = 101;
 
 // The guide commands the window behaviour answers besides the main buttons'.
@@ -65,27 +65,27 @@ bool DoWindowCommand(int32_t number, THandlerNode* source) {
     case 34:
       if (source != nullptr) source->HandleEvent(34, source, nullptr);
       return true;
-    case 10005:
+    case kUndoGuideCommand:
       if (gApplication == nullptr) return true;
       gApplication->SetupMenus();
       if (IsCommandEnabled(kUndoMenuCommand)) SendMenuCommand(kUndoMenuCommand);
       if (GuideView() != nullptr) WaitForPostedCommands(GuideView());
       gApplication->SetupMenus();
       return true;
-    case 10057: GuideZoomIn(); return true;
-    case 10058: GuideZoomOut(); return true;
-    case 10094:
-    case 10095:
-    case 10096:
-    case 10888: return DoCollectionCommand(number);
-    case 10060:
-    case 10097:
-    case 10098:
-    case 10099: return DoHoldCommand(number);
-    case 10172: SendMenuCommand(1017); return true;
-    case 10173: SendMenuCommand(1016); return true;
-    case 10175: SendMenuCommand(1108); return true;
-    case 10174:
+    case kZoomInGuideCommand: GuideZoomIn(); return true;
+    case kZoomOutGuideCommand: GuideZoomOut(); return true;
+    case kPlaceBackgroundCommand:
+    case kOpenBackgroundCommand:
+    case kClosePalettesCommand:
+    case kPlaceDecorationCommand: return DoCollectionCommand(number);
+    case kHoldButtonCommand:
+    case kBringBackHeldCommand:
+    case kDeleteHeldCommand:
+    case kHoldPhotoCommand: return DoHoldCommand(number);
+    case kSelectAllGuideCommand: SendMenuCommand(1017); return true;
+    case kSelectNoneGuideCommand: SendMenuCommand(1016); return true;
+    case kModifySelectionGuideCommand: SendMenuCommand(1108); return true;
+    case kInvertSelectionGuideCommand:
       if (GuideView() == nullptr) return true;
       if (!GuideHasSelection())
         ShowAlert(kNoSelectionAlert);
@@ -94,21 +94,21 @@ bool DoWindowCommand(int32_t number, THandlerNode* source) {
       else
         SendMenuCommand(1018);
       return true;
-    case 10176:
+    case kMoveToolGuideCommand:
       TGuideLayerBehavior::CloseHintPanel();
       SelectTool(GetMoveTool());
       return true;
-    case 10177:
-    case 10178:
-    case 10179: {
-      const int32_t variant = number - 10177;
+    case kFirstSelectionVariantGuideCommand:
+    case kSecondSelectionVariantGuideCommand:
+    case kThirdSelectionVariantGuideCommand: {
+      const int32_t variant = number - kFirstSelectionVariantGuideCommand;
       // The card runs modally and the engine puts its default tool back
       // around a modal window: the tool is chosen once the card is closed.
       ShowClueCard(int16_t(5 + variant));
       SetGuidedSelectionMode(GetGuidedSelectionMode(), variant);
       return true;
     }
-    case kHelpCommand: OpenHelpContents(); return true;
+    case kHelpGuideCommand: OpenHelpContents(); return true;
     default: return false;
   }
 }
@@ -158,7 +158,7 @@ bool TGuideWindowBehavior::DoGuideCommand(int32_t number, THandlerNode* source) 
 }
 
 bool TActivityStarterBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
-  if (number == kHelpCommand) {
+  if (number == kHelpGuideCommand) {
     OpenHelpContents();
     return true;
   }

@@ -27,25 +27,13 @@
 #include "guided/GuideCommand.h"
 #include "guided/GuideCommandNumbers.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "guided/collections/HoldArea.h"
+#include "guided/GuidedAlerts.h"
 
 namespace {
 
-enum : int16_t {
-  kBusyAlert = 10039,
-  kCloseDocumentFirstAlert = 10004,
-  kNeedsSelectionAlert = 10008,
-  kNoProgramClipboardAlert = 10010,
-  kNoRoomForGuideLayerAlert = 10015,
-  kNoDocumentAlert = 10018,
-  kWholeImageSelectedAlert = 10024,
-  kNoDocumentForDecorationsAlert = 10033,
-  kDocumentNeededAlert = 10029,
-  kRefusedOnNTAlert = 10038,
-};
-
 constexpr int32_t kDeselectMenuCommand = 1016;
 constexpr int32_t kOpenMenuCommand = 20;
-constexpr int32_t kHoldPhotoCommand = 10099;
 
 bool ClipboardHoldsProgramData() { return GetClipboardHandler().GetClipboardView() != nullptr; }
 
@@ -67,13 +55,13 @@ void WithSelection(int32_t command) {
   if (GuideHasSelection())
     SendMenuCommand(command);
   else
-    GuideAlert(kNeedsSelectionAlert);
+    GuideAlert(kNoSelectionAlert);
 }
 
 void PlaceGuideText() {
   TRasterView* view = GuideView();
   if (!UseOrAddGuideLayer()) {
-    GuideAlert(kNoRoomForGuideLayerAlert);
+    GuideAlert(kNoRoomForTextAlert);
     return;
   }
   PostImageCommand(NewDeselectCommandNumbered(view->Document(), false, kDeselectMenuCommand));
@@ -81,7 +69,7 @@ void PlaceGuideText() {
   const LongRect visible = view->GetVisibleRect();
   if (const auto& place = GetToolServices().placeTypeAtPoint)
     place(view, {visible.top + 80, visible.left + 40}, {0, 0, 0, 255});
-  ShowClueCardLater(29);
+  ShowClueCardLater(kTextClueCard);
   MakeCurrent(GetMoveTool());
 }
 
@@ -109,10 +97,10 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       CloseHintPanel();
       PostImageCommand(NewGuideDuplicateCommand(view));
       return true;
-    case 10019: CloseHintPanel(); WithSelection(103); return true;
-    case 10023: CloseHintPanel(); WithSelection(106); return true;
-    case 10026: CloseHintPanel(); WithSelection(1042); return true;
-    case 10020: {
+    case kCutGuideCommand: CloseHintPanel(); WithSelection(103); return true;
+    case kDeleteSelectionGuideCommand: CloseHintPanel(); WithSelection(106); return true;
+    case kSelectionFillGuideCommand: CloseHintPanel(); WithSelection(1042); return true;
+    case kCopyGuideCommand: {
       CloseHintPanel();
       if (GuideHasSelection()) {
         SendMenuCommand(104);
@@ -125,7 +113,7 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       }
       return true;
     }
-    case 10021:
+    case kPasteGuideCommand:
       if (!ClipboardHoldsProgramData()) {
         GuideAlert(kNoProgramClipboardAlert);
         return true;
@@ -133,11 +121,11 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       CloseHintPanel();
       SendMenuCommand(105);
       return true;
-    case 10022:
+    case kPasteIntoGuideCommand:
       if (!ClipboardHoldsProgramData()) {
         GuideAlert(kNoProgramClipboardAlert);
       } else if (!GuideHasSelection()) {
-        GuideAlert(kNeedsSelectionAlert);
+        GuideAlert(kNoSelectionAlert);
       } else {
         CloseHintPanel();
         SendMenuCommand(1040);
@@ -146,42 +134,58 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
     case kDeleteBackgroundGuideCommand:
       CloseHintPanel();
       if (!GuideHasSelection())
-        GuideAlert(kNeedsSelectionAlert);
+        GuideAlert(kNoSelectionAlert);
       else if (GuideSelectionCoversAll())
         GuideAlert(kWholeImageSelectedAlert);
       else
         PostImageCommand(NewDeleteBackgroundCommand(view));
       return true;
-    case 10025:
-    case 10028:
-    case 10029:
+    case kFeatherGuideCommand:
+    case kDropShadowGuideCommand:
+    case kGradientFillGuideCommand:
       CloseHintPanel();
       if (!GuideHasSelection()) {
-        GuideAlert(kNeedsSelectionAlert);
+        GuideAlert(kNoSelectionAlert);
         return true;
       }
       RunGuidedSelectionDialog(number);
       return true;
-    case 10027: CloseHintPanel(); SendMenuCommand(1043); return true;
-    case 10031: CloseHintPanel(); SendMenuCommand(1808); return true;
-    case 10032: CloseHintPanel(); SendMenuCommand(1804); return true;
-    case 10033: CloseHintPanel(); SendMenuCommand(1805); return true;
-    case 10035: CloseHintPanel(); SendMenuCommand(1803); return true;
-    case 10034: CloseHintPanel(); RunFilterByGuideString(4); return true;
-    case 10036: CloseHintPanel(); RunFilterByListItem(8); return true;
-    case 10037: CloseHintPanel(); RunFilterByListItem(30); return true;
-    case 10038: CloseHintPanel(); SendMenuCommand(2103); return true;
-    case 10039: CloseHintPanel(); SendMenuCommand(2102); return true;
-    case 10041: CloseHintPanel(); SendMenuCommand(2001); return true;
-    case 10042: CloseHintPanel(); SendMenuCommand(2002); return true;
-    case 10040: CloseHintPanel(); SendMenuCommand(2105); ShowClueCard(21); return true;
-    case 10043: CloseHintPanel(); SendMenuCommand(2201); ShowClueCard(13); return true;
-    case 10045: CloseHintPanel(); SendMenuCommand(2204); ShowClueCard(14); return true;
-    case 10080: CloseHintPanel(); SendMenuCommand(2203); ShowClueCard(20); return true;
-    case 10044:
+    case kOutlineGuideCommand: CloseHintPanel(); SendMenuCommand(1043); return true;
+    case kAutoFixGuideCommand: CloseHintPanel(); SendMenuCommand(1808); return true;
+    case kColorBalanceGuideCommand: CloseHintPanel(); SendMenuCommand(1804); return true;
+    case kHueSaturationGuideCommand: CloseHintPanel(); SendMenuCommand(1805); return true;
+    case kBrightnessContrastGuideCommand: CloseHintPanel(); SendMenuCommand(1803); return true;
+    case kGuideString4FilterGuideCommand: CloseHintPanel(); RunFilterByGuideString(4); return true;
+    case kSharpenGuideCommand: CloseHintPanel(); RunFilterByListItem(8); return true;
+    case kRemoveDustGuideCommand: CloseHintPanel(); RunFilterByListItem(30); return true;
+    case kRotateLeftGuideCommand: CloseHintPanel(); SendMenuCommand(2103); return true;
+    case kRotateRightGuideCommand: CloseHintPanel(); SendMenuCommand(2102); return true;
+    case kFlipHorizontalGuideCommand: CloseHintPanel(); SendMenuCommand(2001); return true;
+    case kFlipVerticalGuideCommand: CloseHintPanel(); SendMenuCommand(2002); return true;
+    case kFreeRotateGuideCommand:
+      CloseHintPanel();
+      SendMenuCommand(2105);
+      ShowClueCard(kFreeRotateClueCard);
+      return true;
+    case kScaleGuideCommand:
+      CloseHintPanel();
+      SendMenuCommand(2201);
+      ShowClueCard(kFreeResizeClueCard);
+      return true;
+    case kDistortGuideCommand:
+      CloseHintPanel();
+      SendMenuCommand(2204);
+      ShowClueCard(kDistortClueCard);
+      return true;
+    case kPerspectiveGuideCommand:
+      CloseHintPanel();
+      SendMenuCommand(2203);
+      ShowClueCard(kPerspectiveClueCard);
+      return true;
+    case kTrimGuideCommand:
       CloseHintPanel();
       MakeCurrent(GetCropTool());
-      ShowClueCardLater(12);
+      ShowClueCardLater(kTrimClueCard);
       return true;
     case kBrushGuideCommand:
       CloseHintPanel();
@@ -207,41 +211,46 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       OpenColorChangeHint();
       return true;
     case kTextGuideCommand: CloseHintPanel(); PlaceGuideText(); return true;
-    case 10061: RunFilterByListItem(13); return true;
-    case 10064: RunFilterByListItem(25); return true;
-    case 10073: RunFilterByListItem(18); return true;
-    case 10074: RunFilterByListItem(22); return true;
-    case 10062: RunFilterByGuideString(5); return true;
-    case 10063: RunFilterByGuideString(6); return true;
-    case 10065: RunFilterByGuideString(7); return true;
-    case 10067: case 10068: case 10069: case 10070: case 10071: case 10072:
-      RunFilterByGuideString(int16_t(9 + (number - 10067)));
+    case kFindEdgesGuideCommand: RunFilterByListItem(13); return true;
+    case kMosaicGuideCommand: RunFilterByListItem(25); return true;
+    case kSoftenGuideCommand: RunFilterByListItem(18); return true;
+    case kNoiseGuideCommand: RunFilterByListItem(22); return true;
+    case kCrystallizeGuideCommand: RunFilterByGuideString(5); return true;
+    case kMezzotintGuideCommand: RunFilterByGuideString(6); return true;
+    case kPointillizeGuideCommand: RunFilterByGuideString(7); return true;
+    case kPinchGuideCommand:
+    case kRippleGuideCommand:
+    case kShearGuideCommand:
+    case kSphereGuideCommand:
+    case kTwirlGuideCommand:
+    case kPondRippleGuideCommand:
+      RunFilterByGuideString(int16_t(9 + (number - kPinchGuideCommand)));
       return true;
-    case 10075: RunFilterByGuideString(15); return true;
-    case 10076: RunFilterByGuideString(16); return true;
-    case 10066: SendMenuCommand(1704); return true;
-    case 10077: CloseHintPanel(); PostHueSaturationCommand(view); return true;
-    case 10850: CloseHintPanel(); SendMenuCommand(1031); return true;
-    case 10851: CloseHintPanel(); SendMenuCommand(1030); return true;
+    case kCircularGuideCommand: RunFilterByGuideString(15); return true;
+    case kWindGuideCommand: RunFilterByGuideString(16); return true;
+    case kPosterizeGuideCommand: SendMenuCommand(1704); return true;
+    case kColorToBlackWhiteGuideCommand: CloseHintPanel(); PostHueSaturationCommand(view); return true;
+    case kCanvasSizeGuideCommand: CloseHintPanel(); SendMenuCommand(1031); return true;
+    case kPhotoSizeGuideCommand: CloseHintPanel(); SendMenuCommand(1030); return true;
     case kFreeResizeGuideCommand:
       CloseHintPanel();
       ResizeModeFlag() = true;
       SendMenuCommand(2201);
-      ShowClueCard(13);
+      ShowClueCard(kFreeResizeClueCard);
       return true;
-    case 11030:
+    case kCharcoalGuideCommand:
       SetPaintColor(true, TColorValue::RGB8(51, 51, 51), true);
       RunFilterByGuideString(104);
       return true;
-    case 11031:
-    case 11035:
+    case kWatercolorGuideCommand:
+    case kFrescoGuideCommand:
       if (IsWindowsNT())
         GuideAlert(kRefusedOnNTAlert);
       else
-        RunFilterByGuideString(number == 11031 ? 105 : 109);
+        RunFilterByGuideString(number == kWatercolorGuideCommand ? 105 : 109);
       return true;
-    case 11032: case 11033: case 11034:
-      RunFilterByGuideString(int16_t(106 + (number - 11032)));
+    case kChalkGuideCommand: case kSketchGuideCommand: case kStampGuideCommand:
+      RunFilterByGuideString(int16_t(106 + (number - kChalkGuideCommand)));
       return true;
     default:
       CloseHintPanel();
@@ -250,8 +259,11 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
 }
 
 bool TGuideOpenBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
-  const bool opening = number == 10014 || number == 10015 || number == 10016 || number == 10017 ||
-                       number == 10907 || number == 10909 || number == 12011 || number == 10908 || number == 12010;
+  const bool opening = number == kOpenPhotoGuideCommand || number == kScanPhotoGuideCommand ||
+                       number == kDigitalPhotoGuideCommand || number == kSamplePhotoGuideCommand ||
+                       number == kAcquireSource4GuideCommand || number == kAcquireSource10GuideCommand ||
+                       number == kAcquireSource1GuideCommand || number == kDriveFile5GuideCommand ||
+                       number == kDriveFile4GuideCommand;
   if (opening) {
     if (BusyForOpening()) {
       GuideAlert(kBusyAlert);
@@ -261,13 +273,13 @@ bool TGuideOpenBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       GuideAlert(kCloseDocumentFirstAlert);
       return true;
     }
-    if (number == 10014) THandlerNode::HandleMenuCommand(gApplication, kOpenMenuCommand);
+    if (number == kOpenPhotoGuideCommand) THandlerNode::HandleMenuCommand(gApplication, kOpenMenuCommand);
     else RunGuidedOpenSource(number);
     return true;
   }
-  if (number == 10758) {
+  if (number == kDecorationsGuideCommand) {
     if (GuideView() == nullptr) {
-      GuideAlert(kNoDocumentForDecorationsAlert);
+      GuideAlert(kDecorationsNeedPhotoAlert);
       return true;
     }
     // The selection stays: a decoration may be meant for it.
@@ -278,20 +290,21 @@ bool TGuideOpenBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
 }
 
 bool TGuideDocumentBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
-  const bool known = (number >= 10052 && number <= 10056) || number == 10078 || number == 10079;
+  const bool known = (number >= kPrintPreviewGuideCommand && number <= kHoldPhotoItemGuideCommand) ||
+                     number == kPDFExportGuideCommand || number == kScreenSaverGuideCommand;
   if (!known) return false;
   if (GuideView() == nullptr) {
     GuideAlert(kDocumentNeededAlert);
     return true;
   }
   switch (number) {
-    case 10052: OpenPagePreview(); break;
-    case 10053: SendMenuCommand(176); break;
-    case 10054: SendMenuCommand(178); break;
-    case 10055: SendMenuCommand(32); break;
-    case 10056: PostGuideCommand(kHoldPhotoCommand); break;
-    case 10078: SendMenuCommand(20005); break;
-    case 10079: RunScreenSaverExport(); break;
+    case kPrintPreviewGuideCommand: OpenPagePreview(); break;
+    case kPageSetupGuideCommand: SendMenuCommand(176); break;
+    case kPrintGuideCommand: SendMenuCommand(178); break;
+    case kSaveAsGuideCommand: SendMenuCommand(32); break;
+    case kHoldPhotoItemGuideCommand: PostGuideCommand(kHoldPhotoCommand); break;
+    case kPDFExportGuideCommand: SendMenuCommand(20005); break;
+    case kScreenSaverGuideCommand: RunScreenSaverExport(); break;
     default: break;
   }
   return true;

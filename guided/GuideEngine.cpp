@@ -15,6 +15,8 @@
 #include "guided/GradientFeatherDialogs.h"
 #include "guided/PostedCommands.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "guided/GuideCommandNumbers.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
 #include "imagedata/document/ImageDocument.h"
@@ -28,7 +30,6 @@
 
 namespace {
 
-constexpr int16_t kNoSuchFilterAlert = 10005;
 constexpr uint16_t kFilterNameList = 4000;
 constexpr int16_t kZoomForbiddenClueCard = 31;
 constexpr int16_t kGuideLayerNameItem = 47;
@@ -172,31 +173,28 @@ bool& SecondGuidedToggleFlag() {
 }
 
 void RunGuidedSelectionDialog(int32_t command) {
-  constexpr int32_t kDropShadowMenuCommand = 10028;
-  if (command == 10025)
+  if (command == kFeatherGuideCommand)
     RunFeatherDialog();
-  else if (command == kDropShadowMenuCommand)
+  else if (command == kDropShadowGuideCommand)
     RunDropShadowDialog(false);
-  else if (command == 10029)
+  else if (command == kGradientFillGuideCommand)
     RunGradientFillDialog(0);
   else
     FailUnimplemented();
 }
 
 void RunGuidedOpenSource(int32_t command) {
-  constexpr int32_t kSamplePhotosCommand = 10017;
-  constexpr int32_t kDecorationsCommand = 10758;
   switch (command) {
-    case kSamplePhotosCommand: RunBackgroundPalette(true); break;
-    case kDecorationsCommand: RunDecorationPalette(kDecorationSubfolderTall); break;
-    case 10015:
-    case 10016: RunAcquireListDialog(); break;
+    case kSamplePhotoGuideCommand: RunBackgroundPalette(true); break;
+    case kDecorationsGuideCommand: RunDecorationPalette(kDecorationSubfolderTall); break;
+    case kScanPhotoGuideCommand:
+    case kDigitalPhotoGuideCommand: RunAcquireListDialog(); break;
     // The scanner, the second camera and the camera of the guided texts.
-    case 10907: AcquireFromNamedSource(4); break;
-    case 10909: AcquireFromNamedSource(10); break;
-    case 12011: AcquireFromNamedSource(1); break;
-    case 10908: OpenFileFromVolumes(5); break;
-    case 12010: OpenFileFromVolumes(4); break;
+    case kAcquireSource4GuideCommand: AcquireFromNamedSource(4); break;
+    case kAcquireSource10GuideCommand: AcquireFromNamedSource(10); break;
+    case kAcquireSource1GuideCommand: AcquireFromNamedSource(1); break;
+    case kDriveFile5GuideCommand: OpenFileFromVolumes(5); break;
+    case kDriveFile4GuideCommand: OpenFileFromVolumes(4); break;
     default: break;
   }
 }

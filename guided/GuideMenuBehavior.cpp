@@ -17,6 +17,7 @@
 #include "guided/ColorChooser.h"
 #include "guided/GuidedSelectionModes.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "guided/collections/HoldArea.h"
 #include "guided/GuideCommandNumbers.h"
 #include "operations/CropTool.h"
 #include "operations/adjustments/HueSaturation.h"
@@ -53,11 +54,17 @@ MenuState CurrentState() {
   return s;
 }
 
-constexpr std::array kNeedDocument{10052, 10078, 10056, 10079, 10151, 10044, 10180, 10160, 10161, 10162, 10061,
-                                   10062, 10063, 10064, 10065, 10066, 10067, 10068, 10069, 10070, 10071, 10072,
-                                   10073, 10074, 10075, 10076, kDuplicateLayerGuideCommand, 1803,  10036, 10037, 10077, 10057, 10058};
+constexpr std::array kNeedDocument{
+    kPrintPreviewGuideCommand, kPDFExportGuideCommand, kHoldPhotoItemGuideCommand, kScreenSaverGuideCommand,
+    kSelectionToolsGuideCommand, kTrimGuideCommand, kBackgroundColorGuideCommand, kArtisticEffectsGuideCommand,
+    kBlurEffectsGuideCommand, kFunEffectsGuideCommand, kFindEdgesGuideCommand, kCrystallizeGuideCommand,
+    kMezzotintGuideCommand, kMosaicGuideCommand, kPointillizeGuideCommand, kPosterizeGuideCommand,
+    kPinchGuideCommand, kRippleGuideCommand, kShearGuideCommand, kSphereGuideCommand, kTwirlGuideCommand,
+    kPondRippleGuideCommand, kSoftenGuideCommand, kNoiseGuideCommand, kCircularGuideCommand, kWindGuideCommand,
+    kDuplicateLayerGuideCommand, 1803, kSharpenGuideCommand, kRemoveDustGuideCommand,
+    kColorToBlackWhiteGuideCommand, kZoomInGuideCommand, kZoomOutGuideCommand};
 // The items whose rules apply after the engine's own set-up.
-constexpr std::array kAfterEngineNeedDocument{2204, 2201, 10874, 1600, 33, 2900};
+constexpr std::array kAfterEngineNeedDocument{2204, 2201, kFreeResizeGuideCommand, 1600, 33, 2900};
 constexpr std::array kAfterEngineFree{10, 20, 21};
 
 bool IsTool(TTool* tool) { return tool != nullptr && SelectedTool() == tool; }
@@ -106,32 +113,42 @@ void TGuideMenuBehavior::ApplySetupRules(bool afterEngine) {
     return;
   }
   const bool shortMenus = ShortMenusUnit().shortMenus;
-  SetCommandEnabledAndChecked(10150, true, false);
-  SetCommandTextFromList(10150, kGuideStringList, uint16_t(shortMenus ? kShortMenusOnText : kShortMenusOffText));
+  SetCommandEnabledAndChecked(kShortMenusGuideCommand, true, false);
+  SetCommandTextFromList(kShortMenusGuideCommand, kGuideStringList,
+                         uint16_t(shortMenus ? kShortMenusOnText : kShortMenusOffText));
   if (gApplication != nullptr) gApplication->SetMenuBarId(shortMenus ? kShortMenuBar : kFullMenuBar);
-  for (int32_t item : {10600, 23000, 23001}) SetCommandEnabledAndChecked(item, true, false);
-  SetCommandEnabledAndChecked(23002, true, SecondGuidedToggleFlag());
-  SetCommandEnabledAndChecked(10181, true, ExportClipboardFlag());
+  for (int32_t item : {10600, kClueCardsOnCommand, kClueCardsOffCommand})
+    SetCommandEnabledAndChecked(item, true, false);
+  SetCommandEnabledAndChecked(kSecondToggleCommand, true, SecondGuidedToggleFlag());
+  SetCommandEnabledAndChecked(kExportClipboardGuideCommand, true, ExportClipboardFlag());
   for (int32_t item : kNeedDocument) SetCommandEnabledAndChecked(item, s.doc, false);
   const int16_t mode = GetGuidedSelectionMode();
   const bool selecting = ModeOfCurrentTool() != 0;
   const std::array<std::pair<int32_t, int16_t>, 6> modeItems{
-      {{10152, 2}, {10153, 1}, {10154, 4}, {10155, 6}, {10157, 5}, {10158, 7}}};
+      {{kTraceSelectionGuideCommand, 2},
+       {kPolygonSelectionGuideCommand, 1},
+       {kOvalSelectionGuideCommand, 4},
+       {kCircleSelectionGuideCommand, 6},
+       {kSquareSelectionGuideCommand, 5},
+       {kColorWandGuideCommand, 7}}};
   for (const auto& [item, itemMode] : modeItems) SetCommandEnabledAndChecked(item, s.doc, selecting && mode == itemMode);
-  SetCommandEnabledAndChecked(10156, s.doc, mode == 3 && IsTool(GetMarqueeTool()));
-  SetCommandEnabledAndChecked(10159, s.doc, false);
+  SetCommandEnabledAndChecked(kRectangleSelectionGuideCommand, s.doc, mode == 3 && IsTool(GetMarqueeTool()));
+  SetCommandEnabledAndChecked(kMoveSelectionGuideCommand, s.doc, false);
   const ToolShortcuts& tools = GetToolShortcuts();
-  SetCommandEnabledAndChecked(10046, s.doc, IsTool(tools.paintbrush));
-  SetCommandEnabledAndChecked(10048, s.doc, IsTool(tools.line));
-  SetCommandEnabledAndChecked(10049, s.doc, IsTool(tools.smudge));
-  SetCommandEnabledAndChecked(10050, s.doc, IsTool(tools.eraser));
-  SetCommandEnabledAndChecked(10051, s.doc, IsTool(tools.bucket));
-  SetCommandEnabledAndChecked(10047, s.doc, false);
-  for (int32_t item : {10024, 1018}) SetCommandEnabledAndChecked(item, s.doc && s.sel && !s.wholeSelected, false);
-  for (int32_t item : {10029, 10028, 10025}) SetCommandEnabledAndChecked(item, s.doc && s.sel, false);
+  SetCommandEnabledAndChecked(kBrushGuideCommand, s.doc, IsTool(tools.paintbrush));
+  SetCommandEnabledAndChecked(kLineGuideCommand, s.doc, IsTool(tools.line));
+  SetCommandEnabledAndChecked(kSmudgeGuideCommand, s.doc, IsTool(tools.smudge));
+  SetCommandEnabledAndChecked(kEraserGuideCommand, s.doc, IsTool(tools.eraser));
+  SetCommandEnabledAndChecked(kPaintBucketGuideCommand, s.doc, IsTool(tools.bucket));
+  SetCommandEnabledAndChecked(kTextGuideCommand, s.doc, false);
+  for (int32_t item : {kDeleteBackgroundGuideCommand, 1018})
+    SetCommandEnabledAndChecked(item, s.doc && s.sel && !s.wholeSelected, false);
+  for (int32_t item : {kGradientFillGuideCommand, kDropShadowGuideCommand, kFeatherGuideCommand})
+    SetCommandEnabledAndChecked(item, s.doc && s.sel, false);
   SetCommandEnabledAndChecked(9990, !s.doc, false);
-  for (int32_t item : {10015, 10016, 10017}) SetCommandEnabledAndChecked(item, s.free, false);
-  SetCommandEnabledAndChecked(10758, s.doc && FrontDecorationPanel() == nullptr, false);
+  for (int32_t item : {kScanPhotoGuideCommand, kDigitalPhotoGuideCommand, kSamplePhotoGuideCommand})
+    SetCommandEnabledAndChecked(item, s.free, false);
+  SetCommandEnabledAndChecked(kDecorationsGuideCommand, s.doc && FrontDecorationPanel() == nullptr, false);
 }
 
 void TGuideMenuBehavior::HandleSetupMenus() {
@@ -162,67 +179,72 @@ int32_t TGuideMenuBehavior::HandleMenuCommand(CommandNumber command) {
       TGuideLayerBehavior::CloseHintPanel();
       ShowClueCard(command == 2201 ? 13 : 14);
       return TAttachedHandler::HandleMenuCommand(command);
-    case 10015:
-    case 10016:
-    case 10017:
+    case kScanPhotoGuideCommand:
+    case kDigitalPhotoGuideCommand:
+    case kSamplePhotoGuideCommand:
       RunGuidedOpenSource(command);
       return 1;
-    case 10025:
-    case 10028:
-    case 10029:
+    case kFeatherGuideCommand:
+    case kDropShadowGuideCommand:
+    case kGradientFillGuideCommand:
       RunGuidedSelectionDialog(command);
       return 1;
-    case 10079: RunScreenSaverExport(); return 1;
-    case 10034: RunFilterByGuideString(4); return 1;
-    case 10062: RunFilterByGuideString(5); return 1;
-    case 10063: RunFilterByGuideString(6); return 1;
-    case 10065: RunFilterByGuideString(7); return 1;
-    case 10067: case 10068: case 10069: case 10070: case 10071: case 10072:
-      RunFilterByGuideString(int16_t(9 + (command - 10067)));
+    case kScreenSaverGuideCommand: RunScreenSaverExport(); return 1;
+    case kGuideString4FilterGuideCommand: RunFilterByGuideString(4); return 1;
+    case kCrystallizeGuideCommand: RunFilterByGuideString(5); return 1;
+    case kMezzotintGuideCommand: RunFilterByGuideString(6); return 1;
+    case kPointillizeGuideCommand: RunFilterByGuideString(7); return 1;
+    case kPinchGuideCommand:
+    case kRippleGuideCommand:
+    case kShearGuideCommand:
+    case kSphereGuideCommand:
+    case kTwirlGuideCommand:
+    case kPondRippleGuideCommand:
+      RunFilterByGuideString(int16_t(9 + (command - kPinchGuideCommand)));
       return 1;
-    case 10075: RunFilterByGuideString(15); return 1;
-    case 10076: RunFilterByGuideString(16); return 1;
-    case 10036: RunFilterByListItem(8); return 1;
-    case 10037: RunFilterByListItem(30); return 1;
-    case 10061: RunFilterByListItem(13); return 1;
-    case 10064: RunFilterByListItem(25); return 1;
-    case 10073: RunFilterByListItem(18); return 1;
-    case 10074: RunFilterByListItem(22); return 1;
-    case 10044: SelectTool(GetCropTool()); return 1;
-    case 10052:
+    case kCircularGuideCommand: RunFilterByGuideString(15); return 1;
+    case kWindGuideCommand: RunFilterByGuideString(16); return 1;
+    case kSharpenGuideCommand: RunFilterByListItem(8); return 1;
+    case kRemoveDustGuideCommand: RunFilterByListItem(30); return 1;
+    case kFindEdgesGuideCommand: RunFilterByListItem(13); return 1;
+    case kMosaicGuideCommand: RunFilterByListItem(25); return 1;
+    case kSoftenGuideCommand: RunFilterByListItem(18); return 1;
+    case kNoiseGuideCommand: RunFilterByListItem(22); return 1;
+    case kTrimGuideCommand: SelectTool(GetCropTool()); return 1;
+    case kPrintPreviewGuideCommand:
       if (TImageDocument* document = GuideDocument()) RunPagePreview(document);
       return 1;
-    case 10056: PostGuideCommand(10099); return 1;
-    case 10057: GuideZoomIn(); return 1;
-    case 10058: GuideZoomOut(); return 1;
-    case 10066: SendMenuCommand(1704); return 1;
-    case 10077:
+    case kHoldPhotoItemGuideCommand: PostGuideCommand(kHoldPhotoCommand); return 1;
+    case kZoomInGuideCommand: GuideZoomIn(); return 1;
+    case kZoomOutGuideCommand: GuideZoomOut(); return 1;
+    case kPosterizeGuideCommand: SendMenuCommand(1704); return 1;
+    case kColorToBlackWhiteGuideCommand:
       if (TRasterView* view = GuideView()) PostHueSaturationCommand(view);
       return 1;
-    case 10078: SendMenuCommand(20005); return 1;
-    case 10152: SetGuidedSelectionMode(2, 0); return 1;
-    case 10153: SetGuidedSelectionMode(1, 0); return 1;
-    case 10154: SetGuidedSelectionMode(4, 0); return 1;
-    case 10155: SetGuidedSelectionMode(6, 0); return 1;
-    case 10156: SetGuidedSelectionMode(3, 0); return 1;
-    case 10157: SetGuidedSelectionMode(5, 0); return 1;
-    case 10158: SetGuidedSelectionMode(7, 0); return 1;
-    case 10159: SelectTool(GetMoveTool()); return 1;
-    case 10180: {
+    case kPDFExportGuideCommand: SendMenuCommand(20005); return 1;
+    case kTraceSelectionGuideCommand: SetGuidedSelectionMode(2, 0); return 1;
+    case kPolygonSelectionGuideCommand: SetGuidedSelectionMode(1, 0); return 1;
+    case kOvalSelectionGuideCommand: SetGuidedSelectionMode(4, 0); return 1;
+    case kCircleSelectionGuideCommand: SetGuidedSelectionMode(6, 0); return 1;
+    case kRectangleSelectionGuideCommand: SetGuidedSelectionMode(3, 0); return 1;
+    case kSquareSelectionGuideCommand: SetGuidedSelectionMode(5, 0); return 1;
+    case kColorWandGuideCommand: SetGuidedSelectionMode(7, 0); return 1;
+    case kMoveSelectionGuideCommand: SelectTool(GetMoveTool()); return 1;
+    case kBackgroundColorGuideCommand: {
       TColorValue colour;
       RunColorChooser(colour, 0);
       return 1;
     }
-    case 10181: ExportClipboardFlag() = !ExportClipboardFlag(); return 1;
-    case 10758:
+    case kExportClipboardGuideCommand: ExportClipboardFlag() = !ExportClipboardFlag(); return 1;
+    case kDecorationsGuideCommand:
       // The selection stays: a decoration may be meant for it.
       RunGuidedOpenSource(command);
       return 1;
-    case 10801: OpenHelp(); return 1;
-    case 10150: ToggleShortMenus(); return 1;
-    case 23000: GetClueCardHolder().AllOn(); return 1;
-    case 23001: GetClueCardHolder().AllOff(); return 1;
-    case 23002: SecondGuidedToggleFlag() = !SecondGuidedToggleFlag(); return 1;
+    case kHelpGuideCommand: OpenHelp(); return 1;
+    case kShortMenusGuideCommand: ToggleShortMenus(); return 1;
+    case kClueCardsOnCommand: GetClueCardHolder().AllOn(); return 1;
+    case kClueCardsOffCommand: GetClueCardHolder().AllOff(); return 1;
+    case kSecondToggleCommand: SecondGuidedToggleFlag() = !SecondGuidedToggleFlag(); return 1;
     default:
       if (DeliveredToLayerBehaviour(command)) {
         DeliverToLayerBehaviour(command);

@@ -54,16 +54,14 @@ struct GuideWindowRow {
   bool sources;
 };
 constexpr GuideWindowRow kGuideWindows[] = {
-    {9994, {10048}, 10048, 0, false},
-    {9995, {10049, 10046, 10047, 10240, 12603}, 10047, 0, false},
-    {9996, {10045}, 10045, 0, false},
-    {10002, {10014}, 10014, 1, true},
-    {10003, {10015, 10019, 10034, 10016, 10017}, 10015, 1, false},
-    {10004, {10020, 10057}, 10020, 1, false},
-    {10030, {10022, 10023, 10024, 10011, 10028}, 10022, 1, false},
+    {kGuideFixCommand, {10048}, 10048, 0, false},
+    {kGuideProjectsCommand, {10049, 10046, 10047, 10240, 12603}, 10047, 0, false},
+    {kGuideShareCommand, {10045}, 10045, 0, false},
+    {kGuideOpenWindowCommand, {10014}, 10014, 1, true},
+    {kGuideEditWindowCommand, {10015, 10019, 10034, 10016, 10017}, 10015, 1, false},
+    {kGuideDocumentWindowCommand, {10020, 10057}, 10020, 1, false},
+    {kGuideEffectsWindowCommand, {10022, 10023, 10024, 10011, 10028}, 10022, 1, false},
 };
-// The sixth panel of the editing window (10003).
-constexpr int16_t kEditWindowLastPanel = 10018;
 
 bool EditTabChanged(TView*, int16_t) {
   // Tabs of the editing windows make the guided default tool current again.

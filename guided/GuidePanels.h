@@ -3,6 +3,8 @@
 // from view 10001 placed beside the main button palette, and panels from view
 // resources titled by the name of their resource.
 #include <cstdint>
+#include "guided/GuidedViews.h"
+#include "guided/GuidedAlerts.h"
 
 class TFloatPalette;
 class TPalettePanel;
@@ -10,9 +12,6 @@ class TView;
 class TVXPaletteTitle;
 class TWindow;
 
-constexpr int16_t kGuideWindowView = 10001;
-constexpr int16_t kFallbackPicturePanel = 10340;
-constexpr int16_t kMissingPictureLibraryAlert = 10013;
 constexpr int16_t kPictureLibraryItem = 93;
 constexpr int16_t kSourceList = 10010;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "painting/BrushListView.h"
+#include "guided/GuidedViews.h"
 
-inline constexpr int16_t kGuideBrushesPanel = 10131;
 
 class TVXBrushListView : public TBrushListView {
  public:

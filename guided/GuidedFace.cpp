@@ -38,13 +38,18 @@ struct MainButton {
   FourCharCode id;
 };
 constexpr MainButton kMainButtons[] = {
-    {9992, FourCC("Bt13")},  {9994, FourCC("Bt15")},  {9995, FourCC("Bt12")},  {9996, FourCC("Bt14")},
-    {9998, FourCC("Btn1")},  {9999, FourCC("Bt16")},  {10001, FourCC("Bt17")}, {10002, FourCC("Btn2")},
-    {10003, FourCC("Btn3")}, {10004, FourCC("Btn4")}, {10059, FourCC("Btn8")}, {10060, FourCC("Btn9")},
+    {kGuideHomeCommand, FourCC("Bt13")}, {kGuideFixCommand, FourCC("Bt15")},
+    {kGuideProjectsCommand, FourCC("Bt12")}, {kGuideShareCommand, FourCC("Bt14")},
+    {kGuideBackCommand, FourCC("Btn1")}, {kGuideEditModeCommand, FourCC("Bt16")},
+    {kGuideActivityModeCommand, FourCC("Bt17")}, {kGuideOpenWindowCommand, FourCC("Btn2")},
+    {kGuideEditWindowCommand, FourCC("Btn3")}, {kGuideDocumentWindowCommand, FourCC("Btn4")},
+    {10059, FourCC("Btn8")}, {kHoldButtonCommand, FourCC("Btn9")},
 };
 
 // The opening commands of the cached guide windows, in slot order.
-constexpr int32_t kGuideWindowCommands[] = {9994, 9995, 9996, 10002, 10003, 10004, 10030};
+constexpr int32_t kGuideWindowCommands[] = {
+    kGuideFixCommand,        kGuideProjectsCommand,       kGuideShareCommand,         kGuideOpenWindowCommand,
+    kGuideEditWindowCommand, kGuideDocumentWindowCommand, kGuideEffectsWindowCommand};
 
 struct ModeRow {
   FourCharCode cluster;
@@ -255,13 +260,13 @@ TWindow* TGuideShell::GuideWindowFor(int32_t command) {
 
 TAttachedHandler* TGuideShell::BehaviourForCommand(int32_t command) const {
   switch (command) {
-    case 9994:
-    case 9995:
-    case 9996: return commandBehaviours_[0];
-    case 10002: return commandBehaviours_[1];
-    case 10003:
-    case 10030: return commandBehaviours_[2];
-    case 10004: return commandBehaviours_[3];
+    case kGuideFixCommand:
+    case kGuideProjectsCommand:
+    case kGuideShareCommand: return commandBehaviours_[0];
+    case kGuideOpenWindowCommand: return commandBehaviours_[1];
+    case kGuideEditWindowCommand:
+    case kGuideEffectsWindowCommand: return commandBehaviours_[2];
+    case kGuideDocumentWindowCommand: return commandBehaviours_[3];
     default: return nullptr;
   }
 }
@@ -374,7 +379,7 @@ void TGuideShell::FollowFrame() {
 }
 
 void TGuideShell::RememberGuidePanelsVisible() {
-  TVXButton* button = FindMainButton(10060);
+  TVXButton* button = FindMainButton(kHoldButtonCommand);
   button10060Shown_ = button != nullptr && button->IsShown();
   // The hold-photo area's frame hides with the other guided windows.
   holdAreaShown_ = HoldAreaShown();
@@ -399,7 +404,8 @@ void TGuideShell::RestoreGuidePanelsVisible() {
     if (std::find(still.begin(), still.end(), window) != still.end() && window->IsShown())
       if (HWND frame = FrameOf(window)) ShowWindow(frame, SW_SHOWNA);
   if (rememberedPanels_) {
-    if (TVXButton* button = FindMainButton(10060); button != nullptr && button10060Shown_) button->SetShown(true, true);
+    if (TVXButton* button = FindMainButton(kHoldButtonCommand); button != nullptr && button10060Shown_)
+      button->SetShown(true, true);
     rememberedPanels_ = false;
   }
 }

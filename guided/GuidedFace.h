@@ -13,6 +13,7 @@
 #include "framework/prefs/PrefsUnit.h"
 #include "toolbox/LongRect.h"
 #include "toolbox/ShortRect.h"
+#include "guided/GuidedViews.h"
 
 class TActivityPanelHandler;
 class TAttachedHandler;
@@ -21,9 +22,6 @@ class TView;
 class TVXButton;
 class TWindow;
 
-constexpr int16_t kDesktopView = 9999;
-constexpr int16_t kMainButtonPaletteView = 10000;
-constexpr int16_t kBannerView = 10002;
 constexpr int16_t kGuideShellVersion = 14;
 
 // The guide commands of the main buttons.

@@ -11,14 +11,13 @@
 #include "framework/controls/PictureControls.h"
 #include "framework/dialogs/TGDialog.h"
 #include "guided/GuidedButton.h"
+#include "guided/GuidedAlerts.h"
 
 class TRasterView;
 class TRenderCache;
 
 constexpr int16_t kGuidedLayerButtons = 6;
 constexpr int16_t kLayerDeleteDialogView = 10203;
-constexpr int16_t kOneLayerLeftAlert = 10003;
-constexpr int16_t kLayersWhileActivityAlert = 10016;
 constexpr EventCode kLayerDropEvent = 777;
 constexpr int16_t kLayerClueCard = 15;
 constexpr int16_t kEyeClueCard = 16;

@@ -14,6 +14,7 @@
 #include "guided/GuideStrings.h"
 #include "guided/StepRunner.h"
 #include "guided/PostedCommands.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/commands/DuplicateCommands.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerDrag.h"
@@ -231,7 +232,7 @@ class TTemplateCopyCommand : public TOneShotAction {
     WaitForPostedCommands(view);
     FileSpec folder;
     if (GetDataFolderPath(kTemplatesItem, folder)) {
-      ShowAlert(kTemplatesMissingAlert);
+      ShowAlert(kMissingTemplatesAlert);
       return;
     }
     std::string path = FileSpecToPath(folder);

@@ -12,8 +12,8 @@
 #include "toolbox/CountedString.h"
 #include "toolbox/FileSpec.h"
 #include "toolbox/LongRect.h"
+#include "guided/GuidedAlerts.h"
 
-constexpr int16_t kTooManyLayersAlert = 10001;
 constexpr int16_t kMostLayersForPlacing = 6;
 
 // bounds: the rectangle (image pixels) to centre the photo in, none for the
@@ -42,7 +42,6 @@ class TCommandBase;
 class TImageDocument;
 class TRasterView;
 
-constexpr int16_t kTemplatesMissingAlert = 10028;
 constexpr int32_t kTemplateReadyCommand = 10990;
 
 // Set by the activities while a picture is being placed.

@@ -9,13 +9,11 @@
 #include <string>
 
 #include "framework/dialogs/TGDialog.h"
+#include "guided/GuidedAlerts.h"
 
 class TImageDocument;
 
 inline constexpr int16_t kScreenSaverDialogView = 10206;
-inline constexpr int16_t kNoCatalogAlert = 10007;
-inline constexpr int16_t kEmptySlideNameAlert = 10030;
-inline constexpr int16_t kSlideAddedAlert = 10034;
 
 class TVXScreenSaverDialog : public TTGDialog {};
 

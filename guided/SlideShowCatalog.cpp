@@ -1,5 +1,7 @@
 #include "guided/SlideShowCatalog.h"
 
+#include "guided/GuidedAlerts.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -219,12 +221,12 @@ int16_t CheckSlideName(std::string& name, bool shortNames) {
     if (c == '.') ++dots;
     // Letters beyond ASCII (UTF-8) are letters of a long name.
     const bool letter = IsAlphaNumeric(c) || (!shortNames && c >= 0x80);
-    if (!letter && (c == 0 || std::strchr(marks, c) == nullptr)) return 10042;
+    if (!letter && (c == 0 || std::strchr(marks, c) == nullptr)) return kSlideNameCharactersAlert;
   }
-  if (shortNames && dots > 1) return 10042;
+  if (shortNames && dots > 1) return kSlideNameCharactersAlert;
   const size_t limit = shortNames ? 9 : 251;
   const size_t dot = name.rfind('.');
-  if (dot != std::string::npos ? dot >= limit : name.size() > limit) return shortNames ? 10041 : 10040;
+  if (dot != std::string::npos ? dot >= limit : name.size() > limit) return shortNames ? kShortSlideNameTooLongAlert : kSlideNameTooLongAlert;
   if (dot != std::string::npos) name.resize(dot);
   return 0;
 }

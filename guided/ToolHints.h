@@ -3,12 +3,11 @@
 // opens beside the main palette with the brushes (or the line tool's
 // options) when a painting tool is chosen, and the colour-change hint.
 #include <cstdint>
+#include "guided/GuidedViews.h"
 
 class TPalettePanel;
 class TFloatPalette;
 
-constexpr int16_t kHintWindowView = 10007;
-constexpr int16_t kColorChangeHintPanel = 10130;
 
 enum : int16_t { kBrushHint = 31, kSmudgeHint = 32, kEraserHint = 33, kLineHint = 34, kColorChangeHintTitle = 78 };
 

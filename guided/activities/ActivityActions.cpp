@@ -6,6 +6,7 @@
 #include "color/ColorValue.h"
 #include "color/PaintColors.h"
 #include "framework/application/ResourceGetters.h"
+#include "guided/GuideCommandNumbers.h"
 #include "guided/ActivityPanelHandler.h"
 #include "guided/DropShadowDialog.h"
 #include "guided/activities/CatalogueActivity.h"
@@ -21,6 +22,7 @@
 #include "guided/PostedCommands.h"
 #include "guided/ToolHints.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/BlendRecord.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
@@ -48,15 +50,9 @@
 
 namespace {
 
-constexpr int16_t kNoRoomForLayerAlert = 10001;
-constexpr int16_t kNoRoomForTextAlert = 10015;
-constexpr int16_t kCloseDocumentFirstAlert = 10004;
-constexpr int16_t kNoFileSelectedAlert = 10025;
 constexpr int16_t kTextLayerItem = 47;
-constexpr int16_t kFreeRotateClueCard = 21;
-constexpr int16_t kFreeResizeClueCard = 13;
-constexpr int16_t kTextClueCard = 29;
 constexpr int16_t kAddNoiseItem = 22;
+constexpr int16_t kResampledClueCard = 34;
 constexpr int32_t kDeselect = 1016;
 constexpr int32_t kFreeRotate = 2105;
 constexpr int32_t kFreeResize = 2201;
@@ -130,7 +126,8 @@ void ColourBalanceFromForeground() {
 }
 
 void NoteStepAtTab3(TCatalogueActivity& handler, int32_t command) {
-  if ((command != 10014 && command != 10017) || handler.FrontTab() == 3) handler.NoteStepDone();
+  if ((command != kOpenPhotoGuideCommand && command != kSamplePhotoGuideCommand) || handler.FrontTab() == 3)
+    handler.NoteStepDone();
 }
 
 }  // namespace
@@ -164,7 +161,7 @@ void GuideLayerNamed(int16_t item, bool select) {
   if (view == nullptr) return;
   if (!HasGuideLayerNamed(item)) {
     if (!CanAddLayer(view, false)) {
-      ShowAlert(kNoRoomForLayerAlert);
+      ShowAlert(kTooManyLayersAlert);
       return;
     }
     AddNamedLayer(view, GetGuideString(item));
@@ -322,7 +319,7 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
       WaitWithView();
       FileSpec file;
       if (SelectedFile(FrontBackgroundPanel(), file) == 0) {
-        ShowAlert(kNoFileSelectedAlert);
+        ShowAlert(kNothingChosenAlert);
         return true;
       }
       PlacePhotoFile(file, nullptr, false);
@@ -360,7 +357,7 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
         DispatchWithView(kDeselect);
         WaitWithView();
       }
-      RunGuidedSelectionDialog(10029);
+      RunGuidedSelectionDialog(kGradientFillGuideCommand);
       return true;
     case Action::kNewPhotoUnlessOpen:
       if (view != nullptr)
@@ -377,7 +374,7 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
         ResampleForScreen(view);
         WaitForPostedCommands(view);
         ZoomIn(view);
-        ShowClueCard(34);
+        ShowClueCard(kResampledClueCard);
       }
       return true;
     case Action::kShowRulers:

@@ -1,5 +1,9 @@
 #include "guided/activities/ActivityCatalogue.h"
 
+#include "guided/GuideCommandNumbers.h"
+#include "guided/collections/CollectionPalettes.h"
+#include "guided/collections/HoldArea.h"
+
 #include <algorithm>
 
 namespace {
@@ -72,7 +76,9 @@ constexpr ActionStep kSharpen[] = {{A::kFilterItem, 8}};
 constexpr ActionStep kDust[] = {{A::kFilterItem, 30}};
 constexpr ActionStep kBrightness[] = {{A::kDispatch, 1803}};
 
-#define OPEN_ROWS(steps) {10014, steps}, {10015, steps}, {10016, steps}, {10017, steps}, {12010, steps}
+#define OPEN_ROWS(steps)                                                                            \
+  {kOpenPhotoGuideCommand, steps}, {kScanPhotoGuideCommand, steps}, {kDigitalPhotoGuideCommand, steps}, \
+      {kSamplePhotoGuideCommand, steps}, {kDriveFile4GuideCommand, steps}
 
 // ---- Each activity's own commands.
 
@@ -83,19 +89,21 @@ constexpr ActionStep kRedEyeFill[] = {{A::kRedEyeFill}};
 constexpr ActionStep kRedEyeStepChange[] = {
     {A::kPaintbrush}, {A::kToolModeNone}, {A::kDefaultTool}, {A::kNoteStepDone}, {A::kCommon}};
 constexpr ActivityCommand kRedEyeCommands[] = {
-    OPEN_ROWS(kOpen), {10046, kRedEyeBrush}, {10210, kRedEyeZoom}, {10211, kRedEyeWand},
-    {10212, kRedEyeFill}, {15000, kRedEyeStepChange},
+    OPEN_ROWS(kOpen), {kBrushGuideCommand, kRedEyeBrush}, {10210, kRedEyeZoom}, {10211, kRedEyeWand},
+    {10212, kRedEyeFill}, {kRedEyeStepGuideCommand, kRedEyeStepChange},
 };
 
 constexpr ActionStep kTouchUpLayer[] = {{A::kGuideLayer, 23}, {A::kSelectGuideLayer, 23}};
 constexpr ActivityCommand kTouchUpCommands[] = {
-    OPEN_ROWS(kOpen), {10046, kBrush}, {10049, kSmudge}, {10050, kEraser}, {10712, kTouchUpLayer},
+    OPEN_ROWS(kOpen), {kBrushGuideCommand, kBrush}, {kSmudgeGuideCommand, kSmudge}, {kEraserGuideCommand, kEraser},
+    {kActivityLayerGuideCommand, kTouchUpLayer},
 };
 
 constexpr ActivityCommand kImproveCommands[] = {
-    OPEN_ROWS(kOpen),       {10038, kRotateLeft},    {10039, kRotateRight}, {10040, kFreeRotate},
-    {10044, kCropTool},     {10031, kAutoFix},       {10032, kColourBalance}, {10036, kSharpen},
-    {10037, kDust},         {10300, kBrightness},
+    OPEN_ROWS(kOpen), {kRotateLeftGuideCommand, kRotateLeft}, {kRotateRightGuideCommand, kRotateRight},
+    {kFreeRotateGuideCommand, kFreeRotate}, {kTrimGuideCommand, kCropTool}, {kAutoFixGuideCommand, kAutoFix},
+    {kColorBalanceGuideCommand, kColourBalance}, {kSharpenGuideCommand, kSharpen}, {kRemoveDustGuideCommand, kDust},
+    {10300, kBrightness},
 };
 
 constexpr ActionStep kPerspective[] = {{A::kPerspective}};
@@ -110,11 +118,11 @@ constexpr ActivityCommand kOldTimeCommands[] = {
 };
 
 constexpr ActionStep kWind[] = {{A::kFilterString, 16}};
-constexpr ActivityCommand kWindCommands[] = {OPEN_ROWS(kOpen), {10076, kWind}};
+constexpr ActivityCommand kWindCommands[] = {OPEN_ROWS(kOpen), {kWindGuideCommand, kWind}};
 
 constexpr ActivityCommand kQuickFixCommands[] = {
-    OPEN_ROWS(kOpen), {10031, kAutoFix}, {10032, kColourBalance}, {10036, kSharpen}, {10037, kDust},
-    {10300, kBrightness},
+    OPEN_ROWS(kOpen), {kAutoFixGuideCommand, kAutoFix}, {kColorBalanceGuideCommand, kColourBalance},
+    {kSharpenGuideCommand, kSharpen}, {kRemoveDustGuideCommand, kDust}, {10300, kBrightness},
 };
 
 // The activities that cut a person out and hold the photo.
@@ -127,9 +135,11 @@ constexpr ActionStep kHoldButton[] = {{A::kHoldButton}};
 constexpr ActionStep kCutOutResize[] = {{A::kSetResizeFlag}, {A::kFreeResize}};
 constexpr ActionStep kRaiseTopLayer[] = {{A::kRaiseTopLayer}};
 constexpr ActivityCommand kCutOutCommands[] = {
-    OPEN_ROWS(kOpenAtStep3), {10024, kCutOutDeleteBackground}, {10040, kCutOutRotate}, {10044, kCropTool},
-    {10050, kCutOutEraser},  {10056, kHoldPhoto},               {10060, kHoldButton},  {10205, kMarquee},
-    {10874, kCutOutResize},  {10875, kMoveTool},                {10999, kRaiseTopLayer},
+    OPEN_ROWS(kOpenAtStep3), {kDeleteBackgroundGuideCommand, kCutOutDeleteBackground},
+    {kFreeRotateGuideCommand, kCutOutRotate}, {kTrimGuideCommand, kCropTool}, {kEraserGuideCommand, kCutOutEraser},
+    {kHoldPhotoItemGuideCommand, kHoldPhoto}, {kHoldButtonCommand, kHoldButton}, {kMarqueeGuideCommand, kMarquee},
+    {kFreeResizeGuideCommand, kCutOutResize}, {kLayerMoveToolGuideCommand, kMoveTool},
+    {kRaiseTopLayerGuideCommand, kRaiseTopLayer},
 };
 
 constexpr ActionStep kPinch[] = {{A::kFilterString, 9}};
@@ -137,7 +147,8 @@ constexpr ActionStep kSpherize[] = {{A::kFilterString, 12}};
 constexpr ActionStep kTwirl[] = {{A::kFilterString, 13}};
 constexpr ActionStep kZigZag[] = {{A::kFilterString, 14}};
 constexpr ActivityCommand kFunnyFaceCommands[] = {
-    OPEN_ROWS(kOpen), {10067, kPinch}, {10070, kSpherize}, {10071, kTwirl}, {10072, kZigZag},
+    OPEN_ROWS(kOpen), {kPinchGuideCommand, kPinch}, {kSphereGuideCommand, kSpherize}, {kTwirlGuideCommand, kTwirl},
+    {kPondRippleGuideCommand, kZigZag},
 };
 
 constexpr ActionStep kSignShadow[] = {{A::kTypeDropShadow}};
@@ -147,8 +158,9 @@ constexpr ActionStep kSignRipple[] = {{A::kDispatch, 1016}, {A::kWait}, {A::kFil
 constexpr ActionStep kSignTwirl[] = {{A::kDispatch, 1016}, {A::kWait}, {A::kFilterString, 13}};
 constexpr ActionStep kSignNew[] = {{A::kNewPhotoUnlessOpen}};
 constexpr ActivityCommand kSignCommands[] = {
-    OPEN_ROWS(kOpen),      {10023, kDelete},    {10028, kSignShadow}, {10029, kSignGradient}, {10047, kSignText},
-    {10068, kSignRipple},  {10071, kSignTwirl}, {10205, kMarquee},    {10876, kSignNew},
+    OPEN_ROWS(kOpen), {kDeleteSelectionGuideCommand, kDelete}, {kDropShadowGuideCommand, kSignShadow},
+    {kGradientFillGuideCommand, kSignGradient}, {kTextGuideCommand, kSignText}, {kRippleGuideCommand, kSignRipple},
+    {kTwirlGuideCommand, kSignTwirl}, {kMarqueeGuideCommand, kMarquee}, {10876, kSignNew},
 };
 
 constexpr ActionStep kColouringBrush[] = {{A::kBrush}, {A::kGuideLayer, 59}, {A::kSelectGuideLayer, 59}};
@@ -156,53 +168,62 @@ constexpr ActionStep kColouringSmudge[] = {{A::kSmudge}, {A::kGuideLayer, 59}, {
 constexpr ActionStep kColouringEraser[] = {{A::kEraser}, {A::kGuideLayer, 59}, {A::kSelectGuideLayer, 59}};
 constexpr ActionStep kColouringLayer[] = {{A::kGuideLayer, 59}, {A::kSelectGuideLayer, 59}};
 constexpr ActivityCommand kColouringCommands[] = {
-    OPEN_ROWS(kOpen),          {10208, kHueSaturation}, {10046, kColouringBrush}, {10049, kColouringSmudge},
-    {10050, kColouringEraser}, {10061, kFindEdges},     {10712, kColouringLayer},
+    OPEN_ROWS(kOpen), {10208, kHueSaturation}, {kBrushGuideCommand, kColouringBrush},
+    {kSmudgeGuideCommand, kColouringSmudge}, {kEraserGuideCommand, kColouringEraser},
+    {kFindEdgesGuideCommand, kFindEdges}, {kActivityLayerGuideCommand, kColouringLayer},
 };
 
 constexpr ActivityCommand kStraightenCommands[] = {
-    OPEN_ROWS(kOpen),   {10038, kRotateLeft}, {10039, kRotateRight}, {10040, kFreeRotate},
-    {10044, kCropTool}, {10851, kPhotoSize},
+    OPEN_ROWS(kOpen), {kRotateLeftGuideCommand, kRotateLeft}, {kRotateRightGuideCommand, kRotateRight},
+    {kFreeRotateGuideCommand, kFreeRotate}, {kTrimGuideCommand, kCropTool}, {kPhotoSizeGuideCommand, kPhotoSize},
 };
 
 constexpr ActionStep kTwoPhotoResize[] = {{A::kCloseHintPanel}, {A::kSetResizeFlag}, {A::kFreeResize}};
 constexpr ActivityCommand kTwoPhotoCommands[] = {
-    OPEN_ROWS(kOpenAtStep3), {10024, kCutOutDeleteBackground}, {10044, kCropTool}, {10050, kCutOutEraser},
-    {10056, kHoldPhoto},     {10060, kHoldButton},              {10205, kMarquee}, {10875, kMoveTool},
-    {10874, kTwoPhotoResize},
+    OPEN_ROWS(kOpenAtStep3), {kDeleteBackgroundGuideCommand, kCutOutDeleteBackground},
+    {kTrimGuideCommand, kCropTool}, {kEraserGuideCommand, kCutOutEraser}, {kHoldPhotoItemGuideCommand, kHoldPhoto},
+    {kHoldButtonCommand, kHoldButton}, {kMarqueeGuideCommand, kMarquee}, {kLayerMoveToolGuideCommand, kMoveTool},
+    {kFreeResizeGuideCommand, kTwoPhotoResize},
 };
 
 constexpr ActionStep kDrawingLayer[] = {{A::kGuideLayer, 60}};
 constexpr ActivityCommand kDrawingCommands[] = {
-    OPEN_ROWS(kOpen), {10208, kHueSaturation}, {10061, kFindEdges}, {10712, kDrawingLayer},
+    OPEN_ROWS(kOpen), {10208, kHueSaturation}, {kFindEdgesGuideCommand, kFindEdges},
+    {kActivityLayerGuideCommand, kDrawingLayer},
 };
 
 constexpr ActionStep kCrystallize[] = {{A::kFilterString, 5}};
-constexpr ActivityCommand kStainedGlassCommands[] = {OPEN_ROWS(kOpen), {10062, kCrystallize}};
+constexpr ActivityCommand kStainedGlassCommands[] = {OPEN_ROWS(kOpen), {kCrystallizeGuideCommand, kCrystallize}};
 
 constexpr ActionStep kPosterize[] = {{A::kDispatch, 1704}};
-constexpr ActivityCommand kPosterCommands[] = {OPEN_ROWS(kOpen), {10061, kFindEdges}, {10066, kPosterize}};
+constexpr ActivityCommand kPosterCommands[] = {
+    OPEN_ROWS(kOpen), {kFindEdgesGuideCommand, kFindEdges}, {kPosterizeGuideCommand, kPosterize},
+};
 
 constexpr ActionStep kSpotHueSaturation[] = {{A::kDispatch, 1805}};
 constexpr ActivityCommand kSpotColourCommands[] = {
-    OPEN_ROWS(kOpen), {10205, kMarquee}, {10033, kSpotHueSaturation}, {10860, kSelectAll},
+    OPEN_ROWS(kOpen), {kMarqueeGuideCommand, kMarquee}, {kHueSaturationGuideCommand, kSpotHueSaturation},
+    {10860, kSelectAll},
 };
 
 constexpr ActionStep kBackgroundPalette[] = {{A::kBackgroundPaletteUnlessStep3}};
 constexpr ActionStep kDeleteSelection[] = {{A::kDeleteSelection}};
 constexpr ActionStep kPlaceBackground[] = {{A::kPlaceBackground}};
 constexpr ActivityCommand kNewBackgroundCommands[] = {
-    {10014, kOpen},        {10015, kOpen},              {10016, kOpen},          {12010, kOpen},
-    {10017, kBackgroundPalette}, {10023, kDeleteSelection}, {10040, kFreeRotate}, {10043, kFreeResize},
-    {10094, kPlaceBackground},   {10205, kMarquee},         {10875, kMoveTool},
+    {kOpenPhotoGuideCommand, kOpen}, {kScanPhotoGuideCommand, kOpen}, {kDigitalPhotoGuideCommand, kOpen},
+    {kDriveFile4GuideCommand, kOpen}, {kSamplePhotoGuideCommand, kBackgroundPalette},
+    {kDeleteSelectionGuideCommand, kDeleteSelection}, {kFreeRotateGuideCommand, kFreeRotate},
+    {kScaleGuideCommand, kFreeResize}, {kPlaceBackgroundCommand, kPlaceBackground},
+    {kMarqueeGuideCommand, kMarquee}, {kLayerMoveToolGuideCommand, kMoveTool},
 };
 
 constexpr ActionStep kCollageRotate[] = {{A::kDispatch, 1016}, {A::kWait},          {A::kDefaultTool},
                                          {A::kWait},           {A::kDispatch, 2105}, {A::kClueCard, 21}};
 constexpr ActivityCommand kCollageCommands[] = {
-    OPEN_ROWS(kOpenAtStep3), {10024, kCutOutDeleteBackground}, {10044, kCropTool}, {10050, kCutOutEraser},
-    {10056, kHoldPhoto},     {10060, kHoldButton},              {10205, kMarquee}, {10875, kMoveTool},
-    {10040, kCollageRotate}, {10874, kCutOutResize},
+    OPEN_ROWS(kOpenAtStep3), {kDeleteBackgroundGuideCommand, kCutOutDeleteBackground},
+    {kTrimGuideCommand, kCropTool}, {kEraserGuideCommand, kCutOutEraser}, {kHoldPhotoItemGuideCommand, kHoldPhoto},
+    {kHoldButtonCommand, kHoldButton}, {kMarqueeGuideCommand, kMarquee}, {kLayerMoveToolGuideCommand, kMoveTool},
+    {kFreeRotateGuideCommand, kCollageRotate}, {kFreeResizeGuideCommand, kCutOutResize},
 };
 
 constexpr ActionStep kHandTintBrush[] = {{A::kBrush}, {A::kGuideLayer, 97}, {A::kSelectGuideLayer, 97}};
@@ -210,8 +231,9 @@ constexpr ActionStep kHandTintSmudge[] = {{A::kSmudge}, {A::kGuideLayer, 97}, {A
 constexpr ActionStep kHandTintEraser[] = {{A::kEraser}, {A::kGuideLayer, 97}, {A::kSelectGuideLayer, 97}};
 constexpr ActionStep kHandTintLayer[] = {{A::kGuideLayer, 97}};
 constexpr ActivityCommand kHandTintCommands[] = {
-    OPEN_ROWS(kOpen),        {10208, kHueSaturation}, {10046, kHandTintBrush}, {10049, kHandTintSmudge},
-    {10050, kHandTintEraser}, {10712, kHandTintLayer},
+    OPEN_ROWS(kOpen), {10208, kHueSaturation}, {kBrushGuideCommand, kHandTintBrush},
+    {kSmudgeGuideCommand, kHandTintSmudge}, {kEraserGuideCommand, kHandTintEraser},
+    {kActivityLayerGuideCommand, kHandTintLayer},
 };
 
 constexpr ActionStep kScreenRotate[] = {{A::kMoveTool}, {A::kClueCard, 21}, {A::kWait}, {A::kDispatch, 2105}};
@@ -222,10 +244,10 @@ constexpr ActionStep kScreenFrameTip[] = {{A::kClueCard, 32}};
 constexpr ActionStep kShowRulers[] = {{A::kShowRulers}};
 constexpr ActionStep kHideRulers[] = {{A::kHideRulers}};
 constexpr ActivityCommand kScreenCommands[] = {
-    OPEN_ROWS(kOpen),       {10038, kRotateLeft},     {10039, kRotateRight},    {10040, kScreenRotate},
-    {10044, kCropTool},     {10851, kPhotoSize},      {10860, kSelectAll},      {10901, kScreenPlugIn},
-    {10902, kScreenExport}, {10903, kScreenResample}, {10904, kScreenFrameTip}, {25500, kShowRulers},
-    {25501, kHideRulers},
+    OPEN_ROWS(kOpen), {kRotateLeftGuideCommand, kRotateLeft}, {kRotateRightGuideCommand, kRotateRight},
+    {kFreeRotateGuideCommand, kScreenRotate}, {kTrimGuideCommand, kCropTool}, {kPhotoSizeGuideCommand, kPhotoSize},
+    {10860, kSelectAll}, {10901, kScreenPlugIn}, {10902, kScreenExport}, {10903, kScreenResample},
+    {kScreenFrameTipGuideCommand, kScreenFrameTip}, {25500, kShowRulers}, {25501, kHideRulers},
 };
 
 constexpr ActionStep kCharcoal[] = {{A::kFilterString, 104}};
@@ -234,12 +256,16 @@ constexpr ActionStep kChalk[] = {{A::kFilterString, 106}};
 constexpr ActionStep kSketch[] = {{A::kFilterString, 107}};
 constexpr ActionStep kStamp[] = {{A::kFilterString, 108}};
 constexpr ActionStep kFresco[] = {{A::kFilterString, 109}};
-constexpr ActivityCommand kCharcoalCommands[] = {OPEN_ROWS(kOpen), {11030, kCharcoal}, {11036, kMarquee}};
-constexpr ActivityCommand kWatercolourCommands[] = {OPEN_ROWS(kOpen), {11031, kWatercolour}, {11036, kMarquee}};
-constexpr ActivityCommand kChalkCommands[] = {OPEN_ROWS(kOpen), {11032, kChalk}, {11036, kMarquee}};
-constexpr ActivityCommand kSketchCommands[] = {OPEN_ROWS(kOpen), {11033, kSketch}, {11036, kMarquee}};
-constexpr ActivityCommand kStampCommands[] = {OPEN_ROWS(kOpen), {11034, kStamp}, {11036, kMarquee}};
-constexpr ActivityCommand kFrescoCommands[] = {OPEN_ROWS(kOpen), {11035, kFresco}, {11036, kMarquee}};
+constexpr ActivityCommand kCharcoalCommands[] = {
+    OPEN_ROWS(kOpen), {kCharcoalGuideCommand, kCharcoal}, {11036, kMarquee},
+};
+constexpr ActivityCommand kWatercolourCommands[] = {
+    OPEN_ROWS(kOpen), {kWatercolorGuideCommand, kWatercolour}, {11036, kMarquee},
+};
+constexpr ActivityCommand kChalkCommands[] = {OPEN_ROWS(kOpen), {kChalkGuideCommand, kChalk}, {11036, kMarquee}};
+constexpr ActivityCommand kSketchCommands[] = {OPEN_ROWS(kOpen), {kSketchGuideCommand, kSketch}, {11036, kMarquee}};
+constexpr ActivityCommand kStampCommands[] = {OPEN_ROWS(kOpen), {kStampGuideCommand, kStamp}, {11036, kMarquee}};
+constexpr ActivityCommand kFrescoCommands[] = {OPEN_ROWS(kOpen), {kFrescoGuideCommand, kFresco}, {11036, kMarquee}};
 
 #undef OPEN_ROWS
 

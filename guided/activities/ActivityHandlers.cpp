@@ -1,5 +1,6 @@
 #include "guided/activities/ActivityHandlers.h"
 
+#include "guided/GuideCommandNumbers.h"
 #include "guided/activities/ActivityCatalogue.h"
 #include "guided/activities/ArtPlacementActivity.h"
 #include "guided/activities/CatalogueActivity.h"
@@ -10,9 +11,9 @@ TActivityPanelHandler* NewActivityHandler(int32_t command) {
   switch (command) {
     case kMonthActivityCommand: return new TMonthTemplateActivity;
     case kTemplateActivityCommand: return new TTemplateActivity;
-    case 10454: return new TCardArtActivity;
-    case 10877: return new TPosterArtActivity;
-    case 10013: return new TFrameArtActivity;
+    case kCardArtActivityCommand: return new TCardArtActivity;
+    case kPosterArtActivityCommand: return new TPosterArtActivity;
+    case kFrameArtActivityCommand: return new TFrameArtActivity;
     default: break;
   }
   const ActivityEntry* entry = FindActivity(command);

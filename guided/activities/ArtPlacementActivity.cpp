@@ -8,6 +8,7 @@
 #include "framework/application/Application.h"
 #include "framework/commands/ClipboardHandler.h"
 #include "framework/application/ResourceGetters.h"
+#include "guided/GuideCommandNumbers.h"
 #include "guided/ClueCards.h"
 #include "guided/DropShadowDialog.h"
 #include "guided/GuideCommand.h"
@@ -141,7 +142,7 @@ int16_t ArtItemForName(const std::string& name) {
 }
 
 TArtPlacementHandler::TArtPlacementHandler(int16_t heading, int16_t picture) {
-  const ActivityEntry* entry = FindActivity(10013);
+  const ActivityEntry* entry = FindActivity(kFrameArtActivityCommand);
   BuildPanelWindow(heading, picture, entry != nullptr ? entry->steps : std::span<const StepPanel>{});
 }
 
@@ -244,30 +245,34 @@ void TArtPlacementHandler::PastePhotoIntoArt() {
 bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
   TRasterView* view = ActivityView();
   switch (command) {
-    case 10014: case 10015: case 10016: case 10017: case 12010:
+    case kOpenPhotoGuideCommand:
+    case kScanPhotoGuideCommand:
+    case kDigitalPhotoGuideCommand:
+    case kSamplePhotoGuideCommand:
+    case kDriveFile4GuideCommand:
       NoteStepDone();
       return TActivityPanelHandler::DoGuideCommand(command);
-    case 10023: DispatchWithView(106); return true;
-    case 10026:
+    case kDeleteSelectionGuideCommand: DispatchWithView(106); return true;
+    case kSelectionFillGuideCommand:
       if (view == nullptr) return true;
       SelectGuideLayerNamed(kBackgroundLayerItem);
       SendMenuCommand(1017);
       WaitForPostedCommands(view);
       SendMenuCommand(1042);
       return true;
-    case 10028:
+    case kDropShadowGuideCommand:
       if (view == nullptr) return true;
       SelectGuideLayerNamed(kPhotoLayerItem);
       RunDropShadowDialog(true);
       return true;
-    case 10029:
+    case kGradientFillGuideCommand:
       if (view == nullptr) return true;
       SelectGuideLayerNamed(kBackgroundLayerItem);
       SendMenuCommand(1017);
       WaitForPostedCommands(view);
-      RunGuidedSelectionDialog(10029);
+      RunGuidedSelectionDialog(kGradientFillGuideCommand);
       return true;
-    case 10040:
+    case kFreeRotateGuideCommand:
       if (view == nullptr) return true;
       if (FrontTab() == 6) {
         SendMenuCommand(1016);
@@ -278,10 +283,10 @@ bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
       }
       WaitForPostedCommands(view);
       SendMenuCommand(2105);
-      ShowClueCard(21);
+      ShowClueCard(kFreeRotateClueCard);
       return true;
-    case 10047: TextAtView(); return true;
-    case 10092:
+    case kTextGuideCommand: TextAtView(); return true;
+    case kArtPaletteGuideCommand:
       if (view == nullptr) return true;
       if (CopySourceIsEmpty(view)) {
         ShowAlert(kNothingToCopyAlert);
@@ -296,8 +301,8 @@ bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
       CloseTemplatesPalette();
       CloseBackgroundPalette();
       return true;
-    case 10205: MarqueeAction(); return true;
-    case 10758:
+    case kMarqueeGuideCommand: MarqueeAction(); return true;
+    case kDecorationsGuideCommand:
       if (view == nullptr) return true;
       SelectGuideLayerNamed(kArtLayerItem);
       SendMenuCommand(1016);
@@ -307,9 +312,9 @@ bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
                                                                                      : kDecorationSubfolderWide);
       }
       return true;
-    case 10765: PastePhotoIntoArt(); return true;
-    case 10874: FreeResizeAction(); return true;
-    case 10875: MoveToolAction(); return true;
+    case kPastePhotoIntoArtGuideCommand: PastePhotoIntoArt(); return true;
+    case kFreeResizeGuideCommand: FreeResizeAction(); return true;
+    case kLayerMoveToolGuideCommand: MoveToolAction(); return true;
     case kPlaceDecorationCommand:
       if (view == nullptr) return true;
       {
@@ -318,13 +323,13 @@ bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
         CloseDecorationPalette();
       }
       return true;
-    case 10988:
+    case kPhotoFirstHintGuideCommand:
       if (!placed_) ShowClueCardLater(kPhotoFirstClueCard);
       return true;
-    case 10994: SelectGuideLayerNamed(kPhotoLayerItem); return true;
-    case 10996: SelectGuideLayerNamed(kArtLayerItem); return true;
-    case 10997: SelectGuideLayerNamed(kTextLayerItem); return true;
-    case 10998:
+    case kPhotoLayerGuideCommand: SelectGuideLayerNamed(kPhotoLayerItem); return true;
+    case kArtLayerGuideCommand: SelectGuideLayerNamed(kArtLayerItem); return true;
+    case kTextLayerGuideCommand: SelectGuideLayerNamed(kTextLayerItem); return true;
+    case kFlattenForActivityGuideCommand:
       if (IsArt(view)) return true;
       return TActivityPanelHandler::DoGuideCommand(command);
     case kTemplatesPaletteEndedCommand: SwapPhotoForArt(); return true;
@@ -336,7 +341,7 @@ bool TArtPlacementHandler::StepTab(int16_t tab) {
   TFloatPalette* window = PanelWindow();
   if (window == nullptr) return true;
   if (tab == window->PanelCount()) {
-    PostGuideCommand(10200);
+    PostGuideCommand(kEndActivityGuideCommand);
     if (ActivityView() != nullptr) ShowClueCardLater(kEndClueCard);
     return false;
   }
@@ -345,18 +350,18 @@ bool TArtPlacementHandler::StepTab(int16_t tab) {
       case 3: ShowClueCardLater(kPhotoSourceClueCard); break;
       case 6:
         GuidedPlacingFlag() = true;
-        PostGuideCommand(10994);
-        PostGuideCommand(10988);
+        PostGuideCommand(kPhotoLayerGuideCommand);
+        PostGuideCommand(kPhotoFirstHintGuideCommand);
         break;
       case 7:
       case 8:
         GuidedPlacingFlag() = true;
-        PostGuideCommand(tab == 7 ? 10996 : 10997);
-        PostGuideCommand(19999);
+        PostGuideCommand(tab == 7 ? kArtLayerGuideCommand : kTextLayerGuideCommand);
+        PostGuideCommand(kDeselectGuideCommand);
         break;
       case 9:
       case 10:
-        PostGuideCommand(19999);
+        PostGuideCommand(kDeselectGuideCommand);
         ShowGuideLayer(tab == 10);
         break;
       default: break;
@@ -364,7 +369,7 @@ bool TArtPlacementHandler::StepTab(int16_t tab) {
   }
   const int16_t front = FrontTab();
   if (tab == 1 || (front - tab != 1 && front - tab != -1)) return false;
-  if (tab == 4 && Step() == 3) PostGuideCommand(10998);
+  if (tab == 4 && Step() == 3) PostGuideCommand(kFlattenForActivityGuideCommand);
   SetStep(tab);
   MakeDefaultToolCurrent();
   return true;

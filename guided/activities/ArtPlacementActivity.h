@@ -11,6 +11,7 @@
 #include <string>
 
 #include "guided/ActivityPanelHandler.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/commands/ImageCommand.h"
 #include "toolbox/FileSpec.h"
 #include "toolbox/LongRect.h"
@@ -18,7 +19,6 @@
 class TImageDocument;
 class TRasterView;
 
-constexpr int16_t kNothingToCopyAlert = 10043;
 constexpr CommandNumber kPlaceArtCommand = 20003;
 
 // The pasted photo fitted into the art's photo area: a Free Resize of the

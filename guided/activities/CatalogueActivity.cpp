@@ -3,6 +3,7 @@
 #include "color/ColorValue.h"
 #include "color/PaintColors.h"
 #include "framework/application/Application.h"
+#include "guided/GuideCommandNumbers.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideStrings.h"
 #include "guided/PostedCommands.h"
@@ -118,23 +119,23 @@ void TCatalogueActivity::ReachTab(int16_t tab) {
   const int16_t from = Step();
   switch (entry_.rule) {
     case StepRule::kFifteenThousand:
-      if (tab == 6 || tab == 8) PostGuideCommand(15000);
+      if (tab == 6 || tab == 8) PostGuideCommand(kRedEyeStepGuideCommand);
       break;
     case StepRule::kRulers:
     case StepRule::kRulersAndDesktop:
       if (tab == 5 || tab == 7) PostGuideCommand(25500);
       if (tab == 4 || tab == 8) PostGuideCommand(25501);
-      if (tab == 7) PostGuideCommand(10904);
+      if (tab == 7) PostGuideCommand(kScreenFrameTipGuideCommand);
       break;
     case StepRule::kHoldHint7:
       if (tab == 7 && !holdPhotoUsed_) ShowClueCardLater(kHoldClueCard);
       break;
     case StepRule::kHoldHint6:
-      if ((tab == 9 && from == 8) || (tab == 8 && from == 9)) PostGuideCommand(10999);
+      if ((tab == 9 && from == 8) || (tab == 8 && from == 9)) PostGuideCommand(kRaiseTopLayerGuideCommand);
       if (tab == 6 && !holdPhotoUsed_) ShowClueCardLater(kHoldClueCard);
       break;
     case StepRule::kType:
-      if (tab == 5 || tab == 6) PostGuideCommand(19999);
+      if (tab == 5 || tab == 6) PostGuideCommand(kDeselectGuideCommand);
       break;
     default: break;
   }

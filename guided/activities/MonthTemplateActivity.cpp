@@ -2,6 +2,7 @@
 
 #include "framework/controls/Cluster.h"
 #include "framework/views/Window.h"
+#include "guided/GuideCommandNumbers.h"
 #include "guided/DocumentConforming.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
@@ -117,39 +118,44 @@ void TMonthTemplateActivity::CheckOrientation() {
 bool TMonthTemplateActivity::DoGuideCommand(int32_t command) {
   TRasterView* view = ActivityView();
   switch (command) {
-    case 10023: DispatchWithView(106); return true;
-    case 10026:
-    case 10029:
+    case kDeleteSelectionGuideCommand: DispatchWithView(106); return true;
+    case kSelectionFillGuideCommand:
+    case kGradientFillGuideCommand:
       if (view == nullptr) return true;
       SendMenuCommand(1017);
       WaitForPostedCommands(view);
-      if (command == 10026) SendMenuCommand(1042);
-      else RunGuidedSelectionDialog(10029);
+      if (command == kSelectionFillGuideCommand) SendMenuCommand(1042);
+      else RunGuidedSelectionDialog(kGradientFillGuideCommand);
       return true;
-    case 10040: FreeRotateAction(); return true;
-    case 10047: TextAtView(); return true;
-    case 10205: MarqueeAction(); return true;
-    case 10700:
+    case kFreeRotateGuideCommand: FreeRotateAction(); return true;
+    case kTextGuideCommand: TextAtView(); return true;
+    case kMarqueeGuideCommand: MarqueeAction(); return true;
+    case kNoMonthGuideCommand:
       choice_.hasMonth = 0;
       ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10701:
+    case kMonthDialogGuideCommand:
       RunMonthDialog();
       ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10703:
-    case 10704:
-      choice_.style = command - 10702;
+    case kMonthStyle1GuideCommand:
+    case kMonthStyle2GuideCommand:
+      choice_.style = command - kMonthStyle1GuideCommand + 1;
       ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10705: case 10706: case 10707: case 10708: case 10709: case 10710:
-      choice_.layout = command - 10705;
+    case kMonthLayout0GuideCommand:
+    case kMonthLayout1GuideCommand:
+    case kMonthLayout2GuideCommand:
+    case kMonthLayout3GuideCommand:
+    case kMonthLayout4GuideCommand:
+    case kMonthLayout5GuideCommand:
+      choice_.layout = command - kMonthLayout0GuideCommand;
       ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10711: PlaceTemplate(); return true;
-    case 10714:
-    case 10715: choice_.paper = command - 10714; return true;
-    case 10758:
+    case kPlaceTemplateGuideCommand: PlaceTemplate(); return true;
+    case kMonthPaper0GuideCommand:
+    case kMonthPaper1GuideCommand: choice_.paper = command - kMonthPaper0GuideCommand; return true;
+    case kDecorationsGuideCommand:
       if (view == nullptr) return true;
       SendMenuCommand(1016);
       {
@@ -158,9 +164,9 @@ bool TMonthTemplateActivity::DoGuideCommand(int32_t command) {
                                                                                      : kDecorationSubfolderWide);
       }
       return true;
-    case 10874: FreeResizeAction(); return true;
-    case 10875: MoveToolAction(); return true;
-    case 10888:
+    case kFreeResizeGuideCommand: FreeResizeAction(); return true;
+    case kLayerMoveToolGuideCommand: MoveToolAction(); return true;
+    case kPlaceDecorationCommand:
       if (view == nullptr) return true;
       {
         FileSpec file;
@@ -168,26 +174,30 @@ bool TMonthTemplateActivity::DoGuideCommand(int32_t command) {
         CloseDecorationPalette();
       }
       return true;
-    case 10990:
+    case kTemplateReadyCommand:
       if (view != nullptr) view->Document()->CommitLastCommand();
       return true;
-    case 10994:
+    case kPhotoLayerGuideCommand:
       if (view == nullptr) return true;
       if (!placed_) ShowClueCardLater(kPlaceFirstClueCard);
       SelectGuideLayerNamed(kPhotoLayerItem);
       return true;
-    case 10995: SelectGuideLayerNamed(kBackgroundLayerItem); return true;
-    case 10996: SelectGuideLayerNamed(kArtLayerItem); return true;
-    case 10997: SelectGuideLayerNamed(kTextLayerItem); return true;
-    case 10998:
+    case kBackgroundLayerGuideCommand: SelectGuideLayerNamed(kBackgroundLayerItem); return true;
+    case kArtLayerGuideCommand: SelectGuideLayerNamed(kArtLayerItem); return true;
+    case kTextLayerGuideCommand: SelectGuideLayerNamed(kTextLayerItem); return true;
+    case kFlattenForActivityGuideCommand:
       if (TRasterView* view = ActivityView(); view != nullptr && !FlattenForActivity(view->Document()) &&
                                               PanelWindow() != nullptr) {
         PanelWindow()->SelectPanelAt(kPhotoSourceTab, true);
         SetStep(kPhotoSourceTab);
       }
       return true;
-    case 19998: CheckOrientation(); return true;
-    case 10014: case 10015: case 10016: case 10017: case 12010:
+    case kCheckOrientationGuideCommand: CheckOrientation(); return true;
+    case kOpenPhotoGuideCommand:
+    case kScanPhotoGuideCommand:
+    case kDigitalPhotoGuideCommand:
+    case kSamplePhotoGuideCommand:
+    case kDriveFile4GuideCommand:
     default: return TActivityPanelHandler::DoGuideCommand(command);
   }
 }
@@ -196,20 +206,20 @@ bool TMonthTemplateActivity::StepTab(int16_t tab) {
   TFloatPalette* window = PanelWindow();
   if (window == nullptr) return true;
   if (tab == window->PanelCount()) {
-    PostGuideCommand(10200);
+    PostGuideCommand(kEndActivityGuideCommand);
     if (ActivityView() != nullptr) ShowClueCardLater(kEndClueCard);
     return false;
   }
   const int16_t front = FrontTab();
   if (tab == 1 || (front - tab != 1 && front - tab != -1)) return false;
-  if (tab == 7 && Step() == kPhotoSourceTab) PostGuideCommand(10998);
+  if (tab == 7 && Step() == kPhotoSourceTab) PostGuideCommand(kFlattenForActivityGuideCommand);
   if (tab == 3) ShowClueCardLater(kPhotoSourceClueCard);
   switch (tab) {
-    case 8: PostGuideCommand(10994); break;
-    case 9: PostGuideCommand(10996); PostGuideCommand(19999); break;
-    case 10: PostGuideCommand(10997); PostGuideCommand(19999); break;
-    case 11: PostGuideCommand(10995); PostGuideCommand(19999); break;
-    case 13: PostGuideCommand(19998); break;
+    case 8: PostGuideCommand(kPhotoLayerGuideCommand); break;
+    case 9: PostGuideCommand(kArtLayerGuideCommand); PostGuideCommand(kDeselectGuideCommand); break;
+    case 10: PostGuideCommand(kTextLayerGuideCommand); PostGuideCommand(kDeselectGuideCommand); break;
+    case 11: PostGuideCommand(kBackgroundLayerGuideCommand); PostGuideCommand(kDeselectGuideCommand); break;
+    case 13: PostGuideCommand(kCheckOrientationGuideCommand); break;
     default: break;
   }
   SetStep(tab);

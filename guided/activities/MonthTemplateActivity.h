@@ -7,13 +7,12 @@
 #include <string>
 
 #include "guided/ActivityPanelHandler.h"
+#include "guided/GuidedAlerts.h"
 #include "toolbox/FourCharCode.h"
 
 constexpr int32_t kMonthActivityCommand = 10011;
 constexpr int16_t kMonthRectangleList = 10001;
 constexpr int16_t kMonthDialogView = 10008;
-constexpr int16_t kPageInUseAlert = 10019;
-constexpr int16_t kWrongOrientationAlert = 10035;
 
 struct MonthChoice {
   FourCharCode month = FourCC("jan ");

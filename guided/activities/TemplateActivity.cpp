@@ -3,6 +3,7 @@
 #include "framework/application/Application.h"
 #include "framework/controls/Control.h"
 #include "framework/objects/ObjectDeque.h"
+#include "guided/GuideCommandNumbers.h"
 #include "guided/DocumentConforming.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
@@ -13,6 +14,7 @@
 #include "guided/activities/ActivityActions.h"
 #include "guided/activities/ActivityCatalogue.h"
 #include "guided/collections/CollectionPalettes.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/DeselectAndDelete.h"
 #include "imagedata/document/ImageDocument.h"
@@ -28,8 +30,11 @@ namespace {
 
 constexpr int16_t kPhotoLayerItem = 46;
 constexpr int16_t kArtLayerItem = 51;
-constexpr int16_t kNoRoomForTextAlert = 10015;
 constexpr int16_t kPhotoSourceTab = 5;
+constexpr int16_t kPhotoSourceClueCard = 22;
+constexpr int16_t kEndClueCard = 23;
+constexpr int16_t kChoiceClueCard = 24;
+constexpr int16_t kPlacePhotoClueCard = 27;
 // The tabs of the pairs and the views of their N and Q panels.
 constexpr int16_t kPairTabs[] = {4, 8, 9, 10, 11, 12, 13};
 constexpr int16_t kPairViews[7][2] = {{10101, 10102}, {10111, 10112}, {10105, 10106}, {10113, 10114},
@@ -48,24 +53,24 @@ bool CardLayoutFits(int32_t kind, int32_t layoutKind) {
 
 int16_t CardPartItem(int32_t command, int32_t kind) {
   switch (command) {
-    case 10775:
-    case 10778: return kind == 0 ? 2 : 3;
-    case 10777:
-    case 10780: return kind == 0 ? 5 : 7;
-    case 10776:
-    case 10779: return kind == 0 ? 4 : 6;
+    case kArtPart2GuideCommand:
+    case kTextPart2GuideCommand: return kind == 0 ? 2 : 3;
+    case kArtPart5GuideCommand:
+    case kTextPart5GuideCommand: return kind == 0 ? 5 : 7;
+    case kArtPart4GuideCommand:
+    case kTextPart4GuideCommand: return kind == 0 ? 4 : 6;
     default: return 0;
   }
 }
 
 int32_t CardPartCommand(int16_t tab) {
   switch (tab) {
-    case 8: return 10775;
-    case 9: return 10778;
-    case 10: return 10777;
-    case 11: return 10780;
-    case 12: return 10776;
-    case 13: return 10779;
+    case 8: return kArtPart2GuideCommand;
+    case 9: return kTextPart2GuideCommand;
+    case 10: return kArtPart5GuideCommand;
+    case 11: return kTextPart5GuideCommand;
+    case 12: return kArtPart4GuideCommand;
+    case 13: return kTextPart4GuideCommand;
     default: return 0;
   }
 }
@@ -151,7 +156,7 @@ void TTemplateActivity::PlaceTemplate() {
 void TTemplateActivity::ShowPart(int32_t command) {
   TRasterView* view = ActivityView();
   if (view == nullptr) return;
-  if (command == 10775 && !HasPhotoLayer()) return;
+  if (command == kArtPart2GuideCommand && !HasPhotoLayer()) return;
   const int16_t item = CardPartItem(command, kind_);
   LongRect rectangle = ReadListRectangle(kCardPartList, item);
   if (rectangle.IsEmpty()) RaiseFailure(kMemFullErr, 0);
@@ -167,7 +172,8 @@ void TTemplateActivity::ShowPart(int32_t command) {
     ZoomViewKeepingCenter(view, std::max<int16_t>(int16_t(-2), fit), false);
     view->ScrollRectIntoView(view->ImageToViewRect(rectangle), {0, 0}, true);
     partRect_ = rectangle;
-    const bool text = command == 10778 || command == 10780 || command == 10779;
+    const bool text =
+        command == kTextPart2GuideCommand || command == kTextPart5GuideCommand || command == kTextPart4GuideCommand;
     if (!text) SelectGuideLayerNamed(kArtLayerItem);
     else if (!UseOrAddGuideLayer()) ShowAlert(kNoRoomForTextAlert);
     WaitForPostedCommands(view);
@@ -187,11 +193,11 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
   TRasterView* view = ActivityView();
   const bool photo = view != nullptr && HasPhotoLayer();
   switch (command) {
-    case 10023: DispatchWithView(106); return true;
-    case 10040:
+    case kDeleteSelectionGuideCommand: DispatchWithView(106); return true;
+    case kFreeRotateGuideCommand:
       if (photo) FreeRotateAction();
       return true;
-    case 10047:
+    case kTextGuideCommand:
       if (photo) {
         const LongPoint centre{partRect_.top + (partRect_.bottom - partRect_.top) / 2,
                                partRect_.left + (partRect_.right - partRect_.left) / 2};
@@ -203,38 +209,47 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
       CloseTemplatesPalette();
       CloseBackgroundPalette();
       return true;
-    case 10205:
+    case kMarqueeGuideCommand:
       if (photo) MarqueeAction();
       return true;
-    case 10711: PlaceTemplate(); return true;
-    case 10750:
-    case 10751:
-      kind_ = command - 10750;
+    case kPlaceTemplateGuideCommand: PlaceTemplate(); return true;
+    case kCardKindNGuideCommand:
+    case kCardKindQGuideCommand:
+      kind_ = command - kCardKindNGuideCommand;
       layoutKind_ = kind_ == 0 ? lastN_ : lastQ_;
       SwapPanels();
-      ShowClueCardLater(24);
+      ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10752: case 10753: case 10754:
-      layoutKind_ = lastN_ = (command == 10752 ? 2 : command == 10753 ? 4 : 5);
+    case kCardLayoutN2GuideCommand:
+    case kCardLayoutN4GuideCommand:
+    case kCardLayoutN5GuideCommand:
+      layoutKind_ = lastN_ = (command == kCardLayoutN2GuideCommand ? 2 : command == kCardLayoutN4GuideCommand ? 4 : 5);
       SwapPanels();
-      ShowClueCardLater(24);
+      ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10755: case 10756: case 10757:
-      layoutKind_ = lastQ_ = (command == 10755 ? 3 : command == 10756 ? 6 : 7);
+    case kCardLayoutQ3GuideCommand:
+    case kCardLayoutQ6GuideCommand:
+    case kCardLayoutQ7GuideCommand:
+      layoutKind_ = lastQ_ = (command == kCardLayoutQ3GuideCommand ? 3 : command == kCardLayoutQ6GuideCommand ? 6 : 7);
       SwapPanels();
-      ShowClueCardLater(24);
+      ShowClueCardLater(kChoiceClueCard);
       return true;
-    case 10758:
+    case kDecorationsGuideCommand:
       if (photo) {
         SendMenuCommand(1016);
         RunDecorationPalette(kind_ == 0 ? kDecorationSubfolderTall : kDecorationSubfolderWide);
       }
       return true;
-    case 10775: case 10776: case 10777: case 10778: case 10779: case 10780: ShowPart(command); return true;
-    case 10874:
+    case kArtPart2GuideCommand:
+    case kArtPart4GuideCommand:
+    case kArtPart5GuideCommand:
+    case kTextPart2GuideCommand:
+    case kTextPart4GuideCommand:
+    case kTextPart5GuideCommand: ShowPart(command); return true;
+    case kFreeResizeGuideCommand:
       if (photo) FreeResizeAction();
       return true;
-    case 10875:
+    case kLayerMoveToolGuideCommand:
       MoveToolAction();
       return true;
     case kPlaceDecorationCommand: {
@@ -243,14 +258,14 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
       CloseDecorationPalette();
       return true;
     }
-    case 10980: TurnBack(); return true;
-    case 10990:
+    case kTurnBackGuideCommand: TurnBack(); return true;
+    case kTemplateReadyCommand:
       if (view != nullptr) {
         view->Document()->CommitLastCommand();
         remembered_ = view->Document();
       }
       return true;
-    case 10994:
+    case kPhotoLayerGuideCommand:
       if (view != nullptr) {
         SelectGuideLayerNamed(kPhotoLayerItem);
         const LongRect bounds = view->Document()->BoundsRef();
@@ -258,15 +273,15 @@ bool TTemplateActivity::DoGuideCommand(int32_t command) {
                               false);
       }
       return true;
-    case 10998:
+    case kFlattenForActivityGuideCommand:
       if (view != nullptr && view->Document() != remembered_ && !FlattenForActivity(view->Document()) &&
           PanelWindow() != nullptr) {
         PanelWindow()->SelectPanelAt(kPhotoSourceTab, true);
         SetStep(kPhotoSourceTab);
       }
       return true;
-    case 19998:
-      if ((kind_ == 1) != Landscape()) ShowAlert(10035);
+    case kCheckOrientationGuideCommand:
+      if ((kind_ == 1) != Landscape()) ShowAlert(kWrongOrientationAlert);
       return true;
     default: return TActivityPanelHandler::DoGuideCommand(command);
   }
@@ -276,8 +291,8 @@ bool TTemplateActivity::StepTab(int16_t tab) {
   TFloatPalette* window = PanelWindow();
   if (window == nullptr) return true;
   if (tab == window->PanelCount()) {
-    PostGuideCommand(10200);
-    if (ActivityView() != nullptr) ShowClueCardLater(23);
+    PostGuideCommand(kEndActivityGuideCommand);
+    if (ActivityView() != nullptr) ShowClueCardLater(kEndClueCard);
     return false;
   }
   const int16_t front = FrontTab();
@@ -286,16 +301,16 @@ bool TTemplateActivity::StepTab(int16_t tab) {
   const bool photo = HasPhotoLayer();
   if (tab != step) {
     if (tab == 3) {
-      ShowClueCardLater(22);
+      ShowClueCardLater(kPhotoSourceClueCard);
     } else if (tab == 6) {
-      if (step == kPhotoSourceTab) PostGuideCommand(10998);
+      if (step == kPhotoSourceTab) PostGuideCommand(kFlattenForActivityGuideCommand);
     } else if (tab == 7) {
-      if (ActivityView() != nullptr && !placed_) ShowClueCardLater(27);
+      if (ActivityView() != nullptr && !placed_) ShowClueCardLater(kPlacePhotoClueCard);
       if (photo) {
         SetZoomAllowed(true);
         SetScrollBars(true);
       }
-      PostGuideCommand(10994);
+      PostGuideCommand(kPhotoLayerGuideCommand);
     } else if (tab >= 8 && tab <= 13) {
       if (tab == 8 || photo) {
         SetZoomAllowed(false);
@@ -303,19 +318,19 @@ bool TTemplateActivity::StepTab(int16_t tab) {
         SetScrollBars(false);
         PostGuideCommand(CardPartCommand(tab));
         if (tab == 13) ShowGuideLayer(false);
-        PostGuideCommand(19999);
+        PostGuideCommand(kDeselectGuideCommand);
       }
     } else if (tab == 14) {
       SetZoomAllowed(true);
       if (photo) {
         ShowGuideLayer(true);
         SetScrollBars(true);
-        PostGuideCommand(10994);
-        PostGuideCommand(10980);
-        PostGuideCommand(19999);
+        PostGuideCommand(kPhotoLayerGuideCommand);
+        PostGuideCommand(kTurnBackGuideCommand);
+        PostGuideCommand(kDeselectGuideCommand);
       }
     } else if (tab == 15) {
-      PostGuideCommand(19998);
+      PostGuideCommand(kCheckOrientationGuideCommand);
     } else {
       SetZoomAllowed(true);
       GuidedPlacingFlag() = false;

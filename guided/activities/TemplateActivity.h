@@ -8,6 +8,7 @@
 #include <string>
 
 #include "guided/ActivityPanelHandler.h"
+#include "guided/GuidedAlerts.h"
 #include "toolbox/LongRect.h"
 
 class TBaseDocument;
@@ -15,7 +16,6 @@ class TPalettePanel;
 
 constexpr int32_t kTemplateActivityCommand = 10012;
 constexpr int16_t kCardPartList = 10002;
-constexpr int16_t kCardInUseAlert = 10020;
 
 // "NUSTD.KQD" (kind 0, N) or "QUSTD.KQD" (kind 1, Q).
 std::string CardTemplateName(int32_t kind);

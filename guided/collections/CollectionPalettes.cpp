@@ -13,6 +13,7 @@
 #include "guided/StepRunner.h"
 #include "guided/thumbnails/FolderSearch.h"
 #include "guided/thumbnails/ThumbnailDrag.h"
+#include "guided/GuidedAlerts.h"
 #include "appframe/Alerts.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/ErrorCodes.h"
@@ -26,8 +27,6 @@
 namespace {
 
 constexpr FourCharCode kOpenButtonID = FourCC("open");
-constexpr int16_t kNothingChosenAlert = 10025;
-constexpr int16_t kDecorationsNeedPhotoAlert = 10033;
 
 struct CollectionTraits {
   int16_t windowView;

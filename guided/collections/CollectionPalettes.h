@@ -9,6 +9,7 @@
 
 #include "guided/GuidedPalettes.h"
 #include "guided/thumbnails/ThumbPanel.h"
+#include "guided/GuidedAlerts.h"
 
 // The grid of a collection palette: thumbnails from the thumbnail library
 // where it has them; a drag out of the palette picks.
@@ -79,9 +80,6 @@ enum : int16_t {
   kTemplatesTitle = 95,
   kDecorationSubfolderTall = 57,
   kDecorationSubfolderWide = 58,
-  kMissingBackgroundsAlert = 10026,
-  kMissingDecorationsAlert = 10027,
-  kMissingTemplatesAlert = 10028,
 };
 
 // Build and run a palette modally. The decoration and templates palettes

@@ -14,6 +14,7 @@
 #include "guided/PicturePlacing.h"
 #include "guided/PostedCommands.h"
 #include "guided/thumbnails/ThumbnailDrag.h"
+#include "guided/GuidedAlerts.h"
 #include "imagedata/document/ImageDocument.h"
 #include "platform/kernel/File.h"
 #include "platform/user/WindowManager.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr int16_t kNothingChosenAlert = 10025;
-constexpr int16_t kNoPhotoAlert = 10029;
 
 TVXPalette* gHoldArea = nullptr;
 
@@ -259,7 +258,7 @@ bool DoHoldCommand(int32_t command) {
     case kHoldPhotoCommand: {
       TImageDocument* document = GuideDocument();
       if (document == nullptr) {
-        ShowAlert(kNoPhotoAlert);
+        ShowAlert(kDocumentNeededAlert);
         return true;
       }
       HoldDocument(document);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "guided/thumbnails/ThumbPanel.h"
+#include "guided/GuidedAlerts.h"
 
 class TBaseDocument;
 class TVXPalette;
@@ -39,7 +40,6 @@ enum : int16_t {
   kHoldTitle = 1,
   kHoldClueCard = 8,
   kHoldAreaClueCard = 9,
-  kDeleteHeldAlert = 10044,
 };
 
 // Builds the area (hidden) and answers its window. The hold folder is made

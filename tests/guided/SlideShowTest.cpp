@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "guided/GuidedAlerts.h"
 #include "guided/ScreenSaverExport.h"
 #include "guided/SlideShowCatalog.h"
 #include "platform/kernel/Process.h"
@@ -61,10 +62,18 @@ TEST(SlideShowTest, SlideNamesFollowTheRulesOfShortAndLongFileNames) {
     int16_t alert;
     const char* kept;
   } cases[] = {
-      {"beach.day.bmp", false, 0, "beach.day"}, {"beach.day.bmp", true, 10042, ""}, {"ABCDEFGHI", true, 0, "ABCDEFGHI"},
-      {"ABCDEFGHIJ", true, 10041, ""},          {"ABCDEFGH.X", true, 0, "ABCDEFGH"},  {"ABCDEFGHI.X", true, 10041, ""},
-      {"my photo", false, 0, "my photo"},       {"my photo", true, 10042, ""},        {"a\\b", false, 10042, ""},
-      {"a/b", false, 10042, ""},                {"a:b", false, 10042, ""},            {"a*b", false, 10042, ""},
+      {"beach.day.bmp", false, 0, "beach.day"},
+      {"beach.day.bmp", true, kSlideNameCharactersAlert, ""},
+      {"ABCDEFGHI", true, 0, "ABCDEFGHI"},
+      {"ABCDEFGHIJ", true, kShortSlideNameTooLongAlert, ""},
+      {"ABCDEFGH.X", true, 0, "ABCDEFGH"},
+      {"ABCDEFGHI.X", true, kShortSlideNameTooLongAlert, ""},
+      {"my photo", false, 0, "my photo"},
+      {"my photo", true, kSlideNameCharactersAlert, ""},
+      {"a\\b", false, kSlideNameCharactersAlert, ""},
+      {"a/b", false, kSlideNameCharactersAlert, ""},
+      {"a:b", false, kSlideNameCharactersAlert, ""},
+      {"a*b", false, kSlideNameCharactersAlert, ""},
       {"Пляж", false, 0, "Пляж"},
   };
   for (const auto& c : cases) {
@@ -76,8 +85,8 @@ TEST(SlideShowTest, SlideNamesFollowTheRulesOfShortAndLongFileNames) {
   }
   std::string longest(251, 'a'), tooLong(252, 'a'), dotted = std::string(251, 'a') + ".x";
   EXPECT_EQ(CheckSlideName(longest, false), 0);
-  EXPECT_EQ(CheckSlideName(tooLong, false), 10040);
-  EXPECT_EQ(CheckSlideName(dotted, false), 10040);
+  EXPECT_EQ(CheckSlideName(tooLong, false), kSlideNameTooLongAlert);
+  EXPECT_EQ(CheckSlideName(dotted, false), kSlideNameTooLongAlert);
 }
 
 TEST(SlideShowTest, TheSlideFolderNeedsItsTerminator) {
