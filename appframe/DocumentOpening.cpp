@@ -47,13 +47,6 @@ int16_t IdentifiedType(const std::string& path) {
   return result.error != 0 ? int16_t(-1) : result.formatIndex;
 }
 
-TFileObject* NewOpenedFileObject(int32_t command, const std::string& path) {
-  TFileObject* file = gApplication->NewFileObject(command);
-  file->Init(kOpenedFileType, 0, true, kResourceUnused, false, false);
-  file->SetName(path);
-  return file;
-}
-
 void NoteFailedFile(const std::string& path) {
   gFailedFileName = CountedString(path);
   SetFailureContextText(path);
@@ -65,6 +58,13 @@ int RecentIndex(int32_t n) { return n >= kFirstRecentFileCommand ? n - kFirstRec
 }  // namespace
 
 const CountedString& FailedFileName() { return gFailedFileName; }
+
+TFileObject* NewOpenedFileObject(int32_t command, const std::string& path) {
+  TFileObject* file = gApplication->NewFileObject(command);
+  file->Init(kOpenedFileType, 0, true, kResourceUnused, false, false);
+  file->SetName(path);
+  return file;
+}
 
 TBaseDocument* MakeNewUntitledDocument(CommandNumber makeCommand) {
   TBaseDocument* document = gApplication != nullptr ? gApplication->MakeDocument(makeCommand, nullptr) : nullptr;

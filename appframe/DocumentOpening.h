@@ -7,6 +7,7 @@
 #include "toolbox/CountedString.h"
 
 class TBaseDocument;
+class TFileObject;
 class TFileObjectList;
 
 // Command 10 (New), 20 (Open), 21 (Open As), 31567 (recent file n: the
@@ -24,6 +25,8 @@ bool ChooseFilesToOpen(int32_t command, TFileObjectList*& files);
 TBaseDocument* MakeNewUntitledDocument(int32_t makeCommand);
 // The path whose opening failed last.
 const CountedString& FailedFileName();
+// A new file object of the application for the command, naming the path.
+TFileObject* NewOpenedFileObject(int32_t command, const std::string& path);
 
 // Installs document opening in the application's command path and the
 // frame's hand-over of a command line, and the documents' save dialog,

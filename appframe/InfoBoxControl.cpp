@@ -17,6 +17,7 @@
 #include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "platform/user/WindowRect.h"
+#include "framework/commands/ApplicationHandler.h"
 #include "appframe/CustomControls.h"
 #include "appframe/EventFailures.h"
 #include "appframe/ShellGlobals.h"
@@ -280,19 +281,17 @@ LRESULT OnFieldMessage(HWND window, UINT message, WPARAM index, LPARAM lParam) {
   return 0;
 }
 
-std::function<void(POINT)>& PagePreviewHandler() {
-  static std::function<void(POINT)> handler;
-  return handler;
-}
-
 }  // namespace
 
-void SetPagePreviewHandler(std::function<void(POINT screen)> handler) {
-  PagePreviewHandler() = std::move(handler);
+InfoBoxHooks& GetInfoBoxHooks() {
+  static InfoBoxHooks hooks;
+  return hooks;
 }
 
 void ShowActiveDocumentPagePreview(POINT screen) {
-  if (PagePreviewHandler()) PagePreviewHandler()(screen);
+  if (InModalState()) return;
+  if (const auto& show = GetInfoBoxHooks().showPagePreview) show(screen);
+  ++gMenuSetupPending;
 }
 
 void AddInfoBoxField(HWND window, uint16_t kind, int widthUnits, uint16_t icon, uint16_t percent,

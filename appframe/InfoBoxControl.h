@@ -45,6 +45,11 @@ int InfoBoxFieldCount(HWND window);
 int InfoBoxUnitWidth(HWND window);
 
 // The page-placement popup of the active document window, opened at a screen
-// point by a click on a field of kind 9. Registered by the image windows.
-void SetPagePreviewHandler(std::function<void(POINT screen)> handler);
+// point by a click on a field of kind 9; the image windows fill it.
+struct InfoBoxHooks {
+  std::function<void(POINT screen)> showPagePreview;
+};
+InfoBoxHooks& GetInfoBoxHooks();
+// Outside modal states: the active document window's popup, and one more
+// menu update pending.
 void ShowActiveDocumentPagePreview(POINT screen);

@@ -17,6 +17,8 @@
 #include "guided/DocumentConforming.h"
 #include "appframe/Alerts.h"
 #include "tools/HandZoomTools.h"
+#include "tools/MoveTool.h"
+#include "tools/SelectionTools.h"
 #include "toolbox/Failure.h"
 #include "tools/Tool.h"
 #include "guided/GuideStrings.h"
@@ -262,6 +264,13 @@ void SetLandscapeFlag(bool landscape) {
 bool AskActivityTrackingFlag() {
   TGuideShell* shell = GetGuideShell();
   return shell == nullptr || shell->Activity() == nullptr || shell->Activity()->TrackersFollowScroll();
+}
+
+void SwitchAwayFromToolInActivity() {
+  TGuideShell* shell = GetGuideShell();
+  if (shell == nullptr || shell->Activity() == nullptr) return;
+  TTool* marquee = GetMarqueeTool();
+  if (marquee != nullptr && SelectedTool() == marquee) SelectTool(GetLayerMoveTool());
 }
 
 bool CurrentActivityKind() {

@@ -113,3 +113,7 @@ void SetLandscapeFlag(bool landscape);
 // Slots of the current activity, with their defaults when none runs.
 bool AskActivityTrackingFlag();
 bool CurrentActivityKind();
+// A marquee drag that ends inside an activity hands on to the layer-move
+// tool: while an activity runs and the marquee tool is current, the
+// layer-move tool is made current.
+void SwitchAwayFromToolInActivity();

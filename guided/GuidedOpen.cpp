@@ -1,8 +1,10 @@
 #include "guided/GuidedOpen.h"
 
+#include <memory>
 #include <string>
 
 #include "framework/application/Application.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/documents/DocumentFileList.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/documents/FileFormatServices.h"
@@ -10,8 +12,11 @@
 #include "guided/ActivityPanelHandler.h"
 #include "guided/DocumentConforming.h"
 #include "guided/GuidedFace.h"
+#include "guided/PostedCommands.h"
 #include "imagedata/document/ImageDocument.h"
+#include "imageviews/RasterView.h"
 #include "appframe/Alerts.h"
+#include "appframe/DocumentOpening.h"
 #include "appframe/EditorApplication.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
@@ -93,10 +98,22 @@ bool GuidedOpenMode() {
   return activity != nullptr && activity->IsPastStep3();
 }
 
+bool FindDocumentToPrint(const std::string& path) {
+  if (gApplication == nullptr) return false;
+  std::unique_ptr<TFileObject> file(NewOpenedFileObject(kOpenPathCommand, path));
+  const bool found = gApplication->FindDocumentForFile(*file) != nullptr;
+  file.reset();
+  if (TRasterView* view = ActiveImageView()) WaitForPostedCommands(view);
+  return found;
+}
+
 void InstallGuidedOpen() {
   GuidedOpenHooks& hooks = GetGuidedOpenHooks();
   hooks.guidedOpenMode = GuidedOpenMode;
   hooks.newGuidedOpenFilesCommand = [](TFileObjectList* files) -> TCommandBase* {
     return NewGuidedOpenFilesCommand(files);
   };
+  // A path to print handed over while a photo is active prints only when
+  // it is open already.
+  GetApplicationServices().printOpenDocument = FindDocumentToPrint;
 }

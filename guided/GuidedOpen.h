@@ -4,6 +4,8 @@
 // window to the front; a document made by the guided templates is refused
 // (alert 10017) and nothing of it stays open; the new document is
 // conformed for the activity.
+#include <string>
+
 #include "framework/commands/Command.h"
 #include "toolbox/ErrorCodes.h"
 
@@ -20,5 +22,10 @@ class TGuidedOpenFilesCommand : public TOpenFilesCommand {
 TGuidedOpenFilesCommand* NewGuidedOpenFilesCommand(TFileObjectList* files);
 // Past step 3 of the running activity.
 bool GuidedOpenMode();
-// Fills the shell's guided-open hooks.
+// A command line handed over with the print switch while a photo is
+// active: whether a document of the path is open, once the commands posted
+// for the active view have been performed.
+bool FindDocumentToPrint(const std::string& path);
+// Fills the shell's guided-open hooks and the application's search for a
+// document to print.
 void InstallGuidedOpen();

@@ -22,6 +22,7 @@
 #include "guided/GuidedLayers.h"
 #include "guided/GradientFeatherDialogs.h"
 #include "guided/GuidedSelectionModes.h"
+#include "guided/GuidedSwatches.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/SelectionPopUp.h"
 #include "painting/BrushesPanel.h"
@@ -35,6 +36,7 @@
 #include "imageviews/palettes/PaletteModule.h"
 #include "appframe/DialogServiceHooks.h"
 #include "appframe/FrameFollowers.h"
+#include "appframe/ModalDialog.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ void InstallGuidedInterface() {
   GetToolServices().showClueCard = ShowClueCard;
   // Trackers follow the view's scrolling unless the running activity says not.
   GetToolServices().askActivityTrackingFlag = AskActivityTrackingFlag;
+  GetToolServices().switchAwayFromToolInActivity = SwitchAwayFromToolInActivity;
   GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
   // Closing a palette gives the pointer back, unless it is one of the
   // guided interface's own windows.
@@ -82,6 +85,12 @@ void InstallGuidedInterface() {
       SelectTool(pointer);
   };
   GetPaintColorServices().commitPendingPickerColor = CommitPendingPickerColor;
+  // Every modal loop ends with Cancel once the open colour chooser waits no
+  // longer: the chooser's own run, and any dialog in front of it.
+  GetModalDialogServices().guidedColourPickerClosed = [] {
+    const TVXSwatchesPanel* chooser = OpenColorChooser();
+    return chooser != nullptr && !chooser->Waiting();
+  };
   // The selection cluster's tool pop-up is enabled and disabled with the
   // palettes' controls.
   GetDialogServiceHooks().toolView = []() -> TView* {

@@ -6,6 +6,7 @@
 #include "framework/views/Window.h"
 #include "guided/GuidedPalettes.h"
 #include "platform/user/Input.h"
+#include "platform/user/Message.h"
 #include "appframe/InputPlumbing.h"
 #include "toolbox/EventPolling.h"
 #include "tools/ColorSampleTrackers.h"
@@ -103,7 +104,11 @@ void TVXSwatchesPanel::StartWaiting() {
 void TVXSwatchesPanel::StopWaiting() {
   if (!waiting_) return;
   waiting_ = false;
-  if (auto* window = dynamic_cast<TVXPaletteModal*>(GetWindow())) window->EndRun();
+  // The modal loop ends the chooser's run when it finds the chooser no
+  // longer waiting, at its next message: one is posted to wake it.
+  auto* window = dynamic_cast<TVXPaletteModal*>(GetWindow());
+  if (window != nullptr && window->Running())
+    if (HWND port = window->PortWindow()) PostMessage(port, WM_NULL, 0, 0);
 }
 
 void TVXSwatchesPanel::Choose(const TColorValue& colour) {

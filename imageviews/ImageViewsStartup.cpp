@@ -11,6 +11,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "appframe/DialogServiceHooks.h"
 #include "appframe/EditorApplication.h"
+#include "appframe/InfoBoxControl.h"
 #include "appframe/InputPlumbing.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/StatusText.h"
@@ -193,6 +194,13 @@ void InstallImageViews() {
   InstallCaptionDialog();
   InstallSizeBoxes();
   InstallPagePreview();
+  // A click on the status bar's page field shows the page preview of the
+  // active document window's size box.
+  GetInfoBoxHooks().showPagePreview = [](POINT) {
+    TRasterView* view = ActiveImageView();
+    TImageWindow* window = view != nullptr ? view->ImageWindow() : nullptr;
+    if (window != nullptr && window->SizeBox() != nullptr) window->SizeBox()->RunPagePreview();
+  };
   InstallDocumentThumbnails();
   GetDuplicateImageUnit();
   InstallDocumentServices();

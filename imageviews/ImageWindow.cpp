@@ -50,11 +50,6 @@ struct WindowPlacementState {
 WindowPlacementState gPlacement;
 int32_t gScrollState = 1;
 
-bool WindowFittingOn() {
-  const ImageViewHooks& hooks = GetImageViewHooks();
-  return !hooks.windowFittingOn || hooks.windowFittingOn();
-}
-
 RECT FreeArea() {
   RECT free{};
   GetFreeDocumentArea(free);
@@ -274,10 +269,6 @@ void TImageWindow::SetFrame(const LongRect& rect, bool redraw) {
   PlaceSizeBox(rect, redraw);
 }
 
-void TImageWindow::ResizeWindow(LongPoint size) {
-  if (WindowFittingOn()) TWindow::ResizeWindow(size);
-}
-
 void TImageWindow::Select() {
   if (!noSelect_) TWindow::Select();
 }
@@ -445,7 +436,6 @@ bool TImageWindow::WindowAtIdealSize() const {
 }
 
 bool TImageWindow::FitToIdealSize(bool apply) {
-  if (!WindowFittingOn()) return false;
   if (screenMode_ != 0) return true;
   const LongRect ideal = IdealFrame();
   if (ideal == GetFrame()) return false;

@@ -40,7 +40,6 @@ class TImageWindow : public TWindow {
   int32_t DoMenuCommand(CommandNumber command) override;
   void DoSetupMenus() override;
   void SetFrame(const LongRect& rect, bool redraw) override;
-  void ResizeWindow(LongPoint size) override;
   void Select() override;
 
   TRasterView* RasterView() const { return view_; }

@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "formats/postscript/OutputDocument.h"
+#include "formats/printing/ImagePrintHandler.h"
 #include "framework/controls/NumberText.h"
 #include "framework/dialogs/DialogItems.h"
 #include "framework/views/ClassRegistry.h"
+#include "imagedata/document/FileInfo.h"
 #include "imagedata/document/ImageDocument.h"
 #include "appframe/ModalDialog.h"
 #include "imagedata/PlaneRows.h"
@@ -24,7 +27,6 @@
 namespace {
 
 constexpr int16_t kPreviewTemplate = 10205;
-constexpr int32_t kLetterWidth = 612, kLetterHeight = 792, kMargin = 18;
 
 ShortRect Short(const LongRect& r, LongPoint origin) {
   return LongRect{r.top + origin.v, r.left + origin.h, r.bottom + origin.v, r.right + origin.h}.ToShortRect();
@@ -70,27 +72,33 @@ class TPagePreviewView : public TView {
 
 }  // namespace
 
-PagePreviewHooks& GetPagePreviewHooks() {
-  static PagePreviewHooks hooks;
-  return hooks;
-}
-
 PageLayout LayOutPage(TImageDocument* document) {
   PageLayout layout;
-  const auto& hook = GetPagePreviewHooks().pageLayout;
-  if (hook && document != nullptr && hook(document, layout)) return layout;
-  layout.paper = {0, 0, kLetterHeight, kLetterWidth};
-  layout.printable = {kMargin, kMargin, kLetterHeight - kMargin, kLetterWidth - kMargin};
-  if (document != nullptr) {
-    // The image at its printed size (points), centred on the printable area.
-    const LongRect bounds = document->BoundsRef();
-    const double ppi = std::max(1.0, double(document->Resolution()) / 65536.0);
-    const int32_t w = RoundHalfAway((bounds.right - bounds.left) * 72.0 / ppi);
-    const int32_t h = RoundHalfAway((bounds.bottom - bounds.top) * 72.0 / ppi);
-    const int32_t top = (kLetterHeight - h) / 2, left = (kLetterWidth - w) / 2;
-    layout.image = {top, left, top + h, left + w};
-    layout.hasCaption = false;
+  if (document == nullptr) return layout;
+  // The page as the document's print handler lays it out: the printer
+  // page's sheet and printable area, the image centred on the sheet at the
+  // document's print resolution. A document without a view has a handler
+  // made for the moment.
+  const TImagePrintHandler* handler = nullptr;
+  document->EachView([&](TView* view) {
+    if (handler == nullptr) handler = dynamic_cast<const TImagePrintHandler*>(view->FindPrintHandler());
+  });
+  std::unique_ptr<TImagePrintHandler> temporary;
+  if (handler == nullptr) {
+    temporary = std::make_unique<TImagePrintHandler>();
+    temporary->InitImagePrintHandler(nullptr, document);
+    handler = temporary.get();
   }
+  const PrinterPageRecord& record = handler->Record();
+  auto wide = [](const ShortRect& r) { return LongRect{r.top, r.left, r.bottom, r.right}; };
+  layout.paper = wide(record.paper);
+  layout.printable = wide(record.page);
+  layout.image = handler->PageImageRect(document->BoundsRef());
+  const DocumentPrintSettings& settings = document->PrintSettings();
+  for (int16_t flag = 0; flag < kPrintFlagCount; ++flag)
+    if (settings.flags[size_t(flag)]) layout.marks |= uint16_t(1u << flag);
+  const TFileInfo* info = document->FileInfo();
+  layout.hasCaption = info != nullptr && info->caption && !info->caption->empty();
   return layout;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The page preview: a modal dialog that shows the paper at a quarter of its
-// size in points (the longer side at most 306), the printable area, the
+// size in printer units (the longer side at most 306), the printable area, the
 // image's place on the page with the print marks chosen in page set-up.
 #include <cstdint>
 #include <functional>
@@ -24,7 +24,7 @@ enum : uint16_t {
   kMarkCentreCrop = 1 << 8,
 };
 
-// A page laid out for a document (points): the paper, the printable area
+// A page laid out for a document: the paper, the printable area
 // and the image, with the print marks and whether the document has a caption.
 struct PageLayout {
   LongRect paper;
@@ -34,13 +34,10 @@ struct PageLayout {
   bool hasCaption = false;
 };
 
-// The page layout comes from the printing code when it is there; without it
-// a Letter page with quarter-inch margins and the image centred at its
-// printed size.
-struct PagePreviewHooks {
-  std::function<bool(TImageDocument* document, PageLayout& layout)> pageLayout;
-};
-PagePreviewHooks& GetPagePreviewHooks();
+// The page a document prints on, as its print handler lays it out (device
+// units of the printer page): the page set-up's sheet and printable area,
+// the whole image centred on the sheet at the document's print resolution,
+// and the print marks of its print settings.
 PageLayout LayOutPage(TImageDocument* document);
 
 // The preview's size (height, width) for a paper's width and height.

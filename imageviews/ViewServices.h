@@ -20,8 +20,6 @@ struct ImageViewHooks {
   // The frame takes the screen mode of the active view's window (-1: none).
   std::function<void(int32_t mode)> setFrameScreenMode;
   std::function<void()> updateZoomCaption;
-  // The guided interface's window-fitting switch (on when none).
-  std::function<bool()> windowFittingOn;
   // The tools: a press in the view goes to the tool in use (nothing when
   // none); over a point, the tool for the keys chooses the tool for this
   // view and shows its cursor (without the tool code the view's own cursor

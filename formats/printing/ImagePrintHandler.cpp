@@ -179,7 +179,9 @@ int16_t TImagePrintHandler::CountPages() {
   return page;
 }
 
-void TImagePrintHandler::LayoutPage(const LongRect& source) {
+void TImagePrintHandler::LayoutPage(const LongRect& source) { image_rect_ = PageImageRect(source); }
+
+LongRect TImagePrintHandler::PageImageRect(const LongRect& source) const {
   const double rv = record_.resolutionV, rh = record_.resolutionH, r = PrintResolution(*image_);
   const double sw = source.right - source.left, sh = source.bottom - source.top;
   int32_t w, h;
@@ -192,7 +194,7 @@ void TImagePrintHandler::LayoutPage(const LongRect& source) {
   const ShortRect& paper = record_.paper;
   const int32_t dv = (page.bottom - page.top - h) / 2 + (paper.top + paper.bottom - page.top - page.bottom) / 2;
   const int32_t dh = (page.right - page.left - w) / 2 + (paper.left + paper.right - page.left - page.right) / 2;
-  image_rect_ = {dv, dh, dv + h, dh + w};
+  return {dv, dh, dv + h, dh + w};
 }
 
 void TImagePrintHandler::ComputePageGeometry() {

@@ -42,6 +42,9 @@ class TImagePrintHandler : public TPrintHandler {
 
   // Page geometry (device units).
   void LayoutPage(const LongRect& source);
+  // The image rectangle of a source rectangle, centred on the sheet at the
+  // document's print resolution.
+  LongRect PageImageRect(const LongRect& source) const;
   void ComputePageGeometry();
   const LongRect& SourceRect() const { return source_; }
   const LongRect& ImageRect() const { return image_rect_; }

@@ -56,6 +56,7 @@ class TPrintHandler : public TPrintBehaviour {
   TView* View() const { return view_; }
   TFileBasedDocument* Document() const { return document_; }
   PrinterPageRecord& Record() { return record_; }
+  const PrinterPageRecord& Record() const { return record_; }
   HDC JobPort() const { return port_; }
   bool Aborted() const { return aborted_; }
   int16_t CurrentPage() const { return currentPage_; }

@@ -6,6 +6,7 @@
 #include "platform/gdi/Printer.h"
 #include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
+#include "appframe/IdleTick.h"
 #include "appframe/PrintDialogs.h"
 #include "appframe/ShellGlobals.h"
 #include "appframe/UserAbortKey.h"
@@ -31,6 +32,8 @@ void InstallPrinting() {
   PrintAbortServices& abort = GetPrintAbortServices();
   abort.printJobOpen = IsPrintJobOpen;
   abort.printCancelled = PrintAbortRequested;
+  // No idle work runs while a print document is open.
+  GetIdleTickServices().printJobOpen = IsPrintJobOpen;
   ThePixelTransferServices().printAborted = PrintAbortRequested;
 
   PrintLoopServices& loop = GetPrintLoopServices();

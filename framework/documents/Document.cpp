@@ -96,7 +96,6 @@ TBaseDocument::~TBaseDocument() {
     views_->Free();
     views_ = nullptr;
   }
-  if (printMenuHandler_ != nullptr) DetachPrintMenuHandler(printRecord_);
   if (printRecord_ != nullptr) DisposeMemoryHandle(printRecord_);
   printRecord_ = nullptr;
 }
@@ -168,24 +167,6 @@ void TBaseDocument::MakeWindows(int16_t) {}
 bool TBaseDocument::ShowDocument(bool keepHidden) {
   if (!keepHidden) ShowWindows(true);
   return keepHidden;
-}
-
-void TBaseDocument::AttachPrintMenuHandler(MemoryHandle record) {
-  const DocumentServices& services = GetDocumentServices();
-  if (!services.makePrintMenuHandler) return;
-  TAttachedHandler* handler = services.makePrintMenuHandler(record);
-  if (handler == nullptr) return;
-  if (printMenuHandler_ != nullptr) DetachPrintMenuHandler(record);
-  AttachHandler(handler);
-  printMenuHandler_ = handler;
-}
-
-void TBaseDocument::DetachPrintMenuHandler(MemoryHandle) {
-  TAttachedHandler* handler = printMenuHandler_;
-  if (handler == nullptr) return;
-  printMenuHandler_ = nullptr;
-  DetachHandler(handler);
-  handler->Free();
 }
 
 void TBaseDocument::ShowAgain(CommandNumber) {}

@@ -14,7 +14,6 @@
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Memory.h"
 
-class TAttachedHandler;
 class TDocumentFileHandler;
 class TDocumentOleLink;
 class TFileObject;
@@ -77,8 +76,6 @@ class TBaseDocument : public TCommandHandler {
   virtual void MakeWindows(int16_t flag);
   // With false the windows are shown; the argument is answered.
   virtual bool ShowDocument(bool keepHidden);
-  virtual void AttachPrintMenuHandler(MemoryHandle record);
-  virtual void DetachPrintMenuHandler(MemoryHandle record);
   // An open asked for this document, which is open already.
   virtual void ShowAgain(CommandNumber command);
   // 1 save, 2 cancel, 3 do not save.
@@ -143,7 +140,6 @@ class TBaseDocument : public TCommandHandler {
   uint8_t flag2_ = 1;
   uint8_t flag3_ = 0;
   MemoryHandle printRecord_ = nullptr;
-  TAttachedHandler* printMenuHandler_ = nullptr;
 };
 
 class TFileBasedDocument : public TBaseDocument {

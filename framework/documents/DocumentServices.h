@@ -12,7 +12,6 @@
 #include "toolbox/CountedString.h"
 #include "toolbox/Memory.h"
 
-class TAttachedHandler;
 class TBaseDocument;
 class TFileObjectList;
 
@@ -58,8 +57,6 @@ struct DocumentServices {
   // The guided activities' part of the save dialog's set-up: they may choose
   // another dialog for the command and the path it proposes (nothing).
   std::function<void(int32_t command, SaveDialogOptions& options)> guideFileDialogHook;
-  // The print-menu behaviour for a print record (none).
-  std::function<TAttachedHandler*(MemoryHandle record)> makePrintMenuHandler;
 };
 DocumentServices& GetDocumentServices();
 

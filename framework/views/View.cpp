@@ -448,9 +448,6 @@ void TView::FitFrameToSizing() {
 // Focus and drawing
 
 bool TView::FocusDrawing() {
-  WindowServices& services = GetWindowServices();
-  if (gPrintingViews && services.printingView && services.printingView() == this)
-    return services.focusPrintJob ? services.focusPrintJob() : false;
   DrawingPort* port = GetDrawingPort();
   if (gFocusView == this && port == GetCurrentPort() && port != nullptr &&
       (port->pixels == nullptr || port->pixels->window == nullptr || port->pixels->dc != nullptr))
@@ -473,9 +470,6 @@ bool TView::FocusDrawing() {
 }
 
 bool TView::FocusOnSuperview() {
-  WindowServices& services = GetWindowServices();
-  if (gPrintingViews && services.printingView && services.printingView() == this)
-    return services.focusPrintJob ? services.focusPrintJob() : false;
   return superview_ != nullptr && superview_->FocusDrawing();
 }
 

@@ -136,11 +136,6 @@ struct WindowServices {
   std::function<TUndoableCommand*(TTrackingCommand* command)> trackMouse;
   // A view for the importable data on the clipboard (null).
   std::function<TView*()> makeClipboardView;
-
-  // ---- Printing ----
-  // The print job's view and its focus (none).
-  std::function<TView*()> printingView;
-  std::function<bool()> focusPrintJob;
 };
 
 WindowServices& GetWindowServices();

@@ -171,7 +171,7 @@ TEST_F(InfoBoxTest, ClicksPopUpTheFieldMenuOpenThePagePreviewOrOnlyBeepInContext
     return FindMenuCommandByText(shown, "Scratch Sizes");
   });
   std::vector<POINT> previews;
-  SetPagePreviewHandler([&](POINT screen) { previews.push_back(screen); });
+  GetInfoBoxHooks().showPagePreview = [&](POINT screen) { previews.push_back(screen); };
 
   // Field 1's hit area starts 3 pixels after field 0's (width + 2).
   const int menuX = 10 * unit + 2 + 3 + 1;
@@ -197,7 +197,7 @@ TEST_F(InfoBoxTest, ClicksPopUpTheFieldMenuOpenThePagePreviewOrOnlyBeepInContext
   EXPECT_EQ(menusShown, 1);
   EXPECT_EQ(previews.size(), 1u);
   EXPECT_EQ(Commands().size(), 1u);
-  SetPagePreviewHandler(nullptr);
+  GetInfoBoxHooks().showPagePreview = nullptr;
   DestroyMenu(menu);
 }
 

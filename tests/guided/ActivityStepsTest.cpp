@@ -9,13 +9,18 @@
 #include "formats/FileFormat.h"
 #include "formats/FileFormatRegistry.h"
 #include "guided/ActivityPanelHandler.h"
+#include "guided/ClueCards.h"
 #include "guided/GuidePanels.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/activities/ActivityActions.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
 #include "tests/guided/GuidedScript.h"
+#include "appframe/CommandEntry.h"
+#include "tests/program/ToolTracking.h"
 #include "tools/HandZoomTools.h"
+#include "tools/MoveTool.h"
+#include "tools/SelectionTools.h"
 #include "imageviews/RasterView.h"
 #include "imageviews/palettes/PalettePanel.h"
 
@@ -192,7 +197,6 @@ TEST(ActivityStepsTest, MissingSourcesAreHiddenAndTheRestCloseUp) {
   GetGuideSourceNames() = programs;
 }
 
-}  // namespace
 
 // The photo of an activity is made ready as its editing steps begin (10998):
 // its layers are merged for good and it becomes untitled; a photo that holds
@@ -247,3 +251,35 @@ TEST(ActivityStepsTest, ThePhotoIsMergedOrRefusedAsTheEditingStepsBegin) {
   EXPECT_EQ(refused.documents, 0u);
   EXPECT_EQ(refused.frontTab, 3);
 }
+
+// A marquee drag that ends inside an activity hands on to the layer-move
+// tool, so that the selection can be moved at once; outside an activity the
+// marquee stays.
+TEST(ActivityStepsTest, AMarqueeDragInAnActivityHandsOnToTheMoveTool) {
+  program_script::AnswerNewImage(120, 160);
+  TTool* outside = nullptr;
+  TTool* inside = nullptr;
+  bool selectedOutside = false;
+  const int result = RunGuided(
+      "guided-marquee-in-activity",
+      {[] { GetClueCardHolder().AllOff(); }, program_script::NewDocument(),
+       [&] {
+         program_script::Drag(GetMarqueeTool(), {10, 10}, {40, 50});
+         outside = SelectedTool();
+         selectedOutside = program_script::FirstDocument()->HasSelection();
+         Perform(9994);
+       },
+       [] { Perform(10008); }, [] {},
+       [&] {
+         ASSERT_NE(GetGuideShell()->Activity(), nullptr);
+         program_script::Drag(GetMarqueeTool(), {20, 20}, {60, 70});
+         inside = SelectedTool();
+         Perform(10200);
+       }});
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(selectedOutside);
+  EXPECT_EQ(outside, GetMarqueeTool());
+  EXPECT_EQ(inside, GetLayerMoveTool());
+}
+
+}  // namespace

@@ -29,28 +29,15 @@
 
 namespace {
 
-constexpr const char* kPrinting = "filled by printing";
-constexpr const char* kActivities = "filled by the guided activities";
 constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not at start-up";
 // The program's own UI fonts (12-pixel faces where the stand-in's are 11)
 // are wider in the DejaVu faces than the dialog layouts allow: labels such
 // as the Preferences dialog's "Magic wand tolerance:" wrap and are cut.
 constexpr const char* kPictures = "the program's UI fonts overflow the dialog layouts in the faces there are: labels wrap and are cut";
 
-// Hooks that other work in progress fills (printing, the plug-in host, the
-// guided activities, the save dialogs):
-// each with what will fill it.
+// Hooks that are filled later than at start-up, each with what fills it.
 const std::map<std::string, const char*>& WaitingForOtherWork() {
   static const std::map<std::string, const char*> waiting = {
-      {"ApplicationServices::printOpenDocument", kPrinting},
-      {"DocumentServices::makePrintMenuHandler", kPrinting},
-      {"IdleTickServices::printJobOpen", kPrinting},
-      {"PagePreviewHooks::pageLayout", kPrinting},
-      {"WindowServices::printingView", kPrinting},
-      {"WindowServices::focusPrintJob", kPrinting},
-      {"ToolServices::switchAwayFromToolInActivity", kActivities},
-      {"ModalDialogServices::guidedColourPickerClosed", kActivities},
-      {"ImageViewHooks::windowFittingOn", kActivities},
       {"SaveDialogOptions::documentIsFlat", kPerSaveDialog},
       {"SaveDialogOptions::documentHasExtraChannels", kPerSaveDialog},
       {"SaveDialogOptions::formatWritesFewerChannels", kPerSaveDialog},
