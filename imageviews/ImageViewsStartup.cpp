@@ -13,9 +13,11 @@
 #include "appframe/EditorApplication.h"
 #include "appframe/InfoBoxControl.h"
 #include "appframe/InputPlumbing.h"
+#include "appframe/MessageLoop.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/StatusText.h"
 #include "appframe/WindowCountMenus.h"
+#include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ProgressServices.h"
 #include "imageviews/DisplaySetup.h"
@@ -199,7 +201,13 @@ void InstallImageViews() {
   GetInfoBoxHooks().showPagePreview = [](POINT) {
     TRasterView* view = ActiveImageView();
     TImageWindow* window = view != nullptr ? view->ImageWindow() : nullptr;
-    if (window != nullptr && window->SizeBox() != nullptr) window->SizeBox()->RunPagePreview();
+    if (window == nullptr || window->SizeBox() == nullptr) return;
+    // The preview runs inside the click: its release goes to the preview,
+    // and the idle work (the document window's drawing among it) must not
+    // wait for a release that never comes.
+    if (!IsLeftButtonDown()) ClearMouseButtonState();
+    window->SizeBox()->RunPagePreview();
+    if (!IsLeftButtonDown()) ClearMouseButtonState();
   };
   InstallDocumentThumbnails();
   GetDuplicateImageUnit();

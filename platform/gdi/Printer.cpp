@@ -16,6 +16,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/BitmapBits.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/kernel/Path.h"
 
 namespace {
 
@@ -389,11 +390,16 @@ int EndDoc(HDC dc) {
   } else if (p->device.sink) {
     p->device.sink(ReadWhole(p->spoolPath));
   } else if (p->device.toFile) {
+    // The file was named inside the program: its host path takes the job.
+    const std::optional<std::string> host = ProgramPathToHost(p->jobOutput);
     std::ifstream in(p->spoolPath, std::ios::binary);
-    std::ofstream target(p->jobOutput, std::ios::binary | std::ios::trunc);
-    target << in.rdbuf();
-    target.flush();
-    sent = bool(target);
+    std::ofstream target;
+    if (host) target.open(*host, std::ios::binary | std::ios::trunc);
+    if (target.is_open()) {
+      target << in.rdbuf();
+      target.flush();
+    }
+    sent = target.is_open() && bool(target);
     if (!sent) gJobError = "the file " + p->jobOutput + " could not be written";
   } else {
     sent = CupsPrintFile(p->device.name, p->spoolPath, p->title, gJobError);

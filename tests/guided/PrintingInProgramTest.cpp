@@ -18,6 +18,7 @@
 #include "appframe/FrameLayout.h"
 #include "appframe/IdleTick.h"
 #include "appframe/MainFrame.h"
+#include "appframe/MessageLoop.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/ShellGlobals.h"
 #include "appframe/StatusBar.h"
@@ -211,6 +212,7 @@ TEST(PrintingInProgramTest, TheStatusBarShowsThePageAsThePrinterLaysItOut) {
        [] {
          const HWND modal = GetModalDialogWindow();
          EXPECT_TRUE(modal == nullptr || modal == GetFrameWindow()) << "OK closed it";
+         EXPECT_FALSE(MouseButtonIsDown()) << "the click is over: idle work (the window's drawing) goes on";
        }});
   EXPECT_EQ(result, 0);
   // The dialog holds the sheet with 60 pixels below it, 20 beside.
