@@ -17,7 +17,7 @@
 #include "operations/CropTool.h"
 #include "operations/TransformCommands.h"
 #include "operations/adjustments/HueSaturation.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "tools/MoveTool.h"
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"

@@ -20,5 +20,5 @@ class TGuidedOpenFilesCommand : public TOpenFilesCommand {
 TGuidedOpenFilesCommand* NewGuidedOpenFilesCommand(TFileObjectList* files);
 // Past step 3 of the running activity.
 bool GuidedOpenMode();
-// Fills the shell's guided-open hooks.
+// Fills the application frame's guided-open hooks.
 void InstallGuidedOpen();
