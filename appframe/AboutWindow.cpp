@@ -18,8 +18,8 @@
 #include "appframe/InputPlumbing.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/ScrollText.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FontNumbers.h"
 #include "toolbox/PortColors.h"
@@ -247,7 +247,7 @@ void InstallStartupPanelServices() {
     if (const int16_t module = ApplicationResourceModule(); module != kNoApplicationResourceModule)
       UseResourceModule(module);
   };
-  GetShellServices().showAbout = [] { OpenSplashWindowSafely(); };
+  GetAppFrameServices().showAbout = [] { OpenSplashWindowSafely(); };
   GetApplicationServices().showAbout = [] { OpenSplashWindowSafely(); };
 }
 
@@ -258,7 +258,7 @@ int32_t TAboutBehaviour::HandleMenuCommand(CommandNumber command) {
   // A clean-up pass of the virtual memory (the hook the image engine fills).
   if (const auto& cleanUp = GetPreferencesServices().cleanUpVirtualMemory) cleanUp();
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
-  if (GetShellServices().showAbout) GetShellServices().showAbout();
+  if (GetAppFrameServices().showAbout) GetAppFrameServices().showAbout();
   return 0;
 }
 

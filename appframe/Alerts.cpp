@@ -21,7 +21,7 @@
 #include "appframe/IdleTick.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/PeriodicTimer.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/UiFonts.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"

@@ -14,8 +14,8 @@
 #include "appframe/Alerts.h"
 #include "appframe/FrameDropTarget.h"
 #include "appframe/MetafilePictures.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/TransferDataObject.h"
 #include "appframe/WindowAndDialogServices.h"
 #include "toolbox/Failure.h"
@@ -300,8 +300,8 @@ void OfferClipToClipboard(TBaseObject* view) {
 }
 
 void InstallClipboardTransfer() {
-  ShellServices& shell = GetShellServices();
-  shell.registerDropTarget = [](HWND frame, bool on) {
+  AppFrameServices& appFrame = GetAppFrameServices();
+  appFrame.registerDropTarget = [](HWND frame, bool on) {
     if (on)
       RegisterFrameDropTarget(frame);
     else
@@ -320,10 +320,10 @@ void InstallClipboardTransfer() {
     const FORMATETC entry{CLIPFORMAT(format), nullptr, DVASPECT_CONTENT, -1, DWORD(storage)};
     if (FAILED(data->SetData(&entry, &medium, TRUE))) ReleaseStgMedium(&medium);
   };
-  shell.renderClipboardFormat = [](UINT format, void* data) {
+  appFrame.renderClipboardFormat = [](UINT format, void* data) {
     RenderClipboardFormat(format, static_cast<IDataObject*>(data), nullptr);
   };
-  shell.setOleClipboard = [](void* data) { OleSetClipboard(static_cast<IDataObject*>(data)); };
+  appFrame.setOleClipboard = [](void* data) { OleSetClipboard(static_cast<IDataObject*>(data)); };
   GetApplicationServices().clipboardSetupMenus = [] { GetClipboardHandler().HandleSetupMenus(); };
   clipboard.oleClipboardIsForeign = OleClipboardIsForeign;
   clipboard.hasImportableData = ClipboardHasImportableData;

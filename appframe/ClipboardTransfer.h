@@ -1,5 +1,5 @@
 #pragma once
-// The clipboard's exchange with other programs, on the shell's side: the
+// The clipboard's exchange with other programs, on the application frame's side: the
 // program's clip offered through a transfer data object that renders on
 // request, pictures other programs put on the clipboard read into a memory
 // handle, and the clip handed over at quit.

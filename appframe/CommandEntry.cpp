@@ -8,8 +8,8 @@
 #include "appframe/EventFailures.h"
 #include "appframe/EventRecords.h"
 #include "appframe/FloatingWindowEnabling.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "toolbox/Failure.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <initializer_list>
 
 #include "appframe/MenuManager.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 
 namespace {
 
@@ -97,6 +97,6 @@ void ShowCommandHelp(int32_t command) {
       topic = HelpTopicForMenuItem(menuId, text.ToString());
     }
   }
-  auto& services = GetShellServices();
+  auto& services = GetAppFrameServices();
   if (services.showHelp) services.showHelp(kHelpContext, uintptr_t(topic));
 }

@@ -7,7 +7,7 @@
 #include "appframe/BitmapButton.h"
 #include "appframe/InfoBoxControl.h"
 #include "appframe/PopupMenuButton.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/SliderControl.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "appframe/MenuManager.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/OwnerDrawnItems.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/Win32Services.h"
 #include "toolbox/Failure.h"
 

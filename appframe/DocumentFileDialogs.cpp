@@ -8,7 +8,7 @@
 #include "framework/documents/DocumentServices.h"
 #include "framework/documents/FileFormatServices.h"
 #include "appframe/MenuManager.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/StandardFileDialog.h"
 #include "toolbox/FileObject.h"
 

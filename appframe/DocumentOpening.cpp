@@ -16,7 +16,7 @@
 #include "appframe/EditorApplication.h"
 #include "appframe/PeriodicTimer.h"
 #include "appframe/ServerClassFactory.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/RecentFiles.h"
@@ -233,7 +233,7 @@ void RegisterDocumentOpening() {
     return OpenDocumentFromCommand(command, n, path);
   };
   // A second instance hands its command line over to the frame.
-  GetShellServices().openFilesFromCommandLine = [](const std::string& text) { OpenFilesFromCommandLine(text); };
+  GetAppFrameServices().openFilesFromCommandLine = [](const std::string& text) { OpenFilesFromCommandLine(text); };
   DocumentServices& documents = GetDocumentServices();
   documents.chooseFilesToOpen = [](int32_t command, TFileObjectList*& files) {
     return ChooseFilesToOpen(command, files);

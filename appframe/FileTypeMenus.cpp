@@ -5,7 +5,7 @@
 
 #include "appframe/CommandEntry.h"
 #include "appframe/EditorApplication.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/DoubleByteText.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"

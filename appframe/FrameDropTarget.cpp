@@ -8,7 +8,7 @@
 #include "platform/shell32/DragDrop.h"
 #include "platform/user/Input.h"
 #include "appframe/Alerts.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/TransferDataObject.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileErrors.h"

@@ -9,7 +9,7 @@
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/WindowPaint.h"
 #include "appframe/PaletteCaption.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/Win32Services.h"
 
 namespace {

@@ -29,8 +29,8 @@
 #include "appframe/OwnerDrawnItems.h"
 #include "appframe/PaletteCaption.h"
 #include "appframe/ProgramEntry.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/StatusText.h"
 #include "appframe/WindowAndDialogServices.h"
 #include "toolbox/CursorState.h"
@@ -807,8 +807,8 @@ static LRESULT HandleDocumentChildMessage(HWND window, UINT message, WPARAM wPar
     case WM_SYSCOMMAND: {
       const WPARAM command = wParam & 0xFFF0;
       if (command != SC_SIZE && command != SC_MOVE && command != SC_MAXIMIZE && command != SC_RESTORE &&
-          GetShellServices().endFreeTransformMode)
-        GetShellServices().endFreeTransformMode();
+          GetAppFrameServices().endFreeTransformMode)
+        GetAppFrameServices().endFreeTransformMode();
       if (command == SC_CLOSE) {
         PostMessage(GetFrameWindow(), WM_COMMAND, 8193, 0);
         return 0;
@@ -816,7 +816,7 @@ static LRESULT HandleDocumentChildMessage(HWND window, UINT message, WPARAM wPar
       break;
     }
     case WM_MDIACTIVATE:
-      if (GetShellServices().endFreeTransformMode) GetShellServices().endFreeTransformMode();
+      if (GetAppFrameServices().endFreeTransformMode) GetAppFrameServices().endFreeTransformMode();
       if (reinterpret_cast<HWND>(lParam) == window)
         SetFocus(window);
       else if (lParam == 0)

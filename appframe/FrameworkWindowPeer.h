@@ -1,7 +1,7 @@
 #pragma once
 // The peers of framework windows (document windows, floating palettes,
 // dialogs, popups): the Win32 window of the right class and style, its
-// content window, its scroll bars, and the window procedures of the shell's
+// content window, its scroll bars, and the window procedures of the application frame's
 // classes and of the MDI client.
 #include <functional>
 
@@ -129,7 +129,7 @@ class ContentWindowPeer : public WindowPeer {
   TView* view_ = nullptr;
 };
 
-// The shell's answers to the framework's window services and the peers'
+// The application frame's answers to the framework's window services and the peers'
 // view services; the main frame installs them.
 void InstallFrameworkWindowPeerServices();
 

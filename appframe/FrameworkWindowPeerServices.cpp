@@ -1,4 +1,4 @@
-// The shell's answers to what framework windows ask of their peers: making
+// The application frame's answers to what framework windows ask of their peers: making
 // the peer and its Win32 windows, its scroll bars and limits, the window
 // under a point, the active window, and what the peers ask of their views in
 // turn (moves, closing, activation, scroll bars).
@@ -18,8 +18,8 @@
 #include "appframe/MainFrame.h"
 #include "appframe/MessageLoop.h"
 #include "appframe/ModalDialog.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/PortServices.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The image view the guided interface is working on, as the shell's menu rules
+// The image view the guided interface is working on, as the application frame's menu rules
 // ask for it. The guided layer sets it while one of its steps works on a
 // document; until then there is none.
 #include <cstdint>

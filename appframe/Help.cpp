@@ -10,8 +10,8 @@
 #include "appframe/CommandEntryHelp.h"
 #include "appframe/MenuManager.h"
 #include "appframe/ModalDialog.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "toolbox/ContextHelp.h"
 #include "toolbox/DoubleByteText.h"
 
@@ -41,14 +41,14 @@ bool ShowHelp(HWND, UINT command, UINT_PTR data) {
 }
 
 void InstallHelpServices() {
-  ShellServices& shell = GetShellServices();
-  shell.showHelp = [](UINT command, uintptr_t data) { ShowHelp(nullptr, command, data); };
-  shell.winHelp = [](const char* helpFile, UINT command, uintptr_t data) {
+  AppFrameServices& appFrame = GetAppFrameServices();
+  appFrame.showHelp = [](UINT command, uintptr_t data) { ShowHelp(nullptr, command, data); };
+  appFrame.winHelp = [](const char* helpFile, UINT command, uintptr_t data) {
     WinHelp(GetFrameWindow(), helpFile, command, data);
   };
-  shell.setContextHelpMode = [](bool on) { SetContextHelpMode(on); };
-  shell.inContextHelpMode = [] { return IsContextHelpMode(); };
-  shell.showCommandHelp = [](int32_t command) { ShowCommandHelp(command); };
+  appFrame.setContextHelpMode = [](bool on) { SetContextHelpMode(on); };
+  appFrame.inContextHelpMode = [] { return IsContextHelpMode(); };
+  appFrame.showCommandHelp = [](int32_t command) { ShowCommandHelp(command); };
   WindowServices& windows = GetWindowServices();
   windows.inContextHelpMode = [] { return IsContextHelpMode(); };
   windows.showHelpContext = [](int32_t topic) { ShowHelp(nullptr, HELP_CONTEXT, UINT_PTR(topic)); };

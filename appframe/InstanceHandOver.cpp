@@ -8,7 +8,7 @@
 #include "platform/user/Message.h"
 #include "appframe/MainFrame.h"
 #include "appframe/ProgramEntry.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void ShareInstanceGuard(const std::string& settingsFolder) {
 
 void EndInstanceGuard() {
   StopListening();
-  ShellStartupState& state = ShellState();
+  AppFrameStartupState& state = AppFrameState();
   if (state.singleInstanceMutex != nullptr) CloseHandle(state.singleInstanceMutex);
   state.singleInstanceMutex = nullptr;
   SetNamedObjectFolder("");
@@ -52,7 +52,7 @@ void EndInstanceGuard() {
 }
 
 void ListenForLaterStarts() {
-  if (gFolder.empty() || gListener || ShellState().singleInstanceMutex == nullptr) return;
+  if (gFolder.empty() || gListener || AppFrameState().singleInstanceMutex == nullptr) return;
   gListener = LocalChannelListener::Listen(SocketPath());
   if (!gListener) return;
   WatchDescriptor(gListener->Descriptor(), [] { ServeLaterStart(); });

@@ -27,8 +27,8 @@
 #include "appframe/ModalDialog.h"
 #include "appframe/ProgramEntry.h"
 #include "appframe/ServerGlue.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/WindowAndDialogServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/IniFile.h"
@@ -60,7 +60,7 @@ LRESULT DefaultHandling(MainFrame* frame, HWND window, UINT message, WPARAM wPar
 }
 
 void Help(UINT command, uintptr_t data) {
-  if (GetShellServices().showHelp) GetShellServices().showHelp(command, data);
+  if (GetAppFrameServices().showHelp) GetAppFrameServices().showHelp(command, data);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ MainFrame::MainFrame(int show, HINSTANCE instance, HINSTANCE previous) : instanc
                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, width, height, nullptr,
                                nullptr, instance, this);
   if (window == nullptr) FrameCannotBeMade();
-  if (GetShellServices().registerDropTarget) GetShellServices().registerDropTarget(window, true);
+  if (GetAppFrameServices().registerDropTarget) GetAppFrameServices().registerDropTarget(window, true);
   ShowWindow(window, show != 0 ? SW_SHOWNORMAL : SW_HIDE);
   if (GetIniInt("Maximized", 0) != 0) SendMessage(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   UpdateWindow(window);
@@ -141,7 +141,7 @@ void CreateMdiClient(HWND frame) {
                                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                                kGuideAreaLeft, kGuideAreaTop, 100, 100, frame,
                                reinterpret_cast<HMENU>(uintptr_t(1)), GetProgramInstance(), &ccs);
-  ShellState().mdiClient = client;
+  AppFrameState().mdiClient = client;
   if (client != nullptr) SubclassMdiClient(client);
 }
 
@@ -154,13 +154,13 @@ void SetButtonFaceBrush(int flag) {
 static LRESULT HandleFrameWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (gEnding) return DefFrameProc(window, GetMdiClientWindow(), message, wParam, lParam);
   auto* frame = static_cast<MainFrame*>(PeerOfWindow(window));
-  ShellServices& services = GetShellServices();
+  AppFrameServices& services = GetAppFrameServices();
   switch (message) {
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
       frame = static_cast<MainFrame*>(cs->lpCreateParams);
       AttachPeer(window, frame);
-      ShellState().frameWindow = window;
+      AppFrameState().frameWindow = window;
       CreateMdiClient(window);
       // Modal dialogs centre on the frame and pass its keys on while they run.
       GetModalLoopWindows() = {window, GetMdiClientWindow(), gAccelerators};
@@ -173,7 +173,7 @@ static LRESULT HandleFrameWindowMessage(HWND window, UINT message, WPARAM wParam
       SaveFramePlacement(window);
       DragAcceptFiles(window, FALSE);
       if (services.winHelp) services.winHelp(nullptr, 2 /* HELP_QUIT */, 0);
-      ShellState().frameWindow = nullptr;
+      AppFrameState().frameWindow = nullptr;
       GetModalLoopWindows() = {};
       SetButtonFaceBrush(1);
       break;
@@ -340,7 +340,7 @@ LRESULT FrameCommand(MainFrame* frame, WPARAM wParam, LPARAM lParam) {
   }
   if (HandleHelpCommand(command)) return 0;
   if (command == 1) {
-    if (GetShellServices().showAbout) GetShellServices().showAbout();
+    if (GetAppFrameServices().showAbout) GetAppFrameServices().showAbout();
     return DefFrameProc(window, client, WM_COMMAND, wParam, lParam);
   }
   if (command == 8193) {
@@ -348,7 +348,7 @@ LRESULT FrameCommand(MainFrame* frame, WPARAM wParam, LPARAM lParam) {
     return DefFrameProc(window, client, WM_COMMAND, wParam, lParam);
   }
   if (command == 8198) {
-    if (GetShellServices().endFreeTransformMode) GetShellServices().endFreeTransformMode();
+    if (GetAppFrameServices().endFreeTransformMode) GetAppFrameServices().endFreeTransformMode();
     while (DocumentWindowIsOpen()) {
       FrameworkWindowPeer* before = FirstDocumentPeer();
       if (MenuCommandEntry(31) == 0) return -1;
@@ -368,7 +368,7 @@ LRESULT FrameCommand(MainFrame* frame, WPARAM wParam, LPARAM lParam) {
 }
 
 bool HandleHelpCommand(int32_t command) {
-  ShellServices& services = GetShellServices();
+  AppFrameServices& services = GetAppFrameServices();
   switch (command) {
     case 8960: Help(0x105 /* HELP_PARTIALKEY */, reinterpret_cast<uintptr_t>("")); return true;
     case 8961: Help(1 /* HELP_CONTEXT */, 1017); return true;

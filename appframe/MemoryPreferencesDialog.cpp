@@ -22,7 +22,7 @@
 #include "appframe/MessageFilterHook.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/PositionWindow.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/IniFlags.h"
 #include "toolbox/MemorySettings.h"
 #include "toolbox/ResourceManager.h"

@@ -10,7 +10,7 @@
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/WindowManager.h"
 #include "appframe/ModalDialog.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/Win32Services.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FontNumbers.h"

@@ -12,7 +12,7 @@
 #include "appframe/InputPlumbing.h"
 #include "appframe/MainFrame.h"
 #include "appframe/PeriodicTimer.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 bool gMouseButtonDown = false;

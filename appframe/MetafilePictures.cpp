@@ -8,7 +8,7 @@
 #include "platform/user/WindowManager.h"
 #include "appframe/FrameworkWindowPeer.h"
 #include "appframe/MainFrame.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/Win32Services.h"
 #include "toolbox/PaletteRecord.h"
 

@@ -8,7 +8,7 @@
 #include "platform/user/WindowTypes.h"
 #include "toolbox/FourCharCode.h"
 
-// What the shell needs of the dialog view being run. The framework's dialog
+// What the application frame needs of the dialog view being run. The framework's dialog
 // view fills it in.
 class ModalDialogView {
  public:
@@ -72,7 +72,7 @@ struct ModalLoopWindows {
 };
 ModalLoopWindows& GetModalLoopWindows();
 
-// Services of other parts of the shell and of the engine that the loop calls;
+// Services of other parts of the application frame and of the engine that the loop calls;
 // each part fills in its own at start-up. Empty ones do nothing.
 struct ModalDialogServices {
   // Performs the commands waiting in the application's queue.
@@ -92,6 +92,6 @@ struct ModalDialogServices {
 };
 ModalDialogServices& GetModalDialogServices();
 
-// Fills the services above with those of the shell's input plumbing and
+// Fills the services above with those of the application frame's input plumbing and
 // command entry; done by the start-up code.
 void RegisterModalDialogServices();

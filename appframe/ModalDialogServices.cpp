@@ -1,4 +1,4 @@
-// The modal loop's services from the rest of the shell, and the modal state
+// The modal loop's services from the rest of the application frame, and the modal state
 // as the framework's windows ask for it.
 #include "framework/views/WindowServices.h"
 #include "appframe/CommandEntry.h"

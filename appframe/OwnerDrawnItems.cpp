@@ -12,7 +12,7 @@
 #include "platform/user/SystemMetrics.h"
 #include "platform/user/WindowManager.h"
 #include "appframe/MenuManager.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/UiFonts.h"
 
 namespace {

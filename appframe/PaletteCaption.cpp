@@ -10,7 +10,7 @@
 #include "platform/user/WindowPaint.h"
 #include "platform/user/WindowRect.h"
 #include "appframe/InputPlumbing.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "framework/application/Application.h"
 #include "platform/user/Timer.h"
 #include "appframe/MessageLoop.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 bool gAllowed = false;

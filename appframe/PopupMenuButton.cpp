@@ -12,7 +12,7 @@
 #include "platform/user/WindowPaint.h"
 #include "platform/user/WindowRect.h"
 #include "appframe/EventFailures.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/UiBitmaps.h"
 #include "appframe/Win32Services.h"
 

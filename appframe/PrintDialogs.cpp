@@ -19,7 +19,7 @@
 #include "appframe/MessageFilterHook.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/PositionWindow.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/ResourceManager.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The printing dialogs of the shell: the print and page set-up common
+// The printing dialogs of the application frame: the print and page set-up common
 // dialogs with the program's templates and hooks, the records they exchange
 // with the printing engine, the default printer's set-up handles and the
 // modeless abort dialog that a print job shows.

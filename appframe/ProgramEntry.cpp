@@ -31,8 +31,8 @@
 #include "appframe/ServerGlue.h"
 #include "appframe/ServerRegistration.h"
 #include "appframe/SettingsFailureAlert.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/StatusBar.h"
 #include "appframe/SystemCheck.h"
 #include "appframe/UiBitmaps.h"
@@ -104,7 +104,7 @@ bool TakeEmbeddingFlag(char* text) {
   char* at = std::strstr(text, "-Embedding");
   if (at == nullptr) return false;
   *at = 0;
-  ShellState().embedded = true;
+  AppFrameState().embedded = true;
   return true;
 }
 
@@ -134,7 +134,7 @@ int SingleInstanceCheckOnce(const std::string& commandLine) {
   HANDLE mutex = CreateMutex(nullptr, TRUE, kInstanceMutex);
   if (mutex == nullptr) return -1;
   if (GetLastError() != ERROR_ALREADY_EXISTS) {
-    ShellState().singleInstanceMutex = mutex;
+    AppFrameState().singleInstanceMutex = mutex;
     return 1;
   }
   CloseHandle(mutex);
@@ -200,7 +200,7 @@ struct WindowClassEntry {
   int extra;
   int background = -1;  // system colour of the background, -1: none
 };
-const WindowClassEntry kShellWindowClasses[] = {
+const WindowClassEntry kAppFrameWindowClasses[] = {
     // The frame's client area shows the face colour where the guided panels
     // do not cover it.
     {10003, "LumicrafterFrame", FrameWindowProc, 0, 4, COLOR_BTNFACE},
@@ -211,10 +211,10 @@ const WindowClassEntry kShellWindowClasses[] = {
     {10080, "LumicrafterPopup", PopupWindowProc, CS_DBLCLKS | CS_SAVEBITS, 4},
 };
 
-// The shell's classes go when the program ends, as they would with the
+// The application frame's classes go when the program ends, as they would with the
 // process, so that a later start in the same process registers them anew.
 void UnregisterWindowClasses() {
-  for (const WindowClassEntry& entry : kShellWindowClasses)
+  for (const WindowClassEntry& entry : kAppFrameWindowClasses)
     UnregisterClass(LibraryText(entry.id, 24, entry.fallback).c_str(), GetProgramInstance());
 }
 
@@ -222,7 +222,7 @@ void UnregisterWindowClasses() {
 
 void RegisterWindowClasses() {
   HINSTANCE instance = GetProgramInstance();
-  for (const WindowClassEntry& entry : kShellWindowClasses) {
+  for (const WindowClassEntry& entry : kAppFrameWindowClasses) {
     const std::string name = LibraryText(entry.id, 24, entry.fallback);
     WNDCLASS wc{};
     wc.style = entry.style;
@@ -277,7 +277,7 @@ std::string ProgramCommandLine(int argc, char** argv) {
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
   std::string text = commandLine != nullptr ? commandLine : "";
-  ShellStartupState& state = ShellState();
+  AppFrameStartupState& state = AppFrameState();
   // The guard meets other processes in the settings folder; however the run
   // ends, they see it gone as they would when the process ends.
   {
@@ -371,7 +371,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   GetMemoryCheckServices().showAlert = [](int16_t id) { ShowAlertIgnoreResult(id); };
   if (!CheckStartupMemory()) return endWithoutRunning();
   // 11. OLE.
-  ShellServices& services = GetShellServices();
+  AppFrameServices& services = GetAppFrameServices();
   OleInitialize(nullptr);
   // The frame's drop target and the clipboard's exchange with other programs.
   InstallClipboardTransfer();

@@ -1,6 +1,6 @@
 #pragma once
 // The program entry: the single-instance guard and the command-line
-// hand-over, start-up in its fixed order, the shell's window classes, and
+// hand-over, start-up in its fixed order, the application frame's window classes, and
 // shut-down.
 #include <string>
 

@@ -21,9 +21,9 @@
 #include "appframe/MenuManager.h"
 #include "appframe/MessageLoop.h"
 #include "appframe/ModalDialog.h"
-#include "appframe/ProgressShellServices.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameProgressServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/StandardFileDialog.h"
 #include "appframe/WindowCountMenus.h"
 #include "appframe/WindowPartHooks.h"
@@ -38,7 +38,7 @@ HWND gHiddenChildWindow = nullptr;
 
 }  // namespace
 
-void InstallApplicationShellServices() {
+void InstallAppFrameApplicationServices() {
   RegisterMenuServices();
   RegisterAlertServices();
   RegisterModalDialogServices();
@@ -109,28 +109,28 @@ void InstallApplicationShellServices() {
 
   // Windows ends the session: the preferences are written and the
   // application shuts down before the frame goes.
-  GetShellServices().endSession = [] {
+  GetAppFrameServices().endSession = [] {
     SavePreferencesFile();
     ShutDownApplication();
   };
 
-  auto& shell = GetFrameworkShellServices();
-  shell.buildMenuBar = [] {
+  auto& appFrame = GetFrameworkAppFrameServices();
+  appFrame.buildMenuBar = [] {
     if (HWND frame = GetFrameWindow()) BuildMenuBar(frame);
   };
-  shell.createHiddenChildWindow = [](const std::string& className) {
+  appFrame.createHiddenChildWindow = [](const std::string& className) {
     HWND frame = GetFrameWindow();
     if (frame == nullptr) return;
     gHiddenChildWindow = CreateWindowEx(0, className.c_str(), className.c_str(), WS_CHILD, 0, 0, 206, 95, frame,
                                         reinterpret_cast<HMENU>(intptr_t(-1)), GetProgramInstance(), nullptr);
   };
-  shell.setModalDialogWindowToFrame = [] { SetModalDialogWindow(GetFrameWindow()); };
-  shell.stopPeriodicTimer = [] {
+  appFrame.setModalDialogWindowToFrame = [] { SetModalDialogWindow(GetFrameWindow()); };
+  appFrame.stopPeriodicTimer = [] {
     if (HWND frame = GetFrameWindow()) KillTimer(frame, 0);
   };
-  shell.disposeAllMenus = [] { DisposeAllMenus(); };
-  shell.shutdownDrawing = [] { ShutdownDrawing(); };
-  shell.resetMenuBarState = [] { GetMenuBarState().Reset(); };
+  appFrame.disposeAllMenus = [] { DisposeAllMenus(); };
+  appFrame.shutdownDrawing = [] { ShutdownDrawing(); };
+  appFrame.resetMenuBarState = [] { GetMenuBarState().Reset(); };
 }
 
 namespace {
@@ -139,7 +139,7 @@ namespace {
 // run is over, so that the process is left as the run found it.
 struct InstalledServices {
   ApplicationServices application = GetApplicationServices();
-  FrameworkShellServices frameworkShell = GetFrameworkShellServices();
+  FrameworkAppFrameServices frameworkAppFrame = GetFrameworkAppFrameServices();
   MenuServices menu = GetMenuServices();
   FailureAlertServices failureAlerts = FailureServices();
   ModalDialogServices modalDialog = GetModalDialogServices();
@@ -150,7 +150,7 @@ struct InstalledServices {
     StringServices() = strings;
     ScreenDevices() = screens;
     GetApplicationServices() = application;
-    GetFrameworkShellServices() = frameworkShell;
+    GetFrameworkAppFrameServices() = frameworkAppFrame;
     GetMenuServices() = menu;
     FailureServices() = failureAlerts;
     GetModalDialogServices() = modalDialog;
@@ -163,7 +163,7 @@ struct InstalledServices {
 void ProgramMain() {
   InitFailureHandling();
   const InstalledServices before;
-  InstallApplicationShellServices();
+  InstallAppFrameApplicationServices();
   InstallStartupPanelServices();
   InitFrameworkToolbox();
   if (SmallBlockPoolServesObjects() && InitSmallBlockPool() == 0)

@@ -5,6 +5,6 @@
 // Returns when the run has ended.
 void ProgramMain();
 
-// Fills in what the framework's application asks of the shell (menus,
+// Fills in what the framework's application asks of the application frame (menus,
 // alerts, strings, the frame and the message loop).
-void InstallApplicationShellServices();
+void InstallAppFrameApplicationServices();

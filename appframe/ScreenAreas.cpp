@@ -11,7 +11,7 @@
 #include "platform/user/WindowManager.h"
 #include "appframe/DialogServiceHooks.h"
 #include "appframe/FrameLayout.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/Win32Services.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/WindowParts.h"

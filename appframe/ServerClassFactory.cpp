@@ -5,7 +5,7 @@
 #include "framework/application/Application.h"
 #include "appframe/ServerClassId.h"
 #include "appframe/ServerObject.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "appframe/ServerObject.h"
 #include "appframe/ServerOleObject.h"
 #include "appframe/ServerPersistence.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 

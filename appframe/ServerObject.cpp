@@ -14,7 +14,7 @@
 #include "appframe/ServerGlue.h"
 #include "appframe/ServerOleObject.h"
 #include "appframe/ServerPersistence.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 CLumicrafter::CLumicrafter(HWND frameWindow, CLumicrafterClassFactory* factory)
     : frame(frameWindow), clsid(kServerClsid), factory_(factory) {

@@ -14,9 +14,9 @@
 #include "appframe/FileTypeMenus.h"
 #include "appframe/MessageFilterHook.h"
 #include "appframe/ModalDialog.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellPaths.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFramePaths.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/StandardFileDialogState.h"
 #include "toolbox/CountedStringServices.h"
 
@@ -62,7 +62,7 @@ int ReadTypeSelection(const OFNOTIFY* notify) {
 int DialogType(HWND dialog) { return int(reinterpret_cast<intptr_t>(GetProp(dialog, kDialogTypeProperty))); }
 
 void ShowHelpContext(int32_t context) {
-  if (GetShellServices().showHelp) GetShellServices().showHelp(kHelpContext, uintptr_t(context));
+  if (GetAppFrameServices().showHelp) GetAppFrameServices().showHelp(kHelpContext, uintptr_t(context));
 }
 
 // The size of the named file in the dialog's folder, in `field` of `target`.

@@ -9,7 +9,7 @@
 #include "platform/user/WindowPaint.h"
 #include "appframe/InfoBoxControl.h"
 #include "appframe/MenuManager.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/StatusText.h"
 #include "appframe/UiFonts.h"
 

@@ -5,7 +5,7 @@
 #include "framework/views/View.h"
 #include "framework/views/Window.h"
 #include "platform/kernel/Clock.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/StatusBar.h"
 #include "appframe/Win32Services.h"
 #include "toolbox/SizeText.h"

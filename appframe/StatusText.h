@@ -1,5 +1,5 @@
 #pragma once
-// The status bar's texts kept up to date by the shell: the status text with
+// The status bar's texts kept up to date by the application frame: the status text with
 // the time it was set, the progress value that may replace it, the status
 // help text of the tool under the cursor and the information field with
 // the sizes of the current image's document or of the virtual memory.

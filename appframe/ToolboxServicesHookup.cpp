@@ -9,7 +9,7 @@
 #include "appframe/MessageLoop.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/ProgramEntry.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/Win32Services.h"
 #include "toolbox/ColorConversion.h"
 #include "toolbox/DoubleByteText.h"

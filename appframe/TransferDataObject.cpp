@@ -22,7 +22,7 @@
 #include "appframe/ServerClassId.h"
 #include "appframe/ServerGlue.h"
 #include "appframe/ServerObject.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 PrintAbortServices& GetPrintAbortServices() {
   static PrintAbortServices services;

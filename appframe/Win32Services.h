@@ -1,5 +1,5 @@
 #pragma once
-// The shell's Win32 toolkit: the INI flag word read at start-up, the code
+// The application frame's Win32 toolkit: the INI flag word read at start-up, the code
 // page of the version resource, menu and window utilities, 3-D frames and
 // bevels, DIB helpers, global memory blocks, a second message pump and key
 // states.

@@ -29,8 +29,8 @@
 #include "appframe/MenuManager.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/OwnerDrawnItems.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/ToolboxServicesHookup.h"
 #include "appframe/UiBitmaps.h"
 #include "appframe/UiFonts.h"
@@ -168,7 +168,7 @@ bool MenuBarHasSystemItem() {
 
 void SetOleClipboardObject(void* dataObject) {
   gOleClipboardObject = dataObject;
-  if (GetShellServices().setOleClipboard) GetShellServices().setOleClipboard(dataObject);
+  if (GetAppFrameServices().setOleClipboard) GetAppFrameServices().setOleClipboard(dataObject);
 }
 
 void* GetOleClipboardObject() { return gOleClipboardObject; }
@@ -249,9 +249,9 @@ void InstallWindowAndDialogServices() {
     WindowDialog dialog(window);
     return RunModalDialog(&dialog);
   };
-  ShellServices& shell = GetShellServices();
-  if (!shell.isFloatingWindowHandle) shell.isFloatingWindowHandle = IsFloatingWindowHandle;
-  if (!shell.showOrHideFloatingWindows) shell.showOrHideFloatingWindows = ShowOrHideFloatingWindows;
+  AppFrameServices& appFrame = GetAppFrameServices();
+  if (!appFrame.isFloatingWindowHandle) appFrame.isFloatingWindowHandle = IsFloatingWindowHandle;
+  if (!appFrame.showOrHideFloatingWindows) appFrame.showOrHideFloatingWindows = ShowOrHideFloatingWindows;
   ApplicationServices& application = GetApplicationServices();
   if (!application.showOrHideFloatingWindows) application.showOrHideFloatingWindows = ShowOrHideFloatingWindows;
   application.redrawFloatingWindowFrames = RedrawFloatingWindowFrames;

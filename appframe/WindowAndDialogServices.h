@@ -40,6 +40,6 @@ int32_t ClampValue(int32_t a, int32_t low, int32_t high);
 // The height of the text wrapped to the width in the current port's font.
 int16_t MeasureWrappedTextHeightLeftAligned(const char* text, int32_t length, int16_t width);
 
-// Fills the framework's control, window and modal services and the shell's
+// Fills the framework's control, window and modal services and the application frame's
 // floating-window hooks with these services.
 void InstallWindowAndDialogServices();

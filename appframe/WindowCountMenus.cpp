@@ -8,7 +8,7 @@
 #include "appframe/GuidedImageView.h"
 #include "appframe/MenuManager.h"
 #include "appframe/ModalDialog.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/Win32Services.h"
 #include "appframe/WindowAndDialogServices.h"
 

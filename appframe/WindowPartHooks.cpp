@@ -3,7 +3,7 @@
 #include "framework/views/Window.h"
 #include "framework/views/WindowRoutines.h"
 #include "appframe/FrameworkWindowPeer.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/WindowParts.h"
 
 void InstallWindowPartHooks() {

@@ -3,7 +3,7 @@
 #include "platform/user/Message.h"
 #include "platform/user/WindowPaint.h"
 #include "appframe/InputPlumbing.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameServices.h"
 
 WindowPeer* PeerOfWindow(HWND window) {
   return reinterpret_cast<WindowPeer*>(GetWindowLongPtr(window, 0));
@@ -34,7 +34,7 @@ LRESULT WindowPeer::Command(WPARAM, LPARAM) { return 1; }
 void WindowPeer::Size(WPARAM, LPARAM) {}
 
 void WindowPeer::KeyDown(int virtualKey, LPARAM) {
-  ShellServices& services = GetShellServices();
+  AppFrameServices& services = GetAppFrameServices();
   if (virtualKey == VK_F1) {
     if (CurrentModifiers() & kShiftModifier) {
       if (services.setContextHelpMode) services.setContextHelpMode(true);

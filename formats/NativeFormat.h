@@ -41,7 +41,7 @@ constexpr int16_t kBadChannelIdAlert = 3072;
 constexpr int16_t kPlaceholderPicture = 1002;
 
 // Asks for the next part of a multi-part file (its part number, the first
-// file's name): the path chosen, or empty when the user cancels. The shell's
+// file's name): the path chosen, or empty when the user cancels. The application frame's
 // open dialog for files of type "8BM2" unless replaced.
 using NextPartChooser = std::function<std::string(int16_t part, const CountedString& firstName)>;
 NextPartChooser& NextPartChooserRoutine();

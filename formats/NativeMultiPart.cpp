@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint16_t kPartProgressItems[2] = {28, 29};
 
-// The shell's open dialog for a continuation file.
+// The application frame's open dialog for a continuation file.
 std::string ChooseWithDialog(int16_t, const CountedString&) {
   const FourCharCode type = kContinuationFileType;
   FileReply reply;

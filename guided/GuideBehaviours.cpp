@@ -23,7 +23,7 @@
 #include "guided/GuidedAlerts.h"
 #include "appframe/Alerts.h"
 #include "appframe/CommandEntry.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 

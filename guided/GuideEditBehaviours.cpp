@@ -17,7 +17,7 @@
 #include "operations/CropTool.h"
 #include "operations/TransformCommands.h"
 #include "operations/adjustments/HueSaturation.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "tools/MoveTool.h"
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"
@@ -211,23 +211,6 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       OpenColorChangeHint();
       return true;
     case kTextGuideCommand: CloseHintPanel(); PlaceGuideText(); return true;
-    case kFindEdgesGuideCommand: RunFilterByListItem(13); return true;
-    case kMosaicGuideCommand: RunFilterByListItem(25); return true;
-    case kSoftenGuideCommand: RunFilterByListItem(18); return true;
-    case kNoiseGuideCommand: RunFilterByListItem(22); return true;
-    case kCrystallizeGuideCommand: RunFilterByGuideString(5); return true;
-    case kMezzotintGuideCommand: RunFilterByGuideString(6); return true;
-    case kPointillizeGuideCommand: RunFilterByGuideString(7); return true;
-    case kPinchGuideCommand:
-    case kRippleGuideCommand:
-    case kShearGuideCommand:
-    case kSphereGuideCommand:
-    case kTwirlGuideCommand:
-    case kPondRippleGuideCommand:
-      RunFilterByGuideString(int16_t(9 + (number - kPinchGuideCommand)));
-      return true;
-    case kCircularGuideCommand: RunFilterByGuideString(15); return true;
-    case kWindGuideCommand: RunFilterByGuideString(16); return true;
     case kPosterizeGuideCommand: SendMenuCommand(1704); return true;
     case kColorToBlackWhiteGuideCommand: CloseHintPanel(); PostHueSaturationCommand(view); return true;
     case kCanvasSizeGuideCommand: CloseHintPanel(); SendMenuCommand(1031); return true;
@@ -253,6 +236,7 @@ bool TGuideLayerBehavior::DoGuideCommand(int32_t number, THandlerNode*) {
       RunFilterByGuideString(int16_t(106 + (number - kChalkGuideCommand)));
       return true;
     default:
+      if (RunGuideFilterCommand(number)) return true;
       CloseHintPanel();
       return false;
   }

@@ -76,6 +76,39 @@ void RunFilterByListItem(int16_t item) {
 
 void RunFilterByGuideString(int16_t item) { RunFilterByName(GetGuideString(item)); }
 
+namespace {
+
+// A guide command's filter: an item of the filter names or a guide string.
+struct GuideFilter {
+  int32_t command;
+  bool fromGuideStrings;
+  int16_t item;
+};
+
+constexpr GuideFilter kGuideFilters[] = {
+    {kFindEdgesGuideCommand, false, 13},   {kMosaicGuideCommand, false, 25},
+    {kSoftenGuideCommand, false, 18},      {kNoiseGuideCommand, false, 22},
+    {kCrystallizeGuideCommand, true, 5},   {kMezzotintGuideCommand, true, 6},
+    {kPointillizeGuideCommand, true, 7},   {kPinchGuideCommand, true, 9},
+    {kRippleGuideCommand, true, 10},       {kShearGuideCommand, true, 11},
+    {kSphereGuideCommand, true, 12},       {kTwirlGuideCommand, true, 13},
+    {kPondRippleGuideCommand, true, 14},   {kCircularGuideCommand, true, 15},
+    {kWindGuideCommand, true, 16},
+};
+
+}  // namespace
+
+bool RunGuideFilterCommand(int32_t command) {
+  const auto* filter = std::find_if(std::begin(kGuideFilters), std::end(kGuideFilters),
+                                    [command](const GuideFilter& f) { return f.command == command; });
+  if (filter == std::end(kGuideFilters)) return false;
+  if (filter->fromGuideStrings)
+    RunFilterByGuideString(filter->item);
+  else
+    RunFilterByListItem(filter->item);
+  return true;
+}
+
 bool ZoomAllowed() { return gZoomAllowed; }
 void SetZoomAllowed(bool allowed) { gZoomAllowed = allowed; }
 

@@ -26,6 +26,11 @@ void RunFilterByName(const std::string& name);
 void RunFilterByListItem(int16_t item);
 // The guide string n names the filter.
 void RunFilterByGuideString(int16_t item);
+// The filters that the guide commands of the edit window and of the guided
+// menus both run (Find Edges, Mosaic, Soften, Noise, Crystallize, Mezzotint,
+// Pointillize, the distortions, Circular, Wind): runs the command's filter
+// and answers true, or answers false for any other command.
+bool RunGuideFilterCommand(int32_t command);
 
 // While the activities forbid zooming clue card 31 shows instead.
 bool ZoomAllowed();

@@ -191,25 +191,8 @@ int32_t TGuideMenuBehavior::HandleMenuCommand(CommandNumber command) {
       return 1;
     case kScreenSaverGuideCommand: RunScreenSaverExport(); return 1;
     case kGuideString4FilterGuideCommand: RunFilterByGuideString(4); return 1;
-    case kCrystallizeGuideCommand: RunFilterByGuideString(5); return 1;
-    case kMezzotintGuideCommand: RunFilterByGuideString(6); return 1;
-    case kPointillizeGuideCommand: RunFilterByGuideString(7); return 1;
-    case kPinchGuideCommand:
-    case kRippleGuideCommand:
-    case kShearGuideCommand:
-    case kSphereGuideCommand:
-    case kTwirlGuideCommand:
-    case kPondRippleGuideCommand:
-      RunFilterByGuideString(int16_t(9 + (command - kPinchGuideCommand)));
-      return 1;
-    case kCircularGuideCommand: RunFilterByGuideString(15); return 1;
-    case kWindGuideCommand: RunFilterByGuideString(16); return 1;
     case kSharpenGuideCommand: RunFilterByListItem(8); return 1;
     case kRemoveDustGuideCommand: RunFilterByListItem(30); return 1;
-    case kFindEdgesGuideCommand: RunFilterByListItem(13); return 1;
-    case kMosaicGuideCommand: RunFilterByListItem(25); return 1;
-    case kSoftenGuideCommand: RunFilterByListItem(18); return 1;
-    case kNoiseGuideCommand: RunFilterByListItem(22); return 1;
     case kTrimGuideCommand: SelectTool(GetCropTool()); return 1;
     case kPrintPreviewGuideCommand:
       if (TImageDocument* document = GuideDocument()) RunPagePreview(document);
@@ -246,6 +229,7 @@ int32_t TGuideMenuBehavior::HandleMenuCommand(CommandNumber command) {
     case kClueCardsOffCommand: GetClueCardHolder().AllOff(); return 1;
     case kSecondToggleCommand: SecondGuidedToggleFlag() = !SecondGuidedToggleFlag(); return 1;
     default:
+      if (RunGuideFilterCommand(command)) return 1;
       if (DeliveredToLayerBehaviour(command)) {
         DeliverToLayerBehaviour(command);
         return 1;

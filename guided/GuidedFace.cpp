@@ -19,7 +19,7 @@
 #include "guided/collections/HoldArea.h"
 #include "platform/user/WindowManager.h"
 #include "appframe/FrameLayout.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "tools/Tool.h"

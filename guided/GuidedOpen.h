@@ -26,6 +26,6 @@ bool GuidedOpenMode();
 // active: whether a document of the path is open, once the commands posted
 // for the active view have been performed.
 bool FindDocumentToPrint(const std::string& path);
-// Fills the shell's guided-open hooks and the application's search for a
-// document to print.
+// Fills the application frame's guided-open hooks and the application's
+// search for a document to print.
 void InstallGuidedOpen();

@@ -17,7 +17,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/Sync.h"
 #include "plugins/FilterMenu.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/Failure.h"
 #include "toolbox/TextCompare.h"
 

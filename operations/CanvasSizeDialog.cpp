@@ -21,13 +21,6 @@
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/SizeText.h"
 
-namespace {
-
-constexpr int16_t kPercentUnit = 1;
-constexpr int16_t kPixelUnit = 2;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // The placement grid
 
@@ -87,46 +80,15 @@ void TPlacementIndicator::TrackStep(int phase, LongPoint&, LongPoint&, LongPoint
 // ---------------------------------------------------------------------------
 // The dialog
 
-TCanvasSizeDialog::TCanvasSizeDialog() : number_(NextSizeDialogNumber()) {}
-
-TCanvasSizeDialog::~TCanvasSizeDialog() { ReleaseSizeDialogNumber(); }
-
 void TCanvasSizeDialog::SetUpItems() {
   TTGDialog::SetUpItems();
-  widthUnit_ = SizeDialogItem<TImageSizeUnit>(*this, FourCC("colU"));
-  widthField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("cols"));
-  heightUnit_ = SizeDialogItem<TImageSizeUnit>(*this, FourCC("rowU"));
-  heightField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("rows"));
-  currentSize_ = SizeDialogItem<TStaticText>(*this, FourCC("csiz"));
-  newSize_ = SizeDialogItem<TStaticText>(*this, FourCC("size"));
-  currentWidth_ = SizeDialogItem<TStaticText>(*this, FourCC("cwid"));
-  currentHeight_ = SizeDialogItem<TStaticText>(*this, FourCC("cht "));
+  SetUpSizeItems();
   placement_ = SizeDialogItem<TPlacementIndicator>(*this, FourCC("plac"));
-  for (TFixedPoint* field : {widthField_, heightField_}) field->SetActive(true);
-  for (TImageSizeUnit* unit : {widthUnit_, heightUnit_}) {
-    unit->SetLeadingItems(1, 1);
-    unit->SetMaximumPixels(int32_t(kMaximumImageSide));
-  }
 }
 
 void TCanvasSizeDialog::Setup(TImageDocument* document) {
-  document_ = document;
-  const LongRect& bounds = document->BoundsRef();
-  width0_ = int16_t(bounds.right - bounds.left);
-  height0_ = int16_t(bounds.bottom - bounds.top);
-  resolution0_ = document->Resolution();
-  width_ = width0_;
-  height_ = height0_;
-  widthUnit_->SetReferenceSize(width0_);
-  heightUnit_->SetReferenceSize(height0_);
-  widthUnit_->SetUnit(DefaultLengthUnit(), false);
-  heightUnit_->SetUnit(DefaultLengthUnit(), false);
-  const uint32_t bytes = document->GetMemorySize();
-  const CountedString memory =
-      document->CheckLimits() && bytes > 0 && bytes != 0xFFFFFFFFu ? FormatByteSize(bytes) : CountedString();
-  currentSize_->SetText(memory, false);
-  newSize_->SetText(memory, false);
-  ShowCurrentSizes();
+  SetUpSizes(document);
+  ShowCurrentLengths();
   ShowSide(widthUnit_, width_);
   ShowSide(heightUnit_, height_);
   placement_->SetPlacement(2 | (2 << 16), false);
@@ -134,28 +96,8 @@ void TCanvasSizeDialog::Setup(TImageDocument* document) {
   dirty_ = false;
 }
 
-void TCanvasSizeDialog::ShowCurrentSizes() {
-  CountedString text;
-  if (widthUnit_->GetUnit() != kPercentUnit) {
-    FormatLengthInUnit(text, width0_, int16_t(widthUnit_->GetUnit() - 2), resolution0_);
-    currentWidth_->SetText(text, IsVisibleInTree());
-  }
-  if (heightUnit_->GetUnit() != kPercentUnit) {
-    FormatLengthInUnit(text, height0_, int16_t(heightUnit_->GetUnit() - 2), resolution0_);
-    currentHeight_->SetText(text, IsVisibleInTree());
-  }
-}
-
 void TCanvasSizeDialog::ShowSide(TImageSizeUnit* unit, double pixels) {
-  const TShowing showing(showing_);
-  const double reference = unit == widthUnit_ ? width0_ : height0_;
-  double shown = pixels;
-  if (unit->GetUnit() == kPercentUnit)
-    shown = 100 * pixels / reference;
-  else if (unit->GetUnit() != kPixelUnit)
-    shown = pixels / (double(resolution0_) / 65536);
-  unit->SetValueInBaseUnit(nullptr, shown, IsVisibleInTree());
-  unit->StoreValue();
+  ShowSideAt(unit, pixels, double(resolution0_) / 65536);
 }
 
 void TCanvasSizeDialog::SideChanged(TImageSizeUnit* unit) {
@@ -172,14 +114,7 @@ void TCanvasSizeDialog::SideChanged(TImageSizeUnit* unit) {
 
 void TCanvasSizeDialog::UpdateSize() {
   double w = 0, h = 0;
-  if (!FieldInBaseUnit(widthUnit_, w) || !FieldInBaseUnit(heightUnit_, h)) {
-    newSize_->SetText(CountedString(), IsVisibleInTree());
-    valid_ = true;
-    return;
-  }
-  const int64_t bytes = ImageBytesFor(*document_, RoundHalfAway(width_), RoundHalfAway(height_));
-  newSize_->SetText(bytes > 0 ? FormatByteSize(uint64_t(bytes)) : CountedString(), IsVisibleInTree());
-  valid_ = bytes > 0;
+  ShowNewSize(FieldInBaseUnit(widthUnit_, w) && FieldInBaseUnit(heightUnit_, h));
 }
 
 int32_t TCanvasSizeDialog::DoEvent(EventCode code, THandlerNode* source, void* data) {
@@ -192,7 +127,7 @@ int32_t TCanvasSizeDialog::DoEvent(EventCode code, THandlerNode* source, void* d
       SideChanged(source == widthField_ ? widthUnit_ : heightUnit_);
     } else if (code == kUnitChangedEvent && (source == widthUnit_ || source == heightUnit_)) {
       auto* unit = static_cast<TImageSizeUnit*>(source);
-      ShowCurrentSizes();
+      ShowCurrentLengths();
       if (unit->GetNumberField()->WasEdited())
         SideChanged(unit);
       else
@@ -203,41 +138,16 @@ int32_t TCanvasSizeDialog::DoEvent(EventCode code, THandlerNode* source, void* d
   return TTGDialog::DoEvent(code, source, data);
 }
 
-void TCanvasSizeDialog::DoSetupMenus() {
-  TTGDialog::DoSetupMenus();
-  const ImageViewServices& services = GetImageViewServices();
-  if (GetSizeDialogCounter() == number_ && services.buildWindowMenu) services.buildWindowMenu(nullptr);
-}
-
 int32_t TCanvasSizeDialog::DoMenuCommand(CommandNumber command) {
-  if (command >= 0) return TTGDialog::DoMenuCommand(command);
-  const ImageViewServices& services = GetImageViewServices();
-  const TImageDocument* open = services.findDocumentByWindowId ? services.findDocumentByWindowId(command) : nullptr;
-  if (open == nullptr || document_ == nullptr) return TTGDialog::DoMenuCommand(command);
+  const TImageDocument* open = DocumentOfWindowCommand(command);
+  if (open == nullptr) return TTGDialog::DoMenuCommand(command);
   // That document's size in the ruler unit (its resolution is not taken).
-  const LongRect& bounds = open->BoundsRef();
-  width_ = bounds.right - bounds.left;
-  height_ = bounds.bottom - bounds.top;
-  widthUnit_->SetUnit(DefaultLengthUnit(), true);
-  heightUnit_->SetUnit(DefaultLengthUnit(), true);
-  ShowCurrentSizes();
+  TakeSizeOf(*open);
+  ShowCurrentLengths();
   ShowSide(widthUnit_, width_);
   ShowSide(heightUnit_, height_);
   UpdateSize();
   return 1;
-}
-
-int TCanvasSizeDialog::GetValidationError() {
-  UpdateSize();
-  return valid_ ? 0 : kImageSizeInvalid;
-}
-
-int TCanvasSizeDialog::ReportValidationError(int error) {
-  if (error != kImageSizeInvalid) return error;
-  const ApplicationServices& services = GetApplicationServices();
-  if (services.showAlert) services.showAlert(kImageTooLargeAlert, {});
-  HandleItem(heightField_);
-  return 0;
 }
 
 void TCanvasSizeDialog::DoReset() {
@@ -246,7 +156,7 @@ void TCanvasSizeDialog::DoReset() {
   height_ = height0_;
   widthUnit_->SetUnit(DefaultLengthUnit(), true);
   heightUnit_->SetUnit(DefaultLengthUnit(), true);
-  ShowCurrentSizes();
+  ShowCurrentLengths();
   ShowSide(widthUnit_, width_);
   ShowSide(heightUnit_, height_);
   HandleItem(widthField_);

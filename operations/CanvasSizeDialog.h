@@ -6,15 +6,11 @@
 #include <cstdint>
 
 #include "framework/controls/Control.h"
-#include "framework/dialogs/TGDialog.h"
-#include "imagedata/document/SizeDialogFields.h"
 #include "operations/GeometryCommand.h"
-#include "toolbox/Fixed.h"
+#include "operations/SizeDialog.h"
 
-class TFixedPoint;
 class TImageDocument;
 class TImageSizeUnit;
-class TStaticText;
 class TView;
 
 inline constexpr int16_t kCanvasSizeDialogTemplate = 1470;
@@ -41,50 +37,21 @@ class TPlacementIndicator : public TControl {
   int16_t column_ = 2;
 };
 
-class TCanvasSizeDialog : public TTGDialog {
+class TCanvasSizeDialog : public TSizeDialog {
  public:
-  TCanvasSizeDialog();
-  ~TCanvasSizeDialog() override;
-  TCanvasSizeDialog(const TCanvasSizeDialog&) = delete;
-  TCanvasSizeDialog& operator=(const TCanvasSizeDialog&) = delete;
-
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
-  void DoSetupMenus() override;
   int32_t DoMenuCommand(CommandNumber command) override;
   void SetUpItems() override;
-  int GetValidationError() override;
-  int ReportValidationError(int error) override;
   void DoReset() override;
 
   void Setup(TImageDocument* document);
   CanvasSizeRequest GetRequest();
-  double WidthValue() const { return width_; }
-  double HeightValue() const { return height_; }
 
  private:
   void ShowSide(TImageSizeUnit* unit, double pixels);
-  void ShowCurrentSizes();
   void SideChanged(TImageSizeUnit* unit);
-  void UpdateSize();
+  void UpdateSize() override;
 
-  TImageDocument* document_ = nullptr;
-  int16_t width0_ = 0, height0_ = 0;
-  Fixed resolution0_ = 0;
-  double width_ = 0, height_ = 0;
-  bool valid_ = true;
-  bool dirty_ = false;
-  // Set while the dialog itself shows a value, whose set events are not
-  // entries of the user's.
-  bool showing_ = false;
-  int32_t number_ = 0;
-  TImageSizeUnit* widthUnit_ = nullptr;
-  TFixedPoint* widthField_ = nullptr;
-  TImageSizeUnit* heightUnit_ = nullptr;
-  TFixedPoint* heightField_ = nullptr;
-  TStaticText* currentSize_ = nullptr;
-  TStaticText* newSize_ = nullptr;
-  TStaticText* currentWidth_ = nullptr;
-  TStaticText* currentHeight_ = nullptr;
   TPlacementIndicator* placement_ = nullptr;
 };
 

@@ -28,14 +28,6 @@
 #include "imageviews/RasterView.h"
 #include "imageviews/ViewMenuState.h"
 
-namespace {
-
-// Unit codes of the length fields (percent and pixels lead the popup).
-constexpr int16_t kPercentUnit = 1;
-constexpr int16_t kPixelUnit = 2;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // The link indicator
 
@@ -74,32 +66,17 @@ void TLinkIndicator::Draw(const LongRect&) {
 // ---------------------------------------------------------------------------
 // The Image Size dialog
 
-TImageSizeDialog::TImageSizeDialog() : number_(NextSizeDialogNumber()) {}
-
-TImageSizeDialog::~TImageSizeDialog() { ReleaseSizeDialogNumber(); }
-
 void TImageSizeDialog::SetUpItems() {
   TTGDialog::SetUpItems();
-  widthUnit_ = SizeDialogItem<TImageSizeUnit>(*this, FourCC("colU"));
-  widthField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("cols"));
-  heightUnit_ = SizeDialogItem<TImageSizeUnit>(*this, FourCC("rowU"));
-  heightField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("rows"));
+  SetUpSizeItems();
   resolutionUnit_ = SizeDialogItem<TImageResUnit>(*this, FourCC("resU"));
   resolutionField_ = SizeDialogItem<TFixedPoint>(*this, FourCC("res "));
-  currentSize_ = SizeDialogItem<TStaticText>(*this, FourCC("csiz"));
-  newSize_ = SizeDialogItem<TStaticText>(*this, FourCC("size"));
-  currentWidth_ = SizeDialogItem<TStaticText>(*this, FourCC("cwid"));
-  currentHeight_ = SizeDialogItem<TStaticText>(*this, FourCC("cht "));
   currentResolution_ = SizeDialogItem<TStaticText>(*this, FourCC("cres"));
   proportions_ = SizeDialogItem<TCheckBox>(*this, FourCC("prop"));
   fileSize_ = SizeDialogItem<TCheckBox>(*this, FourCC("fsiz"));
   auto_ = SizeDialogItem<TButton>(*this, FourCC("auto"));
   indicator_ = SizeDialogItem<TLinkIndicator>(*this, FourCC("link"));
-  for (TFixedPoint* field : {widthField_, heightField_, resolutionField_}) field->SetActive(true);
-  for (TImageSizeUnit* unit : {widthUnit_, heightUnit_}) {
-    unit->SetLeadingItems(1, 1);
-    unit->SetMaximumPixels(int32_t(kMaximumImageSide));
-  }
+  resolutionField_->SetActive(true);
 }
 
 bool TImageSizeDialog::UsesPercentOrPixels(TImageSizeUnit* unit) const {
@@ -107,25 +84,10 @@ bool TImageSizeDialog::UsesPercentOrPixels(TImageSizeUnit* unit) const {
 }
 
 void TImageSizeDialog::Setup(TImageDocument* document, bool fileSizeLock) {
-  document_ = document;
   fileSizeLock_ = fileSizeLock;
-  const LongRect& bounds = document->BoundsRef();
-  width0_ = int16_t(bounds.right - bounds.left);
-  height0_ = int16_t(bounds.bottom - bounds.top);
-  resolution0_ = document->Resolution();
-  width_ = width0_;
-  height_ = height0_;
+  SetUpSizes(document);
   resolution_ = double(resolution0_) / 65536;
-  widthUnit_->SetReferenceSize(width0_);
-  heightUnit_->SetReferenceSize(height0_);
-  widthUnit_->SetUnit(DefaultLengthUnit(), false);
-  heightUnit_->SetUnit(DefaultLengthUnit(), false);
   resolutionUnit_->SetUnit(document->ResolutionUnit(), false);
-  const uint32_t bytes = document->GetMemorySize();
-  const CountedString memory =
-      document->CheckLimits() && bytes > 0 && bytes != 0xFFFFFFFFu ? FormatByteSize(bytes) : CountedString();
-  currentSize_->SetText(memory, false);
-  newSize_->SetText(memory, false);
   ShowCurrentSizes();
   ShowSide(widthUnit_, width_);
   ShowSide(heightUnit_, height_);
@@ -142,30 +104,13 @@ void TImageSizeDialog::Setup(TImageDocument* document, bool fileSizeLock) {
 }
 
 void TImageSizeDialog::ShowCurrentSizes() {
+  ShowCurrentLengths();
   CountedString text;
-  if (widthUnit_->GetUnit() != kPercentUnit) {
-    FormatLengthInUnit(text, width0_, int16_t(widthUnit_->GetUnit() - 2), resolution0_);
-    currentWidth_->SetText(text, IsVisibleInTree());
-  }
-  if (heightUnit_->GetUnit() != kPercentUnit) {
-    FormatLengthInUnit(text, height0_, int16_t(heightUnit_->GetUnit() - 2), resolution0_);
-    currentHeight_->SetText(text, IsVisibleInTree());
-  }
   FormatFixedForDisplay(text, resolution0_, resolutionUnit_->GetUnit(), 0);
   currentResolution_->SetText(text, IsVisibleInTree());
 }
 
-void TImageSizeDialog::ShowSide(TImageSizeUnit* unit, double pixels) {
-  const TShowing showing(showing_);
-  const double reference = unit == widthUnit_ ? width0_ : height0_;
-  double shown = pixels;
-  if (unit->GetUnit() == kPercentUnit)
-    shown = 100 * pixels / reference;
-  else if (unit->GetUnit() != kPixelUnit)
-    shown = pixels / resolution_;
-  unit->SetValueInBaseUnit(nullptr, shown, IsVisibleInTree());
-  unit->StoreValue();
-}
+void TImageSizeDialog::ShowSide(TImageSizeUnit* unit, double pixels) { ShowSideAt(unit, pixels, resolution_); }
 
 void TImageSizeDialog::ShowResolution(double resolution) {
   const TShowing showing(showing_);
@@ -328,14 +273,7 @@ void TImageSizeDialog::UpdateResolutionRange() {
 
 void TImageSizeDialog::UpdateSize() {
   double w = 0, h = 0, r = 0;
-  if (!FieldValue(widthUnit_, w) || !FieldValue(heightUnit_, h) || !FieldInBaseUnit(resolutionUnit_, r)) {
-    newSize_->SetText(CountedString(), IsVisibleInTree());
-    valid_ = true;
-    return;
-  }
-  const int64_t bytes = ImageBytesFor(*document_, RoundHalfAway(width_), RoundHalfAway(height_));
-  newSize_->SetText(bytes > 0 ? FormatByteSize(uint64_t(bytes)) : CountedString(), IsVisibleInTree());
-  valid_ = bytes > 0;
+  ShowNewSize(FieldValue(widthUnit_, w) && FieldValue(heightUnit_, h) && FieldInBaseUnit(resolutionUnit_, r));
 }
 
 void TImageSizeDialog::ApplyAutoResolution() {
@@ -374,26 +312,14 @@ int32_t TImageSizeDialog::DoEvent(EventCode code, THandlerNode* source, void* da
   return TTGDialog::DoEvent(code, source, data);
 }
 
-void TImageSizeDialog::DoSetupMenus() {
-  TTGDialog::DoSetupMenus();
-  const ImageViewServices& services = GetImageViewServices();
-  if (GetSizeDialogCounter() == number_ && services.buildWindowMenu) services.buildWindowMenu(nullptr);
-}
-
 int32_t TImageSizeDialog::DoMenuCommand(CommandNumber command) {
-  if (command >= 0) return TTGDialog::DoMenuCommand(command);
-  const ImageViewServices& services = GetImageViewServices();
-  const TImageDocument* open = services.findDocumentByWindowId ? services.findDocumentByWindowId(command) : nullptr;
-  if (open == nullptr || document_ == nullptr) return TTGDialog::DoMenuCommand(command);
+  const TImageDocument* open = DocumentOfWindowCommand(command);
+  if (open == nullptr) return TTGDialog::DoMenuCommand(command);
   // That document's resolution, and its size in the ruler unit; no links.
   resolution_ = double(open->Resolution()) / 65536;
   resolutionUnit_->SetUnit(open->ResolutionUnit(), true);
   ShowResolution(resolution_);
-  const LongRect& bounds = open->BoundsRef();
-  width_ = bounds.right - bounds.left;
-  height_ = bounds.bottom - bounds.top;
-  widthUnit_->SetUnit(DefaultLengthUnit(), true);
-  heightUnit_->SetUnit(DefaultLengthUnit(), true);
+  TakeSizeOf(*open);
   ShowCurrentSizes();
   ShowSide(widthUnit_, width_);
   ShowSide(heightUnit_, height_);
@@ -406,19 +332,6 @@ int32_t TImageSizeDialog::DoMenuCommand(CommandNumber command) {
   UpdateResolutionRange();
   UpdateSize();
   return 1;
-}
-
-int TImageSizeDialog::GetValidationError() {
-  UpdateSize();
-  return valid_ ? 0 : kImageSizeInvalid;
-}
-
-int TImageSizeDialog::ReportValidationError(int error) {
-  if (error != kImageSizeInvalid) return error;
-  const ApplicationServices& services = GetApplicationServices();
-  if (services.showAlert) services.showAlert(kImageTooLargeAlert, {});
-  HandleItem(heightField_);
-  return 0;
 }
 
 void TImageSizeDialog::DoReset() {

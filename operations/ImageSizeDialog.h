@@ -8,11 +8,9 @@
 #include <cstdint>
 
 #include "framework/controls/Control.h"
-#include "framework/dialogs/TGDialog.h"
-#include "imagedata/document/SizeDialogFields.h"
 #include "operations/GeometryCommand.h"
 #include "operations/ResizeSettings.h"
-#include "toolbox/Fixed.h"
+#include "operations/SizeDialog.h"
 
 class TButton;
 class TCheckBox;
@@ -39,28 +37,18 @@ class TLinkIndicator : public TControl {
   int16_t state_ = 1;
 };
 
-class TImageSizeDialog : public TTGDialog {
+class TImageSizeDialog : public TSizeDialog {
  public:
-  TImageSizeDialog();
-  ~TImageSizeDialog() override;
-  TImageSizeDialog(const TImageSizeDialog&) = delete;
-  TImageSizeDialog& operator=(const TImageSizeDialog&) = delete;
-
   int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
-  void DoSetupMenus() override;
   int32_t DoMenuCommand(CommandNumber command) override;
   void SetUpItems() override;
-  int GetValidationError() override;
-  int ReportValidationError(int error) override;
   void DoReset() override;
 
   void Setup(TImageDocument* document, bool fileSizeLock);
   // The request of the dialog's values; remembers the file-size box.
   ImageSizeRequest GetRequest();
 
-  // What the dialog holds (pixels, pixels per inch) and its link state.
-  double WidthValue() const { return width_; }
-  double HeightValue() const { return height_; }
+  // What the dialog holds (pixels per inch) and its link state.
   double ResolutionValue() const { return resolution_; }
   int16_t LinkState() const { return link_; }
   bool NewSizeValid() const { return valid_; }
@@ -76,35 +64,18 @@ class TImageSizeDialog : public TTGDialog {
   void ReleaseSizeLock();
   void UnitChanged(TView* unit);
   void UpdateResolutionRange();
-  void UpdateSize();
+  void UpdateSize() override;
   void ApplyAutoResolution();
   bool FieldValue(TImageSizeUnit* unit, double& value);
   bool UsesPercentOrPixels(TImageSizeUnit* unit) const;
   bool IsPhysical(TImageSizeUnit* unit) const { return !UsesPercentOrPixels(unit); }
 
-  TImageDocument* document_ = nullptr;
-  int16_t width0_ = 0, height0_ = 0;
-  Fixed resolution0_ = 0;
-  double width_ = 0, height_ = 0, resolution_ = 72;
+  double resolution_ = 72;
   int16_t link_ = 2, setupLink_ = 2;
   bool keptFileSize_ = false;
   bool fileSizeLock_ = false;
-  bool valid_ = true;
-  bool dirty_ = false;
-  // Set while the dialog itself shows a value, whose set events are not
-  // entries of the user's.
-  bool showing_ = false;
-  int32_t number_ = 0;
-  TImageSizeUnit* widthUnit_ = nullptr;
-  TFixedPoint* widthField_ = nullptr;
-  TImageSizeUnit* heightUnit_ = nullptr;
-  TFixedPoint* heightField_ = nullptr;
   TImageResUnit* resolutionUnit_ = nullptr;
   TFixedPoint* resolutionField_ = nullptr;
-  TStaticText* currentSize_ = nullptr;
-  TStaticText* newSize_ = nullptr;
-  TStaticText* currentWidth_ = nullptr;
-  TStaticText* currentHeight_ = nullptr;
   TStaticText* currentResolution_ = nullptr;
   TCheckBox* proportions_ = nullptr;
   TCheckBox* fileSize_ = nullptr;

@@ -9,7 +9,7 @@
 #include "operations/TransformCommands.h"
 #include "platform/user/WindowManager.h"
 #include "appframe/FloatingWindowEnabling.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 #include "toolbox/WindowParts.h"

@@ -11,7 +11,7 @@
 #include "operations/TransformCorners.h"
 #include "operations/TransformMode.h"
 #include "appframe/MenuManager.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameServices.h"
 #include "toolbox/Failure.h"
 #include "imageviews/InfoReadouts.h"
 #include "imageviews/RasterView.h"
@@ -259,5 +259,5 @@ void InstallTransformTools() {
   // running mode first (its preview undone).
   GetWindowServices().endFreeTransformMode = EndFreeTransformMode;
   GetApplicationServices().endFreeTransformMode = EndFreeTransformMode;
-  GetShellServices().endFreeTransformMode = EndFreeTransformMode;
+  GetAppFrameServices().endFreeTransformMode = EndFreeTransformMode;
 }

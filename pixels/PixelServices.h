@@ -1,7 +1,7 @@
 #pragma once
 // What the routine library asks of the layers around it. The toolbox's
 // progress service and busy timers, the virtual memory's fatal-failure
-// report, the plug-in host's property query and the shell's modal state
+// report, the plug-in host's property query and the application frame's modal state
 // register themselves here at start-up; until they do, the library behaves as if no long operation were open and
 // only its own properties were known.
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// What the shell asks of the image document, wired at program start: the
+// What the application frame asks of the image document, wired at program start: the
 // application's documents, the channel names and mode for the menus, and the
 // document sizes of the status bar, and the image views that show documents.
 // Built into the program (and the tests

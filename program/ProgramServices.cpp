@@ -21,8 +21,8 @@
 #include "platform/user/Input.h"
 #include "appframe/MemoryPreferencesDialog.h"
 #include "appframe/ProgramMainRoutine.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/StatusText.h"
 #include "toolbox/MemorySettings.h"
 #include "toolbox/ProgressPolling.h"
@@ -55,8 +55,8 @@ void InstallMemorySettings() {
 }  // namespace
 
 void InstallProgramServices() {
-  GetShellServices().programMain = ProgramMain;
-  // What the shell and the drawing layer ask of the image engine.
+  GetAppFrameServices().programMain = ProgramMain;
+  // What the application frame and the drawing layer ask of the image engine.
   InstallBlendModeMenuHooks();
   InstallPlaneDrawingHooks();
   InstallColourSetup();
@@ -68,8 +68,8 @@ void InstallProgramServices() {
   PixelServices().pollEventsAndCheckCancel = PollEventsAndCheckCancel;
   InstallFileFormats();
   InstallMemorySettings();
-  GetFrameworkShellServices().startScratchWorker = StartAsyncIO;
-  GetFrameworkShellServices().stopScratchWorker = StopAsyncIO;
+  GetFrameworkAppFrameServices().startScratchWorker = StartAsyncIO;
+  GetFrameworkAppFrameServices().stopScratchWorker = StopAsyncIO;
   InstallImageDocumentEngine();
   InstallGuidedInterface();
   GetStatusSources().vmTotalBytes = [](int32_t& total, int32_t& second) { VMTotalBytes(total, second); };

@@ -1,6 +1,6 @@
 #pragma once
 // What the font layer asks of higher layers: the shared user-interface
-// fonts (the shell's UI fonts), appending a name to a menu (the menu
+// fonts (the application frame's UI fonts), appending a name to a menu (the menu
 // manager), and the code page of the program's version resource. They are
 // installed at start-up; until then a plain stand-in holds: UI fonts made
 // here from the default face (kept for the run and never deleted by a

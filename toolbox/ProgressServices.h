@@ -2,7 +2,7 @@
 // What the progress service asks of the layers above the toolbox: the
 // application and its modal state, the abort key, the busy-cursor source,
 // the status display, the menu texts, the beep-when-done preference and the
-// background idle work. The shell fills these in at start-up; an empty entry
+// background idle work. The application frame fills these in at start-up; an empty entry
 // does nothing and answers as stated.
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 // to the head of the port list, and palette windows cut out of a region.
 // Windows are known here by their drawing ports (the window record); what a
 // Win32 window is to the program (a view's content window, a frame window, a
-// floating palette) the shell tells through the services below.
+// floating palette) the application frame tells through the services below.
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -7,7 +7,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Thread.h"
 #include "platform/user/Input.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "tools/MouseSampleRing.h"

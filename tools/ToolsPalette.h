@@ -83,7 +83,7 @@ void SetMaskModeDisplay(int32_t mode, bool marksSelected);
 void SetScreenMode(int32_t mode);
 // The mask-mode buttons follow the active image view's document.
 void UpdateMaskModeForActiveView();
-// What the shell and the views ask of the palette: its window while shown,
+// What the application frame and the views ask of the palette: its window while shown,
 // its frame, the screen mode.
 void InstallToolsPaletteHooks();
 // Registers the palette's classes by name.

@@ -44,7 +44,7 @@ bool GetClipInfoIfInternal(int32_t& resolution, ImageMode& mode, int32_t& reserv
 // Whether the clipboard view can be pasted into a document of the depth.
 bool ScrapHoldsPasteKind(int16_t kind);
 
-// The scrap handler, the views' and the shell's calls into it, and the
+// The scrap handler, the views' and the application frame's calls into it, and the
 // pictures of the desktop's clipboard (TIFF and JPEG through the program's
 // own readers and writers).
 void InstallClipboardExchange();

@@ -10,7 +10,7 @@
 #include "appframe/MenuManager.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/PrintDialogs.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
 #include "imagedata/document/ImageDocument.h"

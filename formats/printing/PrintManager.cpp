@@ -10,7 +10,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/user/Message.h"
 #include "appframe/PrintDialogs.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/Failure.h"
 #include "toolbox/IniFlags.h"

@@ -8,7 +8,7 @@
 #include "platform/user/WindowPaint.h"
 #include "appframe/IdleTick.h"
 #include "appframe/PrintDialogs.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/UserAbortKey.h"
 #include "toolbox/PixelTransfer.h"
 #include "toolbox/PortServices.h"

@@ -52,10 +52,10 @@ int ScreenWidth() { return gScreenWidth; }
 int ScreenHeight() { return gScreenHeight; }
 
 void InitFrameworkToolbox() {
-  auto& shell = GetFrameworkShellServices();
+  auto& appFrame = GetFrameworkAppFrameServices();
   GetPagingDriveOnce();
   StartFileStreamWorker();
-  if (shell.startScratchWorker) shell.startScratchWorker();
+  if (appFrame.startScratchWorker) appFrame.startScratchWorker();
   InitScreenDevice();
   // The screen device under a view: the drawing layer's devices, found by
   // the frame of the view or of its window.
@@ -77,7 +77,7 @@ void InitFrameworkToolbox() {
   // Double-byte tests of the system script and widths in the current port's font.
   InstallTextStringServices();
   gSharedMousePoint = {};
-  if (shell.buildMenuBar) shell.buildMenuBar();
+  if (appFrame.buildMenuBar) appFrame.buildMenuBar();
   gEnvironment.systemVersion = 0x0700;
   gEnvironment.capabilities.fill(true);
   gEnvironment.capabilities[8] = false;
@@ -89,7 +89,7 @@ void InitFrameworkToolbox() {
     gFrameworkScratchPort = FailIfNull(NewPortForWindow(nullptr, rect, "", 0, 0));
   }
   SetCurrentPort(gFrameworkScratchPort);
-  if (shell.setModalDialogWindowToFrame) shell.setModalDialogWindowToFrame();
+  if (appFrame.setModalDialogWindowToFrame) appFrame.setModalDialogWindowToFrame();
   GetClipboardHandler();
 }
 
@@ -109,22 +109,22 @@ void InitFrameworkClasses() {
     SetDependencyRegistry(table);
   }
   auto& services = GetApplicationServices();
-  auto& shell = GetFrameworkShellServices();
+  auto& appFrame = GetFrameworkAppFrameServices();
   const std::string className = services.libraryString ? services.libraryString(kHiddenChildClassString, 24) : std::string();
-  if (shell.createHiddenChildWindow && !className.empty()) shell.createHiddenChildWindow(className);
+  if (appFrame.createHiddenChildWindow && !className.empty()) appFrame.createHiddenChildWindow(className);
 }
 
 void ShutDownApplication() {
-  auto& shell = GetFrameworkShellServices();
-  if (shell.stopPeriodicTimer) shell.stopPeriodicTimer();
+  auto& appFrame = GetFrameworkAppFrameServices();
+  if (appFrame.stopPeriodicTimer) appFrame.stopPeriodicTimer();
   SaveRecentFiles();
   RestoreApplicationKeyboardSpeed();
   SetCurrentPort(nullptr);
   ShutdownFramework();
-  if (shell.disposeAllMenus) shell.disposeAllMenus();
-  if (shell.shutdownDrawing) shell.shutdownDrawing();
+  if (appFrame.disposeAllMenus) appFrame.disposeAllMenus();
+  if (appFrame.shutdownDrawing) appFrame.shutdownDrawing();
   StopFileStreamWorker();
-  if (shell.stopScratchWorker) shell.stopScratchWorker();
+  if (appFrame.stopScratchWorker) appFrame.stopScratchWorker();
 }
 
 void ShutdownFramework() {
@@ -145,6 +145,6 @@ void ShutdownFramework() {
     DisposePort(gFrameworkScratchPort);
     gFrameworkScratchPort = nullptr;
   }
-  auto& shell = GetFrameworkShellServices();
-  if (shell.resetMenuBarState) shell.resetMenuBarState();
+  auto& appFrame = GetFrameworkAppFrameServices();
+  if (appFrame.resetMenuBarState) appFrame.resetMenuBarState();
 }

@@ -5,7 +5,7 @@ ApplicationServices& GetApplicationServices() {
   return services;
 }
 
-FrameworkShellServices& GetFrameworkShellServices() {
-  static FrameworkShellServices services;
+FrameworkAppFrameServices& GetFrameworkAppFrameServices() {
+  static FrameworkAppFrameServices services;
   return services;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the application object (and the framework's controls, for their
-// alerts) ask of the shell and of the engine above the framework: the menu
+// alerts) ask of the application frame and of the engine above the framework: the menu
 // manager, alerts, the message loop, the frame, the clipboard, the guided
 // layer and document opening. Each layer fills in its own entries at
 // start-up; an empty entry does nothing and answers as stated.
@@ -57,7 +57,7 @@ struct ApplicationServices {
   std::function<HWND()> frameWindow;
   std::function<void(void* mutex)> setGoingDownMutex;
   std::function<void(int32_t command)> postFrameCommand;
-  std::function<int32_t()> processPendingCommands;  // the shell's pass with its cursor update
+  std::function<int32_t()> processPendingCommands;  // the application frame's pass with its cursor update
 
   // Application commands answered by other layers.
   std::function<void()> showAbout;
@@ -75,8 +75,8 @@ struct ApplicationServices {
 
 ApplicationServices& GetApplicationServices();
 
-// The parts of framework start-up and shut-down that belong to the shell.
-struct FrameworkShellServices {
+// The parts of framework start-up and shut-down that belong to the application frame.
+struct FrameworkAppFrameServices {
   std::function<void()> buildMenuBar;
   std::function<void()> setModalDialogWindowToFrame;
   std::function<void(const std::string& className)> createHiddenChildWindow;
@@ -89,4 +89,4 @@ struct FrameworkShellServices {
   std::function<void()> startScratchWorker;
   std::function<void()> stopScratchWorker;
 };
-FrameworkShellServices& GetFrameworkShellServices();
+FrameworkAppFrameServices& GetFrameworkAppFrameServices();

@@ -25,7 +25,7 @@ constexpr int32_t kScrapPalette = 9;
 constexpr int32_t kScrapPixels = int32_t(FourCC("8Bpa"));
 constexpr int32_t kScrapVectorClip = int32_t(FourCC("QZCB"));
 
-// What the clipboard behaviour asks of the shell's OLE clipboard plumbing,
+// What the clipboard behaviour asks of the application frame's OLE clipboard plumbing,
 // registered at start-up. Empty entries fail quietly (nothing foreign on the
 // clipboard, no data object: a handle offered to it is freed).
 struct ClipboardServices {
@@ -90,7 +90,7 @@ class TClipboardHandler : public TAttachedHandler {
   void SetSavedView(TBaseObject* view) { savedView_ = view; }
   void ForgetSavedView() { savedView_ = nullptr; }
 
-  // Hands a newly installed clipboard view to the system clipboard (the shell
+  // Hands a newly installed clipboard view to the system clipboard (the application frame
   // fills this in; nothing happens until it does).
   std::function<void(TBaseObject* view)> exportToSystemClipboard;
 

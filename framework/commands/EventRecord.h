@@ -1,6 +1,6 @@
 #pragma once
 // The input event record that mouse and key events carry through the target
-// chain and the behaviours (filled by the input plumbing of the shell).
+// chain and the behaviours (filled by the input plumbing of the application frame).
 #include <cstdint>
 
 #include "platform/gdi/GdiTypes.h"

@@ -1,6 +1,6 @@
 #pragma once
-// What the framework asks of the menu manager, which lives in the shell above
-// it. The shell fills these in at start-up; until then they do nothing.
+// What the framework asks of the menu manager, which lives in the application frame above
+// it. The application frame fills these in at start-up; until then they do nothing.
 #include <cstdint>
 #include <functional>
 

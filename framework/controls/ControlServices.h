@@ -1,7 +1,7 @@
 #pragma once
 // What the dialog controls ask of the layers above the framework: the menus
 // of popups (the menu manager's records, opaque here), the UI bitmaps and 3-D
-// frames and the font of the system's script from the shell, the offscreen
+// frames and the font of the system's script from the application frame, the offscreen
 // buffers of the buffered controls from the image windows. They fill these
 // in at start-up; until then a popup has no menu and the glyphs draw nothing.
 #include <cstdint>
@@ -42,7 +42,7 @@ struct ControlServices {
   std::function<int(HMENU menu, int start, UINT mask)> findMenuItemWithState;
   std::function<void(HMENU menu)> uncheckAllMenuItems;
   // ---- Drawing ----
-  // A UI bitmap of the shell's table at a point (answers height << 16 | width).
+  // A UI bitmap of the application frame's table at a point (answers height << 16 | width).
   std::function<int32_t(int index, HDC dc, int x, int y, DWORD rop, bool masked)> drawUIBitmap;
   // Its size: height << 16 | width (0: none).
   std::function<int32_t(int index)> uiBitmapSize;

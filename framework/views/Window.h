@@ -1,6 +1,6 @@
 #pragma once
 // The window: the root view of every document window, dialog and palette.
-// It owns (or borrows) a drawing port whose Win32 window the shell's window
+// It owns (or borrows) a drawing port whose Win32 window the application frame's window
 // peer makes and drives; it adds activation, the target view, the title,
 // size limits, placement and closing. Its location is the screen position
 // of its client area and its size the client size.

@@ -1,6 +1,6 @@
 #pragma once
 // What views and windows ask of the layers that sit above the framework or
-// are built later: the shell's window peers and modal loop, the documents,
+// are built later: the application frame's window peers and modal loop, the documents,
 // the application's tracking and clipboard queries, printing and help.
 // Each part registers its answers at start-up; an entry left empty does
 // nothing and answers as noted beside it.
@@ -20,7 +20,7 @@ class TTrackingCommand;
 class TUndoableCommand;
 class TCommandHandler;
 
-// A window peer as the framework sees it: an opaque object of the shell.
+// A window peer as the framework sees it: an opaque object of the application frame.
 using WindowPeerRef = void*;
 
 // The record a window peer is made from.
@@ -34,7 +34,7 @@ struct WindowPeerRecord {
 };
 
 struct WindowServices {
-  // ---- Window peers (the shell) ----
+  // ---- Window peers (the application frame) ----
   // A new peer and its Win32 window (null peer: none could be made).
   std::function<WindowPeerRef(const WindowPeerRecord& record, TWindow* window)> newPeer;
   // The peer's Win32 window, and its kind (1: an MDI document window).
@@ -76,7 +76,7 @@ struct WindowServices {
   // active document window's (null).
   std::function<TWindow*()> activeWindowObject;
 
-  // ---- Shell services ----
+  // ---- Application frame services ----
   // Offset of the client area inside the frame window and the frame's extra
   // size (0, 0, 0, 0: none).
   std::function<void(HWND window, POINT* clientOffset, POINT* extraSize)> getWindowFrameInsets;
@@ -140,7 +140,7 @@ struct WindowServices {
 
 WindowServices& GetWindowServices();
 
-// The help topic through the shell's help (HELP_CONTEXT), answering 1
+// The help topic through the application frame's help (HELP_CONTEXT), answering 1
 // (handled): a default operation of small classes with their own slot
 // tables. The window is not used.
 int32_t ShowHelpTopicAndAnswerOne(HWND window, int32_t topic);

@@ -15,7 +15,7 @@
 #include "operations/filters/NoiseFilters.h"
 #include "platform/user/WindowManager.h"
 #include "appframe/MenuManager.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/CountedStringTruncation.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ScreenDeviceUnderView.h"

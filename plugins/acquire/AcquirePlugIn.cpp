@@ -35,7 +35,7 @@
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/menus/PlugInMenu.h"
 #include "plugins/modules/PlugInKinds.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/Progress.h"

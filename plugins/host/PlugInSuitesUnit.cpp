@@ -15,7 +15,7 @@
 #include "plugins/host/PropertySuite.h"
 #include "plugins/host/RunCallbacks.h"
 #include "plugins/resources/PseudoResourceSuite.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "appframe/MessageLoop.h"
 #include "appframe/ProgramMainRoutine.h"
 #include "appframe/ScrollText.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 

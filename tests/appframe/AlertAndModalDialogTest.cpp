@@ -10,7 +10,7 @@
 #include "platform/user/ButtonClass.h"
 #include "platform/user/Dialog.h"
 #include "appframe/Alerts.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 #include "tests/support/FailureTesting.h"
 
 namespace {
@@ -21,11 +21,11 @@ std::string TextOf(HWND window) {
   return text;
 }
 
-class AlertTest : public MenuShellFixture {
+class AlertTest : public MenuAppFrameFixture {
  protected:
   void TearDown() override {
     SetAlertParameters(nullptr, nullptr, nullptr, nullptr);
-    MenuShellFixture::TearDown();
+    MenuAppFrameFixture::TearDown();
   }
 };
 

@@ -356,7 +356,7 @@ TEST_F(CustomButtonTest, TabbingIntoAPopupPopsItsMenuUpThenMovesTheFocusToTheNex
 
 TEST_F(CustomButtonTest, OwnedMenusAreDestroyedWhenReplacedOrWithTheControlAndBorrowedOnesNever) {
   HWND popup = MakePopup(kPopMenuChoiceBecomesCurrent, 10, 10, 120, 20, nullptr);
-  ShellState().programInstance = kq1_;  // the resource library holds a menu
+  AppFrameState().programInstance = kq1_;  // the resource library holds a menu
   HMENU loaded = reinterpret_cast<HMENU>(SendMessage(popup, kPopMenuSetMenu, 2000, 0));
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(SendMessage(popup, kPopMenuGetMenu, 0, 0), reinterpret_cast<LRESULT>(loaded));
@@ -410,7 +410,7 @@ TEST_F(CustomButtonTest, TheIconFormTakesItsBitmapsSizePlusOne) {
 TEST_F(CustomButtonTest, InContextHelpModeBothControlsStillActOnClicks) {
   // Help for these controls comes from the views that own them; the controls
   // themselves keep working while the mode is on.
-  GetShellServices().inContextHelpMode = [] { return true; };
+  GetAppFrameServices().inContextHelpMode = [] { return true; };
   HWND button = MakeButton(kThumb, 10, 10, 40, 30);
   Click(button, 5, 5);
   HMENU menu = MakeMenu();

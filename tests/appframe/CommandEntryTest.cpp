@@ -19,8 +19,8 @@
 #include "appframe/CommandEntryHelp.h"
 #include "appframe/ProgramEntry.h"
 #include "appframe/ProgramMainRoutine.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "tests/appframe/FreshProgramSettings.h"
 #include "toolbox/IniFile.h"
 
@@ -55,10 +55,10 @@ TEST(CommandHelpTest, CommandsShowTheirTopicsAndOthersTheContents) {
   EXPECT_EQ(HelpTopicForMenuItem(66, "x"), 1616);
   EXPECT_EQ(HelpTopicForMenuItem(67, "x"), 1638);
   std::vector<std::pair<unsigned, uintptr_t>> asked;
-  GetShellServices().showHelp = [&](UINT command, uintptr_t data) { asked.emplace_back(command, data); };
+  GetAppFrameServices().showHelp = [&](UINT command, uintptr_t data) { asked.emplace_back(command, data); };
   ShowCommandHelp(10);
   ShowCommandHelp(10258);
-  GetShellServices().showHelp = nullptr;
+  GetAppFrameServices().showHelp = nullptr;
   EXPECT_EQ(asked, (std::vector<std::pair<unsigned, uintptr_t>>{{kHelpContext, 1213}, {kHelpContext, 0}}));
 }
 

@@ -30,7 +30,7 @@
 #include "appframe/FrameworkWindowPeer.h"
 #include "appframe/MainFrame.h"
 #include "appframe/ProgramEntry.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/WindowParts.h"

@@ -17,12 +17,12 @@
 #include "appframe/DocumentFileDialogs.h"
 #include "appframe/DocumentOpening.h"
 #include "appframe/MenuManager.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/StandardFileDialog.h"
 #include "tests/framework/documents/TinyDocument.h"
 #include "tests/platform/kernel/TempDrive.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/RecentFiles.h"
@@ -282,7 +282,7 @@ TEST_F(DocumentOpeningTest, RecentFilesAndTheOpenPathMessageOpenWithoutJoiningTh
   AddRecentFile(recent);
   app->DoMenuCommand(kFirstRecentFileCommand);
   GetApplicationServices().openDocumentFromCommand(kOpenPathCommand, 0, dropped);
-  GetShellServices().openFilesFromCommandLine(Write("handed.tiny", "from another instance"));
+  GetAppFrameServices().openFilesFromCommandLine(Write("handed.tiny", "from another instance"));
   ASSERT_EQ(app->Documents().GetSize(), 3);
   EXPECT_EQ(app->DocumentAt(3)->text, "from another instance");
   EXPECT_EQ(app->DocumentAt(1)->text, "from the list");
@@ -296,15 +296,15 @@ TEST_F(DocumentOpeningTest, RecentFilesAndTheOpenPathMessageOpenWithoutJoiningTh
 }
 
 // The same commands through the standard file dialog itself.
-class DocumentDialogTest : public MenuShellFixture {
+class DocumentDialogTest : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
-    saved_ = ShellState();
-    ShellState().library1 = kq1_;
-    ShellState().frameWindow = frame_;
-    ShellState().windows95 = true;
-    ShellState().win32s = false;
+    MenuAppFrameFixture::SetUp();
+    saved_ = AppFrameState();
+    AppFrameState().library1 = kq1_;
+    AppFrameState().frameWindow = frame_;
+    AppFrameState().windows95 = true;
+    AppFrameState().win32s = false;
     ResetFileDialogState();
     SetIniFilePath(drive.Path("test.ini"));
     PutIniString("LASTDIRECTORY", drive.Path().c_str());
@@ -323,12 +323,12 @@ class DocumentDialogTest : public MenuShellFixture {
     GetFileFormatState() = FileFormatState{};
     ResetFileDialogState();
     ResetRecentFiles();
-    ShellState() = saved_;
-    MenuShellFixture::TearDown();
+    AppFrameState() = saved_;
+    MenuAppFrameFixture::TearDown();
   }
 
   TempDrive drive{'F'};
-  ShellStartupState saved_;
+  AppFrameStartupState saved_;
   TTinyApplication* app = nullptr;
 };
 

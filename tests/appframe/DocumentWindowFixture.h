@@ -18,7 +18,7 @@
 #include "platform/user/WindowManager.h"
 #include "appframe/MainFrame.h"
 #include "appframe/ProgramEntry.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/WindowPartHooks.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
 #include "tests/appframe/KeptScreenSize.h"

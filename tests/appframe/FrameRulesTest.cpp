@@ -18,7 +18,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/MessageLoop.h"
 #include "appframe/ProgramEntry.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST(FrameRulesTest, KeysOfTheMenuBarAndOfClosing) {
   HWND frame = CreateWindowEx(0, "FrameLike", "f", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, nullptr,
                               nullptr, nullptr, nullptr);
   ASSERT_EQ(GetFocus(), frame);
-  ShellState().testMode = false;
+  AppFrameState().testMode = false;
   RunLoopWith([] { InjectKeyStroke(VK_MENU); });
   EXPECT_FALSE(SawKeyMenu());
   RunLoopWith([] { InjectKeyStroke(VK_SPACE, {VK_MENU}); });
@@ -91,10 +91,10 @@ TEST(FrameRulesTest, KeysOfTheMenuBarAndOfClosing) {
   RunLoopWith([] { InjectKeyStroke(VK_F4, {VK_MENU}); });
   EXPECT_EQ(SystemCommands(SC_CLOSE), 1);
   EXPECT_FALSE(SawKeyMenu());
-  ShellState().testMode = true;
+  AppFrameState().testMode = true;
   RunLoopWith([] { InjectKeyStroke(VK_MENU); });
   EXPECT_TRUE(SawKeyMenu());
-  ShellState().testMode = false;
+  AppFrameState().testMode = false;
   DestroyWindow(frame);
 }
 

@@ -20,7 +20,7 @@
 #include "platform/kernel/Path.h"
 #include "platform/user/MessageBox.h"
 #include "appframe/ProgramEntry.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameServices.h"
 #include "tests/appframe/KeptScreenSize.h"
 #include "toolbox/Failure.h"
 #include "toolbox/IniFile.h"
@@ -80,7 +80,7 @@ class TestProgramRun {
   // Runs WinMain with the command line (empty by default) inside the
   // outermost failure frame, as the host's entry does; answers its exit code.
   int Run(std::function<void()> programMain, std::string line = {}) {
-    GetShellServices().programMain = std::move(programMain);
+    GetAppFrameServices().programMain = std::move(programMain);
     int result = 0;
     FailureFrame frame;
     if (!frame.Try([&] { result = WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL); })) {
@@ -88,7 +88,7 @@ class TestProgramRun {
       result = -1;
     }
     frame.Pop();
-    GetShellServices().programMain = nullptr;
+    GetAppFrameServices().programMain = nullptr;
     return result;
   }
 

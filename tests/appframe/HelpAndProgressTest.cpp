@@ -1,5 +1,5 @@
 // Help requests as the help program receives them, and the progress service
-// as the shell connects it: the unit's start-up, the uncancellable
+// as the application frame connects it: the unit's start-up, the uncancellable
 // preferences load, the abort key and the idle tick's end of a busy period.
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@
 #include "appframe/ModalDialog.h"
 #include "appframe/ProgramEntry.h"
 #include "appframe/ProgramMainRoutine.h"
-#include "appframe/ProgressShellServices.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameProgressServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/UserAbortKey.h"
 #include "tests/appframe/FreshProgramSettings.h"
 #include "toolbox/ContextHelp.h"
@@ -40,9 +40,9 @@ namespace {
 
 TEST(ShowHelpTest, TopicZeroOpensTheContentsAndEveryRequestEndsContextHelp) {
   EXPECT_EQ(HelpFilePath(), ProgramFolder() + "LUMICRFT.HLP");
-  HWND savedFrame = ShellState().frameWindow;
+  HWND savedFrame = AppFrameState().frameWindow;
   HWND frame = reinterpret_cast<HWND>(uintptr_t(0x5150));
-  ShellState().frameWindow = frame;
+  AppFrameState().frameWindow = frame;
   struct Case {
     UINT command;
     UINT_PTR data;
@@ -67,7 +67,7 @@ TEST(ShowHelpTest, TopicZeroOpensTheContentsAndEveryRequestEndsContextHelp) {
     EXPECT_EQ(sent.data, c.data);
   }
   EXPECT_FALSE(ShowHelp(nullptr, HELP_CONTENTS, 0));
-  ShellState().frameWindow = savedFrame;
+  AppFrameState().frameWindow = savedFrame;
   ClearWinHelpRequests();
 }
 
@@ -101,7 +101,7 @@ TEST(ShowHelpTest, TheFrameRoutesHelpCommandsAndQuitsHelpWhenDestroyed) {
   ClearWinHelpRequests();
 }
 
-class ProgressShellTest : public testing::Test {
+class AppFrameProgressTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetInputState();
@@ -133,7 +133,7 @@ class ProgressShellTest : public testing::Test {
   EngineServiceHooks engine_ = GetEngineServiceHooks();
 };
 
-TEST_F(ProgressShellTest, ThePreferencesLoadStartsTheUnitAndCannotBeCancelled) {
+TEST_F(AppFrameProgressTest, ThePreferencesLoadStartsTheUnitAndCannotBeCancelled) {
   InjectKey(VK_ESCAPE, true);
   EXPECT_TRUE(CheckUserAbortKey());
   GetPreferencesServices().beginUncancellable();
@@ -147,7 +147,7 @@ TEST_F(ProgressShellTest, ThePreferencesLoadStartsTheUnitAndCannotBeCancelled) {
   InjectKey(VK_ESCAPE, false);
 }
 
-TEST_F(ProgressShellTest, TheAbortKeyIsOffInAModalStateAndFollowsAnOpenPrintJob) {
+TEST_F(AppFrameProgressTest, TheAbortKeyIsOffInAModalStateAndFollowsAnOpenPrintJob) {
   InjectKey(VK_ESCAPE, true);
   SetModalLoopRunning(true);
   EXPECT_FALSE(CheckUserAbortKey());
@@ -161,14 +161,14 @@ TEST_F(ProgressShellTest, TheAbortKeyIsOffInAModalStateAndFollowsAnOpenPrintJob)
   InjectKey(VK_ESCAPE, false);
 }
 
-TEST_F(ProgressShellTest, TheIdleTickEndsTheBusyPeriod) {
+TEST_F(AppFrameProgressTest, TheIdleTickEndsTheBusyPeriod) {
   PollEventsAndCheckCancel(false);
   EXPECT_TRUE(IsBusyPeriodOpen());
   IdleTick();
   EXPECT_FALSE(IsBusyPeriodOpen());
 }
 
-TEST_F(ProgressShellTest, AlertsEndTheBusyPeriodAndConfirmationsOnlyStopItsTimer) {
+TEST_F(AppFrameProgressTest, AlertsEndTheBusyPeriodAndConfirmationsOnlyStopItsTimer) {
   UseVirtualClock(true);
   PollEventsAndCheckCancel(false);
   EXPECT_NE(BusyTimerStart(), 0u);

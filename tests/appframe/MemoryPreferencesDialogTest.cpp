@@ -1,7 +1,7 @@
 // The memory and scratch-disk dialog from the first resource library: what it
 // shows for the memory the program found, how the percentage follows the
 // scroll bar and the keyboard, and what OK, Cancel and F1 do.
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 
 #include <functional>
 #include <string>
@@ -26,10 +26,10 @@ namespace {
 
 constexpr int64_t kMB = 1048576;
 
-class MemoryDialogTest : public MenuShellFixture {
+class MemoryDialogTest : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
+    MenuAppFrameFixture::SetUp();
     savedIni_ = IniFilePath();
     SetIniFilePath(settings_.Path("memory.ini"));
     savedCheck_ = GetMemoryCheckServices();
@@ -49,7 +49,7 @@ class MemoryDialogTest : public MenuShellFixture {
     SetIniFlag(12, 0);
     SetIniFlag(13, 0);
     SetIniFilePath(savedIni_);
-    MenuShellFixture::TearDown();
+    MenuAppFrameFixture::TearDown();
   }
 
   // Has the program find this many kilobytes above its reserve, at 50 percent.

@@ -3,13 +3,13 @@
 #include "platform/user/Menu.h"
 #include "appframe/EditorApplication.h"
 #include "appframe/MenuEditing.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/EngineServices.h"
 
 namespace {
 
-using MenuEditingTest = MenuShellFixture;
+using MenuEditingTest = MenuAppFrameFixture;
 
 TEST_F(MenuEditingTest, SetTextAtAPositionAndDeleteFromThere) {
   MenuRecord* menu = nullptr;
@@ -34,10 +34,10 @@ TEST_F(MenuEditingTest, SetTextAtAPositionAndDeleteFromThere) {
 }
 
 // Channel names come from the image document through its registered hooks.
-class ChannelAndBlendMenus : public MenuShellFixture {
+class ChannelAndBlendMenus : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
+    MenuAppFrameFixture::SetUp();
     ImageDocumentHooks& hooks = GetImageDocumentHooks();
     hooks.imageMode = [this](TBaseDocument*) { return mode_; };
     hooks.channelName = [](TBaseDocument*, int16_t channel, CountedString& name) {
@@ -52,7 +52,7 @@ class ChannelAndBlendMenus : public MenuShellFixture {
   }
   void TearDown() override {
     GetImageDocumentHooks() = ImageDocumentHooks{};
-    MenuShellFixture::TearDown();
+    MenuAppFrameFixture::TearDown();
   }
   std::string RawText(int position) {
     char buffer[256] = {};

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "appframe/Win32Services.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 #include "tests/support/FailureTesting.h"
 
 namespace {
@@ -14,10 +14,10 @@ std::string CommandText(MenuCommand command) {
   return text.ToString();
 }
 
-class MenuManagerTest : public MenuShellFixture {
+class MenuManagerTest : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
+    MenuAppFrameFixture::SetUp();
     BuildMenuBar(frame_);
   }
 };

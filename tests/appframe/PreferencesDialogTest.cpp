@@ -28,7 +28,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/ProgramMainRoutine.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 

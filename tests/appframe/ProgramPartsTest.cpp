@@ -1,5 +1,5 @@
 // Parts of the program's start-up on their own: the engine's classes, the
-// modal level the shell reads from the application, and the server's
+// modal level the application frame reads from the application, and the server's
 // registry entries.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "appframe/EditorApplication.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/ServerRegistration.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 
 namespace {
 
@@ -72,9 +72,9 @@ class LevelDialog : public ModalDialogView {
   HWND window_;
 };
 
-class ModalLevelTest : public MenuShellFixture {};
+class ModalLevelTest : public MenuAppFrameFixture {};
 
-TEST_F(ModalLevelTest, TheShellReadsTheApplicationsLevelWhichEachDialogRaises) {
+TEST_F(ModalLevelTest, TheAppFrameReadsTheApplicationsLevelWhichEachDialogRaises) {
   auto* application = new TApplication;
   application->Init(FourCC("VXUT"));
   EXPECT_EQ(ApplicationModalLevel(), 1);
@@ -85,7 +85,7 @@ TEST_F(ModalLevelTest, TheShellReadsTheApplicationsLevelWhichEachDialogRaises) {
   EXPECT_EQ(dialog.shellLevel, 2);
   EXPECT_EQ(dialog.applicationLevel, 2);
   EXPECT_EQ(application->ModalLevel(), 1);
-  // A modal behaviour raises the application's level; the shell sees it.
+  // A modal behaviour raises the application's level; the application frame sees it.
   application->RaiseModalLevel();
   EXPECT_EQ(ApplicationModalLevel(), 2);
   application->LowerModalLevel();

@@ -19,7 +19,7 @@
 #include "appframe/ServerClassId.h"
 #include "appframe/ServerObject.h"
 #include "appframe/ServerOleObject.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileReplacement.h"
 #include "appframe/SettingsFailureAlert.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/FileAndResourceLayer.h"
 
 namespace {
 
-class SettingsFailureAlertTest : public MenuShellFixture {
+class SettingsFailureAlertTest : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
+    MenuAppFrameFixture::SetUp();
     GiveFailureAlertsTheirTexts();
     RecordedFailureAlerts().clear();
     InstallSettingsFailureAlert();
@@ -22,7 +22,7 @@ class SettingsFailureAlertTest : public MenuShellFixture {
   void TearDown() override {
     RemoveSettingsFailureAlert();
     RecordedFailureAlerts().clear();
-    MenuShellFixture::TearDown();
+    MenuAppFrameFixture::TearDown();
   }
 };
 

@@ -11,12 +11,12 @@
 #include "platform/user/ButtonClass.h"
 #include "appframe/FileTypeMenus.h"
 #include "appframe/MessageFilterHook.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellPaths.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFramePaths.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/StandardFileDialog.h"
 #include "tests/platform/kernel/TempDrive.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/FolderSpecial.h"
@@ -24,15 +24,15 @@
 
 namespace {
 
-class StandardFileDialogTest : public MenuShellFixture {
+class StandardFileDialogTest : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
-    saved_ = ShellState();
-    ShellState().library1 = kq1_;
-    ShellState().frameWindow = frame_;
-    ShellState().windows95 = true;
-    ShellState().win32s = false;
+    MenuAppFrameFixture::SetUp();
+    saved_ = AppFrameState();
+    AppFrameState().library1 = kq1_;
+    AppFrameState().frameWindow = frame_;
+    AppFrameState().windows95 = true;
+    AppFrameState().win32s = false;
     ResetFileDialogState();
     SetIniFilePath(drive_.Path("test.ini"));
     PutIniString("LASTDIRECTORY", folder_.c_str());
@@ -43,11 +43,11 @@ class StandardFileDialogTest : public MenuShellFixture {
   }
   void TearDown() override {
     SetFileDialogScript(nullptr);
-    GetShellServices().showHelp = nullptr;
+    GetAppFrameServices().showHelp = nullptr;
     DestroyMenu(menu_);
     ResetFileDialogState();
-    ShellState() = saved_;
-    MenuShellFixture::TearDown();
+    AppFrameState() = saved_;
+    MenuAppFrameFixture::TearDown();
   }
 
   // Answers every alert with the key and counts them.
@@ -67,7 +67,7 @@ class StandardFileDialogTest : public MenuShellFixture {
 
   TempDrive drive_{'Q'};
   std::string folder_ = "Q:\\";
-  ShellStartupState saved_;
+  AppFrameStartupState saved_;
   HMENU menu_ = nullptr;
   char path_[4096] = {};
   int alerts_ = 0;
@@ -113,7 +113,7 @@ TEST_F(StandardFileDialogTest, TypeFifteenNamesEndInKqdBeforeTheDialogCloses) {
   EXPECT_EQ(position, 0);  // type 15 leaves the position alone
 
   // On Windows NT the old-style dialog relies on the default extension.
-  ShellState().windows95 = false;
+  AppFrameState().windows95 = false;
   typed = {"night"};
   next = 0;
   ASSERT_EQ(Run(15, &position), 1);
@@ -211,7 +211,7 @@ TEST_F(StandardFileDialogTest, NoTypeForAnOpenedNameAsksAndRunsAgainOrGivesUp) {
 }
 
 TEST_F(StandardFileDialogTest, SettingsSaveCorrectsTheExtensionAfterAskingOnWindowsNT) {
-  ShellState().windows95 = false;
+  AppFrameState().windows95 = false;
   AnswerAlertsWith(VK_RETURN);
   std::vector<std::string> names;
   SetFileDialogScript([&](FileDialogSession& session) {
@@ -244,7 +244,7 @@ TEST_F(StandardFileDialogTest, SizeOfTheSelectedFileOnBothStyles) {
   int16_t position = 0;
   Run(0, &position);
   EXPECT_EQ(shown, "1.4MB|");
-  ShellState().windows95 = false;
+  AppFrameState().windows95 = false;
   Run(0, &position);
   EXPECT_EQ(shown, "1.4MB|");
 }
@@ -252,7 +252,7 @@ TEST_F(StandardFileDialogTest, SizeOfTheSelectedFileOnBothStyles) {
 TEST_F(StandardFileDialogTest, TheCaptionIsTheCallersTitleOnBothStyles) {
   // The old-style save template's own caption ("Open") must not show.
   for (const bool windows95 : {true, false}) {
-    ShellState().windows95 = windows95;
+    AppFrameState().windows95 = windows95;
     std::string caption;
     SetFileDialogScript([&](FileDialogSession& session) {
       char text[128] = {};
@@ -272,7 +272,7 @@ TEST_F(StandardFileDialogTest, TheCaptionIsTheCallersTitleOnBothStyles) {
 // the dialog up, so that the user sees the name (on both styles).
 TEST_F(StandardFileDialogTest, SaveFixesTheExtensionOnOKAndTypeChangeOnBothStyles) {
   for (bool windows95 : {true, false}) {
-    ShellState().windows95 = windows95;
+    AppFrameState().windows95 = windows95;
     std::vector<std::string> names;
     SetFileDialogScript([&](FileDialogSession& session) {
       session.TypeName("photo.png");
@@ -293,7 +293,7 @@ TEST_F(StandardFileDialogTest, SaveFixesTheExtensionOnOKAndTypeChangeOnBothStyle
 
 TEST_F(StandardFileDialogTest, SaveACopyOptionBoxesFollowTheDocumentAndTheFormat) {
   for (bool windows95 : {false, true}) {
-    ShellState().windows95 = windows95;
+    AppFrameState().windows95 = windows95;
     ResetFileDialogState();
     SaveCopyOptionQueries queries;
     queries.documentIsFlat = [] { return false; };
@@ -334,7 +334,7 @@ TEST_F(StandardFileDialogTest, SaveACopyOptionBoxesFollowTheDocumentAndTheFormat
 }
 
 TEST_F(StandardFileDialogTest, ADocumentsSaveTemplateShowsItsOptionBoxesOnlyWhenAsked) {
-  ShellState().windows95 = false;
+  AppFrameState().windows95 = false;
   for (bool options : {false, true}) {
     ResetFileDialogState();
     SetSaveCopyOptionsMode(options);
@@ -359,9 +359,9 @@ TEST_F(StandardFileDialogTest, ADocumentsSaveTemplateShowsItsOptionBoxesOnlyWhen
 }
 
 TEST_F(StandardFileDialogTest, F1AsksForTheHelpOfTheDialogType) {
-  ShellState().windows95 = false;
+  AppFrameState().windows95 = false;
   std::vector<uintptr_t> topics;
-  GetShellServices().showHelp = [&](UINT command, uintptr_t data) {
+  GetAppFrameServices().showHelp = [&](UINT command, uintptr_t data) {
     EXPECT_EQ(command, 1u);
     topics.push_back(data);
   };
@@ -387,7 +387,7 @@ TEST_F(StandardFileDialogTest, F1AsksForTheHelpOfTheDialogType) {
 }
 
 TEST_F(StandardFileDialogTest, OldStyleDialogsOpenWhereTheLastOneClosed) {
-  ShellState().windows95 = false;
+  AppFrameState().windows95 = false;
   std::vector<RECT> frames;
   SetFileDialogScript([&](FileDialogSession& session) {
     RECT frame{};

@@ -1,21 +1,21 @@
 #pragma once
 // A frame with the custom control classes registered, the UI bitmap table
-// loaded and the first resource library known to the shell, for the status
+// loaded and the first resource library known to the application frame, for the status
 // bar and slider tests.
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 
 #include "appframe/CustomControls.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "appframe/StatusBar.h"
 #include "appframe/StatusText.h"
 #include "appframe/UiBitmaps.h"
 
-class StatusBarFixture : public MenuShellFixture {
+class StatusBarFixture : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
-    ShellStartupState& state = ShellState();
+    MenuAppFrameFixture::SetUp();
+    AppFrameStartupState& state = AppFrameState();
     saved_ = state;
     state.library1 = kq1_;
     state.library2 = kq2_;
@@ -28,11 +28,11 @@ class StatusBarFixture : public MenuShellFixture {
   }
   void TearDown() override {
     GetStatusSources() = {};
-    GetShellServices().inContextHelpMode = nullptr;
+    GetAppFrameServices().inContextHelpMode = nullptr;
     SetStatusWindow(nullptr);
     FreeUIBitmapTable();
-    ShellState() = saved_;
-    MenuShellFixture::TearDown();
+    AppFrameState() = saved_;
+    MenuAppFrameFixture::TearDown();
   }
 
   // Takes and dispatches every waiting message.
@@ -41,5 +41,5 @@ class StatusBarFixture : public MenuShellFixture {
     while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
   }
 
-  ShellStartupState saved_;
+  AppFrameStartupState saved_;
 };

@@ -190,7 +190,7 @@ TEST_F(InfoBoxTest, ClicksPopUpTheFieldMenuOpenThePagePreviewOrOnlyBeepInContext
   EXPECT_EQ(previews[0].x, barCorner.x + 4);
   EXPECT_EQ(previews[0].y, barCorner.y + 6);
 
-  GetShellServices().inContextHelpMode = [] { return true; };
+  GetAppFrameServices().inContextHelpMode = [] { return true; };
   SendMessage(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(menuX, 5));
   SendMessage(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 6));
   Pump();
@@ -280,7 +280,7 @@ TEST_F(StatusBarTest, ToggleHidesAndShowsTheBarAndTheMdiClientFollows) {
   RegisterClass(&wc);
   HWND client = CreateWindowEx(0, "FakeMdiClient", "", WS_CHILD | WS_VISIBLE, 138, 112, 100, 100, frame_, nullptr,
                                nullptr, nullptr);
-  ShellState().mdiClient = client;
+  AppFrameState().mdiClient = client;
   InstallStatusBarServices();
   ApplicationServices& services = GetApplicationServices();
   EXPECT_FALSE(services.statusBarVisible());  // no bar yet

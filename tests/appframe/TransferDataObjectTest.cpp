@@ -13,7 +13,7 @@
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Clipboard.h"
 #include "appframe/ServerClassId.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/TransferDataObject.h"
 
 namespace {
@@ -44,7 +44,7 @@ class TransferDataObjectTest : public ::testing::Test {
  protected:
   void TearDown() override {
     if (data_ != nullptr) data_->Release();
-    ShellState().win32s = false;
+    AppFrameState().win32s = false;
   }
   IDataObject* Make(DWORD flags) {
     auto* object = new CDataObject(
@@ -104,7 +104,7 @@ TEST_F(TransferDataObjectTest, TheFlagsChooseTheTableInItsOrder) {
       {kTransferHandOver, false, four},
   };
   for (const Case& c : cases) {
-    ShellState().win32s = c.win32s;
+    AppFrameState().win32s = c.win32s;
     Make(c.flags);
     EXPECT_EQ(Listed(), c.formats) << "flags " << c.flags;
     data_->Release();

@@ -39,7 +39,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/MessageLoop.h"
 #include "appframe/ProgramEntry.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/DrawingPort.h"
@@ -456,7 +456,7 @@ TEST_F(ViewInputTest, ActivationMovesBetweenWindowsAndTheToolTipGetsItsCalls) {
   // The caption's tool tip of a document window gets its text and the mouse.
   auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(GetParent(second->PortWindow())));
   ASSERT_NE(peer->ToolTipWindow(), nullptr);
-  ShellState().windows95 = true;
+  AppFrameState().windows95 = true;
   peer->SetToolTip("Picture");
   char text[32] = {};
   GetWindowText(peer->ToolTipWindow(), text, sizeof text);
@@ -465,7 +465,7 @@ TEST_F(ViewInputTest, ActivationMovesBetweenWindowsAndTheToolTipGetsItsCalls) {
   InjectMouseMove(origin.x + 5, origin.y + 5);
   Pump();
   EXPECT_NE(GetProp(peer->ToolTipWindow(), "relayed"), nullptr);
-  ShellState().windows95 = false;
+  AppFrameState().windows95 = false;
   first->Free();
 }
 

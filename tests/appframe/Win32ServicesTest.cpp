@@ -1,5 +1,5 @@
 // The INI flag word, the UI fonts, the version code page and the window and
-// menu utilities of the shell.
+// menu utilities of the application frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,23 +16,23 @@
 #include "appframe/UiFonts.h"
 #include "appframe/Win32Services.h"
 #include "tests/platform/kernel/TempDrive.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/IniFlags.h"
 
 namespace {
 
-class Win32ServicesTest : public MenuShellFixture {
+class Win32ServicesTest : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
+    MenuAppFrameFixture::SetUp();
     saved_ = IniFilePath();
     SetIniFilePath(drive_.Path("Lumicraft.ini"));
   }
   void TearDown() override {
     SetIniFilePath(saved_);
     ReadIniFlags();  // back to the defaults of an empty file
-    MenuShellFixture::TearDown();
+    MenuAppFrameFixture::TearDown();
   }
   TempDrive drive_{'T'};
   std::string saved_;

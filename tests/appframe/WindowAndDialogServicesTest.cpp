@@ -11,11 +11,11 @@
 #include "appframe/MetafilePictures.h"
 #include "appframe/SystemCheck.h"
 #include "appframe/WindowAndDialogServices.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 
 namespace {
 
-using SystemCheckTest = MenuShellFixture;
+using SystemCheckTest = MenuAppFrameFixture;
 
 // The texts of the static items of a dialog window.
 std::vector<std::string> StaticTexts(HWND dialog) {

@@ -22,8 +22,8 @@
 #include "appframe/MainFrame.h"
 #include "appframe/MessageLoop.h"
 #include "appframe/ModalDialog.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/Failure.h"
 #include "toolbox/IniFile.h"
@@ -120,7 +120,7 @@ TEST_F(PeerDragTest, DialogCloseBoxCancelsAndOkEndsTheModalLoop) {
   record.windowKind = 2;  // a popup with a standard caption
   auto* peer = new FrameworkWindowPeer(record);
   PeerDialog dialog(peer);
-  // With the shell's services: the framework's event filter lets these messages through.
+  // With the application frame's services: the framework's event filter lets these messages through.
   const ModalDialogServices saved = GetModalDialogServices();
   RegisterModalDialogServices();
   auto runPosting = [&](UINT message, WPARAM wParam) {
@@ -181,12 +181,12 @@ TEST(FileDropTest, DroppedFilesOpenInOrderUntilOneFails) {
   EXPECT_EQ(OpenDropRecords(), 0);
   // On Win32s at most 8 of the dropped files open.
   opened.clear();
-  ShellState().win32s = true;
+  AppFrameState().win32s = true;
   std::vector<std::string> ten;
   for (int i = 0; i < 10; ++i) ten.push_back("C:\\f" + std::to_string(i) + ".kqd");
   ASSERT_TRUE(InjectFileDrop(inside, ten));
   Pump();
-  ShellState().win32s = false;
+  AppFrameState().win32s = false;
   EXPECT_EQ(opened.size(), 8u);
   // Nothing accepts drops while the frame does not take them.
   DragAcceptFiles(frame->Window(), FALSE);
@@ -201,11 +201,11 @@ TEST(FileDropTest, DroppedFilesOpenInOrderUntilOneFails) {
 
 TEST(FileDropTest, RenderingAFormatSignalsTheNamedEvent) {
   ResetWindowSystem();
-  auto& shell = GetShellServices();
-  const auto saved = shell.renderClipboardFormat;
+  auto& appFrame = GetAppFrameServices();
+  const auto saved = appFrame.renderClipboardFormat;
   std::vector<UINT> rendered;
   bool renderingFlag = false;
-  shell.renderClipboardFormat = [&](UINT format, void*) {
+  appFrame.renderClipboardFormat = [&](UINT format, void*) {
     rendered.push_back(format);
     renderingFlag = FrameIsRendering();
   };
@@ -223,7 +223,7 @@ TEST(FileDropTest, RenderingAFormatSignalsTheNamedEvent) {
   DestroyWindow(frame->Window());
   SetMainFrame(nullptr);
   delete frame;
-  shell.renderClipboardFormat = saved;
+  appFrame.renderClipboardFormat = saved;
   ResetWindowSystem();
 }
 

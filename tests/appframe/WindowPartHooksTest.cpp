@@ -1,4 +1,4 @@
-// The window parts under points of a real palette window of the shell: its
+// The window parts under points of a real palette window of the application frame: its
 // content window and a control on it.
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "appframe/AboutWindow.h"
 #include "appframe/MenuManager.h"
 #include "appframe/PaletteCaption.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/PortRegion.h"
 #include "toolbox/WindowParts.h"
 #include "tests/appframe/ResourceDialogFixture.h"

@@ -13,11 +13,11 @@
 #include "platform/comdlg/CommonDialog.h"
 #include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/StandardFileDialog.h"
 #include "tests/color/StreamBytes.h"
 #include "tests/platform/kernel/TempDrive.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 #include "toolbox/IniFile.h"
 
 namespace {
@@ -25,13 +25,13 @@ namespace {
 constexpr FourCharCode kLevels = FourCC("8BLS");
 constexpr MessageNumber kLoadMessage = MakeMessage(130, 6);
 
-class SettingsFilesTest : public MenuShellFixture {
+class SettingsFilesTest : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
-    saved_ = ShellState();
-    ShellState().library1 = kq1_;
-    ShellState().frameWindow = frame_;
+    MenuAppFrameFixture::SetUp();
+    saved_ = AppFrameState();
+    AppFrameState().library1 = kq1_;
+    AppFrameState().frameWindow = frame_;
     ResetFileDialogState();
     SetIniFilePath(drive_.Path("test.ini"));
     RecordedFailureAlerts().clear();
@@ -39,9 +39,9 @@ class SettingsFilesTest : public MenuShellFixture {
   void TearDown() override {
     SetFileDialogScript(nullptr);
     ResetFileDialogState();
-    ShellState() = saved_;
+    AppFrameState() = saved_;
     RecordedFailureAlerts().clear();
-    MenuShellFixture::TearDown();
+    MenuAppFrameFixture::TearDown();
   }
   // The next file dialog chooses this name in the drive's root.
   void Choose(const std::string& name) {
@@ -63,7 +63,7 @@ class SettingsFilesTest : public MenuShellFixture {
   }
 
   TempDrive drive_{'S'};
-  ShellStartupState saved_;
+  AppFrameStartupState saved_;
   // The program's outermost frame: failures the operations show are not
   // shown a second time by it.
   FailureFrame outermost_;

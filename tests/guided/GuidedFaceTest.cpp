@@ -12,7 +12,7 @@
 #include "guided/GuidePanels.h"
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "tests/guided/GuidedScript.h"
 #include "imageviews/palettes/PalettePanel.h"
 

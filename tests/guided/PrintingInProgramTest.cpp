@@ -20,7 +20,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/MessageLoop.h"
 #include "appframe/ModalDialog.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/StatusBar.h"
 #include "imagedata/PlaneRows.h"
 #include "guided/ClueCards.h"

@@ -16,7 +16,7 @@
 #include "appframe/FloatingWindowEnabling.h"
 #include "appframe/FrameLayout.h"
 #include "appframe/InfoBoxControl.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/StatusBar.h"
 #include "tests/guided/GuidedScript.h"
 #include "toolbox/CountedStringServices.h"
@@ -101,7 +101,7 @@ TEST(ServiceHooksTest, EveryHookIsFilledAfterTheProgramStarts) {
 }
 
 // The window built from the tools palette's template is the guide window the
-// shell keeps for its menus and full-screen layout.
+// application frame keeps for its menus and full-screen layout.
 TEST(ServiceHooksTest, TheToolsPaletteIsTheGuideWindow) {
   InstallProgramServices();
   HWND guide = nullptr, tools = nullptr;

@@ -14,10 +14,10 @@
 #include "plugins/host/HostSuites.h"
 #include "plugins/host/PixelMapRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/StandardFileDialog.h"
 #include "tests/platform/kernel/TempDrive.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 #include "tests/support/BuiltResources.h"
 #include "tests/support/FailureTesting.h"
 #include "toolbox/EngineServices.h"
@@ -226,24 +226,24 @@ TEST_F(HostRecordTest, SamplingWithNoImageWindowUnderThePointFindsNothing) {
   EXPECT_EQ(sample[9], 0xEE);
 }
 
-// The open dialog of selector 11, on a frame window of the shell.
-class HostFileDialogTest : public MenuShellFixture {
+// The open dialog of selector 11, on a frame window of the application frame.
+class HostFileDialogTest : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
-    saved_ = ShellState();
-    ShellState().library1 = kq1_;
-    ShellState().frameWindow = frame_;
-    ShellState().windows95 = true;
+    MenuAppFrameFixture::SetUp();
+    saved_ = AppFrameState();
+    AppFrameState().library1 = kq1_;
+    AppFrameState().frameWindow = frame_;
+    AppFrameState().windows95 = true;
     ResetFileDialogState();
   }
   void TearDown() override {
     SetFileDialogScript(nullptr);
     ResetFileDialogState();
-    ShellState() = saved_;
-    MenuShellFixture::TearDown();
+    AppFrameState() = saved_;
+    MenuAppFrameFixture::TearDown();
   }
-  ShellStartupState saved_;
+  AppFrameStartupState saved_;
   TempDrive drive_{'H'};
 };
 

@@ -16,7 +16,7 @@
 #include "plugins/menus/PlugInMenu.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "tests/plugins/PlugInTestSupport.h"
-#include "tests/appframe/MenuShellFixture.h"
+#include "tests/appframe/MenuAppFrameFixture.h"
 #include "toolbox/CountedStringTruncation.h"
 
 namespace {
@@ -24,10 +24,10 @@ namespace {
 constexpr int16_t kAcquireMenu = 66, kExportMenu = 67;
 constexpr int32_t kAcquireCommand = 1500, kExportCommand = 1600;
 
-class PlugInMenuTest : public MenuShellFixture {
+class PlugInMenuTest : public MenuAppFrameFixture {
  protected:
   void SetUp() override {
-    MenuShellFixture::SetUp();
+    MenuAppFrameFixture::SetUp();
     BuildMenuBar(frame_);
   }
   // A module of the kind with a name, a priority and a "mode" byte.

@@ -10,6 +10,7 @@
 #include "tests/appframe/ResourceDialogFixture.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "tests/support/FailureTesting.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/appframe/DialogStepRunner.h"
+#include "tests/program/DialogTestSupport.h"
 
 namespace {
 
@@ -44,17 +46,7 @@ class BackgroundDialogTest : public ResourceDialogFixture {
     ResourceDialogFixture::SetUp();
     if (IsSkipped()) return;
     InstallCheckerOptionsDialog();
-    // Colours go to the screen unchanged, as before the monitor set-up of a
-    // program run (an earlier test may have left its tables in place).
-    savedMonitor_ = MonitorTables();
-    savedInverse_ = InverseMonitorTables();
-    savedNotIdentity_ = MonitorTablesNotIdentity();
-    savedChannelsDiffer_ = MonitorChannelsDiffer();
-    for (MonitorTableSet* set : {&MonitorTables(), &InverseMonitorTables()})
-      for (auto& channel : set->channel)
-        for (int i = 0; i < 256; ++i) channel[i] = uint8_t(i);
-    MonitorTablesNotIdentity() = false;
-    MonitorChannelsDiffer() = false;
+    identity_.emplace();
     savedBackground_ = CurrentBackground();
     savedServices_ = GetBackgroundServices();
     CurrentBackground() = BackgroundSettings();
@@ -66,10 +58,7 @@ class BackgroundDialogTest : public ResourceDialogFixture {
     SetMessageWaitHook(nullptr);
     CurrentBackground() = savedBackground_;
     GetBackgroundServices() = savedServices_;
-    MonitorTables() = savedMonitor_;
-    InverseMonitorTables() = savedInverse_;
-    MonitorTablesNotIdentity() = savedNotIdentity_;
-    MonitorChannelsDiffer() = savedChannelsDiffer_;
+    identity_.reset();
     ResourceDialogFixture::TearDown();
   }
 
@@ -81,16 +70,7 @@ class BackgroundDialogTest : public ResourceDialogFixture {
   }
   static bool Dimmed(FourCharCode key) { return dynamic_cast<TControl*>(View(key))->IsDimmed(); }
   static int16_t PopupItem(FourCharCode key) { return dynamic_cast<TPopup*>(View(key))->GetCurrentItem(); }
-  static void SavePicture(const std::string& name) {
-    PaintAllWindows();
-    RECT r{};
-    GetWindowRect(GetParent(Dialog()->PortWindow()), &r);
-    const Bitmap& screen = VirtualScreen::Surface();
-    Bitmap picture(r.right - r.left, r.bottom - r.top, 32);
-    for (int y = 0; y < picture.Height(); ++y)
-      std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
-    ExpectBitmapMatchesGolden(picture, "tests/program/golden/" + name, name);
-  }
+  static void SavePicture(const std::string& name) { ExpectDialogMatchesGolden(Dialog(), name); }
   // Runs the dialog with the steps, one each time the loop waits, then
   // presses the button (until the dialog has gone).
   CaughtFailure Run(std::function<void()> dialogRun, std::vector<std::function<void()>> steps,
@@ -107,8 +87,7 @@ class BackgroundDialogTest : public ResourceDialogFixture {
   int invalidated_ = 0;
   BackgroundSettings savedBackground_;
   BackgroundServices savedServices_;
-  MonitorTableSet savedMonitor_{}, savedInverse_{};
-  bool savedNotIdentity_ = false, savedChannelsDiffer_ = false;
+  std::optional<IdentityMonitorTables> identity_;
 };
 
 TEST_F(BackgroundDialogTest, PreviewShowsEachChangeAndCancelPutsBackWhatWasThere) {

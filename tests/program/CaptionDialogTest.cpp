@@ -10,7 +10,7 @@
 #include "framework/controls/TextView.h"
 #include "imagedata/document/FileInfo.h"
 #include "appframe/ModalDialog.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "tests/program/ProgramScript.h"
 #include "toolbox/Memory.h"
 #include "imageviews/CaptionDialog.h"

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "tools/Tool.h"
 #include "tools/ToolServices.h"
 #include "tests/appframe/DialogStepRunner.h"
+#include "tests/program/DialogTestSupport.h"
 
 namespace {
 
@@ -46,18 +48,7 @@ class ColourPickerDialogTest : public ResourceDialogFixture, protected DialogIte
     ResourceDialogFixture::SetUp();
     if (IsSkipped()) return;
     InstallCubeDialog();
-    // Colours go to the screen unchanged (an earlier test may have left the
-    // monitor tables of a program run in place).
-    restoreMonitor_ = true;
-    savedMonitor_ = MonitorTables();
-    savedInverse_ = InverseMonitorTables();
-    savedNotIdentity_ = MonitorTablesNotIdentity();
-    savedChannelsDiffer_ = MonitorChannelsDiffer();
-    for (MonitorTableSet* set : {&MonitorTables(), &InverseMonitorTables()})
-      for (auto& channel : set->channel)
-        for (int i = 0; i < 256; ++i) channel[i] = uint8_t(i);
-    MonitorTablesNotIdentity() = false;
-    MonitorChannelsDiffer() = false;
+    identity_.emplace();
     CurrentPreferences().colourPicker = 1;
     TheCubeState() = CubeState();
     ClearColorChooserScript();
@@ -70,12 +61,7 @@ class ColourPickerDialogTest : public ResourceDialogFixture, protected DialogIte
     ClearColorChooserScript();
     CurrentPreferences().colourPicker = savedPicker_;
     GetApplicationServices() = savedApplication_;
-    if (restoreMonitor_) {
-      MonitorTables() = savedMonitor_;
-      InverseMonitorTables() = savedInverse_;
-      MonitorTablesNotIdentity() = savedNotIdentity_;
-      MonitorChannelsDiffer() = savedChannelsDiffer_;
-    }
+    identity_.reset();
     ResourceDialogFixture::TearDown();
   }
 
@@ -113,16 +99,7 @@ class ColourPickerDialogTest : public ResourceDialogFixture, protected DialogIte
     AdvanceVirtualClock(1000);
     InjectClick(p.x, p.y);
   }
-  static void SavePicture(const std::string& name) {
-    PaintAllWindows();
-    RECT r{};
-    GetWindowRect(GetParent(Dialog()->PortWindow()), &r);
-    const Bitmap& screen = VirtualScreen::Surface();
-    Bitmap picture(r.right - r.left, r.bottom - r.top, 32);
-    for (int y = 0; y < picture.Height(); ++y)
-      std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
-    ExpectBitmapMatchesGolden(picture, "tests/program/golden/" + name, name);
-  }
+  static void SavePicture(const std::string& name) { ExpectDialogMatchesGolden(Dialog(), name); }
   static Levels8 Current() { return TheCubeState().current.GetRGB8(); }
   static void ExpectLevels(const Levels8& got, int r, int g, int b, const char* what) {
     EXPECT_TRUE(got.r == r && got.g == g && got.b == b)
@@ -133,8 +110,7 @@ class ColourPickerDialogTest : public ResourceDialogFixture, protected DialogIte
   ApplicationServices savedApplication_;
   int16_t savedPicker_ = 2;
   std::vector<int16_t> alerts_;
-  MonitorTableSet savedMonitor_{}, savedInverse_{};
-  bool savedNotIdentity_ = false, savedChannelsDiffer_ = false, restoreMonitor_ = false;
+  std::optional<IdentityMonitorTables> identity_;
 };
 
 TEST_F(ColourPickerDialogTest, TypedLevelsComeBackOnOKAndCancelLeavesTheColour) {

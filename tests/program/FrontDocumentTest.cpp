@@ -9,7 +9,7 @@
 #include "platform/user/Input.h"
 #include "platform/user/Mdi.h"
 #include "appframe/MenuManager.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "tests/program/ProgramScript.h"
 
 namespace {

@@ -31,6 +31,7 @@
 #include "tests/support/GoldenImage.h"
 #include "toolbox/SizeText.h"
 #include "tests/appframe/DialogStepRunner.h"
+#include "tests/program/DialogTestSupport.h"
 
 namespace {
 
@@ -63,17 +64,7 @@ class NewImageDialogTest : public ResourceDialogFixture, protected DialogItems<T
     ResourceDialogFixture::TearDown();
   }
 
-  static void ExpectPictureMatchesGolden(const std::string& name) {
-    PaintAllWindows();
-    RECT r{};
-    GetWindowRect(GetParent(Dialog()->PortWindow()), &r);
-    const Bitmap& screen = VirtualScreen::Surface();
-    ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= screen.Width() && r.bottom <= screen.Height());
-    Bitmap picture(r.right - r.left, r.bottom - r.top, 32);
-    for (int y = 0; y < picture.Height(); ++y)
-      std::copy_n(screen.Row(r.top + y) + r.left, picture.Width(), picture.Row(y));
-    ExpectBitmapMatchesGolden(picture, "tests/program/golden/" + name, name);
-  }
+  static void ExpectPictureMatchesGolden(const std::string& name) { ExpectDialogMatchesGolden(Dialog(), name); }
   // Runs the dialog; the steps run one by one while it is up, then OK is
   // pressed (until the dialog has gone).
   CaughtFailure Run(std::vector<std::function<void()>> steps, int16_t* contents = nullptr) {

@@ -11,7 +11,7 @@
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/user/SystemMetrics.h"
 #include "appframe/CommandEntry.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/program/ToolTracking.h"
 #include "tools/Tool.h"

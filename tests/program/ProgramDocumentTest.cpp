@@ -14,7 +14,7 @@
 #include "platform/user/Message.h"
 #include "program/ImageDocumentHookup.h"
 #include "appframe/MainFrame.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/MenuEditing.h"
 #include "appframe/MenuManager.h"
 #include "appframe/ProgramMainRoutine.h"
@@ -27,7 +27,7 @@ namespace {
 constexpr WPARAM kNewCommandId = 10;
 constexpr WPARAM kQuitCommandId = 36;
 
-TEST(ProgramDocumentTest, FileNewMakesADocumentWhoseChannelsAndSizesTheShellShows) {
+TEST(ProgramDocumentTest, FileNewMakesADocumentWhoseChannelsAndSizesTheAppFrameShows) {
   TestProgramRun run("program-document");
   InstallImageDocumentEngine();
   GetImageViewServices().runNewImageDialog = [](TImageDocument* document) -> int16_t {

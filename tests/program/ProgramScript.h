@@ -29,7 +29,7 @@
 #include "program/ImageDocumentHookup.h"
 #include "appframe/ModalDialog.h"
 #include "appframe/ProgramMainRoutine.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "tests/appframe/FreshProgramSettings.h"
 #include "toolbox/EngineServices.h"
 #include "imageviews/ImageWindow.h"

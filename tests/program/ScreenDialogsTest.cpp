@@ -19,7 +19,7 @@
 #include "operations/modes/ScreenDialogs.h"
 #include "platform/comdlg/CommonDialog.h"
 #include "platform/user/MessageBox.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/StandardFileDialog.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "toolbox/Memory.h"
@@ -39,8 +39,8 @@ class ScreenDialogsTest : public ScriptedDialogTest<TTGDialog> {
     for (char& c : path)
       if (c == '/') c = '\\';
     kq1_ = LoadLibrary(path.c_str());
-    savedShell_ = ShellState();
-    ShellState().library1 = kq1_;
+    savedAppFrame_ = AppFrameState();
+    AppFrameState().library1 = kq1_;
     ResetFileDialogState();
     saved_ = HalftonePrefsUnit().Settings();
   }
@@ -48,7 +48,7 @@ class ScreenDialogsTest : public ScriptedDialogTest<TTGDialog> {
     SetFileDialogScript(nullptr);
     SetMessageBoxAnswerer(nullptr);
     if (kq1_ != nullptr) {
-      ShellState() = savedShell_;
+      AppFrameState() = savedAppFrame_;
       FreeLibrary(kq1_);
     }
     ResetFileDialogState();
@@ -84,7 +84,7 @@ class ScreenDialogsTest : public ScriptedDialogTest<TTGDialog> {
   TempDrive drive_{'S'};
   HalftonePrefs saved_;
   HMODULE kq1_ = nullptr;
-  ShellStartupState savedShell_;
+  AppFrameStartupState savedAppFrame_;
 };
 
 TEST_F(ScreenDialogsTest, TheSingleScreenTakesWhatIsTypedAndChosenAndCancelKeepsIt) {

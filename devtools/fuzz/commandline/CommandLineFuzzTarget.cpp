@@ -14,7 +14,7 @@
 #include "platform/user/Message.h"
 #include "platform/user/WindowManager.h"
 #include "appframe/ProgramEntry.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 
@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GlobalDeleteAtom(ATOM(message.wParam));
   }
   DestroyWindow(frame);
-  ShellState().embedded = false;
+  AppFrameState().embedded = false;
   return 0;
 }

@@ -25,7 +25,7 @@
 #include "platform/user/WindowManager.h"
 #include "appframe/InstanceHandOver.h"
 #include "appframe/ProgramEntry.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void StartListening() {
   std::string folder = (std::filesystem::temp_directory_path() / "lumi-fuzz-handover-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) std::abort();
   ShareInstanceGuard(HostPathToProgram(folder));
-  ShellStartupState& state = ShellState();
+  AppFrameStartupState& state = AppFrameState();
   state.singleInstanceMutex = CreateMutex(nullptr, TRUE, "fuzz-hand-over");
   state.frameWindow = CreateFuzzWindow(0, 100, 100);
   ListenForLaterStarts();
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   close(peer);
   // The frame's messages, read as the frame reads the hand-over.
-  HWND frame = ShellState().frameWindow;
+  HWND frame = AppFrameState().frameWindow;
   MSG message;
   while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.hwnd != frame || message.message != 1547) continue;
@@ -87,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!TakeEmbeddingFlag(handed)) ParseCommandLine(handed);
     GlobalDeleteAtom(ATOM(message.wParam));
   }
-  ShellState().embedded = false;
+  AppFrameState().embedded = false;
   return 0;
 }

@@ -26,7 +26,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/ProgramEntry.h"
 #include "appframe/ProgramMainRoutine.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/Win32Services.h"
 #include "toolbox/FileAndResourceLayer.h"
 #include "toolbox/Failure.h"
@@ -50,7 +50,7 @@ void StartProgram() {
   setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
   gHostPath = folder + "/prefs.psp";
   UseVirtualClock(true);
-  ShellStartupState& state = ShellState();
+  AppFrameStartupState& state = AppFrameState();
   DetectWindowsVersion();
   state.programInstance = GetModuleHandle(nullptr);
   state.library1 = LoadLibrary("KQ1.DLL");
@@ -63,7 +63,7 @@ void StartProgram() {
   SetMainFrame(new MainFrame(0, state.programInstance, nullptr));
   SetPreferencesFilePath(HostPathToProgram(gHostPath));
   InstallProgramServices();
-  InstallApplicationShellServices();
+  InstallAppFrameApplicationServices();
   InstallStartupPanelServices();
   InitFrameworkToolbox();
   InitFrameworkClasses();

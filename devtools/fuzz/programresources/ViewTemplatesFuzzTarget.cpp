@@ -14,7 +14,7 @@
 #include "platform/user/WindowManager.h"
 #include "appframe/EditorApplication.h"
 #include "appframe/MainFrame.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/WindowPartHooks.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 
 #include "platform/kernel/Resource.h"
 #include "platform/kernel/WindowsVersion.h"
@@ -11,18 +11,18 @@ bool gFileDialog = false;
 HANDLE gGoingDown = nullptr;
 }  // namespace
 
-ShellStartupState& ShellState() {
-  static ShellStartupState state;
+AppFrameStartupState& AppFrameState() {
+  static AppFrameStartupState state;
   return state;
 }
 
 MainFrame* GetMainFrame() { return gMainFrame; }
 void SetMainFrame(MainFrame* frame) { gMainFrame = frame; }
-HINSTANCE GetProgramInstance() { return ShellState().programInstance; }
-HMODULE GetResourceLibrary1() { return ShellState().library1; }
-HMODULE GetResourceLibrary2() { return ShellState().library2; }
-HWND GetFrameWindow() { return ShellState().frameWindow; }
-HWND GetMdiClientWindow() { return ShellState().mdiClient; }
+HINSTANCE GetProgramInstance() { return AppFrameState().programInstance; }
+HMODULE GetResourceLibrary1() { return AppFrameState().library1; }
+HMODULE GetResourceLibrary2() { return AppFrameState().library2; }
+HWND GetFrameWindow() { return AppFrameState().frameWindow; }
+HWND GetMdiClientWindow() { return AppFrameState().mdiClient; }
 
 namespace {
 HWND gGuideWindow = nullptr;
@@ -38,21 +38,21 @@ bool InModalState() { return gModalLoop || gFileDialog; }
 void SetModalLoopRunning(bool on) { gModalLoop = on; }
 void SetFileDialogOpen(bool on) { gFileDialog = on; }
 
-bool IsWindows95() { return ShellState().windows95; }
-bool IsWin32s() { return ShellState().win32s; }
-bool IsWindowsNT() { return !ShellState().windows95 && !ShellState().win32s; }
+bool IsWindows95() { return AppFrameState().windows95; }
+bool IsWin32s() { return AppFrameState().win32s; }
+bool IsWindowsNT() { return !AppFrameState().windows95 && !AppFrameState().win32s; }
 
 void DetectWindowsVersion() {
   const DWORD version = GetVersion();
   const bool notNT = (version & 0x80000000u) != 0;
   const int major = int(version & 0xFF);
-  ShellState().windows95 = notNT && major >= 4;
-  ShellState().win32s = notNT && major < 4;
+  AppFrameState().windows95 = notNT && major >= 4;
+  AppFrameState().win32s = notNT && major < 4;
 }
 
-bool IsEmbedded() { return ShellState().embedded; }
-bool IsTestMode() { return ShellState().testMode; }
-const std::string& GetCommandLineText() { return ShellState().commandLine; }
+bool IsEmbedded() { return AppFrameState().embedded; }
+bool IsTestMode() { return AppFrameState().testMode; }
+const std::string& GetCommandLineText() { return AppFrameState().commandLine; }
 
 HANDLE GetGoingDownMutex() { return gGoingDown; }
 void SetGoingDownMutex(HANDLE mutex) { gGoingDown = mutex; }

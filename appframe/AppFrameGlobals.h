@@ -1,5 +1,5 @@
 #pragma once
-// Process-wide state of the shell (user-interface thread only) and its
+// Process-wide state of the application frame (user-interface thread only) and its
 // accessors: the instances, the main frame, the version and start-up flags,
 // the modal state.
 #include <string>
@@ -49,7 +49,7 @@ void SetGoingDownMutex(HANDLE mutex);
 std::string LibraryText(unsigned id, size_t limit, const char* fallback);
 
 // Written by the program entry.
-struct ShellStartupState {
+struct AppFrameStartupState {
   HINSTANCE programInstance = nullptr;
   HMODULE library1 = nullptr;
   HMODULE library2 = nullptr;
@@ -63,4 +63,4 @@ struct ShellStartupState {
   HANDLE singleInstanceMutex = nullptr;
   HMENU menu2000 = nullptr;
 };
-ShellStartupState& ShellState();
+AppFrameStartupState& AppFrameState();

@@ -1,11 +1,11 @@
-#include "appframe/ShellPaths.h"
+#include "appframe/AppFramePaths.h"
 
 #include <cctype>
 #include <ctime>
 
 #include "platform/kernel/Drive.h"
 #include "platform/kernel/Path.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "toolbox/CountedString.h"
 #include "toolbox/CountedStringServices.h"
 

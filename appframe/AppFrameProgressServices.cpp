@@ -1,4 +1,4 @@
-#include "appframe/ProgressShellServices.h"
+#include "appframe/AppFrameProgressServices.h"
 
 #include "framework/application/Application.h"
 #include "framework/application/BusyCursorSource.h"
@@ -12,7 +12,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/MenuManager.h"
 #include "appframe/ModalDialog.h"
-#include "appframe/ShellGlobals.h"
+#include "appframe/AppFrameGlobals.h"
 #include "appframe/StatusBar.h"
 #include "appframe/StatusText.h"
 #include "appframe/UserAbortKey.h"

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellPaths.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFramePaths.h"
 
 namespace {
 
-TEST(ShellPathsTest, SplitPathFindsDriveFolderNameAndExtension) {
+TEST(AppFramePathsTest, SplitPathFindsDriveFolderNameAndExtension) {
   const struct {
     const char* path;
     const char *drive, *folder, *name, *extension;
@@ -29,7 +29,7 @@ TEST(ShellPathsTest, SplitPathFindsDriveFolderNameAndExtension) {
   }
 }
 
-TEST(ShellPathsTest, PartsBackslashesAndDriveNumbers) {
+TEST(AppFramePathsTest, PartsBackslashesAndDriveNumbers) {
   std::string out;
   bool cut = true;
   EXPECT_EQ(GetPathPart("C:\\photos\\cat.jpg", out, 3, &cut), 9u);
@@ -51,14 +51,14 @@ TEST(ShellPathsTest, PartsBackslashesAndDriveNumbers) {
   EXPECT_EQ(DriveNumberToLetter(26), 'Z');
 
   // Win32s keeps names to 8 characters and says when it cut one.
-  ShellState().win32s = true;
+  AppFrameState().win32s = true;
   GetPathPart("C:\\long file name.jpg", out, 6, &cut);
-  ShellState().win32s = false;
+  AppFrameState().win32s = false;
   EXPECT_EQ(out, "long fil");
   EXPECT_TRUE(cut);
 }
 
-TEST(ShellPathsTest, MissingFilesAnswerMinusOne) {
+TEST(AppFramePathsTest, MissingFilesAnswerMinusOne) {
   EXPECT_EQ(GetFileSizeByName("Z:\\no\\such\\file"), -1);
   EXPECT_EQ(GetFileModificationTime("Z:\\no\\such\\file"), -1);
   EXPECT_FALSE(FileExists("Z:\\tmp"));  // a folder is no file

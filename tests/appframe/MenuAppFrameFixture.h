@@ -26,7 +26,7 @@
 #include "toolbox/ResourceManager.h"
 #include "toolbox/StringList.h"
 
-class MenuShellFixture : public ::testing::Test {
+class MenuAppFrameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWindowSystem();

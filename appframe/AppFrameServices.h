@@ -8,7 +8,7 @@
 
 #include "platform/user/WindowTypes.h"
 
-struct ShellServices {
+struct AppFrameServices {
   // The program main routine: builds the application and runs it; returns
   // when the user has quit. Without one, the message loop runs alone.
   std::function<void()> programMain;
@@ -39,6 +39,6 @@ struct ShellServices {
   std::function<void(bool show)> showOrHideFloatingWindows;
 };
 
-ShellServices& GetShellServices();
+AppFrameServices& GetAppFrameServices();
 
 bool InContextHelpMode();

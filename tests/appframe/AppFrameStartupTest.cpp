@@ -37,8 +37,8 @@
 #include "appframe/MessageLoop.h"
 #include "appframe/ProgramEntry.h"
 #include "appframe/ProgramMainRoutine.h"
-#include "appframe/ShellGlobals.h"
-#include "appframe/ShellServices.h"
+#include "appframe/AppFrameGlobals.h"
+#include "appframe/AppFrameServices.h"
 #include "toolbox/IniFile.h"
 
 namespace {
@@ -58,7 +58,7 @@ void CompareWithGolden(const std::string& name) {
                             name + ".png");
 }
 
-TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
+TEST(AppFrameStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
   // The picture is of the frame's first placement, not of one stored by an
   // earlier run of the program from this folder.
   TestProgramRun run;
@@ -110,7 +110,7 @@ TEST(ShellStartupTest, HeadlessRunMakesTheFrameTheMdiClientAndTimerZero) {
 // 128, the loop runs, Quit entered through the frame ends the run with code 0
 // and every menu is gone again. A second run in the same process starts from
 // what the first one took down.
-TEST(ShellStartupTest, TheProgramShowsItsMenuBarAndQuitsCleanlyTwiceInOneProcess) {
+TEST(AppFrameStartupTest, TheProgramShowsItsMenuBarAndQuitsCleanlyTwiceInOneProcess) {
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE("run " + std::to_string(pass));
     TestProgramRun run("program-startup");
@@ -148,7 +148,7 @@ struct HandOver {
   const char* sent;  // null: nothing sent
 };
 
-TEST(ShellStartupTest, SecondInstanceHandsItsFirstPathOverAndEnds) {
+TEST(AppFrameStartupTest, SecondInstanceHandsItsFirstPathOverAndEnds) {
   UseVirtualClock(true);
   WNDCLASS wc{};
   wc.lpfnWndProc = DefWindowProc;
@@ -197,7 +197,7 @@ TEST(ShellStartupTest, SecondInstanceHandsItsFirstPathOverAndEnds) {
   UseVirtualClock(false);
 }
 
-TEST(ShellStartupTest, TestModeIsASwitchOfItsOwnAndEmbeddingCutsTheLine) {
+TEST(AppFrameStartupTest, TestModeIsASwitchOfItsOwnAndEmbeddingCutsTheLine) {
   const std::pair<const char*, bool> cases[] = {
       {"-t", true},       {"C:\\a.jpg -t", true},       {"-t C:\\a.jpg", true},
       {"C:\\my-tests\\a.jpg", false}, {"-tx", false}, {"C:\\a-t", false},
@@ -207,7 +207,7 @@ TEST(ShellStartupTest, TestModeIsASwitchOfItsOwnAndEmbeddingCutsTheLine) {
   EXPECT_TRUE(TakeEmbeddingFlag(text));
   EXPECT_STREQ(text, "C:\\a.jpg ");
   EXPECT_TRUE(IsEmbedded());
-  ShellState().embedded = false;
+  AppFrameState().embedded = false;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Path and file-system routines of the shell: splitting paths into drive,
+// Path and file-system routines of the application frame: splitting paths into drive,
 // folder, name and extension, their parts, drive letters, and what the file
 // layer and the file dialogs ask of files and volumes.
 #include <cstdint>
