@@ -71,10 +71,14 @@ void TPrintHandler::DefaultRecord(PrinterPageRecord& record) {
 }
 
 void TPrintHandler::UpdateFromPrinter() {
-  if (!IsPrintJobOpen()) {
-    GetPrinterDC();
-    OpenPrinterDevice(record_);
-  }
+  if (IsPrintJobOpen()) return;
+  const ShortRect paper = record_.paper, page = record_.page;
+  GetPrinterDC();
+  OpenPrinterDevice(record_);
+  int16_t landscape = 0, unused = 0;
+  QueryPrinterInfo(8, landscape, unused);
+  if (auto& hand = GetPrintLoopServices().setLandscapeFlag) hand(landscape != 0);
+  if (view_ != nullptr && (record_.paper != paper || record_.page != page)) view_->ForceRedraw();
 }
 
 std::string TPrintHandler::JobName() const {
