@@ -78,7 +78,9 @@ void TPrintHandler::UpdateFromPrinter() {
   int16_t landscape = 0, unused = 0;
   QueryPrinterInfo(8, landscape, unused);
   if (auto& hand = GetPrintLoopServices().setLandscapeFlag) hand(landscape != 0);
-  if (view_ != nullptr && (record_.paper != paper || record_.page != page)) view_->ForceRedraw();
+  if (record_.paper == paper && record_.page == page) return;
+  if (view_ != nullptr) view_->ForceRedraw();
+  else if (document_ != nullptr) document_->EachView([](TView* view) { view->ForceRedraw(); });
 }
 
 std::string TPrintHandler::JobName() const {
