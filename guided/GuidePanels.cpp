@@ -6,6 +6,7 @@
 #include "framework/views/ViewBuilder.h"
 #include "framework/controls/PictureControls.h"
 #include "guided/ActivityPanelHandler.h"
+#include "guided/GuideBehaviours.h"
 #include "guided/GuideCommand.h"
 #include "guided/GuidedFace.h"
 #include "guided/GuideStrings.h"
@@ -63,14 +64,20 @@ constexpr GuideWindowRow kGuideWindows[] = {
     {kGuideEffectsWindowCommand, {10022, 10023, 10024, 10011, 10028}, 10022, 1, false},
 };
 
-bool EditTabChanged(TView*, int16_t) {
-  // Tabs of the editing windows make the guided default tool current again.
+// The title asks its callback with no title while it draws the tabs: that
+// question changes nothing and every tab may come forward.
+bool EditTabChanged(TView* title, int16_t) {
+  if (title == nullptr) return true;
+  // A tab of the Change window closes the hint and makes the guided default
+  // tool current again.
+  TGuideLayerBehavior::CloseHintPanel();
   MakeDefaultToolCurrent();
   return true;
 }
 
 bool EffectsTabChanged(TView* title, int16_t tab) {
-  auto* palette = title != nullptr ? dynamic_cast<TFloatPalette*>(title->GetWindow()) : nullptr;
+  if (title == nullptr) return true;
+  auto* palette = dynamic_cast<TFloatPalette*>(title->GetWindow());
   if (palette != nullptr && tab == palette->PanelCount()) {
     PostGuideCommand(kGuideEditWindowCommand);
     return false;

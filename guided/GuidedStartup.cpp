@@ -8,6 +8,7 @@
 #include "framework/prefs/PrefsUnit.h"
 #include "formats/FileFormat.h"
 #include "formats/FileFormatRegistry.h"
+#include "formats/printing/PrintHandler.h"
 #include "guided/ClueCards.h"
 #include "guided/ColorChooser.h"
 #include "guided/DocumentConforming.h"
@@ -76,6 +77,8 @@ void InstallGuidedInterface() {
   // Trackers follow the view's scrolling unless the running activity says not.
   GetToolServices().askActivityTrackingFlag = AskActivityTrackingFlag;
   GetToolServices().switchAwayFromToolInActivity = SwitchAwayFromToolInActivity;
+  // The printer's orientation, each time a print handler reads it.
+  GetPrintLoopServices().setLandscapeFlag = SetLandscapeFlag;
   GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
   // Closing a palette gives the pointer back, unless it is one of the
   // guided interface's own windows.

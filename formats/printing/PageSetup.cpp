@@ -153,6 +153,8 @@ void RunPageSetup(TImagePrintHandler& handler, bool withUndo) {
     FailureFrame frame;
     const bool ok = frame.Try([&] { confirmed = RunPrintManagerDialog(handler.Record()); });
     if (!confirmed) document->PrintSettings() = snapshot;
+    // The handler follows the printer as it is now set up.
+    if (ok && confirmed) handler.UpdateFromPrinter();
     if (!ok) {
       if (command != nullptr) command->Free();
       frame.Pop();

@@ -71,10 +71,16 @@ void TPrintHandler::DefaultRecord(PrinterPageRecord& record) {
 }
 
 void TPrintHandler::UpdateFromPrinter() {
-  if (!IsPrintJobOpen()) {
-    GetPrinterDC();
-    OpenPrinterDevice(record_);
-  }
+  if (IsPrintJobOpen()) return;
+  const ShortRect paper = record_.paper, page = record_.page;
+  GetPrinterDC();
+  OpenPrinterDevice(record_);
+  int16_t landscape = 0, unused = 0;
+  QueryPrinterInfo(8, landscape, unused);
+  if (auto& hand = GetPrintLoopServices().setLandscapeFlag) hand(landscape != 0);
+  if (record_.paper == paper && record_.page == page) return;
+  if (view_ != nullptr) view_->ForceRedraw();
+  else if (document_ != nullptr) document_->EachView([](TView* view) { view->ForceRedraw(); });
 }
 
 std::string TPrintHandler::JobName() const {

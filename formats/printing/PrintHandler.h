@@ -46,6 +46,9 @@ class TPrintHandler : public TPrintBehaviour {
   virtual void JobEnded();
   // The record filled from the printer, or the 72-dpi figures.
   virtual void DefaultRecord(PrinterPageRecord& record);
+  // Reads the printer's page into the record and, unless a job is running,
+  // hands its orientation on; the view is drawn again when the sheet or the
+  // printable page changed.
   virtual void UpdateFromPrinter();
   virtual std::string JobName() const;
 
@@ -122,9 +125,11 @@ class TPrintSetupCommand : public TUndoableCommand {
 };
 
 // What the print loop asks of the application (the main window, the
-// current drawing port); tests leave them empty.
+// current drawing port), and where the printer's orientation goes each time
+// a handler reads the printer (the guided activities); tests leave them empty.
 struct PrintLoopServices {
   std::function<void(bool enable)> enableMainWindow;
   std::function<void()> refresh;
+  std::function<void(bool landscape)> setLandscapeFlag;
 };
 PrintLoopServices& GetPrintLoopServices();

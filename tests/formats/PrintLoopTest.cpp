@@ -3,8 +3,8 @@
 // page comes after its last stops with an alert and starts no job; Cancel
 // pressed from the keyboard in the abort dialog ends the job with AbortDoc
 // and no alert. The page set-up dialog: Cancel leaves the print settings as
-// they were, OK keeps the marks chosen. The remembered job options read back
-// what they wrote.
+// they were, OK keeps the marks chosen and hands the printer's orientation
+// on. The remembered job options read back what they wrote.
 #include "tests/formats/PrintingFixture.h"
 
 #include "tests/color/StreamBytes.h"
@@ -112,6 +112,49 @@ TEST_F(PrintLoopTest, PageSetupCancelKeepsTheSettingsAndOKStoresTheMarks) {
   EXPECT_TRUE(document_->PrintSettings().flags[kPrintLabels]);
   EXPECT_TRUE(document_->PrintSettings().flags[kPrintCropMarks]);
   EXPECT_EQ(document_->PrintSettings().flags[kPrintCaption], before.flags[kPrintCaption]);
+}
+
+// The page set-up hands the printer's orientation on each time it is
+// confirmed (a cancelled one leaves it), and the handler's page turns with
+// it; while a print document is open the printer is not asked.
+TEST_F(PrintLoopTest, AConfirmedPageSetUpHandsThePrintersOrientationOn) {
+  MakeDocument();
+  std::vector<bool> handed;
+  GetPrintLoopServices().setLandscapeFlag = [&](bool landscape) { handed.push_back(landscape); };
+  struct Choice {
+    int radio;
+    bool confirm;
+    std::vector<bool> handedAfter;
+  };
+  const Choice choices[] = {
+      {kPrintSelectionRadio, true, {true}},
+      {kPrintAllRadio, false, {true}},
+      {kPrintAllRadio, true, {true, false}},
+      {kPrintSelectionRadio, true, {true, false, true}},
+  };
+  for (const Choice& choice : choices) {
+    SCOPED_TRACE(testing::Message() << choice.radio << (choice.confirm ? " OK" : " Cancel"));
+    SetPrintDialogScript([&](PrintDialogSession& session) {
+      ASSERT_TRUE(session.IsSetup());
+      session.Click(choice.radio);
+      if (choice.confirm) EXPECT_TRUE(session.PressOK());
+      else session.PressCancel();
+    });
+    const CaughtFailure caught = CatchAnyFailure([&] { handler_->RunPageSetupDialog(); });
+    ASSERT_FALSE(caught.raised) << caught.error;
+    EXPECT_EQ(handed, choice.handedAfter);
+    const ShortRect page = handler_->Record().page;
+    EXPECT_EQ(page.right - page.left > page.bottom - page.top, handed.back()) << "the printable page turns too";
+  }
+  PrinterPageRecord record;
+  HDC job = OpenPrintDocument(record);
+  ASSERT_NE(job, nullptr);
+  handler_->UpdateFromPrinter();
+  ClosePrintDocument(job);
+  EXPECT_EQ(handed.size(), 3u) << "nothing asked while a job is open";
+  handler_->UpdateFromPrinter();
+  EXPECT_EQ(handed, (std::vector<bool>{true, false, true, true}));
+  GetPrintLoopServices().setLandscapeFlag = nullptr;
 }
 
 TEST(PrintJobOptionsUnit, WritesSixBytesAndReadsThemBack) {

@@ -23,6 +23,8 @@
 #include "platform/user/Input.h"
 #include "tests/guided/GuidedScript.h"
 #include "tools/Tool.h"
+#include "appframe/InfoBoxControl.h"
+#include "appframe/StatusBar.h"
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
 #include "tests/framework/views/ViewTemplateWriter.h"
@@ -330,6 +332,63 @@ TEST(ColorChooserTest, APreferencesColourButtonFromItsTemplateKeepsTheColourChos
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(SameRgb(chosen, kRed));
   EXPECT_TRUE(SameRgb(kept, kRed)) << "nothing chosen leaves the colour";
+}
+
+// The brush's colour chosen through the colour button of its hint window:
+// the paintbrush stays the tool, its help stays in the status bar, and the
+// Change window drawn again where the chooser was leaves the tool alone; a
+// tab of that window clicked closes the hint and gives the pointer back.
+TEST(ColorChooserTest, AColourChosenForTheBrushLeavesThePaintbrushCurrent) {
+  program_script::AnswerNewImage(32, 32);
+  auto statusText = [] {
+    InfoBoxFieldState field;
+    return GetInfoBoxField(GetStatusWindow(), kStatusTextField, field) ? std::string(field.text) : std::string("?");
+  };
+  TTool* afterChoice = nullptr;
+  TTool* afterRedraw = nullptr;
+  TTool* afterTab = nullptr;
+  std::string statusAfterChoice;
+  bool hintAfterRedraw = false, hintAfterTab = true;
+  TColorValue chosen;
+  const int result = RunGuided(
+      "guided-brush-colour",
+      {[] { GetClueCardHolder().AllOff(); }, program_script::NewDocument(), [] { Perform(10003); },
+       [] { Perform(10046); },
+       [] {
+         ASSERT_NE(GuideHintPanel(), nullptr);
+         auto* button = dynamic_cast<TVXColorButton*>(GuideHintPanel()->FindSubView(FourCC("Btn1")));
+         ASSERT_NE(button, nullptr);
+         const LongRect extent = button->GetExtent();
+         const LongPoint at =
+             button->LocalToRootPoint({(extent.top + extent.bottom) / 2, (extent.left + extent.right) / 2});
+         POINT p{at.h, at.v};
+         ClientToScreen(button->GetWindow()->PortWindow(), &p);
+         InjectClick(p.x, p.y);
+       },
+       [] { ClickChooserCell(0); },  // inside the chooser's run
+       [&] {
+         program_script::DrawAtIdle();
+         afterChoice = SelectedTool();
+         statusAfterChoice = statusText();
+         chosen = GetPaintColor(true);
+         auto* window = dynamic_cast<TFloatPalette*>(GetGuideShell()->CachedGuideWindow(10003));
+         ASSERT_NE(window, nullptr);
+         window->ForceRedraw();
+         program_script::DrawAtIdle();
+         afterRedraw = SelectedTool();
+         hintAfterRedraw = GuideHintPanel() != nullptr;
+         ASSERT_TRUE(GuideTitleOf(window)->ClickTab(2));
+         afterTab = SelectedTool();
+         hintAfterTab = GuideHintPanel() != nullptr;
+       }});
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(afterChoice, GetToolShortcuts().paintbrush);
+  EXPECT_EQ(statusAfterChoice.rfind("Paintbrush: ", 0), 0u) << statusAfterChoice;
+  EXPECT_TRUE(SameRgb(chosen, kRed));
+  EXPECT_EQ(afterRedraw, GetToolShortcuts().paintbrush) << "drawing the tabs changes no tool";
+  EXPECT_TRUE(hintAfterRedraw);
+  EXPECT_EQ(afterTab, GetToolShortcuts().pointer);
+  EXPECT_FALSE(hintAfterTab);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include "appframe/AppFrameGlobals.h"
 #include "appframe/StatusBar.h"
 #include "imagedata/PlaneRows.h"
+#include "guided/ActivityPanelHandler.h"
 #include "guided/ClueCards.h"
+#include "guided/GuideCommandNumbers.h"
 #include "tests/formats/NativeFileBytes.h"
 #include "tests/guided/GuidedScript.h"
 #include "tests/platform/kernel/TempDrive.h"
@@ -226,6 +228,48 @@ TEST(PrintingInProgramTest, TheStatusBarShowsThePageAsThePrinterLaysItOut) {
   // left corner.
   EXPECT_NEAR((red.left + red.right) / 2 - origin.x, 10 + 236 / 2, 2);
   EXPECT_NEAR((red.top + red.bottom) / 2 - origin.y, 10 + 306 / 2, 2);
+}
+
+// The month activity's orientation check reads what the page set-up of its
+// Save+Print step chose: a layout of the other orientation than the
+// printer's page shows alert 10035, a matching one nothing.
+TEST(PrintingInProgramTest, TheMonthLayoutIsCheckedAgainstThePageSetUpsOrientation) {
+  TestPrinter printer(72);
+  int radio = kPrintAllRadio;
+  SetPrintDialogScript([&](PrintDialogSession& session) {
+    if (session.IsSetup()) session.Click(radio);
+    session.PressOK();
+  });
+  InstallProgramServices();
+  program_script::AnswerNewImage(32, 32);
+  struct Case {
+    int16_t layout;
+    bool landscape;
+    bool alerted;
+  };
+  const Case cases[] = {{4, false, true}, {4, true, false}, {1, true, true}, {1, false, false}, {5, true, false}};
+  std::vector<std::string> alerts;
+  std::vector<Step> steps = {[] { GetClueCardHolder().AllOff(); }, program_script::NewDocument(),
+                             [] { Perform(kGuideProjectsCommand); }, [] { Perform(10011); }, [] {}};
+  for (const Case& c : cases) {
+    steps.push_back([&radio, &c] {
+      ASSERT_NE(GetGuideShell()->Activity(), nullptr);
+      ASSERT_NE(program_script::FirstDocument(), nullptr);
+      Perform(kMonthLayout0GuideCommand + c.layout);
+      radio = c.landscape ? kPrintSelectionRadio : kPrintAllRadio;
+      Perform(kPageSetupGuideCommand);
+      EXPECT_EQ(GetGuideShell()->Activity()->Landscape(), c.landscape);
+      EXPECT_EQ(GetGuideShell()->LandscapeFlag(), c.landscape);
+      Perform(kCheckOrientationGuideCommand);
+    });
+    steps.push_back([&alerts] { alerts.push_back(AnswerAlert()); });
+  }
+  EXPECT_EQ(RunGuided("month-orientation", steps), 0);
+  ASSERT_EQ(alerts.size(), std::size(cases));
+  for (size_t i = 0; i < alerts.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "layout " << cases[i].layout << (cases[i].landscape ? " landscape" : " portrait"));
+    EXPECT_EQ(alerts[i].find("turned the other way") != std::string::npos, cases[i].alerted) << alerts[i];
+  }
 }
 
 }  // namespace
