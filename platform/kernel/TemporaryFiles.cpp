@@ -167,13 +167,23 @@ void RemoveAbandonedTemporaryFiles(const std::string& target) {
 }
 
 std::string CreateOwnTemporaryFolder(const std::string& hostFolder, const std::string& prefix) {
-  std::string pattern = hostFolder;
-  if (!pattern.empty() && pattern.back() != '/') pattern += '/';
-  pattern += prefix + "-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  std::string folder = hostFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::string mark = OwnMark();
-  (void)::lsetxattr(pattern.c_str(), kMarkName, mark.data(), mark.size(), 0);
-  return pattern;
+  // The folder is made under a hidden name, marked, and only then given the
+  // name the sweep looks for: a run killed in between never leaves an
+  // unmarked folder of that name, which no later run could remove.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string staging = folder + "." + prefix + "-XXXXXX";
+    if (::mkdtemp(staging.data()) == nullptr) return {};
+    (void)::lsetxattr(staging.c_str(), kMarkName, mark.data(), mark.size(), 0);
+    const std::string named = folder + prefix + staging.substr(staging.size() - 7);
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0) return named;
+    const int error = errno;
+    ::rmdir(staging.c_str());
+    if (error != EEXIST) return {};
+  }
+  return {};
 }
 
 void RemoveAbandonedTemporaryFolders(const std::string& hostFolder, const std::string& prefix) {

@@ -200,6 +200,11 @@ TEST(TemporaryFiles, ScratchFoldersOfEndedRunsAreRemoved) {
   EXPECT_TRUE(fs::exists(running));
   EXPECT_TRUE(fs::exists(otherTool));
   EXPECT_EQ(d.ReadHostFile("kqconvert-mine12/photo.jpg"), "a person's photo");
+  // The running folder carries the sweep's name at once, and the hidden name
+  // it was marked under is gone.
+  EXPECT_EQ(fs::path(running).filename().string().rfind("kqconvert-", 0), 0u) << running;
+  for (const auto& entry : fs::directory_iterator(d.Host()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
 }  // namespace
