@@ -353,6 +353,18 @@ void CycleEraserMode() {
   eraser->SetEraserMode(int16_t(eraser->EraserMode() % 4 + 1));
 }
 
+namespace {
+
+// The pencil and the eraser's pencil mode paint hard edges whatever the brush.
+bool PaintsSoft(TTool* tool) {
+  if (tool == nullptr) return true;
+  if (tool == GetPencilTool()) return false;
+  if (tool == GetEraserTool()) return GetEraserTool()->EraserMode() != 3;
+  return true;
+}
+
+}
+
 void InstallBrushTools() {
   ToolShortcuts& shortcuts = GetToolShortcuts();
   shortcuts.pencil = GetPencilTool();
@@ -362,11 +374,5 @@ void InstallBrushTools() {
   shortcuts.eraser = GetEraserTool();
   shortcuts.gradient = GetGradientTool();
   GetToolServices().cycleEraserMode = CycleEraserMode;
-}
-
-bool ToolPaintsSoft(TTool* tool) {
-  if (tool == nullptr) return true;
-  if (tool == GetPencilTool()) return false;
-  if (tool == GetEraserTool()) return GetEraserTool()->EraserMode() != 3;
-  return true;
+  GetToolServices().toolPaintsSoft = PaintsSoft;
 }

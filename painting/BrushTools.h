@@ -101,8 +101,6 @@ TSharpenTool* GetSharpenTool();
 TEraserTool* GetEraserTool();
 // Mode 1 -> 2 -> 3 -> 4 -> 1.
 void CycleEraserMode();
-// The pencil and the eraser's pencil mode paint hard edges whatever the brush.
-bool ToolPaintsSoft(TTool* tool);
 
 // Puts the brush tools and the gradient in the tool shortcuts (at start-up).
 void InstallBrushTools();

@@ -2,11 +2,9 @@
 
 #include "painting/BrushFiles.h"
 #include "painting/BrushOptionsDialogs.h"
-#include "painting/BrushTools.h"
 #include "painting/BrushesPanel.h"
 #include "painting/FillDialogs.h"
 #include "painting/FillSettings.h"
-#include "painting/PaintingOptions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -194,11 +192,9 @@ void InstallPainting() {
   gCurrentStroke = nullptr;
   GetToolServices().endActivePaintStroke = EndCurrentPaintStroke;
   GetImageViewHooks().quickFill = DoQuickFill;
-  InstallBrushTools();
   InstallBrushesPrefsUnit();
   InstallFillSettingsUnit();
   InstallFillDialogs();
-  RegisterPaintingOptions();
   InstallBrushesPalette();
   RegisterBrushOptionsDialogs();
 }

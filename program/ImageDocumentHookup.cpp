@@ -34,9 +34,11 @@
 #include "formats/clipboard/ClipboardCommands.h"
 #include "formats/clipboard/ScrapHandler.h"
 #include "painting/BrushFiles.h"
+#include "painting/BrushTools.h"
 #include "painting/FillCommand.h"
 #include "painting/OutlineCommand.h"
 #include "painting/PaintStroke.h"
+#include "painting/PaintingOptions.h"
 #include "pixels/PixelRoutines.h"
 #include "plugins/DisplayPixels.h"
 #include "plugins/FilterMenu.h"
@@ -164,7 +166,9 @@ void InstallImageDocumentEngine() {
   InstallModeConversion();
   InstallColorTableEditor();
   InstallTools();
+  InstallBrushTools();
   InstallPainting();
+  RegisterPaintingOptions();
   SetOutlineAreaFilters(RunAreaFilterExpand, RunAreaFilterContract);
   SetBrushFileDialogs(
       [](const std::function<void(TStreamReader&)>& read, MessageNumber message) {

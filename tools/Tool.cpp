@@ -16,8 +16,6 @@
 #include "toolbox/ProgressPolling.h"
 #include "tools/TabletPressure.h"
 #include "tools/ToolServices.h"
-#include "tools/ToolSlots.h"
-#include "tools/ToolsPaletteSetup.h"
 #include "imageviews/RasterView.h"
 
 namespace {
@@ -83,6 +81,11 @@ ToolServices& GetToolServices() {
 
 void EndActivePaintStroke() {
   if (const auto& end = GetToolServices().endActivePaintStroke) end();
+}
+
+bool ToolPaintsSoft(TTool* tool) {
+  const auto& soft = GetToolServices().toolPaintsSoft;
+  return soft ? soft(tool) : true;
 }
 
 ToolShortcuts& GetToolShortcuts() {
@@ -191,7 +194,7 @@ void TTool::SlotDoubleClicked() {
   if (slotView_ != nullptr)
     if (TWindow* w = slotView_->GetWindow(); w != nullptr && w->GetClassID() == FourCC("flot"))
       window = w;
-  ShowToolOptions(true, window);
+  if (const auto& show = GetToolServices().showToolOptions) show(true, window);
 }
 
 void TTool::ReadSettings(TStreamReader* reader) {
@@ -248,10 +251,6 @@ void TTool::DispatchMouseDown(TRasterView* view, const EventRecord* event, void*
   if (!InModalState() && services.shownOptionsView && services.showOptionsFor)
     if (TView* shown = services.shownOptionsView()) services.showOptionsFor(shown);
   MouseDown(view, event, data);
-}
-
-void TTool::DrawIcon(const ShortRect& rect) {
-  DrawToolButton(rect, iconId_, enabled_ && this == SelectedTool(), !enabled_);
 }
 
 void TTool::SetEnabled(bool enabled) {

@@ -81,9 +81,6 @@ class TTool : public TPrefsUnit {
   // Lets a shown options view apply its edits, then the tool's MouseDown.
   void DispatchMouseDown(TRasterView* view, const EventRecord* event, void* data);
   void SetEnabled(bool enabled);
-  // Draws the tool's button: pressed while the tool is enabled and selected,
-  // greyed while it is disabled.
-  void DrawIcon(const ShortRect& rect);
   bool IsEnabled() const { return enabled_; }
   TView* GetSlotView() const { return slotView_; }
   void SetSlotView(TView* view) { slotView_ = view; }

@@ -38,6 +38,9 @@ struct ToolServices {
   std::function<void()> clearBrushCursorShown;
   // The eraser's next mode (1 to 2 to 3 to 4 to 1).
   std::function<void()> cycleEraserMode;
+  // Whether the tool paints with the brush's soft edge (the pencil and the
+  // eraser's pencil mode do not); yes when unanswered.
+  std::function<bool(TTool* tool)> toolPaintsSoft;
   // The bucket's fill at a view point.
   std::function<void(TRasterView* view, LongPoint point, void* data, int16_t tolerance, bool antiAliased,
                      bool sampleMerged, const PaintingSettings& settings, bool fillWithPattern)>
@@ -67,6 +70,9 @@ struct ToolServices {
   std::function<void(TTool* tool)> showSelectedToolOptions;
   // The options view shown in the Options panel, if any.
   std::function<TView*()> shownOptionsView;
+  // Shows the Options panel, resized to its content when asked; a double
+  // click on a tool's button in a floating window passes that window.
+  std::function<void(bool resize, TView* window)> showToolOptions;
   // An options view is told that the active image view or its channels changed.
   std::function<void(TView* optionsView)> optionsTargetChanged;
   // ---- Views ----
@@ -95,6 +101,9 @@ struct ToolServices {
   // 0, 1, 2) is set, and the colour picker runs for a point tool's target.
   std::function<void(int16_t target, const TColorValue& colour)> setTargetColorView;
   std::function<void(int16_t target)> pickTargetColor;
+  // The eyedropper, and the black, grey and white point tools (target 0, 1, 2).
+  std::function<TTool*()> eyedropperTool;
+  std::function<TTool*(int16_t target)> pointTool;
   // ---- Guided interface ----
   std::function<void()> updateGuidedToolButtons;
   // Shows tip card n (when the user has not turned it off).
@@ -114,3 +123,5 @@ ToolServices& GetToolServices();
 
 // Lets a paint stroke in progress finish.
 void EndActivePaintStroke();
+// Whether the tool paints with the brush's soft edge.
+bool ToolPaintsSoft(TTool* tool);

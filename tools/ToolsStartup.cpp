@@ -221,6 +221,10 @@ void InstallTools() {
   services.updateInfoWhileMarquee = [](TRasterView* view, LongPoint point, LongPoint anchor, LongPoint size) {
     UpdateInfoWhileMarquee(view, point, anchor, size, false);
   };
+  services.showToolOptions = ShowToolOptions;
+  // The Levels dialog's eyedroppers.
+  services.eyedropperTool = []() -> TTool* { return GetEyedropperTool(); };
+  services.pointTool = [](int16_t target) -> TTool* { return GetPointTool(target); };
 
   // The options shown follow the active image view and its channels; the
   // mask-mode buttons the active document's quick mask.
