@@ -18,7 +18,7 @@
 #include "appframe/Alerts.h"
 #include "tools/HandZoomTools.h"
 #include "toolbox/Failure.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuideCommandNumbers.h"
 #include "guided/GuidedAlerts.h"

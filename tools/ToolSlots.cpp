@@ -10,8 +10,8 @@
 #include "toolbox/ResourceManager.h"
 #include "toolbox/ShapeDrawing.h"
 #include "tools/SelectionTools.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 
 namespace {
 

@@ -36,9 +36,9 @@
 #include "toolbox/DrawingPort.h"
 #include "toolbox/OffscreenPort.h"
 #include "toolbox/StandardColorTables.h"
-#include "tools/MouseSampleRing.h"
-#include "tools/MouseSampler.h"
-#include "tools/MouseTracker.h"
+#include "editing/MouseSampleRing.h"
+#include "editing/MouseSampler.h"
+#include "editing/MouseTracker.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "imagedata/ChannelPlanes.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
-#include "tools/ColorWand.h"
+#include "editing/ColorWand.h"
 
 namespace {
 

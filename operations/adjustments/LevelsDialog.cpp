@@ -20,8 +20,8 @@
 #include "appframe/MenuEditing.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {

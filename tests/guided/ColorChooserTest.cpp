@@ -22,7 +22,7 @@
 #include "painting/BrushesPanel.h"
 #include "platform/user/Input.h"
 #include "tests/guided/GuidedScript.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "framework/views/ViewBuilder.h"
 #include "framework/views/Window.h"
 #include "tests/framework/views/ViewTemplateWriter.h"

@@ -15,9 +15,9 @@
 #include "tools/EyedropperTools.h"
 #include "tools/HandZoomTools.h"
 #include "tools/MoveTool.h"
-#include "tools/PaintTools.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/PaintTools.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 #include "tools/ToolsPaletteSetup.h"
 
 namespace {
