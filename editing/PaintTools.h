@@ -1,8 +1,8 @@
 #pragma once
 // The tools that lay colour on the image share a blend mode and a strength
 // (opacity, or a pressure for smudge and sharpen); brush tools add a brush,
-// a fade-out length and four stylus-pressure options. The paint bucket adds
-// its fill settings.
+// a fade-out length and four stylus-pressure options. The painting engine
+// reads these settings from the tool it paints for.
 #include <cstdint>
 
 #include "imagedata/BlendMode.h"
@@ -87,34 +87,3 @@ class TBrushTool : public TPaintModeTool {
   int16_t fadeSteps_ = 0;
   bool stylus_[4] = {false, false, false, false};
 };
-
-class TBucketTool : public TPaintModeTool {
- public:
-  TBucketTool();
-
-  // Fills the region around the press (until the fill is part of the
-  // program, the press says it is not available).
-  void MouseDown(TRasterView* view, const EventRecord* event, void* data) override;
-  void ReadSettings(TStreamReader* reader) override;
-  void WriteSettings(TStreamWriter& writer) override;
-  void Reset(bool refresh) override;
-
-  int16_t Tolerance() const { return tolerance_; }
-  void SetTolerance(int16_t tolerance) { tolerance_ = tolerance; }
-  bool AntiAliased() const { return antiAliased_; }
-  void SetAntiAliased(bool on) { antiAliased_ = on; }
-  // Not kept in the preferences: every run starts with the foreground colour.
-  bool FillWithPattern() const { return fillWithPattern_; }
-  void SetFillWithPattern(bool on) { fillWithPattern_ = on; }
-  bool SampleMerged() const { return sampleMerged_; }
-  void SetSampleMerged(bool on) { sampleMerged_ = on; }
-
- private:
-  int16_t tolerance_ = 32;
-  bool antiAliased_ = true;
-  bool fillWithPattern_ = false;
-  bool sampleMerged_ = false;
-};
-
-// The paint bucket of the program (made on first use).
-TBucketTool* GetBucketTool();

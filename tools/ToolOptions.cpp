@@ -17,6 +17,7 @@
 #include "tools/EyedropperTools.h"
 #include "tools/HandZoomTools.h"
 #include "editing/PaintTools.h"
+#include "tools/BucketTool.h"
 #include "editing/Tool.h"
 #include "tools/ToolReadouts.h"
 #include "editing/ToolServices.h"

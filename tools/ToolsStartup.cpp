@@ -18,6 +18,7 @@
 #include "tools/MoveTool.h"
 #include "tools/OptionsPanel.h"
 #include "editing/PaintTools.h"
+#include "tools/BucketTool.h"
 #include "tools/QuickMaskCommands.h"
 #include "editing/SelectionCommands.h"
 #include "tools/SelectionToolMenus.h"

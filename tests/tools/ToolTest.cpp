@@ -16,6 +16,7 @@
 #include "tools/HandZoomTools.h"
 #include "tools/MoveTool.h"
 #include "editing/PaintTools.h"
+#include "tools/BucketTool.h"
 #include "editing/Tool.h"
 #include "editing/ToolServices.h"
 #include "tools/ToolsPaletteSetup.h"
