@@ -40,7 +40,7 @@ struct EngineClass {
 constexpr EngineClass kEngineClasses[] = {
     // The adjustment, filter and histogram dialogs and their views are
     // registered by operations/.
-    {"TGradientOptions", nullptr},                    // painting
+    {"TGradientOptions", nullptr},                    // tools
     {"TBrushListView", nullptr},                      // painting
     {"TBrushesPanel", nullptr},                       // painting
     {"TShapeEditor", nullptr},                        // painting
@@ -64,10 +64,10 @@ constexpr EngineClass kEngineClasses[] = {
     {"TLineOptions", nullptr},                        // tools
     {"TBorderWidthUnit", nullptr},                    // formats
     {"TBleedWidthUnit", nullptr},                     // formats
-    {"TPaintingOptions", nullptr},                    // painting
-    {"TPencilOptions", nullptr},                      // painting
-    {"TSmudgeOptions", nullptr},                      // painting
-    {"TEraserOptions", nullptr},                      // painting
+    {"TPaintingOptions", nullptr},                    // tools
+    {"TPencilOptions", nullptr},                      // tools
+    {"TSmudgeOptions", nullptr},                      // tools
+    {"TEraserOptions", nullptr},                      // tools
     // TPickerPanel is registered by imageviews/; TSliderBack, TPaletteRamp,
     // TGrayscaleRamp, TFBSelector, TFBSwapper, TFBReset, TPickerRamp and
     // TRampOptionsDialog by color/.

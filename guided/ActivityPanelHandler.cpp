@@ -20,7 +20,7 @@
 #include "tools/MoveTool.h"
 #include "tools/SelectionTools.h"
 #include "toolbox/Failure.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "guided/GuideStrings.h"
 #include "guided/GuideCommandNumbers.h"
 #include "guided/GuidedAlerts.h"

@@ -14,7 +14,7 @@
 #include "platform/user/SystemMetrics.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 
 namespace {
 

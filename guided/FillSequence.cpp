@@ -4,7 +4,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "operations/selection/SelectionModify.h"
 #include "painting/FillCommand.h"
-#include "tools/SelectionCommands.h"
+#include "editing/SelectionCommands.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "appframe/MenuManager.h"
 #include "imageviews/RasterView.h"
 #include "tools/MoveTool.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "framework/application/Application.h"
 #include "guided/GuidedFace.h"
 #include "guided/PostedCommands.h"

@@ -6,7 +6,7 @@
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
 #include "tools/MoveCommand.h"
-#include "tools/SelectionCommands.h"
+#include "editing/SelectionCommands.h"
 #include "imageviews/RasterView.h"
 
 namespace {

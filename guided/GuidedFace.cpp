@@ -22,7 +22,7 @@
 #include "appframe/AppFrameGlobals.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "imageviews/palettes/PaletteModule.h"
 
 namespace {

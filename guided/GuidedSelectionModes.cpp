@@ -8,7 +8,7 @@
 #include "tools/MarqueeTracker.h"
 #include "tools/MoveTool.h"
 #include "tools/SelectionTools.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "tools/WandTool.h"
 #include "imageviews/palettes/FloatPalette.h"
 

@@ -10,7 +10,7 @@
 #include "appframe/InputPlumbing.h"
 #include "toolbox/EventPolling.h"
 #include "tools/ColorSampleTrackers.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "imageviews/InfoReadouts.h"
 
 namespace {

@@ -30,8 +30,8 @@
 #include "toolbox/FileObject.h"
 #include "toolbox/RecentFiles.h"
 #include "tools/MoveTool.h"
-#include "tools/SelectionCommands.h"
-#include "tools/Tool.h"
+#include "editing/SelectionCommands.h"
+#include "editing/Tool.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/Resampling.h"
-#include "tools/Defringe.h"
+#include "editing/Defringe.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
 #include "imageviews/RasterView.h"

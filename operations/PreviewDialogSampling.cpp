@@ -28,9 +28,6 @@
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/Ticks.h"
 #include "pixels/OffsetRegion.h"
-#include "tools/HandZoomTools.h"
-#include "tools/ToolServices.h"
-#include "tools/ToolsStartup.h"
 #include "imageviews/RasterView.h"
 
 void TPreviewFilterDialog::PreviewArea(TView*, const LongRect& rect, bool useReduced, int16_t zoom) {

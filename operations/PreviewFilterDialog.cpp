@@ -25,9 +25,7 @@
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/Ticks.h"
 #include "pixels/OffsetRegion.h"
-#include "tools/HandZoomTools.h"
-#include "tools/ToolServices.h"
-#include "tools/ToolsStartup.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {
@@ -493,9 +491,9 @@ void TPreviewFilterDialog::DrawStrip(TView* anchor, bool underReadout, int frame
 void InstallPreviewDialogs() {
   RegisterProxyClasses();
   RegisterSplineCurvePlot();
-  // The hand works on the open preview: the dialog selects it, a click on a
-  // document view shows that area in the proxy, a drag in the proxy moves it.
-  GetPreviewDialogServices().handTool = [] { return DialogToolNumber(GetHandTool()); };
+  // The hand works on the open preview (the tools give the dialog the hand's
+  // number): a click on a document view shows that area in the proxy, a drag
+  // in the proxy moves it.
   ToolServices& tools = GetToolServices();
   tools.previewDialogOpen = [] { return gOpenDialog != nullptr; };
   tools.isPreviewView = [](const TView* view) { return view != nullptr && view == OpenProxyView(); };

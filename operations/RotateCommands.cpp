@@ -17,7 +17,7 @@
 #include "operations/GeometricTransforms.h"
 #include "operations/Resampling.h"
 #include "appframe/MenuManager.h"
-#include "tools/Defringe.h"
+#include "editing/Defringe.h"
 #include "toolbox/Progress.h"
 #include "imageviews/RasterView.h"
 #include "imageviews/ViewMenuState.h"

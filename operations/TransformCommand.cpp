@@ -7,7 +7,7 @@
 #include "imagedata/commands/FloatCommands.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
-#include "tools/Defringe.h"
+#include "editing/Defringe.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "operations/TransformQuadGeometry.h"
-#include "tools/SelectionShapes.h"
-#include "tools/ShapeEdits.h"
+#include "editing/SelectionShapes.h"
+#include "editing/ShapeEdits.h"
 
 class TRasterView;
 

@@ -8,7 +8,7 @@
 #include "pixels/DisplaySuite.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/Failure.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "appframe/Alerts.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ProgressPolling.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 
 namespace {
 

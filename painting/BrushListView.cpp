@@ -6,7 +6,6 @@
 #include "painting/BrushTip.h"
 #include "painting/BrushFiles.h"
 #include "painting/BrushList.h"
-#include "painting/BrushTools.h"
 #include "painting/ComputedBrush.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/DrawingPort.h"
@@ -14,8 +13,8 @@
 #include "toolbox/PenDrawing.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "painting/RetouchPainters.h"
 #include "painting/SavedImagePainters.h"
 #include "painting/StrokeApplier.h"
-#include "tools/MouseSample.h"
+#include "editing/MouseSample.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "painting/SampledBrush.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ProgressPolling.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "painting/FillCommand.h"
 
-#include "tools/PaintTools.h"
+#include "editing/PaintTools.h"
 
 #include "color/ColorValue.h"
 #include "color/PaintColors.h"
@@ -14,9 +14,9 @@
 #include "imagedata/document/ImageDocument.h"
 #include "painting/SavedImagePainters.h"
 #include "toolbox/ProgressPolling.h"
-#include "tools/ColorWand.h"
-#include "tools/ToolServices.h"
-#include "tools/ToolTargets.h"
+#include "editing/ColorWand.h"
+#include "editing/ToolServices.h"
+#include "editing/ToolTargets.h"
 #include "imageviews/RasterView.h"
 
 namespace {

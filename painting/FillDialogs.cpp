@@ -16,7 +16,7 @@
 #include "painting/FillSettings.h"
 #include "painting/OutlineCommand.h"
 #include "appframe/Alerts.h"
-#include "tools/SelectionCommands.h"
+#include "editing/SelectionCommands.h"
 #include "imageviews/RasterView.h"
 #include "imageviews/ViewServices.h"
 

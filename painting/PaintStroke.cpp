@@ -2,11 +2,9 @@
 
 #include "painting/BrushFiles.h"
 #include "painting/BrushOptionsDialogs.h"
-#include "painting/BrushTools.h"
 #include "painting/BrushesPanel.h"
 #include "painting/FillDialogs.h"
 #include "painting/FillSettings.h"
-#include "painting/PaintingOptions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,11 +15,11 @@
 #include "painting/FillCommand.h"
 #include "painting/StrokeApplier.h"
 #include "toolbox/Ticks.h"
-#include "tools/PaintTools.h"
-#include "tools/TabletPressure.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
-#include "tools/ToolTargets.h"
+#include "editing/PaintTools.h"
+#include "editing/TabletPressure.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
+#include "editing/ToolTargets.h"
 #include "imageviews/RasterView.h"
 #include "imageviews/ViewServices.h"
 
@@ -194,11 +192,9 @@ void InstallPainting() {
   gCurrentStroke = nullptr;
   GetToolServices().endActivePaintStroke = EndCurrentPaintStroke;
   GetImageViewHooks().quickFill = DoQuickFill;
-  InstallBrushTools();
   InstallBrushesPrefsUnit();
   InstallFillSettingsUnit();
   InstallFillDialogs();
-  RegisterPaintingOptions();
   InstallBrushesPalette();
   RegisterBrushOptionsDialogs();
 }

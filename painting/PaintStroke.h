@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "painting/BrushPainters.h"
-#include "tools/MouseTracker.h"
+#include "editing/MouseTracker.h"
 
 class TStrokeApplier;
 class TTool;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "imagedata/document/ImageDocument.h"
-#include "tools/PaintTools.h"
+#include "editing/PaintTools.h"
 #include "imageviews/RasterView.h"
 
 void TPainter::Initialize(const PainterSetup& setup) {

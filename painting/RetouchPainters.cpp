@@ -10,7 +10,7 @@
 #include "painting/RectExtents.h"
 #include "painting/StrokeApplier.h"
 #include "pixels/PaintingSuite.h"
-#include "tools/PaintTools.h"
+#include "editing/PaintTools.h"
 
 namespace {
 

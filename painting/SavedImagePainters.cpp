@@ -5,7 +5,7 @@
 #include "imagedata/document/LayeredImage.h"
 #include "toolbox/CountedString.h"
 #include "toolbox/FileObject.h"
-#include "tools/PaintTools.h"
+#include "editing/PaintTools.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "painting/RectExtents.h"
 #include "toolbox/PortUtilities.h"
 #include "toolbox/Ticks.h"
-#include "tools/ToolServices.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "pixels/DisplaySuite.h"
 #include "pixels/MathRoutines.h"
 #include "pixels/PaintingSuite.h"
-#include "tools/PaintTools.h"
+#include "editing/PaintTools.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "operations/filters/AreaFilters.h"
 #include "operations/selection/SelectionModify.h"
 #include "operations/CompositingOptionsDialog.h"
-#include "operations/CropTool.h"
+#include "tools/CropTool.h"
 #include "operations/ImageSizeDialog.h"
 #include "operations/SizeCommands.h"
 #include "operations/LayerOptionsDialog.h"
@@ -28,15 +28,17 @@
 #include "operations/filters/ImageServices.h"
 #include "operations/PreviewFilterDialog.h"
 #include "operations/RotateCommands.h"
-#include "operations/TransformTools.h"
+#include "tools/TransformTools.h"
 #include "operations/filters/ThumbnailReduction.h"
 #include "formats/SettingsFiles.h"
 #include "formats/clipboard/ClipboardCommands.h"
 #include "formats/clipboard/ScrapHandler.h"
 #include "painting/BrushFiles.h"
+#include "tools/BrushTools.h"
 #include "painting/FillCommand.h"
 #include "painting/OutlineCommand.h"
 #include "painting/PaintStroke.h"
+#include "tools/PaintingOptions.h"
 #include "pixels/PixelRoutines.h"
 #include "plugins/DisplayPixels.h"
 #include "plugins/FilterMenu.h"
@@ -164,7 +166,9 @@ void InstallImageDocumentEngine() {
   InstallModeConversion();
   InstallColorTableEditor();
   InstallTools();
+  InstallBrushTools();
   InstallPainting();
+  RegisterPaintingOptions();
   SetOutlineAreaFilters(RunAreaFilterExpand, RunAreaFilterContract);
   SetBrushFileDialogs(
       [](const std::function<void(TStreamReader&)>& read, MessageNumber message) {

@@ -5,8 +5,8 @@
 #include "appframe/EditorApplication.h"
 #include "toolbox/Failure.h"
 #include "tools/EyedropperTools.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {

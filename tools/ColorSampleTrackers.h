@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "color/ColorValue.h"
-#include "tools/MouseTracker.h"
+#include "editing/MouseTracker.h"
 
 class TEyedropperTracker final : public TMouseTracker {
  public:

@@ -4,7 +4,7 @@
 #include "framework/dialogs/TGDialog.h"
 #include "appframe/ModifierKeys.h"
 #include "tools/ColorSampleTrackers.h"
-#include "tools/ToolServices.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // automatic levels.
 #include <cstdint>
 
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 
 class TEyedropperTool : public TTool {
  public:

@@ -9,7 +9,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "pixels/SelectionSuite.h"
 #include "toolbox/ProgressPolling.h"
-#include "tools/SelectionCommands.h"
+#include "editing/SelectionCommands.h"
 #include "imageviews/RasterView.h"
 
 namespace {

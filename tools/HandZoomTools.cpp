@@ -14,8 +14,8 @@
 #include "toolbox/Failure.h"
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/Ticks.h"
-#include "tools/MouseSample.h"
-#include "tools/ToolServices.h"
+#include "editing/MouseSample.h"
+#include "editing/ToolServices.h"
 #include "imageviews/ImageWindow.h"
 #include "imageviews/RasterView.h"
 

@@ -6,7 +6,7 @@
 
 #include "framework/views/TrackingCommand.h"
 #include "tools/MarqueeTracker.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 
 class TScroller;
 

@@ -12,10 +12,10 @@
 #include "pixels/PathSuite.h"
 #include "toolbox/Failure.h"
 #include "tools/LineOptions.h"
-#include "tools/MaskSources.h"
-#include "tools/ShapeEdits.h"
-#include "tools/ToolServices.h"
-#include "tools/ToolTargets.h"
+#include "editing/MaskSources.h"
+#include "editing/ShapeEdits.h"
+#include "editing/ToolServices.h"
+#include "editing/ToolTargets.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "toolbox/Fixed.h"
-#include "tools/MouseTracker.h"
-#include "tools/PaintTools.h"
-#include "tools/SelectionShapes.h"
+#include "editing/MouseTracker.h"
+#include "editing/PaintTools.h"
+#include "editing/SelectionShapes.h"
 
 inline constexpr CommandNumber kLineToolCommand = 5031;
 

@@ -12,7 +12,7 @@
 #include "toolbox/EngineGeometry.h"
 #include "toolbox/PenDrawing.h"
 #include "toolbox/Ticks.h"
-#include "tools/ToolServices.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 #include "imageviews/SelectionOutline.h"
 

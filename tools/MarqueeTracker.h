@@ -8,7 +8,7 @@
 
 #include "toolbox/LongRect.h"
 #include "toolbox/ShortRect.h"
-#include "tools/MouseTracker.h"
+#include "editing/MouseTracker.h"
 
 class TStreamReader;
 class TStreamWriter;

@@ -8,7 +8,7 @@
 #include "appframe/InputPlumbing.h"
 #include "tools/MoveCommand.h"
 #include "tools/MoveTool.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "imageviews/RasterView.h"
 #include "imageviews/ViewServices.h"
 

@@ -8,7 +8,7 @@
 #include "imagedata/document/LayeredImage.h"
 #include "imagedata/document/SheetOptions.h"
 #include "pixels/BlendArithmetic.h"
-#include "tools/MouseSample.h"
+#include "editing/MouseSample.h"
 #include "tools/MoveTracker.h"
 #include "imageviews/RasterView.h"
 #include "imageviews/palettes/LayersPanel.h"

@@ -5,7 +5,7 @@
 // no selection. Both start a move tracker. Ctrl turns the layer-move tool
 // into the pick-layer tool, whose click makes the layer that shows most at
 // the point the current one.
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 
 class TMoveTool : public TTool {
  public:

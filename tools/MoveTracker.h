@@ -6,7 +6,7 @@
 // last move or posts a new move command.
 #include <cstdint>
 
-#include "tools/MouseTracker.h"
+#include "editing/MouseTracker.h"
 #include "tools/MoveFeedback.h"
 
 struct EventRecord;

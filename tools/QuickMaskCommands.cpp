@@ -9,7 +9,7 @@
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/Failure.h"
 #include "toolbox/ProgressPolling.h"
-#include "tools/ToolTargets.h"
+#include "editing/ToolTargets.h"
 #include "appframe/MenuManager.h"
 #include "imageviews/RasterView.h"
 #include "imageviews/ViewMenuState.h"

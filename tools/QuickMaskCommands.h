@@ -10,7 +10,7 @@
 #include "imagedata/TiledPlane.h"
 #include "imagedata/commands/ImageCommand.h"
 #include "imagedata/document/ChannelInfo.h"
-#include "tools/SelectionCommands.h"
+#include "editing/SelectionCommands.h"
 
 class TRasterView;
 

@@ -3,7 +3,7 @@
 #include "appframe/MenuManager.h"
 #include "tools/MarqueeTracker.h"
 #include "tools/SelectionTools.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "imageviews/ViewMenuState.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "toolbox/Failure.h"
 #include "toolbox/PenDrawing.h"
 #include "tools/FloatMaskChange.h"
-#include "tools/MaskSources.h"
-#include "tools/ShapeEdits.h"
-#include "tools/ToolTargets.h"
+#include "editing/MaskSources.h"
+#include "editing/ShapeEdits.h"
+#include "editing/ToolTargets.h"
 #include "imageviews/RasterView.h"
 
 namespace {

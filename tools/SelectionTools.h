@@ -6,9 +6,9 @@
 
 #include "imagedata/commands/MaskSource.h"
 #include "tools/MarqueeTracker.h"
-#include "tools/SelectionCommands.h"
-#include "tools/SelectionShapes.h"
-#include "tools/Tool.h"
+#include "editing/SelectionCommands.h"
+#include "editing/SelectionShapes.h"
+#include "editing/Tool.h"
 
 inline constexpr CommandNumber kMarqueeChangeCommand = 5018;
 inline constexpr CommandNumber kLassoChangeCommand = 5019;

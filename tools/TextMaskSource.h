@@ -9,7 +9,7 @@
 
 #include "toolbox/CountedString.h"
 #include "toolbox/Fixed.h"
-#include "tools/MaskSources.h"
+#include "editing/MaskSources.h"
 
 class TImageDocument;
 struct TypeSettingsRecord;

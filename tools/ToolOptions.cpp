@@ -16,10 +16,11 @@
 #include "toolbox/StringList.h"
 #include "tools/EyedropperTools.h"
 #include "tools/HandZoomTools.h"
-#include "tools/PaintTools.h"
-#include "tools/Tool.h"
+#include "editing/PaintTools.h"
+#include "tools/BucketTool.h"
+#include "editing/Tool.h"
 #include "tools/ToolReadouts.h"
-#include "tools/ToolServices.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {

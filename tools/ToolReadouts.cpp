@@ -19,9 +19,9 @@
 #include "toolbox/ChannelLists.h"
 #include "toolbox/CountedStringServices.h"
 #include "toolbox/EventPolling.h"
-#include "tools/PaintTools.h"
-#include "tools/TabletPressure.h"
-#include "tools/ToolServices.h"
+#include "editing/PaintTools.h"
+#include "editing/TabletPressure.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {

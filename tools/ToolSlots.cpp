@@ -10,8 +10,8 @@
 #include "toolbox/ResourceManager.h"
 #include "toolbox/ShapeDrawing.h"
 #include "tools/SelectionTools.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 
 namespace {
 
@@ -94,7 +94,8 @@ void TToolSlot::SetTool(TTool* tool) {
 void TToolSlot::Draw(const LongRect&) {
   const ShortRect r = GetExtentInWindow();
   if (tool_ != nullptr) {
-    tool_->DrawIcon(r);
+    // Pressed while the tool is enabled and selected, greyed while it is disabled.
+    DrawToolButton(r, tool_->IconId(), tool_->IsEnabled() && tool_ == SelectedTool(), !tool_->IsEnabled());
     return;
   }
   // The tool is not part of the program: its picture, greyed.

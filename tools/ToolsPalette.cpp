@@ -17,7 +17,7 @@
 #include "toolbox/Failure.h"
 #include "toolbox/PortColors.h"
 #include "toolbox/ShapeDrawing.h"
-#include "tools/ToolServices.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 #include "imageviews/palettes/PaletteArrangement.h"
 

@@ -7,7 +7,7 @@
 #include "tools/MoveTool.h"
 #include "tools/OptionsPanel.h"
 #include "tools/ToolsPalette.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "imageviews/palettes/FloatPalette.h"
 #include "imageviews/palettes/PaletteArrangement.h"
 #include "imageviews/palettes/PaletteModule.h"

@@ -13,19 +13,20 @@
 #include "tools/ColorSampleTrackers.h"
 #include "tools/EyedropperTools.h"
 #include "tools/HandZoomTools.h"
-#include "tools/MouseSampler.h"
+#include "editing/MouseSampler.h"
 #include "tools/MoveNudge.h"
 #include "tools/MoveTool.h"
 #include "tools/OptionsPanel.h"
-#include "tools/PaintTools.h"
+#include "editing/PaintTools.h"
+#include "tools/BucketTool.h"
 #include "tools/QuickMaskCommands.h"
-#include "tools/SelectionCommands.h"
+#include "editing/SelectionCommands.h"
 #include "tools/SelectionToolMenus.h"
 #include "tools/SelectionTools.h"
-#include "tools/TabletPressure.h"
-#include "tools/Tool.h"
+#include "editing/TabletPressure.h"
+#include "editing/Tool.h"
 #include "tools/ToolReadouts.h"
-#include "tools/ToolServices.h"
+#include "editing/ToolServices.h"
 #include "tools/ToolsPalette.h"
 #include "tools/ToolsPaletteSetup.h"
 #include "tools/TypeTool.h"
@@ -35,6 +36,7 @@
 #include "imageviews/InfoReadouts.h"
 #include "imageviews/RasterView.h"
 #include "imageviews/SamplingDialogs.h"
+#include "operations/PreviewFilterDialog.h"
 #include "imageviews/ViewServices.h"
 #include "imageviews/palettes/ScratchPanel.h"
 
@@ -221,6 +223,12 @@ void InstallTools() {
   services.updateInfoWhileMarquee = [](TRasterView* view, LongPoint point, LongPoint anchor, LongPoint size) {
     UpdateInfoWhileMarquee(view, point, anchor, size, false);
   };
+  services.showToolOptions = ShowToolOptions;
+  // The preview dialogs select the hand, which works on their preview.
+  GetPreviewDialogServices().handTool = [] { return DialogToolNumber(GetHandTool()); };
+  // The Levels dialog's eyedroppers.
+  services.eyedropperTool = []() -> TTool* { return GetEyedropperTool(); };
+  services.pointTool = [](int16_t target) -> TTool* { return GetPointTool(target); };
 
   // The options shown follow the active image view and its channels; the
   // mask-mode buttons the active document's quick mask.

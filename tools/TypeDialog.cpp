@@ -20,7 +20,7 @@
 #include "toolbox/FontNumbers.h"
 #include "toolbox/IniFlags.h"
 #include "tools/TextMaskSource.h"
-#include "tools/ToolServices.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {

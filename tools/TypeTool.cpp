@@ -6,10 +6,10 @@
 #include "imagedata/document/ImageDocument.h"
 #include "toolbox/ErrorCodes.h"
 #include "toolbox/Failure.h"
-#include "tools/MouseSample.h"
+#include "editing/MouseSample.h"
 #include "tools/SelectionTools.h"
-#include "tools/ToolServices.h"
-#include "tools/ToolTargets.h"
+#include "editing/ToolServices.h"
+#include "editing/ToolTargets.h"
 #include "imageviews/RasterView.h"
 
 namespace {

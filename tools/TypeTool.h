@@ -2,7 +2,7 @@
 // The type tool: a click sets new type at the point (or, while there is a
 // selection, only deselects); with Ctrl it lends the type lasso, with Alt
 // the eyedropper, and over the selection it is the move tool.
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 
 inline constexpr int16_t kTypeToolCursor = 1027;
 

@@ -6,7 +6,7 @@
 
 #include "framework/prefs/PrefsUnit.h"
 #include "imagedata/commands/ImageCommand.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 
 inline constexpr CommandNumber kGrowCommand = 1033;
 inline constexpr CommandNumber kSimilarCommand = 1034;

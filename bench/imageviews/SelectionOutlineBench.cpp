@@ -13,7 +13,7 @@
 #include "bench/imageviews/BenchWindow.h"
 #include "imagedata/PlaneDrawingHooks.h"
 #include "imagedata/TiledPlane.h"
-#include "tools/SelectionShapes.h"
+#include "editing/SelectionShapes.h"
 #include "imageviews/SelectionOutline.h"
 
 namespace {

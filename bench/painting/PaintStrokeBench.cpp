@@ -21,7 +21,7 @@
 #include "toolbox/DrawingPort.h"
 #include "toolbox/OffscreenPort.h"
 #include "toolbox/StandardColorTables.h"
-#include "tools/PaintTools.h"
+#include "editing/PaintTools.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "guided/GuideStrings.h"
 #include "guided/PostedCommands.h"
 #include "guided/activities/ActivityActions.h"
-#include "painting/BrushTools.h"
-#include "tools/PaintTools.h"
-#include "tools/Tool.h"
+#include "tools/BrushTools.h"
+#include "editing/PaintTools.h"
+#include "editing/Tool.h"
 #include "imageviews/ImageWindow.h"
 #include "imageviews/RasterView.h"
 

@@ -22,7 +22,7 @@
 #include "toolbox/FileObject.h"
 #include "imagedata/document/ImageDocument.h"
 #include "tools/MoveTool.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "operations/adjustments/HueSaturationDialog.h"
 #include "operations/adjustments/LevelsDialog.h"
 #include "operations/adjustments/MapDialogs.h"
-#include "tools/ToolServices.h"
+#include "editing/ToolServices.h"
 
 void InstallAdjustmentDialogs() {
   RegisterObjectClass<TSamplePatch>("TSamplePatch");

@@ -20,7 +20,8 @@
 #include "appframe/MenuEditing.h"
 #include "toolbox/EventPolling.h"
 #include "toolbox/Failure.h"
-#include "tools/EyedropperTools.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {
@@ -47,6 +48,16 @@ int64_t RoundAway(double v) { return int64_t(v < 0 ? v - 0.5 : v + 0.5); }
 
 LevelsPair LowPair(const TLevelsRecord& r) { return {r.outputBlack, r.inputBlack}; }
 LevelsPair HighPair(const TLevelsRecord& r) { return {r.outputWhite, r.inputWhite}; }
+
+TTool* EyedropperTool() {
+  const auto& tool = GetToolServices().eyedropperTool;
+  return tool ? tool() : nullptr;
+}
+
+TTool* PointTool(int16_t target) {
+  const auto& tool = GetToolServices().pointTool;
+  return tool ? tool(target) : nullptr;
+}
 
 }  // namespace
 
@@ -103,23 +114,24 @@ TLevelsDialog::~TLevelsDialog() {
 }
 
 void TLevelsDialog::Close() {
-  GetPointTool(1)->SetEnabled(true);
+  if (TTool* gray = PointTool(1)) gray->SetEnabled(true);
   TAdjustmentDialog::Close();
 }
 
 void TLevelsDialog::SelectSamplingTool() {
   TTool* tool = SelectedTool();
-  if (tool == GetEyedropperTool()) return;
+  if (tool != nullptr && tool == EyedropperTool()) return;
   for (int16_t target = 0; target < 3; ++target)
-    if (tool == GetPointTool(target)) return;
+    if (tool != nullptr && tool == PointTool(target)) return;
   TTGDialog::SelectSamplingTool();
 }
 
 void TLevelsDialog::EnableGrayPoint() {
-  TPointTool* gray = GetPointTool(1);
+  TTool* gray = PointTool(1);
+  if (gray == nullptr) return;
   const bool usable = combined_ && histogramIndex_ <= CompositeChannels();
   gray->SetEnabled(usable);
-  if (!usable && SelectedTool() == gray) SelectTool(GetEyedropperTool());
+  if (!usable && SelectedTool() == gray) SelectTool(EyedropperTool());
 }
 
 void TLevelsDialog::InitItems() {
@@ -370,7 +382,8 @@ int32_t TLevelsDialog::DoEvent(EventCode code, THandlerNode* source, void* data)
       UpdateRampPreview();
     }
     // Setting a point by hand takes the dialog back to the eyedropper.
-    if (SelectedTool() != GetEyedropperTool()) SelectTool(GetEyedropperTool());
+    if (TTool* eyedropper = EyedropperTool(); eyedropper != nullptr && SelectedTool() != eyedropper)
+      SelectTool(eyedropper);
   }
   if (code == kFieldValueChangedEvent && !updating_) TakeFields(source);
   if (code == kPopupChoiceEvent && band_ != nullptr && source == band_) ChooseEntry(int16_t(band_->GetCurrentItem() - 1));

@@ -1,6 +1,6 @@
 #include "operations/filters/ImageServices.h"
 
-#include "tools/MaskSources.h"
+#include "editing/MaskSources.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
 #include "toolbox/ProgressPolling.h"
-#include "tools/Defringe.h"
+#include "editing/Defringe.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "framework/prefs/PrefsUnit.h"
 #include "operations/filters/GaussianConvolution.h"
-#include "tools/SelectionCommands.h"
+#include "editing/SelectionCommands.h"
 
 inline constexpr CommandNumber kBorderCommand = 1035;
 inline constexpr CommandNumber kFeatherCommand = 1036;

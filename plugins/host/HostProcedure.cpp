@@ -17,8 +17,8 @@
 #include "appframe/StandardFileDialog.h"
 #include "toolbox/WindowParts.h"
 #include "tools/EyedropperTools.h"
-#include "tools/MouseSample.h"
-#include "tools/Tool.h"
+#include "editing/MouseSample.h"
+#include "editing/Tool.h"
 #include "imageviews/ImageWindow.h"
 #include "imageviews/RasterView.h"
 

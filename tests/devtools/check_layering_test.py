@@ -107,8 +107,8 @@ class CheckLayeringTest(unittest.TestCase):
         layers, inner = check.find_orders(root, faults)
         self.assertEqual(faults, [])
         self.assertEqual(layers, ['platform', 'toolbox', 'framework', 'appframe', 'pixels', 'jpeg', 'color', 'imagedata',
-                                  'formats', 'imageviews', 'tools', 'painting', 'operations', 'plugins', 'guided',
-                                  'program'])
+                                  'formats', 'imageviews', 'editing', 'painting', 'operations', 'tools', 'plugins',
+                                  'guided', 'program'])
         self.assertEqual(inner, {
             'framework': ['objects', 'streams', 'commands', 'prefs', 'views', 'controls', 'dialogs', 'documents',
                           'application'],

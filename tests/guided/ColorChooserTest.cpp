@@ -22,7 +22,7 @@
 #include "painting/BrushesPanel.h"
 #include "platform/user/Input.h"
 #include "tests/guided/GuidedScript.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "appframe/InfoBoxControl.h"
 #include "appframe/StatusBar.h"
 #include "framework/views/ViewBuilder.h"

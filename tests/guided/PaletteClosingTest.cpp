@@ -4,7 +4,7 @@
 
 #include "guided/GuidePanels.h"
 #include "tests/guided/GuidedScript.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "imageviews/palettes/FloatPalette.h"
 #include "imageviews/palettes/PaletteModule.h"
 

@@ -24,7 +24,7 @@
 #include "toolbox/ScreenDeviceUnderView.h"
 #include "toolbox/TextDrawing.h"
 #include "tools/HandZoomTools.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "tools/ToolsPalette.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "imagedata/commands/FloatCommands.h"
 #include "operations/selection/DefringeCommands.h"
 #include "tests/imagedata/DocumentDigest.h"
-#include "tools/Defringe.h"
+#include "editing/Defringe.h"
 
 namespace {
 

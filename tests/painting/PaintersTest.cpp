@@ -11,7 +11,7 @@
 #include "painting/StrokeApplier.h"
 #include "color/PaintColors.h"
 #include "tests/painting/PaintingFixture.h"
-#include "tools/MouseSample.h"
+#include "editing/MouseSample.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "pixels/ArithmeticTables.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "toolbox/Memory.h"
-#include "tools/PaintTools.h"
+#include "editing/PaintTools.h"
 #include "imageviews/RasterView.h"
 
 class PaintingTest : public CommandTest {

@@ -5,7 +5,7 @@
 
 #include "painting/BrushPainters.h"
 #include "tests/painting/PaintingFixture.h"
-#include "tools/MouseSample.h"
+#include "editing/MouseSample.h"
 
 namespace {
 

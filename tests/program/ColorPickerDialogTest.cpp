@@ -33,8 +33,8 @@
 #include "tests/support/GoldenImage.h"
 #include "tools/ColorSampleTrackers.h"
 #include "tools/EyedropperTools.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 #include "tests/appframe/DialogStepRunner.h"
 #include "tests/program/DialogTestSupport.h"
 

@@ -13,15 +13,15 @@
 #include "framework/application/Application.h"
 #include "imagedata/PlaneRows.h"
 #include "operations/CropCommand.h"
-#include "operations/CropTool.h"
+#include "tools/CropTool.h"
 #include "appframe/CommandEntry.h"
 #include "appframe/MenuManager.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/program/ToolTracking.h"
 #include "tools/LineTool.h"
-#include "tools/SelectionCommands.h"
+#include "editing/SelectionCommands.h"
 #include "tools/SelectionTools.h"
-#include "tools/ToolServices.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "tests/program/ProgramScript.h"
 #include "tools/ColorSampleTrackers.h"
 #include "tools/EyedropperTools.h"
-#include "tools/MouseTracker.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/MouseTracker.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 
 namespace {
 

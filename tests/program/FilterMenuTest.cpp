@@ -16,8 +16,8 @@
 #include "tests/program/ProgramScript.h"
 #include "tests/appframe/DialogClicks.h"
 #include "tools/HandZoomTools.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "appframe/CommandEntry.h"
 #include "tests/program/LayersScript.h"
 #include "tests/program/ProgramScript.h"
-#include "tools/MouseTracker.h"
+#include "editing/MouseTracker.h"
 #include "tools/MoveCommand.h"
 #include "tools/MoveTool.h"
 #include "tools/MoveTracker.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 #include "imageviews/ImageWindow.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "appframe/AppFrameGlobals.h"
 #include "tests/program/ProgramScript.h"
 #include "tests/program/ToolTracking.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "tools/ToolsPalette.h"
 
 namespace {

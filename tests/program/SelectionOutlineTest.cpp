@@ -14,7 +14,7 @@
 #include "appframe/CommandEntry.h"
 #include "appframe/MenuManager.h"
 #include "tests/program/ProgramScript.h"
-#include "tools/SelectionShapes.h"
+#include "editing/SelectionShapes.h"
 #include "imageviews/SelectionOutline.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "tests/program/ToolTracking.h"
 #include "tools/HandZoomTools.h"
 #include "tools/MarqueeTracker.h"
-#include "tools/MouseTracker.h"
+#include "editing/MouseTracker.h"
 #include "tools/SelectionTools.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 #include "imageviews/RasterView.h"
 
 namespace {

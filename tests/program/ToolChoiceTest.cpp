@@ -12,8 +12,8 @@
 #include "tests/program/LayersScript.h"
 #include "tests/program/ProgramScript.h"
 #include "tools/MoveTool.h"
-#include "tools/Tool.h"
-#include "tools/ToolTargets.h"
+#include "editing/Tool.h"
+#include "editing/ToolTargets.h"
 
 namespace {
 

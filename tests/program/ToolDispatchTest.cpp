@@ -3,7 +3,7 @@
 // press goes to that tool with the view.
 #include "platform/user/Input.h"
 #include "tests/program/ProgramScript.h"
-#include "tools/Tool.h"
+#include "editing/Tool.h"
 
 namespace {
 

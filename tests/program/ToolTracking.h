@@ -10,9 +10,9 @@
 #include "framework/application/Application.h"
 #include "platform/user/Input.h"
 #include "tests/program/ProgramScript.h"
-#include "tools/MouseSampler.h"
-#include "tools/MouseTracker.h"
-#include "tools/Tool.h"
+#include "editing/MouseSampler.h"
+#include "editing/MouseTracker.h"
+#include "editing/Tool.h"
 #include "imageviews/RasterView.h"
 
 namespace program_script {

@@ -11,8 +11,8 @@
 #include "platform/user/WindowManager.h"
 #include "tests/program/ProgramScript.h"
 #include "toolbox/Failure.h"
-#include "tools/MouseTracker.h"
-#include "tools/Tool.h"
+#include "editing/MouseTracker.h"
+#include "editing/Tool.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "imagedata/commands/DeselectAndDelete.h"
 #include "tests/imagedata/DocumentDigest.h"
-#include "tools/ColorWand.h"
-#include "tools/SelectionCommands.h"
+#include "editing/ColorWand.h"
+#include "editing/SelectionCommands.h"
 #include "tools/WandTool.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "imagedata/commands/DeselectAndDelete.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tools/FloatMaskChange.h"
-#include "tools/MaskSources.h"
-#include "tools/SelectionCommands.h"
-#include "tools/SelectionShapes.h"
+#include "editing/MaskSources.h"
+#include "editing/SelectionCommands.h"
+#include "editing/SelectionShapes.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "platform/wintab/Wintab.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/support/BuiltResources.h"
-#include "tools/PaintTools.h"
-#include "tools/TabletPressure.h"
+#include "editing/PaintTools.h"
+#include "editing/TabletPressure.h"
 #include "tools/ToolReadouts.h"
-#include "tools/ToolServices.h"
+#include "editing/ToolServices.h"
 #include "imageviews/RasterView.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "framework/commands/EventRecord.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 #include "tools/ToolSlots.h"
 
 namespace {

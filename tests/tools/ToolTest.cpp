@@ -15,9 +15,10 @@
 #include "tools/EyedropperTools.h"
 #include "tools/HandZoomTools.h"
 #include "tools/MoveTool.h"
-#include "tools/PaintTools.h"
-#include "tools/Tool.h"
-#include "tools/ToolServices.h"
+#include "editing/PaintTools.h"
+#include "tools/BucketTool.h"
+#include "editing/Tool.h"
+#include "editing/ToolServices.h"
 #include "tools/ToolsPaletteSetup.h"
 
 namespace {

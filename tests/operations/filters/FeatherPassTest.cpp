@@ -5,8 +5,8 @@
 
 #include "operations/filters/ImageServices.h"
 #include "tests/operations/filters/FilterTestSupport.h"
-#include "tools/MaskSources.h"
-#include "tools/SelectionShapes.h"
+#include "editing/MaskSources.h"
+#include "editing/SelectionShapes.h"
 
 namespace {
 
