@@ -59,9 +59,9 @@ TEST_F(Win32ServicesTest, WithoutTheFontFileAllNineFontsAreArialAndCanBeMadeAgai
     int kind;
     LONG height, weight;
     BYTE italic, underline;
-  } kinds[] = {{8, -12, FW_NORMAL, 0, 0}, {2, -12, FW_BOLD, 0, 0},  {0, -9, FW_NORMAL, 0, 0},
-               {7, -9, FW_NORMAL, 0, 0},  {4, -9, FW_BOLD, 0, 0},   {1, -9, FW_NORMAL, 1, 0},
-               {3, -9, FW_NORMAL, 0, 1},  {5, -9, FW_BOLD, 0, 1},   {6, -9, FW_BOLD, 0, 0}};
+  } kinds[] = {{8, -12, FW_NORMAL, 0, 0}, {2, -12, FW_BOLD, 0, 0},  {0, -10, FW_NORMAL, 0, 0},
+               {7, -10, FW_NORMAL, 0, 0},  {4, -10, FW_BOLD, 0, 0},   {1, -10, FW_NORMAL, 1, 0},
+               {3, -10, FW_NORMAL, 0, 1},  {5, -10, FW_BOLD, 0, 1},   {6, -10, FW_BOLD, 0, 0}};
   for (const auto& k : kinds) {
     LOGFONT lf{};
     ASSERT_TRUE(GetLogFont(GetProgramUIFont(k.kind), &lf)) << k.kind;

@@ -32,11 +32,6 @@ namespace {
 constexpr const char* kPrinting = "filled by printing";
 constexpr const char* kActivities = "filled by the guided activities";
 constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not at start-up";
-// The program's own UI fonts (12-pixel faces where the stand-in's are 11)
-// are wider in the DejaVu faces than the dialog layouts allow: labels such
-// as the Preferences dialog's "Magic wand tolerance:" wrap and are cut.
-constexpr const char* kPictures = "the program's UI fonts overflow the dialog layouts in the faces there are: labels wrap and are cut";
-
 // Hooks that other work in progress fills (printing, the plug-in host, the
 // guided activities, the save dialogs):
 // each with what will fill it.
@@ -60,10 +55,7 @@ const std::map<std::string, const char*>& WaitingForOtherWork() {
 
 // Hooks with no answer in the program yet, each with why.
 const std::map<std::string, const char*>& NotWiredYet() {
-  static const std::map<std::string, const char*> notWired = {
-      {"FontServices::uiFont", kPictures},
-      {"FontServices::isUIFont", kPictures},
-  };
+  static const std::map<std::string, const char*> notWired = {};
   return notWired;
 }
 
