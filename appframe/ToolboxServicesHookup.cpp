@@ -10,6 +10,7 @@
 #include "appframe/ModalDialog.h"
 #include "appframe/ProgramEntry.h"
 #include "appframe/AppFrameGlobals.h"
+#include "appframe/UiFonts.h"
 #include "appframe/Win32Services.h"
 #include "toolbox/ColorConversion.h"
 #include "toolbox/DoubleByteText.h"
@@ -30,8 +31,8 @@ void InstallToolboxServices() {
   ports.isDoubleByteSystem = [] { return IsDoubleByteScript(); };
   ports.installedFontNumber = [](const char* faceName) { return FindFontNumberByName(CountedString(faceName)); };
 
-  // The code page of the program's version resource.
-  TheFontServices().programCodePage = [] { return GetVersionCodePage(); };
+  // The program's own UI fonts and the code page of its version resource.
+  RegisterUIFonts();
   // The installed fonts' names go into a menu of the menu manager.
   TheFontServices().appendMenuItem = [](void* menu, const char* name) {
     if (menu != nullptr) MenuAppendItem(static_cast<MenuRecord*>(menu), CountedString(name));

@@ -48,7 +48,13 @@ void MakeSet() {
   ReleaseDC(nullptr, screen);
   const int16_t edition = ScriptCodeFromCodePage();
   const bool doubleByte = edition != 0;
-  const LONG smallHeight = doubleByte ? -12 : -9;
+  // The small face is 10 pixels on western editions, the size the layouts
+  // give the small interface font (the credits' text size 10 under a title
+  // line 12 pixels high, thumbnail captions in 12-pixel cells). A height of
+  // -9 asks for the bitmap face of a font file beside the program, drawn only
+  // at its own design size; the scalable faces there are take it literally
+  // and shrink every small text below its layout.
+  const LONG smallHeight = doubleByte ? -12 : -10;
   gFontFilesAdded = gAdder != nullptr ? gAdder(GetFontFilePath(), true) : 0;
   BroadcastFontChange();
   UIFontForScript();

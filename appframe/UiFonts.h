@@ -1,7 +1,9 @@
 #pragma once
 // The program's nine user-interface fonts, made together on first use from
 // the font file beside the program (else Arial), or from the edition's face
-// on double-byte editions; the script font; text measuring and cutting.
+// on double-byte editions; the script font; text measuring and cutting. The
+// large fonts are 12 pixels high, the small ones 10 (12 on double-byte
+// editions); the platform draws Arial with its narrow sans-serif face.
 // The toolbox's GetUIFont reaches these once RegisterUIFonts has run.
 #include <cstdint>
 #include <string>

@@ -22,8 +22,11 @@ FontServices& TheFontServices() {
 }
 
 HFONT GetUIFont(int kind) {
-  if (kind < 0 || kind > 8) kind = 0;
+  // The installed set answers every kind itself: above 8 the standard font,
+  // a negative kind deletes the set.
   if (TheFontServices().uiFont) return TheFontServices().uiFont(kind);
+  if (kind < 0) return nullptr;
+  if (kind > 8) kind = 2;
   HFONT& font = StandInFonts()[size_t(kind)];
   if (font == nullptr) {
     LOGFONT logFont{};

@@ -12,7 +12,8 @@
 
 struct FontServices {
   // UI font of a kind 0-8 (0 normal, 1 italic, 2 bold, 3 underlined, 4 bold,
-  // 5 bold and underlined, 6 bold, 7 and 8 normal).
+  // 5 bold and underlined, 6 bold, 7 and 8 normal); a kind above 8 is 2, and a
+  // negative kind deletes the set (the answer is then null).
   std::function<HFONT(int kind)> uiFont;
   std::function<bool(HFONT font)> isUIFont;
   std::function<void(void* menu, const char* name)> appendMenuItem;

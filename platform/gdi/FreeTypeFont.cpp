@@ -21,7 +21,10 @@ namespace {
 
 uint32_t UnicodeOf(int byte) { return Windows1252CodePoint(static_cast<unsigned char>(byte)); }
 
-enum class Family { Sans, Serif, Mono };
+// DejaVu Sans Condensed (package fonts-dejavu-extra) stands for the narrow
+// sans-serif faces: those of Helvetica's widths and the program's own
+// dialog faces, which DejaVu Sans draws about a tenth wider.
+enum class Family { Sans, SansCondensed, Serif, Mono };
 
 struct FaceFile {
   Family family;
@@ -30,6 +33,8 @@ struct FaceFile {
 };
 constexpr FaceFile kFaceFiles[] = {
     {Family::Sans, false, "DejaVuSans.ttf"},   {Family::Sans, true, "DejaVuSans-Bold.ttf"},
+    {Family::SansCondensed, false, "DejaVuSansCondensed.ttf"},
+    {Family::SansCondensed, true, "DejaVuSansCondensed-Bold.ttf"},
     {Family::Serif, false, "DejaVuSerif.ttf"}, {Family::Serif, true, "DejaVuSerif-Bold.ttf"},
     {Family::Mono, false, "DejaVuSansMono.ttf"}, {Family::Mono, true, "DejaVuSansMono-Bold.ttf"},
 };
@@ -37,6 +42,7 @@ const char* FamilyName(Family f) {
   switch (f) {
     case Family::Serif: return "DejaVu Serif";
     case Family::Mono: return "DejaVu Sans Mono";
+    case Family::SansCondensed: return "DejaVu Sans Condensed";
     default: return "DejaVu Sans";
   }
 }
@@ -67,6 +73,12 @@ struct FreeTypeState {
     auto it = faces.find(file);
     if (it != faces.end()) return it->second;
     return faces[file] = Open(FontFolder() + "/" + file);
+  }
+  bool IsCondensed(FT_Face face) const {
+    for (const FaceFile& f : kFaceFiles)
+      if (f.family == Family::SansCondensed)
+        if (auto it = faces.find(f.file); it != faces.end() && it->second == face && face != nullptr) return true;
+    return false;
   }
   // Null when the fallback face is not installed.
   FT_Face FallbackFace() {
@@ -113,6 +125,8 @@ Family FamilyFor(const LOGFONT& font) {
   for (const char* mono : {"mono", "courier", "fixedsys", "terminal", "consol", "lucida console",
                            "modern", "typewriter"})
     if (Has(name, mono)) return Family::Mono;
+  for (const char* narrow : {"condensed", "narrow", "arial", "helvetica", "tgstock", "tgsmall"})
+    if (Has(name, narrow)) return Family::SansCondensed;
   if (Has(name, "sans")) return Family::Sans;
   for (const char* serif : {"serif", "times", "roman", "georgia", "garamond", "palatino", "book",
                             "century", "bodoni", "schoolbook"})
@@ -130,7 +144,10 @@ LONG Scale(LONG units, int ppem, int unitsPerEm) {
 
 // Renders the glyph of a face's glyph index at the face's current size.
 void RenderGlyph(FT_Face face, FT_UInt index, FontGlyph& glyph) {
-  if (Ft().Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return;
+  // The condensed faces' own hints break letters at dialog sizes (the dot of
+  // a bold "i" joins its stem): FreeType's automatic hinter draws them.
+  const FT_Int32 hinting = State().IsCondensed(face) ? FT_LOAD_FORCE_AUTOHINT : 0;
+  if (Ft().Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | hinting) != 0) return;
   const FT_GlyphSlot slot = face->glyph;
   glyph.advance = int((slot->advance.x + 32) >> 6);
   const FT_Bitmap& bitmap = slot->bitmap;
@@ -168,11 +185,17 @@ void SizeFace(FT_Face face, const FontInstance& font) {
 std::unique_ptr<FontInstance> BuildInstance(const LOGFONT& logFont) {
   auto font = std::make_unique<FontInstance>();
   font->logFont = logFont;
-  const Family family = FamilyFor(logFont);
+  Family family = FamilyFor(logFont);
   const bool bold = logFont.lfWeight >= 600;
-  FT_Face face = nullptr;
-  for (const FaceFile& f : kFaceFiles)
-    if (f.family == family && f.bold == bold) face = State().Face(f.file);
+  auto faceOf = [&](Family of) {
+    for (const FaceFile& f : kFaceFiles)
+      if (f.family == of && f.bold == bold) return State().Face(f.file);
+    return FT_Face(nullptr);
+  };
+  FT_Face face = faceOf(family);
+  // Without the condensed face, the plain one is the nearest.
+  if (face == nullptr && family == Family::SansCondensed && (face = faceOf(Family::Sans)) != nullptr)
+    family = Family::Sans;
   if (face == nullptr)  // the nearest face there is
     for (const FaceFile& f : kFaceFiles)
       if (face == nullptr && (f.bold == bold || f.family == family)) face = State().Face(f.file);

@@ -17,8 +17,10 @@
 #include "appframe/Win32Services.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/appframe/MenuAppFrameFixture.h"
+#include "toolbox/FontServices.h"
 #include "toolbox/IniFile.h"
 #include "toolbox/IniFlags.h"
+#include "toolbox/PortServices.h"
 
 namespace {
 
@@ -59,9 +61,9 @@ TEST_F(Win32ServicesTest, WithoutTheFontFileAllNineFontsAreArialAndCanBeMadeAgai
     int kind;
     LONG height, weight;
     BYTE italic, underline;
-  } kinds[] = {{8, -12, FW_NORMAL, 0, 0}, {2, -12, FW_BOLD, 0, 0},  {0, -9, FW_NORMAL, 0, 0},
-               {7, -9, FW_NORMAL, 0, 0},  {4, -9, FW_BOLD, 0, 0},   {1, -9, FW_NORMAL, 1, 0},
-               {3, -9, FW_NORMAL, 0, 1},  {5, -9, FW_BOLD, 0, 1},   {6, -9, FW_BOLD, 0, 0}};
+  } kinds[] = {{8, -12, FW_NORMAL, 0, 0}, {2, -12, FW_BOLD, 0, 0},  {0, -10, FW_NORMAL, 0, 0},
+               {7, -10, FW_NORMAL, 0, 0},  {4, -10, FW_BOLD, 0, 0},   {1, -10, FW_NORMAL, 1, 0},
+               {3, -10, FW_NORMAL, 0, 1},  {5, -10, FW_BOLD, 0, 1},   {6, -10, FW_BOLD, 0, 0}};
   for (const auto& k : kinds) {
     LOGFONT lf{};
     ASSERT_TRUE(GetLogFont(GetProgramUIFont(k.kind), &lf)) << k.kind;
@@ -81,6 +83,23 @@ TEST_F(Win32ServicesTest, WithoutTheFontFileAllNineFontsAreArialAndCanBeMadeAgai
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(UIFontKind(0), again);
   EXPECT_EQ(GetFontFilePath().substr(GetFontFilePath().size() - 4), ".fon");
+}
+
+// Once registered, the toolbox's UI fonts are the program's set, kinds above 8
+// included, and ports know them as shared fonts.
+TEST_F(Win32ServicesTest, TheToolboxReachesTheProgramsFontsOnceRegistered) {
+  const FontServices saved = TheFontServices();
+  const auto savedShared = DrawingPortServices().isSharedUIFont;
+  RegisterUIFonts();
+  for (int kind = 0; kind <= 8; ++kind) EXPECT_EQ(GetUIFont(kind), GetProgramUIFont(kind)) << kind;
+  EXPECT_EQ(GetUIFont(12), GetProgramUIFont(2));
+  EXPECT_TRUE(IsStockUIFont(GetUIFont(5)));
+  LOGFONT lf{};
+  HFONT other = CreateFontIndirect(&lf);
+  EXPECT_FALSE(IsStockUIFont(other));
+  DeleteObject(other);
+  TheFontServices() = saved;
+  DrawingPortServices().isSharedUIFont = savedShared;
 }
 
 TEST_F(Win32ServicesTest, TheVersionBlockNamesCodePage1252) {

@@ -30,37 +30,14 @@
 namespace {
 
 constexpr const char* kPerSaveDialog = "filled by each save dialog's set-up, not at start-up";
-// The program's own UI fonts (12-pixel faces where the stand-in's are 11)
-// are wider in the DejaVu faces than the dialog layouts allow: labels such
-// as the Preferences dialog's "Magic wand tolerance:" wrap and are cut.
-constexpr const char* kPictures = "the program's UI fonts overflow the dialog layouts in the faces there are: labels wrap and are cut";
-
 // Hooks that are filled later than at start-up, each with what fills it.
-const std::map<std::string, const char*>& WaitingForOtherWork() {
+const std::map<std::string, const char*>& AllowedEmpty() {
   static const std::map<std::string, const char*> waiting = {
       {"SaveDialogOptions::documentIsFlat", kPerSaveDialog},
       {"SaveDialogOptions::documentHasExtraChannels", kPerSaveDialog},
       {"SaveDialogOptions::formatWritesFewerChannels", kPerSaveDialog},
   };
   return waiting;
-}
-
-// Hooks with no answer in the program yet, each with why.
-const std::map<std::string, const char*>& NotWiredYet() {
-  static const std::map<std::string, const char*> notWired = {
-      {"FontServices::uiFont", kPictures},
-      {"FontServices::isUIFont", kPictures},
-  };
-  return notWired;
-}
-
-const std::map<std::string, const char*>& AllowedEmpty() {
-  static const std::map<std::string, const char*> allowed = [] {
-    std::map<std::string, const char*> all = WaitingForOtherWork();
-    all.insert(NotWiredYet().begin(), NotWiredYet().end());
-    return all;
-  }();
-  return allowed;
 }
 
 struct HookState {

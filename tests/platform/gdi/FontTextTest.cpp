@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Bitmap.h"
@@ -63,13 +64,53 @@ TEST_F(TextDC, FaceNamesMapToTheNearestDejaVuFace) {
     BYTE family;
     const char* face;
   } cases[] = {
-      {"Helvetica", FF_SWISS, "DejaVu Sans"},     {"Arial", 0, "DejaVu Sans"},
+      {"Helvetica", FF_SWISS, "DejaVu Sans Condensed"}, {"Arial", 0, "DejaVu Sans Condensed"},
+      {"TGSmall", 0, "DejaVu Sans Condensed"},    {"Arial Narrow", 0, "DejaVu Sans Condensed"},
+      {"DejaVu Sans Condensed", 0, "DejaVu Sans Condensed"}, {"DejaVu Sans", 0, "DejaVu Sans"},
       {"MS Sans Serif", 0, "DejaVu Sans"},        {"Times New Roman", 0, "DejaVu Serif"},
       {"Courier New", 0, "DejaVu Sans Mono"},     {"Modern", FF_MODERN, "DejaVu Sans Mono"},
       {"", FF_ROMAN, "DejaVu Serif"},             {"", FF_MODERN, "DejaVu Sans Mono"},
       {"No Such Face", 0, "DejaVu Sans"},         {"DejaVu Sans Mono", 0, "DejaVu Sans Mono"},
   };
   for (const Case& c : cases) EXPECT_EQ(FaceOf(Face(c.name, -12, FW_NORMAL, c.family)), c.face) << c.name;
+}
+
+// Arial and the faces of its widths draw narrower than DejaVu Sans, and the
+// narrow face's letters stay whole at dialog sizes: the dot of a bold "i"
+// stands apart from its stem.
+TEST_F(TextDC, NarrowFacesDrawNarrowAndWhole) {
+  const char* text = "Magic wand tolerance:";
+  for (LONG weight : {FW_NORMAL, FW_BOLD}) {
+    SIZE narrow{}, plain{};
+    for (auto [name, size] : {std::pair{"Arial", &narrow}, std::pair{"DejaVu Sans", &plain}}) {
+      LOGFONT logFont = Face(name, -12, weight);
+      HFONT font = CreateFontIndirect(&logFont);
+      HGDIOBJ previous = SelectObject(dc_, font);
+      GetTextExtentPoint32(dc_, text, int(std::strlen(text)), size);
+      SelectObject(dc_, previous);
+      DeleteObject(font);
+    }
+    EXPECT_LT(narrow.cx * 100, plain.cx * 95) << "weight " << weight;
+  }
+  for (LONG height : {-10, -11, -12}) {
+    for (LONG weight : {FW_NORMAL, FW_BOLD}) {
+      RECT all{0, 0, 200, 60};
+      FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      LOGFONT logFont = Face("Arial", height, weight);
+      HFONT font = CreateFontIndirect(&logFont);
+      HGDIOBJ previous = SelectObject(dc_, font);
+      TextOut(dc_, 10, 10, "i", 1);
+      SelectObject(dc_, previous);
+      DeleteObject(font);
+      // From the top: ink (the dot), a blank row, then the stem.
+      std::vector<bool> rows;
+      for (int y = 0; y < 60; ++y) rows.push_back(Ink(RECT{0, y, 200, y + 1}) > 0);
+      std::string runs;
+      for (size_t y = 0; y < rows.size(); ++y)
+        if (y == 0 || rows[y] != rows[y - 1]) runs += rows[y] ? '#' : '.';
+      EXPECT_EQ(runs, ".#.#.") << "height " << height << ", weight " << weight;
+    }
+  }
 }
 
 TEST_F(TextDC, MetricsFollowHeightAndStyle) {
