@@ -149,9 +149,9 @@ TEST_F(ProgressShellTest, ThePreferencesLoadStartsTheUnitAndCannotBeCancelled) {
 
 TEST_F(ProgressShellTest, TheAbortKeyIsOffInAModalStateAndFollowsAnOpenPrintJob) {
   InjectKey(VK_ESCAPE, true);
-  SetModalLoopRunning(true);
+  SetFileDialogOpen(true);
   EXPECT_FALSE(CheckUserAbortKey());
-  SetModalLoopRunning(false);
+  SetFileDialogOpen(false);
   bool cancelled = false;
   GetPrintAbortServices().printJobOpen = [] { return true; };
   GetPrintAbortServices().printCancelled = [&] { return cancelled; };
