@@ -1,12 +1,14 @@
 #include "appframe/AppFrameGlobals.h"
 
+#include <utility>
+
 #include "platform/kernel/Resource.h"
 #include "platform/kernel/WindowsVersion.h"
+#include "appframe/ModalDialog.h"
 #include "toolbox/ResourceManager.h"
 
 namespace {
 MainFrame* gMainFrame = nullptr;
-bool gModalLoop = false;
 bool gFileDialog = false;
 HANDLE gGoingDown = nullptr;
 }  // namespace
@@ -34,9 +36,9 @@ HWND GetGuideWindow() {
 }
 void SetGuideWindow(HWND window) { gGuideWindow = window; }
 
-bool InModalState() { return gModalLoop || gFileDialog; }
-void SetModalLoopRunning(bool on) { gModalLoop = on; }
-void SetFileDialogOpen(bool on) { gFileDialog = on; }
+// The modal dialog loop's own running flag is the modal state's first half.
+bool InModalState() { return InModalLoop() || gFileDialog; }
+bool SetFileDialogOpen(bool on) { return std::exchange(gFileDialog, on); }
 
 bool IsWindows95() { return AppFrameState().windows95; }
 bool IsWin32s() { return AppFrameState().win32s; }

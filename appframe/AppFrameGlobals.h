@@ -23,10 +23,11 @@ HWND GetMdiClientWindow();
 HWND GetGuideWindow();
 void SetGuideWindow(HWND window);
 
-// True while the modal dialog loop runs or a common file dialog is open.
+// True while the modal dialog loop runs (its own running flag, see
+// ModalDialog.h) or a common file dialog is open.
 bool InModalState();
-void SetModalLoopRunning(bool on);
-void SetFileDialogOpen(bool on);
+// Marks a common file dialog open or closed; answers the mark it replaced.
+bool SetFileDialogOpen(bool on);
 
 // Version flags: exactly one of NT (neither set), Windows 95, Win32s.
 bool IsWindows95();

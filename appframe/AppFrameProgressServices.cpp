@@ -9,6 +9,7 @@
 #include "appframe/Alerts.h"
 #include "appframe/EditorApplication.h"
 #include "appframe/EventRecords.h"
+#include "appframe/FloatingWindowEnabling.h"
 #include "appframe/MainFrame.h"
 #include "appframe/MenuManager.h"
 #include "appframe/ModalDialog.h"
@@ -75,7 +76,7 @@ void RunBackgroundIdle() {
 void InstallProgressServices() {
   ProgressServices& progress = GetProgressServices();
   progress.applicationActive = [] { return ApplicationIsActiveFlag(); };
-  progress.inModalState = [] { return InModalState(); };
+  progress.inModalState = [] { return IsExternalCallRunning(); };
   progress.checkUserAbortKey = [] { return CheckUserAbortKey(); };
   progress.dispatchEvent = DispatchToApplication;
   progress.makeBusyCursorRing = [] {

@@ -111,7 +111,7 @@ WindowPeerRef NewPeer(const WindowPeerRecord& record, TWindow*) {
 
 TWindow* ActiveWindowObject() {
   // A modal dialog or a framework window run modally is the active window.
-  if (InModalState() || InModalLoop()) {
+  if (InModalState()) {
     HWND dialog = GetActiveWindow();
     if (dialog != nullptr && dialog != GetFrameWindow())
       if (TWindow* window = WindowObjectOf(dialog)) return window;

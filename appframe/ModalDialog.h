@@ -41,6 +41,10 @@ HWND SetModalDialogWindow(HWND window);  // answers the previous one
 HWND GetModalDialogWindow();
 HWND GetSavedActiveWindow();
 bool MenuBarLiveInDialog();
+// The loop's running flag: set while ModalDialogLoop runs (a nested loop
+// gives it back as it found it, also when a failure ends it) and cleared by
+// EndModalLoop. The shell's modal state (InModalState) is this flag or an
+// open common file dialog.
 bool InModalLoop();
 int ModalDepth();
 // Called while a key of a modal dialog is handed to the target chain: the

@@ -144,10 +144,10 @@ class FileDialogBracket {
 
 // Runs the common dialog with the modal-state flag set.
 BOOL RunCommonDialog(OPENFILENAME& record, bool save) {
-  SetFileDialogOpen(true);
-  struct Clear {
-    ~Clear() { SetFileDialogOpen(false); }
-  } clear;
+  struct Restore {
+    bool was = SetFileDialogOpen(true);
+    ~Restore() { SetFileDialogOpen(was); }
+  } restore;
   return save ? GetSaveFileName(&record) : GetOpenFileName(&record);
 }
 

@@ -13,7 +13,9 @@
 struct ProgressServices {
   // The application's foreground test (true when empty).
   std::function<bool()> applicationActive;
-  // A modal dialog loop or a common dialog runs (false).
+  // An outside call runs inside the shell's bracket, which raises the
+  // application's modal level around it (false). A modal dialog is not such
+  // a state: previews drawn under one stop at the next click or key.
   std::function<bool()> inModalState;
   // Escape or Cancel asks to stop (false).
   std::function<bool()> checkUserAbortKey;

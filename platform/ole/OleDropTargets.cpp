@@ -155,8 +155,14 @@ DWORD DragOver(POINT screen, DWORD keys) {
 }
 
 DWORD DropNow(POINT screen, DWORD keys, const std::vector<std::string>& paths) {
-  DragOver(screen, keys);
+  const DWORD offered = DragOver(screen, keys);
   if (gDrag.target == nullptr) return InjectFileDrop(screen, paths) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  // A target that takes nothing where the button was released is told the
+  // drag left it; it never sees a drop.
+  if (offered == DROPEFFECT_NONE) {
+    EndDrag(true);
+    return DROPEFFECT_NONE;
+  }
   POINT client = screen;
   ScreenToClient(gDrag.window, &client);
   gDrag.data->Dropped(paths, client);

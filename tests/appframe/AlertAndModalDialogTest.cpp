@@ -10,6 +10,7 @@
 #include "platform/user/ButtonClass.h"
 #include "platform/user/Dialog.h"
 #include "appframe/Alerts.h"
+#include "appframe/AppFrameGlobals.h"
 #include "tests/appframe/MenuAppFrameFixture.h"
 #include "tests/support/FailureTesting.h"
 
@@ -256,6 +257,56 @@ TEST_F(AlertTest, ClosingANestedDialogGivesTheOuterOneBack) {
   EXPECT_TRUE(outerEnabledAgain);
   EXPECT_EQ(GetModalDialogWindow(), nullptr);
   EXPECT_EQ(ModalDepth(), 0);
+}
+
+// The shell's modal state holds exactly while a dialog's loop runs: a nested
+// dialog hands it back to the outer one whether it ends or fails, and a
+// failure that ends the outer one leaves it off.
+TEST_F(AlertTest, TheModalStateHoldsWhileADialogRunsAndComesBackAfterANestedOneOrAFailure) {
+  TestDialog outer(frame_), inner(frame_), failing(frame_);
+  HWND outerWindow = outer.DialogWindow(), failingWindow = failing.DialogWindow();
+  EXPECT_FALSE(InModalState());
+  bool inOuter = false, inInner = false, afterInner = false, inFailing = false, afterFailing = false;
+  CaughtFailure nested;
+  TestDialog::Commands()[failingWindow] = [](int) { RaiseFailure(-108, 0); };
+  TestDialog::Commands()[outerWindow] = [&](int id) {
+    if (id != 100) RaiseFailure(-43, 0);
+    inOuter = InModalState();
+    RunModalDialog(&inner);
+    afterInner = InModalState();
+    nested = CatchAnyFailure([&] { RunModalDialog(&failing); });
+    afterFailing = InModalState() && GetModalDialogWindow() == outerWindow && ModalDepth() == 1;
+    PostMessage(outerWindow, WM_COMMAND, 101, 0);
+  };
+  int step = 0;
+  SetMessageWaitHook([&] {
+    switch (step++) {
+      case 0: PostMessage(outerWindow, WM_COMMAND, 100, 0); return true;
+      case 1:
+        inInner = InModalState();
+        InjectKeyStroke(VK_RETURN);
+        return true;
+      case 2:
+        inFailing = InModalState();
+        PostMessage(failingWindow, WM_COMMAND, IDOK, 0);
+        return true;
+      default: return false;
+    }
+  });
+  const CaughtFailure ended = CatchAnyFailure([&] { RunModalDialog(&outer); });
+  TestDialog::Commands().clear();
+  EXPECT_TRUE(inOuter);
+  EXPECT_TRUE(inInner);
+  EXPECT_TRUE(afterInner);
+  EXPECT_TRUE(inFailing);
+  EXPECT_TRUE(nested.raised);
+  EXPECT_EQ(nested.error, -108);
+  EXPECT_TRUE(afterFailing);
+  EXPECT_TRUE(ended.raised);
+  EXPECT_EQ(ended.error, -43);
+  EXPECT_FALSE(InModalState());
+  EXPECT_EQ(ModalDepth(), 0);
+  EXPECT_EQ(GetModalDialogWindow(), nullptr);
 }
 
 // A click on the frame's menu bar while a dialog runs opens the menu (the

@@ -19,6 +19,7 @@
 #include "platform/user/MessageBox.h"
 #include "platform/user/WindowManager.h"
 #include "appframe/Alerts.h"
+#include "appframe/FloatingWindowEnabling.h"
 #include "appframe/Help.h"
 #include "appframe/IdleTick.h"
 #include "appframe/ModalDialog.h"
@@ -29,6 +30,7 @@
 #include "appframe/AppFrameServices.h"
 #include "appframe/UserAbortKey.h"
 #include "tests/appframe/FreshProgramSettings.h"
+#include "tests/support/FailureTesting.h"
 #include "toolbox/ContextHelp.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/EngineServices.h"
@@ -149,9 +151,9 @@ TEST_F(AppFrameProgressTest, ThePreferencesLoadStartsTheUnitAndCannotBeCancelled
 
 TEST_F(AppFrameProgressTest, TheAbortKeyIsOffInAModalStateAndFollowsAnOpenPrintJob) {
   InjectKey(VK_ESCAPE, true);
-  SetModalLoopRunning(true);
+  SetFileDialogOpen(true);
   EXPECT_FALSE(CheckUserAbortKey());
-  SetModalLoopRunning(false);
+  SetFileDialogOpen(false);
   bool cancelled = false;
   GetPrintAbortServices().printJobOpen = [] { return true; };
   GetPrintAbortServices().printCancelled = [&] { return cancelled; };
@@ -159,6 +161,35 @@ TEST_F(AppFrameProgressTest, TheAbortKeyIsOffInAModalStateAndFollowsAnOpenPrintJ
   cancelled = true;
   EXPECT_TRUE(CheckUserAbortKey());
   InjectKey(VK_ESCAPE, false);
+}
+
+// Drawing that polls in the background stops at the next key also while a
+// dialog runs (a preview under its dialog); only an outside call keeps the
+// poll from taking events.
+TEST_F(AppFrameProgressTest, ADrawingPollStopsAtAKeyUnderADialogButNotInAnOutsideCall) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "TestKeyTarget";
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, "TestKeyTarget", "", WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  SetFocus(window);
+  const auto pollAfterKey = [] {
+    TBackgroundPolling polling;
+    InjectKey('A', true);
+    const CaughtFailure caught = CatchAnyFailure([] { PollEventsAndCheckCancel(true); });
+    InjectKey('A', false);
+    ClearMessageQueue();
+    EndLongOperation();
+    return caught.raised ? caught.error : ErrorCode(-1);
+  };
+  const bool wasOpen = SetFileDialogOpen(true);  // a modal state of the application frame
+  ASSERT_TRUE(InModalState());
+  EXPECT_EQ(pollAfterKey(), kBackgroundInterruptedError);
+  BracketExternalCall(false);
+  EXPECT_EQ(pollAfterKey(), ErrorCode(-1)) << "the poll took a key inside an outside call";
+  BracketExternalCall(true);
+  SetFileDialogOpen(wasOpen);
+  DestroyWindow(window);
 }
 
 TEST_F(AppFrameProgressTest, TheIdleTickEndsTheBusyPeriod) {

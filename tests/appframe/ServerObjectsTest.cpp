@@ -84,9 +84,9 @@ TEST(ServerFactoryTest, RefusesWithoutLeavingAnObjectBehind) {
   factory->AddRef();
   void* object = reinterpret_cast<void*>(1);
   // The object would hold the factory: a refusal leaves the count as it was.
-  SetModalLoopRunning(true);
+  SetFileDialogOpen(true);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IOleObject, &object), E_NOINTERFACE);
-  SetModalLoopRunning(false);
+  SetFileDialogOpen(false);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(factory->AddRef(), 2u);
   factory->Release();

@@ -413,10 +413,10 @@ TEST_F(StatusBarTest, StatusHelpIdsFollowTheToolAndTheModifierKeys) {
   InjectKey(VK_MENU, false);
   Pump();
   tool = 10;
-  SetModalLoopRunning(true);
+  SetFileDialogOpen(true);
   UpdateStatusHelpText();
   EXPECT_EQ(LastStatusHelpId(), 1488);
-  SetModalLoopRunning(false);
+  SetFileDialogOpen(false);
 }
 
 // The bar of a 640-pixel frame with an information text, the menu button,

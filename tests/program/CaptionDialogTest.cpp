@@ -150,12 +150,10 @@ TEST(CaptionDialogTest, TheImageWindowIsInactiveWhileAModalDialogIsUp) {
     ASSERT_NE(window, nullptr);
     before = window->IsActive();
     PlainDialog dialog;
-    SetModalLoopRunning(true);
     RunModalDialog(&dialog);  // ended below
   });
   steps.push_back([&] {
     during = window->IsActive();
-    SetModalLoopRunning(false);
     EndModalLoop(int32_t(kResultCancel));
     PostMessage(GetFrameWindow(), WM_NULL, 0, 0);  // the loop sees it has ended
   });

@@ -172,7 +172,7 @@ class Target final : public IDropTarget {
   }
   HRESULT DragOver(DWORD, POINTL, DWORD* effect) override {
     calls.push_back("over");
-    *effect = DROPEFFECT_COPY;
+    *effect = refuses ? DROPEFFECT_NONE : DROPEFFECT_COPY;
     return S_OK;
   }
   HRESULT DragLeave() override {
@@ -197,6 +197,7 @@ class Target final : public IDropTarget {
     return S_OK;
   }
   ULONG references = 1;
+  bool refuses = false;  // takes nothing once the drag moves over it
   std::vector<std::string> calls;
   std::vector<std::string> paths;
 };
@@ -239,6 +240,18 @@ TEST_F(OleClipboardTest, FilesFromTheDesktopReachTheTargetUnderThePointer) {
   receiver.over({50, 50}, 0);
   receiver.over({500, 500}, 0);
   EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "leave"}));
+
+  // A target that takes nothing where the files are let go is left, never
+  // dropped on.
+  target.calls.clear();
+  target.paths.clear();
+  target.refuses = true;
+  receiver.over({50, 50}, 0);
+  receiver.drop({50, 50}, 0, {"Z:\\home\\c.jpg"});
+  Pump();
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "over", "leave"}));
+  EXPECT_TRUE(target.paths.empty());
+  target.refuses = false;
 
   // Without a target, a window that accepts files gets WM_DROPFILES.
   ASSERT_EQ(RevokeDragDrop(window), S_OK);

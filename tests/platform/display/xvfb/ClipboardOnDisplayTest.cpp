@@ -4,8 +4,9 @@
 // clipboard pastes in with Ctrl+V once the program is active again; Cut
 // leaves the background colour. A file dragged from another program (an
 // XDND drag source of the test's own) opens; two at once, or one while a
-// photo is worked on, give an alert; and a copy pastes into the document
-// in front (the other one a copy of the photo in a new document).
+// photo is worked on, give an alert, and one while a dialog is up is
+// refused; and a copy pastes into the document in front (the other one a
+// copy of the photo in a new document).
 #include <poll.h>
 
 #include <X11/Xatom.h>
@@ -314,6 +315,25 @@ TEST_F(ClipboardOnDisplay, AFileDroppedFromAnotherProgramOpensAndPastesGoToTheDo
     return PhotoBox(s).right <= PhotoBox(s).left;
   })) << "the first photo did not close (see " << name_ << "-closed.png)";
   ASSERT_TRUE(Settled("closed", closed));
+  // While a dialog is up (File New's) the frame takes no files: the drag is
+  // refused, the dialog stays, and nothing opens once it is cancelled.
+  Tool("key ctrl+n");
+  PngImage asking;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-new-dialog", asking, [&](const PngImage& s) {
+    return WholeDifference(closed, s) > 2000;
+  })) << "File New shows no dialog (see " << name_ << "-new-dialog.png)";
+  ASSERT_TRUE(Settled("new-dialog", asking));
+  // Beside the dialog, over the frame's empty work area.
+  EXPECT_FALSE(drag.Drop(target, 860, 620, url + "\r\n")) << "the frame took a file under the dialog";
+  PngImage stillAsking;
+  ASSERT_TRUE(Settled("under-the-dialog", stillAsking));
+  EXPECT_EQ(WholeDifference(asking, stillAsking), 0) << "the drop under the dialog changed the screen (see " << name_
+                                                     << "-under-the-dialog.png)";
+  Tool("key Escape");
+  PngImage cancelled;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-new-cancelled", cancelled, [&](const PngImage& s) {
+    return WholeDifference(closed, s) == 0;
+  })) << "the dialog stays or the file opened (see " << name_ << "-new-cancelled.png)";
   ASSERT_TRUE(drag.Drop(target, 700, 500, url + "\r\n"));
   PngImage dropped;
   Box secondBox;
