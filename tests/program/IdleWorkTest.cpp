@@ -3,7 +3,8 @@
 // an idle pass sooner than the once-a-second units, so the frame's periodic
 // timer may rest; a paint colour changed without telling the picker makes
 // its unit due until the picker shows it, and a selection on the scratch
-// keeps its unit due (its outline marches).
+// keeps its unit due (its outline marches). A photo's window is drawn whole
+// before the idle pass's background work.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,13 @@
 #include "imagedata/TiledPlane.h"
 #include "platform/kernel/Clock.h"
 #include "appframe/IdleTick.h"
+#include "appframe/PeriodicTimer.h"
+#include "formats/FormatsStartup.h"
+#include "pixels/DisplaySuite.h"
+#include "imageviews/ImageViewIdle.h"
+#include "platform/user/Timer.h"
+#include "tests/jpeg/JPEGAssembler.h"
+#include "tests/platform/kernel/TempDrive.h"
 #include "tests/program/ProgramScript.h"
 #include "imageviews/palettes/PaletteArrangement.h"
 #include "imageviews/palettes/PickerPanel.h"
@@ -105,6 +113,93 @@ TEST(IdleWorkTest, NothingAsksForIdleTimeUntilThereIsWork) {
   EXPECT_EQ(redShown, 201);
   EXPECT_TRUE(scratchDueWithSelection);
   EXPECT_FALSE(scratchDueWithout);
+}
+
+// Background work of the idle pass, as a behaviour of the application that
+// always has some: it counts its runs and notes a run while the image was
+// still waiting to be drawn.
+struct ProbeRuns {
+  int runs = 0;
+  bool whileDrawingWaited = false;
+};
+class BackgroundProbe : public TAttachedHandler {
+ public:
+  explicit BackgroundProbe(ProbeRuns& seen) : seen_(seen) { SetIdleFrequency(0); }
+  bool DoIdle(int) override {
+    seen_.whileDrawingWaited = seen_.whileDrawingWaited || ImageDrawingPending();
+    ++seen_.runs;
+    return false;
+  }
+
+ private:
+  ProbeRuns& seen_;
+};
+
+// A grey JPEG of 128 x 128 blocks in bands of grey.
+std::string BandedGreyJpeg() {
+  JPEGAssembler a;
+  a.GreyHeader(1024, 1024, 1);
+  for (int block = 0; block < 128 * 128; ++block) {
+    a.DC(block % 128 == 0 ? (block / 128 % 2 == 0 ? 40 : -40) : 0);
+    a.EOB();
+  }
+  a.Align();
+  a.EOI();
+  return std::string(a.out.begin(), a.out.end());
+}
+
+disp::TransferPixels::Routine gRealTransfer = nullptr;
+// Every transfer takes longer than a drawing pass may: a pass draws one piece.
+int16_t SlowTransfer(PortPixelRecord* s, PortPixelRecord* d, const ShortRect* sr, const ShortRect* dr, int16_t mode,
+                     const PortRegion* mask) {
+  AdvanceVirtualClock(200);
+  return gRealTransfer(s, d, sr, dr, mode, mask);
+}
+
+// A photo opened from the command line: the loop's first timer pass comes
+// as soon as nothing waits in the queue, not a period later; that pass and
+// those after it only draw until the photo is drawn whole, each next one
+// coming at once; then the timer runs at its interval again and the next
+// pass does the background work.
+TEST(IdleWorkTest, APhotosFirstDrawingComesFirstAndAtOnce) {
+  TempDrive drive('R');
+  InstallFileFormats();
+  drive.WriteHostFile("bands.jpg", BandedGreyJpeg());
+  UINT atLoopStart = 0, whileDrawing = 0, afterDrawing = 0;
+  bool waitedAtStart = false, drawnWhole = false;
+  int passes = 0, runsWhileDrawing = -1;
+  ProbeRuns probe;
+  std::vector<Step> steps;
+  steps.push_back([&] {
+    atLoopStart = GetTimerInterval(GetFrameWindow(), 0);
+    waitedAtStart = FirstDrawingWaits();
+    gApplication->AttachHandler(new BackgroundProbe(probe));
+    gRealTransfer = disp::TransferPixels::Current();
+    disp::TransferPixels::Install(&SlowTransfer);
+    for (; passes < 500 && ImageDrawingPending(); ++passes) {
+      AdvanceVirtualClock(kFirstDrawingTimerInterval);
+      MSG msg;
+      if (!PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) break;
+      DispatchMessage(&msg);
+      if (passes == 0) whileDrawing = GetTimerInterval(GetFrameWindow(), 0);
+    }
+    disp::TransferPixels::Install(gRealTransfer);
+    drawnWhole = !ImageDrawingPending();
+    afterDrawing = GetTimerInterval(GetFrameWindow(), 0);
+    runsWhileDrawing = probe.runs;
+    DrawAtIdle(2);
+  });
+  ReadPreferenceUnitsAfresh();
+  EXPECT_EQ(RunScript("first-drawing", steps, drive.Path("bands.jpg")), 0);
+  EXPECT_TRUE(waitedAtStart);
+  EXPECT_EQ(atLoopStart, kFirstDrawingTimerInterval);
+  EXPECT_EQ(whileDrawing, kFirstDrawingTimerInterval);
+  EXPECT_GT(passes, 2);
+  EXPECT_TRUE(drawnWhole);
+  EXPECT_EQ(afterDrawing, kPeriodicTimerInterval);
+  EXPECT_EQ(runsWhileDrawing, 0);
+  EXPECT_GT(probe.runs, 0);
+  EXPECT_FALSE(probe.whileDrawingWaited);
 }
 
 }  // namespace
