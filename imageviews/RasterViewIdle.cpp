@@ -30,6 +30,8 @@
 namespace {
 
 constexpr uint32_t kIdleDrawTicks = 10;
+// The longest a first drawing goes before the idle pass's other work.
+constexpr uint32_t kFirstDrawingTicks = 60;
 
 // The dirty region is kept at the visible area's corner, so that its 16-bit
 // window reaches everything that can be drawn.
@@ -48,6 +50,14 @@ void TRasterView::AddDirtyRect(const LongRect& viewRect) {
   dirty_->SetOrigin(RegionOriginFor(*this));
   dirty_->UnionRect(viewRect);
   WakeIdleDrawing(*this);
+}
+
+bool TRasterView::FirstDrawingMayGoOn(uint32_t now) {
+  if (!firstDrawingStarted_) {
+    firstDrawingStarted_ = true;
+    firstDrawingStart_ = now;
+  }
+  return now - firstDrawingStart_ < kFirstDrawingTicks;
 }
 
 void TRasterView::InvalidateImageRect(const LongRect& imageRect) {
@@ -222,7 +232,7 @@ bool DrawOneDirtyPiece() {
   if (!dirty.IsEmpty()) {
     if (view->PrepareDisplay(false, false)) {
       view->InvalidateImage();
-      waitGoesOn = true;
+      waitGoesOn = view->FirstDrawingMayGoOn(GetTicks());
       return false;
     }
     PortRegion* piece = NewPortRegionOrFail();
@@ -252,7 +262,7 @@ bool DrawOneDirtyPiece() {
   if (dirty.IsEmpty())
     view->DrawSelectionOutline(false);
   else
-    waitGoesOn = true;
+    waitGoesOn = view->FirstDrawingMayGoOn(GetTicks());
   return true;
 }
 

@@ -135,12 +135,13 @@ class BackgroundProbe : public TAttachedHandler {
   ProbeRuns& seen_;
 };
 
-// A grey JPEG of 128 x 128 blocks in bands of grey.
-std::string BandedGreyJpeg() {
+// A grey JPEG of the size given (whole blocks) in bands of grey.
+std::string BandedGreyJpeg(int size) {
   JPEGAssembler a;
-  a.GreyHeader(1024, 1024, 1);
-  for (int block = 0; block < 128 * 128; ++block) {
-    a.DC(block % 128 == 0 ? (block / 128 % 2 == 0 ? 40 : -40) : 0);
+  a.GreyHeader(size, size, 1);
+  const int across = size / 8;
+  for (int block = 0; block < across * across; ++block) {
+    a.DC(block % across == 0 ? (block / across % 2 == 0 ? 40 : -40) : 0);
     a.EOB();
   }
   a.Align();
@@ -149,11 +150,57 @@ std::string BandedGreyJpeg() {
 }
 
 disp::TransferPixels::Routine gRealTransfer = nullptr;
-// Every transfer takes longer than a drawing pass may: a pass draws one piece.
+bool gPassTookLong = false;
+// The first transfer of a pass takes longer than a pass may draw: a pass
+// draws one piece, and passes eleven ticks.
 int16_t SlowTransfer(PortPixelRecord* s, PortPixelRecord* d, const ShortRect* sr, const ShortRect* dr, int16_t mode,
                      const PortRegion* mask) {
-  AdvanceVirtualClock(200);
+  if (!gPassTookLong) AdvanceVirtualClock(184);
+  gPassTookLong = true;
   return gRealTransfer(s, d, sr, dr, mode, mask);
+}
+
+struct FirstDrawing {
+  UINT atLoopStart = 0, whileDrawing = 0, afterDrawing = 0;
+  bool waitedAtStart = false, drawnWhole = false;
+  int passes = 0, hastenedPasses = 0, runsWhileDrawing = -1;
+  ProbeRuns probe;
+};
+
+// Opens a square photo of the size given from the command line and lets the
+// frame's timer run the passes until it is drawn.
+FirstDrawing OpenAndDraw(int size) {
+  TempDrive drive('R');
+  InstallFileFormats();
+  drive.WriteHostFile("bands.jpg", BandedGreyJpeg(size));
+  FirstDrawing seen;
+  std::vector<Step> steps;
+  steps.push_back([&] {
+    HWND frame = GetFrameWindow();
+    seen.atLoopStart = GetTimerInterval(frame, 0);
+    seen.waitedAtStart = FirstDrawingWaits();
+    gApplication->AttachHandler(new BackgroundProbe(seen.probe));
+    gRealTransfer = disp::TransferPixels::Current();
+    disp::TransferPixels::Install(&SlowTransfer);
+    for (; seen.passes < 500 && ImageDrawingPending(); ++seen.passes) {
+      const UINT interval = GetTimerInterval(frame, 0);
+      seen.hastenedPasses += interval == kFirstDrawingTimerInterval;
+      AdvanceVirtualClock(interval);
+      MSG msg;
+      if (!PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) break;
+      gPassTookLong = false;
+      DispatchMessage(&msg);
+      if (seen.passes == 0) seen.whileDrawing = GetTimerInterval(frame, 0);
+    }
+    disp::TransferPixels::Install(gRealTransfer);
+    seen.drawnWhole = !ImageDrawingPending();
+    seen.afterDrawing = GetTimerInterval(frame, 0);
+    seen.runsWhileDrawing = seen.probe.runs;
+    DrawAtIdle(2);
+  });
+  ReadPreferenceUnitsAfresh();
+  EXPECT_EQ(RunScript("first-drawing", steps, drive.Path("bands.jpg")), 0);
+  return seen;
 }
 
 // A photo opened from the command line: the loop's first timer pass comes
@@ -162,44 +209,29 @@ int16_t SlowTransfer(PortPixelRecord* s, PortPixelRecord* d, const ShortRect* sr
 // coming at once; then the timer runs at its interval again and the next
 // pass does the background work.
 TEST(IdleWorkTest, APhotosFirstDrawingComesFirstAndAtOnce) {
-  TempDrive drive('R');
-  InstallFileFormats();
-  drive.WriteHostFile("bands.jpg", BandedGreyJpeg());
-  UINT atLoopStart = 0, whileDrawing = 0, afterDrawing = 0;
-  bool waitedAtStart = false, drawnWhole = false;
-  int passes = 0, runsWhileDrawing = -1;
-  ProbeRuns probe;
-  std::vector<Step> steps;
-  steps.push_back([&] {
-    atLoopStart = GetTimerInterval(GetFrameWindow(), 0);
-    waitedAtStart = FirstDrawingWaits();
-    gApplication->AttachHandler(new BackgroundProbe(probe));
-    gRealTransfer = disp::TransferPixels::Current();
-    disp::TransferPixels::Install(&SlowTransfer);
-    for (; passes < 500 && ImageDrawingPending(); ++passes) {
-      AdvanceVirtualClock(kFirstDrawingTimerInterval);
-      MSG msg;
-      if (!PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) break;
-      DispatchMessage(&msg);
-      if (passes == 0) whileDrawing = GetTimerInterval(GetFrameWindow(), 0);
-    }
-    disp::TransferPixels::Install(gRealTransfer);
-    drawnWhole = !ImageDrawingPending();
-    afterDrawing = GetTimerInterval(GetFrameWindow(), 0);
-    runsWhileDrawing = probe.runs;
-    DrawAtIdle(2);
-  });
-  ReadPreferenceUnitsAfresh();
-  EXPECT_EQ(RunScript("first-drawing", steps, drive.Path("bands.jpg")), 0);
-  EXPECT_TRUE(waitedAtStart);
-  EXPECT_EQ(atLoopStart, kFirstDrawingTimerInterval);
-  EXPECT_EQ(whileDrawing, kFirstDrawingTimerInterval);
-  EXPECT_GT(passes, 2);
-  EXPECT_TRUE(drawnWhole);
-  EXPECT_EQ(afterDrawing, kPeriodicTimerInterval);
-  EXPECT_EQ(runsWhileDrawing, 0);
-  EXPECT_GT(probe.runs, 0);
-  EXPECT_FALSE(probe.whileDrawingWaited);
+  const FirstDrawing seen = OpenAndDraw(512);
+  EXPECT_TRUE(seen.waitedAtStart);
+  EXPECT_EQ(seen.atLoopStart, kFirstDrawingTimerInterval);
+  EXPECT_EQ(seen.whileDrawing, kFirstDrawingTimerInterval);
+  EXPECT_GT(seen.passes, 2);
+  EXPECT_EQ(seen.hastenedPasses, seen.passes);
+  EXPECT_TRUE(seen.drawnWhole);
+  EXPECT_EQ(seen.afterDrawing, kPeriodicTimerInterval);
+  EXPECT_EQ(seen.runsWhileDrawing, 0);
+  EXPECT_GT(seen.probe.runs, 0);
+  EXPECT_FALSE(seen.probe.whileDrawingWaited);
+}
+
+// A first drawing goes first for a second at most: the passes after it
+// draw at the timer's interval with the background work between them.
+TEST(IdleWorkTest, AFirstDrawingGoesFirstForASecondAtMost) {
+  const FirstDrawing seen = OpenAndDraw(2048);
+  EXPECT_TRUE(seen.waitedAtStart);
+  EXPECT_GE(seen.hastenedPasses, 5);
+  EXPECT_LE(seen.hastenedPasses, 7);
+  EXPECT_GT(seen.passes, seen.hastenedPasses);
+  EXPECT_TRUE(seen.drawnWhole);
+  EXPECT_TRUE(seen.probe.whileDrawingWaited);
 }
 
 }  // namespace
