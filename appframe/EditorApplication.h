@@ -81,6 +81,9 @@ void SetImageDocumentMaker(ImageDocumentMaker maker);
 // and a command (answers whether it was one of them), and the keys.
 struct EditorViewHooks {
   std::function<void()> incrementalRedraw;
+  // Whether an image window waits for its first whole drawing: the idle
+  // tick then only draws, and comes as soon as the queue is empty.
+  std::function<bool()> firstDrawingPending;
   std::function<void()> setupViewMenu;
   std::function<bool(CommandNumber command)> viewMenuCommand;
   // A key goes first to the tools' shortcuts, then to the digit keys that

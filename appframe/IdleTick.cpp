@@ -5,6 +5,7 @@
 #include "platform/user/WindowManager.h"
 #include "platform/user/WindowTypes.h"
 #include "appframe/CommandEntry.h"
+#include "appframe/EditorApplication.h"
 #include "appframe/EventFailures.h"
 #include "appframe/MessageLoop.h"
 #include "appframe/StatusText.h"
@@ -36,6 +37,11 @@ void SetSystemDialogUp(bool on) { gSystemDialogUp = on; }
 bool SystemDialogUp() { return gSystemDialogUp; }
 bool InsideIdleTick() { return gInsideIdle; }
 
+bool FirstDrawingWaits() {
+  const EditorViewHooks& hooks = GetEditorViewHooks();
+  return hooks.firstDrawingPending && hooks.firstDrawingPending();
+}
+
 NestedIdleTicks::NestedIdleTicks() : saved_(gInsideIdle) { gInsideIdle = false; }
 NestedIdleTicks::~NestedIdleTicks() { gInsideIdle = saved_; }
 
@@ -51,8 +57,15 @@ bool IdleTick() {
     ProcessPendingCommands();
     EndLongOperation();
     if (gApplication != nullptr) {
-      gApplication->RunIdlePass(gApplication->IdlePhase());
-      gApplication->SetIdlePhase(1);
+      // A window's first whole drawing goes before the idle pass's
+      // background work (thumbnails, page write-back, panel refreshes).
+      const EditorViewHooks& hooks = GetEditorViewHooks();
+      if (FirstDrawingWaits() && hooks.incrementalRedraw) {
+        hooks.incrementalRedraw();
+      } else {
+        gApplication->RunIdlePass(gApplication->IdlePhase());
+        gApplication->SetIdlePhase(1);
+      }
     }
     StatusSources& status = GetStatusSources();
     UpdateStatusBarInfo(status.currentImageWindow ? status.currentImageWindow() : nullptr);

@@ -1,6 +1,8 @@
 #pragma once
 // The idle tick that timer 0 of the frame fires: pending commands, the
-// application's idle pass, then the status bar's information field. It is
+// application's idle pass, then the status bar's information field. While an
+// image window waits for its first whole drawing, the tick draws in place of
+// the idle pass. It is
 // held off while an alert or a blocking system dialog is up, while the mouse
 // button is down or captured, while a print job is open, and inside itself.
 #include <functional>
@@ -15,6 +17,8 @@ bool ErrorAlertPending();
 void SetSystemDialogUp(bool on);
 bool SystemDialogUp();
 bool InsideIdleTick();
+// An image window waits for its first whole drawing.
+bool FirstDrawingWaits();
 
 // While it lives, idle ticks run again inside a tick under way: a modal loop
 // entered from a command that the tick performs keeps its idle work.

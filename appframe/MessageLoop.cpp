@@ -47,6 +47,9 @@ bool IsEditControl(HWND window) {
 int RunMessageLoop() {
   AllowPeriodicTimer(true);
   SetPeriodicTimerInterval(kPeriodicTimerInterval);
+  // A photo opened from the command line is drawn as soon as the queue is
+  // empty.
+  HastenPeriodicTimerForFirstDrawing();
   // Any message but a timer's wakes a resting timer.
   SetMessageTakenHook([](const MSG&) { NotePeriodicActivity(); });
   MSG msg{};

@@ -4,6 +4,7 @@
 
 #include "framework/application/Application.h"
 #include "platform/user/Timer.h"
+#include "appframe/IdleTick.h"
 #include "appframe/MessageLoop.h"
 #include "appframe/AppFrameGlobals.h"
 
@@ -12,6 +13,9 @@ bool gAllowed = false;
 bool gPaused = false;
 UINT gInterval = kPeriodicTimerInterval;  // as last set
 bool gResting = false;
+// The next pass was asked for at once, for a window's first drawing; the
+// messages taken meanwhile leave it so.
+bool gHastened = false;
 int gQuietPasses = 0;
 // Passes without a message taken before the timer may rest: the pass after
 // an event and the one after it run at the interval.
@@ -36,6 +40,7 @@ UINT_PTR SetPeriodicTimerInterval(UINT milliseconds) {
   KillTimer(frame, 0);
   gInterval = milliseconds;
   gResting = false;
+  gHastened = false;
   return SetTimer(frame, 0, milliseconds, PeriodicTimerProc);
 }
 
@@ -45,6 +50,7 @@ bool PausePeriodicTimer() {
     KillTimer(frame, 0);
     gPaused = true;
     gResting = false;
+    gHastened = false;
   }
   return gPaused;
 }
@@ -55,14 +61,36 @@ bool ResumePeriodicTimer() {
     SetTimer(frame, 0, kPeriodicTimerInterval, PeriodicTimerProc);
     gInterval = kPeriodicTimerInterval;
     gResting = false;
+    gHastened = false;
     gPaused = false;
   }
   return true;
 }
 
+void HastenPeriodicTimerForFirstDrawing() {
+  HWND frame = GetFrameWindow();
+  if (gHastened || !gAllowed || gPaused || frame == nullptr || gInterval != kPeriodicTimerInterval ||
+      !FirstDrawingWaits())
+    return;
+  KillTimer(frame, 0);
+  SetTimer(frame, 0, kFirstDrawingTimerInterval, PeriodicTimerProc);
+  gHastened = true;
+  gResting = false;
+}
+
 void AfterPeriodicPass(bool ran) {
   HWND frame = GetFrameWindow();
   if (!gAllowed || gPaused || frame == nullptr || gApplication == nullptr) return;
+  // More of a first drawing to do: the next pass at once again. Once it is
+  // done, or a pass was held off, the interval holds again.
+  const bool wasHastened = gHastened;
+  gHastened = false;
+  if (ran) HastenPeriodicTimerForFirstDrawing();
+  if (gHastened) return;
+  if (wasHastened) {
+    KillTimer(frame, 0);
+    SetTimer(frame, 0, gInterval, PeriodicTimerProc);
+  }
   if (ran) ++gQuietPasses;
   // Only the normal interval rests; alerts and outside calls set their own.
   const bool quiet = ran && gQuietPasses >= kQuietPassesBeforeRest && gInterval == kPeriodicTimerInterval;

@@ -18,6 +18,11 @@ bool ResumePeriodicTimer();
 void AfterPeriodicPass(bool ran);
 // A message was taken: the timer runs at its interval again.
 void NotePeriodicActivity();
+// While an image window waits for its first whole drawing (a photo just
+// opened), the next pass comes as soon as nothing else waits in the queue
+// rather than a period later; then the interval holds again.
+void HastenPeriodicTimerForFirstDrawing();
+constexpr UINT kFirstDrawingTimerInterval = 1;
 constexpr UINT kRestingTimerInterval = 1000;
 
 // The message loop allows the timer when it starts.

@@ -10,6 +10,12 @@ class TRasterView;
 // draw the application gets no more idle time until a view is invalidated.
 void RunIncrementalRedraw();
 bool ImageDrawingPending();
+// An image window waits for its first whole drawing (the view to be drawn
+// next has never been drawn whole, no modal dialog is up and no live preview
+// computes its pieces): the idle tick then draws and leaves the idle pass's
+// other work (thumbnails, page write-back, panel refreshes) for later, and
+// comes without waiting for the timer's period.
+bool FirstDrawingPending();
 // The open preview dialog's image view, drawn at idle before the document
 // windows (none).
 void SetFilterPreviewView(TRasterView* view);

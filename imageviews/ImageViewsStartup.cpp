@@ -246,6 +246,7 @@ void InstallImageViews() {
     if (view != nullptr && view->ImageWindow() != nullptr) view->ImageWindow()->AdjustToScreenMode(mode);
   };
   hooks.incrementalRedraw = RunIncrementalRedraw;
+  hooks.firstDrawingPending = FirstDrawingPending;
   hooks.setupViewMenu = SetupViewMenu;
   hooks.viewMenuCommand = DoViewMenuCommand;
   hooks.advanceSelectionOutlines = [] {

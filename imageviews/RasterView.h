@@ -127,6 +127,13 @@ class TRasterView : public TView {
   void NextDirtyTilePiece(TOffsetRegion& region, PortRegion* piece) const;
   bool DrawDirtyPiece(const ShortRect& portRect);
   TOffsetRegion* DirtyRegion() const { return dirty_; }
+  // Until the view has once been drawn whole at idle, its drawing goes
+  // before the idle pass's background work, for at most a second from its
+  // first step. A drawing that cannot go on (a piece interrupted, a
+  // failure) ends the wait as well.
+  bool DrawnOnce() const { return drawnOnce_; }
+  void SetDrawnOnce() { drawnOnce_ = true; }
+  bool FirstDrawingMayGoOn(uint32_t now);
   // Hooks around the drawing of an image rectangle.
   virtual void BeforeDrawImage(const LongRect&) {}
   virtual void AfterDrawImage(const LongRect&) {}
@@ -229,6 +236,9 @@ class TRasterView : public TView {
   TImageDocument* document_ = nullptr;
   TImageWindow* window_ = nullptr;
   TOffsetRegion* dirty_ = nullptr;
+  bool drawnOnce_ = false;
+  bool firstDrawingStarted_ = false;
+  uint32_t firstDrawingStart_ = 0;
   int16_t screenDepth_ = 0;
   bool screenMonochrome_ = true;
   bool displayValid_ = false;

@@ -11,6 +11,7 @@
 #include "imagedata/TileIterator.h"
 #include "imagedata/document/PreviewDialogLink.h"
 #include "pixels/OffsetRegion.h"
+#include "appframe/PeriodicTimer.h"
 #include "appframe/RegionRects.h"
 #include "toolbox/EngineGeometry.h"
 #include "toolbox/Failure.h"
@@ -29,13 +30,17 @@
 namespace {
 
 constexpr uint32_t kIdleDrawTicks = 10;
+// The longest a first drawing goes before the idle pass's other work.
+constexpr uint32_t kFirstDrawingTicks = 60;
 
 // The dirty region is kept at the visible area's corner, so that its 16-bit
 // window reaches everything that can be drawn.
 LongPoint RegionOriginFor(TRasterView& view) { return view.GetVisibleRect().Corner(0); }
 
-void WakeIdleDrawing() {
+void WakeIdleDrawing(const TRasterView& view) {
   if (gApplication != nullptr) gApplication->SetIdleFrequency(0);
+  // A window's first drawing does not wait for the timer's period.
+  if (!view.DrawnOnce()) HastenPeriodicTimerForFirstDrawing();
 }
 
 }  // namespace
@@ -44,7 +49,15 @@ void TRasterView::AddDirtyRect(const LongRect& viewRect) {
   if (dirty_ == nullptr || !IsShown()) return;
   dirty_->SetOrigin(RegionOriginFor(*this));
   dirty_->UnionRect(viewRect);
-  WakeIdleDrawing();
+  WakeIdleDrawing(*this);
+}
+
+bool TRasterView::FirstDrawingMayGoOn(uint32_t now) {
+  if (!firstDrawingStarted_) {
+    firstDrawingStarted_ = true;
+    firstDrawingStart_ = now;
+  }
+  return now - firstDrawingStart_ < kFirstDrawingTicks;
 }
 
 void TRasterView::InvalidateImageRect(const LongRect& imageRect) {
@@ -195,6 +208,16 @@ bool DrawOneDirtyPiece() {
     if (gApplication != nullptr) gApplication->SetIdleFrequency(kNeverIdle);
     return false;
   }
+  // Only a step that drew a piece and left more to draw keeps the view
+  // waiting for its first whole drawing.
+  bool waitGoesOn = false;
+  struct EndWait {
+    TRasterView* view;
+    const bool& goesOn;
+    ~EndWait() {
+      if (!goesOn) view->SetDrawnOnce();
+    }
+  } endWait{view, waitGoesOn};
   TOffsetRegion& dirty = *view->DirtyRegion();
   if (!view->IsVisibleInTree() || !view->FocusDrawing()) {
     dirty.SetEmpty();
@@ -209,6 +232,7 @@ bool DrawOneDirtyPiece() {
   if (!dirty.IsEmpty()) {
     if (view->PrepareDisplay(false, false)) {
       view->InvalidateImage();
+      waitGoesOn = view->FirstDrawingMayGoOn(GetTicks());
       return false;
     }
     PortRegion* piece = NewPortRegionOrFail();
@@ -235,7 +259,10 @@ bool DrawOneDirtyPiece() {
     frame.Pop();
     if (!ok) return false;
   }
-  if (dirty.IsEmpty()) view->DrawSelectionOutline(false);
+  if (dirty.IsEmpty())
+    view->DrawSelectionOutline(false);
+  else
+    waitGoesOn = view->FirstDrawingMayGoOn(GetTicks());
   return true;
 }
 
@@ -253,6 +280,13 @@ void SetFilterPreviewView(TRasterView* view) { gFilterPreviewView = view; }
 TRasterView* FilterPreviewView() { return gFilterPreviewView; }
 
 bool ImageDrawingPending() { return NextDirtyView() != nullptr; }
+
+bool FirstDrawingPending() {
+  if (gApplication == nullptr || gApplication->IsModal()) return false;
+  TRasterView* view = NextDirtyView();
+  return view != nullptr && !view->DrawnOnce() && view->Document() != nullptr &&
+         view->Document()->PreviewDialog() == nullptr;
+}
 
 void ForEachImageView(const std::function<void(TRasterView* view)>& visit) {
   if (gApplication == nullptr) return;

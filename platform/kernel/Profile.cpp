@@ -43,6 +43,8 @@ bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b)
 // One INI file as lines, parsed enough to find sections and keys.
 struct IniLines {
   std::vector<std::string> lines;
+  // The file's bytes as read; none when there was no file.
+  std::optional<std::string> read;
 
   static std::optional<std::string> SectionOf(const std::string& line) {
     std::string t = Trim(line);
@@ -86,8 +88,15 @@ bool Load(LPCSTR fileName, IniLines& ini) {
   if (!host) return false;
   std::ifstream in(*host, std::ios::binary);
   if (!in) return false;
+  // Read by the stream, which keeps a failure (a folder of that name) to
+  // itself: no lines then.
+  std::string bytes;
+  char chunk[4096];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, size_t(in.gcount()));
+  if (!in.bad()) ini.read = bytes;
+  std::istringstream text(bytes);
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(text, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ini.lines.push_back(line);
   }
@@ -96,10 +105,13 @@ bool Load(LPCSTR fileName, IniLines& ini) {
 
 // The whole file is written anew beside the old one, which it replaces only
 // once it is complete and on the disk: a run killed while writing leaves
-// the old settings. A failure is reported once.
+// the old settings. A failure is reported once. A file that already holds
+// these bytes is left as it is (the program stores some values at every
+// start, and each replacement waits for the disk).
 bool Save(LPCSTR fileName, const IniLines& ini) {
   std::string text;
   for (const auto& line : ini.lines) text += line + "\r\n";
+  if (ini.read == text) return true;
   const std::string path = PathOfIni(fileName);
   if (WriteWholeFile(path.c_str(), text.data(), text.size())) return true;
   const DWORD error = GetLastError();

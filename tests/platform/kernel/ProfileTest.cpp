@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -70,4 +71,37 @@ TEST(Profile, AFailedWriteLeavesTheOldFileWholeAndIsSaidOnce) {
   // Once the disk has room again, the next write takes.
   EXPECT_TRUE(WritePrivateProfileString("Lumicrafter 1.0", "FILE2", "C:\\b.kqd", file.c_str()));
   EXPECT_NE(d.ReadHostFile("kept.ini").find("FILE2=C:\\b.kqd"), std::string::npos);
+}
+
+// The program stores some values at every start; a write that leaves the
+// file's bytes as they are neither writes nor replaces it (the armed fault
+// is not met, the file is the same file), while a changed value is written.
+TEST(Profile, AWriteThatChangesNothingLeavesTheFileAlone) {
+  TempDrive d('Q');
+  const std::string text = "[Lumicrafter 1.0]\r\nPhysicalRam=64\r\n";
+  d.WriteHostFile("same.ini", text);
+  const std::string file = d.Path("same.ini");
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(d.Host("same.ini").c_str(), &before), 0);
+  InjectWriteFault(ERROR_DISK_FULL);
+  EXPECT_TRUE(WritePrivateProfileString("Lumicrafter 1.0", "PhysicalRam", "64", file.c_str()));
+  EXPECT_TRUE(WritePrivateProfileString("Lumicrafter 1.0", "Missing", nullptr, file.c_str()));
+  ClearFileFaults();
+  ASSERT_EQ(::stat(d.Host("same.ini").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(d.ReadHostFile("same.ini"), text);
+  // The same lines with other line ends are written in the file's own form.
+  d.WriteHostFile("same.ini", "[Lumicrafter 1.0]\nPhysicalRam=64\n");
+  EXPECT_TRUE(WritePrivateProfileString("Lumicrafter 1.0", "PhysicalRam", "64", file.c_str()));
+  EXPECT_EQ(d.ReadHostFile("same.ini"), text);
+  EXPECT_TRUE(WritePrivateProfileString("Lumicrafter 1.0", "PhysicalRam", "65", file.c_str()));
+  EXPECT_EQ(d.ReadHostFile("same.ini"), "[Lumicrafter 1.0]\r\nPhysicalRam=65\r\n");
+  // A folder where the file should be reads as no settings and takes none.
+  std::filesystem::create_directory(d.Host("folder.ini"));
+  char value[16];
+  EXPECT_EQ(GetPrivateProfileString("Lumicrafter 1.0", "Key", "def", value, sizeof value, d.Path("folder.ini").c_str()),
+            3u);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WritePrivateProfileString("Lumicrafter 1.0", "Key", "", d.Path("folder.ini").c_str()));
+  testing::internal::GetCapturedStderr();
 }
