@@ -131,6 +131,16 @@ void ShutdownFramework() {
   if (gApplication == nullptr) return;
   TApplication* application = gApplication;
   application->HandleEvent(kQuitEvent, application, nullptr);
+  // A run ended from outside (the loop's quit message with no Quit command
+  // before it) still has documents open: they go with their windows while
+  // the drawing layer is there, without asking. Each removes itself from the
+  // list when it is freed.
+  while (application->Documents().GetSize() > 0) {
+    TBaseObject* document = application->Documents().At(1);
+    const int32_t before = application->Documents().GetSize();
+    document->Free();
+    if (application->Documents().GetSize() == before) application->RemoveDocument(document);
+  }
   // Each window removes itself from the list when it is freed.
   while (application->Windows().GetSize() > 0) {
     TBaseObject* window = application->Windows().At(1);

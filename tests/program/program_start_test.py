@@ -3,9 +3,9 @@
 
 A fresh build folder configured as the README's run command does: building
 the program target alone builds its resource libraries too. The built program
-started without a display ends with status 0, shows no alert and keeps its
-settings and registry in the settings folder, even one whose path holds blanks
-and Cyrillic letters; started from a folder without its resource libraries it
+started without a display, with or without a photo to open, ends with status
+0, shows no alert and keeps its settings and registry in the settings folder,
+even one whose path holds blanks and Cyrillic letters; started from a folder without its resource libraries it
 says so and ends with a failure.
 
 Usage: program_start_test.py SOURCE_DIR BIN_DIR WORK_DIR
@@ -46,10 +46,10 @@ home = os.path.join(work, "home")
 config = os.path.join(home, "my settings", "\u041d\u0430\u0441\u0442\u0440\u043e\u0439\u043a\u0438")
 
 
-def start(folder):
+def start(folder, *arguments):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     env.update(HOME=home, XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(home, ".cache"))
-    return subprocess.run([os.path.join(folder, "lumicrafter")], env=env, capture_output=True,
+    return subprocess.run([os.path.join(folder, "lumicrafter"), *arguments], env=env, capture_output=True,
                           text=True, timeout=300)
 
 
@@ -62,6 +62,16 @@ check("could not be saved" not in run.stderr, "a headless start did not save its
 for settings in ("Lumicraft.ini", "Registry.dat"):
     found = [os.path.join(d, settings) for d, _, files in os.walk(config) if settings in files]
     check(any(os.path.getsize(f) > 0 for f in found), "a headless start wrote no " + settings)
+
+# A photo named on the command line opens, and the run still ends well with
+# the photo open (its window went after the drawing layer did).
+photo = os.path.join(work, "a photo.jpg")
+shutil.copy(os.path.join(source, "devtools", "fuzz", "jpeg", "document-seeds", "ours-rgb-exif.jpg"), photo)
+run = start(bin_dir, photo)
+check(run.returncode == 0, "a headless start with a photo ended with status %d:\n%s" % (run.returncode, run.stderr))
+check("runtime error" not in run.stderr and "Sanitizer" not in run.stderr,
+      "a headless start with a photo went wrong at its end:\n" + run.stderr)
+check("(answered" not in run.stderr, "a headless start with a photo showed an alert:\n" + run.stderr)
 
 # 3. The same program in a folder without KQ1.DLL, then without KQ2.DLL: the
 # alert names the library and the status says the start failed.
