@@ -21,21 +21,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "bench/imagedata/BenchMemory.h"
+#include "bench/imagedata/GradientDocument.h"
+#include "bench/imageviews/BenchWindow.h"
 #include "framework/commands/EventRecord.h"
-#include "imagedata/ChannelPlanes.h"
-#include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
-#include "pixels/DisplayHooks.h"
 #include "platform/kernel/Clock.h"
 #include "platform/user/Input.h"
 #include "toolbox/DrawingPort.h"
 #include "toolbox/OffscreenPort.h"
-#include "toolbox/StandardColorTables.h"
 #include "editing/MouseSampleRing.h"
 #include "editing/MouseSampler.h"
 #include "editing/MouseTracker.h"
@@ -62,22 +59,8 @@ struct Scene {
     if (!StartMemoryForBenchmarks()) return;
     FailureFrame frame;
     ready = frame.Try([&] {
-      InstallDisplayHooks();
-      InitScreenDevice();
-      InitStandardColorTables();
-      document = new TImageDocument;
-      document->Initialize(nullptr, -1);
-      document->InitializeImage(kHeight, kWidth, kModeRGB, 8, 72 << 16, 3, false);
-      std::mt19937 random(5);
-      std::vector<uint8_t> rows(size_t(kWidth) * kHeight);
-      ChannelPlanes planes;
-      document->GetTargetChannelRefs(planes);
-      for (int16_t c = 0; c < 3; ++c) {
-        for (int32_t y = 0; y < kHeight; ++y)
-          for (int32_t x = 0; x < kWidth; ++x)
-            rows[size_t(y) * kWidth + size_t(x)] = uint8_t((x * (c + 1) / 16 + y / 12 + (random() & 15)) & 0xFF);
-        CopyPlaneRowsIn(*planes[c], document->BoundsRef(), rows.data(), kWidth);
-      }
+      StartDrawingForBenchmarks();
+      document = NewGradientDocument(kHeight, kWidth);
       view = new TRasterView;
       view->SetDocument(document);
       view->SetZoom(-3, false);

@@ -9,14 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 #include "bench/ThreadClock.h"
 #include "bench/imagedata/BenchMemory.h"
+#include "bench/imagedata/GradientDocument.h"
 #include "bench/imageviews/BenchWindow.h"
-#include "imagedata/ChannelPlanes.h"
-#include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "platform/gdi/BitmapBits.h"
 #include "tools/MoveFeedback.h"
@@ -42,19 +40,7 @@ struct Scene {
     FailureFrame frame;
     ready = frame.Try([&] {
       StartDrawingForBenchmarks();
-      document = new TImageDocument;
-      document->Initialize(nullptr, -1);
-      document->InitializeImage(kHeight, kWidth, kModeRGB, 8, 72 << 16, 3, false);
-      std::mt19937 random(5);
-      std::vector<uint8_t> rows(size_t(kWidth) * kHeight);
-      ChannelPlanes planes;
-      document->GetTargetChannelRefs(planes);
-      for (int16_t c = 0; c < 3; ++c) {
-        for (int32_t y = 0; y < kHeight; ++y)
-          for (int32_t x = 0; x < kWidth; ++x)
-            rows[size_t(y) * kWidth + size_t(x)] = uint8_t((x * (c + 1) / 16 + y / 12 + (random() & 15)) & 0xFF);
-        CopyPlaneRowsIn(*planes[c], document->BoundsRef(), rows.data(), kWidth);
-      }
+      document = NewGradientDocument(kHeight, kWidth);
       view = new TRasterView;
       view->SetDocument(document);
       view->SetZoom(1, false);
