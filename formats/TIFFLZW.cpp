@@ -1,8 +1,10 @@
 // The LZW coder of TIFF strips. The dictionary is a fixed table of 4096
 // entries inside the caller's work buffer: for the encoder a trie whose
 // entries link their children through next-sibling fields, for the decoder
-// where each code's string already stands in the output and its length.
+// where each code's string already stands (in the output, or for a single
+// byte in a constant table) and its length.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -29,99 +31,6 @@ struct Entry {
 static_assert(sizeof(Entry) * kTableSize == kLZWWorkBufferSize);
 
 Entry* TableIn(uint8_t* work) { return reinterpret_cast<Entry*>(work); }
-
-// Codes most significant bit first, taken from the top of a 64-bit window
-// that is refilled eight bytes at a time while the data lasts.
-class CodeReader {
- public:
-  CodeReader(const uint8_t* data, int32_t bytes) : next_(data), end_(data + bytes) {}
-
-  // False when the code's last bit would lie beyond the data.
-  bool Read(int width, int& code) {
-    if (count_ < width) {
-      Refill();
-      if (count_ < width) return false;
-    }
-    code = int(window_ >> (64 - width));
-    window_ <<= width;
-    count_ -= width;
-    return true;
-  }
-
- private:
-  // The bits below the count are the data's own next bits or zero, so a
-  // later refill may OR the same bytes in again.
-  void Refill() {
-    if (end_ - next_ >= 8) {
-      uint64_t bytes;
-      std::memcpy(&bytes, next_, 8);
-      if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
-      window_ |= bytes >> count_;
-      const int taken = (63 - count_) >> 3;
-      next_ += taken;
-      count_ += taken * 8;
-      return;
-    }
-    while (count_ <= 56 && next_ < end_) {
-      window_ |= uint64_t(*next_++) << (56 - count_);
-      count_ += 8;
-    }
-  }
-
-  const uint8_t* next_;
-  const uint8_t* end_;
-  uint64_t window_ = 0;
-  int count_ = 0;
-};
-
-// The decoder's table: where the string of each code stands in the output
-// already written, and its length. A string is copied forward from there.
-class StringTable {
- public:
-  explicit StringTable(uint8_t* work) : work_(work) {}
-  int32_t Start(int code) const { return Field(code, 0); }
-  int32_t Length(int code) const { return Field(code, 4); }
-  void Set(int code, int32_t start, int32_t length) {
-    std::memcpy(work_ + size_t(code) * 8, &start, 4);
-    std::memcpy(work_ + size_t(code) * 8 + 4, &length, 4);
-  }
-
- private:
-  int32_t Field(int code, int offset) const {
-    int32_t value;
-    std::memcpy(&value, work_ + size_t(code) * 8 + offset, 4);
-    return value;
-  }
-  uint8_t* work_;
-};
-static_assert(8 * kTableSize == kLZWWorkBufferSize);
-
-// Copies count bytes between places that do not overlap, exactly: nothing
-// past dst + count is written.
-inline void CopyString(uint8_t* dst, const uint8_t* src, int32_t count) {
-  if (count >= 8) {
-    if (count > 16) {
-      std::memcpy(dst, src, size_t(count));
-      return;
-    }
-    uint64_t head, tail;
-    std::memcpy(&head, src, 8);
-    std::memcpy(&tail, src + count - 8, 8);
-    std::memcpy(dst, &head, 8);
-    std::memcpy(dst + count - 8, &tail, 8);
-  } else if (count >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, src, 4);
-    std::memcpy(&tail, src + count - 4, 4);
-    std::memcpy(dst, &head, 4);
-    std::memcpy(dst + count - 4, &tail, 4);
-  } else if (count > 0) {
-    const uint8_t first = src[0], middle = src[count / 2], last = src[count - 1];
-    dst[0] = first;
-    dst[count / 2] = middle;
-    dst[count - 1] = last;
-  }
-}
 
 // Codes most significant bit first, gathered in a 64-bit word and stored
 // four bytes at a time.
@@ -187,44 +96,297 @@ class ChildIndex {
   uint32_t slots_[kSlots];
 };
 
-// Strings of up to 16 bytes are copied as 16 whole bytes: what lands past
-// such a string is written over by the strings after it. The guard keeps the
-// bytes that stood there before the first whole copy reached them, so that a
-// stop before the output is full leaves everything past the last string as
-// it was. Each copy starts at least one byte after the one before it, so a
-// byte past the last string was first reached by one of the last 16 copies.
-class TailGuard {
- public:
-  explicit TailGuard(uint8_t* output) : output_(output) {}
+// The single bytes, the strings of codes 0 to 255, and room for a whole
+// 16-byte load from the last of them.
+constexpr auto kSingleBytes = [] {
+  std::array<uint8_t, 256 + 16> bytes{};
+  for (size_t i = 0; i < 256; ++i) bytes[i] = uint8_t(i);
+  return bytes;
+}();
 
-  // Before bytes [at, at + 16) are written; the 32 bytes from `at` lie
-  // inside the output.
-  void Keep(int32_t at) {
-    const int32_t from = std::max(end_, at);
-    std::memcpy(kept_[copies_ & 15], output_ + from, 16);
-    starts_[copies_ & 15] = from;
-    ++copies_;
-    end_ = at + 16;
+// The length of Clear and End of Information: longer than any output, so
+// the quick path leaves them to the full one.
+constexpr uint32_t kNoString = 1u << 30;
+
+// The decoder's table: where the string of each code starts and its length,
+// in one 64-bit word. The strings of codes 0 to 255 stand in kSingleBytes,
+// the others in the output already written.
+class StringTable {
+ public:
+  explicit StringTable(uint8_t* work) : work_(work) {
+    for (uint32_t code = 0; code < 256; ++code) Set(int(code), code, 1);
+    Set(kClear, 0, kNoString);
+    Set(kEnd, 0, kNoString);
   }
-  // Puts back what stood from `written` to the end of the last whole copy.
-  void Restore(int32_t written) {
-    for (int32_t at = written; at < end_; ++at) {
-      for (uint32_t n = 0; n < 16 && n < copies_; ++n) {
-        const uint32_t k = (copies_ - 1 - n) & 15;
-        if (starts_[k] <= at) {
-          output_[at] = kept_[k][at - starts_[k]];
-          break;
-        }
-      }
+  uint64_t Get(int code) const {
+    uint64_t entry;
+    std::memcpy(&entry, work_ + size_t(code) * 8, 8);
+    return entry;
+  }
+  void Set(int code, uint32_t start, uint32_t length) {
+    const uint64_t entry = uint64_t(length) << 32 | start;
+    std::memcpy(work_ + size_t(code) * 8, &entry, 8);
+  }
+  static uint32_t Start(uint64_t entry) { return uint32_t(entry); }
+  static int32_t Length(uint64_t entry) { return int32_t(entry >> 32); }
+
+ private:
+  uint8_t* work_;
+};
+static_assert(8 * kTableSize == kLZWWorkBufferSize);
+
+// The code width once `next` is the next free code: one more bit as soon as
+// the next code would need it (the early change).
+inline int WidthFor(int next) { return std::min(kWidestCode, int(std::bit_width(unsigned(next + 1)))); }
+
+// Copies the string as whole 16-byte pieces: up to 15 bytes past its end
+// are written too. The string ends before dst.
+inline void CopyWhole(uint8_t* dst, const uint8_t* src, int32_t count) {
+  int32_t i = 0;
+  do {
+    uint8_t piece[16];
+    std::memcpy(piece, src + i, 16);
+    std::memcpy(dst + i, piece, 16);
+    i += 16;
+  } while (i < count);
+}
+
+// Copies count bytes between places that do not overlap, exactly: nothing
+// past dst + count is written.
+inline void CopyString(uint8_t* dst, const uint8_t* src, int32_t count) {
+  if (count >= 8) {
+    if (count > 16) {
+      std::memcpy(dst, src, size_t(count));
+      return;
     }
+    uint64_t head, tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + count - 8, 8);
+    std::memcpy(dst, &head, 8);
+    std::memcpy(dst + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + count - 4, 4);
+    std::memcpy(dst, &head, 4);
+    std::memcpy(dst + count - 4, &tail, 4);
+  } else if (count > 0) {
+    const uint8_t first = src[0], middle = src[count / 2], last = src[count - 1];
+    dst[0] = first;
+    dst[count / 2] = middle;
+    dst[count - 1] = last;
+  }
+}
+
+// Whole copies write past their string, over bytes the strings after it
+// write again. The tail keeps what stood in a block of the output from the
+// string being written on, taken before any whole copy reached the block,
+// and whole copies stay inside the block; so a stop before the output is
+// full puts back everything past the last string as it was.
+class OutputTail {
+ public:
+  OutputTail(uint8_t* output, int32_t size) : output_(output), size_(size) {}
+
+  // A whole copy of `count` bytes at `written` stays inside the kept block
+  // when written + count <= QuickEnd().
+  int32_t QuickEnd() const { return quickEnd_; }
+  // Moves the block to start at `written` when it ends less than 64 bytes
+  // past it (and before the output's end). Nothing past `written` has been
+  // written but by whole copies inside the block.
+  void Cover(int32_t written) {
+    if (end_ == size_ || written + 64 <= end_) return;
+    const int32_t end = int32_t(std::min<int64_t>(size_, int64_t(written) + kBlock));
+    int32_t kept = 0;
+    if (end_ > written) {
+      kept = end_ - written;
+      std::memmove(kept_, kept_ + (written - from_), size_t(kept));
+    }
+    std::memcpy(kept_ + kept, output_ + written + kept, size_t(end - written - kept));
+    from_ = written;
+    end_ = end;
+    quickEnd_ = end - 15;
+  }
+  // Puts back what stood from `written` to the end of the block.
+  void Restore(int32_t written) {
+    if (end_ > written) std::memcpy(output_ + written, kept_ + (written - from_), size_t(end_ - written));
   }
 
  private:
+  static constexpr int32_t kBlock = 256;
   uint8_t* output_;
-  int32_t end_ = 0;        // the end of the last whole copy
-  uint32_t copies_ = 0;
-  int32_t starts_[16];     // where the bytes kept by each of the last copies start
-  uint8_t kept_[16][16];
+  int32_t size_;
+  int32_t from_ = 0;
+  int32_t end_ = 0;
+  int32_t quickEnd_ = -15;
+  uint8_t kept_[kBlock];
+};
+
+// The decoder's state between codes. Codes are read most significant bit
+// first from the top of a 64-bit window. While eight bytes of data are left
+// the window is topped up before every code without a branch: eight bytes
+// are read from the first one not wholly in the window, and as the bits
+// below the count are the data's own next bits (or zero), ORing them in
+// again changes nothing.
+class LZWDecoder {
+ public:
+  LZWDecoder(const uint8_t* data, int32_t bytes, uint8_t* output, int32_t size, uint8_t* work)
+      : in_(data), end_(data + bytes), output_(output), size_(size), strings_(work), tail_(output, size) {}
+
+  // Runs the common codes with the state in registers: while eight bytes of
+  // data are left, each code is in the table (neither Clear nor End of
+  // Information), there is a previous string and room for a new entry, and
+  // the code's string copies whole inside the tail's block.
+  void Quick() {
+    const uint8_t* in = in_;
+    uint64_t window = window_;
+    int count = count_;
+    int32_t written = written_;
+    int next = next_;
+    int width = width_;
+    int quick = quick_;
+    int32_t previousAt = previousAt_;
+    int32_t previousLength = previousLength_;
+    const int32_t quickEnd = tail_.QuickEnd();
+    uint8_t* const output = output_;
+    while (end_ - in >= 8) {
+      uint64_t bytes;
+      std::memcpy(&bytes, in, 8);
+      if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+      window |= bytes >> count;
+      in += (63 - count) >> 3;
+      count |= 56;
+      const int code = int(window >> (64 - width));
+      if (code >= quick) break;
+      const uint64_t entry = strings_.Get(code);
+      const int32_t length = StringTable::Length(entry);
+      if (length > quickEnd - written) break;
+      window <<= width;
+      count -= width;
+      const uint8_t* from = (code < 256 ? kSingleBytes.data() : output) + StringTable::Start(entry);
+      CopyWhole(output + written, from, length);
+      // The new entry is the previous string and this one's first byte,
+      // which stand together in the output.
+      strings_.Set(next, uint32_t(previousAt), uint32_t(previousLength + 1));
+      previousAt = written;
+      previousLength = length;
+      written += length;
+      ++next;
+      width = WidthFor(next);
+      quick = next < kTableSize ? next : 0;
+    }
+    in_ = in;
+    window_ = window;
+    count_ = count;
+    written_ = written;
+    next_ = next;
+    width_ = width;
+    quick_ = quick;
+    previousAt_ = previousAt;
+    previousLength_ = previousLength;
+  }
+
+  // Takes one code, whatever it is: kGoOn, or the result once the output
+  // is full, End of Information is reached or the data is bad.
+  int Step() {
+    Refill();
+    if (count_ < width_) return Stop(kBad);
+    const int code = int(window_ >> (64 - width_));
+    window_ <<= width_;
+    count_ -= width_;
+    if (code == kClear) {
+      width_ = kFirstWidth;
+      next_ = kFirstFree;
+      previous_ = false;
+      quick_ = 0;
+      return kGoOn;
+    }
+    if (code == kEnd) return Stop(kDone);
+    tail_.Cover(written_);
+    uint8_t* const output = output_;
+    const int32_t at = written_;
+    const int32_t room = size_ - written_;
+    int32_t length = 1;
+    if (code < 256) {
+      output[written_++] = uint8_t(code);
+    } else if (!previous_) {
+      return Stop(kBad);
+    } else if (code < next_) {
+      const uint64_t entry = strings_.Get(code);
+      length = StringTable::Length(entry);
+      const uint8_t* from = output + StringTable::Start(entry);
+      if (length <= tail_.QuickEnd() - written_) {
+        CopyWhole(output + written_, from, length);
+        written_ += length;
+      } else {
+        const int32_t count = std::min(length, room);
+        CopyString(output + written_, from, count);
+        written_ += count;
+      }
+    } else if (code == next_ && next_ < kTableSize) {
+      // The string of the previous code followed by its own first byte.
+      length = previousLength_ + 1;
+      const int32_t count = std::min(previousLength_, room);
+      CopyString(output + written_, output + previousAt_, count);
+      written_ += count;
+      if (room > previousLength_) output[written_++] = output[previousAt_];
+    } else {
+      return Stop(kBad);
+    }
+    if (written_ == size_) return kDone;
+    if (previous_ && next_ < kTableSize) {
+      strings_.Set(next_, uint32_t(previousAt_), uint32_t(previousLength_ + 1));
+      ++next_;
+      width_ = WidthFor(next_);
+    }
+    previous_ = true;
+    previousAt_ = at;
+    previousLength_ = length;
+    quick_ = next_ < kTableSize ? next_ : 0;
+    return kGoOn;
+  }
+
+  static constexpr int kGoOn = 0, kDone = 1, kBad = 2;
+
+ private:
+  // At least 56 bits in the window, or all the data has left.
+  void Refill() {
+    if (end_ - in_ >= 8) {
+      uint64_t bytes;
+      std::memcpy(&bytes, in_, 8);
+      if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+      window_ |= bytes >> count_;
+      in_ += (63 - count_) >> 3;
+      count_ |= 56;
+      return;
+    }
+    while (count_ <= 56 && in_ < end_) {
+      window_ |= uint64_t(*in_++) << (56 - count_);
+      count_ += 8;
+    }
+  }
+  // Puts back what stood past the last string.
+  int Stop(int result) {
+    tail_.Restore(written_);
+    return result;
+  }
+
+  const uint8_t* in_;
+  const uint8_t* const end_;
+  uint64_t window_ = 0;
+  int count_ = 0;
+  uint8_t* const output_;
+  const int32_t size_;
+  StringTable strings_;
+  OutputTail tail_;
+  int width_ = kFirstWidth;
+  int next_ = kFirstFree;
+  // Codes below this are in the table while there is a previous string and
+  // room for a new entry; none otherwise.
+  int quick_ = 0;
+  bool previous_ = false;        // a code read since the last Clear
+  int32_t previousAt_ = 0;       // where the last code's string starts in the output
+  int32_t previousLength_ = 0;   // and its length
+  int32_t written_ = 0;
 };
 
 }  // namespace
@@ -283,70 +445,9 @@ void DefaultLZWEncode(const uint8_t* data, uint8_t* output, int32_t byteCount, i
 bool DefaultLZWDecode(const uint8_t* data, uint8_t* output, int32_t byteCount, int32_t outputSize, uint8_t* work) {
   if (byteCount < 0 || outputSize < 0) return false;
   if (outputSize == 0) return true;
-  StringTable strings(work);
-  int width = kFirstWidth;
-  int next = kFirstFree;
-  int previous = -1;             // the last code read, -1 after a Clear
-  int32_t previousAt = 0;        // where its string starts in the output
-  int32_t previousLength = 0;    // and its length
-  int32_t written = 0;
-  CodeReader reader(data, byteCount);
-  TailGuard guard(output);
-  auto stop = [&](bool result) {
-    guard.Restore(written);
-    return result;
-  };
+  LZWDecoder decoder(data, byteCount, output, outputSize, work);
   for (;;) {
-    int code = 0;
-    if (!reader.Read(width, code)) return stop(false);
-    if (code == kClear) {
-      width = kFirstWidth;
-      next = kFirstFree;
-      previous = -1;
-      continue;
-    }
-    if (code == kEnd) return stop(true);
-    const int32_t at = written;
-    const int32_t room = outputSize - written;
-    int32_t length = 1;
-    if (code < 256) {
-      output[written++] = uint8_t(code);
-    } else if (previous < 0) {
-      return stop(false);
-    } else if (code < next) {
-      length = strings.Length(code);
-      const uint8_t* string = output + strings.Start(code);
-      if (length <= 16 && room >= 32) {
-        guard.Keep(written);
-        uint8_t whole[16];
-        std::memcpy(whole, string, 16);
-        std::memcpy(output + written, whole, 16);
-        written += length;
-      } else {
-        const int32_t count = std::min(length, room);
-        CopyString(output + written, string, count);
-        written += count;
-      }
-    } else if (code == next && next < kTableSize) {
-      // The string of the previous code followed by its own first byte.
-      length = previousLength + 1;
-      const int32_t count = std::min(previousLength, room);
-      CopyString(output + written, output + previousAt, count);
-      written += count;
-      if (room > previousLength) output[written++] = output[previousAt];
-    } else {
-      return stop(false);
-    }
-    if (written == outputSize) return true;
-    // The new entry is the previous string and this one's first byte, which
-    // stand together in the output.
-    if (previous >= 0 && next < kTableSize) {
-      strings.Set(next, previousAt, previousLength + 1);
-      ++next;
-      if (next + 1 == (1 << width) && width < kWidestCode) ++width;
-    }
-    previous = code;
-    previousAt = at;
-    previousLength = length;
+    decoder.Quick();
+    if (const int result = decoder.Step(); result != LZWDecoder::kGoOn) return result == LZWDecoder::kDone;
   }
 }
