@@ -123,10 +123,9 @@ class StringTable {
     std::memcpy(&entry, work_ + size_t(code) * 8, 8);
     return entry;
   }
-  void Set(int code, uint32_t start, uint32_t length) {
-    const uint64_t entry = uint64_t(length) << 32 | start;
-    std::memcpy(work_ + size_t(code) * 8, &entry, 8);
-  }
+  void Set(int code, uint32_t start, uint32_t length) { Put(code, Entry(start, length)); }
+  void Put(int code, uint64_t entry) { std::memcpy(work_ + size_t(code) * 8, &entry, 8); }
+  static uint64_t Entry(uint32_t start, uint32_t length) { return uint64_t(length) << 32 | start; }
   static uint32_t Start(uint64_t entry) { return uint32_t(entry); }
   static int32_t Length(uint64_t entry) { return int32_t(entry >> 32); }
 
@@ -139,16 +138,22 @@ static_assert(8 * kTableSize == kLZWWorkBufferSize);
 // the next code would need it (the early change).
 inline int WidthFor(int next) { return std::min(kWidestCode, int(std::bit_width(unsigned(next + 1)))); }
 
+// The next free code at which codes of `width` bits widen, or for the widest
+// the table is full.
+inline int BoundaryFor(int width) { return width < kWidestCode ? (1 << width) - 1 : kTableSize; }
+
 // Copies the string as whole 16-byte pieces: up to 15 bytes past its end
 // are written too. The string ends before dst.
 inline void CopyWhole(uint8_t* dst, const uint8_t* src, int32_t count) {
-  int32_t i = 0;
-  do {
-    uint8_t piece[16];
-    std::memcpy(piece, src + i, 16);
-    std::memcpy(dst + i, piece, 16);
-    i += 16;
-  } while (i < count);
+  uint8_t piece[16];
+  std::memcpy(piece, src, 16);
+  std::memcpy(dst, piece, 16);
+  if (count > 16) [[unlikely]] {
+    for (int32_t i = 16; i < count; i += 16) {
+      std::memcpy(piece, src + i, 16);
+      std::memcpy(dst + i, piece, 16);
+    }
+  }
 }
 
 // Copies count bytes between places that do not overlap, exactly: nothing
@@ -235,19 +240,45 @@ class LZWDecoder {
   // Runs the common codes with the state in registers: while eight bytes of
   // data are left, each code is in the table (neither Clear nor End of
   // Information), there is a previous string and room for a new entry, and
-  // the code's string copies whole inside the tail's block.
+  // the code's string copies whole inside the tail's block. Four codes
+  // (48 bits at most) follow each top-up of the window.
   void Quick() {
+    if (quick_ == 0) return;
     const uint8_t* in = in_;
     uint64_t window = window_;
     int count = count_;
     int32_t written = written_;
     int next = next_;
     int width = width_;
-    int quick = quick_;
-    int32_t previousAt = previousAt_;
-    int32_t previousLength = previousLength_;
+    // The next code at which the width grows or the table is full.
+    int boundary = BoundaryFor(width);
+    // The entry the next code adds: the previous string and the first byte
+    // of the next, which stand together in the output.
+    uint64_t pending = StringTable::Entry(uint32_t(previousAt_), uint32_t(previousLength_ + 1));
     const int32_t quickEnd = tail_.QuickEnd();
     uint8_t* const output = output_;
+    StringTable strings = strings_;
+    auto one = [&]() -> bool {
+      const int code = int(window >> (64 - width));
+      if (code >= next) return false;
+      const uint64_t entry = strings.Get(code);
+      const int32_t length = StringTable::Length(entry);
+      if (length > quickEnd - written) return false;
+      window <<= width;
+      count -= width;
+      const uint8_t* from = (code < 256 ? kSingleBytes.data() : output) + StringTable::Start(entry);
+      CopyWhole(output + written, from, length);
+      strings.Put(next, pending);
+      pending = StringTable::Entry(uint32_t(written), uint32_t(length + 1));
+      written += length;
+      ++next;
+      if (next == boundary) [[unlikely]] {
+        if (next == kTableSize) return false;
+        ++width;
+        boundary = BoundaryFor(width);
+      }
+      return true;
+    };
     while (end_ - in >= 8) {
       uint64_t bytes;
       std::memcpy(&bytes, in, 8);
@@ -255,24 +286,7 @@ class LZWDecoder {
       window |= bytes >> count;
       in += (63 - count) >> 3;
       count |= 56;
-      const int code = int(window >> (64 - width));
-      if (code >= quick) break;
-      const uint64_t entry = strings_.Get(code);
-      const int32_t length = StringTable::Length(entry);
-      if (length > quickEnd - written) break;
-      window <<= width;
-      count -= width;
-      const uint8_t* from = (code < 256 ? kSingleBytes.data() : output) + StringTable::Start(entry);
-      CopyWhole(output + written, from, length);
-      // The new entry is the previous string and this one's first byte,
-      // which stand together in the output.
-      strings_.Set(next, uint32_t(previousAt), uint32_t(previousLength + 1));
-      previousAt = written;
-      previousLength = length;
-      written += length;
-      ++next;
-      width = WidthFor(next);
-      quick = next < kTableSize ? next : 0;
+      if (!one() || !one() || !one() || !one()) break;
     }
     in_ = in;
     window_ = window;
@@ -280,9 +294,9 @@ class LZWDecoder {
     written_ = written;
     next_ = next;
     width_ = width;
-    quick_ = quick;
-    previousAt_ = previousAt;
-    previousLength_ = previousLength;
+    quick_ = next < kTableSize ? next : 0;
+    previousAt_ = int32_t(StringTable::Start(pending));
+    previousLength_ = StringTable::Length(pending) - 1;
   }
 
   // Takes one code, whatever it is: kGoOn, or the result once the output
