@@ -3,6 +3,17 @@
 // entries link their children through next-sibling fields, for the decoder
 // where each code's string already stands (in the output, or for a single
 // byte in a constant table) and its length.
+// The decoder is built for each instruction set the machine may have (the
+// code is the same; the newer sets shift by a register without tying up one)
+// and the best one runs.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "formats/TIFFLZW.cpp"
+#include "hwy/foreach_target.h"  // must come before highway.h
+#include "hwy/highway.h"
+
+#ifndef LUMI_TIFF_LZW_ONCE
+#define LUMI_TIFF_LZW_ONCE
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -226,6 +237,15 @@ class OutputTail {
   uint8_t kept_[kBlock];
 };
 
+}  // namespace
+
+#endif  // LUMI_TIFF_LZW_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace tiff_lzw {
+namespace HWY_NAMESPACE {
+namespace {
+
 // The decoder's state between codes. Codes are read most significant bit
 // first from the top of a 64-bit window. While eight bytes of data are left
 // the window is topped up before every code without a branch: eight bytes
@@ -405,6 +425,26 @@ class LZWDecoder {
 
 }  // namespace
 
+bool Decode(const uint8_t* data, uint8_t* output, int32_t byteCount, int32_t outputSize, uint8_t* work) {
+  if (byteCount < 0 || outputSize < 0) return false;
+  if (outputSize == 0) return true;
+  LZWDecoder decoder(data, byteCount, output, outputSize, work);
+  for (;;) {
+    decoder.Quick();
+    if (const int result = decoder.Step(); result != LZWDecoder::kGoOn) return result == LZWDecoder::kDone;
+  }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace tiff_lzw
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace tiff_lzw {
+HWY_EXPORT(Decode);
+}  // namespace tiff_lzw
+
 void DefaultLZWEncode(const uint8_t* data, uint8_t* output, int32_t byteCount, int32_t* length, uint8_t* work) {
   Entry* table = TableIn(work);
   ChildIndex children;
@@ -457,11 +497,7 @@ void DefaultLZWEncode(const uint8_t* data, uint8_t* output, int32_t byteCount, i
 }
 
 bool DefaultLZWDecode(const uint8_t* data, uint8_t* output, int32_t byteCount, int32_t outputSize, uint8_t* work) {
-  if (byteCount < 0 || outputSize < 0) return false;
-  if (outputSize == 0) return true;
-  LZWDecoder decoder(data, byteCount, output, outputSize, work);
-  for (;;) {
-    decoder.Quick();
-    if (const int result = decoder.Step(); result != LZWDecoder::kGoOn) return result == LZWDecoder::kDone;
-  }
+  return HWY_DYNAMIC_DISPATCH(tiff_lzw::Decode)(data, output, byteCount, outputSize, work);
 }
+
+#endif  // HWY_ONCE
