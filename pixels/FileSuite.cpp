@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pixels/CoreSuite.h"
+#include "pixels/DifferencingRows.h"
 #include "pixels/FilePackBitsParts.h"
 #include "pixels/FileSuite.h"
 
@@ -97,43 +98,43 @@ void PackTwoBitSamples(const uint8_t* source, uint8_t* destination, int16_t coun
 
 int16_t QueryExtraCodec() { return 0; }
 
-// One row of the horizontal predictor with the samples of the pixel before
-// held in registers: each sample minus the one before (undo: plus the result
-// before). The row holds whole pixels.
-template <int Samples, bool Undo>
-void PredictRow(uint8_t* row, int32_t stride) {
+// One row of differencing with the samples of the pixel before held in
+// registers: each sample minus the one before. The row holds whole pixels.
+template <int Samples>
+void DifferenceRow(uint8_t* row, int32_t stride) {
   uint8_t previous[Samples];
   for (int k = 0; k < Samples; ++k) previous[k] = row[k];
   for (int32_t i = Samples; i < stride; i += Samples)
     for (int k = 0; k < Samples; ++k) {
       const uint8_t input = row[i + k];
-      if constexpr (Undo) {
-        previous[k] = uint8_t(input + previous[k]);
-        row[i + k] = previous[k];
-      } else {
-        row[i + k] = uint8_t(input - previous[k]);
-        previous[k] = input;
-      }
+      row[i + k] = uint8_t(input - previous[k]);
+      previous[k] = input;
     }
 }
 
 template <bool Undo>
 void PredictRows(uint8_t* buffer, int16_t rows, int32_t stride, int16_t samples) {
   for (int16_t y = 0; y < rows; ++y, buffer += stride) {
-    switch (samples) {
-      case 1: PredictRow<1, Undo>(buffer, stride); break;
-      case 2: PredictRow<2, Undo>(buffer, stride); break;
-      case 3: PredictRow<3, Undo>(buffer, stride); break;
-      case 4: PredictRow<4, Undo>(buffer, stride); break;
-      default:
-        for (int16_t k = 0; k < samples; ++k) {
-          uint8_t previous = 0;
-          for (int32_t i = k; i < stride; i += samples) {
-            const uint8_t input = buffer[i];
-            buffer[i] = Undo ? uint8_t(input + previous) : uint8_t(input - previous);
-            previous = Undo ? buffer[i] : input;
-          }
+    if (samples <= 4) {
+      if constexpr (Undo) {
+        UndoDifferencingRow(buffer, stride, samples);
+      } else {
+        switch (samples) {
+          case 1: DifferenceRow<1>(buffer, stride); break;
+          case 2: DifferenceRow<2>(buffer, stride); break;
+          case 3: DifferenceRow<3>(buffer, stride); break;
+          default: DifferenceRow<4>(buffer, stride); break;
         }
+      }
+      continue;
+    }
+    for (int16_t k = 0; k < samples; ++k) {
+      uint8_t previous = 0;
+      for (int32_t i = k; i < stride; i += samples) {
+        const uint8_t input = buffer[i];
+        buffer[i] = Undo ? uint8_t(input + previous) : uint8_t(input - previous);
+        previous = Undo ? buffer[i] : input;
+      }
     }
   }
 }

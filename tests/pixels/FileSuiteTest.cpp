@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pixels/DifferencingRows.h"
+#include "tests/pixels/EveryTarget.h"
 #include "tests/pixels/PixelTestSupport.h"
 
 namespace {
@@ -255,6 +257,26 @@ TEST_F(FileSuite, DifferencingMatchesThePlainSumForEverySampleCount) {
     file::UndifferenceRows::Call(work.data(), rows, columns, samples);
     EXPECT_EQ(work, input) << samples;
   }
+}
+
+TEST_F(FileSuite, FastUndifferencingMatchesThePlainLoop) {
+  // Rows shorter than a block, around one and two blocks (15 bytes of whole
+  // pixels for three samples), and a long one; random samples, and runs of
+  // 255 whose sums wrap at every step.
+  std::mt19937 random(104);
+  OnEveryTarget([&] {
+    for (int samples = 1; samples <= 4; ++samples)
+      for (int pixels : {0, 1, 2, 4, 5, 6, 7, 9, 10, 11, 12, 16, 17, 33, 1001})
+        for (bool wrapping : {false, true}) {
+          const int32_t bytes = pixels * samples;
+          Bytes row(size_t(bytes) + 8, 0xEE);
+          for (int32_t i = 0; i < bytes; ++i) row[size_t(i)] = wrapping ? 255 : uint8_t(random());
+          Bytes plain = row;
+          UndoDifferencingRow(row.data(), bytes, samples);
+          UndoDifferencingRowReference(plain.data(), bytes, samples);
+          ASSERT_EQ(row, plain) << samples << " samples, " << pixels << " pixels";
+        }
+  });
 }
 
 }  // namespace
