@@ -228,7 +228,7 @@ class OutputTail {
   }
 
  private:
-  static constexpr int32_t kBlock = 256;
+  static constexpr int32_t kBlock = 4096;
   uint8_t* output_;
   int32_t size_;
   int32_t from_ = 0;

@@ -655,11 +655,23 @@ bool TIFFReader::ReadInBands(int64_t down, int64_t perPlane) {
     h.planes.clear();
     h.locks.clear();
     h.results.assign(band.parts.size(), kStripDecoded);
-    for (const TIFFBandPart& part : band.parts) {
-      const int64_t position = int64_t(offsets_[part.chunk]) + base_;
-      if (position > FileLength() || part.count < 0 || position + part.count > FileLength()) Damaged();
+    // Strips that follow each other in the file and in the band's data are
+    // read at once.
+    for (size_t i = 0; i < band.parts.size();) {
+      const int64_t position = int64_t(offsets_[band.parts[i].chunk]) + base_;
+      int64_t bytes = 0;
+      size_t end = i;
+      for (; end < band.parts.size(); ++end) {
+        const TIFFBandPart& part = band.parts[end];
+        const int64_t at = int64_t(offsets_[part.chunk]) + base_;
+        if (end > i && (at != position + bytes || part.at != band.parts[i].at + bytes || bytes + part.count > kLargestValue))
+          break;
+        if (at > FileLength() || part.count < 0 || at + part.count > FileLength()) Damaged();
+        bytes += part.count;
+      }
       Seek(position);
-      stream_.ReadBytes(part.count, h.data.data() + part.at);
+      stream_.ReadBytes(int32_t(bytes), h.data.data() + band.parts[i].at);
+      i = end;
     }
     const LongRect rows{band.top, 0, band.top + band.rows, width_};
     for (int16_t s = 0; s < samplesPerChunk_; ++s) {
