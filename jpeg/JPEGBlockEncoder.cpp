@@ -70,10 +70,12 @@ void PutMarkerByte(JPEGEncoderState& e, int byte) { PutByte(e, byte); }
 
 namespace {
 
+[[noreturn, gnu::cold, gnu::noinline]] void NoHuffmanCode() { CodecFail("Event with no Huffcode in the spec"); }
+
 // A symbol's code << 8 | its length.
 inline uint32_t HuffmanCode(const HuffmanEncodeTable& t, int symbol) {
   const uint32_t codeAndLength = t.codeAndLength[size_t(symbol)];
-  if ((codeAndLength & 0xFF) == 0) CodecFail("Event with no Huffcode in the spec");
+  if ((codeAndLength & 0xFF) == 0) [[unlikely]] NoHuffmanCode();
   return codeAndLength;
 }
 
@@ -97,7 +99,7 @@ struct BufferBits {
 
   void Put(uint32_t code, int length) {
     free -= length;
-    if (free >= 0) {
+    if (free >= 0) [[likely]] {
       bits = (bits << length) | code;
       return;
     }
@@ -171,16 +173,19 @@ template <class Bits>
   c.predictor = uint32_t(value);
   int size = Category(uint32_t(diff < 0 ? -diff : diff));
   PutSymbolAndValue(bits, dc, size, diff, size);
+  const uint8_t* zigzag = kZigzagToNatural;
   int k = 0;
   while (nonzero != 0) {
     const int next = std::countr_zero(nonzero);
     nonzero &= nonzero - 1;
     int run = next - k - 1;
     k = next;
-    const uint32_t v = coded[kZigzagToNatural[k]];
-    while (run > 15) {
-      PutSymbol(bits, ac, 0xF0);
-      run -= 16;
+    const uint32_t v = coded[zigzag[k]];
+    if (run > 15) [[unlikely]] {
+      do {
+        PutSymbol(bits, ac, 0xF0);
+        run -= 16;
+      } while (run > 15);
     }
     const int s = int(v & 0xFF);
     const uint32_t code = HuffmanCode(ac, (run << 4) | s);
