@@ -79,7 +79,9 @@ inline uint32_t HuffmanCode(const HuffmanEncodeTable& t, int symbol) {
   return codeAndLength;
 }
 
-inline int Category(uint32_t m) { return int(std::bit_width(m)); }
+// The bit width of m (0 for 0) for m below 2^31; 2m + 1 is never 0, so that
+// no branch for 0 comes in (a DC difference of 0 is common and unforeseeable).
+inline int Category(uint32_t m) { return 31 - std::countl_zero(2 * m + 1); }
 
 // The pending bits through the encoder's state, byte by byte into the target.
 struct StateBits {
