@@ -11,6 +11,17 @@
 #include "jpeg/JPEGEncoderState.h"
 #include "jpeg/JPEGZigzag.h"
 
+// The block coder is built once for each of Highway's targets, so that it
+// takes single instructions for variable shifts and bit counts where the
+// processor has them; the bytes are the same on every one.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "jpeg/JPEGBlockEncoder.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+
+#ifndef LUMI_JPEG_BLOCK_ENCODER_ONCE
+#define LUMI_JPEG_BLOCK_ENCODER_ONCE
+
 namespace {
 
 inline void PutByte(JPEGEncoderState& e, int byte) {
@@ -241,17 +252,18 @@ struct BlockToCode {
   bool startsMCU;
 };
 
+}  // namespace
+
+#endif  // LUMI_JPEG_BLOCK_ENCODER_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace lumi_jpeg_huffman {
+namespace HWY_NAMESPACE {
+
 // The blocks of a few MCUs, their codes straight into the target's buffer
 // while it has room for the most a block can take. The pending bits and the
 // buffer's cursor stay in registers; they go back to the encoder's state
 // only around a restart marker and a block coded the slow way.
-//
-// Built twice on x86-64, the loader choosing: for processors with single
-// instructions for variable shifts and bit counts (x86-64-v3), and for the
-// rest. The bytes are the same.
-#if defined(__x86_64__)
-[[gnu::target_clones("arch=x86-64-v3", "default")]]
-#endif
 void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
   e.blocksCoded += long(count);
   CodecByteStream* t = e.target;
@@ -292,6 +304,21 @@ void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
     CodeBlockWith(bits, e, *job.component, *job.block, nonzero);
   }
   store();
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace lumi_jpeg_huffman
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace lumi_jpeg_huffman {
+HWY_EXPORT(CodeBlocks);
+}  // namespace lumi_jpeg_huffman
+
+namespace {
+
+void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_huffman::CodeBlocks)(e, jobs, count);
 }
 
 }  // namespace
@@ -349,3 +376,4 @@ void CodeBand(JPEGEncoderState& e) {
     CodeBlocks(e, jobs.data(), n);
   }
 }
+#endif  // HWY_ONCE
