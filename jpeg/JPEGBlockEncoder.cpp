@@ -110,7 +110,7 @@ struct BufferBits {
   int free;  // 64 less the pending bits
   uint8_t* out;
 
-  void Put(uint32_t code, int length) {
+  void Put(uint64_t code, int length) {
     free -= length;
     if (free >= 0) [[likely]] {
       bits = (bits << length) | code;
@@ -200,9 +200,9 @@ template <class Bits>
         run -= 16;
       } while (run > 15);
     }
-    const int s = int(v & 0xFF);
-    const uint32_t code = HuffmanCode(ac, (run << 4) | s);
-    bits.Put(((code >> 8) << s) | (v >> 8), int(code & 0xFF) + s);
+    const uint64_t code = ac.withExtraRoom[size_t((run << 4) | int(v & 0xFF))];
+    if ((code & 0xFF) == 0) [[unlikely]] NoHuffmanCode();
+    bits.Put((code >> 8) | (v >> 8), int(code & 0xFF));
   }
   if (k != 63) PutSymbol(bits, ac, 0x00);
 }
