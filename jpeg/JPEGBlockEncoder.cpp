@@ -11,6 +11,17 @@
 #include "jpeg/JPEGEncoderState.h"
 #include "jpeg/JPEGZigzag.h"
 
+// The block coder is built once for each of Highway's targets, so that it
+// takes single instructions for variable shifts and bit counts where the
+// processor has them; the bytes are the same on every one.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "jpeg/JPEGBlockEncoder.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+
+#ifndef LUMI_JPEG_BLOCK_ENCODER_ONCE
+#define LUMI_JPEG_BLOCK_ENCODER_ONCE
+
 namespace {
 
 inline void PutByte(JPEGEncoderState& e, int byte) {
@@ -70,14 +81,18 @@ void PutMarkerByte(JPEGEncoderState& e, int byte) { PutByte(e, byte); }
 
 namespace {
 
+[[noreturn, gnu::cold, gnu::noinline]] void NoHuffmanCode() { CodecFail("Event with no Huffcode in the spec"); }
+
 // A symbol's code << 8 | its length.
 inline uint32_t HuffmanCode(const HuffmanEncodeTable& t, int symbol) {
   const uint32_t codeAndLength = t.codeAndLength[size_t(symbol)];
-  if ((codeAndLength & 0xFF) == 0) CodecFail("Event with no Huffcode in the spec");
+  if ((codeAndLength & 0xFF) == 0) [[unlikely]] NoHuffmanCode();
   return codeAndLength;
 }
 
-inline int Category(uint32_t m) { return int(std::bit_width(m)); }
+// The bit width of m (0 for 0) for m below 2^31; 2m + 1 is never 0, so that
+// no branch for 0 comes in (a DC difference of 0 is common and unforeseeable).
+inline int Category(uint32_t m) { return 31 - std::countl_zero(2 * m + 1); }
 
 // The pending bits through the encoder's state, byte by byte into the target.
 struct StateBits {
@@ -95,9 +110,9 @@ struct BufferBits {
   int free;  // 64 less the pending bits
   uint8_t* out;
 
-  void Put(uint32_t code, int length) {
+  void Put(uint64_t code, int length) {
     free -= length;
-    if (free >= 0) {
+    if (free >= 0) [[likely]] {
       bits = (bits << length) | code;
       return;
     }
@@ -171,20 +186,23 @@ template <class Bits>
   c.predictor = uint32_t(value);
   int size = Category(uint32_t(diff < 0 ? -diff : diff));
   PutSymbolAndValue(bits, dc, size, diff, size);
+  const uint8_t* zigzag = kZigzagToNatural;
   int k = 0;
   while (nonzero != 0) {
     const int next = std::countr_zero(nonzero);
     nonzero &= nonzero - 1;
     int run = next - k - 1;
     k = next;
-    const uint32_t v = coded[kZigzagToNatural[k]];
-    while (run > 15) {
-      PutSymbol(bits, ac, 0xF0);
-      run -= 16;
+    const uint32_t v = coded[zigzag[k]];
+    if (run > 15) [[unlikely]] {
+      do {
+        PutSymbol(bits, ac, 0xF0);
+        run -= 16;
+      } while (run > 15);
     }
-    const int s = int(v & 0xFF);
-    const uint32_t code = HuffmanCode(ac, (run << 4) | s);
-    bits.Put(((code >> 8) << s) | (v >> 8), int(code & 0xFF) + s);
+    const uint64_t code = ac.withExtraRoom[size_t((run << 4) | int(v & 0xFF))];
+    if ((code & 0xFF) == 0) [[unlikely]] NoHuffmanCode();
+    bits.Put((code >> 8) | (v >> 8), int(code & 0xFF));
   }
   if (k != 63) PutSymbol(bits, ac, 0x00);
 }
@@ -234,17 +252,18 @@ struct BlockToCode {
   bool startsMCU;
 };
 
+}  // namespace
+
+#endif  // LUMI_JPEG_BLOCK_ENCODER_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace lumi_jpeg_huffman {
+namespace HWY_NAMESPACE {
+
 // The blocks of a few MCUs, their codes straight into the target's buffer
 // while it has room for the most a block can take. The pending bits and the
 // buffer's cursor stay in registers; they go back to the encoder's state
 // only around a restart marker and a block coded the slow way.
-//
-// Built twice on x86-64, the loader choosing: for processors with single
-// instructions for variable shifts and bit counts (x86-64-v3), and for the
-// rest. The bytes are the same.
-#if defined(__x86_64__)
-[[gnu::target_clones("arch=x86-64-v3", "default")]]
-#endif
 void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
   e.blocksCoded += long(count);
   CodecByteStream* t = e.target;
@@ -285,6 +304,21 @@ void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
     CodeBlockWith(bits, e, *job.component, *job.block, nonzero);
   }
   store();
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace lumi_jpeg_huffman
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace lumi_jpeg_huffman {
+HWY_EXPORT(CodeBlocks);
+}  // namespace lumi_jpeg_huffman
+
+namespace {
+
+void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_huffman::CodeBlocks)(e, jobs, count);
 }
 
 }  // namespace
@@ -342,3 +376,4 @@ void CodeBand(JPEGEncoderState& e) {
     CodeBlocks(e, jobs.data(), n);
   }
 }
+#endif  // HWY_ONCE

@@ -13,6 +13,9 @@ struct HuffmanEncodeTable {
   std::array<uint8_t, 17> counts{};  // [1..16], as written in DHT
   std::vector<uint8_t> symbols;
   std::array<uint32_t, 256> codeAndLength{};  // code << 8 | length (0: the symbol has no code)
+  // For each symbol, its code with room below for the extra bits of its size
+  // (the low four bits of the symbol), << 8 | length + size (0: no code).
+  std::array<uint64_t, 256> withExtraRoom{};
 };
 
 struct EncoderComponent {

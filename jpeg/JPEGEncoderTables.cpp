@@ -206,6 +206,7 @@ void BuildHuffmanEncodeTable(HuffmanEncodeTable& t, bool ac) {
   const long most = ac ? 162 : 12;
   if (total > most || total > long(t.symbols.size())) CodecFail("Code table over %ld entries", most);
   t.codeAndLength.fill(0);
+  t.withExtraRoom.fill(0);
   uint32_t code = 0;
   size_t k = 0;
   for (int l = 1; l <= 16; ++l) {
@@ -217,7 +218,10 @@ void BuildHuffmanEncodeTable(HuffmanEncodeTable& t, bool ac) {
       } else if (s > 11) {
         CodecFail("Unusable DC codeword mag. cat. >= %ld in HuffTables", 12L);
       }
-      t.codeAndLength[size_t(s)] = code++ << 8 | uint32_t(l);
+      t.codeAndLength[size_t(s)] = code << 8 | uint32_t(l);
+      const int size = s & 15;
+      t.withExtraRoom[size_t(s)] = uint64_t(code) << size << 8 | uint64_t(l + size);
+      ++code;
     }
     code <<= 1;
   }

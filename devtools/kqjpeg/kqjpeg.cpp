@@ -54,14 +54,22 @@ class OutputFile {
   bool kept_ = false;
 };
 
+// An input file read through a buffer of the C library's (decode), or with
+// none (encode: its rows go straight into the caller's memory).
 struct InputFile {
-  explicit InputFile(const char* path) : file(std::fopen(path, "rb")) {
-    if (file != nullptr) std::setvbuf(file, buffer.get(), _IOFBF, kFileBuffer);
+  explicit InputFile(const char* path, bool buffered = true) : file(std::fopen(path, "rb")) {
+    if (file == nullptr) return;
+    if (buffered) {
+      buffer = std::make_unique_for_overwrite<char[]>(kFileBuffer);
+      std::setvbuf(file, buffer.get(), _IOFBF, kFileBuffer);
+    } else {
+      std::setvbuf(file, nullptr, _IONBF, 0);
+    }
   }
   ~InputFile() {
     if (file != nullptr) std::fclose(file);
   }
-  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kFileBuffer);
+  std::unique_ptr<char[]> buffer;
   std::FILE* file;
 };
 
@@ -122,12 +130,16 @@ int Decode(const char* inPath, const char* outPath) {
   return 0;
 }
 
-// The header of the input is read first; then rows go to the encoder as they
-// are read, and the encoder's bytes to the output file.
+// The header of the input is read first; then the rows, a batch of them at a
+// time with one read straight into the memory the encoder takes them from,
+// and the encoder's bytes go to the output file.
 int Encode(const char* inPath, const char* outPath, int index) {
   // Headers longer than this (comments) are not taken.
   constexpr size_t kHeaderLimit = 64 * 1024;
-  InputFile in(inPath);
+  // Rows are read about this many bytes at a time: few calls into the system,
+  // and the bytes still in the processor's cache when the encoder takes them.
+  constexpr size_t kRowBatch = size_t(128) << 10;
+  InputFile in(inPath, false);
   NetpbmHeader image;
   bool read = false;
   if (in.file != nullptr && std::fseek(in.file, 0, SEEK_END) == 0) {
@@ -161,14 +173,18 @@ int Encode(const char* inPath, const char* outPath, int index) {
         request.colours = int16_t(image.channels);
         request.colourOption = image.channels == 1 ? 2 : image.channels == 4 ? 1 : 0;
         writer.WriteImage(request, false);
-        std::vector<uint8_t> row(size_t(image.width) * size_t(image.channels));
-        for (int y = 0; y < image.height; ++y) {
+        const size_t rowBytes = size_t(image.width) * size_t(image.channels);
+        const size_t batch = std::max<size_t>(1, kRowBatch / rowBytes);
+        const auto rows = std::make_unique_for_overwrite<uint8_t[]>(batch * rowBytes);
+        for (size_t y = 0; y < size_t(image.height);) {
+          const size_t n = std::min(batch, size_t(image.height) - y);
           // The size was checked; a file that shrinks meanwhile ends here.
-          if (std::fread(row.data(), 1, row.size(), in.file) != row.size()) {
+          if (std::fread(rows.get(), 1, n * rowBytes, in.file) != n * rowBytes) {
             readFailed = true;
             return;
           }
-          writer.WritePixels(row.data(), row.size());
+          writer.WritePixels(rows.get(), n * rowBytes);
+          y += n;
         }
         writer.Finish();
         sink.Flush();

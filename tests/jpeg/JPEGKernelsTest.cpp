@@ -6,10 +6,12 @@
 #include <bit>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "jpeg/JPEGColorRows.h"
 #include "jpeg/JPEGDCT.h"
+#include "jpeg/JPEGEncoderState.h"
 #include "jpeg/JPEGQuantise.h"
 #include "tests/jpeg/JPEGTestSupport.h"
 #include "tests/jpeg/MemoryCodecStreams.h"
@@ -136,6 +138,57 @@ TEST(JPEGKernels, QuantisedBlocksMatchTheReferenceAndTheDivision) {
       const int64_t magnitude = std::abs(value);
       ASSERT_EQ(size, uint32_t(std::bit_width(uint64_t(magnitude)))) << coef[n] << " / " << q;
       ASSERT_EQ(extra, uint32_t(value < 0 ? ~magnitude : magnitude) & ((1u << size) - 1)) << coef[n] << " / " << q;
+    }
+  }
+}
+
+// Every quantiser the encoder can make (a written table entry of 1 to 255
+// times the DCT scale of its position) divides by the product with its
+// reciprocal exactly what the division gives, for every |c| + q below 2^31:
+// both are non-decreasing in |c|, so agreeing on the two sides of each step
+// of the division, they agree everywhere in between.
+TEST(JPEGKernels, QuantisationByReciprocalIsTheDivisionForEveryQuantiser) {
+  constexpr int64_t kLimit = int64_t(1) << 31;
+  std::set<uint32_t> quantisers;
+  JPEGEncoderState e;
+  e.quantCount = 1;
+  for (int written = 1; written <= 255; ++written) {
+    for (int j = 0; j < 64; ++j) {
+      e.quantWritten[0][size_t(j)] = uint8_t(written);
+      e.threshold[0][size_t(j)] = written;
+    }
+    FoldDCTScale(e);
+    quantisers.insert(std::begin(e.natural[0].q), std::end(e.natural[0].q));
+  }
+  NaturalQuantiser t{};
+  for (const uint32_t q : quantisers) {
+    for (int n = 0; n < 64; ++n) SetQuantiser(t, n, q);
+    // Steps k to k + 63 at once: |c| + q at k d (value k) and at k d - 1
+    // (value k - 1), the sign taking turns; lanes past 2^31 rest at 0.
+    const int64_t d = 2 * int64_t(q);
+    for (int64_t first = 1; first * d - 1 < kLimit; first += 64) {
+      for (int side = 0; side < 2; ++side) {
+        int32_t coef[64];
+        int64_t expected[64];
+        for (int n = 0; n < 64; ++n) {
+          const int64_t k = first + n, x = k * d - side;
+          const bool inside = x < kLimit;
+          coef[n] = !inside ? 0 : int32_t(k % 2 == 0 ? x - q : q - x);
+          expected[n] = !inside ? 0 : k - side;  // x / d
+        }
+        uint32_t fast[64], slow[64];
+        QuantiseBlock(coef, t, fast);
+        QuantiseBlockReference(coef, t, slow);
+        for (int n = 0; n < 64; ++n) {
+          const uint32_t m = QuantisedMagnitude(coef[n], q, t.reciprocal[n], t.shift[n]);
+          // Plain comparisons first: a few million of them.
+          if (int64_t(m) != expected[n] || fast[n] != slow[n] || (slow[n] & 0xFF) != uint32_t(std::bit_width(m))) {
+            ASSERT_EQ(int64_t(m), expected[n]) << "quantiser " << q << ", coefficient " << coef[n];
+            ASSERT_EQ(fast[n], slow[n]) << "quantiser " << q << ", coefficient " << coef[n];
+            ASSERT_EQ(slow[n] & 0xFF, uint32_t(std::bit_width(m))) << "coefficient " << coef[n];
+          }
+        }
+      }
     }
   }
 }
