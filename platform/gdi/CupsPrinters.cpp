@@ -2,8 +2,14 @@
 // driver would report comes from its PPD; a destination without one (a
 // driverless or raw queue) is taken as a 300 dpi PostScript printer on
 // Letter paper with quarter-inch margins.
+//
+// libcups is loaded the first time a printer is asked for: with its thirty
+// libraries it cost every start of the program and of the command-line tools
+// a few milliseconds, though most never print. Only its headers are needed at
+// build time.
 #include <cups/cups.h>
 #include <cups/ppd.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +22,53 @@
 #include "platform/gdi/Printer.h"
 
 namespace {
+
+struct CupsCalls {
+  decltype(&::cupsGetDests) getDests = nullptr;
+  decltype(&::cupsFreeDests) freeDests = nullptr;
+  // The PPD is the driver's own description; CUPS marks the call as old.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  decltype(&::cupsGetPPD3) getPPD3 = nullptr;
+#pragma GCC diagnostic pop
+  decltype(&::cupsAddOption) addOption = nullptr;
+  decltype(&::cupsFreeOptions) freeOptions = nullptr;
+  decltype(&::cupsPrintFile) printFile = nullptr;
+  decltype(&::cupsLastErrorString) lastErrorString = nullptr;
+};
+
+template <class Call>
+bool Resolve(void* library, const char* name, Call& call) {
+  call = reinterpret_cast<Call>(dlsym(library, name));
+  return call != nullptr;
+}
+
+const CupsCalls* Load() {
+  void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    std::fprintf(stderr, "Lumicrafter: CUPS cannot be loaded (%s); no printer is offered.\n", dlerror());
+    return nullptr;
+  }
+  static CupsCalls calls;
+  const bool all = Resolve(library, "cupsGetDests", calls.getDests) &&
+                   Resolve(library, "cupsFreeDests", calls.freeDests) &&
+                   Resolve(library, "cupsGetPPD3", calls.getPPD3) &&
+                   Resolve(library, "cupsAddOption", calls.addOption) &&
+                   Resolve(library, "cupsFreeOptions", calls.freeOptions) &&
+                   Resolve(library, "cupsPrintFile", calls.printFile) &&
+                   Resolve(library, "cupsLastErrorString", calls.lastErrorString);
+  if (!all) {
+    std::fprintf(stderr, "Lumicrafter: the CUPS library lacks an entry point; no printer is offered.\n");
+    return nullptr;
+  }
+  // The library stays loaded for the rest of the run.
+  return &calls;
+}
+
+const CupsCalls* Cups() {
+  static const CupsCalls* const calls = Load();
+  return calls;
+}
 
 struct PageFigures {
   double width = 0, height = 0;                // points
@@ -101,8 +154,10 @@ void ReadPpd(const std::string& path, PrinterDevice& device) {
 
 std::vector<PrinterDevice> CupsPrinterDevices() {
   std::vector<PrinterDevice> list;
+  const CupsCalls* cups = Cups();
+  if (cups == nullptr) return list;
   cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests(&dests);
+  const int count = cups->getDests(&dests);
   for (int i = 0; i < count; ++i) {
     if (dests[i].instance != nullptr) continue;
     PrinterDevice device;
@@ -110,29 +165,31 @@ std::vector<PrinterDevice> CupsPrinterDevices() {
     device.isDefault = dests[i].is_default != 0;
     char ppd[1024] = {};
     time_t modified = 0;
-    // The PPD is the driver's own description; CUPS marks the call as old.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    const http_status_t status = cupsGetPPD3(CUPS_HTTP_DEFAULT, dests[i].name, &modified, ppd, sizeof ppd);
-#pragma GCC diagnostic pop
+    // The PPD is the driver's own description.
+    const http_status_t status = cups->getPPD3(CUPS_HTTP_DEFAULT, dests[i].name, &modified, ppd, sizeof ppd);
     if (status == HTTP_STATUS_OK) {
       ReadPpd(ppd, device);
       unlink(ppd);
     }
     list.push_back(device);
   }
-  cupsFreeDests(count, dests);
+  cups->freeDests(count, dests);
   return list;
 }
 
 bool CupsPrintFile(const std::string& destination, const std::string& path, const std::string& title,
                    std::string& error) {
+  const CupsCalls* cups = Cups();
+  if (cups == nullptr) {
+    error = "the printing system (CUPS) cannot be loaded";
+    return false;
+  }
   cups_option_t* options = nullptr;
-  int count = cupsAddOption("document-format", CUPS_FORMAT_POSTSCRIPT, 0, &options);
-  const int job = cupsPrintFile(destination.c_str(), path.c_str(), title.c_str(), count, options);
-  cupsFreeOptions(count, options);
+  int count = cups->addOption("document-format", CUPS_FORMAT_POSTSCRIPT, 0, &options);
+  const int job = cups->printFile(destination.c_str(), path.c_str(), title.c_str(), count, options);
+  cups->freeOptions(count, options);
   if (job > 0) return true;
-  const char* reason = cupsLastErrorString();
+  const char* reason = cups->lastErrorString();
   error = "the printer " + destination + " did not take the job (" + (reason != nullptr ? reason : "no reason") + ")";
   return false;
 }
