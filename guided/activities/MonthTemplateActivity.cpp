@@ -66,7 +66,12 @@ std::string MonthTemplateFolder(const MonthChoice& choice) {
   const int16_t first = choice.hasMonth == 0 ? kNoMonthFolderItem : kMonthFolderItem;
   int16_t second = choice.layout <= 2 ? 70 : 73;
   if (choice.style == 2) ++second;
-  return ":" + GetGuideString(first) + ":" + GetGuideString(second) + ":";
+  std::string folder(1, ':');
+  folder += GetGuideString(first);
+  folder += ':';
+  folder += GetGuideString(second);
+  folder += ':';
+  return folder;
 }
 
 int16_t MonthRectangleItem(const MonthChoice& choice) {

@@ -293,7 +293,10 @@ std::string HostPathToProgram(const std::string& hostPath) {
   for (size_t start = 0; start < rest.size();) {
     size_t end = rest.find('/', start);
     if (end == std::string::npos) end = rest.size();
-    if (end > start) out += "\\" + HostNameToProgram(std::string_view(rest).substr(start, end - start));
+    if (end > start) {
+      out += '\\';
+      out += HostNameToProgram(std::string_view(rest).substr(start, end - start));
+    }
     start = end + 1;
   }
   if (out.size() == 2) out += '\\';
