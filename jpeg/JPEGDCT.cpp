@@ -477,7 +477,7 @@ HWY_INLINE void CodeBlocksAt(D d, const uint8_t* src, size_t stride, const Forwa
       hn::StoreU(coded, du, out[0].coded + 8 * r);
     }
   }
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+#if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX2
   if constexpr (kBlocks == 2) {
     // Each row's bits of the first block in the low byte of its 16-bit word,
     // of the second in the high byte: both blocks' masks taken out at once.
