@@ -111,13 +111,14 @@ struct BufferBits {
   uint8_t* out;
 
   void Put(uint64_t code, int length) {
-    free -= length;
-    if (free >= 0) [[likely]] {
+    if (length <= free) [[likely]] {
+      free -= length;
       bits = (bits << length) | code;
       return;
     }
-    SendWord((bits << (length + free)) | (code >> -free));
-    free += 64;
+    const int over = length - free;
+    SendWord((bits << free) | (code >> over));
+    free = 64 - over;
     bits = code;
   }
   void SendWord(uint64_t w) {
@@ -186,25 +187,28 @@ template <class Bits>
   c.predictor = uint32_t(value);
   int size = Category(uint32_t(diff < 0 ? -diff : diff));
   PutSymbolAndValue(bits, dc, size, diff, size);
-  const uint8_t* zigzag = kZigzagToNatural;
-  int k = 0;
+  const uint64_t* codes = ac.withExtraRoom.data();
+  // Whether the block ends with its last coefficient, without an end code.
+  const bool full = (nonzero >> 63) != 0;
+  uint32_t after = 1;  // the zigzag position after the last one coded
   while (nonzero != 0) {
-    const int next = std::countr_zero(nonzero);
+    const uint32_t k = uint32_t(std::countr_zero(nonzero));
     nonzero &= nonzero - 1;
-    int run = next - k - 1;
-    k = next;
-    const uint32_t v = coded[zigzag[k]];
+    uint32_t run = k - after;
+    after = k + 1;
+    const uint32_t v = coded[kZigzagToNatural[k]];
     if (run > 15) [[unlikely]] {
       do {
         PutSymbol(bits, ac, 0xF0);
         run -= 16;
       } while (run > 15);
     }
-    const uint64_t code = ac.withExtraRoom[size_t((run << 4) | int(v & 0xFF))];
+    const uint64_t code = codes[(run << 4) | (v & 0xFF)];
     if ((code & 0xFF) == 0) [[unlikely]] NoHuffmanCode();
-    bits.Put((code >> 8) | (v >> 8), int(code & 0xFF));
+    // The code and the extra bits are both a byte up, above their lengths.
+    bits.Put((code | v) >> 8, int(code & 0xFF));
   }
-  if (k != 63) PutSymbol(bits, ac, 0x00);
+  if (!full) PutSymbol(bits, ac, 0x00);
 }
 
 // The AC coefficients past their thresholds, one bit each in zigzag order.
@@ -244,14 +248,6 @@ void RestartCheck(JPEGEncoderState& e) {
   e.restartNumber = (e.restartNumber + 1) & 7;
 }
 
-// One block to be coded, in the order of the scan.
-struct BlockToCode {
-  const CodedBlock* block;
-  EncoderComponent* component;
-  bool beyondEdge;
-  bool startsMCU;
-};
-
 }  // namespace
 
 #endif  // LUMI_JPEG_BLOCK_ENCODER_ONCE
@@ -259,6 +255,34 @@ struct BlockToCode {
 HWY_BEFORE_NAMESPACE();
 namespace lumi_jpeg_huffman {
 namespace HWY_NAMESPACE {
+
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+// The reached bits put into zigzag order by word permutes: each bit widened
+// to a 16-bit lane, the lanes of zigzag positions 0-31 and 32-63 picked from
+// the 64 natural ones, and their top bits taken back.
+struct ZigzagPermute {
+  __m512i low, high;  // natural positions of zigzag 0-31 and 32-63
+  ZigzagPermute() {
+    alignas(64) int16_t index[64];
+    for (int k = 0; k < 64; ++k) index[k] = int16_t(kZigzagToNatural[k]);
+    low = _mm512_load_si512(index);
+    high = _mm512_load_si512(index + 32);
+  }
+  HWY_INLINE uint64_t operator()(const CodedBlock& block) const {
+    const uint64_t reached = block.reached;
+    const __m512i first = _mm512_movm_epi16(__mmask32(uint32_t(reached)));
+    const __m512i second = _mm512_movm_epi16(__mmask32(uint32_t(reached >> 32)));
+    const uint64_t low32 = _mm512_movepi16_mask(_mm512_permutex2var_epi16(first, low, second));
+    const uint64_t high32 = _mm512_movepi16_mask(_mm512_permutex2var_epi16(first, high, second));
+    return (low32 | high32 << 32) & ~uint64_t(1);
+  }
+};
+#else
+struct ZigzagPermute {
+  const ZigzagTable& table = ZigzagBits();
+  HWY_INLINE uint64_t operator()(const CodedBlock& block) const { return NonzeroInZigzagOrder(table, block); }
+};
+#endif
 
 // The blocks of a few MCUs, their codes straight into the target's buffer
 // while it has room for the most a block can take. The pending bits and the
@@ -270,7 +294,7 @@ void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
   BufferBits bits{};
   uint8_t* start = nullptr;
   int available = 0;
-  const ZigzagTable& zigzag = ZigzagBits();
+  const ZigzagPermute zigzag;
   auto load = [&]() __attribute__((always_inline)) {
     bits = BufferBits{e.bits, 64 - e.bitCount, t->cursor};
     start = t->cursor;
@@ -294,7 +318,7 @@ void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
         load();
       }
     }
-    const uint64_t nonzero = NonzeroInZigzagOrder(zigzag, *job.block);
+    const uint64_t nonzero = zigzag(*job.block);
     if (job.beyondEdge || available - int(bits.out - start) < MostBytes(nonzero)) {
       store();
       CodeBlockSlowly(e, *job.component, *job.block, job.beyondEdge);
@@ -323,12 +347,43 @@ void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
 
 }  // namespace
 
+namespace {
+
+// The blocks of each group of MCUs in the order of the scan, the transform
+// having put them component by component, block row by block row.
+void ScanOrder(JPEGEncoderState& e) {
+  const CodedBlock* blocks = e.codedBlocks.data();
+  for (int first = 0; first < e.mcusPerRow; first += kMCUsCodedTogether) {
+    const int count = std::min(kMCUsCodedTogether, e.mcusPerRow - first);
+    e.groupStarts.push_back(e.scanOrder.size());
+    for (int m = first; m < first + count; ++m) {
+      size_t rowStart = 0;
+      bool startsMCU = true;
+      for (int i = 0; i < e.colours; ++i) {
+        EncoderComponent& c = e.comp[size_t(i)];
+        for (int v = 0; v < c.v; ++v) {
+          for (int h = 0; h < c.h; ++h) {
+            const int x = (m * c.h + h) * 8;
+            e.scanOrder.push_back(BlockToCode{blocks + rowStart + size_t((m - first) * c.h + h), &c,
+                                              x > c.lastBlockStart, startsMCU});
+            startsMCU = false;
+          }
+          rowStart += size_t(count * c.h);
+        }
+      }
+    }
+  }
+  e.groupStarts.push_back(e.scanOrder.size());
+}
+
+}  // namespace
+
 void CodeBand(JPEGEncoderState& e) {
   // The blocks of up to kMCUsCodedTogether MCUs go through the transform
   // together, then their codes are sent in MCU order.
   CodedBlock* blocks = e.codedBlocks.data();
-  std::array<BlockToCode, kMCUsCodedTogether * 10> jobs;  // at most 10 blocks an MCU
   if (e.colours == 1) {
+    std::array<BlockToCode, kMCUsCodedTogether> jobs;
     EncoderComponent& c = e.comp[0];
     const ForwardBlockTables& t = e.forward[size_t(c.quantTable)];
     for (int b = 0; b < c.v; ++b) {
@@ -344,7 +399,8 @@ void CodeBand(JPEGEncoderState& e) {
     }
     return;
   }
-  for (int first = 0; first < e.mcusPerRow; first += kMCUsCodedTogether) {
+  if (e.groupStarts.empty()) ScanOrder(e);
+  for (int first = 0, group = 0; first < e.mcusPerRow; first += kMCUsCodedTogether, ++group) {
     const int count = std::min(kMCUsCodedTogether, e.mcusPerRow - first);
     // Component by component, block row by block row.
     size_t at = 0;
@@ -356,24 +412,8 @@ void CodeBand(JPEGEncoderState& e) {
         at += size_t(count * c.h);
       }
     }
-    size_t n = 0;
-    for (int m = first; m < first + count; ++m) {
-      size_t rowStart = 0;
-      bool startsMCU = true;
-      for (int i = 0; i < e.colours; ++i) {
-        EncoderComponent& c = e.comp[size_t(i)];
-        for (int v = 0; v < c.v; ++v) {
-          for (int h = 0; h < c.h; ++h) {
-            const int x = (m * c.h + h) * 8;
-            jobs[n++] = BlockToCode{blocks + rowStart + size_t((m - first) * c.h + h), &c, x > c.lastBlockStart,
-                                    startsMCU};
-            startsMCU = false;
-          }
-          rowStart += size_t(count * c.h);
-        }
-      }
-    }
-    CodeBlocks(e, jobs.data(), n);
+    const size_t from = e.groupStarts[size_t(group)];
+    CodeBlocks(e, e.scanOrder.data() + from, e.groupStarts[size_t(group) + 1] - from);
   }
 }
 #endif  // HWY_ONCE

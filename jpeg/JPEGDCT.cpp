@@ -477,6 +477,19 @@ HWY_INLINE void CodeBlocksAt(D d, const uint8_t* src, size_t stride, const Forwa
       hn::StoreU(coded, du, out[0].coded + 8 * r);
     }
   }
+#if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX2
+  if constexpr (kBlocks == 2) {
+    // Each row's bits of the first block in the low byte of its 16-bit word,
+    // of the second in the high byte: both blocks' masks taken out at once.
+    uint64_t rows03, rows47;
+    std::memcpy(&rows03, bits, 8);
+    std::memcpy(&rows47, bits + 8, 8);
+    constexpr uint64_t kFirst = 0x00FF00FF00FF00FFull;
+    out[0].reached = _pext_u64(rows03, kFirst) | _pext_u64(rows47, kFirst) << 32;
+    out[1].reached = _pext_u64(rows03, ~kFirst) | _pext_u64(rows47, ~kFirst) << 32;
+    return;
+  }
+#endif
   for (size_t b = 0; b < kBlocks; ++b) {
     uint64_t reached = 0;
     for (int r = 0; r < 8; ++r) reached |= uint64_t(bits[kBlocks * size_t(r) + b]) << (8 * r);

@@ -34,6 +34,14 @@ struct EncoderComponent {
 // MCUs whose blocks go through the transform together before their codes are sent.
 inline constexpr int kMCUsCodedTogether = 8;
 
+// One block to be coded, in the order of the scan.
+struct BlockToCode {
+  const CodedBlock* block;
+  EncoderComponent* component;
+  bool beyondEdge;
+  bool startsMCU;
+};
+
 struct JPEGEncoderState {
   CodecByteStream* target = nullptr;
   std::vector<uint8_t> markerBytes;
@@ -66,6 +74,10 @@ struct JPEGEncoderState {
   int bandFirstRow = 0;
   long blocksCoded = 0;
   std::vector<CodedBlock> codedBlocks;  // the blocks of a few MCUs, before their codes are sent
+  // The blocks of each group of kMCUsCodedTogether MCUs of a band, in the
+  // order of the scan: the same in every band (made with the first).
+  std::vector<BlockToCode> scanOrder;
+  std::vector<size_t> groupStarts;  // where each group's blocks start in scanOrder, and the end
   int state = 0;  // 0 opened, 1 coding, 2 all rows received
   bool rowsTakenDirectly = false;  // rows came straight from the caller (JPEGEncodeRows)
 
