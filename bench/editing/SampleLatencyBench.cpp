@@ -49,20 +49,9 @@ constexpr int kMovesPerRun = 120;
 constexpr int kRow = 100;
 constexpr int kPositions = 30000;
 
-struct Scene {
-  TImageDocument* document = nullptr;
-  TRasterView* view = nullptr;
-  DrawingPort* window = nullptr;
-  bool ready = false;
-
+struct Scene : GradientScene {
   Scene() {
-    if (!StartMemoryForBenchmarks()) return;
-    FailureFrame frame;
-    ready = frame.Try([&] {
-      StartDrawingForBenchmarks();
-      document = NewGradientDocument(kHeight, kWidth);
-      view = new TRasterView;
-      view->SetDocument(document);
+    Start(kHeight, kWidth, [&] {
       view->SetZoom(-3, false);
       view->PrepareDisplay(true, false);
       NewOffscreenPort(window, 32, {0, 0, kWindowHeight, kWindowWidth}, nullptr);
@@ -70,8 +59,6 @@ struct Scene {
       TheMouseSampleRing().SetUp();
       if (MouseSampler::Start(&TheMouseSampleRing()) != 0) RaiseFailure(kMemFullErr);
     });
-    frame.Catch();
-    frame.Pop();
   }
 };
 

@@ -36,24 +36,11 @@ namespace {
 constexpr int32_t kWidth = 4000, kHeight = 3000;
 constexpr int16_t kWindowWidth = 1920, kWindowHeight = 1080;
 
-struct Scene {
-  TImageDocument* document = nullptr;
-  TRasterView* view = nullptr;
-  DrawingPort* window = nullptr;
-  bool ready = false;
-
+struct Scene : GradientScene {
   Scene() {
-    if (!StartMemoryForBenchmarks()) return;
-    FailureFrame frame;
-    ready = frame.Try([&] {
-      StartDrawingForBenchmarks();
-      document = NewGradientDocument(kHeight, kWidth);
-      view = new TRasterView;
-      view->SetDocument(document);
+    Start(kHeight, kWidth, [&] {
       window = NewBenchmarkWindow(kWindowHeight, kWindowWidth);
     });
-    frame.Catch();
-    frame.Pop();
   }
 };
 

@@ -27,22 +27,12 @@ constexpr int32_t kWidth = 4000, kHeight = 3000;
 constexpr int32_t kWindowWidth = 1920, kWindowHeight = 1080;
 constexpr int32_t kSide = 2000;
 
-struct Scene {
-  TImageDocument* document = nullptr;
-  TRasterView* view = nullptr;
-  DrawingPort* window = nullptr;
+struct Scene : GradientScene {
   ImageFeedbackBuffers buffers;
   LongRect dragged{200, 300, 200 + kSide, 300 + kSide};
-  bool ready = false;
 
   Scene() {
-    if (!StartMemoryForBenchmarks()) return;
-    FailureFrame frame;
-    ready = frame.Try([&] {
-      StartDrawingForBenchmarks();
-      document = NewGradientDocument(kHeight, kWidth);
-      view = new TRasterView;
-      view->SetDocument(document);
+    Start(kHeight, kWidth, [&] {
       view->SetZoom(1, false);
       view->PrepareDisplay(true, false);
       // The window shows the view's picture.
@@ -72,8 +62,6 @@ struct Scene {
       dragImage->Free();
       buffers.work = NewOffscreenBuffer({0, 0, kWindowHeight, kWindowWidth}, 0, GetMainScreenDevice(), false);
     });
-    frame.Catch();
-    frame.Pop();
   }
 };
 
