@@ -9,7 +9,6 @@
 // build time.
 #include <cups/cups.h>
 #include <cups/ppd.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -19,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "platform/gdi/LoadedLibrary.h"
 #include "platform/gdi/Printer.h"
 
 namespace {
@@ -37,32 +37,18 @@ struct CupsCalls {
   decltype(&::cupsLastErrorString) lastErrorString = nullptr;
 };
 
-template <class Call>
-bool Resolve(void* library, const char* name, Call& call) {
-  call = reinterpret_cast<Call>(dlsym(library, name));
-  return call != nullptr;
-}
-
 const CupsCalls* Load() {
-  void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "Lumicrafter: CUPS cannot be loaded (%s); no printer is offered.\n", dlerror());
-    return nullptr;
-  }
   static CupsCalls calls;
-  const bool all = Resolve(library, "cupsGetDests", calls.getDests) &&
-                   Resolve(library, "cupsFreeDests", calls.freeDests) &&
-                   Resolve(library, "cupsGetPPD3", calls.getPPD3) &&
-                   Resolve(library, "cupsAddOption", calls.addOption) &&
-                   Resolve(library, "cupsFreeOptions", calls.freeOptions) &&
-                   Resolve(library, "cupsPrintFile", calls.printFile) &&
-                   Resolve(library, "cupsLastErrorString", calls.lastErrorString);
-  if (!all) {
-    std::fprintf(stderr, "Lumicrafter: the CUPS library lacks an entry point; no printer is offered.\n");
-    return nullptr;
-  }
-  // The library stays loaded for the rest of the run.
-  return &calls;
+  const bool all = LoadedLibrary("libcups.so.2", "CUPS", "no printer is offered")
+                       .Resolve("cupsGetDests", calls.getDests)
+                       .Resolve("cupsFreeDests", calls.freeDests)
+                       .Resolve("cupsGetPPD3", calls.getPPD3)
+                       .Resolve("cupsAddOption", calls.addOption)
+                       .Resolve("cupsFreeOptions", calls.freeOptions)
+                       .Resolve("cupsPrintFile", calls.printFile)
+                       .Resolve("cupsLastErrorString", calls.lastErrorString)
+                       .Complete();
+  return all ? &calls : nullptr;
 }
 
 const CupsCalls* Cups() {
