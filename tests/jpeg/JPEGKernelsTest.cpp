@@ -249,24 +249,30 @@ TEST(JPEGKernels, FullChromaRowsMatchTheReference) {
 }
 
 TEST(JPEGKernels, EncoderColourRowsMatchTheReference) {
-  std::mt19937 rng(13);
-  for (size_t columns : {size_t(1), size_t(3), size_t(32), size_t(77), size_t(256)}) {
-    for (int pass = 0; pass < 40; ++pass) {
-      // Black, white, pure primaries and random pixels, plus the copy of the last pixel.
-      std::vector<uint8_t> rgb(3 * (columns + 3));
-      for (size_t i = 0; i < 3 * columns; ++i)
-        rgb[i] = pass == 0 ? 0 : pass == 1 ? 255 : pass == 2 ? uint8_t(i % 3 == (i / 3) % 3 ? 255 : 0) : uint8_t(rng());
-      for (size_t k = 0; k < 3; ++k) std::copy_n(&rgb[3 * (columns - 1)], 3, &rgb[3 * (columns + k)]);
-      for (int mode = 0; mode < 3; ++mode) {
-        const bool pairs = mode > 0, blend = mode == 2;
-        std::vector<uint8_t> a(3 * columns, 1), b(3 * columns, 1);
-        RGBRowToYCbCr(rgb.data(), columns, pairs, blend, a.data(), a.data() + columns, a.data() + 2 * columns);
-        RGBRowToYCbCrReference(rgb.data(), columns, pairs, blend, b.data(), b.data() + columns,
-                               b.data() + 2 * columns);
-        ASSERT_EQ(a, b) << columns << " columns, pass " << pass << ", mode " << mode;
+  const auto check = [] {
+    std::mt19937 rng(13);
+    // Short rows, and rows of whole and part 64-pixel steps.
+    for (size_t columns : {size_t(1), size_t(3), size_t(32), size_t(77), size_t(127), size_t(256), size_t(331)}) {
+      for (int pass = 0; pass < 40; ++pass) {
+        // Black, white, pure primaries and random pixels, plus the copy of the last pixel.
+        std::vector<uint8_t> rgb(3 * (columns + 3));
+        for (size_t i = 0; i < 3 * columns; ++i)
+          rgb[i] = pass == 0 ? 0 : pass == 1 ? 255 : pass == 2 ? uint8_t(i % 3 == (i / 3) % 3 ? 255 : 0) : uint8_t(rng());
+        for (size_t k = 0; k < 3; ++k) std::copy_n(&rgb[3 * (columns - 1)], 3, &rgb[3 * (columns + k)]);
+        for (int mode = 0; mode < 3; ++mode) {
+          const bool pairs = mode > 0, blend = mode == 2;
+          std::vector<uint8_t> a(3 * columns, 1), b(3 * columns, 1);
+          RGBRowToYCbCr(rgb.data(), columns, pairs, blend, a.data(), a.data() + columns, a.data() + 2 * columns);
+          RGBRowToYCbCrReference(rgb.data(), columns, pairs, blend, b.data(), b.data() + columns,
+                                 b.data() + 2 * columns);
+          ASSERT_EQ(a, b) << columns << " columns, pass " << pass << ", mode " << mode;
+        }
       }
     }
-  }
+  };
+  // On AVX-512 with byte permutes (as where the tests run) blended pairs take
+  // a path of their own.
+  OnEveryTarget(check);
   // The two rows of a chrominance pair averaged, rounding up.
   OnEveryTarget([] {
     std::mt19937 rng(17);
