@@ -4,6 +4,10 @@
 // their own.
 #include "jpeg/JPEGColorRows.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "jpeg/JPEGEncoderColorRows.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -284,6 +288,15 @@ LUMI_DOT_PRODUCTS HWY_INLINE void Chroma16(__m512i a, __m512i b, const ByteIndex
   crSum = Dot(_mm512_add_epi32(crG, crB), r, Halves(64, 64));
 }
 
+// Whether the processor has both, asked once and only here: a question to
+// the processor costs tens of microseconds on some virtual machines, so the
+// C library's set-up of every feature is not pulled in for two (the target
+// being chosen already says the system keeps the 512-bit registers).
+bool HasPermutesAndDotProducts() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (c & bit_AVX512VBMI) != 0 && (c & bit_AVX512VNNI) != 0;
+}
+
 // Rows whose chrominance is the blend of pixel pairs; returns the pixels done.
 LUMI_DOT_PRODUCTS size_t EncodeBlendedPairs(const uint8_t* rgb, size_t columns, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   const __m512i redGreen = IndexVector(kRedGreen), greenBlue = IndexVector(kGreenBlue);
@@ -311,7 +324,7 @@ LUMI_DOT_PRODUCTS size_t EncodeBlendedPairs(const uint8_t* rgb, size_t columns, 
 }
 
 void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb, uint8_t* cr) {
-  static const bool permutes = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+  static const bool permutes = HasPermutesAndDotProducts();
   if (pairs && blend && permutes) {
     const size_t x = EncodeBlendedPairs(rgb, columns, y, cb, cr);
     EncodeRow(rgb, x, columns, pairs, blend, y, cb, cr);
