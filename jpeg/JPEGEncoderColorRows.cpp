@@ -297,37 +297,54 @@ bool HasPermutesAndDotProducts() {
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (c & bit_AVX512VBMI) != 0 && (c & bit_AVX512VNNI) != 0;
 }
 
-// Rows whose chrominance is the blend of pixel pairs; returns the pixels done.
-LUMI_DOT_PRODUCTS size_t EncodeBlendedPairs(const uint8_t* rgb, size_t columns, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+// Bytes 0 to n - 1 of 64 (all for n of 64 and more, none for n of 0 and less).
+HWY_INLINE __mmask64 FirstBytes(ptrdiff_t n) {
+  return n >= 64 ? ~__mmask64{0} : n <= 0 ? __mmask64{0} : (__mmask64{1} << n) - 1;
+}
+
+// Rows whose chrominance is the blend of pixel pairs. The last step of a row
+// whose length is no multiple of 64 reads only the row (and, for an odd
+// length, the copy of its last pixel after it) and writes only its samples.
+LUMI_DOT_PRODUCTS void EncodeBlendedPairs(const uint8_t* rgb, size_t columns, uint8_t* y, uint8_t* cb,
+                                          uint8_t* cr) {
   const __m512i redGreen = IndexVector(kRedGreen), greenBlue = IndexVector(kGreenBlue);
   const __m512i redGreen16 = IndexVector(kRedGreen16), greenBlue16 = IndexVector(kGreenBlue16);
   const __m512i byte1 = IndexVector(kByte1), byte2 = IndexVector(kByte2);
-  size_t x = 0;
-  for (; x + 64 <= columns; x += 64) {
-    const uint8_t* p = rgb + 3 * x;
-    const __m512i b0 = _mm512_loadu_si512(p), b48 = _mm512_loadu_si512(p + 48);
-    const __m512i b96 = _mm512_loadu_si512(p + 96), b128 = _mm512_loadu_si512(p + 128);
+  const auto step = [&](__m512i b0, __m512i b48, __m512i b96, __m512i b128, uint8_t* yOut,
+                        uint8_t* cbOut, uint8_t* crOut, __mmask32 lumaLow, __mmask32 lumaHigh,
+                        __mmask32 chroma) LUMI_DOT_PRODUCTS {
     const __m512i y0 = Luma16(b0, redGreen, greenBlue), y1 = Luma16(b48, redGreen, greenBlue);
     const __m512i y2 = Luma16(b96, redGreen, greenBlue), y3 = Luma16(b128, redGreen16, greenBlue16);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + x), _mm512_castsi512_si256(_mm512_permutex2var_epi8(y0, byte2, y1)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + x + 32),
-                        _mm512_castsi512_si256(_mm512_permutex2var_epi8(y2, byte2, y3)));
+    _mm256_mask_storeu_epi8(yOut, lumaLow, _mm512_castsi512_si256(_mm512_permutex2var_epi8(y0, byte2, y1)));
+    _mm256_mask_storeu_epi8(yOut + 32, lumaHigh, _mm512_castsi512_si256(_mm512_permutex2var_epi8(y2, byte2, y3)));
     __m512i cb0, cr0, cb1, cr1;
     Chroma16(b0, b48, kPairs[0], cb0, cr0);
     Chroma16(b96, b128, kPairs[1], cb1, cr1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cb + x / 2),
-                        _mm512_castsi512_si256(_mm512_permutex2var_epi8(cb0, byte1, cb1)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cr + x / 2),
-                        _mm512_castsi512_si256(_mm512_permutex2var_epi8(cr0, byte1, cr1)));
+    _mm256_mask_storeu_epi8(cbOut, chroma, _mm512_castsi512_si256(_mm512_permutex2var_epi8(cb0, byte1, cb1)));
+    _mm256_mask_storeu_epi8(crOut, chroma, _mm512_castsi512_si256(_mm512_permutex2var_epi8(cr0, byte1, cr1)));
+  };
+  const __mmask32 all = ~__mmask32{0};
+  size_t x = 0;
+  for (; x + 64 <= columns; x += 64) {
+    const uint8_t* p = rgb + 3 * x;
+    step(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 48), _mm512_loadu_si512(p + 96),
+         _mm512_loadu_si512(p + 128), y + x, cb + x / 2, cr + x / 2, all, all, all);
   }
-  return x;
+  if (x == columns) return;
+  const ptrdiff_t left = ptrdiff_t(columns - x);
+  const ptrdiff_t bytes = 3 * left + (left % 2 != 0 ? 3 : 0);
+  const uint8_t* p = rgb + 3 * x;
+  const auto load = [&](ptrdiff_t at) LUMI_DOT_PRODUCTS {
+    return _mm512_maskz_loadu_epi8(FirstBytes(bytes - at), p + at);
+  };
+  step(load(0), load(48), load(96), load(128), y + x, cb + x / 2, cr + x / 2, __mmask32(FirstBytes(left)),
+       __mmask32(FirstBytes(left - 32)), __mmask32(FirstBytes((left + 1) / 2)));
 }
 
 void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   static const bool permutes = HasPermutesAndDotProducts();
   if (pairs && blend && permutes) {
-    const size_t x = EncodeBlendedPairs(rgb, columns, y, cb, cr);
-    EncodeRow(rgb, x, columns, pairs, blend, y, cb, cr);
+    EncodeBlendedPairs(rgb, columns, y, cb, cr);
   } else {
     EncodeInLanes(rgb, columns, pairs, blend, y, cb, cr);
   }
