@@ -1,7 +1,7 @@
 // Encoder side of the colour rows: RGB rows to Y, Cb and Cr, and the
 // chrominance of a pair of rows averaged. On AVX-512 processors with byte
-// permutes and 16-bit dot products, rows of blended pairs take a path of
-// their own.
+// permutes and 16-bit dot products, rows of blended pairs and of full
+// chrominance take a path of their own.
 #include "jpeg/JPEGColorRows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -250,6 +250,11 @@ constexpr ByteIndex kRedGreen16 = LaneIndex(16, 1, 0, 1, 0, 0), kGreenBlue16 = L
 constexpr ByteIndex kPairs[2][3] = {
     {LaneIndex(0, 2, 0, 3, 0, 48), LaneIndex(0, 2, 1, 4, 0, 48), LaneIndex(0, 2, 2, 5, 0, 48)},
     {LaneIndex(96, 2, 0, 3, 96, 128), LaneIndex(96, 2, 1, 4, 96, 128), LaneIndex(96, 2, 2, 5, 96, 128)}};
+// Each colour of 16 pixels in both halves, at the start of a block and 16
+// bytes into it.
+constexpr ByteIndex kSingles[2][3] = {
+    {LaneIndex(0, 1, 0, 0, 0, 0), LaneIndex(0, 1, 1, 1, 0, 0), LaneIndex(0, 1, 2, 2, 0, 0)},
+    {LaneIndex(16, 1, 0, 0, 0, 0), LaneIndex(16, 1, 1, 1, 0, 0), LaneIndex(16, 1, 2, 2, 0, 0)}};
 constexpr ByteIndex kByte1 = PickIndex(1), kByte2 = PickIndex(2);
 
 HWY_INLINE __m512i IndexVector(const ByteIndex& x) { return _mm512_load_si512(x.b); }
@@ -281,6 +286,24 @@ LUMI_DOT_PRODUCTS HWY_INLINE void Chroma16(__m512i a, __m512i b, const ByteIndex
   const __m512i cbR = _mm512_srli_epi32(Dot(_mm512_set1_epi32(11338240), r, Halves(-22117, -22117)), 10);
   const __m512i cbG = _mm512_srli_epi32(
       Dot(Dot(_mm512_set1_epi32(22347264), g, Halves(-21710, -21710)), g, Halves(-21709, -21709)), 10);
+  cbSum = Dot(_mm512_add_epi32(cbR, cbG), bl, Halves(64, 64));
+  const __m512i crG = _mm512_srli_epi32(
+      Dot(Dot(_mm512_set1_epi32(28179968), g, Halves(-27439, -27439)), g, Halves(-27439, -27439)), 10);
+  const __m512i crB = _mm512_srli_epi32(Dot(_mm512_set1_epi32(5505536), bl, Halves(-10658, -10658)), 10);
+  crSum = Dot(_mm512_add_epi32(crG, crB), r, Halves(64, 64));
+}
+
+// Cb and Cr of 16 single pixels of a block (byte 1 of each lane): the same
+// with the whole factors, each a colour times the sum of a lane's halves;
+// 86839 and 109756 take two steps.
+LUMI_DOT_PRODUCTS HWY_INLINE void FullChroma16(__m512i block, const ByteIndex* singles, __m512i& cbSum,
+                                               __m512i& crSum) {
+  const __m512i r = _mm512_maskz_permutexvar_epi8(kSampleBytes, IndexVector(singles[0]), block);
+  const __m512i g = _mm512_maskz_permutexvar_epi8(kSampleBytes, IndexVector(singles[1]), block);
+  const __m512i bl = _mm512_maskz_permutexvar_epi8(kSampleBytes, IndexVector(singles[2]), block);
+  const __m512i cbR = _mm512_srli_epi32(Dot(_mm512_set1_epi32(11338240), r, Halves(-22117, -22116)), 10);
+  const __m512i cbG = _mm512_srli_epi32(
+      Dot(Dot(_mm512_set1_epi32(22347264), g, Halves(-28946, -28946)), g, Halves(-14474, -14473)), 10);
   cbSum = Dot(_mm512_add_epi32(cbR, cbG), bl, Halves(64, 64));
   const __m512i crG = _mm512_srli_epi32(
       Dot(Dot(_mm512_set1_epi32(28179968), g, Halves(-27439, -27439)), g, Halves(-27439, -27439)), 10);
@@ -341,10 +364,49 @@ LUMI_DOT_PRODUCTS void EncodeBlendedPairs(const uint8_t* rgb, size_t columns, ui
        __mmask32(FirstBytes(left - 32)), __mmask32(FirstBytes((left + 1) / 2)));
 }
 
+// Rows whose chrominance has a sample for every pixel; the last step as above.
+LUMI_DOT_PRODUCTS void EncodeSingles(const uint8_t* rgb, size_t columns, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  const __m512i redGreen = IndexVector(kRedGreen), greenBlue = IndexVector(kGreenBlue);
+  const __m512i redGreen16 = IndexVector(kRedGreen16), greenBlue16 = IndexVector(kGreenBlue16);
+  const __m512i byte1 = IndexVector(kByte1), byte2 = IndexVector(kByte2);
+  const auto step = [&](__m512i b0, __m512i b48, __m512i b96, __m512i b128, size_t x, __mmask32 low,
+                        __mmask32 high) LUMI_DOT_PRODUCTS {
+    const __m512i y0 = Luma16(b0, redGreen, greenBlue), y1 = Luma16(b48, redGreen, greenBlue);
+    const __m512i y2 = Luma16(b96, redGreen, greenBlue), y3 = Luma16(b128, redGreen16, greenBlue16);
+    _mm256_mask_storeu_epi8(y + x, low, _mm512_castsi512_si256(_mm512_permutex2var_epi8(y0, byte2, y1)));
+    _mm256_mask_storeu_epi8(y + x + 32, high, _mm512_castsi512_si256(_mm512_permutex2var_epi8(y2, byte2, y3)));
+    __m512i cb0, cr0, cb1, cr1, cb2, cr2, cb3, cr3;
+    FullChroma16(b0, kSingles[0], cb0, cr0);
+    FullChroma16(b48, kSingles[0], cb1, cr1);
+    FullChroma16(b96, kSingles[0], cb2, cr2);
+    FullChroma16(b128, kSingles[1], cb3, cr3);
+    _mm256_mask_storeu_epi8(cb + x, low, _mm512_castsi512_si256(_mm512_permutex2var_epi8(cb0, byte1, cb1)));
+    _mm256_mask_storeu_epi8(cb + x + 32, high, _mm512_castsi512_si256(_mm512_permutex2var_epi8(cb2, byte1, cb3)));
+    _mm256_mask_storeu_epi8(cr + x, low, _mm512_castsi512_si256(_mm512_permutex2var_epi8(cr0, byte1, cr1)));
+    _mm256_mask_storeu_epi8(cr + x + 32, high, _mm512_castsi512_si256(_mm512_permutex2var_epi8(cr2, byte1, cr3)));
+  };
+  const __mmask32 all = ~__mmask32{0};
+  size_t x = 0;
+  for (; x + 64 <= columns; x += 64) {
+    const uint8_t* p = rgb + 3 * x;
+    step(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 48), _mm512_loadu_si512(p + 96),
+         _mm512_loadu_si512(p + 128), x, all, all);
+  }
+  if (x == columns) return;
+  const ptrdiff_t left = ptrdiff_t(columns - x);
+  const uint8_t* p = rgb + 3 * x;
+  const auto load = [&](ptrdiff_t at) LUMI_DOT_PRODUCTS {
+    return _mm512_maskz_loadu_epi8(FirstBytes(3 * left - at), p + at);
+  };
+  step(load(0), load(48), load(96), load(128), x, __mmask32(FirstBytes(left)), __mmask32(FirstBytes(left - 32)));
+}
+
 void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   static const bool permutes = HasPermutesAndDotProducts();
-  if (pairs && blend && permutes) {
+  if (permutes && pairs && blend) {
     EncodeBlendedPairs(rgb, columns, y, cb, cr);
+  } else if (permutes && !pairs) {
+    EncodeSingles(rgb, columns, y, cb, cr);
   } else {
     EncodeInLanes(rgb, columns, pairs, blend, y, cb, cr);
   }
