@@ -28,7 +28,8 @@ void FullChromaRowToRGBReference(const DecoderColourTables& t, const uint8_t* y,
 
 // Encoding: one RGB row to its Y, Cb and Cr samples. With `pairs` a
 // chrominance sample stands for two pixels: their sums with `blend`, else the
-// first of them; rgb then holds a copy of the last pixel after the row.
+// first of them (the last pixel of an odd row stands for its pair alone:
+// nothing after the row is read).
 void RGBRowToYCbCr(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb,
                    uint8_t* cr);
 void RGBRowToYCbCrReference(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y,

@@ -78,8 +78,8 @@ void SetUp(JPEGEncoderState& e) {
     }
     total += size_t(kMCUsCodedTogether) * size_t(blocks) * sizeof(CodedBlock);
     e.codedBlocks.resize(size_t(kMCUsCodedTogether) * size_t(blocks));
-    total += (size_t(e.columns) + 3) * size_t(e.colours);
-    e.inputRow.assign((size_t(e.columns) + 3) * size_t(e.colours), 0);
+    total += size_t(e.columns) * size_t(e.colours);
+    e.inputRow.assign(size_t(e.columns) * size_t(e.colours), 0);
   } catch (const std::bad_alloc&) {
     CodecFail("Cannot allocate %ld bytes", long(total));
   }
@@ -209,12 +209,6 @@ void TakeRow(JPEGEncoderState& e, const uint8_t* in) {
   }
 }
 
-// Whether the colour step reads the copies of a row's last pixel after it:
-// an odd row whose chrominance takes pixel pairs.
-bool RowNeedsCopies(const JPEGEncoderState& e) {
-  return e.colours > 1 && e.comp[1].h < e.hMax && (e.columns & 1) != 0;
-}
-
 // Runs when a byte is put into a full row buffer (byte -1: from the close).
 int16_t RowStep(int16_t byte, CodecByteStream* s) {
   if (s->error) return -1;
@@ -233,10 +227,7 @@ int16_t RowStep(int16_t byte, CodecByteStream* s) {
     if (e.state == 2) return -1;
     // After rows taken where they lay, an empty row buffer holds no row.
     if (byte == -1 && e.rowsTakenDirectly && s->cursor == s->start) return 0;
-    uint8_t* in = e.inputRow.data();
-    const size_t n = size_t(e.colours), cols = size_t(e.columns);
-    for (size_t k = 0; k < 3; ++k) std::memcpy(in + (cols + k) * n, in + (cols - 1) * n, n);
-    TakeRow(e, in);
+    TakeRow(e, e.inputRow.data());
     if (byte == -1) return 0;
     s->start[0] = uint8_t(byte);
     OpenWindow(s, s->start + 1, e.rowBytes - 1);
@@ -338,7 +329,7 @@ size_t JPEGEncodeRows(CodecByteStream* s, const uint8_t* bytes, size_t count) {
   if (engine->state == nullptr) return 0;
   JPEGEncoderState& e = *engine->state;
   // Only between rows, none of the next one in the row buffer yet.
-  if (s->cursor != s->start || e.state == 2 || RowNeedsCopies(e)) return 0;
+  if (s->cursor != s->start || e.state == 2) return 0;
   size_t done = 0;
   CodecCallScope scope(&engine->wrapper);
   try {

@@ -1,6 +1,7 @@
 // Encoder side of the colour step: RGB to YCbCr (CMYK to YCCK), chrominance
 // reduced 2:1 (averaged with blend), partial blocks filled at the right and
 // bottom edges.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -80,8 +81,9 @@ void ConvertInputRow(JPEGEncoderState& e, const uint8_t* in) {
         cb = t.kcbC[p[0]] + t.kcbM[p[1]] + 32767 - 128 * p[2];
         cr = 32767 - 128 * p[0] + t.kcrM[p[1]] + t.kcrY[p[2]];
       } else {
+        // The last pixel of an odd row stands for its pair alone.
         const uint8_t* p = in + size_t(2 * j) * size_t(n);
-        const uint8_t* q = p + n;
+        const uint8_t* q = 2 * j + 1 < cols ? p + n : p;
         size_t a = size_t(p[0] + q[0]), g = size_t(p[1] + q[1]), b = size_t(p[2] + q[2]);
         cb = t.kcbC2[a] + t.kcbM2[g] + 32767 - 64 * int32_t(b);
         cr = 32767 - 64 * int32_t(a) + t.kcrM2[g] + t.kcrY2[b];
@@ -102,7 +104,7 @@ void ConvertInputRow(JPEGEncoderState& e, const uint8_t* in) {
       } else {
         for (int j = 0; j < (cols + 1) / 2; ++j) {
           int a = in[size_t(2 * j) * size_t(n) + size_t(i)];
-          int b = in[size_t(2 * j + 1) * size_t(n) + size_t(i)];
+          int b = in[size_t(std::min(2 * j + 1, cols - 1)) * size_t(n) + size_t(i)];
           d[j] = uint8_t(e.blend ? (a + b + 1) >> 1 : a);
         }
       }

@@ -36,7 +36,8 @@ void EncodeRow(const uint8_t* rgb, size_t from, size_t columns, bool pairs, bool
       b = (11338240 - 44233 * p[0]) / 1024 + (22347264 - 86839 * p[1]) / 1024 + 128 * p[2];
       r = 128 * p[0] + (28179968 - 109756 * p[1]) / 1024 + (5505536 - 21316 * p[2]) / 1024;
     } else {
-      const int32_t sr = p[0] + p[3], sg = p[1] + p[4], sb = p[2] + p[5];
+      const uint8_t* q = 2 * j + 1 < columns ? p + 3 : p;
+      const int32_t sr = p[0] + q[0], sg = p[1] + q[1], sb = p[2] + q[2];
       b = (11338240 - 22117 * sr) / 1024 + (22347264 - 43419 * sg) / 1024 + 64 * sb;
       r = 64 * sr + (28179968 - 54878 * sg) / 1024 + (5505536 - 10658 * sb) / 1024;
     }
@@ -326,8 +327,8 @@ HWY_INLINE __mmask64 FirstBytes(ptrdiff_t n) {
 }
 
 // Rows whose chrominance is the blend of pixel pairs. The last step of a row
-// whose length is no multiple of 64 reads only the row (and, for an odd
-// length, the copy of its last pixel after it) and writes only its samples.
+// whose length is no multiple of 64 reads only the row and writes only its
+// samples; the lone last pixel of an odd row is left to the plain code.
 LUMI_DOT_PRODUCTS void EncodeBlendedPairs(const uint8_t* rgb, size_t columns, uint8_t* y, uint8_t* cb,
                                           uint8_t* cr) {
   const __m512i redGreen = IndexVector(kRedGreen), greenBlue = IndexVector(kGreenBlue);
@@ -355,13 +356,13 @@ LUMI_DOT_PRODUCTS void EncodeBlendedPairs(const uint8_t* rgb, size_t columns, ui
   }
   if (x == columns) return;
   const ptrdiff_t left = ptrdiff_t(columns - x);
-  const ptrdiff_t bytes = 3 * left + (left % 2 != 0 ? 3 : 0);
   const uint8_t* p = rgb + 3 * x;
   const auto load = [&](ptrdiff_t at) LUMI_DOT_PRODUCTS {
-    return _mm512_maskz_loadu_epi8(FirstBytes(bytes - at), p + at);
+    return _mm512_maskz_loadu_epi8(FirstBytes(3 * left - at), p + at);
   };
   step(load(0), load(48), load(96), load(128), y + x, cb + x / 2, cr + x / 2, __mmask32(FirstBytes(left)),
-       __mmask32(FirstBytes(left - 32)), __mmask32(FirstBytes((left + 1) / 2)));
+       __mmask32(FirstBytes(left - 32)), __mmask32(FirstBytes(left / 2)));
+  if (left % 2 != 0) EncodeRow(rgb, columns - 1, columns, true, true, y, cb, cr);
 }
 
 // Rows whose chrominance has a sample for every pixel; the last step as above.

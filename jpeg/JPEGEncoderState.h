@@ -68,7 +68,7 @@ struct JPEGEncoderState {
   int huffCount = 1;
   std::array<HuffmanEncodeTable, 2> dc{}, ac{};
 
-  std::vector<uint8_t> inputRow;  // one row and three copies of its last pixel
+  std::vector<uint8_t> inputRow;  // one row
   int rowsReceived = 0;
   int lineGroup = 0, rowInGroup = 0;
   int bandFirstRow = 0;
@@ -98,7 +98,7 @@ void PutBits(JPEGEncoderState& e, uint32_t code, int length);
 void FlushBitsToByte(JPEGEncoderState& e);
 void PutMarkerByte(JPEGEncoderState& e, int byte);
 // Colour conversion of a row at `in` into the band buffers
-// (JPEGEncoderColor.cpp). An odd row whose chrominance takes pixel pairs
-// has three copies of its last pixel after it.
+// (JPEGEncoderColor.cpp), which reads nothing after the row: the last pixel
+// of an odd row whose chrominance takes pixel pairs stands for its pair alone.
 void ConvertInputRow(JPEGEncoderState& e, const uint8_t* in);
 void CompleteLastBand(JPEGEncoderState& e, const uint8_t* in);

@@ -254,11 +254,12 @@ TEST(JPEGKernels, EncoderColourRowsMatchTheReference) {
     // Short rows, and rows of whole and part 64-pixel steps.
     for (size_t columns : {size_t(1), size_t(3), size_t(32), size_t(77), size_t(127), size_t(256), size_t(331)}) {
       for (int pass = 0; pass < 40; ++pass) {
-        // Black, white, pure primaries and random pixels, plus the copy of the last pixel.
+        // Black, white, pure primaries and random pixels; after the row, bytes
+        // that must not be read (the rows give the same with any there).
         std::vector<uint8_t> rgb(3 * (columns + 3));
         for (size_t i = 0; i < 3 * columns; ++i)
           rgb[i] = pass == 0 ? 0 : pass == 1 ? 255 : pass == 2 ? uint8_t(i % 3 == (i / 3) % 3 ? 255 : 0) : uint8_t(rng());
-        for (size_t k = 0; k < 3; ++k) std::copy_n(&rgb[3 * (columns - 1)], 3, &rgb[3 * (columns + k)]);
+        for (size_t i = 3 * columns; i < rgb.size(); ++i) rgb[i] = uint8_t(rng() | 0x80);
         for (int mode = 0; mode < 3; ++mode) {
           const bool pairs = mode > 0, blend = mode == 2;
           std::vector<uint8_t> a(3 * columns, 1), b(3 * columns, 1);
@@ -266,6 +267,18 @@ TEST(JPEGKernels, EncoderColourRowsMatchTheReference) {
           RGBRowToYCbCrReference(rgb.data(), columns, pairs, blend, b.data(), b.data() + columns,
                                  b.data() + 2 * columns);
           ASSERT_EQ(a, b) << columns << " columns, pass " << pass << ", mode " << mode;
+          if (pairs && columns % 2 != 0) {
+            // The lone last pixel counts as a pair of itself: as in the row
+            // one pixel longer whose last two are the same.
+            std::vector<uint8_t> longer(rgb.begin(), rgb.begin() + long(3 * columns));
+            longer.insert(longer.end(), longer.end() - 3, longer.end());
+            const size_t chroma = (columns + 1) / 2;
+            std::vector<uint8_t> y(columns + 1), cb(chroma), cr(chroma);
+            RGBRowToYCbCrReference(longer.data(), columns + 1, pairs, blend, y.data(), cb.data(), cr.data());
+            ASSERT_TRUE(std::equal(cb.begin(), cb.end(), a.begin() + long(columns)) &&
+                        std::equal(cr.begin(), cr.end(), a.begin() + long(2 * columns)))
+                << columns << " columns, pass " << pass << ", mode " << mode;
+          }
         }
       }
     }
