@@ -214,10 +214,10 @@ void Average(uint8_t* first, const uint8_t* second, size_t n) {
 //   Chrominance of a pair: (first, second) . (f, f) is f times the pair's
 //   sum; 43419 and 54878 take two steps of about half their size, and 64 times
 //   a sum joins after the terms are divided. Every total is below 2^16, so
-//   the sample is byte 1.
+//   the sample is byte 1. A single pixel's: its colour in both halves.
 // A step reads four 64-byte blocks of its 192 bytes, at 0, 48, 96 and 128:
-// the luminance of 16 pixels from each, the chrominance of 16 pairs from the
-// first two or the last two.
+// the luminance (and single pixels' chrominance) of 16 pixels from each, the
+// chrominance of 16 pairs from the first two or the last two.
 
 struct alignas(64) ByteIndex {
   uint8_t b[64];
@@ -314,8 +314,9 @@ LUMI_DOT_PRODUCTS HWY_INLINE void FullChroma16(__m512i block, const ByteIndex* s
 
 // Whether the processor has both, asked once and only here: a question to
 // the processor costs tens of microseconds on some virtual machines, so the
-// C library's set-up of every feature is not pulled in for two (the target
-// being chosen already says the system keeps the 512-bit registers).
+// compiler runtime's start-up survey of every feature is not pulled in for
+// two (this target being chosen already says the system keeps the 512-bit
+// registers).
 bool HasPermutesAndDotProducts() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (c & bit_AVX512VBMI) != 0 && (c & bit_AVX512VNNI) != 0;

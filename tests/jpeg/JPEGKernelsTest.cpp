@@ -257,8 +257,10 @@ TEST(JPEGKernels, EncoderColourRowsMatchTheReference) {
         // Black, white, pure primaries and random pixels; after the row, bytes
         // that must not be read (the rows give the same with any there).
         std::vector<uint8_t> rgb(3 * (columns + 3));
-        for (size_t i = 0; i < 3 * columns; ++i)
-          rgb[i] = pass == 0 ? 0 : pass == 1 ? 255 : pass == 2 ? uint8_t(i % 3 == (i / 3) % 3 ? 255 : 0) : uint8_t(rng());
+        for (size_t i = 0; i < 3 * columns; ++i) {
+          const uint8_t primary = i % 3 == (i / 3) % 3 ? 255 : 0;
+          rgb[i] = pass == 0 ? 0 : pass == 1 ? 255 : pass == 2 ? primary : uint8_t(rng());
+        }
         for (size_t i = 3 * columns; i < rgb.size(); ++i) rgb[i] = uint8_t(rng() | 0x80);
         for (int mode = 0; mode < 3; ++mode) {
           const bool pairs = mode > 0, blend = mode == 2;
