@@ -171,10 +171,9 @@ const ZigzagTable& ZigzagBits() {
 // The codes of one block, into either kind of bit sink. Inlined into each of
 // the two coders below, so that each is compiled for its own processors.
 template <class Bits>
-[[gnu::always_inline]] inline void CodeBlockWith(Bits& bits, JPEGEncoderState& e, EncoderComponent& c,
+[[gnu::always_inline]] inline void CodeBlockWith(Bits& bits, const HuffmanEncodeTable& dc,
+                                                 const HuffmanEncodeTable& ac, EncoderComponent& c,
                                                  const CodedBlock& block, uint64_t nonzero) {
-  const HuffmanEncodeTable& dc = e.dc[size_t(c.huffTable)];
-  const HuffmanEncodeTable& ac = e.ac[size_t(c.huffTable)];
   const uint32_t* coded = block.coded;
   // The DC value from its size and extra bits.
   const int dcSize = int(coded[0] & 0xFF);
@@ -226,15 +225,22 @@ template <class Bits>
   return 2 * ((64 + 27 + 26 * last + 4 * 16) / 8 + 1) + 8;
 }
 
+// A block past the picture's right edge: a DC difference of 0 and no AC
+// coefficients, the predictor kept.
+template <class Bits>
+inline void CodeBlockBeyondEdge(Bits& bits, const BlockToCode& job) {
+  PutSymbol(bits, *job.dc, 0);
+  PutSymbol(bits, *job.ac, 0x00);
+}
+
 // A block whose codes go through the encoder's state byte by byte.
-void CodeBlockSlowly(JPEGEncoderState& e, EncoderComponent& c, const CodedBlock& block, bool beyondEdge) {
+void CodeBlockSlowly(JPEGEncoderState& e, const BlockToCode& job, uint64_t nonzero) {
   StateBits bits{e};
-  if (beyondEdge) {
-    PutSymbol(bits, e.dc[size_t(c.huffTable)], 0);
-    PutSymbol(bits, e.ac[size_t(c.huffTable)], 0x00);
+  if (job.beyondEdge) {
+    CodeBlockBeyondEdge(bits, job);
     return;
   }
-  CodeBlockWith(bits, e, c, block, NonzeroInZigzagOrder(ZigzagBits(), block));
+  CodeBlockWith(bits, *job.dc, *job.ac, *job.component, *job.block, nonzero);
 }
 
 void RestartCheck(JPEGEncoderState& e) {
@@ -284,17 +290,27 @@ struct ZigzagPermute {
 };
 #endif
 
-// The blocks of a few MCUs, their codes straight into the target's buffer
-// while it has room for the most a block can take. The pending bits and the
-// buffer's cursor stay in registers; they go back to the encoder's state
-// only around a restart marker and a block coded the slow way.
-void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
+// The blocks of `mcus` MCUs, the first of which starts with the first job,
+// their codes straight into the target's buffer while it has room for the
+// most a block can take. The pending bits and the buffer's cursor stay in
+// registers; they go back to the encoder's state only around a restart
+// marker and a block coded the slow way. Restart markers fall at the starts
+// of MCU rows, where groups start: one is looked for before the first MCU,
+// and before each of the others only when the interval ends within the group.
+void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count, int mcus) {
+  if (count == 0) return;
   e.blocksCoded += long(count);
   CodecByteStream* t = e.target;
+  bool restartsWithin = false;
+  if (e.restartInterval != 0) {
+    RestartCheck(e);
+    restartsWithin = e.restartCountdown <= mcus - 1;
+    if (!restartsWithin) e.restartCountdown -= mcus - 1;
+  }
+  const ZigzagPermute zigzag;
   BufferBits bits{};
   uint8_t* start = nullptr;
   int available = 0;
-  const ZigzagPermute zigzag;
   auto load = [&]() __attribute__((always_inline)) {
     bits = BufferBits{e.bits, 64 - e.bitCount, t->cursor};
     start = t->cursor;
@@ -307,9 +323,17 @@ void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
     e.bitCount = 64 - bits.free;
   };
   load();
+  // Each block's coefficients are put in zigzag order two blocks ahead: the
+  // loop over them ends where the processor cannot foresee, and it finds out
+  // sooner when their bits are there before the block's turn.
+  uint64_t next = zigzag(*jobs[0].block);
+  uint64_t after = count > 1 ? zigzag(*jobs[1].block) : 0;
   for (size_t i = 0; i < count; ++i) {
     const BlockToCode& job = jobs[i];
-    if (job.startsMCU && e.restartInterval != 0) {
+    const uint64_t nonzero = next;
+    next = after;
+    if (i + 2 < count) after = zigzag(*jobs[i + 2].block);
+    if (restartsWithin && job.startsMCU && i != 0) {
       if (e.restartCountdown > 1) {
         --e.restartCountdown;
       } else {
@@ -318,14 +342,13 @@ void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
         load();
       }
     }
-    const uint64_t nonzero = zigzag(*job.block);
     if (job.beyondEdge || available - int(bits.out - start) < MostBytes(nonzero)) {
       store();
-      CodeBlockSlowly(e, *job.component, *job.block, job.beyondEdge);
+      CodeBlockSlowly(e, job, nonzero);
       load();
       continue;
     }
-    CodeBlockWith(bits, e, *job.component, *job.block, nonzero);
+    CodeBlockWith(bits, *job.dc, *job.ac, *job.component, *job.block, nonzero);
   }
   store();
 }
@@ -341,8 +364,8 @@ HWY_EXPORT(CodeBlocks);
 
 namespace {
 
-void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count) {
-  HWY_DYNAMIC_DISPATCH(lumi_jpeg_huffman::CodeBlocks)(e, jobs, count);
+void CodeBlocks(JPEGEncoderState& e, const BlockToCode* jobs, size_t count, int mcus) {
+  HWY_DYNAMIC_DISPATCH(lumi_jpeg_huffman::CodeBlocks)(e, jobs, count, mcus);
 }
 
 }  // namespace
@@ -365,6 +388,7 @@ void ScanOrder(JPEGEncoderState& e) {
           for (int h = 0; h < c.h; ++h) {
             const int x = (m * c.h + h) * 8;
             e.scanOrder.push_back(BlockToCode{blocks + rowStart + size_t((m - first) * c.h + h), &c,
+                                              &e.dc[size_t(c.huffTable)], &e.ac[size_t(c.huffTable)],
                                               x > c.lastBlockStart, startsMCU});
             startsMCU = false;
           }
@@ -393,8 +417,9 @@ void CodeBand(JPEGEncoderState& e) {
         const int count = std::min(kMCUsCodedTogether, e.mcusPerRow - first);
         ForwardBlocks(row + size_t(first) * 8, c.stride, size_t(count), t, blocks);
         for (int m = first; m < first + count; ++m)
-          jobs[size_t(m - first)] = BlockToCode{blocks + (m - first), &c, m * 8 > c.lastBlockStart, true};
-        CodeBlocks(e, jobs.data(), size_t(count));
+          jobs[size_t(m - first)] = BlockToCode{blocks + (m - first), &c, &e.dc[size_t(c.huffTable)],
+                                                &e.ac[size_t(c.huffTable)], m * 8 > c.lastBlockStart, true};
+        CodeBlocks(e, jobs.data(), size_t(count), count);
       }
     }
     return;
@@ -413,7 +438,7 @@ void CodeBand(JPEGEncoderState& e) {
       }
     }
     const size_t from = e.groupStarts[size_t(group)];
-    CodeBlocks(e, e.scanOrder.data() + from, e.groupStarts[size_t(group) + 1] - from);
+    CodeBlocks(e, e.scanOrder.data() + from, e.groupStarts[size_t(group) + 1] - from, count);
   }
 }
 #endif  // HWY_ONCE

@@ -34,10 +34,12 @@ struct EncoderComponent {
 // MCUs whose blocks go through the transform together before their codes are sent.
 inline constexpr int kMCUsCodedTogether = 8;
 
-// One block to be coded, in the order of the scan.
+// One block to be coded, in the order of the scan, with its component's code tables.
 struct BlockToCode {
   const CodedBlock* block;
   EncoderComponent* component;
+  const HuffmanEncodeTable* dc;
+  const HuffmanEncodeTable* ac;
   bool beyondEdge;
   bool startsMCU;
 };

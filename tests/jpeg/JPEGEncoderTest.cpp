@@ -4,6 +4,7 @@
 
 #include "tests/jpeg/JPEGTestSupport.h"
 #include "tests/jpeg/MemoryCodecStreams.h"
+#include "tests/pixels/EveryTarget.h"
 
 namespace {
 
@@ -225,7 +226,8 @@ TEST(JPEGEncoder, ClosingEarlyOrWritingTooMuchFails) {
 // The encoder's output is its file format: a faster coder must write the
 // same bytes. Fingerprints of files made before the block coder ran in SIMD,
 // for photo-like pictures with partial blocks at the edges and for noise
-// (coefficients of every size, long 0xFF runs to stuff), at every index.
+// (coefficients of every size, long 0xFF runs to stuff), at every index,
+// with the transform and the block coder of every instruction set.
 TEST(JPEGEncoder, WritesTheSameBytesAsBefore) {
   struct Case {
     int colours;
@@ -246,26 +248,29 @@ TEST(JPEGEncoder, WritesTheSameBytesAsBefore) {
        {0x8469f56585375875ull, 0xc59e50e0499234a1ull, 0x17ccb43e60cbbe34ull, 0xed618c70391217d3ull, 0x9d8bae8395899c1eull, 0xa2ff2765a1203ce5ull, 0x39d64653e66df3cbull}},
   };
   const int w = 67, h = 45;
-  for (const Case& c : cases) {
-    std::vector<uint8_t> src = PhotoLikeImage(w, h, c.colours, 7);
-    if (c.noise) {
-      uint32_t state = 12345;
-      for (uint8_t& b : src) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+  OnEveryTarget([&] {
+    for (const Case& c : cases) {
+      std::vector<uint8_t> src = PhotoLikeImage(w, h, c.colours, 7);
+      if (c.noise) {
+        uint32_t state = 12345;
+        for (uint8_t& b : src) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+      }
+      for (int index = 0; index <= 6; ++index) {
+        CaughtFailure failure;
+        const uint64_t f = Fingerprint(EncodeJPEG(src, w, h, c.colours, index, {}, &failure));
+        ASSERT_FALSE(failure.raised) << CodecFailureText();
+        EXPECT_EQ(f, c.fingerprints[index]) << c.colours << " colours, noise " << c.noise << ", index " << index
+                                            << ": 0x" << std::hex << f;
+      }
     }
-    for (int index = 0; index <= 6; ++index) {
-      CaughtFailure failure;
-      const uint64_t f = Fingerprint(EncodeJPEG(src, w, h, c.colours, index, {}, &failure));
-      ASSERT_FALSE(failure.raised) << CodecFailureText();
-      EXPECT_EQ(f, c.fingerprints[index]) << c.colours << " colours, noise " << c.noise << ", index " << index
-                                          << ": 0x" << std::hex << f;
-    }
-  }
+  });
 }
 
 TEST(JPEGEncoder, LongOutputsWriteTheSameBytesAsBefore) {
   // Grainy pictures whose codes fill the writer's buffer many times over, so
   // that blocks end near its end and words hold 0xFF bytes; plain and as
-  // ASCII85 text, whose stream hands the coder a little room at a time.
+  // ASCII85 text, whose stream hands the coder a little room at a time; with
+  // the block coder of every instruction set.
   struct Case {
     int colours;
     int index;
@@ -278,20 +283,22 @@ TEST(JPEGEncoder, LongOutputsWriteTheSameBytesAsBefore) {
       {3, 6, true, 0x7f639ee79e07f898ull},
   };
   const int w = 640, h = 360;
-  for (const Case& c : cases) {
-    std::vector<uint8_t> src = PhotoLikeImage(w, h, c.colours, 7);
-    uint32_t state = 99;
-    for (uint8_t& b : src) {
-      state = state * 1664525u + 1013904223u;
-      b = uint8_t(std::clamp(int(b) + int(state >> 26) - 32, 0, 255));
+  OnEveryTarget([&] {
+    for (const Case& c : cases) {
+      std::vector<uint8_t> src = PhotoLikeImage(w, h, c.colours, 7);
+      uint32_t state = 99;
+      for (uint8_t& b : src) {
+        state = state * 1664525u + 1013904223u;
+        b = uint8_t(std::clamp(int(b) + int(state >> 26) - 32, 0, 255));
+      }
+      CaughtFailure failure;
+      const std::vector<uint8_t> jpeg = EncodeJPEG(src, w, h, c.colours, c.index, {}, &failure, c.ascii85);
+      ASSERT_FALSE(failure.raised) << CodecFailureText();
+      EXPECT_GT(jpeg.size(), 32u * 1024);
+      EXPECT_EQ(Fingerprint(jpeg), c.fingerprint) << c.colours << " colours, index " << c.index << ", ascii85 "
+                                                  << c.ascii85 << ": 0x" << std::hex << Fingerprint(jpeg);
     }
-    CaughtFailure failure;
-    const std::vector<uint8_t> jpeg = EncodeJPEG(src, w, h, c.colours, c.index, {}, &failure, c.ascii85);
-    ASSERT_FALSE(failure.raised) << CodecFailureText();
-    EXPECT_GT(jpeg.size(), 32u * 1024);
-    EXPECT_EQ(Fingerprint(jpeg), c.fingerprint) << c.colours << " colours, index " << c.index << ", ascii85 "
-                                                << c.ascii85 << ": 0x" << std::hex << Fingerprint(jpeg);
-  }
+  });
 }
 
 TEST(JPEGEncoder, PixelsWrittenInPiecesGiveTheSameBytes) {
