@@ -323,6 +323,41 @@ HWY_INLINE void TransposeHalves(V* r) {
   }
 }
 
+// TransposeHalves for the forward transform: on 16 lanes of AVX3 the last
+// step (128-bit blocks from two vectors) is one two-table permute of 64-bit
+// lanes instead of a block swap and a blend.
+template <class V>
+HWY_INLINE void TransposeForward(V* r) {
+#if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX3
+  if constexpr (hn::MaxLanes(hn::DFromV<V>()) == 16) {
+    const hn::DFromV<V> d;
+    const hn::Repartition<uint64_t, decltype(d)> d64;
+    V t[8];
+    for (int i = 0; i < 8; i += 2) {
+      t[i] = hn::InterleaveLower(d, r[i], r[i + 1]);
+      t[i + 1] = hn::InterleaveUpper(d, r[i], r[i + 1]);
+    }
+    __m512i u[8];
+    for (int i = 0; i < 8; i += 4) {
+      for (int j = 0; j < 2; ++j) {
+        const auto a = hn::BitCast(d64, t[i + j]), b = hn::BitCast(d64, t[i + j + 2]);
+        u[i + 2 * j] = hn::InterleaveLower(d64, a, b).raw;
+        u[i + 2 * j + 1] = hn::InterleaveUpper(d64, a, b).raw;
+      }
+    }
+    // Blocks 0 and 2 of u[i] and of u[i + 4] in turn, then blocks 1 and 3.
+    const __m512i even = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
+    const __m512i odd = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
+    for (int i = 0; i < 4; ++i) {
+      r[i] = V{_mm512_permutex2var_epi64(u[i], even, u[i + 4])};
+      r[i + 4] = V{_mm512_permutex2var_epi64(u[i], odd, u[i + 4])};
+    }
+    return;
+  }
+#endif
+  TransposeHalves(r);
+}
+
 // One block (8 lanes) or two side by side (16 lanes) through the inverse
 // DCT; their coefficients are set back to zero.
 template <class D>
@@ -415,7 +450,7 @@ HWY_INLINE void LoadTransposed(D d, const uint8_t* src, size_t stride, hn::Vec<D
   if constexpr (hn::MaxLanes(D()) == 16) {
     // Widened first, then transposed in 32-bit lanes.
     for (int r = 0; r < 8; ++r) v[r] = hn::PromoteTo(d, hn::LoadU(d8, src + size_t(r) * stride));
-    TransposeHalves(v);
+    TransposeForward(v);
   } else {
     const hn::Full64<uint8_t> half;
     V8x16 row[8], pair[4], columns[4];
@@ -485,7 +520,7 @@ HWY_INLINE int Reached(D d, const hn::Vec<D>* v, const ForwardBlockTables& t, Co
     constexpr uint64_t kFirst = 0x00FF00FF00FF00FFull;
     out[0].reached = _pext_u64(rows03, kFirst) | _pext_u64(rows47, kFirst) << 32;
     out[1].reached = _pext_u64(rows03, ~kFirst) | _pext_u64(rows47, ~kFirst) << 32;
-    return rows47 != 0 ? 7 - std::countl_zero(rows47) / 16 : 3 - std::countl_zero(rows03 | 1) / 16;
+    return rows47 != 0 ? 7 - int(unsigned(std::countl_zero(rows47)) / 16) : 3 - int(unsigned(std::countl_zero(rows03 | 1)) / 16);
   }
 #endif
   uint8_t bits[2 * 8];
@@ -528,7 +563,7 @@ HWY_INLINE void CodeBlocksAt(D d, const uint8_t* src, size_t stride, const Forwa
   hn::Vec<D> v[8];
   LoadTransposed(d, src, stride, v);  // lane r of vector j: sample j of row r
   ForwardRows(v);
-  TransposeHalves(v);  // lane c of vector r: row r's term c
+  TransposeForward(v);  // lane c of vector r: row r's term c
   ForwardColumns(v);
   alignas(64) static constexpr int32_t kLevelShift[16] = {1 << 29, 0, 0, 0, 0, 0, 0, 0, 1 << 29, 0, 0, 0, 0, 0, 0, 0};
   v[0] = hn::Sub(v[0], hn::Load(d, kLevelShift));
@@ -575,40 +610,50 @@ constexpr int32_t WordPair(int lo, int hi) { return int32_t(uint32_t(uint16_t(lo
 // of word pairs (the row pass is linear and exact, so the products may be
 // grouped anyhow: its constants with the factors of 65536 folded in, scaled
 // down by a power of two to fit 16 bits where they would not).
-LUMI_JPEG_VBMI HWY_INLINE void RowsFromSamples(const uint8_t* src, size_t stride, hn::Vec512<int32_t>* v) {
-  auto rows = [&](const uint8_t* p) {
-    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + stride)), 1);
-    const __m256i high =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * stride))),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * stride)), 1);
-    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-  };
-  const __m512i first = rows(src), second = rows(src + 4 * stride);
+// Rows r to r + 3 of two blocks side by side, 16 bytes each.
+HWY_INLINE __m512i FourRows(const uint8_t* p, size_t stride) {
+  auto row = [&](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t(r) * stride)); };
+  const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(row(0)), row(1), 1);
+  const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(row(2)), row(3), 1);
+  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// Sample pairs p of kSamplePairs, zero-extended to words, from rows 0-3
+// (first) and 4-7 (second).
+LUMI_JPEG_VBMI HWY_INLINE __m512i SamplePairs(__m512i first, __m512i second, int p) {
   constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
-  auto pairs = [&](int p) {
-    return _mm512_maskz_permutex2var_epi8(kLowBytes, first, _mm512_load_si512(kSamplePairs.index[p]), second);
-  };
-  const __m512i q01 = pairs(0), q76 = pairs(1), q32 = pairs(2), q45 = pairs(3);
-  const __m512i p01 = _mm512_add_epi16(q01, q76);  // tmp0, tmp1
-  const __m512i m76 = _mm512_sub_epi16(q01, q76);  // tmp7, tmp6
-  const __m512i p32 = _mm512_add_epi16(q32, q45);  // tmp3, tmp2
-  const __m512i m45 = _mm512_sub_epi16(q32, q45);  // tmp4, tmp5
+  return _mm512_maskz_permutex2var_epi8(kLowBytes, first, _mm512_load_si512(kSamplePairs.index[p]), second);
+}
+
+// The sums of the products of the word pairs of a with (lo, hi), of b with
+// (lo2, hi2).
+HWY_INLINE __m512i WordProducts(__m512i a, int lo, int hi) {
+  return _mm512_madd_epi16(a, _mm512_set1_epi32(WordPair(lo, hi)));
+}
+LUMI_JPEG_VBMI HWY_INLINE __m512i WordProducts(__m512i a, int lo, int hi, __m512i b, int lo2, int hi2) {
+  return _mm512_dpwssd_epi32(WordProducts(a, lo, hi), b, _mm512_set1_epi32(WordPair(lo2, hi2)));
+}
+
+LUMI_JPEG_VBMI HWY_INLINE void RowsFromSamples(const uint8_t* src, size_t stride, hn::Vec512<int32_t>* v) {
+  const __m512i first = FourRows(src, stride), second = FourRows(src + 4 * stride, stride);
+  const __m512i q01 = SamplePairs(first, second, 0), q76 = SamplePairs(first, second, 1);
+  const __m512i q32 = SamplePairs(first, second, 2), q45 = SamplePairs(first, second, 3);
+  const __m512i p01 = _mm512_add_epi16(q01, q76);   // tmp0, tmp1
+  const __m512i m76 = _mm512_sub_epi16(q01, q76);   // tmp7, tmp6
+  const __m512i p32 = _mm512_add_epi16(q32, q45);   // tmp3, tmp2
+  const __m512i m45 = _mm512_sub_epi16(q32, q45);   // tmp4, tmp5
   const __m512i sum = _mm512_add_epi16(p01, p32);   // tmp10, tmp11
   const __m512i diff = _mm512_sub_epi16(p01, p32);  // tmp13, tmp12
-  auto madd = [](__m512i a, int lo, int hi) { return _mm512_madd_epi16(a, _mm512_set1_epi32(WordPair(lo, hi))); };
-  auto madd2 = [&](int lo45, int hi45, int lo76, int hi76) {
-    return _mm512_dpwssd_epi32(madd(m45, lo45, hi45), m76, _mm512_set1_epi32(WordPair(lo76, hi76)));
-  };
-  v[0] = hn::Vec512<int32_t>{_mm512_slli_epi32(madd(sum, 16384, 16384), 2)};
-  v[4] = hn::Vec512<int32_t>{_mm512_slli_epi32(madd(sum, 16384, -16384), 2)};
-  v[2] = hn::Vec512<int32_t>{_mm512_slli_epi32(madd(diff, 27968, 11584), 2)};
-  v[6] = hn::Vec512<int32_t>{_mm512_slli_epi32(madd(diff, 4800, -11584), 2)};
-  v[1] = hn::Vec512<int32_t>{_mm512_slli_epi32(madd2(3135, 8927, 15761, 13361), 3)};
-  v[3] = hn::Vec512<int32_t>{_mm512_slli_epi32(madd2(-7568, -13360, 11327, -2657), 3)};
-  v[5] = hn::Vec512<int32_t>{_mm512_slli_epi32(madd2(7568, 1776, 5057, -8927), 3)};
-  v[7] = hn::Vec512<int32_t>{madd2(-25080, 21256, 4984, -14216)};
+  v[0] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(sum, 16384, 16384), 2)};
+  v[4] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(sum, 16384, -16384), 2)};
+  v[2] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(diff, 27968, 11584), 2)};
+  v[6] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(diff, 4800, -11584), 2)};
+  v[1] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(m45, 3135, 8927, m76, 15761, 13361), 3)};
+  v[3] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(m45, -7568, -13360, m76, 11327, -2657), 3)};
+  v[5] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(m45, 7568, 1776, m76, 5057, -8927), 3)};
+  v[7] = hn::Vec512<int32_t>{WordProducts(m45, -25080, 21256, m76, 4984, -14216)};
 }
+
 // Pairs of blocks side by side as CodeBlocksAt makes them, the row pass
 // from RowsFromSamples and the quantisers of QuantiseLanes16.
 LUMI_JPEG_VBMI void CodeBlocksVBMI(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t,
@@ -619,7 +664,7 @@ LUMI_JPEG_VBMI void CodeBlocksVBMI(const uint8_t* src, size_t stride, size_t cou
   for (; i + 2 <= count; i += 2, src += 16, out += 2) {
     hn::Vec512<int32_t> v[8];
     RowsFromSamples(src, stride, v);
-    TransposeHalves(v);
+    TransposeForward(v);
     ForwardColumns(v);
     alignas(64) static constexpr int32_t kLevelShift[16] = {1 << 29, 0, 0, 0, 0, 0, 0, 0,
                                                             1 << 29, 0, 0, 0, 0, 0, 0, 0};
