@@ -602,14 +602,6 @@ alignas(64) inline constexpr SamplePairIndexes kSamplePairs = MakeSamplePairInde
 // Two word-pair coefficients as one dword: lo multiplies a pair's low word.
 constexpr int32_t WordPair(int lo, int hi) { return int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16); }
 
-// The row pass of two blocks side by side, straight from their samples:
-// lane 8b + r of v[c] becomes row r's term c of block b, as ForwardRows
-// makes it. The samples come in pairs, zero-extended to words, two to a
-// dword lane, taken out of the rows by byte permutes; the butterflies then
-// work on both words of a lane at once, and each term is a sum of products
-// of word pairs (the row pass is linear and exact, so the products may be
-// grouped anyhow: its constants with the factors of 65536 folded in, scaled
-// down by a power of two to fit 16 bits where they would not).
 // Rows r to r + 3 of two blocks side by side, 16 bytes each.
 HWY_INLINE __m512i FourRows(const uint8_t* p, size_t stride) {
   auto row = [&](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t(r) * stride)); };
@@ -634,6 +626,14 @@ LUMI_JPEG_VBMI HWY_INLINE __m512i WordProducts(__m512i a, int lo, int hi, __m512
   return _mm512_dpwssd_epi32(WordProducts(a, lo, hi), b, _mm512_set1_epi32(WordPair(lo2, hi2)));
 }
 
+// The row pass of two blocks side by side, straight from their samples:
+// lane 8b + r of v[c] becomes row r's term c of block b, as ForwardRows
+// makes it. The samples come in pairs, zero-extended to words, two to a
+// dword lane, taken out of the rows by byte permutes; the butterflies then
+// work on both words of a lane at once, and each term is a sum of products
+// of word pairs (the row pass is linear and exact, so the products may be
+// grouped anyhow: its constants with the factors of 65536 folded in, scaled
+// down by a power of two to fit 16 bits where they would not).
 LUMI_JPEG_VBMI HWY_INLINE void RowsFromSamples(const uint8_t* src, size_t stride, hn::Vec512<int32_t>* v) {
   const __m512i first = FourRows(src, stride), second = FourRows(src + 4 * stride, stride);
   const __m512i q01 = SamplePairs(first, second, 0), q76 = SamplePairs(first, second, 1);
