@@ -236,10 +236,29 @@ HWY_INLINE void Pass(V* v) {
   v[7] = hn::Sub(es, hn::Add(odd, t));
 }
 
+// x m 2^k for lanes x below 2^15 in magnitude and m below 2^15: on x86 one
+// product of word pairs (x's high word, its sign, meets 0) and a shift, where
+// a 32-bit product takes two operations and twice the time.
+template <int m, int k, class V>
+HWY_INLINE V MulSmall(V x) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+  V p;
+  if constexpr (sizeof(x.raw) == 64) {
+    p = V{_mm512_madd_epi16(x.raw, _mm512_set1_epi32(m))};
+  } else {
+    static_assert(sizeof(x.raw) == 32);
+    p = V{_mm256_madd_epi16(x.raw, _mm256_set1_epi32(m))};
+  }
+  if constexpr (k == 0) return p;
+  else return hn::ShiftLeft<k>(p);
+#else
+  return hn::Mul(x, hn::Set(hn::DFromV<V>(), m << k));
+#endif
+}
+
 // Eight forward row passes, one in each lane (of each block); v[j] holds sample j.
 template <class V>
 HWY_INLINE void ForwardRows(V* v) {
-  const hn::DFromV<V> d;
   const V tmp0 = hn::Add(v[0], v[7]), tmp7 = hn::Sub(v[0], v[7]);
   const V tmp1 = hn::Add(v[1], v[6]), tmp6 = hn::Sub(v[1], v[6]);
   const V tmp2 = hn::Add(v[2], v[5]), tmp5 = hn::Sub(v[2], v[5]);
@@ -248,15 +267,15 @@ HWY_INLINE void ForwardRows(V* v) {
   const V tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
   v[0] = hn::ShiftLeft<16>(hn::Add(tmp10, tmp11));
   v[4] = hn::ShiftLeft<16>(hn::Sub(tmp10, tmp11));
-  const V z1 = hn::Mul(hn::Add(tmp12, tmp13), hn::Set(d, 46336));
+  const V z1 = MulSmall<23168, 1>(hn::Add(tmp12, tmp13));  // x 46336
   const V t13 = hn::ShiftLeft<16>(tmp13);
   v[2] = hn::Add(t13, z1);
   v[6] = hn::Sub(t13, z1);
   const V u10 = hn::Add(tmp4, tmp5), u11 = hn::Add(tmp5, tmp6), u12 = hn::Add(tmp6, tmp7);
-  const V z5 = hn::Mul(hn::Sub(u12, u10), hn::Set(d, 25080));
-  const V z2 = hn::Sub(hn::Mul(u10, hn::Set(d, 35464)), z5);
-  const V z4 = hn::Sub(hn::Mul(u12, hn::Set(d, 85632)), z5);
-  const V z3 = hn::Mul(u11, hn::Set(d, 46336));
+  const V z5 = MulSmall<25080, 0>(hn::Sub(u12, u10));
+  const V z2 = hn::Sub(MulSmall<17732, 1>(u10), z5);  // x 35464
+  const V z4 = hn::Sub(MulSmall<21408, 2>(u12), z5);  // x 85632
+  const V z3 = MulSmall<23168, 1>(u11);               // x 46336
   const V t7 = hn::ShiftLeft<16>(tmp7);
   const V z11 = hn::Add(t7, z3), z13 = hn::Sub(t7, z3);
   v[5] = hn::Add(z13, z2);
