@@ -1,5 +1,6 @@
 #include "jpeg/JPEGDCT.h"
 
+#include <bit>
 #include <cstring>
 
 #undef HWY_TARGET_INCLUDE
@@ -235,10 +236,29 @@ HWY_INLINE void Pass(V* v) {
   v[7] = hn::Sub(es, hn::Add(odd, t));
 }
 
+// x m 2^k for lanes x below 2^15 in magnitude and m below 2^15: on x86 one
+// product of word pairs (x's high word, its sign, meets 0) and a shift, where
+// a 32-bit product takes two operations and twice the time.
+template <int m, int k, class V>
+HWY_INLINE V MulSmall(V x) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+  V p;
+  if constexpr (sizeof(x.raw) == 64) {
+    p = V{_mm512_madd_epi16(x.raw, _mm512_set1_epi32(m))};
+  } else {
+    static_assert(sizeof(x.raw) == 32);
+    p = V{_mm256_madd_epi16(x.raw, _mm256_set1_epi32(m))};
+  }
+  if constexpr (k == 0) return p;
+  else return hn::ShiftLeft<k>(p);
+#else
+  return hn::Mul(x, hn::Set(hn::DFromV<V>(), m << k));
+#endif
+}
+
 // Eight forward row passes, one in each lane (of each block); v[j] holds sample j.
 template <class V>
 HWY_INLINE void ForwardRows(V* v) {
-  const hn::DFromV<V> d;
   const V tmp0 = hn::Add(v[0], v[7]), tmp7 = hn::Sub(v[0], v[7]);
   const V tmp1 = hn::Add(v[1], v[6]), tmp6 = hn::Sub(v[1], v[6]);
   const V tmp2 = hn::Add(v[2], v[5]), tmp5 = hn::Sub(v[2], v[5]);
@@ -247,15 +267,15 @@ HWY_INLINE void ForwardRows(V* v) {
   const V tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
   v[0] = hn::ShiftLeft<16>(hn::Add(tmp10, tmp11));
   v[4] = hn::ShiftLeft<16>(hn::Sub(tmp10, tmp11));
-  const V z1 = hn::Mul(hn::Add(tmp12, tmp13), hn::Set(d, 46336));
+  const V z1 = MulSmall<23168, 1>(hn::Add(tmp12, tmp13));  // x 46336
   const V t13 = hn::ShiftLeft<16>(tmp13);
   v[2] = hn::Add(t13, z1);
   v[6] = hn::Sub(t13, z1);
   const V u10 = hn::Add(tmp4, tmp5), u11 = hn::Add(tmp5, tmp6), u12 = hn::Add(tmp6, tmp7);
-  const V z5 = hn::Mul(hn::Sub(u12, u10), hn::Set(d, 25080));
-  const V z2 = hn::Sub(hn::Mul(u10, hn::Set(d, 35464)), z5);
-  const V z4 = hn::Sub(hn::Mul(u12, hn::Set(d, 85632)), z5);
-  const V z3 = hn::Mul(u11, hn::Set(d, 46336));
+  const V z5 = MulSmall<25080, 0>(hn::Sub(u12, u10));
+  const V z2 = hn::Sub(MulSmall<17732, 1>(u10), z5);  // x 35464
+  const V z4 = hn::Sub(MulSmall<21408, 2>(u12), z5);  // x 85632
+  const V z3 = MulSmall<23168, 1>(u11);               // x 46336
   const V t7 = hn::ShiftLeft<16>(tmp7);
   const V z11 = hn::Add(t7, z3), z13 = hn::Sub(t7, z3);
   v[5] = hn::Add(z13, z2);
@@ -320,6 +340,41 @@ HWY_INLINE void TransposeHalves(V* r) {
     r[i] = hn::OddEvenBlocks(hn::SwapAdjacentBlocks(u[i + 4]), u[i]);
     r[i + 4] = hn::OddEvenBlocks(u[i + 4], hn::SwapAdjacentBlocks(u[i]));
   }
+}
+
+// TransposeHalves for the forward transform: on 16 lanes of AVX3 the last
+// step (128-bit blocks from two vectors) is one two-table permute of 64-bit
+// lanes instead of a block swap and a blend.
+template <class V>
+HWY_INLINE void TransposeForward(V* r) {
+#if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX3
+  if constexpr (hn::MaxLanes(hn::DFromV<V>()) == 16) {
+    const hn::DFromV<V> d;
+    const hn::Repartition<uint64_t, decltype(d)> d64;
+    V t[8];
+    for (int i = 0; i < 8; i += 2) {
+      t[i] = hn::InterleaveLower(d, r[i], r[i + 1]);
+      t[i + 1] = hn::InterleaveUpper(d, r[i], r[i + 1]);
+    }
+    __m512i u[8];
+    for (int i = 0; i < 8; i += 4) {
+      for (int j = 0; j < 2; ++j) {
+        const auto a = hn::BitCast(d64, t[i + j]), b = hn::BitCast(d64, t[i + j + 2]);
+        u[i + 2 * j] = hn::InterleaveLower(d64, a, b).raw;
+        u[i + 2 * j + 1] = hn::InterleaveUpper(d64, a, b).raw;
+      }
+    }
+    // Blocks 0 and 2 of u[i] and of u[i + 4] in turn, then blocks 1 and 3.
+    const __m512i even = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
+    const __m512i odd = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
+    for (int i = 0; i < 4; ++i) {
+      r[i] = V{_mm512_permutex2var_epi64(u[i], even, u[i + 4])};
+      r[i + 4] = V{_mm512_permutex2var_epi64(u[i], odd, u[i + 4])};
+    }
+    return;
+  }
+#endif
+  TransposeHalves(r);
 }
 
 // One block (8 lanes) or two side by side (16 lanes) through the inverse
@@ -414,7 +469,7 @@ HWY_INLINE void LoadTransposed(D d, const uint8_t* src, size_t stride, hn::Vec<D
   if constexpr (hn::MaxLanes(D()) == 16) {
     // Widened first, then transposed in 32-bit lanes.
     for (int r = 0; r < 8; ++r) v[r] = hn::PromoteTo(d, hn::LoadU(d8, src + size_t(r) * stride));
-    TransposeHalves(v);
+    TransposeForward(v);
   } else {
     const hn::Full64<uint8_t> half;
     V8x16 row[8], pair[4], columns[4];
@@ -428,74 +483,224 @@ HWY_INLINE void LoadTransposed(D d, const uint8_t* src, size_t stride, hn::Vec<D
   }
 }
 
-// One block (8 lanes) or two side by side (16 lanes) through the forward
-// DCT, the thresholds and the quantisers.
-template <class D>
-HWY_INLINE void CodeBlocksAt(D d, const uint8_t* src, size_t stride, const ForwardBlockTables& t,
-                             CodedBlock* out) {
-  constexpr size_t kBlocks = hn::MaxLanes(D()) / 8;
-  hn::Vec<D> v[8];
-  LoadTransposed(d, src, stride, v);  // lane r of vector j: sample j of row r
-  ForwardRows(v);
-  TransposeHalves(v);  // lane c of vector r: row r's term c
-  ForwardColumns(v);
-  alignas(64) static constexpr int32_t kLevelShift[16] = {1 << 29, 0, 0, 0, 0, 0, 0, 0, 1 << 29, 0, 0, 0, 0, 0, 0, 0};
-  v[0] = hn::Sub(v[0], hn::Load(d, kLevelShift));
-  const hn::RebindToUnsigned<D> du;
-  uint8_t bits[2 * 8];
-  alignas(64) static constexpr uint32_t kDC[16] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
-  // Unrolled: the row number picks the tables and the stores at compile time.
-#pragma GCC unroll 8
-  for (int r = 0; r < 8; ++r) {
-    const auto u = hn::BitCast(du, v[r]);
-    const auto th = hn::Load(du, t.threshold[r]);
-    auto reached = hn::Not(hn::Lt(hn::Add(u, th), hn::Load(du, t.twiceThreshold[r])));
-    hn::StoreMaskBits(du, reached, bits + kBlocks * size_t(r));
-    if (r == 0) {
-      reached = hn::Or(reached, hn::Ne(hn::Load(du, kDC), hn::Zero(du)));
-    } else if (hn::AllFalse(du, reached)) {
-      // Nothing of these rows is sent: most rows of the high frequencies.
-      const auto zero = hn::Zero(du);
-      if constexpr (kBlocks == 2) {
-        const hn::Half<decltype(du)> dh;
-        hn::StoreU(hn::LowerHalf(dh, zero), dh, out[0].coded + 8 * r);
-        hn::StoreU(hn::UpperHalf(dh, zero), dh, out[1].coded + 8 * r);
-      } else {
-        hn::StoreU(zero, du, out[0].coded + 8 * r);
-      }
-      continue;
-    }
-    const auto coded = hn::IfThenElseZero(
-        reached, lumi_jpeg_quantise_lanes::HWY_NAMESPACE::QuantiseLanes(
-                     du, v[r], hn::Load(du, t.q[r]), hn::Load(du, t.reciprocal[r]), hn::Load(du, t.oddReciprocal[r]),
-                     hn::Load(du, t.shift[r])));
-    if constexpr (kBlocks == 2) {
-      const hn::Half<decltype(du)> dh;
-      hn::StoreU(hn::LowerHalf(dh, coded), dh, out[0].coded + 8 * r);
-      hn::StoreU(hn::UpperHalf(dh, coded), dh, out[1].coded + 8 * r);
-    } else {
-      hn::StoreU(coded, du, out[0].coded + 8 * r);
-    }
+// Stores the quantised row r of one block (8 lanes) or two (16 lanes).
+template <int r, class DU>
+HWY_INLINE void StoreRow(DU du, hn::Vec<DU> coded, CodedBlock* out) {
+  if constexpr (hn::MaxLanes(DU()) == 16) {
+    const hn::Half<DU> dh;
+    hn::StoreU(hn::LowerHalf(dh, coded), dh, out[0].coded + 8 * r);
+#if HWY_TARGET <= HWY_AVX3
+    // The upper half straight from the whole vector, stored 8 lanes lower
+    // (the blocks lie 264 bytes apart: the lanes below fall inside the first).
+    uint32_t* const at = reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(out[1].coded + 8 * r) - 32);
+    hn::BlendedStore(coded, hn::Not(hn::FirstN(du, 8)), du, at);
+#else
+    hn::StoreU(hn::UpperHalf(dh, coded), dh, out[1].coded + 8 * r);
+#endif
+  } else {
+    hn::StoreU(coded, du, out[0].coded + 8 * r);
   }
-#if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX2
+}
+
+// Row r of the coefficients (of each block) through its quantisers, into
+// the blocks.
+template <int r, class D>
+HWY_INLINE void QuantiseRow(hn::Vec<D> coef, const ForwardBlockTables& t, CodedBlock* out) {
+  const hn::RebindToUnsigned<D> du;
+  StoreRow<r>(du, lumi_jpeg_quantise_lanes::HWY_NAMESPACE::QuantiseLanes(
+                      du, coef, hn::Load(du, t.q[r]), hn::Load(du, t.reciprocal[r]),
+                      hn::Load(du, t.oddReciprocal[r]), hn::Load(du, t.shift[r])),
+              out);
+}
+
+// Sets the blocks' reached bits from their coefficients (v[r]: row r, of
+// each block); answers the last row where some coefficient reaches its
+// threshold (0 for none).
+template <class D>
+HWY_INLINE int Reached(D d, const hn::Vec<D>* v, const ForwardBlockTables& t, CodedBlock* out) {
+  constexpr size_t kBlocks = hn::MaxLanes(D()) / 8;
+  const hn::RebindToUnsigned<D> du;
+  auto reachedIn = [&](int r) {
+    const auto sum = hn::Add(hn::BitCast(du, v[r]), hn::Load(du, t.threshold[r]));
+    const auto twice = hn::Load(du, t.twiceThreshold[r]);
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    if constexpr (kBlocks == 2) return hn::Mask512<uint32_t>{_mm512_cmpge_epu32_mask(sum.raw, twice.raw)};
+#endif
+    return hn::Not(hn::Lt(sum, twice));
+  };
+  (void)d;
+#if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX3
   if constexpr (kBlocks == 2) {
     // Each row's bits of the first block in the low byte of its 16-bit word,
     // of the second in the high byte: both blocks' masks taken out at once.
-    uint64_t rows03, rows47;
-    std::memcpy(&rows03, bits, 8);
-    std::memcpy(&rows47, bits + 8, 8);
+    uint64_t rows03 = 0, rows47 = 0;
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) (r < 4 ? rows03 : rows47) |= uint64_t(reachedIn(r).raw) << (16 * (r % 4));
     constexpr uint64_t kFirst = 0x00FF00FF00FF00FFull;
     out[0].reached = _pext_u64(rows03, kFirst) | _pext_u64(rows47, kFirst) << 32;
     out[1].reached = _pext_u64(rows03, ~kFirst) | _pext_u64(rows47, ~kFirst) << 32;
-    return;
+    return rows47 != 0 ? 7 - int(unsigned(std::countl_zero(rows47)) / 16) : 3 - int(unsigned(std::countl_zero(rows03 | 1)) / 16);
   }
 #endif
+  uint8_t bits[2 * 8];
+  uint32_t any = 1;  // bit r: some coefficient of row r reaches
+#pragma GCC unroll 8
+  for (int r = 0; r < 8; ++r) {
+    const auto reached = reachedIn(r);
+    hn::StoreMaskBits(du, reached, bits + kBlocks * size_t(r));
+    any |= uint32_t(!hn::AllFalse(du, reached)) << r;
+  }
   for (size_t b = 0; b < kBlocks; ++b) {
     uint64_t reached = 0;
     for (int r = 0; r < 8; ++r) reached |= uint64_t(bits[kBlocks * size_t(r) + b]) << (8 * r);
     out[b].reached = reached;
   }
+  return 31 - std::countl_zero(any);
 }
+
+// The block coder reads the DC coefficient and those that reach: the rows up
+// to the last that has one go through the quantisers, the rest not.
+#define LUMI_JPEG_QUANTISE_ROWS(QUANTISE, last)                    \
+  do {                                                              \
+    QUANTISE(0);                                                    \
+    switch (last) {                                                 \
+      case 7: QUANTISE(7); [[fallthrough]];                         \
+      case 6: QUANTISE(6); [[fallthrough]];                         \
+      case 5: QUANTISE(5); [[fallthrough]];                         \
+      case 4: QUANTISE(4); [[fallthrough]];                         \
+      case 3: QUANTISE(3); [[fallthrough]];                         \
+      case 2: QUANTISE(2); [[fallthrough]];                         \
+      case 1: QUANTISE(1); [[fallthrough]];                         \
+      default: break;                                               \
+    }                                                               \
+  } while (false)
+
+// One block (8 lanes) or two side by side (16 lanes) through the forward
+// DCT, the thresholds and the quantisers.
+template <class D>
+HWY_INLINE void CodeBlocksAt(D d, const uint8_t* src, size_t stride, const ForwardBlockTables& t, CodedBlock* out) {
+  hn::Vec<D> v[8];
+  LoadTransposed(d, src, stride, v);  // lane r of vector j: sample j of row r
+  ForwardRows(v);
+  TransposeForward(v);  // lane c of vector r: row r's term c
+  ForwardColumns(v);
+  alignas(64) static constexpr int32_t kLevelShift[16] = {1 << 29, 0, 0, 0, 0, 0, 0, 0, 1 << 29, 0, 0, 0, 0, 0, 0, 0};
+  v[0] = hn::Sub(v[0], hn::Load(d, kLevelShift));
+  const int last = Reached(d, v, t, out);
+#define LUMI_JPEG_QUANTISE_ROW(r) QuantiseRow<r, D>(v[r], t, out)
+  LUMI_JPEG_QUANTISE_ROWS(LUMI_JPEG_QUANTISE_ROW, last);
+#undef LUMI_JPEG_QUANTISE_ROW
+}
+
+#if HWY_ARCH_X86_64 && HWY_TARGET == HWY_AVX3
+// A form for the processors of this target that also permute bytes and
+// multiply word pairs into accumulators (the AVX3_DL group; run only where
+// TakeAVX3DLForm() answers yes).
+
+// The byte indexes of two samples of every row of two blocks side by side,
+// as two-table byte permutes read them from rows 0-3 (first table) and 4-7
+// (second), 16 bytes a row: dword lane 8b + r takes sample j of row r of
+// block b in its low byte and sample k in its third byte.
+struct SamplePairIndexes {
+  alignas(64) uint8_t index[4][64];
+};
+constexpr SamplePairIndexes MakeSamplePairIndexes() {
+  constexpr int kPairs[4][2] = {{0, 1}, {7, 6}, {3, 2}, {4, 5}};
+  SamplePairIndexes t{};
+  for (int p = 0; p < 4; ++p) {
+    for (int lane = 0; lane < 16; ++lane) {
+      const int b = lane / 8, r = lane % 8;
+      t.index[p][4 * lane] = uint8_t(16 * r + 8 * b + kPairs[p][0]);
+      t.index[p][4 * lane + 2] = uint8_t(16 * r + 8 * b + kPairs[p][1]);
+    }
+  }
+  return t;
+}
+alignas(64) inline constexpr SamplePairIndexes kSamplePairs = MakeSamplePairIndexes();
+
+// Two word-pair coefficients as one dword: lo multiplies a pair's low word.
+constexpr int32_t WordPair(int lo, int hi) { return int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16); }
+
+// Rows r to r + 3 of two blocks side by side, 16 bytes each.
+HWY_INLINE __m512i FourRows(const uint8_t* p, size_t stride) {
+  auto row = [&](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t(r) * stride)); };
+  const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(row(0)), row(1), 1);
+  const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(row(2)), row(3), 1);
+  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// Sample pairs p of kSamplePairs, zero-extended to words, from rows 0-3
+// (first) and 4-7 (second).
+LUMI_JPEG_VBMI HWY_INLINE __m512i SamplePairs(__m512i first, __m512i second, int p) {
+  constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
+  return _mm512_maskz_permutex2var_epi8(kLowBytes, first, _mm512_load_si512(kSamplePairs.index[p]), second);
+}
+
+// The sums of the products of the word pairs of a with (lo, hi), of b with
+// (lo2, hi2).
+HWY_INLINE __m512i WordProducts(__m512i a, int lo, int hi) {
+  return _mm512_madd_epi16(a, _mm512_set1_epi32(WordPair(lo, hi)));
+}
+LUMI_JPEG_VBMI HWY_INLINE __m512i WordProducts(__m512i a, int lo, int hi, __m512i b, int lo2, int hi2) {
+  return _mm512_dpwssd_epi32(WordProducts(a, lo, hi), b, _mm512_set1_epi32(WordPair(lo2, hi2)));
+}
+
+// The row pass of two blocks side by side, straight from their samples:
+// lane 8b + r of v[c] becomes row r's term c of block b, as ForwardRows
+// makes it. The samples come in pairs, zero-extended to words, two to a
+// dword lane, taken out of the rows by byte permutes; the butterflies then
+// work on both words of a lane at once, and each term is a sum of products
+// of word pairs (the row pass is linear and exact, so the products may be
+// grouped anyhow: its constants with the factors of 65536 folded in, scaled
+// down by a power of two to fit 16 bits where they would not).
+LUMI_JPEG_VBMI HWY_INLINE void RowsFromSamples(const uint8_t* src, size_t stride, hn::Vec512<int32_t>* v) {
+  const __m512i first = FourRows(src, stride), second = FourRows(src + 4 * stride, stride);
+  const __m512i q01 = SamplePairs(first, second, 0), q76 = SamplePairs(first, second, 1);
+  const __m512i q32 = SamplePairs(first, second, 2), q45 = SamplePairs(first, second, 3);
+  const __m512i p01 = _mm512_add_epi16(q01, q76);   // tmp0, tmp1
+  const __m512i m76 = _mm512_sub_epi16(q01, q76);   // tmp7, tmp6
+  const __m512i p32 = _mm512_add_epi16(q32, q45);   // tmp3, tmp2
+  const __m512i m45 = _mm512_sub_epi16(q32, q45);   // tmp4, tmp5
+  const __m512i sum = _mm512_add_epi16(p01, p32);   // tmp10, tmp11
+  const __m512i diff = _mm512_sub_epi16(p01, p32);  // tmp13, tmp12
+  v[0] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(sum, 16384, 16384), 2)};
+  v[4] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(sum, 16384, -16384), 2)};
+  v[2] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(diff, 27968, 11584), 2)};
+  v[6] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(diff, 4800, -11584), 2)};
+  v[1] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(m45, 3135, 8927, m76, 15761, 13361), 3)};
+  v[3] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(m45, -7568, -13360, m76, 11327, -2657), 3)};
+  v[5] = hn::Vec512<int32_t>{_mm512_slli_epi32(WordProducts(m45, 7568, 1776, m76, 5057, -8927), 3)};
+  v[7] = hn::Vec512<int32_t>{WordProducts(m45, -25080, 21256, m76, 4984, -14216)};
+}
+
+// Pairs of blocks side by side as CodeBlocksAt makes them, the row pass
+// from RowsFromSamples and the quantisers of QuantiseLanes16.
+LUMI_JPEG_VBMI void CodeBlocksVBMI(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t,
+                                   CodedBlock* out) {
+  const hn::Full512<int32_t> d;
+  const hn::Full512<uint32_t> du;
+  size_t i = 0;
+  for (; i + 2 <= count; i += 2, src += 16, out += 2) {
+    hn::Vec512<int32_t> v[8];
+    RowsFromSamples(src, stride, v);
+    TransposeForward(v);
+    ForwardColumns(v);
+    alignas(64) static constexpr int32_t kLevelShift[16] = {1 << 29, 0, 0, 0, 0, 0, 0, 0,
+                                                            1 << 29, 0, 0, 0, 0, 0, 0, 0};
+    v[0] = hn::Sub(v[0], hn::Load(d, kLevelShift));
+    const int last = Reached(d, v, t, out);
+#define LUMI_JPEG_QUANTISE_ROW(r)                                                                          \
+  StoreRow<r>(du,                                                                                           \
+              lumi_jpeg_quantise_lanes::HWY_NAMESPACE::QuantiseLanes16(                                     \
+                  v[r], hn::Load(du, t.q[r]), hn::Load(du, t.reciprocal[r]), hn::Load(du, t.oddReciprocal[r]), \
+                  hn::Load(du, t.shift[r])),                                                                \
+              out)
+    LUMI_JPEG_QUANTISE_ROWS(LUMI_JPEG_QUANTISE_ROW, last);
+#undef LUMI_JPEG_QUANTISE_ROW
+  }
+  if (i < count) CodeBlocksAt(hn::CappedTag<int32_t, 8>(), src, stride, t, out);
+}
+#endif
 
 void CodeBlocks(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t, CodedBlock* out) {
   using DOne = hn::CappedTag<int32_t, 8>;
@@ -522,6 +727,9 @@ HWY_EXPORT(CodeBlocks);
 }  // namespace lumi_jpeg_dct
 
 void ForwardBlocks(const uint8_t* src, size_t stride, size_t count, const ForwardBlockTables& t, CodedBlock* out) {
+#if HWY_ARCH_X86_64 && (HWY_TARGETS & HWY_AVX3)
+  if (TakeAVX3DLForm()) return lumi_jpeg_dct::N_AVX3::CodeBlocksVBMI(src, stride, count, t, out);
+#endif
   HWY_DYNAMIC_DISPATCH(lumi_jpeg_dct::CodeBlocks)(src, stride, count, t, out);
 }
 

@@ -69,8 +69,10 @@ void SetForwardBlockTables(ForwardBlockTables& t, const uint32_t* threshold, con
 
 // A block after the forward DCT, its thresholds and quantisation: the
 // coefficients that reach their thresholds and the DC coefficient as
-// QuantiseBlockReference gives them, the rest 0 (the block coder never sends
-// them).
+// QuantiseBlockReference gives them. The others are not defined (the block
+// coder reads only these): ForwardBlocksReference sets them to 0, the SIMD
+// forms leave whole rows past the last that has a coefficient reaching its
+// threshold as they were, and quantise the rest of the others as well.
 struct CodedBlock {
   uint32_t coded[64];  // natural order
   uint64_t reached;    // as ForwardDCTReference answers

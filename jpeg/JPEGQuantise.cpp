@@ -1,5 +1,6 @@
 #include "jpeg/JPEGQuantise.h"
 
+#include <atomic>
 #include <bit>
 
 #undef HWY_TARGET_INCLUDE
@@ -42,6 +43,21 @@ void Quantise(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
   QuantiseBlockReference(coef, t, coded);
 }
 #else
+#if HWY_ARCH_X86_64 && HWY_TARGET == HWY_AVX3
+// With the forward transform's quantiser for processors of the AVX3_DL group.
+LUMI_JPEG_VBMI void QuantiseVBMI(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
+  const hn::Full512<uint32_t> d;
+  const hn::Full512<int32_t> di;
+  const hn::Repartition<uint64_t, decltype(d)> d64;
+  for (size_t n = 0; n < 64; n += 16) {
+    const auto r = hn::LoadU(d, t.reciprocal + n);
+    const auto oddR = hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, r)));
+    hn::StoreU(lumi_jpeg_quantise_lanes::HWY_NAMESPACE::QuantiseLanes16(hn::LoadU(di, coef + n), hn::LoadU(d, t.q + n), r,
+                                                                        oddR, hn::LoadU(d, t.shift + n)),
+               d, coded + n);
+  }
+}
+#endif
 void Quantise(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
   const hn::ScalableTag<uint32_t> d;
   const hn::RebindToSigned<decltype(d)> di;
@@ -60,11 +76,26 @@ void Quantise(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+bool TakeAVX3DLForm() {
+  // Read once, and again whenever the targets have been set anew (which
+  // clears the chosen target), as tests do for each target.
+  static std::atomic<int> taken{-1};
+  int now = taken.load(std::memory_order_relaxed);
+  if (now < 0 || !hwy::GetChosenTarget().IsInitialized()) {
+    now = (hwy::SupportedTargets() & HWY_AVX3_DL) != 0 && __builtin_cpu_supports("avx512cd") ? 1 : 0;
+    taken.store(now, std::memory_order_relaxed);
+  }
+  return now != 0;
+}
+
 namespace lumi_jpeg_quantise {
 HWY_EXPORT(Quantise);
 }  // namespace lumi_jpeg_quantise
 
 void QuantiseBlock(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
+#if HWY_ARCH_X86_64 && (HWY_TARGETS & HWY_AVX3)
+  if (TakeAVX3DLForm()) return lumi_jpeg_quantise::N_AVX3::QuantiseVBMI(coef, t, coded);
+#endif
   HWY_DYNAMIC_DISPATCH(lumi_jpeg_quantise::Quantise)(coef, t, coded);
 }
 #endif

@@ -7,7 +7,8 @@
 // libjpeg-turbo's SIMD, then (re-started with JSIMD_FORCENONE=1) without it.
 // The counter x_turbo is our time over the peer's: below 1 we are faster.
 // With LUMI_BENCH_PHOTOS=FOLDER its JPEG photos are encoded too
-// (BM_EncodePhoto/NAME/INDEX). The counter load is the machine's load average.
+// (BM_EncodePhoto/NAME/INDEX). BM_ForwardBlocks times the encoder's forward
+// transform alone. The counter load is the machine's load average.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "bench/LoadAverage.h"
 #include "bench/PhotoFolder.h"
 #include "bench/PhotoLike.h"
+#include "jpeg/JPEGEncoderState.h"
 #include "jpeg/JPEGReader.h"
 #include "jpeg/JPEGWriter.h"
 #include "toolbox/Failure.h"
@@ -282,6 +284,51 @@ void BM_Encode(benchmark::State& state) { Encode(state, TheFixture().pixels, int
 BENCHMARK(BM_Encode)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_EncodeGrainy(benchmark::State& state) { Encode(state, TheFixture().grainy, int(state.range(0))); }
+
+// The forward transform with its thresholds and quantisers alone
+// (ForwardBlocks), over the luminance of the photo-like picture with the
+// tables of quality index 2, called as the encoder calls it: 8 rows at a
+// time, 16 blocks a call, the band copied first (not timed) so that it is in
+// the cache as the encoder's is. No peer does this part alone.
+void BM_ForwardBlocks(benchmark::State& state) {
+  const Fixture& f = TheFixture();
+  std::vector<uint8_t> luma(size_t(kWidth) * kHeight);
+  for (size_t i = 0; i < luma.size(); ++i)
+    luma[i] = uint8_t((77 * f.pixels[3 * i] + 150 * f.pixels[3 * i + 1] + 29 * f.pixels[3 * i + 2] + 128) >> 8);
+  static JPEGEncoderState e;
+  e.quality = int32_t(JPEGQualityScale(2) * 65536);
+  e.quantMax = 85;
+  e.hMax = e.vMax = 2;
+  e.quantCount = 2;
+  SetUpQuantTables(e);
+  FoldDCTScale(e);
+  constexpr int kBlocksACall = 16;
+  std::vector<uint8_t> band(size_t(kWidth) * 8);
+  CodedBlock out[kBlocksACall];
+  std::vector<double> times;
+  uint64_t reached = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kRepetitions; ++i) {
+      double total = 0;
+      for (int y = 0; y + 8 <= kHeight; y += 8) {
+        std::copy_n(luma.data() + size_t(y) * kWidth, band.size(), band.data());
+        total += Seconds([&] {
+          for (int x = 0; x + 8 <= kWidth; x += 8 * kBlocksACall) {
+            const int count = std::min(kBlocksACall, (kWidth - x) / 8);
+            ForwardBlocks(band.data() + x, kWidth, size_t(count), e.forward[0], out);
+            reached += out[0].reached;
+          }
+        });
+      }
+      times.push_back(total);
+    }
+    state.SetIterationTime(Median(times));
+  }
+  benchmark::DoNotOptimize(reached);
+  state.counters["MP/s"] = kMegapixels / Median(times);
+  ReportLoad(state);
+}
+BENCHMARK(BM_ForwardBlocks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The photos of LUMI_BENCH_PHOTOS, each at quality indexes 2 and 6.
 void RegisterPhotos() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -18,6 +19,18 @@
 #include "tests/pixels/EveryTarget.h"
 
 namespace {
+
+// OnEveryTarget, then AVX3_DL where this processor has it: the forward
+// transform and the quantiser are also built for that target.
+template <class Check>
+void OnEveryTargetAndAVX3DL(Check check) {
+  OnEveryTarget(check);
+  if (::testing::Test::HasFatalFailure() || (hwy::SupportedTargets() & HWY_AVX3_DL) == 0) return;
+  SCOPED_TRACE("AVX3_DL");
+  hwy::SetSupportedTargetsForTest(HWY_AVX3_DL);
+  check();
+  hwy::SetSupportedTargetsForTest(0);
+}
 
 TEST(JPEGKernels, InverseBlocksMatchTheReference) {
   OnEveryTarget([] {
@@ -56,7 +69,7 @@ TEST(JPEGKernels, InverseBlocksMatchTheReference) {
 }
 
 TEST(JPEGKernels, ForwardBlocksMatchTheReference) {
-  OnEveryTarget([] {
+  OnEveryTargetAndAVX3DL([] {
     std::mt19937 rng(9);
     constexpr size_t kStride = 8 * 5 + 3;
     for (int trial = 0; trial < 1500; ++trial) {
@@ -84,20 +97,21 @@ TEST(JPEGKernels, ForwardBlocksMatchTheReference) {
       ForwardBlockTables tables;
       SetForwardBlockTables(tables, threshold, quantiser);
       const size_t count = 1 + size_t(trial) % 5;  // pairs and a block alone
+      // The rows left out must not be taken from the last trial.
       CodedBlock fast[5], slow[5];
+      std::memset(fast, 0xA5, sizeof fast);
       ForwardBlocks(src, kStride, count, tables, fast);
       ForwardBlocksReference(src, kStride, count, tables, slow);
       for (size_t b = 0; b < count; ++b) {
         int32_t coef[64];
         ASSERT_EQ(fast[b].reached, ForwardDCTReference(src + 8 * b, kStride, threshold, coef))
             << "trial " << trial << ", block " << b;
-        // What the block coder sends: the DC and the coefficients that reach
-        // their thresholds; the rest come out as 0.
+        // What the block coder reads: the DC and the coefficients that reach
+        // their thresholds.
         uint32_t coded[64];
         QuantiseBlockReference(coef, quantiser, coded);
-        for (int i = 1; i < 64; ++i)
-          if ((fast[b].reached >> i & 1) == 0) coded[i] = 0;
         for (int i = 0; i < 64; ++i) {
+          if (i != 0 && (fast[b].reached >> i & 1) == 0) continue;
           ASSERT_EQ(fast[b].coded[i], coded[i]) << "trial " << trial << ", block " << b << " at " << i;
           ASSERT_EQ(slow[b].coded[i], coded[i]) << "trial " << trial << ", block " << b << " at " << i;
         }
