@@ -4,14 +4,11 @@
 // chrominance take a path of their own.
 #include "jpeg/JPEGColorRows.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
-
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "jpeg/JPEGEncoderColorRows.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
+#include "jpeg/JPEGQuantise.h"
 
 #ifndef LUMI_JPEG_ENCODER_COLOUR_ROWS_ONCE
 #define LUMI_JPEG_ENCODER_COLOUR_ROWS_ONCE
@@ -312,16 +309,6 @@ LUMI_DOT_PRODUCTS HWY_INLINE void FullChroma16(__m512i block, const ByteIndex* s
   crSum = Dot(_mm512_add_epi32(crG, crB), r, Halves(64, 64));
 }
 
-// Whether the processor has both, asked once and only here: a question to
-// the processor costs tens of microseconds on some virtual machines, so the
-// compiler runtime's start-up survey of every feature is not pulled in for
-// two (this target being chosen already says the system keeps the 512-bit
-// registers).
-bool HasPermutesAndDotProducts() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (c & bit_AVX512VBMI) != 0 && (c & bit_AVX512VNNI) != 0;
-}
-
 // Bytes 0 to n - 1 of 64 (all for n of 64 and more, none for n of 0 and less).
 HWY_INLINE __mmask64 FirstBytes(ptrdiff_t n) {
   return n >= 64 ? ~__mmask64{0} : n <= 0 ? __mmask64{0} : (__mmask64{1} << n) - 1;
@@ -404,7 +391,7 @@ LUMI_DOT_PRODUCTS void EncodeSingles(const uint8_t* rgb, size_t columns, uint8_t
 }
 
 void Encode(const uint8_t* rgb, size_t columns, bool pairs, bool blend, uint8_t* y, uint8_t* cb, uint8_t* cr) {
-  static const bool permutes = HasPermutesAndDotProducts();
+  const bool permutes = TakeAVX3DLForm();
   if (permutes && pairs && blend) {
     EncodeBlendedPairs(rgb, columns, y, cb, cr);
   } else if (permutes && !pairs) {

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <bit>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "jpeg/JPEGQuantise.cpp"
@@ -76,13 +79,31 @@ void Quantise(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded) {
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+namespace {
+
+// Byte permutes, 16-bit dot products and lane bit counts, asked of the
+// processor itself: a question costs tens of microseconds on some virtual
+// machines, and the compiler runtime's survey of every feature at start-up
+// would be pulled in for three.
+bool HasPermutesDotsAndCounts() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX512CD) != 0 && (c & bit_AVX512VBMI) != 0 &&
+         (c & bit_AVX512VNNI) != 0;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
 bool TakeAVX3DLForm() {
   // Read once, and again whenever the targets have been set anew (which
   // clears the chosen target), as tests do for each target.
   static std::atomic<int> taken{-1};
   int now = taken.load(std::memory_order_relaxed);
   if (now < 0 || !hwy::GetChosenTarget().IsInitialized()) {
-    now = (hwy::SupportedTargets() & HWY_AVX3_DL) != 0 && __builtin_cpu_supports("avx512cd") ? 1 : 0;
+    now = (hwy::SupportedTargets() & HWY_AVX3_DL) != 0 && HasPermutesDotsAndCounts() ? 1 : 0;
     taken.store(now, std::memory_order_relaxed);
   }
   return now != 0;

@@ -31,8 +31,8 @@ void QuantiseBlock(const int32_t* coef, const NaturalQuantiser& t, uint32_t* cod
 void QuantiseBlockReference(const int32_t* coef, const NaturalQuantiser& t, uint32_t* coded);
 
 // Whether the kernels' forms for processors with the AVX3_DL group of
-// instructions (and AVX512CD) run here: the forward transform and the
-// quantiser take them themselves. This Highway builds AVX3_DL for a file only
+// instructions (and AVX512CD) run here: the forward transform, the
+// quantiser and the encoder's colour rows take them themselves. This Highway builds AVX3_DL for a file only
 // on request, and then the dispatch of unoptimised builds, whose choice of
 // target is shared by all files, may pick it for files that lack it.
 bool TakeAVX3DLForm();
