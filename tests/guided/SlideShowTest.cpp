@@ -3,6 +3,7 @@
 // back, and where the settings and the screen saver's program are found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -147,7 +148,7 @@ TEST(SlideShowTest, ACatalogThatCannotTakeTheEntryIsLeftAsItWas) {
 // masks, and rows of the given bytes.
 Bytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t used, const Bytes& table,
           const Bytes& rows) {
-  Bytes b(14 + 40);
+  Bytes b(14 + 40 + table.size() + rows.size());
   b[0] = 'B';
   b[1] = 'M';
   Put32(b, 10, uint32_t(54 + table.size()));
@@ -158,8 +159,8 @@ Bytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t us
   b[28] = uint8_t(bits);
   Put32(b, 30, compression);
   Put32(b, 46, used);
-  b.insert(b.end(), table.begin(), table.end());
-  b.insert(b.end(), rows.begin(), rows.end());
+  std::copy_n(table.data(), table.size(), b.data() + 54);
+  std::copy_n(rows.data(), rows.size(), b.data() + 54 + table.size());
   Put32(b, 2, uint32_t(b.size()));
   return b;
 }

@@ -2,6 +2,7 @@
 // Assembles small JPEG streams by hand: markers, simple Huffman tables (DC
 // categories as 4-bit codes, every AC symbol as an 8-bit code) and the
 // entropy-coded bits of chosen coefficients.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -30,9 +31,11 @@ class JPEGAssembler {
     int id, hv, q;
   };
   void SOF(int rows, int columns, std::initializer_list<Comp> comps, int marker = 0xC0) {
-    std::vector<uint8_t> b{8, uint8_t(rows >> 8), uint8_t(rows), uint8_t(columns >> 8),
-                           uint8_t(columns), uint8_t(comps.size())};
-    for (auto& c : comps) b.insert(b.end(), {uint8_t(c.id), uint8_t(c.hv), uint8_t(c.q)});
+    std::vector<uint8_t> b(6 + 3 * comps.size());
+    b[0] = 8, b[1] = uint8_t(rows >> 8), b[2] = uint8_t(rows);
+    b[3] = uint8_t(columns >> 8), b[4] = uint8_t(columns), b[5] = uint8_t(comps.size());
+    size_t at = 6;
+    for (auto& c : comps) b[at++] = uint8_t(c.id), b[at++] = uint8_t(c.hv), b[at++] = uint8_t(c.q);
     Segment(marker, b);
   }
   static std::vector<int> AcSymbols() {
@@ -56,9 +59,11 @@ class JPEGAssembler {
     int id, tables;
   };
   void SOS(std::initializer_list<ScanComp> comps) {
-    std::vector<uint8_t> b{uint8_t(comps.size())};
-    for (auto& c : comps) b.insert(b.end(), {uint8_t(c.id), uint8_t(c.tables)});
-    b.insert(b.end(), {0, 63, 0});
+    std::vector<uint8_t> b(1 + 2 * comps.size() + 3);
+    b[0] = uint8_t(comps.size());
+    size_t at = 1;
+    for (auto& c : comps) b[at++] = uint8_t(c.id), b[at++] = uint8_t(c.tables);
+    b[at++] = 0, b[at++] = 63, b[at++] = 0;
     Segment(0xDA, b);
   }
   void DRI(int interval) { Segment(0xDD, {uint8_t(interval >> 8), uint8_t(interval)}); }

@@ -4,6 +4,7 @@
 // hand, and discovery passes over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -40,8 +41,9 @@ inline std::vector<uint8_t> LongData(int32_t value) {
 }
 inline std::vector<uint8_t> CodeData(const char (&code)[5]) { return LongData(int32_t(FourCC(code))); }
 inline std::vector<uint8_t> CountedData(const std::string& text) {
-  std::vector<uint8_t> bytes{uint8_t(text.size())};
-  bytes.insert(bytes.end(), text.begin(), text.end());
+  std::vector<uint8_t> bytes(1 + text.size());
+  bytes[0] = uint8_t(text.size());
+  std::copy_n(text.data(), text.size(), bytes.data() + 1);
   return bytes;
 }
 inline std::vector<uint8_t> TerminatedData(const std::string& text) {

@@ -4,6 +4,7 @@
 // module keeps with the format travels with copies of the format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,12 @@ class RawFormatTest : public FormatPlugInTest {
   }
   static std::vector<uint8_t> RawFile(int mode, int rows, int columns, int planes, bool transpose,
                                       const std::vector<uint8_t>& samples) {
-    std::vector<uint8_t> file{'R', 'A', 'W', 'T'};
-    for (int v : {mode, rows, columns, planes}) file.insert(file.end(), {uint8_t(v), uint8_t(v >> 8)});
-    file.push_back(transpose ? 1 : 0);
-    file.insert(file.end(), samples.begin(), samples.end());
+    std::vector<uint8_t> file(4 + 4 * 2 + 1 + samples.size());
+    file[0] = 'R', file[1] = 'A', file[2] = 'W', file[3] = 'T';
+    size_t at = 4;
+    for (int v : {mode, rows, columns, planes}) file[at++] = uint8_t(v), file[at++] = uint8_t(v >> 8);
+    file[at++] = transpose ? 1 : 0;
+    std::copy_n(samples.data(), samples.size(), file.data() + at);
     return file;
   }
   std::unique_ptr<PlugInList> raw_;

@@ -53,9 +53,9 @@ TEST(ClipboardPicturesTest, BmpFilesCarryThePackedDib) {
   EXPECT_EQ(back, dib);
 
   // A writer that leaves a gap before the pixels: they move up.
-  Bytes gap(file.begin(), file.begin() + 14 + 40 + 8);
-  gap.insert(gap.end(), {0xEE, 0xEE, 0xEE, 0xEE});
-  gap.insert(gap.end(), dib.end() - 4, dib.end());
+  Bytes gap(14 + 40 + 8 + 4 + 4, 0xEE);
+  std::copy_n(file.begin(), 14 + 40 + 8, gap.begin());
+  std::copy_n(dib.end() - 4, 4, gap.end() - 4);
   gap[10] = uint8_t(14 + 40 + 8 + 4);
   ASSERT_TRUE(BmpFileToDib(gap, back));
   EXPECT_EQ(back, dib);

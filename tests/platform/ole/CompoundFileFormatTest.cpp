@@ -42,7 +42,7 @@ CompoundEntryRef SampleTree() {
   const size_t sizes[] = {0, 1, 63, 64, 65, 4095, 4096, 4097, 70000};
   uint8_t seed = 1;
   for (size_t size : sizes) {
-    root->children.push_back(Stream(u"S" + std::u16string(1, char16_t(u'a' + seed)), size, seed));
+    root->children.push_back(Stream(std::u16string{u'S', char16_t(u'a' + seed)}, size, seed));
     ++seed;
   }
   CompoundEntryRef inner = Element(u"Inner storage", kCompoundStorage);
@@ -148,10 +148,13 @@ TEST(CompoundFileFormatTest, EveryStorageOfManyElementsIsABalancedRedBlackTree) 
   for (size_t count : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(7), size_t(8), size_t(100), size_t(300)}) {
     SCOPED_TRACE(count);
     CompoundEntryRef root = Element(u"Root Entry", kCompoundRoot);
-    for (size_t i = 0; i < count; ++i)
-      root->children.push_back(Stream(u"n" + std::u16string(i % 5, u'x') + char16_t(u'A' + i % 26) +
-                                          char16_t(u'a' + i / 26 % 26),
-                                      i % 3, uint8_t(i)));
+    for (size_t i = 0; i < count; ++i) {
+      std::u16string name(1, u'n');
+      name.append(i % 5, u'x');
+      name.push_back(char16_t(u'A' + i % 26));
+      name.push_back(char16_t(u'a' + i / 26 % 26));
+      root->children.push_back(Stream(name, i % 3, uint8_t(i)));
+    }
     const std::vector<uint8_t> file = WriteCompoundFile(*root, 9);
     const std::vector<RawEntry> entries = Directory(file);
     ASSERT_FALSE(entries.empty());
