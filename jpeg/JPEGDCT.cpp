@@ -319,23 +319,33 @@ HWY_INLINE void ForwardColumns(V* v) {
 
 // 8 x 8 transposes of 32-bit lanes, one in each 256-bit half: lane j of r[i]
 // goes to lane i of r[j].
-template <class V>
-HWY_INLINE void TransposeHalves(V* r) {
+// The first two steps of those transposes, which stay within 128-bit blocks;
+// their results as 64-bit lanes.
+template <class V, class V64>
+HWY_INLINE void TransposeWithinBlocks(const V* r, V64* u) {
   const hn::DFromV<V> d;
-  const hn::Repartition<uint64_t, decltype(d)> d64;
+  const hn::DFromV<V64> d64;
   V t[8];
   for (int i = 0; i < 8; i += 2) {
     t[i] = hn::InterleaveLower(d, r[i], r[i + 1]);
     t[i + 1] = hn::InterleaveUpper(d, r[i], r[i + 1]);
   }
-  V u[8];
   for (int i = 0; i < 8; i += 4) {
     for (int j = 0; j < 2; ++j) {
       const auto a = hn::BitCast(d64, t[i + j]), b = hn::BitCast(d64, t[i + j + 2]);
-      u[i + 2 * j] = hn::BitCast(d, hn::InterleaveLower(d64, a, b));
-      u[i + 2 * j + 1] = hn::BitCast(d, hn::InterleaveUpper(d64, a, b));
+      u[i + 2 * j] = hn::InterleaveLower(d64, a, b);
+      u[i + 2 * j + 1] = hn::InterleaveUpper(d64, a, b);
     }
   }
+}
+
+template <class V>
+HWY_INLINE void TransposeHalves(V* r) {
+  const hn::DFromV<V> d;
+  hn::Vec<hn::Repartition<uint64_t, decltype(d)>> u64[8];
+  TransposeWithinBlocks(r, u64);
+  V u[8];
+  for (int i = 0; i < 8; ++i) u[i] = hn::BitCast(d, u64[i]);
   for (int i = 0; i < 4; ++i) {
     r[i] = hn::OddEvenBlocks(hn::SwapAdjacentBlocks(u[i + 4]), u[i]);
     r[i + 4] = hn::OddEvenBlocks(u[i + 4], hn::SwapAdjacentBlocks(u[i]));
@@ -349,27 +359,14 @@ template <class V>
 HWY_INLINE void TransposeForward(V* r) {
 #if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX3
   if constexpr (hn::MaxLanes(hn::DFromV<V>()) == 16) {
-    const hn::DFromV<V> d;
-    const hn::Repartition<uint64_t, decltype(d)> d64;
-    V t[8];
-    for (int i = 0; i < 8; i += 2) {
-      t[i] = hn::InterleaveLower(d, r[i], r[i + 1]);
-      t[i + 1] = hn::InterleaveUpper(d, r[i], r[i + 1]);
-    }
-    __m512i u[8];
-    for (int i = 0; i < 8; i += 4) {
-      for (int j = 0; j < 2; ++j) {
-        const auto a = hn::BitCast(d64, t[i + j]), b = hn::BitCast(d64, t[i + j + 2]);
-        u[i + 2 * j] = hn::InterleaveLower(d64, a, b).raw;
-        u[i + 2 * j + 1] = hn::InterleaveUpper(d64, a, b).raw;
-      }
-    }
+    hn::Vec<hn::Repartition<uint64_t, hn::DFromV<V>>> u[8];
+    TransposeWithinBlocks(r, u);
     // Blocks 0 and 2 of u[i] and of u[i + 4] in turn, then blocks 1 and 3.
     const __m512i even = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
     const __m512i odd = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
     for (int i = 0; i < 4; ++i) {
-      r[i] = V{_mm512_permutex2var_epi64(u[i], even, u[i + 4])};
-      r[i + 4] = V{_mm512_permutex2var_epi64(u[i], odd, u[i + 4])};
+      r[i] = V{_mm512_permutex2var_epi64(u[i].raw, even, u[i + 4].raw)};
+      r[i + 4] = V{_mm512_permutex2var_epi64(u[i].raw, odd, u[i + 4].raw)};
     }
     return;
   }
