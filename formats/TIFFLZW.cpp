@@ -252,6 +252,17 @@ namespace {
 // are read from the first one not wholly in the window, and as the bits
 // below the count are the data's own next bits (or zero), ORing them in
 // again changes nothing.
+// Fills the window to at least 56 bits from the next eight bytes of data,
+// which must be there; whole bytes only, so that the data is read once.
+inline void TopUp(const uint8_t*& in, uint64_t& window, int& count) {
+  uint64_t bytes;
+  std::memcpy(&bytes, in, 8);
+  if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+  window |= bytes >> count;
+  in += (63 - count) >> 3;
+  count |= 56;
+}
+
 class LZWDecoder {
  public:
   LZWDecoder(const uint8_t* data, int32_t bytes, uint8_t* output, int32_t size, uint8_t* work)
@@ -300,12 +311,7 @@ class LZWDecoder {
       return true;
     };
     while (end_ - in >= 8) {
-      uint64_t bytes;
-      std::memcpy(&bytes, in, 8);
-      if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
-      window |= bytes >> count;
-      in += (63 - count) >> 3;
-      count |= 56;
+      TopUp(in, window, count);
       if (!one() || !one() || !one() || !one()) break;
     }
     in_ = in;
@@ -385,12 +391,7 @@ class LZWDecoder {
   // At least 56 bits in the window, or all the data has left.
   void Refill() {
     if (end_ - in_ >= 8) {
-      uint64_t bytes;
-      std::memcpy(&bytes, in_, 8);
-      if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
-      window_ |= bytes >> count_;
-      in_ += (63 - count_) >> 3;
-      count_ |= 56;
+      TopUp(in_, window_, count_);
       return;
     }
     while (count_ <= 56 && in_ < end_) {
