@@ -275,20 +275,28 @@ LUMI_DOT_PRODUCTS HWY_INLINE __m512i Luma16(__m512i block, __m512i redGreen, __m
   return Dot(sum, _mm512_maskz_permutexvar_epi8(kSampleBytes, greenBlue, block), Halves(19235, 7471));
 }
 
+// Cb and Cr from the red, green and blue samples of 16 lanes: the factors of
+// Cb's red term and of its two green steps are given; the rest are the same
+// for pairs and single pixels.
+LUMI_DOT_PRODUCTS HWY_INLINE void ChromaOfSamples(__m512i r, __m512i g, __m512i bl, __m512i cbRed,
+                                                  __m512i cbGreen1, __m512i cbGreen2, __m512i& cbSum,
+                                                  __m512i& crSum) {
+  const __m512i cbR = _mm512_srli_epi32(Dot(_mm512_set1_epi32(11338240), r, cbRed), 10);
+  const __m512i cbG = _mm512_srli_epi32(Dot(Dot(_mm512_set1_epi32(22347264), g, cbGreen1), g, cbGreen2), 10);
+  cbSum = Dot(_mm512_add_epi32(cbR, cbG), bl, Halves(64, 64));
+  const __m512i crG = _mm512_srli_epi32(
+      Dot(Dot(_mm512_set1_epi32(28179968), g, Halves(-27439, -27439)), g, Halves(-27439, -27439)), 10);
+  const __m512i crB = _mm512_srli_epi32(Dot(_mm512_set1_epi32(5505536), bl, Halves(-10658, -10658)), 10);
+  crSum = Dot(_mm512_add_epi32(crG, crB), r, Halves(64, 64));
+}
+
 // Cb and Cr of 16 pairs from the blocks a and b (byte 1 of each lane).
 LUMI_DOT_PRODUCTS HWY_INLINE void Chroma16(__m512i a, __m512i b, const ByteIndex* pairs, __m512i& cbSum,
                                            __m512i& crSum) {
   const __m512i r = _mm512_maskz_permutex2var_epi8(kSampleBytes, a, IndexVector(pairs[0]), b);
   const __m512i g = _mm512_maskz_permutex2var_epi8(kSampleBytes, a, IndexVector(pairs[1]), b);
   const __m512i bl = _mm512_maskz_permutex2var_epi8(kSampleBytes, a, IndexVector(pairs[2]), b);
-  const __m512i cbR = _mm512_srli_epi32(Dot(_mm512_set1_epi32(11338240), r, Halves(-22117, -22117)), 10);
-  const __m512i cbG = _mm512_srli_epi32(
-      Dot(Dot(_mm512_set1_epi32(22347264), g, Halves(-21710, -21710)), g, Halves(-21709, -21709)), 10);
-  cbSum = Dot(_mm512_add_epi32(cbR, cbG), bl, Halves(64, 64));
-  const __m512i crG = _mm512_srli_epi32(
-      Dot(Dot(_mm512_set1_epi32(28179968), g, Halves(-27439, -27439)), g, Halves(-27439, -27439)), 10);
-  const __m512i crB = _mm512_srli_epi32(Dot(_mm512_set1_epi32(5505536), bl, Halves(-10658, -10658)), 10);
-  crSum = Dot(_mm512_add_epi32(crG, crB), r, Halves(64, 64));
+  ChromaOfSamples(r, g, bl, Halves(-22117, -22117), Halves(-21710, -21710), Halves(-21709, -21709), cbSum, crSum);
 }
 
 // Cb and Cr of 16 single pixels of a block (byte 1 of each lane): the same
@@ -299,14 +307,7 @@ LUMI_DOT_PRODUCTS HWY_INLINE void FullChroma16(__m512i block, const ByteIndex* s
   const __m512i r = _mm512_maskz_permutexvar_epi8(kSampleBytes, IndexVector(singles[0]), block);
   const __m512i g = _mm512_maskz_permutexvar_epi8(kSampleBytes, IndexVector(singles[1]), block);
   const __m512i bl = _mm512_maskz_permutexvar_epi8(kSampleBytes, IndexVector(singles[2]), block);
-  const __m512i cbR = _mm512_srli_epi32(Dot(_mm512_set1_epi32(11338240), r, Halves(-22117, -22116)), 10);
-  const __m512i cbG = _mm512_srli_epi32(
-      Dot(Dot(_mm512_set1_epi32(22347264), g, Halves(-28946, -28946)), g, Halves(-14474, -14473)), 10);
-  cbSum = Dot(_mm512_add_epi32(cbR, cbG), bl, Halves(64, 64));
-  const __m512i crG = _mm512_srli_epi32(
-      Dot(Dot(_mm512_set1_epi32(28179968), g, Halves(-27439, -27439)), g, Halves(-27439, -27439)), 10);
-  const __m512i crB = _mm512_srli_epi32(Dot(_mm512_set1_epi32(5505536), bl, Halves(-10658, -10658)), 10);
-  crSum = Dot(_mm512_add_epi32(crG, crB), r, Halves(64, 64));
+  ChromaOfSamples(r, g, bl, Halves(-22117, -22116), Halves(-28946, -28946), Halves(-14474, -14473), cbSum, crSum);
 }
 
 // Bytes 0 to n - 1 of 64 (all for n of 64 and more, none for n of 0 and less).
