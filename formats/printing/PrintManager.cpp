@@ -7,12 +7,14 @@
 #include "platform/gdi/BitmapBits.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Printer.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/Profile.h"
 #include "platform/user/Message.h"
 #include "appframe/PrintDialogs.h"
 #include "appframe/AppFrameGlobals.h"
 #include "toolbox/CursorState.h"
 #include "toolbox/Failure.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/IniFlags.h"
 #include "toolbox/StringList.h"
 
@@ -231,11 +233,12 @@ HDC OpenPrintDocument(PrinterPageRecord&) {
   info.lpszDocName = gDocumentName.c_str();
   EnableAbortCancel(false);
   const int started = StartDoc(dc, &info);
+  const DWORD cause = GetLastError();
   EnableAbortCancel(true);
   if (started <= 0) {
     // The job ends with AbortDoc.
     PrintDialogAction(nullptr, 11);
-    gError = kNoPrinterForJob;
+    gError = cause != ERROR_SUCCESS ? int16_t(MapWin32ErrorToFileError(cause)) : kNoPrinterForJob;
     return nullptr;
   }
   SetBkColor(dc, RGB(255, 255, 255));
@@ -262,7 +265,10 @@ void ClosePrintDocument(HDC dc) {
   if (AbortDialogCancelled()) {
     AbortDoc(dc);
   } else if (EndDoc(dc) <= 0) {
-    gError = kNoPrinterForJob;
+    // A job that could not be written says why (the disk is full, the file
+    // is write-protected ...); one the printer did not take has no printer.
+    const DWORD cause = GetLastError();
+    gError = cause != ERROR_SUCCESS ? int16_t(MapWin32ErrorToFileError(cause)) : kNoPrinterForJob;
   }
 }
 

@@ -24,6 +24,8 @@ namespace {
 
 DWORD gExtendedError = 0;
 PrintDialogScript gScript;
+// The file the last print to a file went to, offered the next time.
+std::string gLastPrintFile;
 
 std::string ItemText(HWND dialog, int id) {
   char buffer[256] = {};
@@ -170,6 +172,7 @@ class Session final : public PrintDialogSession {
       Sessions()[dialog] = this;
       AddStandardItems();
       if (hook_ != nullptr) hook_(dialog, WM_INITDIALOG, wParam, LPARAM(record_));
+      for (int field : {kPrintCopiesField, kPrintFromField, kPrintToField}) goodText_[field] = ItemText(dialog, field);
       // Enter prints (or keeps the set-up) at once.
       SetFocus(GetDlgItem(dialog, IDOK));
       return FALSE;
@@ -306,9 +309,12 @@ class Session final : public PrintDialogSession {
   // The typed numbers, with one message box for the first that is wrong.
   bool Valid() {
     if (setup_) return true;
+    // One message box, then the field's value before the bad one,
+    // selected for the next try.
     auto refuse = [&](int field, const char* text) {
       MessageBox(window_, text, setup_ ? "Print Setup" : "Print", MB_OK | MB_ICONEXCLAMATION);
       HWND item = GetDlgItem(window_, field);
+      SetDlgItemText(window_, field, goodText_[field].c_str());
       SetFocus(item);
       SendMessage(item, EM_SETSEL, 0, -1);
       return false;
@@ -317,13 +323,16 @@ class Session final : public PrintDialogSession {
     if (!ReadNumber(ItemText(window_, kPrintCopiesField), 1, 9999, value))
       return refuse(kPrintCopiesField, "Enter a number of copies from 1 to 9999.");
     copies_ = WORD(value);
+    goodText_[kPrintCopiesField] = ItemText(window_, kPrintCopiesField);
     if (IsChecked(kPrintPagesRadio) && IsWindowEnabled(GetDlgItem(window_, kPrintFromField))) {
       if (!ReadNumber(ItemText(window_, kPrintFromField), 1, 32767, value))
         return refuse(kPrintFromField, "Enter a page number from 1 to 32767.");
       from_ = WORD(value);
+      goodText_[kPrintFromField] = ItemText(window_, kPrintFromField);
       if (!ReadNumber(ItemText(window_, kPrintToField), 1, 32767, value))
         return refuse(kPrintToField, "Enter a page number from 1 to 32767.");
       to_ = WORD(value);
+      goodText_[kPrintToField] = ItemText(window_, kPrintToField);
     }
     return true;
   }
@@ -336,9 +345,13 @@ class Session final : public PrintDialogSession {
       mode_.dmOrientation = IsChecked(kPrintSelectionRadio) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
       const LRESULT paper = SendDlgItemMessage(window_, kSetupPaperList, CB_GETCURSEL, 0, 0);
       mode_.dmPaperSize = paper == 1 ? DMPAPER_LETTER : paper == 2 ? DMPAPER_A4 : 0;
-    } else if (printer.toFile && output_.empty()) {
-      // The file that takes the PostScript.
+    } else if (printer.toFile) {
+      // The file that takes the PostScript, asked for each time; the last
+      // one is offered, and an existing file is replaced only when the
+      // person says so.
       char path[MAX_PATH] = "print.ps";
+      const std::string& offered = !output_.empty() ? output_ : gLastPrintFile;
+      if (!offered.empty() && offered.size() < sizeof path) std::memcpy(path, offered.c_str(), offered.size() + 1);
       OPENFILENAME ask;
       ask.hwndOwner = window_;
       ask.lpstrFilter = "PostScript (*.PS)\0*.ps\0All Files (*.*)\0*.*\0";
@@ -349,6 +362,7 @@ class Session final : public PrintDialogSession {
       ask.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
       if (!GetSaveFileName(&ask)) return;
       output_ = path;
+      gLastPrintFile = output_;
     }
     std::strncpy(mode_.dmDeviceName, printer.name.c_str(), sizeof mode_.dmDeviceName - 1);
     mode_.dmSize = sizeof(DEVMODE);
@@ -405,6 +419,8 @@ class Session final : public PrintDialogSession {
   DEVMODE mode_;
   std::string output_;
   WORD copies_ = 1, from_ = 0, to_ = 0;
+  // The text of each number field before a bad value was typed into it.
+  std::map<int, std::string> goodText_;
   bool ended_ = false;
   bool accepted_ = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/gdi/Printer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +17,10 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/BitmapBits.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/kernel/ErrorNumbers.h"
+#include "platform/kernel/FileReplacement.h"
 #include "platform/kernel/Path.h"
+#include "platform/kernel/TemporaryFiles.h"
 
 namespace {
 
@@ -40,6 +44,7 @@ struct PrinterContext {
   std::string title;
   std::string spoolPath;
   FILE* spool = nullptr;
+  int spoolErrno = 0;  // the first failure writing the spool file
   std::string jobOutput;
   HBITMAP page = nullptr;
   HGDIOBJ previousBitmap = nullptr;
@@ -69,7 +74,8 @@ double SheetHeight(const PrinterContext& p) {
 }
 
 void Put(PrinterContext& p, const std::string& text) {
-  if (p.spool != nullptr) std::fwrite(text.data(), 1, text.size(), p.spool);
+  if (p.spool != nullptr && std::fwrite(text.data(), 1, text.size(), p.spool) != text.size() && p.spoolErrno == 0)
+    p.spoolErrno = errno != 0 ? errno : EIO;
 }
 
 void EndSpool(PrinterContext& p, bool keep) {
@@ -140,6 +146,42 @@ void WritePageImage(PrinterContext& p) {
     Put(p, line);
   }
   Put(p, "grestore\n");
+}
+
+constexpr const char* kSpoolPrefix = "lumicrafter-job";
+
+std::string SpoolFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder ? folder : "/tmp";
+}
+
+// The finished job goes into the file named inside the program as a whole
+// file does: the file there stays as it was until the job is complete on the
+// disk, and a failure says why.
+bool CopySpoolToFile(const std::string& spoolPath, const std::string& target, DWORD& cause) {
+  const int spool = ::open(spoolPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (spool < 0) {
+    cause = Win32ErrorFromErrno(errno);
+    return false;
+  }
+  FileReplacement replacement(target);
+  bool ok = replacement.Started();
+  std::vector<char> buffer(size_t(1) << 20);
+  while (ok) {
+    const ssize_t n = ::read(spool, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      cause = Win32ErrorFromErrno(errno);
+      ::close(spool);
+      return false;
+    }
+    if (n == 0) break;
+    ok = replacement.Write(buffer.data(), size_t(n)) != FALSE;
+  }
+  ::close(spool);
+  if (ok) ok = replacement.Commit() != FALSE;
+  if (!ok) cause = replacement.Error() != ERROR_SUCCESS ? replacement.Error() : ERROR_WRITE_FAULT;
+  return ok;
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -302,6 +344,7 @@ int StartDoc(HDC dc, const DOCINFO* info) {
   PrinterContext* p = ContextOf(dc);
   if (p == nullptr || p->information || p->inDoc) return SP_ERROR;
   gJobError.clear();
+  SetLastError(ERROR_SUCCESS);
   p->title = info != nullptr && info->lpszDocName != nullptr ? info->lpszDocName : "";
   gTrace.push_back("StartDoc " + p->title);
   p->jobOutput = info != nullptr && info->lpszOutput != nullptr && *info->lpszOutput ? info->lpszOutput : p->output;
@@ -309,15 +352,18 @@ int StartDoc(HDC dc, const DOCINFO* info) {
     gJobError = "no file was named for the PostScript";
     return SP_ERROR;
   }
-  const char* folder = std::getenv("TMPDIR");
-  std::string pattern = std::string(folder != nullptr && *folder ? folder : "/tmp") + "/lumicrafter-job-XXXXXX";
-  const int fd = mkstemp(pattern.data());
+  int fd = -1;
+  const std::string spool = CreateOwnTemporaryFileIn(SpoolFolder(), kSpoolPrefix, fd);
   if (fd < 0 || (p->spool = fdopen(fd, "wb")) == nullptr) {
+    const DWORD cause = Win32ErrorFromErrno(errno);
     if (fd >= 0) close(fd);
+    if (!spool.empty()) std::remove(spool.c_str());
     gJobError = "no room for the print job";
+    SetLastError(cause);
     return SP_ERROR;
   }
-  p->spoolPath = pattern;
+  p->spoolPath = spool;
+  p->spoolErrno = 0;
   p->inDoc = true;
   p->pages = 0;
   char size[64];
@@ -381,31 +427,30 @@ int EndDoc(HDC dc) {
   if (p->inPage) EndPage(dc);
   gTrace.push_back("EndDoc");
   Put(*p, "%%Trailer\n%%Pages: " + std::to_string(p->pages) + "\n%%EOF\n");
-  const bool written = p->spool != nullptr && std::fflush(p->spool) == 0 && !std::ferror(p->spool);
+  const bool flushed = p->spool != nullptr && std::fflush(p->spool) == 0;
+  if (!flushed && p->spoolErrno == 0) p->spoolErrno = errno != 0 ? errno : EIO;
+  const bool written = flushed && p->spoolErrno == 0 && !std::ferror(p->spool);
+  const DWORD spoolError = written ? ERROR_SUCCESS : Win32ErrorFromErrno(p->spoolErrno != 0 ? p->spoolErrno : EIO);
   EndSpool(*p, true);
   p->inDoc = false;
   bool sent = written;
+  DWORD cause = spoolError;
   if (!written) {
     gJobError = "the print job could not be written";
   } else if (p->device.sink) {
     p->device.sink(ReadWhole(p->spoolPath));
   } else if (p->device.toFile) {
-    // The file was named inside the program: its host path takes the job.
-    const std::optional<std::string> host = ProgramPathToHost(p->jobOutput);
-    std::ifstream in(p->spoolPath, std::ios::binary);
-    std::ofstream target;
-    if (host) target.open(*host, std::ios::binary | std::ios::trunc);
-    if (target.is_open()) {
-      target << in.rdbuf();
-      target.flush();
-    }
-    sent = target.is_open() && bool(target);
-    if (!sent) gJobError = "the file " + p->jobOutput + " could not be written";
+    sent = CopySpoolToFile(p->spoolPath, p->jobOutput, cause);
+    if (!sent)
+      gJobError = "the file " + p->jobOutput + " could not be written: " + FileReplacementFailureReason(cause);
   } else {
     sent = CupsPrintFile(p->device.name, p->spoolPath, p->title, gJobError);
   }
   std::remove(p->spoolPath.c_str());
   p->spoolPath.clear();
+  // The reason of a failure stays for GetLastError; a printer that did not
+  // take the job leaves none.
+  SetLastError(sent ? ERROR_SUCCESS : cause);
   return sent ? 1 : SP_ERROR;
 }
 
@@ -422,3 +467,5 @@ int AbortDoc(HDC dc) {
 
 std::string PrinterJobError() { return gJobError; }
 std::vector<std::string>& PrinterCallTrace() { return gTrace; }
+
+void RemoveAbandonedPrintSpools() { RemoveAbandonedTemporaryFilesIn(SpoolFolder(), std::string(kSpoolPrefix) + "-"); }

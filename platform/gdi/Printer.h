@@ -102,10 +102,16 @@ int StartPage(HDC dc);
 // Asks the abort procedure whether to go on; SP_ERROR when it says no.
 int EndPage(HDC dc);
 // Sends the document; SP_ERROR when it could not go (the reason is in
-// PrinterJobError).
+// PrinterJobError and GetLastError). The file destination's file is
+// replaced whole, as documents are saved (FileReplacement.h).
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
+// Why the last job failed, in words (GetLastError gives the error itself:
+// none when the printer did not take the job).
 std::string PrinterJobError();
+// Removes the spool files that runs of the program which have ended left in
+// the temporary folder (a run killed while printing).
+void RemoveAbandonedPrintSpools();
 
 // Every printer call of the jobs (tests): "StartDoc name", "StartPage",
 // "EndPage", "EndDoc", "AbortDoc", "StretchDIBits sw sh bits -> dw dh".

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "platform/kernel/Clock.h"
@@ -204,4 +205,53 @@ void RemoveAbandonedTemporaryFolders(const std::string& hostFolder, const std::s
     std::error_code ec;
     std::filesystem::remove_all(host, ec);
   }
+}
+
+std::string CreateOwnTemporaryFileIn(const std::string& hostFolder, const std::string& prefix, int& descriptor) {
+  descriptor = -1;
+  std::string folder = hostFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string mark = OwnMark();
+  // As for the folders: made under a hidden name, marked, and only then
+  // given the name the sweep looks for.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string staging = folder + "." + prefix + "-XXXXXX";
+    const int file = ::mkostemp(staging.data(), O_CLOEXEC);
+    if (file < 0) return {};
+    (void)::fsetxattr(file, kMarkName, mark.data(), mark.size(), 0);
+    const std::string named = folder + prefix + staging.substr(staging.size() - 7);
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0) {
+      descriptor = file;
+      return named;
+    }
+    const int error = errno;
+    ::close(file);
+    ::unlink(staging.c_str());
+    if (error != EEXIST) {
+      errno = error;
+      return {};
+    }
+  }
+  errno = EEXIST;
+  return {};
+}
+
+void RemoveAbandonedTemporaryFilesIn(const std::string& hostFolder, const std::string& namePrefix,
+                                     const std::string& nameSuffix) {
+  DIR* folder = ::opendir(hostFolder.c_str());
+  if (folder == nullptr) return;
+  std::vector<std::string> abandoned;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name(entry->d_name);
+    if (!name.starts_with(namePrefix) || !name.ends_with(nameSuffix) ||
+        name.size() < namePrefix.size() + nameSuffix.size())
+      continue;
+    const std::string host = (std::filesystem::path(hostFolder) / entry->d_name).string();
+    struct stat st;
+    if (::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        MarkedByEndedProcess(host))
+      abandoned.push_back(host);
+  }
+  ::closedir(folder);
+  for (const std::string& host : abandoned) ::unlink(host.c_str());
 }

@@ -40,3 +40,12 @@ std::string CreateOwnTemporaryFolder(const std::string& hostFolder, const std::s
 // Removes the marked folders "PREFIX-*" of the host folder whose process has
 // ended, with what they hold.
 void RemoveAbandonedTemporaryFolders(const std::string& hostFolder, const std::string& prefix);
+
+// A new file "PREFIX-" and six random characters in the host folder, marked
+// as this process's and open for writing (the descriptor is the caller's to
+// close); its host path, or empty when none could be made (errno says why).
+std::string CreateOwnTemporaryFileIn(const std::string& hostFolder, const std::string& prefix, int& descriptor);
+// Removes the marked regular files of the host folder whose names begin
+// with the prefix and end with the suffix and whose process has ended.
+void RemoveAbandonedTemporaryFilesIn(const std::string& hostFolder, const std::string& namePrefix,
+                                     const std::string& nameSuffix = "");
