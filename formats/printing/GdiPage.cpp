@@ -9,9 +9,9 @@
 #include "color/ColorPixels.h"
 #include "color/GrayRange.h"
 #include "formats/postscript/OutputPictureServices.h"
-#include "formats/printing/ImagePrintHandler.h"
 #include "formats/printing/PostScriptPage.h"
 #include "formats/printing/PrintManager.h"
+#include "formats/printing/PrintedPage.h"
 #include "imagedata/ChannelConversions.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/FileInfo.h"
@@ -82,14 +82,14 @@ void FillBand(GdiMode mode, const std::vector<PlaneRef>& planes, const LongRect&
 
 // The planes in bands stretched from the source rectangle onto the image
 // rectangle of the page.
-void GdiImageBands(TImagePrintHandler& handler, const std::vector<PlaneRef>& planes, GdiMode mode,
+void GdiImageBands(const PrintedPage& page, const std::vector<PlaneRef>& planes, GdiMode mode,
                    const LongRect& source, double resV, double resH, const uint8_t* map, bool negative,
                    const uint8_t* colourTable) {
-  HDC dc = handler.JobPort();
-  const LongRect& image = handler.ImageRect();
+  HDC dc = page.port;
+  const LongRect& image = page.image;
   int32_t stepV = 1, stepH = 1, deviceStepV = 1, deviceStepH = 1;
-  BandStepForResolution(resV, handler.Record().resolutionV, stepV, deviceStepV);
-  BandStepForResolution(resH, handler.Record().resolutionH, stepH, deviceStepH);
+  BandStepForResolution(resV, page.resolutionV, stepV, deviceStepV);
+  BandStepForResolution(resH, page.resolutionH, stepH, deviceStepH);
   const int32_t sw = source.right - source.left, sh = source.bottom - source.top;
   const int32_t dw = std::clamp(image.right - image.left, 1, 30000), dh = std::clamp(image.bottom - image.top, 1, 30000);
   const int bits = mode == kOneBit ? 1 : (mode == kGrey || mode == kIndexed) ? 8 : 32;
@@ -129,10 +129,13 @@ void GdiImageBands(TImagePrintHandler& handler, const std::vector<PlaneRef>& pla
       const int32_t x0 = image.left + RoundHalfAway(double(left - source.left) * dw / sw);
       const int32_t x1 = image.left + RoundHalfAway(double(right - source.left) * dw / sw);
       if (y1 <= y0 || x1 <= x0) continue;
-      FillBand(mode, planes, strip, map, negative, dib, rowBytes);
+      // The rows of a strip are as long as the strip: the last one of a
+      // band is narrower than the others when the width does not divide.
+      const int32_t stripRowBytes = ((bits * (right - left) + 31) / 32) * 4;
+      FillBand(mode, planes, strip, map, negative, dib, stripRowBytes);
       info.header.biWidth = right - left;
       info.header.biHeight = -(bottom - top);
-      info.header.biSizeImage = DWORD(rowBytes * (bottom - top));
+      info.header.biSizeImage = DWORD(stripRowBytes * (bottom - top));
       StretchDIBits(dc, x0, y0, x1 - x0, y1 - y0, 0, 0, right - left, bottom - top, dib.data(),
                     reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
     }
@@ -196,17 +199,17 @@ void GdiText(HDC dc, const std::string& text, int32_t left, int32_t right, int32
   TextOut(dc, x, baseline - size.cy * 4 / 5, text.c_str(), int(text.size()));
 }
 
-void GdiMarks(TImagePrintHandler& handler, TImageDocument& document, int16_t plate, int16_t ink) {
-  HDC dc = handler.JobPort();
+void GdiMarks(const PrintedPage& page, TImageDocument& document, int16_t plate, int16_t ink) {
+  HDC dc = page.port;
   const DocumentPrintSettings& s = document.PrintSettings();
-  const LongRect& g = handler.ImageRect();
-  const LongRect& f = handler.MarksFrame();
-  auto H = [&](int32_t n) { return handler.PointsToDeviceH(n); };
-  auto V = [&](int32_t n) { return handler.PointsToDeviceV(n); };
+  const LongRect& g = page.image;
+  const LongRect& f = page.marksFrame;
+  auto H = [&](int32_t n) { return page.PointsToDeviceH(n); };
+  auto V = [&](int32_t n) { return page.PointsToDeviceV(n); };
   const bool coloured = document.Mode() == kModeCMYK && plate >= 0 && plate <= 2;
   SelectObject(dc, GetStockObject(BLACK_PEN));
   if (s.flags[kPrintRegistrationMarks]) {
-    for (const LongPoint& p : handler.MarkPoints()) {
+    for (const LongPoint& p : page.markPoints) {
       SelectObject(dc, GetStockObject(WHITE_BRUSH));
       Ellipse(dc, p.h - H(10), p.v - V(10), p.h + H(10), p.v + V(10));
       MoveToEx(dc, p.h - H(10), p.v, nullptr), LineTo(dc, p.h + H(10), p.v);
@@ -216,8 +219,8 @@ void GdiMarks(TImagePrintHandler& handler, TImageDocument& document, int16_t pla
     }
   }
   if (s.flags[kPrintCropMarks]) {
-    const int32_t bh = int32_t(s.bleedWidth * double(handler.Record().resolutionH) / 65536.0);
-    const int32_t bv = int32_t(s.bleedWidth * double(handler.Record().resolutionV) / 65536.0);
+    const int32_t bh = int32_t(s.bleedWidth * double(page.resolutionH) / 65536.0);
+    const int32_t bv = int32_t(s.bleedWidth * double(page.resolutionV) / 65536.0);
     const LongRect c{g.top + bv, g.left + bh, g.bottom - bv, g.right - bh};
     for (int corner = 0; corner < 4; ++corner) {
       const int32_t h = corner & 1 ? c.right : c.left, v = corner & 2 ? c.bottom : c.top;
@@ -238,8 +241,8 @@ void GdiMarks(TImagePrintHandler& handler, TImageDocument& document, int16_t pla
     cross(g.right + H(10), cv, H(20), V(7));
   }
   if (!coloured && s.borderWidth != 0) {
-    const int pw = std::max(1, RoundHalfAway(s.borderWidth / 65536.0 * handler.Record().resolutionH));
-    const int ph = std::max(1, RoundHalfAway(s.borderWidth / 65536.0 * handler.Record().resolutionV));
+    const int pw = std::max(1, RoundHalfAway(s.borderWidth / 65536.0 * page.resolutionH));
+    const int ph = std::max(1, RoundHalfAway(s.borderWidth / 65536.0 * page.resolutionV));
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const int hx = (pw + 1) / 2, hy = (ph + 1) / 2;
     const RECT edges[4] = {{g.left - hx, g.top - hy, g.right + hx, g.top - hy + ph},
@@ -259,7 +262,7 @@ void GdiMarks(TImagePrintHandler& handler, TImageDocument& document, int16_t pla
   SetBkMode(dc, TRANSPARENT);
   const bool wide = s.flags[kPrintCentreCropMarks] && g.right - g.left > H(551);
   if (s.flags[kPrintLabels]) {
-    GdiText(dc, handler.JobName(), f.left, wide ? (f.left + f.right) / 2 : f.right, f.top - (wide ? V(12) : V(22)), true);
+    GdiText(dc, page.jobName, f.left, wide ? (f.left + f.right) / 2 : f.right, f.top - (wide ? V(12) : V(22)), true);
     if (PlateNeedsLabel(document, plate) || ink != 0) {
       CountedString name;
       document.GetChannelName(plate < 0 ? 0 : plate, name);
@@ -302,15 +305,15 @@ void BandStepForResolution(double resolution, int32_t device, int32_t& sourceSte
   deviceStep = device / d;
 }
 
-void GdiPage(TImagePrintHandler& handler, TImageDocument& document, int16_t plate, int16_t ink) {
-  HDC dc = handler.JobPort();
+void GdiPage(const PrintedPage& page, TImageDocument& document, int16_t plate, int16_t ink) {
+  HDC dc = page.port;
   if (dc == nullptr) RaiseFailure(kNoPrinterForJob, 0);
   const DocumentPrintSettings& s = document.PrintSettings();
   const bool negative = s.flags[kPrintNegative];
   // The background.
   const Rgb16 background = s.background.GetDisplayRGB16();
   if (background.r < 0xFF00 || background.g < 0xFF00 || background.b < 0xFF00) {
-    RECT page{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
+    RECT sheet{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
     COLORREF colour = RGB(background.r >> 8, background.g >> 8, background.b >> 8);
     bool paint = true;
     if (GetDeviceCaps(dc, BITSPIXEL) == 1) {
@@ -321,7 +324,7 @@ void GdiPage(TImagePrintHandler& handler, TImageDocument& document, int16_t plat
       HBRUSH brush = CreateSolidBrush(colour);
       HGDIOBJ old = SelectObject(dc, brush);
       SelectObject(dc, GetStockObject(NULL_PEN));
-      Rectangle(dc, page.left, page.top, page.right + 1, page.bottom + 1);
+      Rectangle(dc, sheet.left, sheet.top, sheet.right + 1, sheet.bottom + 1);
       SelectObject(dc, old);
       DeleteObject(brush);
     }
@@ -352,10 +355,10 @@ void GdiPage(TImagePrintHandler& handler, TImageDocument& document, int16_t plat
     if (inkRange && m == kModeCMYK && plate >= 0 && plate <= 3) map = rangeMap;
   }
   const double r = PrintResolution(document);
-  const LongRect& source = handler.SourceRect();
+  const LongRect& source = page.source;
   const bool oneBitDevice = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) == 1;
   if (mode == kOneBit || !oneBitDevice) {
-    GdiImageBands(handler, planes, mode, source, r, r, map, negative, document.ColorTable().data());
+    GdiImageBands(page, planes, mode, source, r, r, map, negative, document.ColorTable().data());
   } else {
     int16_t dv = 72, dh = 72;
     QueryPrinterInfo(4, dv, dh);
@@ -383,7 +386,7 @@ void GdiPage(TImagePrintHandler& handler, TImageDocument& document, int16_t plat
     if (const THalftoneScreen* chosen = ScreenForPage(document, plate)) screen = *chosen;
     else screen.InitDefault(Fixed(dpi << 16));
     PlaneRef bits = HalftoneForDevice(grey, sw, sh, rows, cols, screen, dpi);
-    GdiImageBands(handler, {bits}, kOneBit, {0, 0, rows, cols}, dpi, dpi, nullptr, false, nullptr);
+    GdiImageBands(page, {bits}, kOneBit, {0, 0, rows, cols}, dpi, dpi, nullptr, false, nullptr);
   }
-  GdiMarks(handler, document, plate, ink);
+  GdiMarks(page, document, plate, ink);
 }

@@ -8,9 +8,9 @@
 #include "toolbox/LongRect.h"
 
 class TImageDocument;
-class TImagePrintHandler;
+struct PrintedPage;
 
-void GdiPage(TImagePrintHandler& handler, TImageDocument& document, int16_t plate, int16_t ink);
+void GdiPage(const PrintedPage& page, TImageDocument& document, int16_t plate, int16_t ink);
 
 // The step (source pixels, device pixels) on one axis for a resolution of
 // whole dots per inch above 72: the ratio reduced to lowest terms; else 1.

@@ -66,15 +66,6 @@ void FillCMYKFromRGB(TImageDocument& from, TImageDocument& to) {
 
 }  // namespace
 
-double PrintResolution(const TImageDocument& document) {
-  return std::max(1.0, double(document.Resolution()) / 65536.0);
-}
-
-bool PlateNeedsLabel(const TImageDocument& document, int16_t plate) {
-  const int16_t covered = plate == -1 || plate == -3 ? 3 : plate == -2 ? 4 : 1;
-  return covered < document.GetStoredChannelCount();
-}
-
 TImagePrintHandler* NewImagePrintHandler(TView* view, TImageDocument* document) {
   auto* handler = new TImagePrintHandler;
   handler->InitImagePrintHandler(view, document);
@@ -86,12 +77,8 @@ void TImagePrintHandler::InitImagePrintHandler(TView* view, TImageDocument* docu
   InitPrintHandler(view, document, true, true, true);
 }
 
-int32_t TImagePrintHandler::PointsToDeviceH(int32_t n) const {
-  return std::max(1, n * record_.resolutionH / 72);
-}
-int32_t TImagePrintHandler::PointsToDeviceV(int32_t n) const {
-  return std::max(1, n * record_.resolutionV / 72);
-}
+int32_t TImagePrintHandler::PointsToDeviceH(int32_t n) const { return std::max(1, n * record_.resolutionH / 72); }
+int32_t TImagePrintHandler::PointsToDeviceV(int32_t n) const { return std::max(1, n * record_.resolutionV / 72); }
 
 uint32_t TImagePrintHandler::PrintedChannels() const {
   auto& services = GetImageViewServices();
@@ -179,7 +166,7 @@ int16_t TImagePrintHandler::CountPages() {
   return page;
 }
 
-void TImagePrintHandler::LayoutPage(const LongRect& source) { image_rect_ = PageImageRect(source); }
+void TImagePrintHandler::LayoutPage(const LongRect& source) { page_.image = PageImageRect(source); }
 
 LongRect TImagePrintHandler::PageImageRect(const LongRect& source) const {
   const double rv = record_.resolutionV, rh = record_.resolutionH, r = PrintResolution(*image_);
@@ -205,9 +192,16 @@ void TImagePrintHandler::ComputePageGeometry() {
     image_->GetSelectionAreaClipped(source, plane, full);
     source = source.Intersect(image_->BoundsRef());
   }
-  source_ = source;
+  page_.port = JobPort();
+  page_.resolutionV = record_.resolutionV;
+  page_.resolutionH = record_.resolutionH;
+  page_.jobName = JobName();
+  page_.postScriptColour = CanPrintPostScriptColour();
+  page_.source = source;
   LayoutPage(source);
-  const LongRect& g = image_rect_;
+  const LongRect& g = page_.image;
+  auto& points_ = page_.markPoints;
+  auto& marks_ = page_.marksFrame;
   auto V = [&](int32_t n) { return PointsToDeviceV(n); };
   auto H = [&](int32_t n) { return PointsToDeviceH(n); };
   points_ = {LongPoint{g.top - V(20), g.left + H(28)},   LongPoint{g.top - V(20), g.right - H(28)},
@@ -281,6 +275,8 @@ bool TImagePrintHandler::RunPrintDialog() {
   bool confirmed = false;
   if (GetPrintError() == 0) confirmed = RunPrintManagerDialog(record_);
   if (GetPrintError() != 0) confirmed = false;
+  // Pages "from 2 to 1" are pages 1 to 2.
+  if (record_.firstPage > record_.lastPage) std::swap(record_.firstPage, record_.lastPage);
   if (confirmed) {
     // Choosing JPEG leaves the binary choice for printers that cannot take it.
     if (WorkingPrintJobOptions()[kPrintJPEGOption])
@@ -349,8 +345,8 @@ void TImagePrintHandler::PrintPage(int16_t page) {
       printed = temporary.get();
       SetCursorFromId(kArrowCursorId);
     }
-    if (IsPostScriptPrinter()) PostScriptPage(*this, *printed, plate, ink);
-    else GdiPage(*this, *printed, plate, ink);
+    if (IsPostScriptPrinter()) PostScriptPage(page_, *printed, plate, ink);
+    else GdiPage(page_, *printed, plate, ink);
   });
   temporary.reset();
   if (flat) image_->LeaveFlatMode();

@@ -9,6 +9,7 @@
 
 #include "color/HalftoneScreen.h"
 #include "formats/printing/PrintHandler.h"
+#include "formats/printing/PrintedPage.h"
 #include "toolbox/LongRect.h"
 
 class TImageDocument;
@@ -46,21 +47,18 @@ class TImagePrintHandler : public TPrintHandler {
   // document's print resolution.
   LongRect PageImageRect(const LongRect& source) const;
   void ComputePageGeometry();
-  const LongRect& SourceRect() const { return source_; }
-  const LongRect& ImageRect() const { return image_rect_; }
-  const LongRect& MarksFrame() const { return marks_; }
-  const std::array<LongPoint, 8>& MarkPoints() const { return points_; }
+  // The page as the page writers take it (after ComputePageGeometry).
+  const PrintedPage& Page() const { return page_; }
+  const LongRect& SourceRect() const { return page_.source; }
+  const LongRect& ImageRect() const { return page_.image; }
+  const LongRect& MarksFrame() const { return page_.marksFrame; }
+  const std::array<LongPoint, 8>& MarkPoints() const { return page_.markPoints; }
   int32_t PointsToDeviceH(int32_t n) const;
   int32_t PointsToDeviceV(int32_t n) const;
 
  private:
   TImageDocument* image_ = nullptr;
-  LongRect source_, image_rect_, marks_;
-  std::array<LongPoint, 8> points_{};
+  PrintedPage page_;
 };
 
 TImagePrintHandler* NewImagePrintHandler(TView* view, TImageDocument* document);
-// The plate covers fewer channels than the document has.
-bool PlateNeedsLabel(const TImageDocument& document, int16_t plate);
-// The document's print resolution in pixels per inch.
-double PrintResolution(const TImageDocument& document);

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "color/ColorPicker.h"
-#include "formats/printing/ImagePrintHandler.h"
 #include "framework/application/Application.h"
+#include "framework/controls/FixedPoint.h"
 #include "framework/dialogs/TGDialog.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "framework/views/ClassRegistry.h"
@@ -29,10 +29,11 @@ constexpr PrintFlag kOptionFlags[9] = {kPrintLabels,          kPrintCentreCropMa
                                        kPrintCaption,         kPrintCalibrationBars, kPrintRegistrationMarks,
                                        kPrintNegative,        kPrintEmulsionDown,    kPrintInterpolation};
 
-TImageDocument* CurrentDocument() {
-  auto* handler = dynamic_cast<TImagePrintHandler*>(CurrentPrintHandler());
-  return handler != nullptr ? handler->ImageDocument() : nullptr;
+// The image document the handler prints, if it prints one.
+TImageDocument* ImageDocumentOf(const TPrintHandler* handler) {
+  return handler != nullptr ? dynamic_cast<TImageDocument*>(handler->Document()) : nullptr;
 }
+TImageDocument* CurrentDocument() { return ImageDocumentOf(CurrentPrintHandler()); }
 
 TDialogPosition& BorderPosition() {
   static TDialogPosition position(FourCC("borL"));
@@ -51,6 +52,9 @@ void RunWidthDialog(int16_t templateId, TDialogPosition& position, FourCharCode 
   if (field == nullptr) RaiseFailure(kMemFullErr, 0);
   field->SetUnit(unit, false);
   if (width != 0) field->SetValueInBaseUnit(nullptr, width / 65536.0, false);
+  // A width shown may be changed, not emptied: an empty field is not a
+  // width (no border is 0).
+  if (TFixedPoint* number = field->GetNumberField(); number != nullptr && width != 0) number->SetActive(true);
   position.PoseModalExpectOK(dialog);
   const double inches = field->GetValueInBaseUnit(nullptr);
   const double fixed = std::round(inches * 65536.0);
@@ -69,7 +73,7 @@ void InitPrintOptions(DocumentPrintSettings& settings) { settings = DocumentPrin
 
 void FillPageSetupRecord(PageSetupRecord& record) {
   TImageDocument* document = CurrentDocument();
-  auto* handler = dynamic_cast<TImagePrintHandler*>(CurrentPrintHandler());
+  const TPrintHandler* handler = CurrentPrintHandler();
   record = PageSetupRecord{};
   if (document == nullptr) return;
   const ImageMode mode = document->Mode();
@@ -77,7 +81,7 @@ void FillPageSetupRecord(PageSetupRecord& record) {
                       mode == kModeLab;
   record.title = IndexedString(kApplicationList, colour ? 31 : 30);
   if (mode == kModeBitmap) record.enabled[0] = record.enabled[1] = 0;
-  const bool postScript = handler != nullptr && handler->IsPostScriptPrinter();
+  const bool postScript = handler != nullptr && handler->Record().IsPostScript();
   const auto& flags = document->PrintSettings().flags;
   for (int i = 0; i < 9; ++i) {
     const PrintFlag flag = kOptionFlags[i];
@@ -96,9 +100,9 @@ void StorePageSetupRecord(PageSetupRecord& record) {
   for (int i = 0; i < 9; ++i) flags[kOptionFlags[i]] = record.options[size_t(i)] == 1;
   DeletePrinterDC();
   GetPrinterDC();
-  auto* handler = dynamic_cast<TImagePrintHandler*>(CurrentPrintHandler());
+  TPrintHandler* handler = CurrentPrintHandler();
   if (GetPrintError() == 0 && handler != nullptr) OpenPrinterDevice(handler->Record());
-  const bool postScript = handler != nullptr && handler->IsPostScriptPrinter();
+  const bool postScript = handler != nullptr && handler->Record().IsPostScript();
   if (!postScript && (flags[kPrintInterpolation] || flags[kPrintCalibrationBars] || flags[kPrintEmulsionDown]))
     ShowAlertChecked(kPostScriptOnlyAlert);
 }
@@ -142,9 +146,10 @@ void PageSetupItemAction(TImageDocument& document, int button) {
   }
 }
 
-void RunPageSetup(TImagePrintHandler& handler, bool withUndo) {
+void RunPageSetup(TPrintHandler& handler, bool withUndo) {
   SetCurrentPrintHandler(&handler);
-  TImageDocument* document = handler.ImageDocument();
+  TImageDocument* document = ImageDocumentOf(&handler);
+  if (document == nullptr) return;
   TPageSetupCommand* command = withUndo ? new TPageSetupCommand(&handler, document) : nullptr;
   bool confirmed = false;
   PrinterPageSetupInit(handler.Record());
@@ -190,7 +195,7 @@ void TBorderWidthUnit::GetUnitFactors(int16_t unit, double& scale, double& offse
   scale = unit == 1 ? 1.0 : unit == 2 ? kInchesPerMillimetre : 1.0 / PointsPerInch();
 }
 
-TPageSetupCommand::TPageSetupCommand(TImagePrintHandler* handler, TImageDocument* document)
+TPageSetupCommand::TPageSetupCommand(TPrintHandler* handler, TImageDocument* document)
     : TPrintSetupCommand(handler, document), document_(document), oldSettings_(document->PrintSettings()),
       newSettings_(document->PrintSettings()) {
   ++gLiveCommands;

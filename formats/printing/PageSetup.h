@@ -12,7 +12,6 @@
 
 struct PageSetupRecord;
 class TImageDocument;
-class TImagePrintHandler;
 
 inline constexpr int16_t kBorderDialogTemplate = 2010;
 inline constexpr int16_t kBleedDialogTemplate = 8080;
@@ -31,7 +30,7 @@ void PageSetupItemAction(TImageDocument& document, int button);
 
 // Runs command 176 for the handler: with undo a confirmed dialog posts a
 // page set-up command; a cancelled one leaves the settings as they were.
-void RunPageSetup(TImagePrintHandler& handler, bool withUndo);
+void RunPageSetup(TPrintHandler& handler, bool withUndo);
 
 // The border and bleed width fields: 16.16 inches shown in inches,
 // millimetres or points.
@@ -55,7 +54,7 @@ PageSetupServices& GetPageSetupServices();
 
 class TPageSetupCommand : public TPrintSetupCommand {
  public:
-  TPageSetupCommand(TImagePrintHandler* handler, TImageDocument* document);
+  TPageSetupCommand(TPrintHandler* handler, TImageDocument* document);
   ~TPageSetupCommand() override;
   void UndoIt() override;
   void RedoIt() override;

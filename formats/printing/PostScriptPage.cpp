@@ -5,7 +5,7 @@
 
 #include "formats/postscript/PostScriptImage.h"
 #include "formats/postscript/PostScriptOutput.h"
-#include "formats/printing/ImagePrintHandler.h"
+#include "formats/printing/PrintedPage.h"
 #include "formats/printing/PrintJobOptions.h"
 #include "imagedata/document/FileInfo.h"
 #include "imagedata/document/ImageDocument.h"
@@ -305,14 +305,14 @@ CaptionLines BreakCaptionLines(const std::string& caption, int32_t width, int32_
   return result;
 }
 
-void PostScriptPage(TImagePrintHandler& handler, TImageDocument& document, int16_t plate, int16_t ink) {
+void PostScriptPage(const PrintedPage& page, TImageDocument& document, int16_t plate, int16_t ink) {
   HandlePictureComment(kPostScriptScaleComment, 0, nullptr);
   std::unique_ptr<TPostScriptOutput> output = NewPrinterPostScriptOutput();
   TPostScriptOutput& out = *output;
   const DocumentPrintSettings& s = document.PrintSettings();
-  const LongRect& g = handler.ImageRect();
-  const LongRect& f = handler.MarksFrame();
-  const LongRect& source = handler.SourceRect();
+  const LongRect& g = page.image;
+  const LongRect& f = page.marksFrame;
+  const LongRect& source = page.source;
   const bool coloured = IsColouredPlate(document, plate);
   const bool bitmap = document.Mode() == kModeBitmap;
   const bool composite = plate < 0 || (document.Mode() == kModeIndexed && plate == 0);
@@ -331,7 +331,7 @@ void PostScriptPage(TImagePrintHandler& handler, TImageDocument& document, int16
     PostScriptImageJob job;
     job.Init();
     const PrintJobOptions& options = StoredPrintJobOptions();
-    job.encoding = options[kPrintJPEGOption] && handler.CanPrintPostScriptColour() ? 4
+    job.encoding = options[kPrintJPEGOption] && page.postScriptColour ? 4
                    : options[kPrintBinaryOption]                                    ? kPostScriptBinary
                                                                                     : kPostScriptHex;
     job.lineFeedGuard = 1;
@@ -359,7 +359,7 @@ void PostScriptPage(TImagePrintHandler& handler, TImageDocument& document, int16
       if (composite) WriteColorPatches(out, patches, -1);
       else if (document.Mode() == kModeCMYK && plate >= 0 && plate <= 3) WriteColorPatches(out, patches, plate);
     }
-    const LongPoint* points = handler.MarkPoints().data();
+    const LongPoint* points = page.markPoints.data();
     if (s.flags[kPrintRegistrationMarks]) {
       if (g.right - g.left < 145 || g.bottom - g.top < 145) WriteRegistrationMarks(out, points);
       else WriteTargetMarks(out, points);
@@ -375,7 +375,7 @@ void PostScriptPage(TImagePrintHandler& handler, TImageDocument& document, int16
       WriteCaptionFontSetup(out);
       fontReady = true;
       const int32_t right = wide ? (f.left + f.right) / 2 : f.right;
-      WritePostScriptText(out, handler.JobName(), f.left, right, f.top - (wide ? 12 : 22), true);
+      WritePostScriptText(out, page.jobName, f.left, right, f.top - (wide ? 12 : 22), true);
       if (PlateNeedsLabel(document, plate) || ink != 0) {
         CountedString name;
         document.GetChannelName(ink != 0 ? int16_t(ink - 1) : plate, name);

@@ -12,10 +12,10 @@
 #include "toolbox/LongRect.h"
 
 class TImageDocument;
-class TImagePrintHandler;
+struct PrintedPage;
 class TPostScriptOutput;
 
-void PostScriptPage(TImagePrintHandler& handler, TImageDocument& document, int16_t plate, int16_t ink);
+void PostScriptPage(const PrintedPage& page, TImageDocument& document, int16_t plate, int16_t ink);
 
 void WriteNegativeTransfer(TPostScriptOutput& out);
 void WriteEmulsionDown(TPostScriptOutput& out);

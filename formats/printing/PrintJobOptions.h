@@ -1,10 +1,8 @@
 #pragma once
 // The six choices of the last print job, remembered across runs in the
-// preference unit 'prin', and their exchange with the print dialog.
+// preference unit 'prin' (their exchange with the print dialog:
+// PrintDialogExchange.h).
 #include <array>
-
-struct PrintDialogRecord;
-class TImagePrintHandler;
 
 enum PrintJobOption : int {
   kPrintSelectionOption = 0,
@@ -20,12 +18,5 @@ using PrintJobOptions = std::array<bool, 6>;
 PrintJobOptions& StoredPrintJobOptions();
 PrintJobOptions& WorkingPrintJobOptions();
 
-// The print dialog's record from the working copy and the current handler,
-// and back.
-void LoadPrintRecordFromEngine(PrintDialogRecord& record);
-void StorePrintRecordFromDialog(PrintDialogRecord& record);
-// StoreFromDialog, then the dialog's printer, copies and pages go to the
-// print manager.
-void EndPrintJobDialog(PrintDialogRecord& record);
 // Registers the preference unit.
 void InstallPrintJobOptionsUnit();

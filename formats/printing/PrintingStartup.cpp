@@ -1,6 +1,7 @@
 #include "formats/printing/PrintingStartup.h"
 
 #include "formats/printing/PageSetup.h"
+#include "formats/printing/PrintDialogExchange.h"
 #include "formats/printing/PrintJobOptions.h"
 #include "formats/printing/PrintManager.h"
 #include "platform/gdi/Printer.h"
@@ -49,4 +50,6 @@ void InstallPrinting() {
   };
   InstallPrintJobOptionsUnit();
   InstallPageSetupClasses();
+  // What runs killed while printing left in the temporary folder.
+  RemoveAbandonedPrintSpools();
 }

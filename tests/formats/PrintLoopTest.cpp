@@ -7,7 +7,12 @@
 // on. The remembered job options read back what they wrote.
 #include "tests/formats/PrintingFixture.h"
 
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/FileFaultInjection.h"
 #include "tests/color/StreamBytes.h"
+#include "toolbox/FileErrors.h"
+
+#include <sstream>
 
 namespace {
 
@@ -46,6 +51,54 @@ TEST_F(PrintLoopTest, AReversedRangeShowsItsAlertAndStartsNoJob) {
   EXPECT_TRUE(handler_->pages.empty());
   EXPECT_TRUE(PrinterCallTrace().empty());
   EXPECT_TRUE(sent_.empty());
+}
+
+// Pages "from 2 to 1" chosen in the print dialog are pages 1 to 2.
+TEST_F(PrintLoopTest, ARangeChosenBackwardsPrintsForwards) {
+  MakeDocument();
+  SetPrintDialogScript([](PrintDialogSession& session) {
+    session.Click(kPrintPagesRadio);
+    session.SetField(kPrintFromField, "2");
+    session.SetField(kPrintToField, "1");
+    EXPECT_TRUE(session.PressOK());
+  });
+  AnswerAlerts();
+  bool confirmed = false;
+  ASSERT_FALSE(CatchAnyFailure([&] { confirmed = handler_->RunPrintDialog(); }).raised);
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(handler_->Record().firstPage, 1);
+  EXPECT_EQ(handler_->Record().lastPage, 2);
+  const CaughtFailure caught = CatchAnyFailure([&] { handler_->PrintJob(kPrintMenuCommand); });
+  EXPECT_FALSE(caught.raised) << caught.error;
+  EXPECT_EQ(alerts_, 0);
+  EXPECT_EQ(handler_->pages, (std::vector<int16_t>{1, 2}));
+}
+
+// A print to a file that cannot be written fails with the reason (not "no
+// printer") and leaves the file there as it was.
+TEST_F(PrintLoopTest, APrintToAFileOnAFullDiskKeepsTheOldFileAndSaysTheDiskIsFull) {
+  PrinterDevice file;
+  file.name = kFilePrinterName;
+  file.isDefault = true;
+  file.toFile = true;
+  file.dpiX = file.dpiY = 72;
+  file.paperWidth = 612, file.paperHeight = 792, file.offsetX = file.offsetY = 18;
+  file.printableWidth = 576, file.printableHeight = 756;
+  SetTestPrinters({file});
+  ResetPrintManager();
+  TempDrive output('O');
+  output.WriteHostFile("photo.ps", "the print of yesterday");
+  MakeDocument();
+  SetPrinterFromDialog(CreateDC("WINSPOOL", kFilePrinterName, output.Path("photo.ps").c_str(), nullptr), 1, 1, 32767);
+  handler_->Record().firstPage = 1, handler_->Record().lastPage = 32767;
+  AnswerAlerts();
+  InjectFullVolumeAfter(1000);
+  const CaughtFailure caught = CatchAnyFailure([&] { handler_->PrintJob(kPrintMenuCommand); });
+  ClearFileFaults();
+  EXPECT_TRUE(caught.raised);
+  EXPECT_EQ(caught.error, kDiskFullErr);
+  EXPECT_EQ(output.ReadHostFile("photo.ps"), "the print of yesterday");
+  EXPECT_EQ(Count("EndDoc"), 1);
 }
 
 TEST_F(PrintLoopTest, EscapeInTheAbortDialogEndsTheJobWithoutAnAlert) {
@@ -90,6 +143,94 @@ TEST_P(RasterPageTest, GreyGoesHalftonedToABlackAndWhiteDeviceAndAsGreyToAColour
 INSTANTIATE_TEST_SUITE_P(Devices, RasterPageTest,
                          testing::Values(std::pair<int, const char*>{1, "StretchDIBits 120 80 1 -> 120 80"},
                                          std::pair<int, const char*>{24, "StretchDIBits 30 20 8 -> 120 80"}));
+
+// The page image a printer sent: the drawn area (device pixels) and its
+// pixels as RGB bytes, read from the document's hexadecimal image.
+struct SentImage {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+SentImage ReadSentImage(const std::string& postScript) {
+  SentImage image;
+  const size_t at = postScript.find("gsave ");
+  if (at == std::string::npos) return image;
+  std::istringstream head(postScript.substr(at + 6, 200));
+  std::string word;
+  head >> image.left >> image.top >> word >> image.width >> image.height;
+  const size_t data = postScript.find("colorimage\n", at);
+  if (data == std::string::npos) return image;
+  const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+  for (size_t i = data + 11; i + 1 < postScript.size() && image.rgb.size() < size_t(image.width) * size_t(image.height) * 3;) {
+    if (postScript[i] == '\n') {
+      ++i;
+      continue;
+    }
+    image.rgb.push_back(uint8_t(nibble(postScript[i]) * 16 + nibble(postScript[i + 1])));
+    i += 2;
+  }
+  return image;
+}
+
+// An RGB photo goes to a raster printer in vertical strips of at most 4000
+// pixels (128,000 bits a row): whatever the width, every strip lands whole
+// and in its place, pixel for pixel, at one and at two device dots a pixel.
+TEST_F(PrintLoopTest, EveryWidthPrintsWholeOnARasterPrinter) {
+  struct Case {
+    int32_t width;
+    int dpi;
+  };
+  for (const Case& c : {Case{4000, 72}, Case{4001, 72}, Case{4100, 72}, Case{8003, 72}, Case{4100, 144}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " pixels at " << c.dpi << " dpi");
+    constexpr int32_t kHeight = 5;
+    const int scale = c.dpi / 72;
+    PrinterDevice printer;
+    printer.name = "Wide Raster Printer";
+    printer.isDefault = true;
+    printer.postScript = false;
+    printer.dpiX = printer.dpiY = c.dpi;
+    printer.paperWidth = (c.width + 40) * scale, printer.paperHeight = 100 * scale;
+    printer.offsetX = printer.offsetY = 0;
+    printer.printableWidth = printer.paperWidth, printer.printableHeight = printer.paperHeight;
+    printer.sink = [this](const std::string& postScript) { sent_.push_back(postScript); };
+    SetTestPrinters({printer});
+    ResetPrintManager();
+    sent_.clear();
+    if (document_ != nullptr) document_->Free();
+    document_ = nullptr;
+    handler_.reset();
+    MakeRGBDocument(kHeight, c.width, 72 << 16);
+    // Each pixel its own colour along the row.
+    for (int16_t ch = 0; ch < 3; ++ch) {
+      std::vector<uint8_t> plane(size_t(c.width) * kHeight);
+      for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < c.width; ++x)
+          plane[size_t(y) * size_t(c.width) + size_t(x)] = uint8_t(ch == 0 ? x % 251 : ch == 1 ? (x / 251 + y * 7) % 250 : (x * 3 + y) % 249);
+      CopyPlaneRowsIn(*document_->GetChannelRef(ch), document_->BoundsRef(), plane.data(), c.width);
+    }
+    handler_->Record().firstPage = 1, handler_->Record().lastPage = 32767;
+    AnswerAlerts();
+    const CaughtFailure caught = CatchAnyFailure([&] { handler_->PrintJob(kPrintMenuCommand); });
+    ASSERT_FALSE(caught.raised) << caught.error;
+    ASSERT_EQ(sent_.size(), 1u);
+    const SentImage image = ReadSentImage(sent_[0]);
+    ASSERT_EQ(image.width, c.width * scale);
+    ASSERT_EQ(image.height, kHeight * scale);
+    ASSERT_EQ(image.rgb.size(), size_t(image.width) * size_t(image.height) * 3);
+    int wrong = 0, firstWrong = -1;
+    for (int32_t y = 0; y < image.height; ++y) {
+      for (int32_t x = 0; x < image.width; ++x) {
+        const int32_t px = x / scale, py = y / scale;
+        const uint8_t expected[3] = {uint8_t(px % 251), uint8_t((px / 251 + py * 7) % 250), uint8_t((px * 3 + py) % 249)};
+        const uint8_t* got = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
+        if (got[0] != expected[0] || got[1] != expected[1] || got[2] != expected[2]) {
+          if (firstWrong < 0) firstWrong = x;
+          ++wrong;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "first wrong column " << firstWrong;
+  }
+}
 
 TEST_F(PrintLoopTest, PageSetupCancelKeepsTheSettingsAndOKStoresTheMarks) {
   MakeDocument();
