@@ -9,6 +9,7 @@
 #include "plugins/extensions/ExtensionModule.h"
 #include "plugins/filters/PlugInFilter.h"
 #include "plugins/format/FormatPlugInFormat.h"
+#include "plugins/host/ModuleSettingsDialog.h"
 #include "plugins/host/PlugInSuitesUnit.h"
 #include "plugins/resources/PseudoResourceLink.h"
 #include "toolbox/ContextHelp.h"
@@ -40,4 +41,5 @@ void InstallPlugInHost() {
   InstallPseudoResourceLink();
   InstallPlugInRunTitles();
   InstallFilterMenuReactions();
+  InstallSettingsDialog();
 }

@@ -26,6 +26,7 @@
 #include "plugins/filters/FilterRecordLayout.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
+#include "plugins/host/SettingsPreviewSource.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "plugins/resources/PseudoResourceList.h"
 #include "toolbox/CursorState.h"
@@ -345,6 +346,16 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
   };
   if (showDialog_) {
     SetCursorFromRecord(kArrowCursorRecord);
+    // A settings dialog the module asks for previews the planes it will read.
+    const LongPoint at{target.top, target.left};
+    const SettingsPreviewSource preview{inputSet,
+                                        planeCount,
+                                        mode,
+                                        {0, 0, target.bottom - target.top, target.right - target.left},
+                                        work.OffsetBackCopy(at),
+                                        at,
+                                        automaticMask ? maskPlane : PlaneRef()};
+    SettingsPreviewScope previewing(preview);
     call(1, true);
   }
   PollEventsAndCheckCancel(true);
