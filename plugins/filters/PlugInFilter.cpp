@@ -10,6 +10,8 @@
 #include "color/PaintColors.h"
 #include "framework/application/Application.h"
 #include "framework/views/View.h"
+#include "framework/views/Window.h"
+#include "platform/user/WindowPaint.h"
 #include "imagedata/MemoryBudget.h"
 #include "imagedata/Reserve.h"
 #include "imagedata/VMBlock.h"
@@ -167,9 +169,14 @@ class TPlugInFilterCommand final : public TFilterCommand {
       SaveDocumentState();
     else
       SwapDocumentState();
+    const bool dialog = showDialog_;
     TFilterCommand::DoImage();
     // Only the first run may show the dialog; redo replays the result.
     showDialog_ = false;
+    // A dialog the module showed had the windows for a while: the document's
+    // windows are drawn again whole, so that none keeps showing a part of the
+    // picture from before the run.
+    if (dialog) RedrawDocumentWindows();
   }
   void UndoImage() override {
     SwapDocumentState();
@@ -183,6 +190,7 @@ class TPlugInFilterCommand final : public TFilterCommand {
 
   void SaveDocumentState();
   void SwapDocumentState();
+  void RedrawDocumentWindows();
 
   TPlugInFilterParams* entry_;
   bool showDialog_;
@@ -222,6 +230,13 @@ void TPlugInFilterCommand::SwapDocumentState() {
     keptTitle_ = current;
   }
   std::swap(document.NudgeStep(), keptNudge_);
+}
+
+void TPlugInFilterCommand::RedrawDocumentWindows() {
+  Document()->EachView([](TView* view) {
+    TWindow* window = view->GetWindow();
+    if (HWND handle = window != nullptr ? window->PortWindow() : nullptr) InvalidateRect(handle, nullptr, FALSE);
+  });
 }
 
 void TPlugInFilterCommand::ComputeRect(const LongRect& area) {

@@ -88,13 +88,16 @@ bool ReadSettingsDialogRequest(const void* record, SettingsDialogRequest& reques
 }
 
 bool RunSettingsDialog(SettingsDialogRequest& request) {
-  TTemplateWindow window(kSettingsDialogTemplate);
-  auto* dialog = dynamic_cast<TModuleSettingsDialog*>(window.Get());
-  if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
-  dialog->Arrange(request, CurrentSettingsPreview());
-  const int32_t ended = dialog->PoseAtPosition(gPosition);
-  if (ended != int32_t(FourCC("ok  "))) return false;
-  const std::vector<int32_t> values = dialog->Values();
+  std::vector<int32_t> values;
+  {
+    TTemplateWindow window(kSettingsDialogTemplate);
+    auto* dialog = dynamic_cast<TModuleSettingsDialog*>(window.Get());
+    if (dialog == nullptr) RaiseFailure(kDialogItemMissingError, 0);
+    dialog->Arrange(request, CurrentSettingsPreview());
+    const int32_t ended = dialog->PoseAtPosition(gPosition);
+    if (ended != int32_t(FourCC("ok  "))) return false;
+    values = dialog->Values();
+  }
   for (size_t i = 0; i < request.fields.size() && i < values.size(); ++i)
     request.fields[i].value = std::clamp(values[i], request.fields[i].minimum, request.fields[i].maximum);
   return true;

@@ -103,7 +103,10 @@ TEST(FilterMenuTest, ABlurFromItsCategorySubmenuChangesTheImageAndUndoes) {
     gaussianBlurred = Channel(FirstDocument(), 2);
   });
   ASSERT_EQ(RunScript("filter-menu", steps), 0);
-  EXPECT_EQ(categories, (std::vector<std::string>{"Blur", "Noise", "Sharpen", "Stylize", "Other"}));
+  // The built-in filters' categories among those of the effect modules that
+  // come with the program.
+  EXPECT_EQ(categories, (std::vector<std::string>{"Artistic", "Blur", "Enhance", "Noise", "Pixelate", "Sharpen",
+                                                  "Stylize", "Other"}));
   EXPECT_EQ(blurItems, (std::vector<std::string>{"Blur", "Blur More", "Gaussian Blur...", "Motion Blur..."}));
   EXPECT_TRUE(enabled);
   EXPECT_TRUE(handChosen) << "the preview dialog chooses the hand";
