@@ -48,7 +48,10 @@ struct PrinterContext {
   std::string jobOutput;
   HBITMAP page = nullptr;
   HGDIOBJ previousBitmap = nullptr;
-  std::string passThrough;
+  // The page's pass-through text goes straight into the spool file, after
+  // the page's start; its first byte's place there and its length.
+  off_t passThroughStart = 0;
+  int64_t passThroughBytes = 0;
 };
 std::map<HDC, std::unique_ptr<PrinterContext>>& Contexts() {
   static std::map<HDC, std::unique_ptr<PrinterContext>> contexts;
@@ -93,10 +96,17 @@ void DropPage(HDC dc, PrinterContext& p) {
   p.previousBitmap = nullptr;
 }
 
-// The drawn part of the page image as a PostScript image in device space.
-void WritePageImage(PrinterContext& p) {
+// What was drawn on the page image: the rectangle of its pixels that are
+// not white (none when bottom < 0), and whether they are all grey.
+struct DrawnArea {
+  int top = 0, bottom = -1, left = 0, right = -1;
+  bool grey = true;
+};
+
+DrawnArea FindDrawnArea(PrinterContext& p) {
+  DrawnArea area;
   Bitmap* bitmap = BitmapFromHandle(p.page);
-  if (bitmap == nullptr) return;
+  if (bitmap == nullptr) return area;
   const Bitmap::RowBand band = bitmap->TakeTouchedRows();
   int top = bitmap->Height(), bottom = -1, left = bitmap->Width(), right = -1;
   bool grey = true;
@@ -110,7 +120,16 @@ void WritePageImage(PrinterContext& p) {
       if (((v >> 16) & 0xFF) != (v & 0xFF) || ((v >> 8) & 0xFF) != (v & 0xFF)) grey = false;
     }
   }
-  if (bottom < 0) return;
+  if (bottom >= 0) area = DrawnArea{top, bottom, left, right, grey};
+  return area;
+}
+
+// The drawn part of the page image as a PostScript image in device space.
+void WritePageImage(PrinterContext& p, const DrawnArea& area) {
+  Bitmap* bitmap = BitmapFromHandle(p.page);
+  if (bitmap == nullptr || area.bottom < 0) return;
+  const int top = area.top, bottom = area.bottom, left = area.left, right = area.right;
+  const bool grey = area.grey;
   const int w = right - left + 1, h = bottom - top + 1;
   const bool mono = bitmap->IsMonochrome();
   const int rowBytes = mono ? (w + 7) / 8 : w * (grey ? 1 : 3);
@@ -326,7 +345,11 @@ int Escape(HDC dc, int escape, int inSize, const void* in, void* out) {
       // count or the whole buffer with the word.
       const int declared = int(bytes[0] | (bytes[1] << 8));
       const int count = declared <= inSize ? declared : std::max(0, inSize - 2);
-      p->passThrough.append(reinterpret_cast<const char*>(bytes + 2), size_t(count));
+      if (p->spool == nullptr || std::fwrite(bytes + 2, 1, size_t(count), p->spool) != size_t(count)) {
+        if (p->spoolErrno == 0) p->spoolErrno = errno != 0 ? errno : EIO;
+        return SP_ERROR;
+      }
+      p->passThroughBytes += count;
       return count;
     }
     default: return 0;
@@ -354,7 +377,7 @@ int StartDoc(HDC dc, const DOCINFO* info) {
   }
   int fd = -1;
   const std::string spool = CreateOwnTemporaryFileIn(SpoolFolder(), kSpoolPrefix, fd);
-  if (fd < 0 || (p->spool = fdopen(fd, "wb")) == nullptr) {
+  if (fd < 0 || (p->spool = fdopen(fd, "w+b")) == nullptr) {
     const DWORD cause = Win32ErrorFromErrno(errno);
     if (fd >= 0) close(fd);
     if (!spool.empty()) std::remove(spool.c_str());
@@ -389,17 +412,6 @@ int StartPage(HDC dc) {
   bitmap->TakeTouchedRows();
   p->previousBitmap = SelectObject(dc, p->page);
   p->inPage = true;
-  p->passThrough.clear();
-  gTrace.push_back("StartPage");
-  return 1;
-}
-
-int EndPage(HDC dc) {
-  PrinterContext* p = ContextOf(dc);
-  if (p == nullptr || !p->inPage) return SP_ERROR;
-  gTrace.push_back("EndPage");
-  ++p->pages;
-  const PrinterDevice& d = p->device;
   const double kx = 72.0 / d.dpiX, ky = 72.0 / d.dpiY;
   char matrix[160];
   if (p->landscape)
@@ -407,14 +419,44 @@ int EndPage(HDC dc) {
   else
     std::snprintf(matrix, sizeof matrix, "[%.6g 0 0 %.6g %.6g %.6g] concat\n", kx, -ky, d.offsetX * kx,
                   SheetHeight(*p) - d.offsetY * ky);
-  Put(*p, "%%Page: " + std::to_string(p->pages) + " " + std::to_string(p->pages) + "\nsave\n" + matrix);
-  WritePageImage(*p);
-  if (!p->passThrough.empty()) {
-    Put(*p, p->passThrough);
-    Put(*p, "\n");
+  const std::string number = std::to_string(p->pages + 1);
+  Put(*p, "%%Page: " + number + " " + number + "\nsave\n" + matrix);
+  p->passThroughStart = p->spool != nullptr ? ftello(p->spool) : 0;
+  p->passThroughBytes = 0;
+  gTrace.push_back("StartPage");
+  return 1;
+}
+
+// What was drawn through GDI lies under the page's pass-through text: when
+// there is both, the text already in the spool file is read back and
+// written again after the image.
+static void EndPageContent(PrinterContext& p) {
+  const DrawnArea area = FindDrawnArea(p);
+  if (area.bottom < 0 || p.passThroughBytes == 0 || p.spool == nullptr) {
+    WritePageImage(p, area);
+    return;
   }
+  std::string text(size_t(p.passThroughBytes), '\0');
+  const bool read = std::fflush(p.spool) == 0 && fseeko(p.spool, p.passThroughStart, SEEK_SET) == 0 &&
+                    std::fread(text.data(), 1, text.size(), p.spool) == text.size() &&
+                    fseeko(p.spool, p.passThroughStart, SEEK_SET) == 0;
+  if (!read) {
+    if (p.spoolErrno == 0) p.spoolErrno = errno != 0 ? errno : EIO;
+    return;
+  }
+  WritePageImage(p, area);
+  Put(p, text);
+}
+
+int EndPage(HDC dc) {
+  PrinterContext* p = ContextOf(dc);
+  if (p == nullptr || !p->inPage) return SP_ERROR;
+  gTrace.push_back("EndPage");
+  ++p->pages;
+  EndPageContent(*p);
+  if (p->passThroughBytes > 0) Put(*p, "\n");
   Put(*p, "restore\nshowpage\n");
-  p->passThrough.clear();
+  p->passThroughBytes = 0;
   DropPage(dc, *p);
   p->inPage = false;
   if (p->abortProc != nullptr && !p->abortProc(dc, 0)) return SP_ERROR;

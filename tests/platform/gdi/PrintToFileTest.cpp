@@ -150,4 +150,52 @@ TEST_F(PrintToFileTest, SpoolFilesOfKilledRunsGoAtTheNextStart) {
   EXPECT_EQ(Spools(), std::vector<std::string>{"lumicrafter-job-mine"});
 }
 
+// A PostScript printer's page: what was drawn through GDI goes under the
+// text passed through, however the two came in, and a page of text alone
+// has no image.
+TEST_F(PrintToFileTest, DrawingsGoUnderThePassedText) {
+  std::vector<std::string> sent;
+  PrinterDevice printer;
+  printer.name = "Text Printer";
+  printer.dpiX = printer.dpiY = 72;
+  printer.paperWidth = 612, printer.paperHeight = 792, printer.offsetX = printer.offsetY = 0;
+  printer.printableWidth = 612, printer.printableHeight = 792;
+  printer.sink = [&](const std::string& postScript) { sent.push_back(postScript); };
+  SetTestPrinters({printer});
+  HDC dc = CreateDC("WINSPOOL", "Text Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFO info;
+  info.lpszDocName = "marks";
+  const auto pass = [&](const std::string& text) {
+    std::string bytes(2, '\0');
+    bytes[0] = char(text.size() & 0xFF), bytes[1] = char(text.size() >> 8);
+    bytes += text;
+    return Escape(dc, PASSTHROUGH, int(bytes.size()), bytes.data(), nullptr);
+  };
+  ASSERT_GT(StartDoc(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_EQ(pass("%first text"), 11);
+  PatBlt(dc, 10, 20, 30, 40, BLACKNESS);
+  EXPECT_EQ(pass("%second text"), 12);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_EQ(pass("%text alone"), 11);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  ASSERT_EQ(sent.size(), 1u);
+  const std::string& job = sent[0];
+  const size_t page1 = job.find("%%Page: 1 1\nsave\n"), page2 = job.find("%%Page: 2 2\nsave\n");
+  ASSERT_NE(page1, std::string::npos);
+  ASSERT_NE(page2, std::string::npos);
+  const size_t image = job.find("gsave 10 20 translate 30 40 scale", page1);
+  const size_t text = job.find("%first text%second text\nrestore\nshowpage\n", page1);
+  ASSERT_NE(image, std::string::npos);
+  ASSERT_NE(text, std::string::npos);
+  EXPECT_LT(image, text);
+  EXPECT_LT(text, page2);
+  EXPECT_EQ(job.find("gsave", page2), std::string::npos);
+  EXPECT_NE(job.find("%text alone\nrestore\nshowpage\n", page2), std::string::npos);
+}
+
 }  // namespace
