@@ -1,6 +1,7 @@
 #pragma once
 // A printer of the test's own: a cupsd answering on a socket in a folder of
-// the build, with one PostScript queue whose device is a file there.
+// the build, with one queue (PostScript unless its PPD says otherwise) whose
+// device is a file there.
 // Google Test before the X headers the server brings, whose macros clash with it.
 #include <gtest/gtest.h>
 
@@ -44,7 +45,11 @@ inline constexpr const char* kGenericPostScriptPpd =
 // queue that writes what it is sent (through pstops) into a file.
 class PrivateCupsd {
  public:
-  explicit PrivateCupsd(const fs::path& folder) : folder_(folder) {
+  // The queue's description is the PPD text given (a generic PostScript
+  // printer by default).
+  explicit PrivateCupsd(const fs::path& folder, const std::string& ppd = kGenericPostScriptPpd,
+                        const std::string& queue = "LumiQueue")
+      : folder_(folder) {
     for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/lib/cups/filter/pstops"}) {
       if (access(tool, X_OK) != 0) {
         reason_ = std::string(tool) + " is missing (devtools/install-deps installs it)";
@@ -84,11 +89,11 @@ class PrivateCupsd {
     }
     // The queue's description is written here: a driver named by URI
     // needs cups-driverd, which only the whole cups package brings.
-    std::ofstream(folder_ / "conf/generic.ppd") << kGenericPostScriptPpd;
-    const std::string add = "/usr/sbin/lpadmin -p LumiQueue -E -v 'file://" + Output().string() + "' -P '" +
-                            (folder_ / "conf/generic.ppd").string() + "' >'" + (folder_ / "log/lpadmin.out").string() +
+    std::ofstream(folder_ / "conf/queue.ppd") << ppd;
+    const std::string add = "/usr/sbin/lpadmin -p " + queue + " -E -v 'file://" + Output().string() + "' -P '" +
+                            (folder_ / "conf/queue.ppd").string() + "' >'" + (folder_ / "log/lpadmin.out").string() +
                             "' 2>&1";
-    if (!WaitFor([&] { return Cups(add) == 0; }, std::chrono::seconds(20)) || Cups("/usr/sbin/lpadmin -d LumiQueue") != 0) {
+    if (!WaitFor([&] { return Cups(add) == 0; }, std::chrono::seconds(20)) || Cups("/usr/sbin/lpadmin -d " + queue) != 0) {
       reason_ = "lpadmin could not add the file queue: " + ReadAll(folder_ / "log/lpadmin.out") +
                 ReadAll(folder_ / "log/error_log");
       return;
