@@ -214,6 +214,14 @@ int TFixedPoint::ReportValidationError(int error) {
   UpdateNow();
   const ApplicationServices& services = GetApplicationServices();
   if (services.showAlert) services.showAlert(alert, parameters);
+  // What was not a number gives way to the value the field had before,
+  // selected for the next try.
+  if (!wellFormed_) {
+    shown = CountedString();
+    if (lastValue_ != kNoFieldValue) NumberToString(shown, lastValue_, decimals_, trim_, plus_);
+    SetTextAndSelect(shown);
+    UpdateNow();
+  }
   if (ParseAndTake()) SendEvent(kFieldValueChangedEvent);
   return 0;
 }

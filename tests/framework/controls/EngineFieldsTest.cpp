@@ -143,30 +143,47 @@ TEST(FixedPointTest, SetValueClampsAndShowsAndBadEntriesGiveTheirAlerts) {
   field.SetValue(900, false);
   EXPECT_EQ(field.StoredText(), "50");
   EXPECT_EQ(field.LastValue(), 500);
+  // While the alert is up the field shows what was typed (a number out of
+  // range clamped); afterwards what was not a number gives way to the value
+  // from before, and an empty field that must not be empty too.
+  std::vector<std::string> during;
+  const auto showAlert = GetApplicationServices().showAlert;
+  GetApplicationServices().showAlert = [&](int16_t alert, const std::array<std::string, 4>& p) {
+    during.push_back(field.StoredText().ToString());
+    showAlert(alert, p);
+  };
   struct Case {
     int16_t decimals;
     const char* typed;
     int16_t alert;
     const char* shown;
+    const char* after;
+    bool blankInvalid = false;
   };
   const Case cases[] = {
-      {0, "1.0", kNotAnIntegerAlert, "1.0"},
-      {1, "x", kNotANumberAlert, "x"},
-      {0, "700", kIntegerOutOfRangeAlert, "500"},
-      {1, "-3", kNumberOutOfRangeAlert, "0"},
+      {0, "1.0", kNotAnIntegerAlert, "1.0", "500"},
+      {1, "x", kNotANumberAlert, "x", "50"},
+      {0, "700", kIntegerOutOfRangeAlert, "500", "500"},
+      {1, "-3", kNumberOutOfRangeAlert, "0", "0"},
+      {1, "2", kNotANumberAlert, "", "2", true},
   };
   for (const Case& c : cases) {
     alerts.clear();
+    during.clear();
     field.SetDecimals(c.decimals);
+    field.SetActive(c.blankInvalid);
     field.SetText(CountedString(c.typed), false);
+    if (c.blankInvalid) field.SetText(CountedString(""), false);
     ASSERT_EQ(field.GetValidationError(), kFieldInvalidError) << c.typed;
     field.ReportValidationError(kFieldInvalidError);
     ASSERT_EQ(alerts.size(), 1u) << c.typed;
     EXPECT_EQ(alerts[0].first, c.alert) << c.typed;
     EXPECT_EQ(alerts[0].second[0], c.decimals == 0 ? "0" : "0.0");
     EXPECT_EQ(alerts[0].second[1], c.decimals == 0 ? "500" : "50.0");
-    EXPECT_EQ(field.StoredText(), c.shown) << c.typed;
+    EXPECT_EQ(during, std::vector<std::string>{c.shown}) << c.typed;
+    EXPECT_EQ(field.StoredText(), c.after) << c.typed;
   }
+  field.SetActive(false);
   GetApplicationServices() = saved;
 }
 
