@@ -28,17 +28,19 @@ struct Picture {
   Rect filter;          // held to the image
   int32_t planes = 0;   // every plane the module gets
   bool rgb = false;     // the first three are red, green and blue
+  int32_t transparency = -1;  // the plane of the layer's transparency, or -1
   std::array<uint8_t, 3> foreground{}, background{};       // the paint colours
   std::array<uint8_t, 4> foregroundFill{}, backgroundFill{};  // a plane's values of them
 };
 Picture ReadPicture(const FilterRecord& record);
 
-// Planes an effect renders together: the three of RGB, or one plane.
+// Planes an effect renders together: the three of RGB, or one plane; for
+// an effect that asks for it, with the layer's transparency after them.
 struct PlaneGroup {
   int32_t first = 0;
   RunInfo run;
 };
-std::vector<PlaneGroup> GroupPlanes(const Picture& picture);
+std::vector<PlaneGroup> GroupPlanes(const Picture& picture, bool withTransparency = false);
 
 // Everything a run renders with.
 struct Rendering {
@@ -54,8 +56,10 @@ struct Rendering {
   Rect InputFor(const Rect& out) const;
   // Adds a band of input (every plane) to each group's survey.
   void AddToSurveys(const Pixels& in);
-  // Renders `out` from `in`, every plane of both.
-  void Render(const Pixels& in, const Pixels& out) const;
+  // Renders `out` from `in`, every plane of both; a whole-area effect is
+  // told the progress of the run through `progress` (see RunInfo).
+  void Render(const Pixels& in, const Pixels& out,
+              const std::function<bool(int64_t, int64_t)>& progress = {}) const;
 };
 
 // The settings kept in the module's parameters handle (the defaults when

@@ -70,7 +70,8 @@ int16_t Start(const Effect& effect, const FilterRecord& record) {
   }
   const Settings settings = LoadSettings(effect, record);
   run.surveying = run.rendering.Begin(effect, settings, picture);
-  run.bandRows = std::max(1, effect.BandRows(run.rendering.settings, run.rendering.groups.front().run));
+  run.bandRows = effect.WholeArea() ? picture.filter.Height()
+                                    : std::max(1, effect.BandRows(run.rendering.settings, run.rendering.groups.front().run));
   run.next = picture.filter.top;
   run.total = picture.filter.Height() * (run.surveying ? 2 : 1);
   record.Set(kFrWantedLayout, kInterleaved);
@@ -104,7 +105,22 @@ int16_t Continue(const FilterRecord& record) {
     Pixels out;
     if (!Delivered(record, kFrOutData, kFrOutRowBytes, kFrOutColumnBytes, kFrOutPlaneBytes, run.band, planes, out))
       return kBadParameters;
-    run.rendering.Render(in, out);
+    if (run.rendering.effect->WholeArea()) {
+      // One piece: progress and Esc from inside the effect, the band's rows
+      // shared out over what it reports.
+      auto progress = record.Pointer<void(int32_t, int32_t)>(kFrProgress);
+      auto abort = record.Pointer<uint8_t()>(kFrAbort);
+      bool stopped = false;
+      const int64_t before = run.done, rows = run.band.Height(), all = run.total;
+      run.rendering.Render(in, out, [&](int64_t done, int64_t total) {
+        if (progress != nullptr && total > 0) progress(int32_t(before + rows * done / total), int32_t(all));
+        stopped = stopped || (abort != nullptr && abort() != 0);
+        return !stopped;
+      });
+      if (stopped) return kCancelled;
+    } else {
+      run.rendering.Render(in, out);
+    }
   }
   run.done += run.band.Height();
   run.next = run.band.bottom;

@@ -11,11 +11,18 @@
 //   - progress and Esc through the host's procedures;
 //   - pictures whose planes are neither one grey plane nor the three of RGB
 //     (one channel targeted, RGB with alpha channels) rendered one plane at
-//     a time.
-// The host blends the result by the selection and keeps transparent pixels
-// as they were, so effects do neither.
+//     a time;
+//   - effects that read anywhere in the area (WholeArea) rendered in one
+//     piece, with progress and Esc inside it;
+//   - the layer's transparency handed over with the colours to effects
+//     that move it with them (WithTransparency), where the host lets it
+//     change.
+// The host blends the result by the selection and, unless the effect asks
+// for the transparency, keeps transparent pixels as they were, so effects
+// do neither.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -55,6 +62,13 @@ struct RunInfo {
   // The paint colours in the effect's planes (grey levels for one plane).
   std::array<uint8_t, 3> foreground{};
   std::array<uint8_t, 3> background{};
+  // With WithTransparency: the last of the planes is the layer's
+  // transparency (planes is then 2 or 4).
+  bool alpha = false;
+  // With WholeArea, while a run renders: told how much is done, answers
+  // false when the person pressed Esc (the effect then stops; what it
+  // leaves is thrown away). Empty otherwise (the preview).
+  std::function<bool(int64_t done, int64_t total)> progress;
 };
 
 // Statistics of the whole area to filter, gathered in bands before the
@@ -82,6 +96,11 @@ class Effect {
   // Rows of output a band holds at most: fewer for effects whose input
   // reaches far, so that a band's input stays small.
   virtual int32_t BandRows(const Settings& settings, const RunInfo& run) const;
+  // Whether the effect reads anywhere in the area (InputFor gives the whole
+  // filter rectangle): a run then renders it in one piece.
+  virtual bool WholeArea() const { return false; }
+  // Whether the effect moves the layer's transparency with the colours.
+  virtual bool WithTransparency() const { return false; }
   // The statistics the effect needs of the whole area, or none.
   virtual std::unique_ptr<Survey> NewSurvey(const Settings&, const RunInfo&) const { return nullptr; }
   // Renders `out` (any part of the filter rectangle) from `in`, which holds

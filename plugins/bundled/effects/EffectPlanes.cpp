@@ -62,6 +62,11 @@ Picture ReadPicture(const FilterRecord& record) {
   picture.filter = RectAt(record, kFrFilterTop).Intersect(picture.image);
   picture.planes = std::max<int32_t>(0, int32_t(record.Get(kFrPlanes)));
   picture.rgb = record.Get(kFrImageMode) == kRGBMode && picture.planes >= 3;
+  // The output's planes come in order: the layer's colours, its
+  // transparency, then masks and other channels.
+  const uint8_t* counts = record.Bytes(kFrOutCounts);
+  const int32_t colours = counts[0] | counts[1] << 8, transparent = counts[2] | counts[3] << 8;
+  if (transparent > 0 && colours < picture.planes) picture.transparency = colours;
   for (int c = 0; c < 3; ++c) {
     picture.foreground[size_t(c)] = Component(record.Bytes(kFrForeground), c);
     picture.background[size_t(c)] = Component(record.Bytes(kFrBackground), c);
@@ -73,7 +78,7 @@ Picture ReadPicture(const FilterRecord& record) {
   return picture;
 }
 
-std::vector<PlaneGroup> GroupPlanes(const Picture& picture) {
+std::vector<PlaneGroup> GroupPlanes(const Picture& picture, bool withTransparency) {
   std::vector<PlaneGroup> groups;
   RunInfo run;
   run.image = picture.image;
@@ -83,8 +88,23 @@ std::vector<PlaneGroup> GroupPlanes(const Picture& picture) {
     run.planes = 3;
     run.foreground = picture.foreground;
     run.background = picture.background;
-    groups.push_back({0, run});
     k = 3;
+  } else if (picture.planes > 0) {
+    run.planes = 1;
+    const uint8_t foreground = picture.foregroundFill[0], background = picture.backgroundFill[0];
+    run.foreground = {foreground, foreground, foreground};
+    run.background = {background, background, background};
+    k = 1;
+  }
+  if (picture.planes > 0) {
+    // The transparency right after the colours goes with them.
+    if (withTransparency && picture.transparency == k) {
+      run.planes = k + 1;
+      run.alpha = true;
+      ++k;
+    }
+    groups.push_back({0, run});
+    run.alpha = false;
   }
   for (; k < picture.planes; ++k) {
     run.planes = 1;
@@ -102,7 +122,7 @@ bool Rendering::Begin(const Effect& e, const Settings& s, const Picture& p) {
   effect = &e;
   settings = e.Held(s);
   picture = p;
-  groups = GroupPlanes(p);
+  groups = GroupPlanes(p, e.WithTransparency());
   surveys.clear();
   bool any = false;
   for (const PlaneGroup& group : groups) {
@@ -136,10 +156,19 @@ void Rendering::AddToSurveys(const Pixels& in) {
   }
 }
 
-void Rendering::Render(const Pixels& in, const Pixels& out) const {
+void Rendering::Render(const Pixels& in, const Pixels& out,
+                       const std::function<bool(int64_t, int64_t)>& progress) const {
+  const int64_t count = int64_t(groups.size());
   for (size_t g = 0; g < groups.size(); ++g) {
-    const PlaneGroup& group = groups[g];
+    PlaneGroup group = groups[g];
     const Survey* survey = surveys.empty() ? nullptr : surveys[g].get();
+    if (progress) {
+      // Each group a share of the whole.
+      const int64_t index = int64_t(g);
+      group.run.progress = [&progress, index, count](int64_t done, int64_t total) {
+        return total <= 0 || progress(index * total + done, count * total);
+      };
+    }
     if (group.run.planes == in.planes) {
       effect->Render(settings, group.run, survey, in, out);
       continue;

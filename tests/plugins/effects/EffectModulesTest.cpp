@@ -2,9 +2,10 @@
 // found and run through the host: each under its guide name and category,
 // on an RGB photo, a greyscale one and a selection, giving exactly what its
 // effect renders over the same pixels (and nothing outside the selection);
-// on a layer with transparent pixels, which stay transparent; Undo and Redo
-// after each; Esc during a run leaves the photo as it was; the settings
-// kept in the module from one run to the next.
+// on a layer with transparent pixels, which stay transparent (the geometric
+// effects move them with the colours); Undo and Redo after each; Esc during
+// a run leaves the photo as it was; the settings kept in the module from
+// one run to the next.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/user/Input.h"
 #include "plugins/bundled/effects/BundledEffects.h"
+#include "plugins/bundled/effects/GeometricEffects.h"
 #include "plugins/filters/PlugInFilter.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
@@ -44,6 +46,7 @@ struct Module {
   const char* name;
   const char* category;
   const effects::Effect& effect;
+  bool geometric = false;  // reads the whole area, moves the transparency
 };
 
 const std::vector<Module>& Modules() {
@@ -58,6 +61,14 @@ const std::vector<Module>& Modules() {
       {"Sketch", "Sketch...", "Artistic", effects::SketchEffect()},
       {"Stamp", "Stamp...", "Artistic", effects::StampEffect()},
       {"Fresco", "Fresco...", "Artistic", effects::FrescoEffect()},
+      {"Pinch", "Pinch...", "Distort", effects::PinchEffect(), true},
+      {"Ripple", "Ripple...", "Distort", effects::RippleEffect(), true},
+      {"Shear", "Shear...", "Distort", effects::ShearEffect(), true},
+      {"Spherize", "Spherize...", "Distort", effects::SpherizeEffect(), true},
+      {"Twirl", "Twirl...", "Distort", effects::TwirlEffect(), true},
+      {"ZigZag", "ZigZag...", "Distort", effects::ZigZagEffect(), true},
+      {"RadialBlur", "Radial Blur...", "Blur", effects::RadialBlurEffect(), true},
+      {"Wind", "Wind...", "Stylize", effects::WindEffect(), true},
   };
   return modules;
 }
@@ -202,6 +213,7 @@ TEST_F(EffectModulesTest, EachModuleRendersItsEffectOnPhotosAndSelectionsAndUndo
 
 TEST_F(EffectModulesTest, OnALayerTheTransparentPixelsStayTransparent) {
   for (const Module& m : Modules()) {
+    if (m.geometric) continue;
     SCOPED_TRACE(m.name);
     TPlugInFilterParams* entry = Entry(m.name);
     ASSERT_NE(entry, nullptr);
@@ -225,34 +237,85 @@ TEST_F(EffectModulesTest, OnALayerTheTransparentPixelsStayTransparent) {
   }
 }
 
+TEST_F(EffectModulesTest, OnALayerTheGeometricEffectsMoveTheTransparencyWithTheColours) {
+  for (const Module& m : Modules()) {
+    if (!m.geometric) continue;
+    SCOPED_TRACE(m.name);
+    TPlugInFilterParams* entry = Entry(m.name);
+    ASSERT_NE(entry, nullptr);
+    // Noise colours, clear on the left and opaque on the right (where the
+    // wind comes from).
+    TImageDocument* document = Layers({255}, 36);
+    const TSheet& layer = *document->GetLayeredImage()->GetCurrentSheet();
+    const PlaneRef& transparency = layer.GetTransparencyRef(kLivePlanes);
+    transparency->FillRect(LongRect{0, 0, 36, 16}, 0);
+    auto read = [&] {
+      Image image({0, 0, 36, 36}, 4);
+      for (int32_t k = 0; k < 4; ++k) {
+        const Samples rows = Rows(k < 3 ? *layer.GetColorRef(int16_t(k), kLivePlanes) : *transparency);
+        for (size_t i = 0; i < rows.size(); ++i) image.bytes[i * 4 + size_t(k)] = rows[i];
+      }
+      return image;
+    };
+    const Image before = read();
+    // The effect over the colours and the transparency together.
+    Picture picture;
+    picture.image = picture.filter = before.rect;
+    picture.planes = 4;
+    picture.rgb = true;
+    picture.transparency = 3;
+    Rendering rendering;
+    rendering.Begin(m.effect, m.effect.Defaults(), picture);
+    ASSERT_EQ(rendering.groups.size(), 1u);
+    Image expected = before, in = before;
+    rendering.Render(in.View(in.rect), expected.View(expected.rect));
+    TImageCommand* command = nullptr;
+    ASSERT_EQ(Run(document, entry, &command), 1);
+    const Image after = read();
+    EXPECT_TRUE(after == expected);
+    bool moved = false;
+    for (size_t i = 3; i < after.bytes.size(); i += 4) moved = moved || after.bytes[i] != before.bytes[i];
+    EXPECT_TRUE(moved) << "the transparency moved";
+    Undo(command);
+    EXPECT_TRUE(read() == before) << "undone";
+    Redo(command);
+    EXPECT_TRUE(read() == expected) << "redone";
+    command->Free();
+  }
+}
+
 TEST_F(EffectModulesTest, EscapeDuringARunLeavesThePhotoAsItWas) {
-  TPlugInFilterParams* entry = Entry("Watercolor...");
-  ASSERT_NE(entry, nullptr);
-  TImageDocument* document = Document(400, 300, false);
-  const Image photo = Photo(400, 300, 3);
-  Write(document, photo);
-  // Esc is pressed once the run shows its progress, after the first band.
-  const ProgressServices saved = GetProgressServices();
-  int reports = 0;
-  GetProgressServices().checkUserAbortKey = [] { return CheckUserAbortKey(); };
-  GetProgressServices().refreshStatusProgress = [&](int16_t) {
-    if (reports++ == 0) InjectKey(VK_ESCAPE, true);
-    AdvanceVirtualClock(31 * 16);
-  };
-  UseVirtualClock(true);
-  ResetInputState();
-  InitProgressService();
-  TImageCommand* command = nullptr;
-  const int result = Run(document, entry, &command);
-  EndLongOperation();
-  ResetInputState();
-  UseVirtualClock(false);
-  GetProgressServices() = saved;
-  InitProgressService();
-  EXPECT_GT(reports, 0);
-  EXPECT_EQ(result, 0) << "a cancel is silent";
-  EXPECT_EQ(command, nullptr);
-  EXPECT_TRUE(Read(document) == photo);
+  // A banded effect stops between bands, a whole-area one inside its work.
+  for (const char* name : {"Watercolor...", "Radial Blur..."}) {
+    SCOPED_TRACE(name);
+    TPlugInFilterParams* entry = Entry(name);
+    ASSERT_NE(entry, nullptr);
+    TImageDocument* document = Document(400, 300, false);
+    const Image photo = Photo(400, 300, 3);
+    Write(document, photo);
+    // Esc is pressed when the run first shows its progress.
+    const ProgressServices saved = GetProgressServices();
+    int reports = 0;
+    GetProgressServices().checkUserAbortKey = [] { return CheckUserAbortKey(); };
+    GetProgressServices().refreshStatusProgress = [&](int16_t) {
+      if (reports++ == 0) InjectKey(VK_ESCAPE, true);
+      AdvanceVirtualClock(31 * 16);
+    };
+    UseVirtualClock(true);
+    ResetInputState();
+    InitProgressService();
+    TImageCommand* command = nullptr;
+    const int result = Run(document, entry, &command);
+    EndLongOperation();
+    ResetInputState();
+    UseVirtualClock(false);
+    GetProgressServices() = saved;
+    InitProgressService();
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(result, 0) << "a cancel is silent";
+    EXPECT_EQ(command, nullptr);
+    EXPECT_TRUE(Read(document) == photo);
+  }
 }
 
 TEST_F(EffectModulesTest, TheSettingsStayWithTheModuleFromRunToRun) {
