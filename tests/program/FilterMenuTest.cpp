@@ -105,9 +105,10 @@ TEST(FilterMenuTest, ABlurFromItsCategorySubmenuChangesTheImageAndUndoes) {
   ASSERT_EQ(RunScript("filter-menu", steps), 0);
   // The built-in filters' categories among those of the effect modules that
   // come with the program.
-  EXPECT_EQ(categories, (std::vector<std::string>{"Artistic", "Blur", "Enhance", "Noise", "Pixelate", "Sharpen",
-                                                  "Stylize", "Other"}));
-  EXPECT_EQ(blurItems, (std::vector<std::string>{"Blur", "Blur More", "Gaussian Blur...", "Motion Blur..."}));
+  EXPECT_EQ(categories, (std::vector<std::string>{"Artistic", "Blur", "Distort", "Enhance", "Noise", "Pixelate",
+                                                  "Sharpen", "Stylize", "Other"}));
+  EXPECT_EQ(blurItems,
+            (std::vector<std::string>{"Blur", "Blur More", "Gaussian Blur...", "Motion Blur...", "Radial Blur..."}));
   EXPECT_TRUE(enabled);
   EXPECT_TRUE(handChosen) << "the preview dialog chooses the hand";
   EXPECT_TRUE(previewOpen);
