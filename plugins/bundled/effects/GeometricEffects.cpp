@@ -50,7 +50,7 @@ class Pinch final : public GeometricEffect {
 
 constexpr FieldSpec kRippleFields[] = {
     {FieldKind::kSlider, "&Amount:", "%", -999, 999, 100, ""},
-    {FieldKind::kChoice, "&Size:", "", 0, 2, 1, "Small\nMedium\nLarge\n"},
+    {FieldKind::kChoice, "Size:", "", 0, 2, 1, "Small\nMedium\nLarge\n"},
 };
 
 class Ripple final : public GeometricEffect {
@@ -86,7 +86,7 @@ class Shear final : public GeometricEffect {
 
 constexpr FieldSpec kSpherizeFields[] = {
     {FieldKind::kSlider, "&Amount:", "%", -100, 100, 100, ""},
-    {FieldKind::kChoice, "&Mode:", "", 0, 2, 0, "Normal\nHorizontal Only\nVertical Only\n"},
+    {FieldKind::kChoice, "Mode:", "", 0, 2, 0, "Normal\nHorizontal Only\nVertical Only\n"},
 };
 
 class Spherize final : public GeometricEffect {
@@ -110,9 +110,9 @@ class Twirl final : public GeometricEffect {
 };
 
 constexpr FieldSpec kZigZagFields[] = {
-    {FieldKind::kSlider, "&Amount:", "", -100, 100, 10, ""},
+    {FieldKind::kSlider, "&Amount:", "", -100, 100, 50, ""},
     {FieldKind::kSlider, "&Ridges:", "", 1, 20, 5, ""},
-    {FieldKind::kChoice, "&Style:", "", 0, 1, 0, "Pond Ripples\nOut From Center\n"},
+    {FieldKind::kChoice, "Style:", "", 0, 1, 0, "Pond Ripples\nOut From Center\n"},
 };
 
 class ZigZag final : public GeometricEffect {
@@ -126,8 +126,8 @@ class ZigZag final : public GeometricEffect {
 
 constexpr FieldSpec kRadialBlurFields[] = {
     {FieldKind::kSlider, "&Amount:", "", 1, 100, 10, ""},
-    {FieldKind::kChoice, "Blur &Method:", "", 0, 1, 0, "Spin\nZoom\n"},
-    {FieldKind::kChoice, "&Quality:", "", 0, 2, 1, "Draft\nGood\nBest\n"},
+    {FieldKind::kChoice, "Blur Method:", "", 0, 1, 0, "Spin\nZoom\n"},
+    {FieldKind::kChoice, "Quality:", "", 0, 2, 1, "Draft\nGood\nBest\n"},
     {FieldKind::kSlider, "Center A&cross:", "%", 0, 100, 50, ""},
     {FieldKind::kSlider, "Center &Down:", "%", 0, 100, 50, ""},
 };
@@ -148,8 +148,8 @@ class RadialBlur final : public GeometricEffect {
 };
 
 constexpr FieldSpec kWindFields[] = {
-    {FieldKind::kChoice, "&Method:", "", 0, 2, 0, "Wind\nBlast\nStagger\n"},
-    {FieldKind::kChoice, "&Direction:", "", 0, 1, 0, "From the Right\nFrom the Left\n"},
+    {FieldKind::kChoice, "Method:", "", 0, 2, 0, "Wind\nBlast\nStagger\n"},
+    {FieldKind::kChoice, "Direction:", "", 0, 1, 0, "From the Right\nFrom the Left\n"},
 };
 
 class Wind final : public GeometricEffect {
