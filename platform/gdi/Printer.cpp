@@ -375,6 +375,14 @@ int StartDoc(HDC dc, const DOCINFO* info) {
     gJobError = "no file was named for the PostScript";
     return SP_ERROR;
   }
+  // A file that cannot be replaced (write-protected, a folder, a loop of
+  // links) is refused before the pages are drawn; GetLastError says why.
+  if (std::string resolved; p->device.toFile && !BeginFileReplacement(p->jobOutput.c_str(), resolved)) {
+    const DWORD cause = GetLastError();
+    gJobError = "the file " + p->jobOutput + " cannot be written: " + FileReplacementFailureReason(cause);
+    SetLastError(cause);
+    return SP_ERROR;
+  }
   int fd = -1;
   const std::string spool = CreateOwnTemporaryFileIn(SpoolFolder(), kSpoolPrefix, fd);
   if (fd < 0 || (p->spool = fdopen(fd, "w+b")) == nullptr) {

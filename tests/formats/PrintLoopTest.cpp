@@ -12,6 +12,8 @@
 #include "tests/color/StreamBytes.h"
 #include "toolbox/FileErrors.h"
 
+#include <sys/stat.h>
+
 #include <sstream>
 
 namespace {
@@ -75,8 +77,9 @@ TEST_F(PrintLoopTest, ARangeChosenBackwardsPrintsForwards) {
 }
 
 // A print to a file that cannot be written fails with the reason (not "no
-// printer") and leaves the file there as it was.
-TEST_F(PrintLoopTest, APrintToAFileOnAFullDiskKeepsTheOldFileAndSaysTheDiskIsFull) {
+// printer") and leaves the file there as it was: a full disk once the job is
+// written, a write-protected file before any page is drawn.
+TEST_F(PrintLoopTest, APrintToAFileThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
   PrinterDevice file;
   file.name = kFilePrinterName;
   file.isDefault = true;
@@ -84,21 +87,33 @@ TEST_F(PrintLoopTest, APrintToAFileOnAFullDiskKeepsTheOldFileAndSaysTheDiskIsFul
   file.dpiX = file.dpiY = 72;
   file.paperWidth = 612, file.paperHeight = 792, file.offsetX = file.offsetY = 18;
   file.printableWidth = 576, file.printableHeight = 756;
-  SetTestPrinters({file});
-  ResetPrintManager();
   TempDrive output('O');
-  output.WriteHostFile("photo.ps", "the print of yesterday");
-  MakeDocument();
-  SetPrinterFromDialog(CreateDC("WINSPOOL", kFilePrinterName, output.Path("photo.ps").c_str(), nullptr), 1, 1, 32767);
-  handler_->Record().firstPage = 1, handler_->Record().lastPage = 32767;
-  AnswerAlerts();
-  InjectFullVolumeAfter(1000);
-  const CaughtFailure caught = CatchAnyFailure([&] { handler_->PrintJob(kPrintMenuCommand); });
-  ClearFileFaults();
-  EXPECT_TRUE(caught.raised);
-  EXPECT_EQ(caught.error, kDiskFullErr);
-  EXPECT_EQ(output.ReadHostFile("photo.ps"), "the print of yesterday");
-  EXPECT_EQ(Count("EndDoc"), 1);
+  struct Case {
+    bool readOnly;
+    ErrorCode error;
+    size_t pages;
+  };
+  for (const Case& c : {Case{false, kDiskFullErr, 4}, Case{true, kWritePermErr, 0}}) {
+    SCOPED_TRACE(c.readOnly ? "write-protected" : "full disk");
+    SetTestPrinters({file});
+    ResetPrintManager();
+    PrinterCallTrace().clear();
+    output.WriteHostFile("photo.ps", "the print of yesterday");
+    chmod(output.Host("photo.ps").c_str(), c.readOnly ? 0444 : 0644);
+    if (document_ == nullptr) MakeDocument();
+    handler_->pages.clear();
+    SetPrinterFromDialog(CreateDC("WINSPOOL", kFilePrinterName, output.Path("photo.ps").c_str(), nullptr), 1, 1, 32767);
+    handler_->Record().firstPage = 1, handler_->Record().lastPage = 32767;
+    AnswerAlerts();
+    if (!c.readOnly) InjectFullVolumeAfter(1000);
+    const CaughtFailure caught = CatchAnyFailure([&] { handler_->PrintJob(kPrintMenuCommand); });
+    ClearFileFaults();
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.error, c.error);
+    EXPECT_EQ(output.ReadHostFile("photo.ps"), "the print of yesterday");
+    EXPECT_EQ(handler_->pages.size(), c.pages);
+    chmod(output.Host("photo.ps").c_str(), 0644);
+  }
 }
 
 TEST_F(PrintLoopTest, EscapeInTheAbortDialogEndsTheJobWithoutAnAlert) {

@@ -60,10 +60,20 @@ class PrintToFileTest : public ::testing::Test {
     if (StartDoc(dc, &info) <= 0 || StartPage(dc) <= 0 || EndPage(dc) <= 0) return nullptr;
     return dc;
   }
-  // Prints a job into the file: EndDoc's answer and GetLastError after it.
+  // Prints a job into the file: the answer of StartDoc when it refused the
+  // job, else EndDoc's, and GetLastError after it.
   std::pair<int, DWORD> Print(const std::string& output) {
-    HDC dc = StartJob(output);
+    HDC dc = CreateDC("WINSPOOL", kFilePrinterName, nullptr, nullptr);
     if (dc == nullptr) return {0, 0};
+    DOCINFO info;
+    info.lpszDocName = "photo";
+    info.lpszOutput = output.c_str();
+    if (const int started = StartDoc(dc, &info); started <= 0) {
+      const DWORD error = GetLastError();
+      DeleteDC(dc);
+      return {started, error};
+    }
+    if (StartPage(dc) <= 0 || EndPage(dc) <= 0) return {0, 0};
     const int ended = EndDoc(dc);
     const DWORD error = GetLastError();
     DeleteDC(dc);
@@ -95,6 +105,8 @@ TEST_F(PrintToFileTest, AJobThatCannotBeWrittenLeavesTheOldFileWholeAndSaysWhy) 
     std::function<void(const std::string& host)> prepare;
     DWORD error;
   };
+  // A write-protected file is refused at the start of the job, before
+  // anything is drawn.
   const Case cases[] = {
       {"a full disk", [](const std::string&) { InjectFullVolumeAfter(100); }, ERROR_DISK_FULL},
       {"a write-protected file", [](const std::string& host) { chmod(host.c_str(), 0444); }, ERROR_WRITE_PROTECT},
