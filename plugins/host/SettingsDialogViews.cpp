@@ -32,7 +32,7 @@ constexpr int32_t kSmallestHeight = 230;
 constexpr int32_t kBottomMargin = 14;
 // A choice's radio button, and the most a column holds.
 constexpr int32_t kChoiceHeight = 20;
-constexpr int32_t kChoiceWidth = 124;
+constexpr int32_t kChoiceWidth = 126;
 constexpr int32_t kChoicesTop = 20;
 constexpr int32_t kChoicesLeft = 8;
 constexpr size_t kChoicesInOneColumn = 5;
@@ -88,6 +88,8 @@ int TSettingsNumberField::ReportValidationError(int error) {
   if (error == kFieldInvalidError && last != kNoFieldValue) {
     SetValue(last, true);
     SelectAll();
+    // A slider linked to the field follows it back.
+    SendEvent(kFieldValueChangedEvent);
   }
   return answer;
 }

@@ -60,6 +60,7 @@ class TSettingsPreview : public TView {
   // Shows samples over an area (planes interleaved; RGB from the first
   // three of three or more planes in RGB mode, else the first as grey).
   void Show(std::vector<uint8_t> samples, const LongRect& area, int16_t planes, bool rgb);
+  const std::vector<uint8_t>& Samples() const { return samples_; }
 
  private:
   std::vector<uint8_t> samples_;
