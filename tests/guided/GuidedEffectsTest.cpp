@@ -127,13 +127,12 @@ TEST(GuidedEffectsTest, WatercolorAndFrescoActivitiesAreRefusedOnWindowsNTAsBefo
 
 TEST(GuidedEffectsTest, EverySpecialEffectsItemAndAutoFixChangeThePhoto) {
   // The guided menus' items (Special Effects-Artistic, -Blur and -Fun) and
-  // the Auto Fix command, as the guided menu behaviour answers them. (The
-  // geometric effects join the table as their modules come: Circular 10075,
-  // Wind 10076, Pinch 10067, Ripple 10068, Shear 10069, Sphere 10070, Twirl
-  // 10071, Pond Ripple 10072.)
+  // the Auto Fix command, as the guided menu behaviour answers them.
   const std::vector<EffectRun> runs = {
-      {"Crystallize", {}, 10062}, {"Find Edges", {}, 10061}, {"Mezzotint", {}, 10063}, {"Mosaic", {}, 10064},
-      {"Pointillize", {}, 10065}, {"Soften", {}, 10073},     {"Noise", {}, 10074},     {"Auto Fix", {}, 10034},
+      {"Crystallize", {}, 10062}, {"Find Edges", {}, 10061}, {"Mezzotint", {}, 10063},  {"Mosaic", {}, 10064},
+      {"Pointillize", {}, 10065}, {"Soften", {}, 10073},     {"Noise", {}, 10074},      {"Circular", {}, 10075},
+      {"Wind", {}, 10076},        {"Pinch", {}, 10067},      {"Ripple", {}, 10068},     {"Shear", {}, 10069},
+      {"Sphere", {}, 10070},      {"Twirl", {}, 10071},      {"Pond Ripple", {}, 10072}, {"Auto Fix", {}, 10034},
   };
   std::vector<bool> changed;
   std::vector<std::string> alerts;
