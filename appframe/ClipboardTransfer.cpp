@@ -234,7 +234,9 @@ void HandOverClipboardAtExit() {
     FailureFrame frame;
     if (!frame.Try([&] {
           TBaseObject* view = GetClipboardHandler().GetClipboardView();
-          if (!ExportOn()) {
+          // A clip the program made for its own steps is not the person's
+          // to keep.
+          if (!ExportOn() || GetClipboardHandler().ClipIsForOwnSteps()) {
             OleSetClipboard(nullptr);
           } else if (view != nullptr && FitsLimit(view)) {
             if (ShowAlert(kKeepClipboardAlert) == 1) {

@@ -115,6 +115,12 @@ struct ToolServices {
   // Whether drags scroll the view when the pointer leaves it: the current
   // activity panel's answer (yes when none runs).
   std::function<bool()> askActivityTrackingFlag;
+  // Whether a drag with the move tool may move the selection or the layer:
+  // the current activity's answer (yes when none runs).
+  std::function<bool()> askActivityMoveFlag;
+  // The command number of a resize of the whole photo: the current
+  // activity's (Photo Size, 1030, when none runs).
+  std::function<int32_t()> activityResizeCommandNumber;
   // Hides the floating palettes that are shown (false), or shows again the
   // ones it hid (true): a move drag keeps the screen clear.
   std::function<void(bool restore)> hideOrRestoreFloatingPalettes;

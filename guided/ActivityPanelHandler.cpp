@@ -40,6 +40,7 @@ constexpr int32_t kDeselectCommand = 1016;
 constexpr int16_t kShownGuideLayerItem = 119;
 constexpr int16_t kPhotoLayerItem = 46;
 constexpr int16_t kPhotoSourceTab = 3;
+constexpr int32_t kPhotoSizeCommand = 1030;
 
 bool DocumentOpen() { return gApplication != nullptr && gApplication->Documents().GetSize() > 0; }
 
@@ -87,6 +88,8 @@ void TActivityPanelHandler::BuildPanelWindow(int16_t heading, int16_t picturePan
     if (step.title != 0) panel->SetTitle(CountedString(GetGuideString(step.title)), false);
   }
   AddGuidePanel(window_, kClosingPanel);
+  // Every step's title shows whole, in as many rows as it takes.
+  if (TVXPaletteTitle* title = GuideTitleOf(window_)) title->FitRows();
   window_->SelectPanelAt(2, false);
   window_->Resize(kZoomFull);
   if (TGuideShell* shell = GetGuideShell()) shell->ShowGuideWindow(window_, 0);
@@ -271,6 +274,36 @@ void SwitchAwayFromToolInActivity() {
   if (shell == nullptr || shell->Activity() == nullptr) return;
   TTool* marquee = GetMarqueeTool();
   if (marquee != nullptr && SelectedTool() == marquee) SelectTool(GetLayerMoveTool());
+}
+
+namespace {
+
+TActivityPanelHandler* CurrentActivity() {
+  TGuideShell* shell = GetGuideShell();
+  return shell != nullptr ? shell->Activity() : nullptr;
+}
+
+}  // namespace
+
+void ShowPendingStepClueCard() {
+  TActivityPanelHandler* activity = CurrentActivity();
+  if (activity != nullptr && activity->TakeStepDone() && activity->FrontTab() == kPhotoSourceTab)
+    ShowClueCardLater(kPhotoOpenedClueCard);
+}
+
+void ShowSaveClueCardIfWanted() {
+  TActivityPanelHandler* activity = CurrentActivity();
+  if (activity != nullptr && activity->WantsSaveTip()) ShowClueCard(kJPEGSavedClueCard);
+}
+
+int32_t CurrentActivityResizeCommandNumber() {
+  TActivityPanelHandler* activity = CurrentActivity();
+  return activity != nullptr ? activity->TransformCommandNumber() : kPhotoSizeCommand;
+}
+
+bool AskActivityMoveFlag() {
+  TActivityPanelHandler* activity = CurrentActivity();
+  return activity == nullptr || activity->AllowsMove();
 }
 
 bool CurrentActivityKind() {

@@ -34,6 +34,7 @@ class TActivityPanelHandler {
 
   virtual bool ShowsHoldTip() { return true; }
   virtual bool TrackersFollowScroll() { return true; }
+  // The command number of the next resize of the whole photo.
   virtual int32_t TransformCommandNumber() { return 1030; }
   virtual bool AllowsMove() { return true; }
   virtual bool WantsSaveTip() { return false; }
@@ -113,6 +114,19 @@ void SetLandscapeFlag(bool landscape);
 // Slots of the current activity, with their defaults when none runs.
 bool AskActivityTrackingFlag();
 bool CurrentActivityKind();
+// After the open commands: while the current activity's front tab is the
+// photo source (tab 3) and its step was done, the tip that the photo is
+// open, later.
+void ShowPendingStepClueCard();
+// At the end of a JPEG save: the tip on the saved JPEG file when the current
+// activity wants it.
+void ShowSaveClueCardIfWanted();
+// The command number of a resize of the whole photo (the current activity's,
+// 1030 without one).
+int32_t CurrentActivityResizeCommandNumber();
+// Whether the move tool may move (the current activity's answer; yes
+// without one).
+bool AskActivityMoveFlag();
 // A marquee drag that ends inside an activity hands on to the layer-move
 // tool: while an activity runs and the marquee tool is current, the
 // layer-move tool is made current.

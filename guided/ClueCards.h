@@ -18,6 +18,7 @@ constexpr FourCharCode kClueCardBehaviourID = FourCC("ccrd");
 constexpr EventCode kZoomCaptionEvent = 13000;
 
 // The cards that the guided face and the activities both ask for.
+constexpr int16_t kPhotoOpenedClueCard = 1;
 constexpr int16_t kZoomCaptionClueCard = 2;
 constexpr int16_t kTrimClueCard = 12;
 constexpr int16_t kFreeResizeClueCard = 13;
@@ -25,6 +26,7 @@ constexpr int16_t kDistortClueCard = 14;
 constexpr int16_t kPerspectiveClueCard = 20;
 constexpr int16_t kFreeRotateClueCard = 21;
 constexpr int16_t kTextClueCard = 29;
+constexpr int16_t kJPEGSavedClueCard = 33;
 
 class TClueCardHolder : public TPrefsUnit {
  public:

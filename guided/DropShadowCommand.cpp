@@ -2,6 +2,7 @@
 
 #include "formats/clipboard/ClipDocument.h"
 #include "formats/clipboard/ClipboardCommands.h"
+#include "framework/commands/ClipboardHandler.h"
 #include "imagedata/commands/CopySource.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/commands/LayerStructureCommands.h"
@@ -81,6 +82,8 @@ void TDropShadowCommand::DoImage() {
   RememberedCopyRect() = LongRect{0, 0, 0, 0};
   PasteInPlaceFlag() = true;
   Perform([&] { return NewCopyCommand(view); });
+  // The copy is the shadow's own, not one the person made.
+  GetClipboardHandler().MarkClipForOwnSteps();
   BuildShadow();
   takeBack.Unregister();
 }

@@ -30,6 +30,9 @@ struct FeatherSettings {
 GradientFillSettings& RememberedGradientFill();
 FeatherSettings& RememberedFeather();
 
+inline constexpr int16_t kGradientRemembered = 0;
+inline constexpr int16_t kGradientTopToBottom = 1;
+inline constexpr int16_t kGradientCircleFromCentre = 2;
 // Preset 0 takes the remembered answers; 1 and 2 start red to blue, from
 // top to bottom (1) or as a circle (2). A cancel ends silently.
 void RunGradientFillDialog(int16_t preset);

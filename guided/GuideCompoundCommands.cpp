@@ -1,8 +1,12 @@
 #include "guided/GuideCompoundCommands.h"
 
+#include <iterator>
+
 #include "framework/commands/CommandHandler.h"
 #include "guided/GuideEngine.h"
 #include "guided/PostedCommands.h"
+#include "imagedata/commands/ChannelSnapshot.h"
+#include "imagedata/commands/FloatCommands.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
 #include "tools/MoveCommand.h"
@@ -25,18 +29,26 @@ void TGuideCompoundCommand::InitCompound(CommandNumber number, TRasterView* view
 }
 
 TUndoableCommand* TGuideCompoundCommand::RunStep(const std::function<void()>& post) {
+  // The step performed is the new last command of the compound's performer,
+  // or of the document for a command of the document's own (the Float): the
+  // compound keeps it, and the next step then finds no command to commit.
+  TCommandHandler* const handlers[] = {GetPerformer(), static_cast<TCommandHandler*>(Document())};
+  TUndoableCommand* before[std::size(handlers)] = {};
+  for (size_t i = 0; i < std::size(handlers); ++i)
+    before[i] = handlers[i] != nullptr ? handlers[i]->GetLastCommand() : nullptr;
   post();
   WaitForPostedCommands(View());
-  // The step performed is the performer's last command: the compound keeps
-  // it, and the next step then finds no command to commit.
-  TCommandHandler* performer = GetPerformer();
-  if (performer == nullptr) return nullptr;
-  TUndoableCommand* step = performer->GetLastCommand();
-  if (step == nullptr || step == this) return nullptr;
-  performer->SetLastCommand(nullptr);
-  step->SetFreeOnCompletion(false);
-  steps_.push_back(step);
-  return step;
+  for (size_t i = 0; i < std::size(handlers); ++i) {
+    TCommandHandler* performer = handlers[i];
+    if (performer == nullptr || (i > 0 && performer == handlers[0])) continue;
+    TUndoableCommand* step = performer->GetLastCommand();
+    if (step == nullptr || step == this || step == before[i]) continue;
+    performer->SetLastCommand(nullptr);
+    step->SetFreeOnCompletion(false);
+    steps_.push_back(step);
+    return step;
+  }
+  return nullptr;
 }
 
 void TGuideCompoundCommand::UndoIt() {
@@ -100,6 +112,27 @@ void TSelectAllCompound::DoIt() {
   TRasterView* view = static_cast<TRasterView*>(View());
   RunStep([&] { PostSelectAll(view); });
   if (copyAfter_) RunStep([] { SendMenuCommand(kCopyMenuCommand); });
+}
+
+void TPreparationCommand::DoIt() {
+  TRasterView* view = static_cast<TRasterView*>(View());
+  RunStep([&] { PostSelectAll(view); });
+  constexpr int kPauses = 4;
+  for (int i = 0; i < kPauses; ++i) WaitForPostedCommands(view);
+  RunStep([&] {
+    TImageDocument* document = Document();
+    // A float that holds the target already stays as it is.
+    if (document->FloatChannelsMatch(ViewTargetMask(view, document))) return;
+    FloatImageRef floating;
+    PostImageCommand(NewFloatSelectionCommand(kFloatCommand, view, true, floating));
+  });
+}
+
+void PostPreparationCommand(TRasterView* view) {
+  if (view == nullptr || view->Document() == nullptr) return;
+  PostImageCommand(InitializedCommand(new TPreparationCommand, [&](TPreparationCommand* c) {
+    c->InitCompound(kGuideSelectAllCompound, view);
+  }));
 }
 
 bool EnsureSelection(bool allowBuild, TSelectAllCompound*& command) {

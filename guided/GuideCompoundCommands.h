@@ -69,6 +69,14 @@ class TSelectAllCompound final : public TGuideCompoundCommand {
   bool copyAfter_ = false;
 };
 
+// The preparation before a shadow or a gradient step: Select All, four
+// pauses, then Float (5007) for the view's target, as one command.
+class TPreparationCommand final : public TGuideCompoundCommand {
+ public:
+  void DoIt() override;
+};
+void PostPreparationCommand(TRasterView* view);
+
 // True when a document is open and has a selection. Otherwise, with
 // allowBuild and a document, the Select All compound is made for the caller
 // to post and the answer is true; false without a document or allowBuild.

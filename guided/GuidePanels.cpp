@@ -241,6 +241,7 @@ TWindow* BuildGuideWindow(int32_t command) {
     }
     if (command == kGuideEditWindowCommand) AddGuidePanel(window, kEditWindowLastPanel);
     if (TVXPaletteTitle* title = GuideTitleOf(window)) {
+      title->FitRows();
       SetTitleColors(title, row.scheme);
       if (command == kGuideEditWindowCommand) title->SetTabCallback(EditTabChanged);
       if (command == kGuideEffectsWindowCommand) title->SetTabCallback(EffectsTabChanged);

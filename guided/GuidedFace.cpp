@@ -298,6 +298,29 @@ void TGuideShell::NudgeDocumentWindow(TFloatPalette* guided) {
   }
 }
 
+void TGuideShell::KeepCaptionClear(TWindow* documentWindow) {
+  HWND child = DocumentFrameWindow(documentWindow);
+  if (child == nullptr || IsZoomed(child) || IsIconic(child)) return;
+  RECT r{};
+  GetWindowRect(child, &r);
+  constexpr LONG kCaptionHeight = 20;
+  // The lowest bottom of the guided windows that cover the caption.
+  LONG below = r.top;
+  for (TFloatPalette* guided : {dynamic_cast<TFloatPalette*>(shown_), GuideHintWindow()}) {
+    if (guided == nullptr || !guided->IsShown()) continue;
+    const LongRect frame = guided->OuterFrame();
+    const bool covers = frame.top < r.top + kCaptionHeight && frame.bottom > r.top && frame.left < r.right &&
+                        frame.right > r.left;
+    if (covers) below = std::max<LONG>(below, frame.bottom + 2);
+  }
+  if (below == r.top) return;
+  const ShortRect area = ScreenArea();
+  if (below + kCaptionHeight > area.bottom) return;
+  POINT at{r.left, below};
+  ScreenToClient(GetMdiClientWindow(), &at);
+  SetWindowPos(child, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TGuideShell::ShowGuideWindow(TWindow* window, int32_t command) {
   if (window == nullptr) return;
   if (window == shown_ && window->IsShown()) return;

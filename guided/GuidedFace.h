@@ -84,6 +84,10 @@ class TGuideShell : public TInitTermPrefsUnit, public THandlerNode {
   // Moves the front document window out of the way of a guided window (a
   // guide window, or the banner): below it, so that its caption shows.
   void NudgeDocumentWindow(TFloatPalette* guided);
+  // A photo's window that comes to the front with its caption under the
+  // shown guide window or the hint window moves down just below them, so
+  // that its title shows (unless that would take it off the screen).
+  void KeepCaptionClear(TWindow* documentWindow);
   // The frame moved or changed size: the permanent windows take their places
   // again and every guide window moves with the frame's client area.
   void FollowFrame();

@@ -84,6 +84,7 @@ void TGuidedOpenFilesCommand::DoIt() {
   auto* files = dynamic_cast<TFileObjectList*>(GetList());
   if (files == nullptr || gApplication == nullptr) return;
   while (TFileObject* file = files->TakeFirst()) OpenOneFile(file);
+  gApplication->ShowPendingStepClueCard();
 }
 
 TGuidedOpenFilesCommand* NewGuidedOpenFilesCommand(TFileObjectList* files) {

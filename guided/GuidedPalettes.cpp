@@ -200,10 +200,12 @@ Rgb48Color ColourOf(const uint16_t (&c)[3]) { return {c[0], c[1], c[2]}; }
 
 void TVXPaletteTitle::DrawGuideTab(int16_t tab, bool front, const ShortRect& strip) {
   TFloatPalette* palette = AsFloatPalette(GetWindow());
-  const int16_t left = int16_t(strip.left + TabLeft(tab));
-  const int16_t width = TabWidth(tab);
+  const TabPlace place = PlaceOfTab(tab);
+  const int16_t left = int16_t(strip.left + place.left);
+  const int16_t width = place.width;
+  const int16_t top = int16_t(strip.top + place.row * kRowHeight);
   // The engine's tab, one pixel taller at the bottom.
-  const ShortRect rect{int16_t(strip.top + 1), left, strip.bottom, int16_t(left + width + 7)};
+  const ShortRect rect{int16_t(top + 1), left, int16_t(top + kRowHeight), int16_t(left + width + 7)};
   const bool pressed = tab == pressed_ || (callback_ != nullptr && !callback_(nullptr, tab));
   const Rgb48Color normal = ColourOf(front ? colours_.front : colours_.other);
   const Rgb48Color body = pressed ? ColourOf(colours_.pressed) : normal;
@@ -222,7 +224,10 @@ void TVXPaletteTitle::DrawGuideTab(int16_t tab, bool front, const ShortRect& str
   const int16_t spare = int16_t((textRight - textLeft) - MeasureCountedString(title));
   SetPortForeRGB(pressed ? normal : kBlackRgb);
   SetPortBackRGB(pressed ? kBlackRgb : body);
-  MovePenTo(int16_t(textLeft + spare / 2), int16_t(rect.top + 3 + metrics.leading + metrics.ascent));
+  // In rows the text sits a little higher, so that the row below leaves
+  // its descenders whole.
+  const int16_t textTop = int16_t(rect.top + (PlaceOfTab(tabCount_).row > 0 ? 1 : 3));
+  MovePenTo(int16_t(textLeft + spare / 2), int16_t(textTop + metrics.leading + metrics.ascent));
   DrawCountedStringAtPen(title);
   SetPortForeRGB(kBlackRgb);
   MovePenTo(rect.left, int16_t(rect.bottom - 1));
@@ -246,19 +251,26 @@ void TVXPaletteTitle::Draw(const LongRect&) {
   if (panels != nullptr) {
     LayoutTabs(false);
     const int16_t count = int16_t(std::min<int32_t>(panels->GetSize(), 20));
-    for (int16_t i = count; i > front; --i) DrawGuideTab(i, false, strip);
-    for (int16_t i = 1; i < front && i <= count; ++i) DrawGuideTab(i, false, strip);
-    if (front >= 1 && front <= count) {
-      DrawGuideTab(front, true, strip);
-      frontLeft = int16_t(strip.left + TabLeft(front));
-      frontRight = int16_t(strip.left + TabLeft(front) + TabWidth(front) + 7);
+    // Row by row from the top; in a row, as the engine draws its one row.
+    const int16_t lastRow = count > 0 ? PlaceOfTab(count).row : 0;
+    for (int16_t row = 0; row <= lastRow; ++row) {
+      for (int16_t i = count; i > front; --i)
+        if (PlaceOfTab(i).row == row) DrawGuideTab(i, false, strip);
+      for (int16_t i = 1; i < front && i <= count; ++i)
+        if (PlaceOfTab(i).row == row) DrawGuideTab(i, false, strip);
+      if (front >= 1 && front <= count && PlaceOfTab(front).row == row) DrawGuideTab(front, true, strip);
+    }
+    // The front tab opens onto its panel when it lies in the last row.
+    if (front >= 1 && front <= count && PlaceOfTab(front).row == lastRow) {
+      frontLeft = int16_t(strip.left + PlaceOfTab(front).left);
+      frontRight = int16_t(frontLeft + PlaceOfTab(front).width + 7);
     }
   }
   // The bottom row stays open under the front tab and its slope.
   const int16_t row = int16_t(strip.bottom - 1);
   SetPortForeRGB(kBlackRgb);
   PaintRectWithForeColor({row, strip.left, strip.bottom, frontLeft});
-  const int16_t after = int16_t(frontRight + (strip.bottom - strip.top) - 3);
+  const int16_t after = int16_t(frontRight + kRowHeight - 3);
   if (after < strip.right) PaintRectWithForeColor({row, after, strip.bottom, strip.right});
   RestorePortPenState(pen);
   SetPortForeRGB(kBlackRgb);
@@ -278,9 +290,7 @@ bool TVXPaletteTitle::HandleMouseDown(LongPoint point, void* event, int32_t extr
   TObjectDeque* panels = GetPanelList(front);
   if (panels == nullptr) return true;
   LayoutTabs(false);
-  ShortRect rect;
-  const int16_t count = int16_t(panels->GetSize());
-  const int16_t tab = GetTabRect(point.ToShortPoint(), front, count, rect);
+  const int16_t tab = TabAt(point.ToShortPoint());
   if (tab <= 0) return true;
   // The tab under the mouse shows pressed while the button is held.
   pressed_ = tab;
@@ -293,8 +303,7 @@ bool TVXPaletteTitle::HandleMouseDown(LongPoint point, void* event, int32_t extr
     TFloatPalette* palette = AsFloatPalette(GetWindow());
     const LongPoint at = palette != nullptr ? palette->GetLocation() : LongPoint{};
     const LongPoint local = RootToLocalPoint({mouse.y - at.v, mouse.x - at.h});
-    ShortRect under;
-    const int16_t now = std::max<int16_t>(GetTabRect(local.ToShortPoint(), front, count, under), 0);
+    const int16_t now = TabAt(local.ToShortPoint());
     if (now != pressed_) {
       pressed_ = now;
       InvalidateRect(GetExtent());
@@ -307,6 +316,71 @@ bool TVXPaletteTitle::HandleMouseDown(LongPoint point, void* event, int32_t extr
   // The tab answers as the button is released over it.
   if (same) ClickTab(tab);
   return true;
+}
+
+int16_t TVXPaletteTitle::MeasureRows(int32_t stripWidth) {
+  int16_t front = 0;
+  TObjectDeque* panels = GetPanelList(front);
+  tabCount_ = panels != nullptr ? int16_t(std::min<int32_t>(panels->GetSize(), 20)) : 0;
+  TFloatPalette* palette = AsFloatPalette(GetWindow());
+  ApplyTextStyle({1, 1, kTitleFontSize, {}});
+  int16_t row = 0, left = 4;
+  for (int16_t i = 1; i <= tabCount_; ++i) {
+    CountedString title;
+    if (palette != nullptr) palette->GetPanel(i)->GetTitle(title);
+    const int16_t width = int16_t(MeasureCountedString(title) + 1);
+    // A tab goes on in its row while it ends clear of the strip's end.
+    if (left > 4 && left + width + 22 > stripWidth) {
+      ++row;
+      left = 4;
+    }
+    places_[size_t(i - 1)] = {row, left, width};
+    left = int16_t(left + width + 14);
+  }
+  return int16_t(row + 1);
+}
+
+void TVXPaletteTitle::LayoutTabs(bool focus) {
+  if (focus) FocusDrawing();
+  if (MeasureRows(GetSize().h) > 1) return;
+  // One row: as the engine lays its tabs out, pulled together when needed.
+  TPaletteTitle::LayoutTabs(false);
+  for (int16_t i = 1; i <= tabCount_; ++i) places_[size_t(i - 1)] = {0, TabLeft(i), TabWidth(i)};
+}
+
+int16_t TVXPaletteTitle::RowsNeeded() {
+  FocusDrawing();
+  return MeasureRows(GetSize().h);
+}
+
+bool TVXPaletteTitle::FitRows() {
+  const int16_t height = int16_t(RowsNeeded() * kRowHeight);
+  const LongPoint size = GetSize();
+  if (size.v == height) return false;
+  SetSizeDirect({height, size.h}, false);
+  if (TFloatPalette* palette = AsFloatPalette(GetWindow())) palette->InitPalette();
+  return true;
+}
+
+int16_t TVXPaletteTitle::TabAt(ShortPoint point) const {
+  const int16_t row = int16_t(point.v / kRowHeight);
+  if (point.v < 0) return 0;
+  // The tab drawn on top wins: the front one, then those nearer it.
+  int16_t front = 0;
+  GetPanelList(front);
+  auto hit = [&](int16_t tab) {
+    const TabPlace& place = places_[size_t(tab - 1)];
+    if (place.row != row) return false;
+    const ShortRect rect{int16_t(row * kRowHeight + 1), place.left, int16_t((row + 1) * kRowHeight),
+                         int16_t(place.left + place.width + 7)};
+    return TabHit({int16_t(point.v), point.h}, rect);
+  };
+  if (front >= 1 && front <= tabCount_ && hit(front)) return front;
+  for (int16_t i = int16_t(front - 1); i >= 1; --i)
+    if (i <= tabCount_ && hit(i)) return i;
+  for (int16_t i = int16_t(front + 1); i <= tabCount_; ++i)
+    if (hit(i)) return i;
+  return 0;
 }
 
 bool TVXPaletteTitle::ClickTab(int16_t tab) {

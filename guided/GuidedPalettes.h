@@ -4,6 +4,8 @@
 // (the desktop over the whole guided area, the main button palette down its
 // left edge, the banner strip across its top); the title strip of the guide
 // windows and activities asks a tab callback before a tab comes forward.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "platform/user/WindowTypes.h"
@@ -97,11 +99,32 @@ class TVXGenericPanel : public TPalettePanel {
 // when the tab callback (none: always) allows it.
 using TabCallback = bool (*)(TView* title, int16_t tab);
 
+// The strip shows every title whole: when the tabs do not fit one row they
+// go on in further rows of 16 pixels, and the strip is made as tall as its
+// rows (FitRows).
 class TVXPaletteTitle : public TPaletteTitle {
  public:
+  static constexpr int16_t kRowHeight = 16;
+
   // Takes its title and the tab colours of scheme 1; guide windows and
   // activities set scheme 0 afterwards.
   void FinishBuild(TBaseDocument* document) override;
+  void LayoutTabs(bool focus) override;
+  // The rows the palette's tabs take at the strip's width.
+  int16_t RowsNeeded();
+  // The strip takes the height of its rows, and the palette's panels go
+  // under it; true when the height changed.
+  bool FitRows();
+  // Where tab n (from 1) lies in the strip: its row (from 0), the left of its
+  // text and the text's width.
+  struct TabPlace {
+    int16_t row = 0;
+    int16_t left = 0;
+    int16_t width = 0;
+  };
+  TabPlace PlaceOfTab(int16_t tab) const { return places_[size_t(std::clamp<int16_t>(tab, 1, 20) - 1)]; }
+  // The tab (from 1) under a point of the strip, 0 for none.
+  int16_t TabAt(ShortPoint point) const;
   // The tabs in the guided colours: those after the front tab from the last
   // leftwards, those before it from the first rightwards, the front tab last.
   void Draw(const LongRect& area) override;
@@ -130,6 +153,12 @@ class TVXPaletteTitle : public TPaletteTitle {
  private:
   void DrawGuideTab(int16_t tab, bool front, const ShortRect& strip);
 
+  // The tabs' places by the text widths in the guided font: one row as the
+  // engine lays them out when they fit, else row after row.
+  int16_t MeasureRows(int32_t stripWidth);
+
+  std::array<TabPlace, 20> places_{};
+  int16_t tabCount_ = 0;
   TabCallback callback_ = nullptr;
   TabColours colours_{};
   int16_t pressed_ = 0;

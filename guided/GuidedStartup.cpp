@@ -2,6 +2,7 @@
 
 #include "color/PaintColors.h"
 #include "formats/clipboard/ClipboardCommands.h"
+#include "framework/commands/ApplicationServices.h"
 #include "framework/documents/DocumentServices.h"
 #include "framework/prefs/PreferencesFile.h"
 #include "framework/views/WindowServices.h"
@@ -26,6 +27,7 @@
 #include "guided/GuidedSwatches.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/SelectionPopUp.h"
+#include "guided/ToolHints.h"
 #include "painting/BrushesPanel.h"
 #include "guided/ActivityPanelHandler.h"
 #include "editing/Tool.h"
@@ -33,6 +35,7 @@
 #include "plugins/discovery/PlugInList.h"
 #include "editing/ToolServices.h"
 #include "toolbox/TextCompare.h"
+#include "imageviews/RasterView.h"
 #include "imageviews/ViewServices.h"
 #include "imageviews/palettes/PaletteModule.h"
 #include "appframe/DialogServiceHooks.h"
@@ -77,9 +80,25 @@ void InstallGuidedInterface() {
   // Trackers follow the view's scrolling unless the running activity says not.
   GetToolServices().askActivityTrackingFlag = AskActivityTrackingFlag;
   GetToolServices().switchAwayFromToolInActivity = SwitchAwayFromToolInActivity;
+  GetToolServices().askActivityMoveFlag = AskActivityMoveFlag;
+  GetToolServices().activityResizeCommandNumber = CurrentActivityResizeCommandNumber;
+  // The activity's tips after an open and after a JPEG save.
+  GetApplicationServices().showPendingStepClueCard = ShowPendingStepClueCard;
+  GetApplicationServices().showSaveClueCardIfWanted = ShowSaveClueCardIfWanted;
   // The printer's orientation, each time a print handler reads it.
   GetPrintLoopServices().setLandscapeFlag = SetLandscapeFlag;
   GetImageViewHooks().updateZoomCaption = UpdateZoomCaption;
+  // The hint window of a painting tool goes with the last photo.
+  auto& viewChanged = GetImageViewHooks().activeViewChanged;
+  viewChanged = [previous = viewChanged](TRasterView* view) {
+    if (previous) previous(view);
+    if (view == nullptr) {
+      PostHintClosingWithoutPhoto();
+      return;
+    }
+    // A photo that comes forward shows its title above the guided windows.
+    if (TGuideShell* shell = GetGuideShell()) shell->KeepCaptionClear(view->GetWindow());
+  };
   // Closing a palette gives the pointer back, unless it is one of the
   // guided interface's own windows.
   GetPaletteModuleHooks().paletteClosing = [](TFloatPalette* palette) {

@@ -6,6 +6,7 @@
 
 #include "framework/application/Application.h"
 #include "framework/commands/ApplicationServices.h"
+#include "framework/commands/ClipboardHandler.h"
 #include "formats/clipboard/ClipboardCommands.h"
 #include "framework/documents/FileFormatServices.h"
 #include "framework/objects/ObjectDeque.h"
@@ -230,6 +231,8 @@ class TTemplateCopyCommand : public TOneShotAction {
     WaitForPostedCommands(view);
     PostCopyCommand(view);
     WaitForPostedCommands(view);
+    // The copy carries the photo into the template; it is not the person's.
+    GetClipboardHandler().MarkClipForOwnSteps();
     FileSpec folder;
     if (GetDataFolderPath(kTemplatesItem, folder)) {
       ShowAlert(kMissingTemplatesAlert);

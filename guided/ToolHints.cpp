@@ -10,6 +10,8 @@
 #include "guided/GuidedButton.h"
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidePanels.h"
+#include "guided/ActivityPanelHandler.h"
+#include "guided/PostedCommands.h"
 #include "color/PaintColors.h"
 #include "guided/TemplateBuilding.h"
 #include "painting/BrushesPanel.h"
@@ -20,6 +22,7 @@
 #include "imageviews/palettes/PaletteArrangement.h"
 #include "imageviews/palettes/PaletteModule.h"
 #include "imageviews/palettes/PalettePanel.h"
+#include "imageviews/RasterView.h"
 
 namespace {
 
@@ -184,4 +187,23 @@ bool CloseToolHint() {
   }
   CloseAndFreeGuidedWindow(hint.window);
   return true;
+}
+
+namespace {
+
+class THintClosingWithoutPhoto : public TOneShotAction {
+ public:
+  THintClosingWithoutPhoto() { InitUndoableCommand(kBarrierCommand, nullptr, false, false, nullptr); }
+
+ protected:
+  void Act() override {
+    if (ActiveImageView() == nullptr && CloseToolHint()) MakeDefaultToolCurrent();
+  }
+};
+
+}  // namespace
+
+void PostHintClosingWithoutPhoto() {
+  if (gApplication == nullptr || gApplication->Quitting() || GuideHintWindow() == nullptr) return;
+  gApplication->PostCommand(new THintClosingWithoutPhoto);
 }

@@ -22,3 +22,7 @@ TFloatPalette* GuideHintWindow();
 // to the palette it came from, and closes the window. Answers whether there
 // was one.
 bool CloseToolHint();
+// Once the queue reaches it: with no photo left in front, the hint window
+// goes (a painting tool's brushes mean nothing without a photo), the pointer
+// coming back as the current tool.
+void PostHintClosingWithoutPhoto();

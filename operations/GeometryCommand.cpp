@@ -8,11 +8,15 @@
 #include "imagedata/document/ImageDocument.h"
 #include "operations/Resampling.h"
 #include "editing/Defringe.h"
+#include "editing/ToolServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
 #include "imageviews/RasterView.h"
 
-CommandNumber ActivityResizeCommandNumber() { return kImageSizeCommand; }
+CommandNumber ActivityResizeCommandNumber() {
+  const auto& ask = GetToolServices().activityResizeCommandNumber;
+  return ask ? CommandNumber(ask()) : kImageSizeCommand;
+}
 
 // ---------------------------------------------------------------------------
 // TGeometryCommand

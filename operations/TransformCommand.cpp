@@ -78,6 +78,14 @@ LongRect TTransformCommand::FloatContentBounds() const {
   return bounds;
 }
 
+LongRect TTransformCommand::SpanWholeFloat() {
+  if (selection_ && floatImage_) {
+    const LongRect whole = FloatContentBounds();
+    if (!whole.IsEmpty()) area_ = whole;
+  }
+  return area_;
+}
+
 void TTransformCommand::Invalidate() {
   if (IsApplied()) UndoIt();
   SetUnprepared();
@@ -290,3 +298,9 @@ void TQuadTransformCommand::SetCorners(const QuadCorners& corners) {
 }
 
 LongRect TQuadTransformCommand::DestinationBounds(const LongRect&) const { return QuadBounds(corners_); }
+
+void TQuadTransformCommand::StartAroundWholeFloat() {
+  Invalidate();
+  corners_ = start_ = QuadOfRect(SpanWholeFloat());
+  changed_ = false;
+}

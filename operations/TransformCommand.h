@@ -48,6 +48,9 @@ class TTransformCommand : public TImageCommand {
   void SetContentFlag(bool on) { content_ = on; }
   // A changed setting undoes a done run and asks for a new one.
   void Invalidate();
+  // With a float: the area becomes the whole float, also where it reaches
+  // past the image (answered; the area as it was without a float).
+  LongRect SpanWholeFloat();
 
  private:
   void PrepareFloat();
@@ -85,6 +88,10 @@ class TQuadTransformCommand : public TTransformCommand {
   const QuadCorners& StartCorners() const { return start_; }
   bool HasChanges() const override { return changed_; }
   LongRect DestinationBounds(const LongRect& source) const override;
+  // The box starts around the whole float, also where it reaches past the
+  // image, so that corners set afterwards scale all of it (a photo pasted
+  // larger than the image it goes into).
+  void StartAroundWholeFloat();
 
  private:
   QuadCorners corners_{};

@@ -196,7 +196,7 @@ TMouseTracker* TMoveTracker::TrackRelease(MouseSample& a, MouseSample& last) {
     return nullptr;
   }
   auto post = [&] {
-    const auto& ask = GetToolServices().askActivityTrackingFlag;
+    const auto& ask = GetToolServices().askActivityMoveFlag;
     if (ask && !ask()) return;
     gApplication->PostCommand(NewMoveCommand(view_, offset, outlineOnly_, duplicate_, false));
   };

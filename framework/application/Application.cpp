@@ -464,6 +464,14 @@ void TApplication::PrepareClipboardForQuit(bool flag) {
 
 void TApplication::ForgetFocusView() { ClearFocusView(); }
 
+void TApplication::ShowPendingStepClueCard() {
+  if (const auto& show = GetApplicationServices().showPendingStepClueCard) show();
+}
+
+void TApplication::ShowSaveClueCardIfWanted() {
+  if (const auto& show = GetApplicationServices().showSaveClueCardIfWanted) show();
+}
+
 void TApplication::Beep() { MessageBeep(MB_OK); }
 
 void TApplication::ShowError(ErrorCode error, MessageNumber message) {

@@ -120,9 +120,9 @@ class TApplication : public TApplicationHandler {
   // last command).
   void ForEachUndoHandler(void (*visit)(TCommandHandler* handler)) override;
   // Shows the clue card of a guided step waiting for the files just opened.
-  void ShowPendingStepClueCard() override {}
+  void ShowPendingStepClueCard() override;
   // After a JPEG save: the clue card of a guided step that asks for it.
-  virtual void ShowSaveClueCardIfWanted() {}
+  virtual void ShowSaveClueCardIfWanted();
   // The view last focused for drawing is forgotten.
   virtual void ForgetFocusView();
   // Item 10074 of the first resource library, at most 50 characters.

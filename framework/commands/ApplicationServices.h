@@ -71,6 +71,10 @@ struct ApplicationServices {
   // Asks for an open document of the path and waits for the commands of the
   // active view; answers whether a document was found.
   std::function<bool(const std::string& path)> printOpenDocument;
+  // The guided activity's tips: after the open commands have finished, and
+  // at the end of a JPEG save.
+  std::function<void()> showPendingStepClueCard;
+  std::function<void()> showSaveClueCardIfWanted;
 };
 
 ApplicationServices& GetApplicationServices();

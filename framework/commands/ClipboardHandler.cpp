@@ -124,6 +124,7 @@ void TClipboardHandler::FreeViewWithDocument(TBaseObject* view) {
 }
 
 void TClipboardHandler::SetClipboardView(TBaseObject* view) {
+  ownSteps_ = false;
   if (view == kDropClipboardView) {
     if (owner_ != nullptr) {
       TUndoableCommand* last = owner_->GetLastCommand();

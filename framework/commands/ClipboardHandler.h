@@ -85,6 +85,11 @@ class TClipboardHandler : public TAttachedHandler {
     if (owner_ == owner) owner_ = nullptr;
   }
   bool IsImported() const { return imported_; }
+  // The clip now on the clipboard was made by the program for its own
+  // steps (a guided activity carrying a photo), not by the person: it is not
+  // offered for keeping when the program ends. A new clip clears the mark.
+  void MarkClipForOwnSteps() { ownSteps_ = view_ != nullptr; }
+  bool ClipIsForOwnSteps() const { return ownSteps_ && view_ != nullptr; }
   // The view kept aside while another is current, and forgetting it.
   TBaseObject* GetSavedView() const { return savedView_; }
   void SetSavedView(TBaseObject* view) { savedView_ = view; }
@@ -114,6 +119,7 @@ class TClipboardHandler : public TAttachedHandler {
   TBaseObject* view_ = nullptr;
   TCommandHandler* owner_ = nullptr;
   bool imported_ = false;
+  bool ownSteps_ = false;
   TBaseObject* savedView_ = nullptr;
   Rendering rendering_;
   IDataObject* offered_ = nullptr;

@@ -9,7 +9,7 @@
 #include "guided/GuideCommandNumbers.h"
 #include "guided/ActivityPanelHandler.h"
 #include "guided/DropShadowDialog.h"
-#include "guided/activities/CatalogueActivity.h"
+#include "guided/GradientFeatherDialogs.h"
 #include "imagedata/document/SheetOptions.h"
 #include "guided/ClueCards.h"
 #include "guided/GuideBehaviours.h"
@@ -51,6 +51,10 @@
 namespace {
 
 constexpr int16_t kTextLayerItem = 47;
+constexpr int16_t kSignWordsItem = 88;
+// The resize that brings a photo to the screen's resolution ("Reducing
+// Resolution" on the Undo item).
+constexpr int32_t kReducingResolutionCommand = 20007;
 constexpr int16_t kAddNoiseItem = 22;
 constexpr int16_t kResampledClueCard = 34;
 constexpr int32_t kDeselect = 1016;
@@ -125,7 +129,7 @@ void ColourBalanceFromForeground() {
   PostImageCommand(command);
 }
 
-void NoteStepAtTab3(TCatalogueActivity& handler, int32_t command) {
+void NoteStepAtTab3(TActivityPanelHandler& handler, int32_t command) {
   if ((command != kOpenPhotoGuideCommand && command != kSamplePhotoGuideCommand) || handler.FrontTab() == 3)
     handler.NoteStepDone();
 }
@@ -215,7 +219,8 @@ LongRect ReadListRectangle(int16_t list, int16_t item) {
   return {top, left, bottom, right};
 }
 
-bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const ActionStep& step) {
+bool RunActivityAction(TActivityPanelHandler& handler, CatalogueActivityState& state, int32_t command,
+                       const ActionStep& step) {
   TRasterView* view = ActivityView();
   switch (step.action) {
     case Action::kCommon: return handler.TActivityPanelHandler::DoGuideCommand(command);
@@ -296,7 +301,7 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
       }
       return true;
     case Action::kSetResizeFlag: GuidedResizeFlag() = true; return true;
-    case Action::kSetHoldFlag: handler.SetHoldPhotoUsed(); return true;
+    case Action::kSetHoldFlag: state.holdPhotoUsed = true; return true;
     // The hold-photo button is the main palette's own: the guided shell
     // answers it.
     case Action::kHoldButton: return false;
@@ -336,28 +341,35 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
         return true;
       }
       SetPaintColorFromPicker(TColorValue::RGB8(255, 0, 0), false, true);
-      handler.ApplyTypeText();
+      ApplySignWords(state.typeSettings);
       TextAtView();
       return true;
     case Action::kTypeDropShadow:
       if (view != nullptr) {
         DispatchWithView(kDeselect);
         WaitWithView();
+        PostPreparationCommand(view);
         RunDropShadowDialog(true);
       }
       return true;
     case Action::kTypeGradient:
       if (view == nullptr) return true;
+      // On the finishing tab the gradient fills the bottom layer in a circle
+      // from the middle; on the words' tabs it fills the words, red to blue
+      // from the top.
       if (handler.FrontTab() == 8) {
         if (TImageDocument* document = view->Document())
           if (document->GetLayeredImage() != nullptr && !document->GetLayeredImage()->HasNoLayers())
             PostSelectLayerCommand(view, 0, false);
         SendMenuCommand(1017);
+        RunGradientFillDialog(kGradientCircleFromCentre);
       } else {
         DispatchWithView(kDeselect);
         WaitWithView();
+        PostPreparationCommand(view);
+        WaitWithView();
+        RunGradientFillDialog(kGradientTopToBottom);
       }
-      RunGuidedSelectionDialog(kGradientFillGuideCommand);
       return true;
     case Action::kNewPhotoUnlessOpen:
       if (view != nullptr)
@@ -370,7 +382,7 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
       return true;
     case Action::kResampleForScreen:
       if (view != nullptr && view->Document() != nullptr) {
-        handler.SetTransformCommandNumber(20007);
+        state.transformCommand = kReducingResolutionCommand;
         ResampleForScreen(view);
         WaitForPostedCommands(view);
         ZoomIn(view);
@@ -385,6 +397,13 @@ bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const Actio
       return true;
   }
   return false;
+}
+
+void ApplySignWords(const TypeSettingsRecord& settings) {
+  TypeSettingsRecord record = settings;
+  record.text = GetGuideString(kSignWordsItem);
+  record.hasText = true;
+  GetTypeSettings().Apply(record);
 }
 
 bool& GuidedResizeFlag() {

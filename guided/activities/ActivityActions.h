@@ -6,16 +6,21 @@
 #include <string>
 
 #include "guided/activities/ActivityCatalogue.h"
+#include "guided/activities/CatalogueActivityState.h"
 #include "toolbox/LongRect.h"
 
-class TCatalogueActivity;
+class TActivityPanelHandler;
 struct ColorBalanceValues;
 class TRasterView;
 
-// Runs one action for the handler; false when the action hands the command
-// on (the common command handler's answer, or a command the guided shell
-// answers itself).
-bool RunActivityAction(TCatalogueActivity& handler, int32_t command, const ActionStep& step);
+// Runs one action for the handler, whose own state the action may change;
+// false when the action hands the command on (the common command handler's
+// answer, or a command the guided shell answers itself).
+bool RunActivityAction(TActivityPanelHandler& handler, CatalogueActivityState& state, int32_t command,
+                       const ActionStep& step);
+// The sign's words (guide string 88) go into the type settings, which are
+// applied.
+void ApplySignWords(const TypeSettingsRecord& settings);
 
 // The colour balance whose midtones lean to the colour: each component x
 // 100 / 256 (0 to 99), all else 0.

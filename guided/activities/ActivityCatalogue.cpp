@@ -10,46 +10,48 @@ namespace {
 
 using A = Action;
 
-// ---- Step panels, tab 3 onwards (before the closing tab).
+// ---- Step panels, tab 3 onwards (before the closing tab). Each tab shows
+// its panel's own name, which says what the step does: a panel shared by
+// several activities does the same in each.
 
-constexpr StepPanel kRedEyeSteps[] = {{10030}, {10031}, {10032}, {10033}, {10035}, {10043, 80}, {10044, 21}};
-constexpr StepPanel kTouchUpSteps[] = {{10030}, {10070}, {10071}, {10043, 35}, {10044, 19}};
-constexpr StepPanel kImproveSteps[] = {{10030}, {10050}, {10051}, {10052}, {10053}, {10054}, {10043, 21}, {10044, 43}};
-constexpr StepPanel kMonthSteps[] = {{10090}, {10091}, {10092}, {10030, 35}, {10093}, {10197, 80},
-                                     {10094}, {10095}, {10096}, {10055, 92}, {10044, 113}};
+constexpr StepPanel kRedEyeSteps[] = {{10030}, {10031}, {10032}, {10033}, {10035}, {10043}, {10044}};
+constexpr StepPanel kTouchUpSteps[] = {{10030}, {10070}, {10071}, {10043}, {10044}};
+constexpr StepPanel kImproveSteps[] = {{10030}, {10050}, {10051}, {10052}, {10053}, {10054}, {10043}, {10044}};
+constexpr StepPanel kMonthSteps[] = {{10090}, {10091}, {10092}, {10030}, {10093}, {10197},
+                                     {10094}, {10095}, {10096}, {10055}, {10044}};
 // The panels of kind N; the template activity swaps in those of kind Q.
-constexpr StepPanel kFoldedCardSteps[] = {{10100}, {10101}, {10030, 28}, {10104}, {10192, 19}, {10111}, {10105},
-                                          {10113}, {10107}, {10118}, {10109}, {10056, 114}, {10044, 116}};
-constexpr StepPanel kArtSteps[] = {{10030},      {10230},      {10231},      {10232},     {10234, 19},
-                                   {10235, 80}, {10236, 21}, {10055, 43}, {10044, 50}};
-constexpr StepPanel kPerspectiveSteps[] = {{10030}, {10170}, {10043, 28}, {10044, 35}};
-constexpr StepPanel kOldTimeSteps[] = {{10030}, {10059}, {10061}, {10062}, {10043, 19}, {10044, 80}};
-constexpr StepPanel kWindSteps[] = {{10030}, {10172}, {10043, 28}, {10044, 35}};
-constexpr StepPanel kQuickFixSteps[] = {{10030}, {10052}, {10053}, {10058}, {10043, 19}, {10044, 80}};
-constexpr StepPanel kCutOutSteps[] = {{10030}, {10210}, {10182, 28}, {10211}, {10220},
-                                      {10225}, {10212}, {10043, 43}, {10044, 50}};
-constexpr StepPanel kFunnyFaceSteps[] = {{10030}, {10171}, {10043, 28}, {10044, 35}};
-constexpr StepPanel kSignSteps[] = {{10030}, {10221}, {10222}, {10223}, {10224}, {10043, 80}, {10044, 21}};
-constexpr StepPanel kColouringSteps[] = {{10030}, {10060}, {10252}, {10072, 35}, {10043, 19}, {10044, 80}};
-constexpr StepPanel kStraightenSteps[] = {{10030}, {10050}, {10051}, {10054}, {10043, 19}, {10044, 80}};
+constexpr StepPanel kFoldedCardSteps[] = {{10100}, {10101}, {10030}, {10104}, {10192}, {10111}, {10105},
+                                          {10113}, {10107}, {10118}, {10109}, {10056}, {10044}};
+constexpr StepPanel kArtSteps[] = {{10030},      {10230},      {10231},      {10232},     {10234},
+                                   {10235}, {10236}, {10055}, {10044}};
+constexpr StepPanel kPerspectiveSteps[] = {{10030}, {10170}, {10043}, {10044}};
+constexpr StepPanel kOldTimeSteps[] = {{10030}, {10059}, {10061}, {10062}, {10043}, {10044}};
+constexpr StepPanel kWindSteps[] = {{10030}, {10172}, {10043}, {10044}};
+constexpr StepPanel kQuickFixSteps[] = {{10030}, {10052}, {10053}, {10058}, {10043}, {10044}};
+constexpr StepPanel kCutOutSteps[] = {{10030}, {10210}, {10182}, {10211}, {10220},
+                                      {10225}, {10212}, {10043}, {10044}};
+constexpr StepPanel kFunnyFaceSteps[] = {{10030}, {10171}, {10043}, {10044}};
+constexpr StepPanel kSignSteps[] = {{10030}, {10221}, {10222}, {10223}, {10224}, {10043}, {10044}};
+constexpr StepPanel kColouringSteps[] = {{10030}, {10060}, {10252}, {10072}, {10043}, {10044}};
+constexpr StepPanel kStraightenSteps[] = {{10030}, {10050}, {10051}, {10054}, {10043}, {10044}};
 constexpr StepPanel kTwoPhotoSteps[] = {{10030}, {10180}, {10181}, {10182}, {10183},
-                                        {10184}, {10185}, {10043, 43}, {10044, 50}};
-constexpr StepPanel kDrawingSteps[] = {{10030}, {10060}, {10252}, {10043, 35}, {10044, 19}};
-constexpr StepPanel kStainedGlassSteps[] = {{10030}, {10141}, {10043, 28}, {10044, 35}};
-constexpr StepPanel kPosterSteps[] = {{10030}, {10140}, {10043, 28}, {10044, 35}};
-constexpr StepPanel kSpotColourSteps[] = {{10030}, {10160}, {10161}, {10043, 35}, {10044, 19}};
-constexpr StepPanel kNewBackgroundSteps[] = {{10030}, {10190}, {10191}, {10043, 35}, {10044, 19}};
+                                        {10184}, {10185}, {10043}, {10044}};
+constexpr StepPanel kDrawingSteps[] = {{10030}, {10060}, {10252}, {10043}, {10044}};
+constexpr StepPanel kStainedGlassSteps[] = {{10030}, {10141}, {10043}, {10044}};
+constexpr StepPanel kPosterSteps[] = {{10030}, {10140}, {10043}, {10044}};
+constexpr StepPanel kSpotColourSteps[] = {{10030}, {10160}, {10161}, {10043}, {10044}};
+constexpr StepPanel kNewBackgroundSteps[] = {{10030}, {10190}, {10191}, {10043}, {10044}};
 constexpr StepPanel kCollageSteps[] = {{10250}, {10193}, {10194}, {10182}, {10251},
-                                       {10195}, {10196}, {10043, 43}, {10044, 50}};
-constexpr StepPanel kHandTintSteps[] = {{10030}, {10059}, {10072, 28}, {10043, 35}, {10044, 19}};
-constexpr StepPanel kWebPhotoSteps[] = {{10030}, {12602}, {10051, 28}, {10054, 35}, {12600, 19}, {12601, 80}};
-constexpr StepPanel kWallpaperSteps[] = {{10030}, {12602}, {10051, 28}, {10054, 35}, {12600, 19}, {12604}};
-constexpr StepPanel kCharcoalSteps[] = {{10030}, {10241}, {10043, 28}, {10044, 35}};
-constexpr StepPanel kWatercolourSteps[] = {{10030}, {10242}, {10043, 28}, {10044, 35}};
-constexpr StepPanel kChalkSteps[] = {{10030}, {10243}, {10043, 28}, {10044, 35}};
-constexpr StepPanel kSketchSteps[] = {{10030}, {10244}, {10043, 28}, {10044, 35}};
-constexpr StepPanel kStampSteps[] = {{10030}, {10245}, {10043, 28}, {10044, 35}};
-constexpr StepPanel kFrescoSteps[] = {{10030}, {10246}, {10043, 28}, {10044, 35}};
+                                       {10195}, {10196}, {10043}, {10044}};
+constexpr StepPanel kHandTintSteps[] = {{10030}, {10059}, {10072}, {10043}, {10044}};
+constexpr StepPanel kWebPhotoSteps[] = {{10030}, {12602}, {10051}, {10054}, {12600}, {12601}};
+constexpr StepPanel kWallpaperSteps[] = {{10030}, {12602}, {10051}, {10054}, {12600}, {12604}};
+constexpr StepPanel kCharcoalSteps[] = {{10030}, {10241}, {10043}, {10044}};
+constexpr StepPanel kWatercolourSteps[] = {{10030}, {10242}, {10043}, {10044}};
+constexpr StepPanel kChalkSteps[] = {{10030}, {10243}, {10043}, {10044}};
+constexpr StepPanel kSketchSteps[] = {{10030}, {10244}, {10043}, {10044}};
+constexpr StepPanel kStampSteps[] = {{10030}, {10245}, {10043}, {10044}};
+constexpr StepPanel kFrescoSteps[] = {{10030}, {10246}, {10043}, {10044}};
 
 // ---- Actions shared by many activities.
 
@@ -104,6 +106,8 @@ constexpr ActivityCommand kImproveCommands[] = {
     {kFreeRotateGuideCommand, kFreeRotate}, {kTrimGuideCommand, kCropTool}, {kAutoFixGuideCommand, kAutoFix},
     {kColorBalanceGuideCommand, kColourBalance}, {kSharpenGuideCommand, kSharpen}, {kRemoveDustGuideCommand, kDust},
     {10300, kBrightness},
+    // The sharpen step's panel is shared: its Photo Size button too.
+    {kPhotoSizeGuideCommand, kPhotoSize},
 };
 
 constexpr ActionStep kPerspective[] = {{A::kPerspective}};
@@ -176,6 +180,8 @@ constexpr ActivityCommand kColouringCommands[] = {
 constexpr ActivityCommand kStraightenCommands[] = {
     OPEN_ROWS(kOpen), {kRotateLeftGuideCommand, kRotateLeft}, {kRotateRightGuideCommand, kRotateRight},
     {kFreeRotateGuideCommand, kFreeRotate}, {kTrimGuideCommand, kCropTool}, {kPhotoSizeGuideCommand, kPhotoSize},
+    // The sharpen step's panel is shared: its Sharpen and Dust buttons too.
+    {kSharpenGuideCommand, kSharpen}, {kRemoveDustGuideCommand, kDust},
 };
 
 constexpr ActionStep kTwoPhotoResize[] = {{A::kCloseHintPanel}, {A::kSetResizeFlag}, {A::kFreeResize}};
@@ -246,6 +252,8 @@ constexpr ActionStep kHideRulers[] = {{A::kHideRulers}};
 constexpr ActivityCommand kScreenCommands[] = {
     OPEN_ROWS(kOpen), {kRotateLeftGuideCommand, kRotateLeft}, {kRotateRightGuideCommand, kRotateRight},
     {kFreeRotateGuideCommand, kScreenRotate}, {kTrimGuideCommand, kCropTool}, {kPhotoSizeGuideCommand, kPhotoSize},
+    // The sharpen step's panel is shared: its Sharpen and Dust buttons too.
+    {kSharpenGuideCommand, kSharpen}, {kRemoveDustGuideCommand, kDust},
     {10860, kSelectAll}, {10901, kScreenPlugIn}, {10902, kScreenExport}, {10903, kScreenResample},
     {kScreenFrameTipGuideCommand, kScreenFrameTip}, {25500, kShowRulers}, {25501, kHideRulers},
 };
@@ -298,7 +306,7 @@ const ActivityEntry kCatalogue[] = {
     {10900, 123, 10304, kWebPhotoSteps, StepRule::kRulers, kScreenCommands},
     {10906, 125, 10305, kWallpaperSteps, StepRule::kRulersAndDesktop, kScreenCommands},
     {11040, 98, 10325, kCharcoalSteps, StepRule::kStandard, kCharcoalCommands},
-    {11041, 65, 10326, kWatercolourSteps, StepRule::kStandard, kWatercolourCommands},
+    {11041, 131, 10326, kWatercolourSteps, StepRule::kStandard, kWatercolourCommands},
     {11042, 100, 10327, kChalkSteps, StepRule::kStandard, kChalkCommands},
     {11043, 101, 10328, kSketchSteps, StepRule::kStandard, kSketchCommands},
     {11044, 102, 10329, kStampSteps, StepRule::kStandard, kStampCommands},

@@ -12,6 +12,7 @@
 #include "guided/ClueCards.h"
 #include "guided/DropShadowDialog.h"
 #include "guided/GuideCommand.h"
+#include "guided/GuideCompoundCommands.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuideStrings.h"
 #include "guided/PicturePlacing.h"
@@ -125,6 +126,9 @@ void TPlaceArtCommand::InitPlaceArt(TRasterView* view, const FileSpec& art, cons
   auto* resize = new TFreeResizeCommand;
   InitializedCommand(resize, [&](TFreeResizeCommand* command) {
     command->Initialize(view);
+    // The whole pasted photo goes into the area, not only the part of it
+    // that lies on the art.
+    command->StartAroundWholeFloat();
     command->SetCorners(QuadOfRect(fitted));
   });
   AddSubCommand(resize);
@@ -208,6 +212,7 @@ void TArtPlacementHandler::SwapPhotoForArt() {
     view->CommitLastCommand();
     document->CommitLastCommand();
     if (gApplication != nullptr) gApplication->CommitLastCommand();
+    GetClipboardHandler().MarkClipForOwnSteps();
     // Its window goes; the document itself waits aside, hidden, until the
     // photo is in the art, and comes back when the activity ends before.
     ReleaseHeldPhoto(true);
@@ -263,6 +268,7 @@ bool TArtPlacementHandler::DoGuideCommand(int32_t command) {
     case kDropShadowGuideCommand:
       if (view == nullptr) return true;
       SelectGuideLayerNamed(kPhotoLayerItem);
+      PostPreparationCommand(view);
       RunDropShadowDialog(true);
       return true;
     case kGradientFillGuideCommand:

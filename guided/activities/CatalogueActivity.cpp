@@ -23,7 +23,6 @@ constexpr int32_t kWallpaperActivity = 10906;
 constexpr int32_t kCharcoalActivity = 11040;
 constexpr int32_t kCutOutActivity = 10124;
 constexpr int16_t kHoldClueCard = 25;
-constexpr int16_t kSignWordsItem = 88;
 constexpr int16_t kSignFontItem = 89;
 
 bool ShuttingDown() { return gApplication != nullptr && gApplication->Quitting(); }
@@ -52,18 +51,18 @@ TCatalogueActivity::TCatalogueActivity(const ActivityEntry& entry) : entry_(entr
     case kSignActivity: {
       TTypeSettings& type = GetTypeSettings();
       type.SaveState();
-      typeSettings_.hasText = false;
-      typeSettings_.size = 72;
-      typeSettings_.style = 0;
-      typeSettings_.leading = 0;
-      typeSettings_.spacing = 0;
-      typeSettings_.unitsArePoints = 1;
-      typeSettings_.antiAlias = 1;
-      typeSettings_.fontName = CountedString(GetGuideString(kSignFontItem));
-      typeSettings_.fontItem = 0;
-      typeSettings_.verticalUnderline = 0;
-      typeSettings_.showSize = 1;
-      typeSettings_.showFont = 1;
+      state_.typeSettings.hasText = false;
+      state_.typeSettings.size = 72;
+      state_.typeSettings.style = 0;
+      state_.typeSettings.leading = 0;
+      state_.typeSettings.spacing = 0;
+      state_.typeSettings.unitsArePoints = 1;
+      state_.typeSettings.antiAlias = 1;
+      state_.typeSettings.fontName = CountedString(GetGuideString(kSignFontItem));
+      state_.typeSettings.fontItem = 0;
+      state_.typeSettings.verticalUnderline = 0;
+      state_.typeSettings.showSize = 1;
+      state_.typeSettings.showFont = 1;
       break;
     }
     case kCharcoalActivity: SetPaintColor(true, TColorValue::RGB8(51, 51, 51), true); break;
@@ -89,8 +88,8 @@ bool TCatalogueActivity::ShowsHoldTip() {
 
 int32_t TCatalogueActivity::TransformCommandNumber() {
   if (!ScreenActivity(entry_.command)) return TActivityPanelHandler::TransformCommandNumber();
-  const int32_t number = transformCommand_;
-  transformCommand_ = 1030;
+  const int32_t number = state_.transformCommand;
+  state_.transformCommand = 1030;
   return number;
 }
 
@@ -100,18 +99,11 @@ bool TCatalogueActivity::WantsSaveTip() { return ScreenActivity(entry_.command);
 
 bool TCatalogueActivity::MoveTrackerFlag() { return entry_.command == kCutOutActivity; }
 
-void TCatalogueActivity::ApplyTypeText() {
-  TypeSettingsRecord record = typeSettings_;
-  record.text = GetGuideString(kSignWordsItem);
-  record.hasText = true;
-  GetTypeSettings().Apply(record);
-}
-
 bool TCatalogueActivity::DoGuideCommand(int32_t command) {
   const ActivityCommand* own = FindActivityCommand(entry_, command);
   if (own == nullptr) return TActivityPanelHandler::DoGuideCommand(command);
   bool handled = true;
-  for (const ActionStep& step : own->steps) handled = RunActivityAction(*this, command, step);
+  for (const ActionStep& step : own->steps) handled = RunActivityAction(*this, state_, command, step);
   return handled;
 }
 
@@ -128,11 +120,11 @@ void TCatalogueActivity::ReachTab(int16_t tab) {
       if (tab == 7) PostGuideCommand(kScreenFrameTipGuideCommand);
       break;
     case StepRule::kHoldHint7:
-      if (tab == 7 && !holdPhotoUsed_) ShowClueCardLater(kHoldClueCard);
+      if (tab == 7 && !state_.holdPhotoUsed) ShowClueCardLater(kHoldClueCard);
       break;
     case StepRule::kHoldHint6:
       if ((tab == 9 && from == 8) || (tab == 8 && from == 9)) PostGuideCommand(kRaiseTopLayerGuideCommand);
-      if (tab == 6 && !holdPhotoUsed_) ShowClueCardLater(kHoldClueCard);
+      if (tab == 6 && !state_.holdPhotoUsed) ShowClueCardLater(kHoldClueCard);
       break;
     case StepRule::kType:
       if (tab == 5 || tab == 6) PostGuideCommand(kDeselectGuideCommand);

@@ -6,7 +6,7 @@
 
 #include "guided/ActivityPanelHandler.h"
 #include "guided/activities/ActivityCatalogue.h"
-#include "tools/TypeSettings.h"
+#include "guided/activities/CatalogueActivityState.h"
 
 class TCatalogueActivity : public TActivityPanelHandler {
  public:
@@ -22,12 +22,8 @@ class TCatalogueActivity : public TActivityPanelHandler {
 
   const ActivityEntry& Entry() const { return entry_; }
   int32_t Command() const { return entry_.command; }
-  bool HoldPhotoUsed() const { return holdPhotoUsed_; }
-  void SetHoldPhotoUsed() { holdPhotoUsed_ = true; }
-  void SetTransformCommandNumber(int32_t number) { transformCommand_ = number; }
-  // The sign's words (guide string 88) go into the type settings, which are
-  // applied.
-  void ApplyTypeText();
+  bool HoldPhotoUsed() const { return state_.holdPhotoUsed; }
+  CatalogueActivityState& State() { return state_; }
 
  protected:
   void ReachTab(int16_t tab) override;
@@ -36,7 +32,5 @@ class TCatalogueActivity : public TActivityPanelHandler {
 
  private:
   const ActivityEntry& entry_;
-  int32_t transformCommand_ = 1030;
-  bool holdPhotoUsed_ = false;
-  TypeSettingsRecord typeSettings_;
+  CatalogueActivityState state_;
 };

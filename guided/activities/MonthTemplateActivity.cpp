@@ -7,6 +7,7 @@
 #include "guided/GuideCommand.h"
 #include "guided/GuideEngine.h"
 #include "guided/GuideStrings.h"
+#include "guided/GuidedPalettes.h"
 #include "guided/PicturePlacing.h"
 #include "guided/PostedCommands.h"
 #include "guided/TemplateBuilding.h"
@@ -113,7 +114,7 @@ void TMonthTemplateActivity::RunMonthDialog() {
     choice_.hasMonth = 1;
     choice_.month = cluster->GetSelection();
   }
-  window->Close();
+  CloseAndFreeGuidedWindow(window);
 }
 
 void TMonthTemplateActivity::CheckOrientation() {

@@ -178,6 +178,31 @@ TEST_F(ClipboardExchangeTest, AtQuitAClipTooLargeStaysAndExportOffEmptiesTheClip
   preferences.exportClipboard = saved;
 }
 
+// A clip the program made for its own steps (a guided activity carrying a
+// photo) is not offered for keeping at quit: the clipboard is emptied without
+// a question; the next clip is the person's again.
+TEST_F(ClipboardExchangeTest, AtQuitAClipForTheProgramsOwnStepsGoesWithoutAQuestion) {
+  GetEngineServiceHooks().getProperty = [](uint32_t selector, uint32_t signature, int32_t* value) {
+    if (selector != FourCC("CBMS") || signature != FourCC("8RUZ")) return false;
+    *value = 1000000;
+    return true;
+  };
+  TClipboardExportView* clip = MakeCurrent(ViewOf(Document(100, 100, false)));
+  ASSERT_NE(clip, nullptr);
+  ASSERT_TRUE(ClipFitsClipboardLimit(clip));
+  GetClipboardHandler().MarkClipForOwnSteps();
+  EXPECT_TRUE(GetClipboardHandler().ClipIsForOwnSteps());
+  OfferClipToClipboard(clip);
+  // Were the question asked, the alert could not run here and would fail.
+  EXPECT_FALSE(CatchAnyFailure([] { HandOverClipboardAtExit(); }).raised);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_METAFILEPICT));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+
+  TClipboardExportView* next = MakeCurrent(ViewOf(Document(10, 10, false)));
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(GetClipboardHandler().ClipIsForOwnSteps()) << "a new clip is the person's";
+}
+
 TEST_F(ClipboardExchangeTest, SoftTransparencyIsRenderedOverWhite) {
   TImageDocument* document = Layers({128}, 4);
   TLayeredImage* image = document->GetLayeredImage();

@@ -65,8 +65,8 @@ TEST(ActivityStepsTest, TabsAreWalkedOneStepAtATimeAndTheLastTabEndsTheActivity)
     ASSERT_EQ(window->PanelCount(), 8);
     EXPECT_EQ(FrontIndex(window), 2) << "the picture panel comes first";
     EXPECT_EQ(TitleOf(window->GetPanel(1)), "Touch Up") << "the heading's guide string";
-    EXPECT_EQ(TitleOf(window->GetPanel(2)), "Touch Up") << "the activity's picture from its library";
-    EXPECT_EQ(TitleOf(window->GetPanel(6)), "Step 4") << "a shared panel's tab titled by the activity";
+    EXPECT_EQ(TitleOf(window->GetPanel(2)), "About") << "the activity's picture from its library";
+    EXPECT_EQ(TitleOf(window->GetPanel(6)), "Change") << "a shared panel's tab says what the step does";
     EXPECT_EQ(TitleOf(window->GetPanel(8)), "Done");
   });
   for (const Click& click : clicks) {

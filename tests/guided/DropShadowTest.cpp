@@ -87,7 +87,7 @@ TEST(DropShadowTest, ShadowLayerLiesAboveTheCurrentLayerAndUndoRestoresTheSelect
   program_script::AnswerNewImage(96, 96);
   ShadowLayer made, undone, redone;
   LongRect selectedAfterUndo;
-  bool selectedAfterShadow = true;
+  bool selectedAfterShadow = true, clipForOwnSteps = false;
   std::vector<Step> steps{program_script::NewDocument(), [] {
                             FirstDocument()->SetResolution(300 << 16);
                             PostImageCommand(NewRectSelectCommand(5028, FirstView(), {8, 8, 48, 48}));
@@ -101,6 +101,7 @@ TEST(DropShadowTest, ShadowLayerLiesAboveTheCurrentLayerAndUndoRestoresTheSelect
     gApplication->ProcessPendingCommands();
     made = ReadShadowLayer();
     selectedAfterShadow = FirstDocument()->HasSelection();
+    clipForOwnSteps = GetClipboardHandler().ClipIsForOwnSteps();
   });
   steps.push_back([&] {
     SendMenuCommand(101);
@@ -128,6 +129,7 @@ TEST(DropShadowTest, ShadowLayerLiesAboveTheCurrentLayerAndUndoRestoresTheSelect
   EXPECT_EQ(made.red[1], 255);
   EXPECT_EQ(made.red[2], 0);
   EXPECT_FALSE(selectedAfterShadow);
+  EXPECT_TRUE(clipForOwnSteps) << "the shadow's copy is not offered for keeping at quit";
   EXPECT_TRUE(undone.transparency.empty()) << "the shadow layer stayed after undo";
   EXPECT_EQ(selectedAfterUndo.top, 8);
   EXPECT_EQ(selectedAfterUndo.left, 8);

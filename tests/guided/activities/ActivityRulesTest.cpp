@@ -3,6 +3,7 @@
 // photo areas, and the arithmetic of their steps.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "guided/activities/MonthTemplateActivity.h"
 #include "guided/activities/TemplateActivity.h"
 #include "operations/adjustments/AdjustmentSettings.h"
+#include "tests/appframe/DialogClicks.h"
 #include "tests/guided/GuidedScript.h"
 
 namespace {
@@ -41,39 +43,39 @@ TEST(ActivityCatalogueTest, EveryActivityHasItsHeadingPictureStepsAndRule) {
     const char* steps;
   };
   const Row rows[] = {
-      {10006, 18, 10300, "10030 10031 10032 10033 10035 10043[80] 10044[21]"},
-      {10008, 23, 10305, "10030 10070 10071 10043[35] 10044[19]"},
-      {10009, 20, 10304, "10030 10050 10051 10052 10053 10054 10043[21] 10044[43]"},
-      {10011, 25, 10306, "10090 10091 10092 10030[35] 10093 10197[80] 10094 10095 10096 10055[92] 10044[113]"},
-      {10012, 26, 10307, "10100 10101 10030[28] 10104 10192[19] 10111 10105 10113 10107 10118 10109 10056[114] 10044[116]"},
-      {10013, 27, 10308, "10030 10230 10231 10232 10234[19] 10235[80] 10236[21] 10055[43] 10044[50]"},
-      {10120, 64, 10313, "10030 10170 10043[28] 10044[35]"},
-      {10121, 22, 10303, "10030 10059 10061 10062 10043[19] 10044[80]"},
-      {10122, 66, 10315, "10030 10172 10043[28] 10044[35]"},
-      {10123, 67, 10316, "10030 10052 10053 10058 10043[19] 10044[80]"},
-      {10124, 84, 10320, "10030 10210 10182[28] 10211 10220 10225 10212 10043[43] 10044[50]"},
-      {10125, 65, 10314, "10030 10171 10043[28] 10044[35]"},
-      {10126, 86, 10321, "10030 10221 10222 10223 10224 10043[80] 10044[21]"},
-      {10127, 59, 10302, "10030 10060 10252 10072[35] 10043[19] 10044[80]"},
-      {10128, 68, 10317, "10030 10050 10051 10054 10043[19] 10044[80]"},
-      {10129, 81, 10301, "10030 10180 10181 10182 10183 10184 10185 10043[43] 10044[50]"},
-      {10450, 60, 10309, "10030 10060 10252 10043[35] 10044[19]"},
-      {10451, 62, 10311, "10030 10141 10043[28] 10044[35]"},
-      {10452, 61, 10310, "10030 10140 10043[28] 10044[35]"},
-      {10453, 63, 10312, "10030 10160 10161 10043[35] 10044[19]"},
-      {10454, 85, 10322, "10030 10230 10231 10232 10234[19] 10235[80] 10236[21] 10055[43] 10044[50]"},
-      {10455, 82, 10318, "10030 10190 10191 10043[35] 10044[19]"},
-      {10456, 83, 10319, "10250 10193 10194 10182 10251 10195 10196 10043[43] 10044[50]"},
-      {10457, 97, 10324, "10030 10059 10072[28] 10043[35] 10044[19]"},
-      {10877, 87, 10323, "10030 10230 10231 10232 10234[19] 10235[80] 10236[21] 10055[43] 10044[50]"},
-      {10900, 123, 10304, "10030 12602 10051[28] 10054[35] 12600[19] 12601[80]"},
-      {10906, 125, 10305, "10030 12602 10051[28] 10054[35] 12600[19] 12604"},
-      {11040, 98, 10325, "10030 10241 10043[28] 10044[35]"},
-      {11041, 65, 10326, "10030 10242 10043[28] 10044[35]"},
-      {11042, 100, 10327, "10030 10243 10043[28] 10044[35]"},
-      {11043, 101, 10328, "10030 10244 10043[28] 10044[35]"},
-      {11044, 102, 10329, "10030 10245 10043[28] 10044[35]"},
-      {11045, 103, 10330, "10030 10246 10043[28] 10044[35]"},
+      {10006, 18, 10300, "10030 10031 10032 10033 10035 10043 10044"},
+      {10008, 23, 10305, "10030 10070 10071 10043 10044"},
+      {10009, 20, 10304, "10030 10050 10051 10052 10053 10054 10043 10044"},
+      {10011, 25, 10306, "10090 10091 10092 10030 10093 10197 10094 10095 10096 10055 10044"},
+      {10012, 26, 10307, "10100 10101 10030 10104 10192 10111 10105 10113 10107 10118 10109 10056 10044"},
+      {10013, 27, 10308, "10030 10230 10231 10232 10234 10235 10236 10055 10044"},
+      {10120, 64, 10313, "10030 10170 10043 10044"},
+      {10121, 22, 10303, "10030 10059 10061 10062 10043 10044"},
+      {10122, 66, 10315, "10030 10172 10043 10044"},
+      {10123, 67, 10316, "10030 10052 10053 10058 10043 10044"},
+      {10124, 84, 10320, "10030 10210 10182 10211 10220 10225 10212 10043 10044"},
+      {10125, 65, 10314, "10030 10171 10043 10044"},
+      {10126, 86, 10321, "10030 10221 10222 10223 10224 10043 10044"},
+      {10127, 59, 10302, "10030 10060 10252 10072 10043 10044"},
+      {10128, 68, 10317, "10030 10050 10051 10054 10043 10044"},
+      {10129, 81, 10301, "10030 10180 10181 10182 10183 10184 10185 10043 10044"},
+      {10450, 60, 10309, "10030 10060 10252 10043 10044"},
+      {10451, 62, 10311, "10030 10141 10043 10044"},
+      {10452, 61, 10310, "10030 10140 10043 10044"},
+      {10453, 63, 10312, "10030 10160 10161 10043 10044"},
+      {10454, 85, 10322, "10030 10230 10231 10232 10234 10235 10236 10055 10044"},
+      {10455, 82, 10318, "10030 10190 10191 10043 10044"},
+      {10456, 83, 10319, "10250 10193 10194 10182 10251 10195 10196 10043 10044"},
+      {10457, 97, 10324, "10030 10059 10072 10043 10044"},
+      {10877, 87, 10323, "10030 10230 10231 10232 10234 10235 10236 10055 10044"},
+      {10900, 123, 10304, "10030 12602 10051 10054 12600 12601"},
+      {10906, 125, 10305, "10030 12602 10051 10054 12600 12604"},
+      {11040, 98, 10325, "10030 10241 10043 10044"},
+      {11041, 131, 10326, "10030 10242 10043 10044"},
+      {11042, 100, 10327, "10030 10243 10043 10044"},
+      {11043, 101, 10328, "10030 10244 10043 10044"},
+      {11044, 102, 10329, "10030 10245 10043 10044"},
+      {11045, 103, 10330, "10030 10246 10043 10044"},
   };
   EXPECT_EQ(ActivityCatalogue().size(), std::size(rows));
   for (const Row& row : rows) {
@@ -88,6 +90,72 @@ TEST(ActivityCatalogueTest, EveryActivityHasItsHeadingPictureStepsAndRule) {
   // An activity's own command, and one the common handler answers.
   EXPECT_NE(FindActivityCommand(*FindActivity(10122), 10076), nullptr);
   EXPECT_EQ(FindActivityCommand(*FindActivity(10122), 10200), nullptr);
+}
+
+// The month dialog's child window whose text is given (none when absent).
+HWND MonthDialogItem(const std::string& text) {
+  std::vector<HWND> pending{GetModalDialogWindow()};
+  while (!pending.empty()) {
+    HWND w = pending.back();
+    pending.pop_back();
+    for (HWND child = w != nullptr ? GetWindow(w, GW_CHILD) : nullptr; child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      char title[64] = {};
+      GetWindowText(child, title, sizeof title);
+      if (text == title) return child;
+      pending.push_back(child);
+    }
+  }
+  return nullptr;
+}
+
+// The month chosen in the dialog, by a click or with the keys, is the one
+// the page is made of.
+TEST(MonthTemplateTest, TheMonthChosenInTheDialogNamesThePage) {
+  struct Way {
+    const char* name;
+    std::function<void()> choose;
+    const char* page;
+  };
+  const std::vector<Way> ways = {
+      {"a click on December, then OK",
+       [] {
+         ClickControl(MonthDialogItem("December"));
+         ClickControl(MonthDialogItem("OK"));
+       },
+       "6MN0USTD.KQD"},
+      {"a click on March, then Enter",
+       [] {
+         ClickControl(MonthDialogItem("March"));
+         InjectKeyStroke(VK_RETURN);
+       },
+       "6DN0USTD.KQD"},
+      {"Cancel keeps the page without a month", [] { ClickControl(MonthDialogItem("Cancel")); }, "6AN0USTD.KQD"},
+  };
+  std::vector<std::string> pages;
+  std::vector<Step> steps;
+  for (const Way& way : ways) {
+    steps.push_back([] {
+      GetClueCardHolder().AllOff();
+      Perform(9995);
+      Perform(kMonthActivityCommand);
+    });
+    steps.push_back([] {
+      GuideTitleOf(GetGuideShell()->Activity()->PanelWindow())->ClickTab(3);
+      Perform(10701);
+    });
+    steps.push_back([&way] { way.choose(); });
+    steps.push_back([&pages] {
+      gApplication->ProcessPendingCommands();
+      auto* month = dynamic_cast<TMonthTemplateActivity*>(GetGuideShell()->Activity());
+      pages.push_back(month != nullptr ? MonthTemplateName(month->Choice()) : "no activity");
+      Perform(10200);
+    });
+    steps.push_back([] { gApplication->ProcessPendingCommands(); });
+  }
+  EXPECT_EQ(RunGuided("guided-month-dialog", steps), 0);
+  ASSERT_EQ(pages.size(), ways.size());
+  for (size_t i = 0; i < ways.size(); ++i) EXPECT_EQ(pages[i], ways[i].page) << ways[i].name;
 }
 
 TEST(MonthTemplateTest, NamesFoldersAndRectangleItems) {

@@ -38,10 +38,12 @@ bool WindowShown(const TImageDocument* document) {
 }
 
 struct Seen {
-  bool artInFront = false, photoShownWithArt = true, ownClip = false;
+  bool artInFront = false, photoShownWithArt = true, ownClip = false, clipForOwnSteps = false;
   size_t documentsWithArt = 0, documentsAtEnd = 0;
   std::string layer;
   int alphaInside = -1, alphaAbove = -1, redInside = -1;
+  // Where the photo's layer holds the photo (opaque at its half).
+  LongRect photoArea{};
   bool photoBack = false;
 };
 
@@ -54,16 +56,21 @@ void ReadPhotoLayer(Seen& seen) {
   seen.layer = name.ToString();
   const PlaneRef& alpha = image->GetCurrentSheet()->GetTransparencyRef(kLivePlanes);
   const PlaneRef& red = image->GetCurrentSheet()->GetColorRef(0, kLivePlanes);
+  if (alpha) {
+    seen.photoArea = alpha->Bounds();
+    alpha->TrimToContent(seen.photoArea, 0);
+  }
   seen.alphaInside = alpha ? alpha->GetPixel(220, 400) : -1;
   seen.alphaAbove = alpha ? alpha->GetPixel(80, 400) : -1;
   seen.redInside = red ? red->GetPixel(220, 400) : -1;
 }
 
-// One walk of the card from a new 300 x 200 red photo to the closing tab,
-// with the photo put into the art or not.
-void Walk(std::vector<program_script::Step>& steps, bool placeThePhoto, Seen& seen, TImageDocument*& photo) {
-  steps.push_back([] {
-    program_script::AnswerNewImage(200, 300);
+// One walk of the card from a new red photo (300 x 200 unless given) to the
+// closing tab, with the photo put into the art or not.
+void Walk(std::vector<program_script::Step>& steps, bool placeThePhoto, Seen& seen, TImageDocument*& photo,
+          int32_t width = 300, int32_t height = 200) {
+  steps.push_back([=] {
+    program_script::AnswerNewImage(height, width);
     PostMessage(GetFrameWindow(), WM_COMMAND, program_script::kNewCommandId, 0);
   });
   steps.push_back([&photo] {
@@ -99,6 +106,7 @@ void Walk(std::vector<program_script::Step>& steps, bool placeThePhoto, Seen& se
     seen.artInFront = view->Document()->IsArtDocument();
     seen.photoShownWithArt = WindowShown(photo);
     seen.ownClip = IsInternalClip(GetClipboardHandler().GetClipboardView());
+    seen.clipForOwnSteps = GetClipboardHandler().ClipIsForOwnSteps();
     seen.documentsWithArt = size_t(gApplication->Documents().GetSize());
     if (placeThePhoto) {
       Perform(10765);
@@ -137,6 +145,7 @@ TEST(ArtPlacementFlowTest, ThePhotoGoesIntoTheArtOnTheClipboardOrComesBack) {
   EXPECT_TRUE(placed.artInFront);
   EXPECT_FALSE(placed.photoShownWithArt) << "the photo's window went";
   EXPECT_TRUE(placed.ownClip) << "the photo is on the clipboard";
+  EXPECT_TRUE(placed.clipForOwnSteps) << "not a clip of the person's, offered for keeping at the end";
   EXPECT_EQ(placed.layer, "Photo");
   EXPECT_EQ(placed.alphaInside, 255);
   EXPECT_GT(placed.redInside, 200);
@@ -148,6 +157,32 @@ TEST(ArtPlacementFlowTest, ThePhotoGoesIntoTheArtOnTheClipboardOrComesBack) {
   EXPECT_EQ(ended.documentsWithArt, 2u);
   EXPECT_EQ(ended.documentsAtEnd, 2u);
   EXPECT_TRUE(ended.photoBack) << "the photo put aside comes back";
+}
+
+// Photos larger and smaller than the card's photo area (400 x 300 at 70,
+// 200), wide and tall, fit it whole with their proportions, centred.
+TEST(ArtPlacementFlowTest, APhotoOfAnySizeFitsTheAreaWithItsProportions) {
+  const struct {
+    int32_t width, height;
+    LongRect area;  // top, left, bottom, right
+  } cases[] = {
+      {2560, 1600, {95, 200, 345, 600}},
+      {1080, 1920, {70, 316, 370, 484}},
+      {270, 480, {70, 316, 370, 484}},
+  };
+  Seen seen[std::size(cases)];
+  TImageDocument* photo = nullptr;
+  InstallFileFormats();
+  std::vector<program_script::Step> steps{[] { GetClueCardHolder().AllOff(); }};
+  for (size_t i = 0; i < std::size(cases); ++i) Walk(steps, true, seen[i], photo, cases[i].width, cases[i].height);
+  EXPECT_EQ(RunGuided("guided-art-fitting", std::move(steps)), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const LongRect& got = seen[i].photoArea;
+    const LongRect& want = cases[i].area;
+    EXPECT_TRUE(got.top == want.top && got.left == want.left && got.bottom == want.bottom && got.right == want.right)
+        << cases[i].width << " x " << cases[i].height << ": (" << got.left << "," << got.top << ")-(" << got.right
+        << "," << got.bottom << ")";
+  }
 }
 
 }  // namespace
