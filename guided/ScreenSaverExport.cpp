@@ -1,24 +1,35 @@
 #include "guided/ScreenSaverExport.h"
 
+#include <cstring>
 #include <vector>
 
+#include "appframe/FileTypeMenus.h"
+#include "appframe/StandardFileDialog.h"
 #include "formats/FileFormat.h"
 #include "formats/FileFormatRegistry.h"
+#include "formats/FormatErrors.h"
 #include "framework/controls/EditText.h"
 #include "guided/DocumentConforming.h"
 #include "guided/GuideEngine.h"
+#include "guided/GuideStrings.h"
+#include "guided/GuidedPalettes.h"
 #include "guided/SlideShowCatalog.h"
+#include "guided/SlideShowFiles.h"
+#include "guided/SlideShowPlayer.h"
 #include "guided/TemplateBuilding.h"
 #include "imagedata/document/DocumentFormat.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/ImageFileHandler.h"
 #include "platform/kernel/File.h"
-#include "platform/kernel/Process.h"
+#include "platform/kernel/FileReplacement.h"
+#include "platform/kernel/Path.h"
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/Sync.h"
+#include "platform/shell32/ShellFolders.h"
 #include "plugins/FilterMenu.h"
 #include "appframe/AppFrameGlobals.h"
 #include "toolbox/Failure.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/TextCompare.h"
 
 namespace {
@@ -30,6 +41,80 @@ constexpr DWORD kLargestSlide = 1u << 30;
 constexpr FourCharCode kNameItem = FourCC("name");
 constexpr FourCharCode kSaveItem = FourCC("save");
 constexpr FourCharCode kPlayItem = FourCC("play");
+constexpr const char* kSaverSection = "Berkeley Systems";
+constexpr const char* kSaverKey = "After Dark";
+constexpr const char* kCatalogSection = "Slide Show";
+constexpr const char* kCatalogKey = "CatalogName";
+constexpr const char* kCatalogExtension = ".adc";
+// The guide strings of the question where the slide show goes: its title,
+// its file type, and the folder under the pictures folder offered.
+constexpr int16_t kPlaceTitleItem = 128;
+constexpr int16_t kPlaceTypeItem = 129;
+constexpr int16_t kPlaceFolderItem = 130;
+
+// Raises the file error of the system's last error.
+[[noreturn]] void RaiseLastFileError() {
+  const DWORD error = GetLastError();
+  RaiseFailure(error != 0 ? MapWin32ErrorToFileError(error) : kIOErr, 0);
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributes(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('\\');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 2 ? 3 : slash);
+}
+
+bool HasCatalogExtension(const std::string& path) {
+  return path.size() > 4 && CompareCountedStrings(CountedString(path.substr(path.size() - 4)),
+                                                  CountedString(kCatalogExtension), false) == 0;
+}
+
+// The file's name without its ".adc".
+std::string CatalogNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('\\');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (HasCatalogExtension(name)) name.resize(name.size() - 4);
+  return name;
+}
+
+// Where the person is first asked to put the slide show: a folder of its
+// own under the pictures folder, made for the question; the folders made for
+// it go again when the person puts the slide show elsewhere or cancels.
+class OfferedFolder {
+ public:
+  OfferedFolder() {
+    char pictures[MAX_PATH] = {};
+    const HRESULT found = SHGetFolderPath(nullptr, CSIDL_MYPICTURES, nullptr, 0, pictures);
+    if (found != S_OK && found != S_FALSE) return;
+    if (found == S_FALSE) Make(pictures);
+    path_ = std::string(pictures) + "\\" + GetGuideString(kPlaceFolderItem);
+    if (!IsFolder(path_)) Make(path_);
+    if (!IsFolder(path_)) path_ = IsFolder(pictures) ? pictures : "";
+  }
+  ~OfferedFolder() {
+    if (kept_) return;
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) RemoveDirectory(folder->c_str());
+  }
+  OfferedFolder(const OfferedFolder&) = delete;
+  OfferedFolder& operator=(const OfferedFolder&) = delete;
+  const std::string& Path() const { return path_; }
+  void Keep() { kept_ = true; }
+
+ private:
+  void Make(const std::string& folder) {
+    if (CreateDirectory(folder.c_str(), nullptr)) made_.push_back(folder);
+  }
+
+  std::string path_;
+  std::vector<std::string> made_;
+  bool kept_ = false;
+};
 
 std::string ProfileText(const char* section, const char* key, const char* fallback, const char* file) {
   char buffer[kProfileTextBytes] = {};
@@ -38,58 +123,6 @@ std::string ProfileText(const char* section, const char* key, const char* fallba
   else
     GetPrivateProfileString(section, key, fallback, buffer, kProfileTextBytes, file);
   return buffer;
-}
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (Valid()) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-// The file's first bytes, up to the limit; false when it cannot be read or
-// is larger than the limit.
-bool ReadFileBytes(const std::string& path, DWORD limit, std::vector<uint8_t>& bytes, bool wholeFile) {
-  FileHandle file(CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
-  if (!file.Valid()) return false;
-  const DWORD size = GetFileSize(file.Get(), nullptr);
-  if (size == INVALID_FILE_SIZE || (wholeFile && size > limit)) return false;
-  bytes.resize(std::min(size, limit));
-  DWORD read = 0;
-  if (!bytes.empty() && !ReadFile(file.Get(), bytes.data(), DWORD(bytes.size()), &read, nullptr)) return false;
-  bytes.resize(read);
-  return read > 0;
-}
-
-// Writes a copy beside the file and puts it in the file's place once it is
-// whole: a failure leaves the file as it was.
-bool ReplaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string temporary = path + ".new";
-  {
-    FileHandle file(CreateFile(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) return false;
-    DWORD written = 0;
-    if (!WriteFile(file.Get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size() ||
-        !FlushFileBuffers(file.Get())) {
-      DeleteFile(temporary.c_str());
-      return false;
-    }
-  }
-  if (!ReplaceFile(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
-    DeleteFile(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 int16_t FormatIndexNamed(const char* wanted) {
@@ -105,8 +138,10 @@ int16_t FormatIndexNamed(const char* wanted) {
 }
 
 void WriteSlide(TImageDocument* document, const std::string& path) {
+  // The slides are written by the BMP format module; without it this is not
+  // available.
   const int16_t bmp = FormatIndexNamed("BMP");
-  if (bmp < 0) RaiseFailure(kMemFullErr, 0);
+  if (bmp < 0) RaiseFailure(kUnimplemented, 0);
   auto* handler = dynamic_cast<TImageFileHandler*>(document->GetFileHandler());
   if (handler == nullptr) RaiseFailure(kMemFullErr, 0);
   DocumentFormat* own = document->OwnFormat();
@@ -136,16 +171,21 @@ std::string SlideShowCatalogPath() {
   return folder + "\\" + ProfileText("Slide Show", "CatalogName", "BITMAPS", modules.c_str()) + ".adc";
 }
 
-bool FindSlideFolder(std::string& folder) {
+bool SlideFolderNamed(std::string& folder) {
   std::vector<uint8_t> header;
   if (!ReadFileBytes(SlideShowCatalogPath(), DWORD(slide_show::kFolderOffset + slide_show::kFolderBytes), header,
                      false))
     return false;
   const std::optional<std::string> named = slide_show::SlideFolder(header);
   if (!named) return false;
-  const DWORD attributes = GetFileAttributes(named->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
   folder = *named;
+  return true;
+}
+
+bool FindSlideFolder(std::string& folder) {
+  std::string named;
+  if (!SlideFolderNamed(named) || !IsFolder(named)) return false;
+  folder = named;
   return true;
 }
 
@@ -170,43 +210,99 @@ bool AddSlideToCatalog(TImageDocument* document, const std::string& name, const 
     GuideAlert(kNoCatalogAlert);
     return false;
   }
-  FailureFrame frame;
-  if (!frame.Try([&] {
-        WriteSlide(document, slidePath);
-        std::vector<uint8_t> written;
-        if (!ReadFileBytes(slidePath, kLargestSlide, written, true)) RaiseFailure(kMemFullErr, 0);
-        const std::optional<slide_show::Slide> slide = slide_show::ReadSlide(written);
-        if (!slide) RaiseFailure(kMemFullErr, 0);
-        const std::vector<uint8_t> thumbnail =
-            slide_show::MakeThumbnail(*slide, slide_show::ThumbnailSize(slide->width, slide->height));
-        if (!slide_show::AddEntry(catalog, fileName, thumbnail) || !ReplaceFileBytes(catalogPath, catalog))
-          RaiseFailure(kMemFullErr, 0);
-      })) {
-    frame.Catch();
-    frame.Pop();
-    RaiseFailure(kMemFullErr, 0);
+  // The slide is written as the document is saved; what goes wrong there
+  // says so itself.
+  WriteSlide(document, slidePath);
+  std::vector<uint8_t> written;
+  if (!ReadFileBytes(slidePath, kLargestSlide, written, true)) RaiseLastFileError();
+  const std::optional<slide_show::Slide> slide = slide_show::ReadSlide(written);
+  if (!slide) RaiseFailure(kDamagedFileError, 0);
+  const std::vector<uint8_t> thumbnail =
+      slide_show::MakeThumbnail(*slide, slide_show::ThumbnailSize(slide->width, slide->height));
+  if (!slide_show::AddEntry(catalog, fileName, thumbnail)) {
+    GuideAlert(kNoCatalogAlert);
+    return false;
   }
-  frame.Pop();
+  // The catalog is replaced whole, as a document is saved: until the new one
+  // is complete the old one stays.
+  if (!WriteWholeFile(catalogPath.c_str(), catalog.data(), catalog.size())) RaiseLastFileError();
   return true;
 }
 
-void LaunchScreenSaver() {
-  const std::string program = ScreenSaverFolder() + "\\Adw30.exe";
-  STARTUPINFO startup;
-  PROCESS_INFORMATION information;
-  CreateProcess(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &information);
+std::vector<std::string> SlideShowSlides() {
+  std::string folder;
+  std::vector<uint8_t> catalog;
+  if (!FindSlideFolder(folder) || !ReadFileBytes(SlideShowCatalogPath(), kLargestCatalog, catalog, true)) return {};
+  const std::optional<std::vector<std::string>> entries = slide_show::EntryNames(catalog);
+  return entries ? SlideFilesOfCatalog(*entries, folder) : std::vector<std::string>{};
 }
+
+bool SetUpSlideShow(std::string& folder) {
+  OfferedFolder offered;
+  const std::string title = GetGuideString(kPlaceTitleItem);
+  HMENU menu = MakeSingleItemMenu(GetGuideString(kPlaceTypeItem).c_str());
+  struct MenuGoes {
+    HMENU menu;
+    ~MenuGoes() {
+      if (menu != nullptr) DestroyMenu(menu);
+    }
+  } menuGoes{menu};
+  for (;;) {
+    char path[4096] = {};
+    const std::string initial = offered.Path() + "\\" + GetGuideString(kPlaceFolderItem) + kCatalogExtension;
+    if (!offered.Path().empty() && initial.size() < sizeof path) std::memcpy(path, initial.c_str(), initial.size());
+    int16_t position = 0;
+    const int chosen = RunStandardFileDialog(4, menu, &position, title.c_str(), path, sizeof path);
+    if (chosen == 0) break;
+    std::string catalogPath = path;
+    if (!HasCatalogExtension(catalogPath)) catalogPath += kCatalogExtension;
+    const std::string saver = FolderOf(catalogPath);
+    const std::string catalogName = CatalogNameOf(catalogPath);
+    // The slides go beside the catalog.
+    const std::optional<std::vector<uint8_t>> empty = slide_show::EmptyCatalog(saver, slide_show::kNewCatalogRoom);
+    if (saver.empty() || catalogName.empty() || !empty) {
+      GuideAlert(kSlideNameTooLongAlert);
+      continue;
+    }
+    // The person agreed to replace a file of that name.
+    if (!WriteWholeFile(catalogPath.c_str(), empty->data(), empty->size())) RaiseLastFileError();
+    if (!WritePrivateProfileString(kCatalogSection, kCatalogKey, catalogName.c_str(),
+                                   (saver + "\\modules.ini").c_str()) ||
+        !WriteProfileString(kSaverSection, kSaverKey, saver.c_str()))
+      RaiseLastFileError();
+    if (FolderOf(catalogPath) == offered.Path()) offered.Keep();
+    folder = saver;
+    return true;
+  }
+  return false;
+}
+
+void LaunchScreenSaver() { PlaySlideShow(SlideShowSlides()); }
 
 void RunScreenSaverExport() {
   TImageDocument* document = GuideDocument();
   if (document == nullptr) return;
   std::string folder;
   if (!FindSlideFolder(folder)) {
-    GuideAlert(kNoCatalogAlert);
-    return;
+    std::string named;
+    if (SlideFolderNamed(named)) {
+      // The catalog's slide folder went: it is made again.
+      if (!CreateDirectory(named.c_str(), nullptr)) {
+        GuideAlert(kNoCatalogAlert);
+        return;
+      }
+      folder = named;
+    } else if (Exists(SlideShowCatalogPath())) {
+      // A catalog that is there but cannot be read is left as it is.
+      GuideAlert(kNoCatalogAlert);
+      return;
+    } else if (!SetUpSlideShow(folder)) {
+      // No slide show yet, and the person did not make one.
+      return;
+    }
   }
   auto* dialog = BuildGuidedWindow<TVXScreenSaverDialog>(kScreenSaverDialogView);
-  FailureCleanup close([dialog] { dialog->Close(); });
+  FailureCleanup close([dialog] { CloseAndFreeGuidedWindow(dialog); });
   auto* nameField = dynamic_cast<TEditText*>(dialog->FindItemOrFail(kNameItem));
   if (nameField == nullptr) RaiseFailure(kDialogItemMissingError, 0);
   dialog->CenterOnScreen(true, true);
@@ -224,12 +320,24 @@ void RunScreenSaverExport() {
     std::string name = typed.ToString();
     if (name.empty()) {
       GuideAlert(kEmptySlideNameAlert);
-    } else if (CheckSlideName(name) == 0 && AddSlideToCatalog(document, name, folder)) {
-      GuideAlert(kSlideAddedAlert);
+    } else if (CheckSlideName(name) == 0) {
+      // What went wrong is said, and the dialog stays for another try.
+      FailureFrame frame;
+      bool added = false;
+      if (frame.Try([&] { added = AddSlideToCatalog(document, name, folder); })) {
+        frame.Pop();
+        if (added) GuideAlert(kSlideAddedAlert);
+      } else {
+        const ErrorCode error = frame.Error();
+        const MessageNumber message = frame.Message();
+        frame.Catch();
+        frame.Pop();
+        ShowFailureAlert(error, message);
+      }
     }
     nameField->TakeFocus();
     nameField->SelectAll();
   }
   close.Unregister();
-  dialog->Close();
+  CloseAndFreeGuidedWindow(dialog);
 }

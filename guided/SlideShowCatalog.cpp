@@ -41,6 +41,33 @@ std::optional<std::string> SlideFolder(std::span<const uint8_t> header) {
   return std::string(begin, end);
 }
 
+std::optional<std::vector<uint8_t>> EmptyCatalog(const std::string& folder, size_t room) {
+  if (folder.empty() || folder.size() >= kFolderBytes || folder.find('\0') != std::string::npos ||
+      room > 0xFFFF)
+    return std::nullopt;
+  const size_t firstThumbnail = kHeaderBytes + room * kEntryBytes;
+  std::vector<uint8_t> catalog(firstThumbnail, 0);
+  std::copy(folder.begin(), folder.end(), catalog.begin() + std::ptrdiff_t(kFolderOffset));
+  // The header's last 25 bytes stand for the entry before the first: its
+  // thumbnail ends where the first one begins.
+  const size_t before = kHeaderBytes - kEntryBytes;
+  Put32(catalog, before + kOffsetField, uint32_t(firstThumbnail));
+  Put32(catalog, before + kSizeField, 0);
+  return catalog;
+}
+
+std::optional<std::vector<std::string>> EntryNames(std::span<const uint8_t> catalog) {
+  if (catalog.size() < kHeaderBytes) return std::nullopt;
+  const uint32_t count = Get16(catalog, kCountOffset);
+  if (kHeaderBytes + uint64_t(count) * kEntryBytes > catalog.size()) return std::nullopt;
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto name = catalog.begin() + std::ptrdiff_t(kHeaderBytes + size_t(i) * kEntryBytes);
+    names.emplace_back(name, std::find(name, name + std::ptrdiff_t(kEntryNameBytes), uint8_t(0)));
+  }
+  return names;
+}
+
 Size ThumbnailSize(int32_t w, int32_t h) {
   if (w <= 0 || h <= 0) return {0, 0};
   if (w <= kThumbnailWidth && h <= kThumbnailHeight) return {w, h};

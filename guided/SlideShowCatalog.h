@@ -21,6 +21,8 @@ inline constexpr size_t kEntryNameBytes = 13;
 inline constexpr int32_t kThumbnailWidth = 100;
 inline constexpr int32_t kThumbnailHeight = 75;
 inline constexpr size_t kInfoHeaderBytes = 40;
+// The entries a catalog made by the program has room for.
+inline constexpr size_t kNewCatalogRoom = 500;
 
 // The slide folder of a header of at least 292 bytes: the text before the
 // first zero of the 255 bytes at 37. None without a zero there, or when
@@ -32,6 +34,16 @@ struct Size {
   int32_t height = 0;
   bool operator==(const Size&) const = default;
 };
+// A new catalog without slides whose header names the slide folder (at most
+// 254 bytes, else none) and that has room for `room` entries; the first
+// thumbnail goes behind the room.
+std::optional<std::vector<uint8_t>> EmptyCatalog(const std::string& folder, size_t room);
+
+// The slide file names of the catalog's entries, first entry first (a name
+// of 13 bytes may be the start of a longer one); none when the header is
+// short or an entry lies past the end.
+std::optional<std::vector<std::string>> EntryNames(std::span<const uint8_t> catalog);
+
 // A slide of w x h keeps its size up to 100 x 75; a larger one is scaled
 // to fit, keeping its proportions as far as whole pixels allow.
 Size ThumbnailSize(int32_t width, int32_t height);

@@ -14,6 +14,7 @@
 #include "guided/GuidedPalettes.h"
 #include "guided/GuidedSelectionModes.h"
 #include "guided/ToolHints.h"
+#include "platform/comdlg/CommonDialog.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/commands/LayerCommandPosting.h"
 #include "imagedata/document/ImageDocument.h"
@@ -106,23 +107,29 @@ TEST(GuideCommandTablesTest, MenuSetUpFollowsTheDocumentState) {
 
 // Screen Saver without the screen saver's catalog says so once; the
 // decorations keep the selection.
-TEST(GuideCommandTablesTest, ScreenSaverWithoutItsCatalogSaysSoAndDecorationsKeepsTheSelection) {
+// Without a slide show the Screen Saver command asks where to make one (and
+// makes nothing when the person cancels); Decorations keeps the selection.
+TEST(GuideCommandTablesTest, ScreenSaverWithoutItsCatalogAsksWhereAndDecorationsKeepsTheSelection) {
   program_script::AnswerNewImage(16, 16);
-  const std::vector<int32_t> commands{10079};
-  std::vector<std::string> alerts;
+  std::string asked, alert = "?";
   bool selectedAfterDecorations = false;
   std::vector<Step> steps{program_script::NewDocument(), [] { SelectRect(2, 2, 6, 6); }};
-  for (int32_t command : commands) {
-    steps.push_back([command] { PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(command), 0); });
-    steps.push_back([&] { alerts.push_back(AnswerAlert()); });
-    steps.push_back([] {});
-  }
+  steps.push_back([&] {
+    SetFileDialogScript([&](FileDialogSession& session) {
+      asked = session.Record().lpstrTitle != nullptr ? session.Record().lpstrTitle : "";
+      session.PressCancel();
+    });
+    PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(10079), 0);
+  });
+  steps.push_back([&] {
+    SetFileDialogScript(nullptr);
+    alert = AnswerAlert();
+  });
   steps.push_back([] { PostMessage(GetFrameWindow(), WM_COMMAND, 10758, 0); });
   steps.push_back([&] { selectedAfterDecorations = FirstDocument()->HasSelection(); });
   EXPECT_EQ(RunGuided("guided-not-built", steps), 0);
-  ASSERT_EQ(alerts.size(), commands.size());
-  for (size_t i = 0; i < commands.size(); ++i)
-    EXPECT_NE(alerts[i].find("slide show could not be found"), std::string::npos) << commands[i] << ": " << alerts[i];
+  EXPECT_EQ(asked, "Where Should the Slide Show Go?");
+  EXPECT_EQ(alert, "") << "cancelled: nothing to say";
   EXPECT_TRUE(selectedAfterDecorations);
 }
 

@@ -1,6 +1,7 @@
 // The screen-saver slide show: thumbnail sizes, slide names, the catalog
 // entries a slide adds and the catalogs that are refused, the slide read
-// back, and where the settings and the screen saver's program are found.
+// back, where the settings are found, the catalog the program makes, and
+// the slides Play finds and fits to the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,8 @@
 #include "guided/GuidedAlerts.h"
 #include "guided/ScreenSaverExport.h"
 #include "guided/SlideShowCatalog.h"
-#include "platform/kernel/Process.h"
+#include "guided/SlideShowFiles.h"
+#include "guided/SlideShowPlayer.h"
 #include "platform/kernel/Profile.h"
 #include "tests/platform/kernel/TempDrive.h"
 
@@ -240,18 +242,65 @@ TEST(SlideShowTest, TheSlideFolderIsTheCatalogsWhenItExists) {
   }
 }
 
-TEST(SlideShowTest, TheScreenSaverStartsWithItsPathAndNoCommandLine) {
-  ScreenSaverSettings settings(AsText(Catalog("Q:\\Слайды", 0)));
-  std::vector<std::pair<std::string, std::string>> started;
-  SetProcessRecorder([&](const std::string& program, const std::string& commandLine) {
-    started.emplace_back(program, commandLine);
-    return true;
-  });
-  LaunchScreenSaver();
-  SetProcessRecorder(nullptr);
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].first, "Q:\\After Dark\\Adw30.exe");
-  EXPECT_EQ(started[0].second, "");
+// The catalog the program makes where no screen saver made one: it names
+// its slide folder, takes entries up to its room, and lists them back.
+TEST(SlideShowTest, ANewCatalogNamesItsFolderAndTakesEntriesUpToItsRoom) {
+  std::optional<Bytes> made = EmptyCatalog("Q:\\Pictures\\Slide Show", 2);
+  ASSERT_TRUE(made);
+  Bytes catalog = *made;
+  EXPECT_EQ(SlideFolder(catalog), std::optional<std::string>("Q:\\Pictures\\Slide Show"));
+  EXPECT_EQ(EntryNames(catalog), std::optional<std::vector<std::string>>(std::vector<std::string>{}));
+  const Bytes thumbnail(52, 7);
+  ASSERT_TRUE(AddEntry(catalog, "beach.bmp", thumbnail));
+  ASSERT_TRUE(AddEntry(catalog, "a very long slide name.bmp", thumbnail));
+  EXPECT_EQ(Get32(catalog, kHeaderBytes + 15), kHeaderBytes + 2 * kEntryBytes) << "the first thumbnail after the room";
+  const Bytes full = catalog;
+  EXPECT_FALSE(AddEntry(catalog, "third.bmp", thumbnail)) << "room for two";
+  EXPECT_EQ(catalog, full);
+  EXPECT_EQ(EntryNames(catalog),
+            std::optional<std::vector<std::string>>(std::vector<std::string>{"beach.bmp", "a very long s"}));
+  // A folder that does not fit the header's field, or none.
+  EXPECT_FALSE(EmptyCatalog(std::string(255, 'a'), 2));
+  EXPECT_TRUE(EmptyCatalog(std::string(254, 'a'), 2));
+  EXPECT_FALSE(EmptyCatalog("", 2));
+  // An entry table that runs past the end lists nothing.
+  Bytes cut = full;
+  cut.resize(kHeaderBytes + kEntryBytes);
+  EXPECT_FALSE(EntryNames(cut));
+}
+
+// A catalog entry holds 13 bytes of a name: a longer one is found by them
+// among the slide folder's files, never taking a file another entry names.
+TEST(SlideShowTest, TheSlidesOfTheEntriesAreFoundInTheFolderAlsoByCutNames) {
+  TempDrive drive('Q');
+  for (const char* name : {"beach.bmp", "ABCDEFGHIJKLMzzz.bmp", "ABCDEFGHIJKLM.bmp", "ABCDEFGHIJKLMaaa.BMP", "notes.txt"})
+    drive.WriteHostFile(name, "BM");
+  const std::vector<std::string> entries = {"beach.bmp", "ABCDEFGHIJKLM", "gone.bmp", "ABCDEFGHIJKLM", "ABCDEFGHIJKLM",
+                                            "ABCDEFGHIJKLM"};
+  EXPECT_EQ(SlideFilesOfCatalog(entries, "Q:"),
+            (std::vector<std::string>{"Q:\\beach.bmp", "Q:\\ABCDEFGHIJKLM.bmp", "Q:\\ABCDEFGHIJKLMaaa.BMP",
+                                      "Q:\\ABCDEFGHIJKLMzzz.bmp"}));
+}
+
+// Play fits each slide whole on the screen, each pixel the mean of those it
+// covers.
+TEST(SlideShowTest, ASlideIsFittedWholeOntoTheScreen) {
+  const struct {
+    int32_t w, h, areaW, areaH;
+    FittedSize size;
+  } cases[] = {{2560, 1600, 1024, 768, {1024, 640}}, {1080, 1920, 1024, 768, {432, 768}},
+               {640, 480, 1024, 768, {1024, 768}},   {100, 10, 1024, 768, {1024, 102}},
+               {1, 5000, 1024, 768, {1, 768}},       {0, 10, 1024, 768, {0, 0}}};
+  for (const auto& c : cases) {
+    const FittedSize got = FitSlide(c.w, c.h, c.areaW, c.areaH);
+    EXPECT_TRUE(got.width == c.size.width && got.height == c.size.height) << c.w << " x " << c.h;
+  }
+  // 4 x 2 into 2 x 1: each pixel the mean of a 2 x 2 block; 1 x 1 into 2 x 2
+  // takes the one pixel everywhere.
+  const Bytes rgb = {0, 0, 0, 100, 100, 100, 10, 20, 30, 50, 60, 70,
+                     200, 200, 200, 100, 100, 100, 30, 40, 50, 70, 80, 90};
+  EXPECT_EQ(ScaleSlideRows(rgb, 4, 2, {2, 1}), (Bytes{100, 100, 100, 40, 50, 60}));
+  EXPECT_EQ(ScaleSlideRows({9, 8, 7}, 1, 1, {2, 2}), (Bytes{9, 8, 7, 9, 8, 7, 9, 8, 7, 9, 8, 7}));
 }
 
 }  // namespace
