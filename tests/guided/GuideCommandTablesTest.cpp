@@ -187,13 +187,13 @@ std::vector<uint8_t> ChannelSamples(int16_t channel) {
 
 // The filter guide commands run one filter whether a button of the Change
 // window or an item of the guided menus sends them: Find Edges (a filter of
-// the built-in list) leaves the same pixels both ways, and each filter the
-// guide strings name, none of which this build holds, says so both ways.
+// the built-in list) leaves the same pixels both ways. A filter name that
+// neither the built-in list nor a module holds says so. (The effects the
+// modules serve are walked in GuidedEffectsTest.)
 TEST(GuideCommandTablesTest, FilterCommandsRunOneFilterFromTheChangeWindowAndFromTheMenus) {
   program_script::AnswerNewImage(24, 24);
-  const std::vector<int32_t> named{10062, 10063, 10065, 10067, 10068, 10069, 10070, 10071, 10072, 10075, 10076};
   std::vector<uint8_t> pattern, byButton, afterUndo, byMenu;
-  std::vector<std::string> buttonAlerts, menuAlerts;
+  std::string missing;
   auto fromMenu = [](int32_t command) { PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(command), 0); };
   std::vector<Step> steps{
       program_script::NewDocument(),
@@ -215,25 +215,16 @@ TEST(GuideCommandTablesTest, FilterCommandsRunOneFilterFromTheChangeWindowAndFro
         fromMenu(10061);
       },
       [] { gApplication->ProcessPendingCommands(); },
-      [&] { byMenu = ChannelSamples(2); }};
-  for (int32_t command : named) {
-    steps.push_back([command] { Perform(command); });
-    steps.push_back([&] { buttonAlerts.push_back(AnswerAlert()); });
-    steps.push_back([] {});
-    steps.push_back([&, command] { fromMenu(command); });
-    steps.push_back([&] { menuAlerts.push_back(AnswerAlert()); });
-    steps.push_back([] {});
-  }
+      [&] {
+        byMenu = ChannelSamples(2);
+        RunFilterByName("No Such Effect...");
+      },
+      [&] { missing = AnswerAlert(); }};
   EXPECT_EQ(RunGuided("guided-filter-commands", steps), 0);
   EXPECT_NE(byButton, pattern) << "Find Edges ran from the button";
   EXPECT_EQ(afterUndo, pattern);
   EXPECT_EQ(byMenu, byButton) << "the menu item ran the same filter";
-  ASSERT_EQ(buttonAlerts.size(), named.size());
-  ASSERT_EQ(menuAlerts.size(), named.size());
-  for (size_t i = 0; i < named.size(); ++i) {
-    EXPECT_FALSE(buttonAlerts[i].empty()) << named[i] << " from the button";
-    EXPECT_EQ(menuAlerts[i], buttonAlerts[i]) << named[i] << " from the menu";
-  }
+  EXPECT_FALSE(missing.empty()) << "a filter nobody serves says so";
 }
 
 TEST(GuideCommandTablesTest, DuplicateAndDeleteBackgroundRunAsOneCommandAndUndoAsOne) {
