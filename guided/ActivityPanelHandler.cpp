@@ -292,8 +292,9 @@ void ShowPendingStepClueCard() {
 }
 
 void ShowSaveClueCardIfWanted() {
+  // Once the save is over: the file is in its place before the tip shows.
   TActivityPanelHandler* activity = CurrentActivity();
-  if (activity != nullptr && activity->WantsSaveTip()) ShowClueCard(kJPEGSavedClueCard);
+  if (activity != nullptr && activity->WantsSaveTip()) ShowClueCardLater(kJPEGSavedClueCard);
 }
 
 int32_t CurrentActivityResizeCommandNumber() {

@@ -119,7 +119,7 @@ bool CurrentActivityKind();
 // open, later.
 void ShowPendingStepClueCard();
 // At the end of a JPEG save: the tip on the saved JPEG file when the current
-// activity wants it.
+// activity wants it, shown once the save is over.
 void ShowSaveClueCardIfWanted();
 // The command number of a resize of the whole photo (the current activity's,
 // 1030 without one).

@@ -299,7 +299,7 @@ void TGuideShell::NudgeDocumentWindow(TFloatPalette* guided) {
 }
 
 void TGuideShell::KeepCaptionClear(TWindow* documentWindow) {
-  HWND child = DocumentFrameWindow(documentWindow);
+  HWND child = DocumentFrameWindow(documentWindow != nullptr ? documentWindow : FrontDocumentWindow());
   if (child == nullptr || IsZoomed(child) || IsIconic(child)) return;
   RECT r{};
   GetWindowRect(child, &r);

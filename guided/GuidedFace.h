@@ -86,8 +86,9 @@ class TGuideShell : public TInitTermPrefsUnit, public THandlerNode {
   void NudgeDocumentWindow(TFloatPalette* guided);
   // A photo's window that comes to the front with its caption under the
   // shown guide window or the hint window moves down just below them, so
-  // that its title shows (unless that would take it off the screen).
-  void KeepCaptionClear(TWindow* documentWindow);
+  // that its title shows (unless that would take it off the screen). None:
+  // the front photo's window.
+  void KeepCaptionClear(TWindow* documentWindow = nullptr);
   // The frame moved or changed size: the permanent windows take their places
   // again and every guide window moves with the frame's client area.
   void FollowFrame();

@@ -390,7 +390,10 @@ bool TVXPaletteTitle::ClickTab(int16_t tab) {
   const int32_t before = palette->GetFrame().bottom - palette->GetFrame().top;
   palette->SelectPanelAt(tab, true);
   const LongRect after = palette->GetFrame();
-  if (after.bottom - after.top != before)
-    if (TGuideShell* shell = GetGuideShell()) shell->NudgeDocumentWindow(palette);
+  if (TGuideShell* shell = GetGuideShell()) {
+    if (after.bottom - after.top != before) shell->NudgeDocumentWindow(palette);
+    // Whatever the nudge did, the front photo's title stays in sight.
+    shell->KeepCaptionClear();
+  }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "appframe/FileTypeMenus.h"
+#include "appframe/ModalDialog.h"
 #include "appframe/StandardFileDialog.h"
 #include "formats/FileFormat.h"
 #include "formats/FileFormatRegistry.h"
@@ -26,6 +27,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/Sync.h"
 #include "platform/shell32/ShellFolders.h"
+#include "platform/user/WindowManager.h"
 #include "plugins/FilterMenu.h"
 #include "appframe/AppFrameGlobals.h"
 #include "toolbox/Failure.h"
@@ -254,10 +256,11 @@ bool SetUpSlideShow(std::string& folder) {
     int16_t position = 0;
     const int chosen = RunStandardFileDialog(4, menu, &position, title.c_str(), path, sizeof path);
     if (chosen == 0) break;
-    std::string catalogPath = path;
-    if (!HasCatalogExtension(catalogPath)) catalogPath += kCatalogExtension;
-    const std::string saver = FolderOf(catalogPath);
-    const std::string catalogName = CatalogNameOf(catalogPath);
+    const std::string saver = FolderOf(path);
+    const std::string catalogName = CatalogNameOf(path);
+    // Named as the settings will name it, its extension in small letters.
+    const std::string catalogPath =
+        saver + (saver.empty() || saver.back() == '\\' ? "" : "\\") + catalogName + kCatalogExtension;
     // The slides go beside the catalog.
     const std::optional<std::vector<uint8_t>> empty = slide_show::EmptyCatalog(saver, slide_show::kNewCatalogRoom);
     if (saver.empty() || catalogName.empty() || !empty) {
@@ -312,6 +315,9 @@ void RunScreenSaverExport() {
     InvalidateFilterMenus(false);
     if (item == int32_t(kPlayItem)) {
       LaunchScreenSaver();
+      // The dialog takes the keys again.
+      if (HWND window = GetModalDialogWindow(); window != nullptr) SetActiveWindow(window);
+      nameField->TakeFocus();
       continue;
     }
     if (item != int32_t(kSaveItem)) break;

@@ -188,7 +188,9 @@ void PlaySlideShow(const std::vector<std::string>& slides) {
   }
   Show show;
   show.slides = slides;
+  // The window and the control that had the keys get them back.
   const HWND previous = GetActiveWindow();
+  const HWND focus = GetFocus();
   show.window = CreateWindowEx(WS_EX_TOPMOST, kSlideShowClassName, "Slide Show", WS_POPUP, 0, 0,
                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
                                nullptr, nullptr);
@@ -216,6 +218,7 @@ void PlaySlideShow(const std::vector<std::string>& slides) {
     DestroyWindow(show.window);
   }
   if (previous != nullptr && IsWindow(previous)) SetActiveWindow(previous);
+  if (focus != nullptr && IsWindow(focus)) SetFocus(focus);
 }
 
 HWND SlideShowWindow() { return gShow != nullptr ? gShow->window : nullptr; }

@@ -88,6 +88,7 @@ TEST(ActivityHooksTest, TheEngineAsksTheActivityThatRuns) {
   steps.push_back([&] {
     GetClueCardHolder().SetOn(kJPEGSavedClueCard, true);
     gApplication->ShowSaveClueCardIfWanted();
+    gApplication->ProcessPendingCommands();
   });
   steps.push_back([&] { seen.saveTipOfWebPhoto = TakeShownCard(); });
   steps.push_back([&] {
@@ -97,8 +98,9 @@ TEST(ActivityHooksTest, TheEngineAsksTheActivityThatRuns) {
     Perform(kTouchUpActivity);
   });
   steps.push_back([&] {
+    const size_t queuedBeforeSave = Queued();
     gApplication->ShowSaveClueCardIfWanted();
-    seen.saveTipOfTouchUp = GetClueCardHolder().Showing();
+    seen.saveTipOfTouchUp = Queued() != queuedBeforeSave;
     // The tip after an open: only on the photo source tab, once the step
     // was done there.
     GetClueCardHolder().SetOn(kPhotoOpenedClueCard, true);

@@ -34,7 +34,7 @@ using namespace guided_script;
 using program_script::FirstDocument;
 
 constexpr int32_t kScreenSaverCommand = 10079;
-constexpr const char* kCatalog = "home/Pictures/Slide Show/Slide Show.adc";
+constexpr const char* kCatalog = "home/Pictures/Slide Show/Отпуск.adc";
 
 // HOME and WIN.INI of a person who never made a slide show, for the test.
 class FreshPerson {
@@ -103,6 +103,8 @@ TEST(SlideShowFlowTest, TheFirstSlideMakesTheSlideShowWhereThePersonSaysAndPlayS
     SetFileDialogScript([&](FileDialogSession& session) {
       offeredFolder = session.Folder();
       offeredName = session.Name();
+      // A name of the person's own, its extension in capitals.
+      session.TypeName("Отпуск.ADC");
       session.PressOK();
     });
     PostMessage(GetFrameWindow(), WM_COMMAND, WPARAM(kScreenSaverCommand), 0);
@@ -150,6 +152,8 @@ TEST(SlideShowFlowTest, TheFirstSlideMakesTheSlideShowWhereThePersonSaysAndPlayS
   EXPECT_EQ(slide_show::SlideFolder(bytes), std::optional<std::string>(person.Drive().Path("home\\Pictures\\Slide Show")));
   EXPECT_EQ(slide_show::EntryNames(bytes), std::optional<std::vector<std::string>>({"Пляж.bmp"}));
   EXPECT_TRUE(std::filesystem::exists(person.Drive().Host("home/Pictures/Slide Show/Пляж.bmp")));
+  EXPECT_NE(person.Drive().ReadHostFile("home/Pictures/Slide Show/modules.ini").find("CatalogName=Отпуск"),
+            std::string::npos);
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_NE(alerts[1].find("added"), std::string::npos) << alerts[1];
   EXPECT_TRUE(showCoversScreen);
