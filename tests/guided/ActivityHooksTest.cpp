@@ -11,6 +11,8 @@
 #include "guided/GuideEngine.h"
 #include "guided/GuidePanels.h"
 #include "guided/GuidedPalettes.h"
+#include "guided/ToolHints.h"
+#include "platform/user/WindowManager.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imageviews/RasterView.h"
 #include "operations/GeometryCommand.h"
@@ -169,6 +171,41 @@ TEST(ActivityHooksTest, ThePreparationSelectsAndFloatsEverythingAsOneCommand) {
   EXPECT_EQ(prepared.last, kGuideSelectAllCompound);
   EXPECT_FALSE(undone.selection);
   EXPECT_FALSE(undone.floated);
+}
+
+// The hint window of a painting tool goes with the last photo, and a photo
+// made while an activity runs shows its title below the activity's window.
+TEST(ActivityHooksTest, TheHintGoesWithTheLastPhotoAndANewPhotosTitleShows) {
+  bool hintWithPhoto = false, hintWithoutPhoto = true;
+  LONG titleTop = 0, activityBottom = 1;
+  program_script::AnswerNewImage(300, 400);
+  std::vector<Step> steps{program_script::NewDocument(), [] { Perform(10003); }};
+  steps.push_back([&] {
+    Perform(10046);  // the Change window's brush
+    hintWithPhoto = GuideHintWindow() != nullptr;
+    FirstDocument()->SetChangeCount(0);
+    FirstDocument()->CloseAndFree();
+  });
+  steps.push_back([&] {
+    gApplication->ProcessPendingCommands();
+    hintWithoutPhoto = GuideHintWindow() != nullptr;
+    GetClueCardHolder().AllOff();
+    Perform(kFixWindow);
+    Perform(kTouchUpActivity);
+  });
+  steps.push_back(program_script::NewDocument());
+  steps.push_back([&] {
+    RECT r{};
+    GetWindowRect(GetParent(FirstView()->GetWindow()->PortWindow()), &r);
+    titleTop = r.top;
+    activityBottom = LONG(Activity()->PanelWindow()->OuterFrame().bottom);
+    Perform(kEndActivity);
+  });
+  steps.push_back([] { gApplication->ProcessPendingCommands(); });
+  EXPECT_EQ(RunGuided("activity-hint-and-title", steps), 0);
+  EXPECT_TRUE(hintWithPhoto);
+  EXPECT_FALSE(hintWithoutPhoto) << "the brushes stayed with no photo open";
+  EXPECT_GE(titleTop, activityBottom) << "the photo's title lies under the activity's window";
 }
 
 }  // namespace
