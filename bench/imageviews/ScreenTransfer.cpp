@@ -6,7 +6,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstring>
+#include <vector>
+
+#include "platform/display/ScreenDamage.h"
+#include "platform/gdi/Bitmap.h"
 
 struct ScreenTransfer::State {
   Display* display = nullptr;
@@ -15,6 +18,7 @@ struct ScreenTransfer::State {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
   int width = 0, height = 0;
+  ScreenDamage damage;
 
   bool Start(int w, int h) {
     display = XOpenDisplay(nullptr);
@@ -27,7 +31,11 @@ struct ScreenTransfer::State {
     gc = XCreateGC(display, window, 0, nullptr);
     image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)), ZPixmap,
                             nullptr, &shm, unsigned(w), unsigned(h));
-    if (image == nullptr || image->bits_per_pixel != 32) return false;
+    // The program's display compares with the image only where its pixels
+    // are laid out as the surface's (0x00RRGGBB in 32 bits).
+    if (image == nullptr || image->bits_per_pixel != 32 || image->red_mask != 0xFF0000 ||
+        image->green_mask != 0xFF00 || image->blue_mask != 0xFF)
+      return false;
     shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
     if (shm.shmid < 0) return false;
     shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
@@ -49,11 +57,13 @@ ScreenTransfer* ScreenTransfer::Open(int width, int height) {
   return opened;
 }
 
-void ScreenTransfer::Send(const uint8_t* pixels, int rowBytes) {
+int ScreenTransfer::Send(Bitmap& surface) {
   State& s = *state_;
-  for (int y = 0; y < s.height; ++y)
-    std::memcpy(s.image->data + size_t(y) * size_t(s.image->bytes_per_line), pixels + size_t(y) * size_t(rowBytes),
-                size_t(s.width) * 4);
-  XShmPutImage(s.display, s.window, s.gc, s.image, 0, 0, 0, 0, unsigned(s.width), unsigned(s.height), False);
-  XSync(s.display, False);
+  const std::vector<RECT> rects =
+      s.damage.Collect(surface, reinterpret_cast<uint32_t*>(s.image->data), size_t(s.image->bytes_per_line) / 4);
+  for (const RECT& r : rects)
+    XShmPutImage(s.display, s.window, s.gc, s.image, r.left, r.top, r.left, r.top, unsigned(r.right - r.left),
+                 unsigned(r.bottom - r.top), False);
+  if (!rects.empty()) XSync(s.display, False);
+  return int(rects.size());
 }

@@ -3,17 +3,20 @@
 // at the zooms a person uses: the one that fits the window (1:3 here, 33 %),
 // the reductions 1:16, 1:8, 1:4 and 1:2 (at 1:2 the picture fills the
 // window), 1:1 and the enlargements 2:1, 3:1, 4:1, 8:1 and 16:1 (the view's
-// zooms are whole factors only). Reported in milliseconds per full redraw (the benchmark's
-// time) and in megapixels of the window per second. Processor time of this
-// thread.
+// zooms are whole factors only). Each redraw is scrolled one screen pixel
+// from the last, so that every pixel of the window changes, as when a person
+// zooms or scrolls. Reported in milliseconds per full redraw (the
+// benchmark's time) and in megapixels of the window per second. Processor
+// time of this thread.
 //
 // The BM_Shown... cases add the transfer to the X server as the program's
-// display makes it (bench/imageviews/ScreenTransfer.h): the rows of the window's
-// bitmap copied into the shared-memory image, XShmPutImage and XSync, on the display that
-// DISPLAY names (skipped without one). Their time is this thread's processor
-// time for the redraw and the transfer; wall_ms adds the wait until the
-// server has the pixels (its own processor time is not ours). load is the
-// machine's load average.
+// display makes it (bench/imageviews/ScreenTransfer.h): the window's bitmap
+// compared with the shared-memory image of what was sent last, the changed
+// pixels copied into it, XShmPutImage and XSync, on the display that DISPLAY
+// names (skipped without one). Their time is this thread's processor time
+// for the redraw and the transfer; wall_ms adds the wait until the server
+// has the pixels (its own processor time is not ours). load is the machine's
+// load average.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -58,7 +61,7 @@ void Redraw(benchmark::State& state, int16_t zoom, bool shown) {
     return;
   }
   ScreenTransfer* screen = shown ? ScreenTransfer::Open(kWindowWidth, kWindowHeight) : nullptr;
-  const Bitmap* surface = BitmapFromHandle(scene.window->pixels->bitmap);
+  Bitmap* surface = BitmapFromHandle(scene.window->pixels->bitmap);
   if (shown && (screen == nullptr || surface == nullptr || surface->Width() != kWindowWidth)) {
     state.SkipWithError("no X display to transfer to (set DISPLAY)");
     return;
@@ -68,14 +71,16 @@ void Redraw(benchmark::State& state, int16_t zoom, bool shown) {
   const LongRect window{0, 0, kWindowHeight, kWindowWidth};
   bool failed = false;
   double wall = 0;
+  int32_t scrolled = 0;
   for (auto _ : state) {
+    scrolled ^= 1;
     const double start = ThreadSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     FailureFrame frame;
-    failed = !frame.Try([&] { scene.view->RenderImageRect(window, scene.window->pixels, {0, 0}); });
+    failed = !frame.Try([&] { scene.view->RenderImageRect(window, scene.window->pixels, {0, scrolled}); });
     frame.Catch();
     frame.Pop();
-    if (screen != nullptr) screen->Send(reinterpret_cast<const uint8_t*>(surface->Row(0)), surface->Width() * 4);
+    if (screen != nullptr) screen->Send(*surface);
     state.SetIterationTime(ThreadSeconds() - start);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   }

@@ -9,9 +9,9 @@ namespace {
 
 // Cuts a rectangle down to the pixels where the surface and the copy differ;
 // answers false when none do.
-bool Tighten(const Bitmap& surface, const uint32_t* copy, int width, RECT& r) {
+bool Tighten(const Bitmap& surface, const uint32_t* copy, size_t rowPixels, RECT& r) {
   auto rowDiffers = [&](int y) {
-    return std::memcmp(surface.Row(y) + r.left, copy + size_t(y) * size_t(width) + r.left,
+    return std::memcmp(surface.Row(y) + r.left, copy + size_t(y) * rowPixels + r.left,
                        size_t(r.right - r.left) * sizeof(uint32_t)) != 0;
   };
   int top = r.top, bottom = r.bottom;
@@ -21,7 +21,7 @@ bool Tighten(const Bitmap& surface, const uint32_t* copy, int width, RECT& r) {
   int left = r.right, right = r.left;
   for (int y = top; y < bottom; ++y) {
     const uint32_t* now = surface.Row(y);
-    const uint32_t* before = copy + size_t(y) * size_t(width);
+    const uint32_t* before = copy + size_t(y) * rowPixels;
     int x = r.left;
     while (x < left && now[x] == before[x]) ++x;
     left = std::min(left, x);
@@ -36,16 +36,27 @@ bool Tighten(const Bitmap& surface, const uint32_t* copy, int width, RECT& r) {
 }  // namespace
 
 std::vector<RECT> ScreenDamage::Collect(Bitmap& drawn) {
+  const size_t count = size_t(drawn.Width()) * size_t(drawn.Height());
+  if (copy_.size() != count) {
+    copy_.assign(count, 0);
+    held_ = false;
+  }
+  return Collect(drawn, copy_.data(), size_t(drawn.Width()));
+}
+
+std::vector<RECT> ScreenDamage::Collect(Bitmap& drawn, uint32_t* copy, size_t rowPixels) {
   // Only rows handed out for writing since the last look can differ.
   const Bitmap::RowBand band = drawn.TakeTouchedRows();
   const Bitmap& surface = drawn;
   const int width = surface.Width(), height = surface.Height();
-  if (width != width_ || height != height_ || copy_.empty()) {
+  const size_t rowBytes = size_t(width) * sizeof(uint32_t);
+  if (width != width_ || height != height_ || !held_ || copy != kept_ || rowPixels != rowPixels_) {
     width_ = width;
     height_ = height;
-    copy_.resize(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y)
-      std::memcpy(copy_.data() + size_t(y) * size_t(width), surface.Row(y), size_t(width) * sizeof(uint32_t));
+    kept_ = copy;
+    rowPixels_ = rowPixels;
+    held_ = true;
+    for (int y = 0; y < height; ++y) std::memcpy(copy + size_t(y) * rowPixels, surface.Row(y), rowBytes);
     return {RECT{0, 0, width, height}};
   }
   if (band.top >= band.bottom) return {};
@@ -60,7 +71,7 @@ std::vector<RECT> ScreenDamage::Collect(Bitmap& drawn) {
       if (x0 < width) {
         const size_t bytes = size_t(std::min(width, x0 + kTileWidth) - x0) * sizeof(uint32_t);
         for (int y = std::max(y0, band.top), end = std::min(y1, band.bottom); y < end && !changed; ++y)
-          changed = std::memcmp(surface.Row(y) + x0, copy_.data() + size_t(y) * size_t(width) + x0, bytes) != 0;
+          changed = std::memcmp(surface.Row(y) + x0, copy + size_t(y) * rowPixels + x0, bytes) != 0;
       }
       if (changed && runStart < 0) runStart = x0;
       if (!changed && runStart >= 0) {
@@ -79,9 +90,9 @@ std::vector<RECT> ScreenDamage::Collect(Bitmap& drawn) {
   }
   std::vector<RECT> changed;
   for (RECT r : runs) {
-    if (!Tighten(surface, copy_.data(), width, r)) continue;
+    if (!Tighten(surface, copy, rowPixels, r)) continue;
     for (int y = r.top; y < r.bottom; ++y)
-      std::memcpy(copy_.data() + size_t(y) * size_t(width) + r.left, surface.Row(y) + r.left,
+      std::memcpy(copy + size_t(y) * rowPixels + r.left, surface.Row(y) + r.left,
                   size_t(r.right - r.left) * sizeof(uint32_t));
     changed.push_back(r);
   }
@@ -90,5 +101,9 @@ std::vector<RECT> ScreenDamage::Collect(Bitmap& drawn) {
 
 void ScreenDamage::Reset() {
   copy_.clear();
+  copy_.shrink_to_fit();
   width_ = height_ = 0;
+  kept_ = nullptr;
+  rowPixels_ = 0;
+  held_ = false;
 }

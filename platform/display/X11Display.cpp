@@ -195,14 +195,11 @@ struct X11Display::State {
     return true;
   }
 
-  void CopyToImage(const Bitmap& surface, const RECT& r) {
+  // The surface's pixels converted into an image laid out otherwise (one
+  // laid out as the surface takes them from the damage).
+  void ConvertIntoImage(const Bitmap& surface, const RECT& r) {
     for (int y = r.top; y < r.bottom; ++y) {
       const uint32_t* from = surface.Row(y) + r.left;
-      if (directCopy) {
-        std::memcpy(image->data + size_t(y) * size_t(image->bytes_per_line) + size_t(r.left) * 4, from,
-                    size_t(r.right - r.left) * 4);
-        continue;
-      }
       for (int x = r.left; x < r.right; ++x, ++from) {
         const uint32_t p = *from;
         XPutPixel(image, x, y, red.Place((p >> 16) & 0xFF) | green.Place((p >> 8) & 0xFF) | blue.Place(p & 0xFF));
@@ -617,7 +614,13 @@ int X11Display::Present() {
     if (!s.MakeImage(surface.Width(), surface.Height())) return 0;
     XResizeWindow(s.display, s.window, unsigned(surface.Width()), unsigned(surface.Height()));
   }
-  std::vector<RECT> rects = s.damage.Collect(surface);
+  // An image laid out as the surface is itself the copy of what was sent:
+  // the damage compares with it and brings the changed pixels into it, and
+  // after that it holds the whole surface.
+  std::vector<RECT> rects = s.directCopy
+                                ? s.damage.Collect(surface, reinterpret_cast<uint32_t*>(s.image->data),
+                                                   size_t(s.image->bytes_per_line) / 4)
+                                : s.damage.Collect(surface);
   for (const RECT& e : s.exposed) {
     const RECT r{std::max<LONG>(e.left, 0), std::max<LONG>(e.top, 0), std::min<LONG>(e.right, surface.Width()),
                  std::min<LONG>(e.bottom, surface.Height())};
@@ -625,7 +628,7 @@ int X11Display::Present() {
   }
   s.exposed.clear();
   for (const RECT& r : rects) {
-    s.CopyToImage(surface, r);
+    if (!s.directCopy) s.ConvertIntoImage(surface, r);
     s.Send(r);
   }
   s.FollowFrameTitle();

@@ -2,7 +2,10 @@
 // with the copy of what was sent last.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/display/ScreenDamage.h"
 #include "platform/gdi/Bitmap.h"
@@ -117,6 +120,50 @@ TEST(ScreenDamage, AMirrorFedOnlyTheSentAreasFollowsRandomDrawing) {
     // more than the tiles the strokes touch.
     EXPECT_LE(sentArea, paintedArea + strokes * 4L * ScreenDamage::kTileWidth * ScreenDamage::kTileHeight * 4);
   }
+}
+
+// With the copy in the caller's rows (a display's image, wider than the
+// surface) the answers are those of the damage's own copy, the rows hold the
+// surface after every look and nothing past a row's end is written; other
+// rows, or the same ones after a reset, are filled whole first.
+TEST(ScreenDamage, RowsTheCallerKeepsHoldTheSurfaceAfterEveryLook) {
+  constexpr size_t kRowPixels = kWidth + 13;
+  constexpr uint32_t kPast = 0xDEADBEEF;
+  std::mt19937 random(29);
+  Bitmap surface(kWidth, kHeight, 32);
+  std::vector<uint32_t> kept(kRowPixels * kHeight, kPast), other(kept);
+  ScreenDamage own, caller;
+  auto holdsSurface = [&](const std::vector<uint32_t>& rows) {
+    for (int y = 0; y < kHeight; ++y) {
+      const uint32_t* row = rows.data() + size_t(y) * kRowPixels;
+      if (!std::equal(surface.Row(y), surface.Row(y) + kWidth, row)) return false;
+      if (!std::all_of(row + kWidth, row + kRowPixels, [&](uint32_t p) { return p == kPast; })) return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(Show(caller.Collect(surface, kept.data(), kRowPixels)), Show({{0, 0, kWidth, kHeight}}));
+  own.Collect(surface);
+  EXPECT_TRUE(holdsSurface(kept));
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0, strokes = 1 + int(random() % 3); i < strokes; ++i) {
+      const int x = int(random() % kWidth), y = int(random() % kHeight);
+      Paint(surface, {x, y, std::min(kWidth, x + 1 + int(random() % 50)), std::min(kHeight, y + 1 + int(random() % 50))},
+            uint32_t(random()) & 0xFFFFFF);
+    }
+    // Both look at the same touched rows.
+    const Bitmap::RowBand band = surface.TakeTouchedRows();
+    for (int y = band.top; y < band.bottom; ++y) surface.Row(y);
+    const std::string fromOwn = Show(own.Collect(surface));
+    for (int y = band.top; y < band.bottom; ++y) surface.Row(y);
+    ASSERT_EQ(Show(caller.Collect(surface, kept.data(), kRowPixels)), fromOwn);
+    ASSERT_TRUE(holdsSurface(kept));
+  }
+  EXPECT_EQ(Show(caller.Collect(surface, other.data(), kRowPixels)), Show({{0, 0, kWidth, kHeight}}));
+  EXPECT_TRUE(holdsSurface(other));
+  EXPECT_TRUE(caller.Collect(surface, other.data(), kRowPixels).empty());
+  caller.Reset();
+  EXPECT_EQ(Show(caller.Collect(surface, other.data(), kRowPixels)), Show({{0, 0, kWidth, kHeight}}));
 }
 
 }  // namespace
