@@ -9,6 +9,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiDib.h"
 #include "platform/gdi/Palette.h"
+#include "platform/gdi/PixelByteOrder.h"
 
 namespace {
 
@@ -93,6 +94,18 @@ struct RowFormat {
     return (((rgb * max + 127) / 255) << shift) & mask;
   }
 
+  // How 32-bit pixels hold their channels, settled once the masks are known.
+  enum class Order { kHeld, kReversed, kWholeBytes, kMasked };
+  Order order = Order::kHeld;
+
+  // Settles the order of 32-bit pixels from the masks.
+  void Settle() {
+    if (masks == std::array<uint32_t, 3>{0xFF0000u, 0xFF00u, 0xFFu}) order = Order::kHeld;
+    else if (masks == std::array<uint32_t, 3>{0xFF00u, 0xFF0000u, 0xFF000000u}) order = Order::kReversed;
+    else if (WholeByteMasks()) order = Order::kWholeBytes;
+    else order = Order::kMasked;
+  }
+
   // One row of the format into pixels 0x00RRGGBB. The format is chosen once
   // a row; the loops below it run without branches of their own.
   void Decode(const uint8_t* in, int width, uint32_t* out) const {
@@ -102,21 +115,26 @@ struct RowFormat {
       case 8: DecodeIndexed(in, width, out); return;
       case 16: DecodeMasked<2>(in, width, out); return;
       case 32:
-        if (masks == std::array<uint32_t, 3>{0xFF0000u, 0xFF00u, 0xFFu}) {
-          // Blue, green, red and a spare byte: the pixels as they are held.
-          for (int x = 0; x < width; ++x) out[x] = Load32(in + size_t(x) * 4) & 0xFFFFFFu;
-          return;
-        }
-        if (WholeByteMasks()) {
-          // Each channel one byte of the four: the bytes only move.
-          const int r = MaskShift(masks[0]), g = MaskShift(masks[1]), b = MaskShift(masks[2]);
-          for (int x = 0; x < width; ++x) {
-            const uint32_t v = Load32(in + size_t(x) * 4);
-            out[x] = (((v >> r) & 0xFFu) << 16) | (((v >> g) & 0xFFu) << 8) | ((v >> b) & 0xFFu);
+        switch (order) {
+          case Order::kHeld:
+            // Blue, green, red and a spare byte: the pixels as they are held.
+            for (int x = 0; x < width; ++x) out[x] = Load32(in + size_t(x) * 4) & 0xFFFFFFu;
+            return;
+          case Order::kReversed:
+            // A spare byte, red, green and blue: each pixel's bytes reversed.
+            ReversedBytesToPixels(in, width, out);
+            return;
+          case Order::kWholeBytes: {
+            // Each channel one byte of the four: the bytes only move.
+            const int r = MaskShift(masks[0]), g = MaskShift(masks[1]), b = MaskShift(masks[2]);
+            for (int x = 0; x < width; ++x) {
+              const uint32_t v = Load32(in + size_t(x) * 4);
+              out[x] = (((v >> r) & 0xFFu) << 16) | (((v >> g) & 0xFFu) << 8) | ((v >> b) & 0xFFu);
+            }
+            return;
           }
-          return;
+          case Order::kMasked: DecodeMasked<4>(in, width, out); return;
         }
-        DecodeMasked<4>(in, width, out);
         return;
       default:
         for (int x = 0; x < width; ++x) {
@@ -239,6 +257,7 @@ bool DibFormat(HDC hdc, const BITMAPINFO* info, UINT usage, RowFormat& format, D
     }
   } else if (format.bits == 16 || format.bits == 32) {
     ReadDibMasks(info, layout, format.masks.data());
+    format.Settle();
   }
   return true;
 }

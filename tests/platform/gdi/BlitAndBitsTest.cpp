@@ -10,6 +10,8 @@
 #include "platform/gdi/Blit.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDib.h"
+#include "platform/gdi/PixelByteOrder.h"
+#include "tests/pixels/EveryTarget.h"
 
 namespace {
 
@@ -260,6 +262,28 @@ TEST(DibBits, EveryFormatDecodesAsItsFormulaSays) {
           ASSERT_EQ(target.B().Pixel(x, y), want) << "pixel " << x << ", " << y;
         }
     }
+}
+
+// Pixels with their bytes turned round (how the program's views hand over
+// their rows) come out as the reference gives them on every instruction set,
+// at every length around the vector sizes, and nothing past the end is written.
+TEST(DibBits, TurnedRoundPixelsMatchTheReferenceOnEveryInstructionSet) {
+  std::mt19937 random(12);
+  std::vector<uint8_t> in(4 * 200);
+  for (uint8_t& b : in) b = uint8_t(random());
+  OnEveryTarget([&] {
+    for (int count : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 130, 200}) {
+      std::vector<uint32_t> fast(size_t(count) + 1, 0xABCDEF01u), reference(fast);
+      ReversedBytesToPixels(in.data(), count, fast.data());
+      ReversedBytesToPixelsReference(in.data(), count, reference.data());
+      ASSERT_EQ(fast, reference) << count;
+      EXPECT_EQ(fast.back(), 0xABCDEF01u);
+    }
+  });
+  uint32_t pixel = 0;
+  const uint8_t bytes[4] = {0x99, 0x11, 0x22, 0x33};
+  ReversedBytesToPixelsReference(bytes, 1, &pixel);
+  EXPECT_EQ(pixel, 0x112233u);
 }
 
 }  // namespace
