@@ -138,9 +138,12 @@ void PlanesToPixels(const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, uin
                     int16_t cols, int32_t sourceStride, int16_t step) {
   RoutineEntry();
   if (cols <= 0) return;
+  constexpr int kAhead = 3;
+  for (int k = 1; k < kAhead && k < rows; ++k)
+    for (const uint8_t* next : {p1, p2, p3}) PrefetchSamples(next + k * sourceStride, cols, step);
   for (int r = 0; r < rows; ++r, p1 += sourceStride, p2 += sourceStride, p3 += sourceStride) {
-    if (r + 1 < rows)
-      for (const uint8_t* next : {p1, p2, p3}) PrefetchSamples(next + sourceStride, cols, step);
+    if (r + kAhead < rows)
+      for (const uint8_t* next : {p1, p2, p3}) PrefetchSamples(next + kAhead * sourceStride, cols, step);
     InterleavePixelRow(nullptr, p1, p2, p3, destination + size_t(r) * size_t(cols) * 4, cols, step);
   }
 }
