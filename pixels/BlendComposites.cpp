@@ -9,6 +9,7 @@
 #include "pixels/BlendStepRows.h"
 #include "pixels/BlendSuite.h"
 #include "pixels/BlendTables.h"
+#include "pixels/CoverageDivideRows.h"
 #include "pixels/CoverageUnionRows.h"
 
 using namespace blend;
@@ -329,22 +330,16 @@ void CoverageRemove(uint8_t* p, uint8_t* q, BlendCount rows, BlendCount cols, Bl
     ForEachOut(a, out, b, rows, cols, aRB, outRB, bRB, step);                                   \
   }
 
-namespace {
-
-constexpr auto DivideGreyStep = [](int a, int b) {
-  if (a >= 128) {
-    const int q = Div1(a - 128, b);
-    return q > 126 ? 255 : q + 128;
+#define LUMI_COVERAGE_DIVIDE(name, neutral)                                                     \
+  void name(const uint8_t* a, uint8_t* out, const uint8_t* b, BlendCount rows, BlendCount cols, \
+            BlendRowBytes aRB, BlendRowBytes outRB, BlendRowBytes bRB) {                        \
+    CallEntryHook();                                                                            \
+    CoverageDivideRows(neutral, a, out, b, rows, cols, aRB, outRB, bRB);                        \
   }
-  const int q = Div1(128 - a, b);
-  return q >= 128 ? 0 : 128 - q;
-};
 
-}  // namespace
-
-LUMI_COVERAGE(DivideBlack, [](int a, int b) { return Div1(a, b); })
-LUMI_COVERAGE(DivideWhite, [](int a, int b) { return 255 - Div1(255 - a, b); })
-LUMI_COVERAGE(DivideGrey, DivideGreyStep)
+LUMI_COVERAGE_DIVIDE(DivideBlack, CoverageNeutral::kBlack)
+LUMI_COVERAGE_DIVIDE(DivideWhite, CoverageNeutral::kWhite)
+LUMI_COVERAGE_DIVIDE(DivideGrey, CoverageNeutral::kGrey)
 LUMI_COVERAGE(MultiplyBlack, [](int a, int b) { return Mul1(a, b); })
 LUMI_COVERAGE(MultiplyWhite, [](int a, int b) { return 255 - Mul1(255 - a, b); })
 LUMI_COVERAGE(MultiplyGrey, [](int a, int b) {

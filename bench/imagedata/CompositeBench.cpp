@@ -8,7 +8,13 @@
 // arithmetic, as ours) the same layers are composited with its OVER and
 // MULTIPLY; pixman works on premultiplied interleaved pixels, so both layers
 // are converted to that form once, outside the timed loop, and x_pixman is
-// how many times faster ours is.
+// how many times faster ours is. Beside each ratio, how alike the two results
+// are: psnr_pixman compares ours, premultiplied as pixman holds it, with
+// pixman's pixels, and psnr_vips ours with vips's (999 where the bytes are the
+// same). copy_ms is a plain memory copy of the bytes a composite reads from the
+// layer (its colours and transparency) onto the other, the pace no composite
+// can pass, and x_copy our time over the copy's. load is the machine's load
+// average as the benchmark ends.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +22,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/LoadAverage.h"
+#include "bench/Psnr.h"
 #include "bench/imagedata/BenchMemory.h"
 #include "bench/pixels/VipsCounters.h"
 #include "imagedata/PlaneRows.h"
@@ -92,6 +100,16 @@ struct Layers {
     return pixels;
   }
 
+  // The destination's channels and transparency as they are now, interleaved.
+  std::vector<uint8_t> ResultRGBA() const {
+    std::vector<uint8_t> rows[4];
+    for (int c = 0; c < 4; ++c) {
+      rows[c].resize(kPixels);
+      CopyPlaneRowsOut(c < 3 ? *destination[int16_t(c)] : *destinationT, kBounds, rows[c].data(), kSide);
+    }
+    return Interleave(rows);
+  }
+
   // The destination as it was before the last composite.
   void Restore() {
     for (int16_t c = 0; c < 3; ++c) CopyPlaneRowsIn(*destination[c], kBounds, destinationRows[c].data(), kSide);
@@ -148,6 +166,33 @@ void RunComposite(benchmark::State& state, BlendMode mode, const char* vipsMode)
   if (failed) return state.SkipWithError("the composite failed");
   const double megapixels = double(kPixels) * double(state.iterations()) / 1e6;
   ReportBesideVips(state, megapixels, ours, theirs);
+  std::vector<uint8_t> result;
+  {
+    FailureFrame frame;
+    failed = !frame.Try([&] { result = layers.ResultRGBA(); });
+    frame.Catch();
+    frame.Pop();
+  }
+  if (failed) return state.SkipWithError("the result could not be read");
+  if (theirs > 0) {
+    if (vips.OutputSize() == result.size()) state.counters["psnr_vips"] = PsnrCounter(result.data(), vips.Output(), result.size());
+    else state.SetLabel("vips's result is not of bytes: not compared");
+  }
+  if (mode == kBlendNormal) {
+    // The same bytes copied plainly: the layer's four planes onto the other's.
+    std::vector<uint8_t> target(kPixels);
+    double copy = 0;
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+      for (int c = 0; c < 4; ++c) {
+        const double start = ProcessSeconds();
+        std::memcpy(target.data(), layers.sourceRows[c].data(), kPixels);
+        benchmark::DoNotOptimize(target.data());
+        copy += ProcessSeconds() - start;
+        std::memcpy(target.data(), layers.destinationRows[c].data(), kPixels);
+      }
+    state.counters["copy_ms"] = copy * 1e3 / double(state.iterations());
+    state.counters["x_copy"] = ours / copy;
+  }
 #if LUMI_BENCH_PIXMAN
   // The peer on the same layers, converted before any timing.
   const std::vector<uint32_t> sourcePixels = Layers::Premultiplied(layers.sourceRows);
@@ -168,7 +213,18 @@ void RunComposite(benchmark::State& state, BlendMode mode, const char* vipsMode)
   pixman_image_unref(baseImage);
   state.counters["pixman_MP/s"] = megapixels / pixman;
   state.counters["x_pixman"] = pixman / ours;
+  // Ours in pixman's form: colours premultiplied, in its byte order.
+  std::vector<uint8_t> ourPixels(kPixels * 4), theirPixels(kPixels * 4);
+  for (size_t i = 0; i < kPixels; ++i) {
+    const uint32_t a = result[4 * i + 3];
+    auto pre = [&](int c) { return (uint32_t(result[4 * i + size_t(c)]) * a + 127) / 255; };
+    const uint32_t ourPixel = (a << 24) | (pre(0) << 16) | (pre(1) << 8) | pre(2);
+    std::memcpy(&ourPixels[4 * i], &ourPixel, 4);
+  }
+  std::memcpy(theirPixels.data(), target.data(), theirPixels.size());
+  state.counters["psnr_pixman"] = PsnrCounter(ourPixels.data(), theirPixels.data(), ourPixels.size());
 #endif
+  ReportLoad(state);
 }
 
 void CompositeNormal(benchmark::State& state) { RunComposite(state, kBlendNormal, "over"); }
