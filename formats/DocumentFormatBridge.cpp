@@ -42,6 +42,7 @@ class TFileFormatForDocument final : public DocumentFormat {
   }
   void AfterRead() override { format_->AfterRead(); }
   void AfterWrite() override { format_->AfterWrite(); }
+  void PutCompanionFilesInPlace() override { format_->PutCompanionFilesInPlace(); }
   std::unique_ptr<DocumentFormat> Duplicate() const override { return MakeDocumentFormat(format_->Duplicate()); }
 
  private:

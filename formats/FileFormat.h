@@ -103,6 +103,9 @@ class TFileFormat : public TBaseObject {
   // Records the file's name, reference number and handle.
   virtual void PrepareWrite(TFileObject* file, int16_t saveKind, bool& flag);
   virtual void AfterWrite() {}
+  // Files written beside the saved one take their places, just before it
+  // takes its own; a failure raises and leaves the old ones.
+  virtual void PutCompanionFilesInPlace() {}
   // A 16-bit format plug-in opens its files through the 16-bit file layer.
   virtual bool IsSixteenBitModule() const { return false; }
   // The channels a write takes from the bound document: its stored count,

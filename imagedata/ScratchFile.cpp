@@ -13,10 +13,13 @@
 #include "imagedata/ScratchIO.h"
 #include "imagedata/TransferQueue.h"
 #include "pixels/CoreSuite.h"
+#include "platform/kernel/Path.h"
+#include "platform/kernel/TemporaryFiles.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/Folder.h"
 #include "toolbox/StringList.h"
+#include "toolbox/TempFile.h"
 #include "toolbox/Ticks.h"
 
 namespace {
@@ -59,8 +62,19 @@ ErrorCode SetFilePages(ScratchVolumeFile& f, int64_t pages) {
   return f.file->SetEOF(int32_t(std::max<int64_t>(bytes, 0)));
 }
 
+// Scratch files are named "~KQT", four digits and ".tmp".
+constexpr const char* kScratchPrefix = "~KQT";
+constexpr const char* kScratchSuffix = ".tmp";
+
 void CreateAndOpen(ScratchVolumeFile& f, MessageNumber message) {
-  ErrorCode error = f.file->Create();
+  // The file is this run's own temporary file, so that the next start
+  // removes it when this run is killed; a name taken since it was chosen
+  // gives way to another.
+  const std::string chosen = f.file->GetSpec().name;
+  ErrorCode error = f.file->CreateTemporary([&](int attempt) {
+    if (attempt == 0 || chosen.empty()) return chosen;
+    return MakeTemporaryName(kScratchPrefix, chosen[0]).value_or(chosen);
+  });
   if (error == 0) {
     f.file->SetCreated(true);
     error = f.file->Open();
@@ -151,6 +165,10 @@ std::unique_ptr<TFileObject> NewScratchFileObject(int16_t volume, const std::str
   file->SetPermissions(3, 3);
   const SpecialFolder folder = FindSpecialFolder(volume, FourCC("temp"), true);
   file->SetTemporaryName(folder.folderRef, folder.folderId, name);
+  // What killed runs left in that folder goes now.
+  const std::string path = file->FullPath();
+  if (const std::optional<std::string> host = ProgramPathToHost(path.substr(0, path.find_last_of('\\') + 1)))
+    RemoveAbandonedTemporaryFilesIn(*host, kScratchPrefix, kScratchSuffix);
   file->EnableAsyncIO();
   return file;
 }

@@ -16,7 +16,9 @@ ErrorCode MapWin32ErrorToFileError(DWORD error) {
     case 22: return kBadNameErr;
     case 25: return kPositionErr;
     case 112: return kDiskFullErr;
-    case 1921: return kBadNameErr;  // a loop of symbolic links
+    case 82: return kFolderWriteProtectedErr;
+    case 267: return kNameIsFolderErr;
+    case 1921: return kLinkLoopErr;
     default: return kIOErr;
   }
 }

@@ -19,5 +19,11 @@ constexpr ErrorCode kRefNumErr = -51;        // file size unreadable
 constexpr ErrorCode kPermissionErr = -54;
 constexpr ErrorCode kResModuleMissingErr = -193;
 constexpr ErrorCode kPathTooLongErr = 1;     // a path longer than its buffer
+// Why a file could not be written in a place, beyond the codes above: no file
+// can be made in its folder, a folder has its name, its links lead round in a
+// loop.
+constexpr ErrorCode kFolderWriteProtectedErr = -25910;
+constexpr ErrorCode kNameIsFolderErr = -25920;
+constexpr ErrorCode kLinkLoopErr = -25930;
 
 ErrorCode MapWin32ErrorToFileError(DWORD error);

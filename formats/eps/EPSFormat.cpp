@@ -156,11 +156,19 @@ void TEPSFormat::AskWriteOptions(TBaseDocument* document, TFileObject*) {
   }
 }
 
+void TEPSFormat::PutCompanionFilesInPlace() {
+  if (!plates_) return;
+  DefaultFailureMessage message(kEPSPlateWriteMessage);
+  plates_->PutInPlace();
+}
+
 void TEPSFormat::AfterWrite() {
   if (!plates_) return;
   std::unique_ptr<TEPSPlateFiles> plates = std::move(plates_);
   DefaultFailureMessage message(kEPSPlateWriteMessage);
+  // A save written over its file in place puts them there now.
   plates->PutInPlace();
+  plates->Commit();
 }
 
 int16_t TEPSFormat::CountChannelsToWrite() { return ImageDocumentOf(Document()).ColorChannelCount(); }

@@ -53,7 +53,10 @@ class TEPSFormat : public TFileFormat {
   bool CanWriteDocument(TBaseDocument* document, bool asDocument) override;
   bool RequiresSaveAs(TBaseDocument* document) override;
   void AskWriteOptions(TBaseDocument* document, TFileObject* file) override;
-  // The plate files of a DCS save go in place once the main file is.
+  // The plate files of a DCS save take their places just before the main
+  // file takes its own, the old plates kept until the save is complete (and
+  // put back when it is not).
+  void PutCompanionFilesInPlace() override;
   void AfterWrite() override;
   int16_t CountChannelsToWrite() override;
   std::unique_ptr<TFileFormat> NewInstance() const override;

@@ -286,6 +286,12 @@ void TDocumentFileHandler::SaveThroughTemporaryFile(bool copy, TFileObject* f) {
   }
   write.Pop();
   if (!copy) BeforeWriting();
+  FailureFrame companions;
+  if (!companions.Try([&] { PutCompanionFilesInPlace(); })) {
+    f->Delete();
+    f->SetSpec(target);
+  }
+  companions.Pop();
   const ErrorCode renamed = f->RenameOver(target.name);
   f->SetSpec(target);
   if (renamed == 0) return;

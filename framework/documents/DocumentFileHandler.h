@@ -43,6 +43,10 @@ class TDocumentFileHandler : public TBaseObject {
   virtual void EstimateSize(CommandNumber command, int32_t& dataSize, int32_t& resourceSize);
   // Called before the old file is replaced: the document lets go of it.
   virtual void BeforeWriting() {}
+  // Files that belong with the saved one (the plates of a DCS file) take
+  // their places just before the saved file takes its own; a failure raises
+  // and leaves the old ones.
+  virtual void PutCompanionFilesInPlace() {}
   virtual void AfterOleStreamWrite() {}
   // The attempt-th candidate for a save's temporary file, in the target's
   // folder and named after it (TemporaryNameBeside). A killed save leaves

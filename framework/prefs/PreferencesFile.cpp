@@ -1,5 +1,6 @@
 #include "framework/prefs/PreferencesFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "framework/streams/StreamReader.h"
 #include "framework/streams/StreamWriter.h"
 #include "platform/kernel/File.h"
+#include "platform/kernel/FileReplacement.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileErrors.h"
 #include "toolbox/FileSpec.h"
@@ -72,7 +74,8 @@ void TerminateUnitNamed(const char* name) {
     if (u->OrderName() == name) TerminatePrefsUnit(u);
 }
 
-// The complete new file of a save, before it takes the old one's place.
+// Where earlier versions put the complete new file of a save before it took
+// the old one's place.
 std::string TemporaryPreferencesPath(const std::string& path) { return path + ".new"; }
 
 bool IsDamageError(ErrorCode e) { return e == kEofErr || e == -36 || e == kDamagedSettingsError; }
@@ -91,18 +94,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     ok = size == 0 || (ReadFile(file, bytes.data(), size, &read, nullptr) && read == size);
   }
   CloseHandle(file);
-  return ok;
-}
-
-bool WriteWholeFile(const std::string& path, const uint8_t* data, int32_t count) {
-  HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = count == 0 || (WriteFile(file, data, DWORD(count), &written, nullptr) &&
-                           written == DWORD(count));
-  ok = FlushFileBuffers(file) && ok;
-  ok = CloseHandle(file) && ok;
   return ok;
 }
 
@@ -225,8 +216,8 @@ ErrorCode LoadPreferences() {
   FailureFrame outer;
   outer.Try([&] {
     path = PreferencesFilePath();
-    // A save that stopped after the old file had gone left the new one
-    // complete under its temporary name: it takes its place.
+    // A save of an earlier version that stopped after the old file had gone
+    // left the new one complete under its temporary name: it takes its place.
     if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)
       MoveFile(TemporaryPreferencesPath(path).c_str(), path.c_str());
     std::unique_ptr<TStreamReader, ReaderDeleter> reader;
@@ -375,31 +366,22 @@ void SavePreferencesFile() {
   }
   Call(s.beginUncancellable);
   Call(s.cleanUpVirtualMemory);
-  std::string path, temporary;
-  bool created = false, oldGone = false;
   FailureFrame frame;
   frame.Try([&] {
-    path = PreferencesFilePath();
-    temporary = TemporaryPreferencesPath(path);
+    const std::string path = PreferencesFilePath();
     MemoryHandle raw = NewMemoryHandle(0);
     FailOnMemoryError();
     HandleHolder handle(raw);
     std::unique_ptr<TStreamWriter, WriterDeleter> writer(NewHandleWriteStream(handle.get()));
     WritePrefsFile(*writer);
     writer->Flush();
-    int32_t length = writer->GetLength();
+    const int32_t length = writer->GetLength();
     writer.reset();
-    created = true;
-    if (!WriteWholeFile(temporary, HandleData(handle.get()), length)) RaiseFailure(kDiskFullErr, 0);
-    // The old file goes only once the new one is complete; from then on the
-    // new one is the only copy and stays, whatever happens (the next load
-    // takes it).
-    if (!DeleteFile(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) RaiseFailure(kIOErr, 0);
-    oldGone = true;
-    if (!MoveFile(temporary.c_str(), path.c_str())) RaiseFailure(kIOErr, 0);
-    created = false;
+    // Replaced whole, as a document is saved: the old file stays until the
+    // new one is complete and takes its place in one step.
+    if (!WriteWholeFile(path.c_str(), HandleData(handle.get()), size_t(std::max(length, 0))))
+      RaiseFailure(MapWin32ErrorToFileError(GetLastError()), 0);
   });
-  if (!frame.Armed() && created && !oldGone) DeleteFile(temporary.c_str());
   frame.Catch();
   frame.Pop();
   Call(s.endUncancellable);

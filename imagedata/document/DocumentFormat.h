@@ -42,6 +42,9 @@ class DocumentFormat {
   virtual void WriteToTarget(TBaseDocument* document, TStreamBase& stream) = 0;
   virtual void AfterRead() = 0;
   virtual void AfterWrite() = 0;
+  // Files written beside the saved one take their places, just before it
+  // takes its own (see TDocumentFileHandler::PutCompanionFilesInPlace).
+  virtual void PutCompanionFilesInPlace() {}
   // A new object of the same format with its settings.
   virtual std::unique_ptr<DocumentFormat> Duplicate() const = 0;
 };

@@ -149,6 +149,11 @@ void TImageFileHandler::FinishWrite(CommandNumber command, bool hadChanges) {
   }
 }
 
+void TImageFileHandler::PutCompanionFilesInPlace() {
+  TImageDocPrefsUnit& prefs = ImageDocPrefs();
+  if (prefs.formatInUse != nullptr) prefs.formatInUse->PutCompanionFilesInPlace();
+}
+
 void TImageFileHandler::EndSave() {
   TImageDocument* document = ImageDocument();
   TImageDocPrefsUnit& prefs = ImageDocPrefs();

@@ -33,6 +33,7 @@ class TImageFileHandler : public TDocumentFileHandler {
   // The save into an embedding container's stream (command 99).
   void SaveToOleStream(CommandNumber command, bool ask, bool replace, bool copy, void* stream) override;
   void PrepareSave(CommandNumber command, TFileObject* f) override;
+  void PutCompanionFilesInPlace() override;
   void EstimateSize(CommandNumber command, int32_t& dataSize, int32_t& resourceSize) override;
 
   // Set by PrepareSave when the format cannot read what it writes.

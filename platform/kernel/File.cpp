@@ -574,16 +574,13 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
 }
 
 BOOL ReplaceFile(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, void*, void*) {
-  if (backup != nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   if (DWORD fault = TakeInjectedMoveFault()) {
     SetLastError(fault);
     return FALSE;
   }
-  std::string hostReplaced, hostReplacement;
+  std::string hostReplaced, hostReplacement, hostBackup;
   if (!HostOf(replaced, hostReplaced) || !HostOf(replacement, hostReplacement)) return FALSE;
+  if (backup != nullptr && !HostOf(backup, hostBackup)) return FALSE;
   struct stat old, replacing;
   if (::lstat(hostReplaced.c_str(), &old) != 0 || ::lstat(hostReplacement.c_str(), &replacing) != 0) {
     const int e = errno;
@@ -603,11 +600,18 @@ BOOL ReplaceFile(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags
     if (::chown(hostReplacement.c_str(), old.st_uid, old.st_gid) != 0)
       (void)::chown(hostReplacement.c_str(), uid_t(-1), old.st_gid);
   }
-  if (::rename(hostReplacement.c_str(), hostReplaced.c_str()) != 0) {
-    SetLastError(Win32ErrorFromErrno(errno));
+  // The old file keeps a second name before the new one takes the first:
+  // it is never without one.
+  if (backup != nullptr && ::link(hostReplaced.c_str(), hostBackup.c_str()) != 0) {
+    SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(errno));
     return FALSE;
   }
-  if (old.st_nlink <= 1) ReleaseDriveSpace(NormalizeProgramPath(replaced).value_or("Z:")[0], uint64_t(old.st_size));
+  if (::rename(hostReplacement.c_str(), hostReplaced.c_str()) != 0) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    if (backup != nullptr) ::unlink(hostBackup.c_str());
+    return FALSE;
+  }
+  if (backup == nullptr && old.st_nlink <= 1) ReleaseDriveSpace(NormalizeProgramPath(replaced).value_or("Z:")[0], uint64_t(old.st_size));
   if ((flags & REPLACEFILE_WRITE_THROUGH) && !SyncFolderOf(hostReplaced)) return FALSE;
   return TRUE;
 }

@@ -80,8 +80,9 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags);
 // Replaces an existing file by another in one step; the replacement takes the
 // replaced file's permissions (and its owner and group where this process may
 // give them). A read-only replaced file is refused (ERROR_ACCESS_DENIED), a
-// missing one is ERROR_FILE_NOT_FOUND. No backup file here (its name must be
-// null); REPLACEFILE_WRITE_THROUGH as MOVEFILE_WRITE_THROUGH.
+// missing one is ERROR_FILE_NOT_FOUND. With a backup name the old file
+// keeps that name (which must be free: ERROR_ALREADY_EXISTS otherwise);
+// REPLACEFILE_WRITE_THROUGH as MOVEFILE_WRITE_THROUGH.
 constexpr DWORD REPLACEFILE_WRITE_THROUGH = 0x1;
 BOOL ReplaceFile(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, void* exclude,
                  void* reserved);

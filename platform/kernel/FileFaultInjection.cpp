@@ -1,6 +1,7 @@
 #include "platform/kernel/FileFaultInjection.h"
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <optional>
 
@@ -9,6 +10,7 @@ namespace {
 struct Fault {
   std::atomic<DWORD> error{0};
   std::atomic<int> after{0};
+  std::atomic<bool> once{false};
 };
 
 Fault gRead;
@@ -18,6 +20,7 @@ Fault gClose;
 Fault gDelete;
 Fault gMove;
 Fault gFolderSync;
+Fault gKillAtMove;
 std::atomic<long> gReads{0};
 std::atomic<long> gWrites{0};
 std::mutex gVolumeLock;
@@ -27,11 +30,17 @@ DWORD Take(Fault& fault) {
   const DWORD error = fault.error.load();
   if (error == 0) return 0;
   if (fault.after.fetch_sub(1) > 0) return 0;
+  // A fault for one call only is spent by it.
+  if (fault.once.load()) {
+    DWORD expected = error;
+    if (!fault.error.compare_exchange_strong(expected, 0)) return 0;
+  }
   return error;
 }
 
-void Set(Fault& fault, DWORD error, int after) {
+void Set(Fault& fault, DWORD error, int after, bool once = false) {
   fault.after = after;
+  fault.once = once;
   fault.error = error;
 }
 
@@ -43,7 +52,9 @@ void InjectFlushFault(DWORD error, int after) { Set(gFlush, error, after); }
 void InjectCloseFault(DWORD error, int after) { Set(gClose, error, after); }
 void InjectDeleteFault(DWORD error, int after) { Set(gDelete, error, after); }
 void InjectMoveFault(DWORD error, int after) { Set(gMove, error, after); }
+void InjectMoveFaultOnce(DWORD error, int after) { Set(gMove, error, after, true); }
 void InjectFolderSyncFault(DWORD error, int after) { Set(gFolderSync, error, after); }
+void InjectKillAtMove(int after) { Set(gKillAtMove, 1, after); }
 
 void InjectFullVolumeAfter(uint64_t bytes) {
   std::lock_guard guard(gVolumeLock);
@@ -51,7 +62,7 @@ void InjectFullVolumeAfter(uint64_t bytes) {
 }
 
 void ClearFileFaults() {
-  for (Fault* fault : {&gRead, &gWrite, &gFlush, &gClose, &gDelete, &gMove, &gFolderSync}) Set(*fault, 0, 0);
+  for (Fault* fault : {&gRead, &gWrite, &gFlush, &gClose, &gDelete, &gMove, &gFolderSync, &gKillAtMove}) Set(*fault, 0, 0);
   std::lock_guard guard(gVolumeLock);
   gVolumeBytesLeft.reset();
 }
@@ -65,7 +76,10 @@ DWORD TakeInjectedFileFault(bool write) {
 DWORD TakeInjectedFlushFault() { return Take(gFlush); }
 DWORD TakeInjectedCloseFault() { return Take(gClose); }
 DWORD TakeInjectedDeleteFault() { return Take(gDelete); }
-DWORD TakeInjectedMoveFault() { return Take(gMove); }
+DWORD TakeInjectedMoveFault() {
+  if (Take(gKillAtMove) != 0) ::raise(SIGKILL);
+  return Take(gMove);
+}
 DWORD TakeInjectedFolderSyncFault() { return Take(gFolderSync); }
 
 uint64_t ClaimInjectedVolumeBytes(uint64_t bytes) {

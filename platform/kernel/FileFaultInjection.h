@@ -19,8 +19,14 @@ void InjectFlushFault(DWORD error, int after = 0);
 void InjectCloseFault(DWORD error, int after = 0);
 void InjectDeleteFault(DWORD error, int after = 0);
 void InjectMoveFault(DWORD error, int after = 0);
+// As InjectMoveFault, but only the one call fails; those after it go through.
+void InjectMoveFaultOnce(DWORD error, int after = 0);
 void InjectFolderSyncFault(DWORD error, int after = 0);
 void InjectFullVolumeAfter(uint64_t bytes);
+// The process ends at once, as a kill there would end it, at a move call
+// (after letting the next `after` move calls through): for tests in a child
+// process of what a run killed in the middle of a replacement leaves.
+void InjectKillAtMove(int after = 0);
 void ClearFileFaults();
 
 // Called by ReadFile and WriteFile: the error number to fail with, or 0.

@@ -1,10 +1,12 @@
 #include "platform/kernel/FileReplacement.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -34,12 +36,25 @@ BOOL BeginFileReplacement(LPCSTR target, std::string& resolved) {
   resolved = FinalPathName(target);
   const DWORD attributes = GetFileAttributes(resolved.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(ERROR_DIRECTORY);
     return FALSE;
   }
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     SetLastError(ERROR_WRITE_PROTECT);
     return FALSE;
+  }
+  // The new file is made in the target's folder: one that takes no new
+  // files is refused as such (a read-only volume as write-protected).
+  if (const std::optional<std::string> final = ProgramPathToHost(resolved)) {
+    const std::string folder = std::filesystem::path(*final).parent_path().string();
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      const bool refused = ::access(folder.c_str(), W_OK) != 0;
+      const bool readOnlyVolume = refused && errno == EROFS;
+      if (refused || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        SetLastError(readOnlyVolume ? ERROR_WRITE_PROTECT : ERROR_CANNOT_MAKE);
+        return FALSE;
+      }
+    }
   }
   RemoveAbandonedTemporaryFiles(resolved);
   SetLastError(ERROR_SUCCESS);
@@ -47,13 +62,18 @@ BOOL BeginFileReplacement(LPCSTR target, std::string& resolved) {
 }
 
 BOOL PutTemporaryInPlace(LPCSTR temporary, LPCSTR resolved) {
-  // From here on the file is the target's, not a leftover.
-  ForgetTemporaryMark(temporary);
   // An existing file is replaced by one that takes its permissions and
   // owner; either way the call returns once the folder is on the disk.
-  if (GetFileAttributes(resolved) != INVALID_FILE_ATTRIBUTES)
-    return ReplaceFile(resolved, temporary, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr);
-  return MoveFileEx(temporary, resolved, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  const BOOL placed = GetFileAttributes(resolved) != INVALID_FILE_ATTRIBUTES
+                          ? ReplaceFile(resolved, temporary, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+                          : MoveFileEx(temporary, resolved, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  const DWORD error = GetLastError();
+  // Only once the file has its place is it the target's rather than a
+  // leftover: a run killed before the rename leaves a marked temporary file,
+  // which the next replacement of the target removes.
+  if (GetFileAttributes(temporary) == INVALID_FILE_ATTRIBUTES) ForgetTemporaryMark(resolved);
+  SetLastError(error);
+  return placed;
 }
 
 FileReplacement::FileReplacement(const std::string& target) : target_(target) {
@@ -158,7 +178,9 @@ std::function<void(const std::string&, DWORD)>& Reporter() {
 const char* FileReplacementFailureReason(DWORD error) {
   switch (error) {
     case ERROR_DISK_FULL: return "the disk is full";
-    case ERROR_WRITE_PROTECT: return "the file is read-only";
+    case ERROR_WRITE_PROTECT: return "the file or the disk is read-only";
+    case ERROR_CANNOT_MAKE: return "its folder is read-only";
+    case ERROR_DIRECTORY: return "a folder has that name";
     case ERROR_ACCESS_DENIED: return "writing there is not allowed";
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: return "its folder does not exist";

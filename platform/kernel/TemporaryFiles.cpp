@@ -77,6 +77,9 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
   return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
+// A new file refused outright: its folder takes no new files.
+DWORD NewFileError(DWORD error) { return error == ERROR_ACCESS_DENIED ? ERROR_CANNOT_MAKE : error; }
+
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
@@ -128,14 +131,17 @@ HANDLE CreateOwnTemporaryFile(LPCSTR name, DWORD access) {
         return file;
       }
       if (marked) {
-        SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(error));
+        SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : NewFileError(Win32ErrorFromErrno(error)));
         return INVALID_HANDLE_VALUE;
       }
       // A volume without marks: the plain way below.
     }
   }
   HANDLE file = CreateFile(name, access, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_FLAG_RANDOM_ACCESS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return file;
+  if (file == INVALID_HANDLE_VALUE) {
+    SetLastError(NewFileError(GetLastError()));
+    return file;
+  }
   // A volume that keeps no marks still takes the file; it is then never
   // taken for a leftover.
   (void)::fsetxattr(HostDescriptorOf(file), kMarkName, mark.data(), mark.size(), 0);
@@ -146,6 +152,13 @@ HANDLE CreateOwnTemporaryFile(LPCSTR name, DWORD access) {
 void ForgetTemporaryMark(LPCSTR name) {
   if (name == nullptr) return;
   if (const auto host = ProgramPathToHost(name)) (void)::lremovexattr(host->c_str(), kMarkName);
+}
+
+bool MarkAsOwnTemporary(LPCSTR name) {
+  if (name == nullptr) return false;
+  const std::optional<std::string> host = ProgramPathToHost(name);
+  const std::string mark = OwnMark();
+  return host && ::lsetxattr(host->c_str(), kMarkName, mark.data(), mark.size(), 0) == 0;
 }
 
 void RemoveAbandonedTemporaryFiles(const std::string& target) {

@@ -30,6 +30,9 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& target);
 HANDLE CreateOwnTemporaryFile(LPCSTR name, DWORD access);
 // The file becomes an ordinary one: it is no longer removed as a leftover.
 void ForgetTemporaryMark(LPCSTR name);
+// An existing file becomes this process's temporary file (false when the
+// volume keeps no marks).
+bool MarkAsOwnTemporary(LPCSTR name);
 // Removes the target's temporary files that runs of this program which have
 // ended left behind; nothing else.
 void RemoveAbandonedTemporaryFiles(const std::string& target);

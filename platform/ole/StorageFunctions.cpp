@@ -5,6 +5,7 @@
 
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/File.h"
+#include "platform/kernel/FileReplacement.h"
 #include "platform/ole/CompoundRoot.h"
 
 namespace {
@@ -18,7 +19,10 @@ HRESULT FileError(DWORD error, HRESULT otherwise) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE: return STG_E_PATHNOTFOUND;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: return STG_E_ACCESSDENIED;
+    case ERROR_WRITE_PROTECT:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_DIRECTORY: return STG_E_ACCESSDENIED;
+    case ERROR_CANT_RESOLVE_FILENAME: return STG_E_PATHNOTFOUND;
     case ERROR_SHARING_VIOLATION: return STG_E_SHAREVIOLATION;
     case ERROR_DISK_FULL: return STG_E_MEDIUMFULL;
     case ERROR_INVALID_NAME: return STG_E_INVALIDNAME;
@@ -66,52 +70,19 @@ HRESULT ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return S_OK;
 }
 
-// A file of the program's: the whole file is written beside it under a
-// name of its own and then takes its place.
+// A file of the program's: replaced whole, as documents are saved
+// (platform/kernel/FileReplacement.h): until the new file is complete and in
+// place the old one stays, links are followed and a killed run's temporary
+// file goes with the next commit.
 class FileBacking final : public CompoundBacking {
  public:
   explicit FileBacking(std::string path) : path_(std::move(path)) {}
 
   HRESULT Store(const std::vector<uint8_t>& bytes) override {
-    std::string drive, folder;
-    SplitPath(path_, &drive, &folder, nullptr, nullptr);
-    static unsigned counter = 0;
-    std::string temporary;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-      FILETIME now;
-      GetSystemTimeAsFileTime(&now);
-      char name[32];
-      std::snprintf(name, sizeof name, "~cf%05X.tmp", (now.dwLowDateTime + ++counter) & 0xFFFFF);
-      temporary = drive + folder + name;
-      file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
-          GetLastError() != ERROR_ALREADY_EXISTS)
-        return FileError(GetLastError(), STG_E_WRITEFAULT);
-    }
-    if (file == INVALID_HANDLE_VALUE) return STG_E_WRITEFAULT;
-    HRESULT result = S_OK;
-    {
-      HandleCloser closer(file);
-      for (size_t at = 0; at < bytes.size() && SUCCEEDED(result);) {
-        DWORD written = 0;
-        const DWORD count = DWORD(std::min<size_t>(bytes.size() - at, 1 << 24));
-        if (!WriteFile(file, bytes.data() + at, count, &written, nullptr))
-          result = FileError(GetLastError(), STG_E_WRITEFAULT);
-        else if (written < count)
-          result = STG_E_MEDIUMFULL;
-        at += written;
-      }
-      if (SUCCEEDED(result) && !FlushFileBuffers(file)) result = FileError(GetLastError(), STG_E_WRITEFAULT);
-    }
-    if (SUCCEEDED(result)) {
-      const bool exists = GetFileAttributes(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
-      const BOOL moved = exists ? ReplaceFile(path_.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)
-                                : MoveFileEx(temporary.c_str(), path_.c_str(), 0);
-      if (!moved) result = FileError(GetLastError(), STG_E_WRITEFAULT);
-    }
-    if (FAILED(result)) DeleteFile(temporary.c_str());
-    return result;
+    FileReplacement file(path_);
+    if (!file.Started() || !file.Write(bytes.data(), bytes.size()) || !file.Commit())
+      return FileError(file.Error(), STG_E_WRITEFAULT);
+    return S_OK;
   }
 
  private:

@@ -18,6 +18,7 @@
 #include "tests/color/StreamBytes.h"
 #include "tests/platform/kernel/TempDrive.h"
 #include "tests/appframe/MenuAppFrameFixture.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/IniFile.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(SettingsFilesTest, AReplacedFileKeepsItsModeAndLinkAndNothingIsLost) {
     std::function<bool()> after;
   } refusals[] = {
       {"locked.vlv", [] {}, -44, [&] { return drive_.ReadHostFile("locked.vlv") == locked; }},
-      {"loop.vlv", [] {}, -37, [&] { return fs::is_symlink(drive_.Host("loop.vlv")); }},
+      {"loop.vlv", [] {}, kLinkLoopErr, [&] { return fs::is_symlink(drive_.Host("loop.vlv")); }},
       {"keep.vlv", [] { InjectMoveFault(ERROR_ACCESS_DENIED); }, -54,
        [&] { return drive_.ReadHostFile("keep.vlv") == kept; }},
       // The new file took the old one's place, but the folder is not known

@@ -5,6 +5,7 @@
 
 #include "imagedata/PageTable.h"
 #include "tests/imagedata/ScratchTestSupport.h"
+#include "tests/support/EndedRuns.h"
 
 namespace {
 
@@ -31,6 +32,29 @@ TEST_F(ScratchTest, FilesAreCreatedWhenPagesAreFirstClaimed) {
   EXPECT_EQ(state.primaryPath.substr(0, 3), "S:\\");
   EXPECT_FALSE(FolderIsEmpty(primaryFolder_));
   table.Clear();
+}
+
+// A run killed while its scratch file held pages leaves the file; the next
+// start removes it, and no file of that pattern that is not such a leftover.
+TEST_F(ScratchTest, ScratchFilesOfKilledRunsGoAtTheNextStart) {
+  namespace fs = std::filesystem;
+  InEndedProcess([] {
+    GetVMStartupServices().applicationMemory = [] { return kTwoMiB; };
+    VMSetUp("S:\\", "");
+    NewTileTable(10, false, true, &WholePages, nullptr);
+    return true;
+  });
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(primaryFolder_)) left.push_back(entry.path().filename().string());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with("~KQT") && left[0].ends_with(".tmp")) << left[0];
+  const fs::path persons = fs::path(primaryFolder_) / "~KQT0001.tmp";
+  std::ofstream(persons) << "a person's file";
+
+  StartVM(kTwoMiB, false);
+  EXPECT_FALSE(fs::exists(fs::path(primaryFolder_) / left[0]));
+  EXPECT_TRUE(fs::exists(persons));
+  fs::remove(persons);
 }
 
 TEST_F(ScratchTest, SmallPrimaryDiskSpillsToTheSecondary) {

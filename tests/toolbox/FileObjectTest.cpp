@@ -28,7 +28,8 @@ TEST(FileErrors, MapsWin32Errors) {
     ErrorCode code;
   } cases[] = {{2, -43}, {3, -43}, {4, -42},  {5, -45},  {12, -54}, {13, -51}, {14, -41},
                {15, -35}, {20, -35}, {17, -1}, {19, -44}, {22, -37}, {25, -40}, {112, -34},
-               {32, -36}, {0, -36}};
+               {32, -36}, {0, -36}, {82, kFolderWriteProtectedErr}, {267, kNameIsFolderErr},
+               {1921, kLinkLoopErr}};
   for (auto c : cases) EXPECT_EQ(MapWin32ErrorToFileError(c.win32), c.code) << c.win32;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "formats/TIFFFormat.h"
 #include "formats/eps/EPSReader.h"
@@ -13,6 +14,7 @@
 #include "framework/documents/DocumentServices.h"
 #include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
+#include "toolbox/FileErrors.h"
 #include "tests/formats/eps/EPSTestSupport.h"
 #include "tests/formats/postscript/PostScriptTestSupport.h"
 
@@ -260,7 +262,7 @@ TEST_F(EPSWriterTest, PlatesAreWrittenBesideAndPutInPlaceOnlyOnceComplete) {
   EXPECT_EQ(Text("job.3"), before);
   // A plate that cannot be put in place: no temporary file is left.
   GetDocumentServices().runAlert = [](int16_t, const std::array<std::string, 4>&) {
-    InjectMoveFault(ERROR_ACCESS_DENIED, 1);
+    InjectMoveFaultOnce(ERROR_ACCESS_DENIED, 1);
     return 1;
   };
   const CaughtFailure unmoved = Save(document, Options(kEPSNoPreview, kEPSHexEncoding, kEPSDCSWithoutComposite), "job.eps");
@@ -269,6 +271,119 @@ TEST_F(EPSWriterTest, PlatesAreWrittenBesideAndPutInPlaceOnlyOnceComplete) {
   EXPECT_TRUE(unmoved.raised);
   EXPECT_EQ(unmoved.message, kEPSPlateWriteMessage);
   EXPECT_EQ(CountFiles(), 5u);
+}
+
+// The plates of a DCS save are a set: every target is checked before the
+// main file is touched (a write-protected plate or a loop of links stops the
+// write), links are followed, and the new set takes the old one's place just
+// before the main file takes its own. A failure there, or a save that ends
+// before it is complete, leaves the old set whole and nothing beside it.
+TEST_F(EPSWriterTest, APlateSetIsReplacedWholeOrNotAtAll) {
+  namespace fs = std::filesystem;
+  TImageDocument* document = NoiseDocument(kModeCMYK, 4, 16, 16);
+  const EPSOptions options = Options(kEPSNoPreview, kEPSHexEncoding, kEPSDCSWithoutComposite);
+  GetDocumentServices().runAlert = [](int16_t, const std::array<std::string, 4>&) { return 1; };
+  fs::create_directory(drive_.Host("real"));
+  auto plate = [](int i) { return "job." + std::to_string(i); };
+  auto putOldSet = [&] {
+    for (int i = 1; i <= 3; ++i) Put(plate(i), {'o', 'l', 'd', uint8_t('0' + i)});
+    Put("real/job.4", {'o', 'l', 'd', '4'});
+    if (!fs::is_symlink(drive_.Host("job.4"))) fs::create_symlink("real/job.4", drive_.Host("job.4"));
+  };
+  auto oldSetWhole = [&] {
+    for (int i = 1; i <= 4; ++i)
+      if (Text(plate(i)) != "old" + std::to_string(i)) return false;
+    // The main file, three plates, the link and the folder.
+    return CountFiles() == 6u && fs::is_symlink(drive_.Host("job.4")) &&
+           std::distance(fs::directory_iterator(drive_.Host("real")), {}) == 1;
+  };
+  auto newSet = [&] {
+    for (int i = 1; i <= 4; ++i)
+      if (Text(plate(i)).find("%ImageData:") == std::string::npos) return false;
+    return fs::is_symlink(drive_.Host("job.4"));
+  };
+
+  // Targets that may not be replaced stop the write itself.
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    ErrorCode error;
+  } refused[] = {
+      {"a write-protected plate", [&] { fs::permissions(drive_.Host("job.3"), fs::perms::owner_read); },
+       kWritePermErr},
+      {"a loop of links", [&] {
+         fs::remove(drive_.Host("job.2"));
+         fs::create_symlink("job.2", drive_.Host("job.2"));
+       },
+       kLinkLoopErr},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    putOldSet();
+    c.make();
+    TEPSFormat format;
+    format.SetOptions(options);
+    Put("job.eps", {'m'});
+    auto file = File("job.eps", kPermissionReadWrite);
+    const CaughtFailure write = CatchAnyFailure([&] { format.WriteFile(document, file.get()); });
+    file->CloseAll();
+    EXPECT_TRUE(write.raised);
+    EXPECT_EQ(write.error, c.error);
+    EXPECT_EQ(CountFiles(), 6u);
+    fs::remove(drive_.Host("job.2"));
+    fs::permissions(drive_.Host("job.3"), fs::perms::owner_all);
+  }
+
+  // Failures once the set is written: at the third plate's step, or a save
+  // that ends without completing (the main file could not take its place).
+  const struct {
+    const char* name;
+    std::function<void()> inject;
+  } failures[] = {
+      {"the third plate cannot take its place", [] { InjectMoveFaultOnce(ERROR_ACCESS_DENIED, 2); }},
+      {"the third plate's folder is not on the disk", [] { InjectFolderSyncFault(ERROR_NOT_READY, 2); }},
+      {"the save ends before it is complete", [] {}},
+  };
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.name);
+    putOldSet();
+    ASSERT_TRUE(oldSetWhole());
+    {
+      TEPSFormat format;
+      format.SetOptions(options);
+      Put("job.eps", {'m'});
+      auto file = File("job.eps", kPermissionReadWrite);
+      ASSERT_FALSE(CatchAnyFailure([&] { format.WriteFile(document, file.get()); }).raised);
+      file->CloseAll();
+      c.inject();
+      const CaughtFailure placing = CatchAnyFailure([&] { format.PutCompanionFilesInPlace(); });
+      ClearFileFaults();
+      if (placing.raised) {
+        EXPECT_EQ(placing.message, kEPSPlateWriteMessage);
+      } else {
+        EXPECT_TRUE(newSet());
+      }
+    }
+    EXPECT_TRUE(oldSetWhole());
+  }
+
+  // A complete save: the new set, through the link, and nothing beside it.
+  putOldSet();
+  {
+    TEPSFormat format;
+    format.SetOptions(options);
+    Put("job.eps", {'m'});
+    auto file = File("job.eps", kPermissionReadWrite);
+    ASSERT_FALSE(CatchAnyFailure([&] {
+                   format.WriteFile(document, file.get());
+                   file->CloseAll();
+                   format.PutCompanionFilesInPlace();
+                   format.AfterWrite();
+                 }).raised);
+  }
+  EXPECT_TRUE(newSet());
+  EXPECT_EQ(CountFiles(), 6u);
+  GetDocumentServices().runAlert = nullptr;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "tests/support/BuiltResources.h"
 #include "tests/support/EndedRuns.h"
 #include "tests/support/FailureTesting.h"
+#include "toolbox/FileErrors.h"
 #include "toolbox/RecentFiles.h"
 #include "toolbox/UniqueName.h"
 
@@ -579,10 +580,38 @@ TEST_F(DocumentTest, SavingThroughALoopOfLinksIsRefused) {
   chosen = drive.Path("pics\\loop-a.tiny");
   const CaughtFailure save = CatchAnyFailure([&] { document->SaveByCommand(kSaveAsCommand); });
   EXPECT_TRUE(save.raised);
-  EXPECT_EQ(save.error, -37);
+  EXPECT_EQ(save.error, kLinkLoopErr);
   EXPECT_TRUE(fs::is_symlink(drive.Host("pics/loop-a.tiny")));
   EXPECT_TRUE(fs::is_symlink(drive.Host("pics/loop-b.tiny")));
   EXPECT_EQ(FilesInPics(), (std::vector<std::string>{"loop-a.tiny", "loop-b.tiny"}));
+}
+
+// A save that cannot make its file says why: the folder takes no new files,
+// or a folder has the name. Nothing is written there.
+TEST_F(DocumentTest, ASaveIntoAWriteProtectedFolderOrOntoAFolderSaysWhy) {
+  namespace fs = std::filesystem;
+  fs::create_directory(drive.Host("pics/locked"));
+  fs::create_directory(drive.Host("pics/taken.tiny"));
+  fs::permissions(drive.Host("pics/locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  const struct {
+    const char* name;
+    ErrorCode error;
+  } cases[] = {
+      {"pics\\locked\\a.tiny", kFolderWriteProtectedErr},
+      {"pics\\taken.tiny", kNameIsFolderErr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTinyDocument* document = NewDocument("photo");
+    chosen = drive.Path(c.name);
+    const CaughtFailure save = CatchAnyFailure([&] { document->SaveByCommand(kSaveAsCommand); });
+    EXPECT_TRUE(save.raised);
+    EXPECT_EQ(save.error, c.error);
+    document->Free();
+  }
+  EXPECT_TRUE(fs::is_empty(drive.Host("pics/locked")));
+  EXPECT_TRUE(fs::is_empty(drive.Host("pics/taken.tiny")));
+  fs::permissions(drive.Host("pics/locked"), fs::perms::owner_all);
 }
 
 TEST_F(DocumentTest, AFileChangedOnDiskAsksBeforeRevert) {

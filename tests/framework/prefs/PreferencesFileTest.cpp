@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/FileFaultInjection.h"
 #include "platform/kernel/Path.h"
+#include "tests/support/EndedRuns.h"
 #include "tests/support/FailureTesting.h"
 
 namespace {
@@ -287,9 +289,10 @@ TEST_F(PreferencesFileTest, HiddenMainWindowKeepsThePreviousFile) {
   EXPECT_EQ(a.finished, 2);
 }
 
-// A save that fails at any step loses nothing: the old file stays until the
-// new one is complete, and once the old one has gone the new one is kept and
-// taken by the next load.
+// A save that fails at any step loses nothing: the old file stays whole
+// until the new one is complete and takes its place in one step, and
+// nothing of the failed save is left beside it. A run killed at that step
+// leaves the old file and a temporary one, which the next save removes.
 TEST_F(PreferencesFileTest, AFailedSaveKeepsTheOldFileOrTheNewOne) {
   NumberUnit a("aaaa", 1, 0);
   Load();
@@ -297,27 +300,63 @@ TEST_F(PreferencesFileTest, AFailedSaveKeepsTheOldFileOrTheNewOne) {
   SavePreferencesFile();
   const std::vector<uint8_t> first = FileBytes();
   ASSERT_FALSE(first.empty());
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    return names;
+  };
 
-  // Writing the new file fails: the old one is as it was.
-  Reset({&a});
-  a.value = 2;
-  InjectWriteFault(ERROR_DISK_FULL);
-  SavePreferencesFile();
-  ClearFileFaults();
-  EXPECT_EQ(FileBytes(), first);
+  const struct {
+    const char* name;
+    std::function<void()> inject;
+  } faults[] = {
+      {"a full disk", [] { InjectFullVolumeAfter(3); }},
+      {"a failing write", [] { InjectWriteFault(ERROR_NOT_READY); }},
+      {"a failing flush", [] { InjectFlushFault(ERROR_NOT_READY); }},
+      {"a refused rename", [] { InjectMoveFault(ERROR_ACCESS_DENIED); }},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    Reset({&a});
+    a.value = 2;
+    fault.inject();
+    SavePreferencesFile();
+    ClearFileFaults();
+    EXPECT_EQ(FileBytes(), first);
+    EXPECT_EQ(entries(), std::vector<std::string>{"Prefs"});
+  }
 
-  // The new file cannot take the old one's place: it is kept and loaded.
   Reset({&a});
   a.value = 3;
-  InjectMoveFault(ERROR_ACCESS_DENIED);
+  InEndedProcess([&] {
+    InjectKillAtMove();
+    SavePreferencesFile();
+    return true;
+  });
+  EXPECT_EQ(FileBytes(), first);
+  EXPECT_EQ(entries().size(), 2u);
   SavePreferencesFile();
-  ClearFileFaults();
-  EXPECT_TRUE(std::filesystem::exists(hostPath) || std::filesystem::exists(hostPath + ".new"));
+  EXPECT_EQ(entries(), std::vector<std::string>{"Prefs"});
   Reset({&a});
   a.value = 0;
   Load();
   EXPECT_EQ(a.value, 3);
   EXPECT_FALSE(a.readDefaults);
+}
+
+// A file left by an earlier version's save that stopped after the old file
+// had gone is taken by the next load.
+TEST_F(PreferencesFileTest, ANewFileLeftWithoutTheOldOneIsTaken) {
+  NumberUnit a("aaaa", 1, 0);
+  Load();
+  a.value = 4;
+  SavePreferencesFile();
+  std::filesystem::rename(hostPath, hostPath + ".new");
+  Reset({&a});
+  a.value = 0;
+  Load();
+  EXPECT_EQ(a.value, 4);
+  EXPECT_TRUE(std::filesystem::exists(hostPath));
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST(FileReplacement, ANewFileTakesTheOldOnesPlaceWithItsModeThroughItsLinks) {
 
 // Nothing is written where it must not be, and nothing is left behind: a
 // read-only file, a loop of links (whose place a file would take), a folder
-// that is not there.
+// that is not there, a folder that takes no new files, a folder in the
+// target's place.
 TEST(FileReplacement, RefusesReadOnlyFilesLoopsAndMissingFoldersBeforeWriting) {
   TempDrive d('Q');
   d.WriteHostFile("locked.ini", "keep me");
@@ -68,6 +69,9 @@ TEST(FileReplacement, RefusesReadOnlyFilesLoopsAndMissingFoldersBeforeWriting) {
   fs::create_symlink("loop-b.ini", d.Host("loop-a.ini"));
   fs::create_symlink("loop-a.ini", d.Host("loop-b.ini"));
   fs::create_symlink("self.ini", d.Host("self.ini"));
+  fs::create_directory(d.Host("shut"));
+  fs::permissions(d.Host("shut"), fs::perms::owner_read | fs::perms::owner_exec);
+  fs::create_directory(d.Host("folder.ini"));
   const struct {
     const char* name;
     DWORD error;
@@ -76,6 +80,8 @@ TEST(FileReplacement, RefusesReadOnlyFilesLoopsAndMissingFoldersBeforeWriting) {
       {"loop-a.ini", ERROR_CANT_RESOLVE_FILENAME},
       {"self.ini", ERROR_CANT_RESOLVE_FILENAME},
       {"missing\\x.ini", ERROR_PATH_NOT_FOUND},
+      {"shut\\x.ini", ERROR_CANNOT_MAKE},
+      {"folder.ini", ERROR_DIRECTORY},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,8 +92,12 @@ TEST(FileReplacement, RefusesReadOnlyFilesLoopsAndMissingFoldersBeforeWriting) {
   EXPECT_EQ(d.ReadHostFile("locked.ini"), "keep me");
   EXPECT_TRUE(fs::is_symlink(d.Host("loop-a.ini")));
   EXPECT_TRUE(fs::is_symlink(d.Host("self.ini")));
-  EXPECT_EQ(Entries(d.Host()), (std::vector<std::string>{"locked.ini", "loop-a.ini", "loop-b.ini", "self.ini"}));
+  EXPECT_EQ(Entries(d.Host()), (std::vector<std::string>{"folder.ini", "locked.ini", "loop-a.ini", "loop-b.ini",
+                                                          "self.ini", "shut"}));
+  EXPECT_TRUE(fs::is_empty(d.Host("shut")));
+  EXPECT_TRUE(fs::is_empty(d.Host("folder.ini")));
   fs::permissions(d.Host("locked.ini"), fs::perms::owner_all);
+  fs::permissions(d.Host("shut"), fs::perms::owner_all);
 }
 
 // A failure at any step before the new file takes its place leaves the old
@@ -183,6 +193,32 @@ TEST(TemporaryFiles, OnlyLeftoversOfEndedRunsAreRemoved) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Entries(d.Host()), expected);
   EXPECT_EQ(d.ReadHostFile(entry(mine)), "a person's own file");
+}
+
+// A run killed as its new file was about to take the target's place leaves
+// the target as it was and a marked temporary file, which the next write of
+// the target removes; whether the target existed or not.
+TEST(FileReplacement, AKillAtTheRenameLeavesATemporaryTheNextWriteRemoves) {
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "replacing a file" : "a new file");
+    TempDrive d('Q');
+    const std::string target = d.Path("a.ini");
+    if (existed) {
+      ASSERT_TRUE(Write(target, "old"));
+    }
+    InEndedProcess([&] {
+      InjectKillAtMove();
+      return Write(target, std::string(5000, 'n'));
+    });
+    const std::vector<std::string> left = Entries(d.Host());
+    ASSERT_EQ(left.size(), existed ? 2u : 1u);
+    if (existed) {
+      EXPECT_EQ(d.ReadHostFile("a.ini"), "old");
+    }
+    ASSERT_TRUE(Write(target, "newer"));
+    EXPECT_EQ(Entries(d.Host()), std::vector<std::string>{"a.ini"});
+    EXPECT_EQ(d.ReadHostFile("a.ini"), "newer");
+  }
 }
 
 TEST(TemporaryFiles, ScratchFoldersOfEndedRunsAreRemoved) {

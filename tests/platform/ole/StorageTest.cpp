@@ -13,6 +13,7 @@
 #include "platform/ole/Storage.h"
 #include "platform/user/Clipboard.h"
 #include "tests/platform/kernel/TempDrive.h"
+#include "tests/support/EndedRuns.h"
 
 namespace {
 
@@ -171,6 +172,48 @@ TEST(StorageTest, AFailedCommitLeavesTheOldFile) {
   ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK) << "the changes are still there to commit";
   root->Release();
   EXPECT_EQ(ReadFileStream(path, u"CONTENTS").size(), 100000u);
+}
+
+// A commit replaces the file as a document save does: through a link the
+// file it leads to, with the link kept; what a run killed at the commit's
+// rename left goes with the next commit; a write-protected file is refused
+// and stays as it was.
+TEST(StorageTest, ACommitReplacesTheFileAsADocumentSaveDoes) {
+  namespace fs = std::filesystem;
+  TempDrive drive('Q');
+  fs::create_directory(drive.Host("real"));
+  fs::create_symlink("real/linked.cfb", drive.Host("link.cfb"));
+  const std::u16string path = Wide(drive.Path("link.cfb"));
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(drive.Host("real"))) names.push_back(entry.path().filename());
+    return names;
+  };
+  IStorage* root = nullptr;
+  ASSERT_EQ(StgCreateDocfile(path.c_str(), kCreate | STGM_TRANSACTED, 0, &root), S_OK);
+  WriteStream(root, u"CONTENTS", "first");
+  ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  EXPECT_TRUE(fs::is_symlink(drive.Host("link.cfb")));
+  EXPECT_EQ(entries(), std::vector<std::string>{"linked.cfb"});
+
+  WriteStream(root, u"CONTENTS", "second");
+  InEndedProcess([&] {
+    InjectKillAtMove();
+    return root->Commit(STGC_DEFAULT) == S_OK;
+  });
+  EXPECT_EQ(entries().size(), 2u);
+  EXPECT_EQ(ReadFileStream(path, u"CONTENTS"), "first");
+  ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  EXPECT_EQ(entries(), std::vector<std::string>{"linked.cfb"});
+  EXPECT_EQ(ReadFileStream(path, u"CONTENTS"), "second");
+
+  WriteStream(root, u"CONTENTS", "third");
+  fs::permissions(drive.Host("real/linked.cfb"), fs::perms::owner_read);
+  EXPECT_EQ(root->Commit(STGC_DEFAULT), STG_E_ACCESSDENIED);
+  EXPECT_EQ(ReadFileStream(path, u"CONTENTS"), "second");
+  EXPECT_EQ(entries(), std::vector<std::string>{"linked.cfb"});
+  fs::permissions(drive.Host("real/linked.cfb"), fs::perms::owner_all);
+  root->Release();
 }
 
 TEST(StorageTest, ElementsFollowTheirRules) {
