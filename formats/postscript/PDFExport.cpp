@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "formats/postscript/CompositeRGBRows.h"
@@ -74,10 +75,20 @@ void WriteImageData(TPostScriptOutput& out, TImageDocument& document, const PDFE
 
 }  // namespace
 
-int32_t PDFPagePoints(int32_t pixels, int32_t resolution) {
+std::string PDFPagePoints(int32_t pixels, int32_t resolution) {
   if (resolution <= 0) resolution = 72 << 16;
-  const int64_t points = (int64_t(pixels) * 72 * 65536 + resolution / 2) / resolution;
-  return int32_t(std::clamp<int64_t>(points, 1, INT32_MAX));
+  // Ten-thousandths of a point, cut: renderers round the page's pixels or
+  // round them up, and a length just short of the exact one gives the
+  // photo's pixels in both.
+  const int64_t units =
+      std::max<int64_t>(int64_t(std::max(pixels, 1)) * 72 * 65536 * kPDFPointUnits / resolution, 1);
+  std::string text = std::to_string(units / kPDFPointUnits);
+  if (int64_t fraction = units % kPDFPointUnits; fraction != 0) {
+    std::string digits = std::to_string(fraction + kPDFPointUnits).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += '.' + digits;
+  }
+  return text;
 }
 
 void WritePDFExport(PDFExportRecord& record, TImageDocument& document, TStreamWriter& writer) {
@@ -102,9 +113,9 @@ void WritePDFExport(PDFExportRecord& record, TImageDocument& document, TStreamWr
   offsets[4] = out.GetPosition();
   Lines(out, {"4 0 obj", "<<", "/Type /Page", "/Parent 3 0 R"});
   out.PostScriptWriteString("/MediaBox [ 0 0 ");
-  out.PostScriptWriteInteger(record.pageWidth);
+  out.PostScriptWriteString(record.pageWidth);
   out.PostScriptWriteSpace();
-  out.PostScriptWriteInteger(record.pageHeight);
+  out.PostScriptWriteString(record.pageHeight);
   out.PostScriptWriteLine(" ]");
   Lines(out, {"/Resources <<", "/XObject << /I1 5 0 R >>", "/ProcSet [ /PDF /ImageC ]", ">>", "/Contents 8 0 R", ">>",
               "endobj"});
@@ -114,9 +125,9 @@ void WritePDFExport(PDFExportRecord& record, TImageDocument& document, TStreamWr
   BeginStream(out);
   const int32_t contentStart = out.GetPosition();
   out.PostScriptWriteLine("q");
-  out.PostScriptWriteInteger(record.pageWidth);
+  out.PostScriptWriteString(record.pageWidth);
   out.PostScriptWriteString(" 0 0 ");
-  out.PostScriptWriteInteger(record.pageHeight);
+  out.PostScriptWriteString(record.pageHeight);
   out.PostScriptWriteLine(" 0 0 cm");
   Lines(out, {"/I1 Do", "Q"});
   const int32_t contentLength = out.GetPosition() - contentStart;

@@ -11,6 +11,7 @@
 // used and its cross-reference entry is free.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "toolbox/CountedString.h"
 #include "toolbox/LongRect.h"
@@ -27,15 +28,19 @@ struct PDFExportRecord {
   LongRect bounds;
   int32_t height = 0, width = 0;  // pixels
   int16_t colours = 3;
-  int32_t pageHeight = 0, pageWidth = 0;  // points
+  std::string pageHeight, pageWidth;  // points, as written
   // Where objects 1 to 9 begin (index 0 unused), and the table.
   std::array<int32_t, kPDFObjectCount> offsets{};
   int32_t tableOffset = 0;
 };
 
-// The page size in points: pixels x 72 / resolution (16.16 pixels per
-// inch), rounded, at least 1.
-int32_t PDFPagePoints(int32_t pixels, int32_t resolution);
+inline constexpr int64_t kPDFPointUnits = 10000;
+
+// A side of the page in points as the file writes it: pixels x 72 /
+// resolution (16.16 pixels per inch) as a real number with up to four
+// decimals, cut rather than rounded, so that a page rendered at the
+// photo's resolution has the photo's pixels; never 0.
+std::string PDFPagePoints(int32_t pixels, int32_t resolution);
 
 // Writes the whole file at the writer's position.
 void WritePDFExport(PDFExportRecord& record, TImageDocument& document, TStreamWriter& writer);

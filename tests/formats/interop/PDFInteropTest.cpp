@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "color/ColorPixels.h"
 #include "formats/postscript/PDFFormat.h"
@@ -51,6 +54,25 @@ std::string Output(const std::string& command, int* status = nullptr) {
   const int result = pclose(pipe);
   if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
   return text;
+}
+
+// Width and height from a Netpbm header, comment lines (Ghostscript writes
+// one) left out.
+std::pair<int32_t, int32_t> NetpbmSize(const fs::path& p) {
+  const std::vector<uint8_t> b = ReadAll(p);
+  std::vector<long> fields;
+  size_t i = 2;
+  while (i < b.size() && fields.size() < 2) {
+    if (b[i] == '#') {
+      while (i < b.size() && b[i] != '\n') ++i;
+    } else if (std::isdigit(b[i])) {
+      fields.push_back(std::strtol(reinterpret_cast<const char*>(b.data()) + i, nullptr, 10));
+      while (i < b.size() && std::isdigit(b[i])) ++i;
+    } else {
+      ++i;
+    }
+  }
+  return fields.size() == 2 ? std::make_pair(int32_t(fields[0]), int32_t(fields[1])) : std::make_pair(-1, -1);
 }
 
 class PDFInterop : public PostScriptDocumentFixture {
@@ -169,6 +191,27 @@ TEST_F(PDFInterop, QpdfFindsNothingAndPopplerShowsThePhoto) {
   const fs::path half = Export(document, "half.pdf");
   EXPECT_NE(Output("/usr/bin/pdfinfo " + Quote(half)).find("Page size:       360 x 180 pts"), std::string::npos);
   EXPECT_NE(Output("/usr/bin/pdfimages -list " + Quote(half)).find("   720   360  rgb"), std::string::npos);
+}
+
+TEST_F(PDFInterop, ThePageRendersAtThePhotosResolutionWithThePhotosPixels) {
+  REQUIRE_TOOL("/usr/bin/pdftoppm");
+  REQUIRE_TOOL("/usr/bin/gs");
+  // Widths whose page is not a whole number of points at their resolution.
+  struct Case {
+    int32_t width, height, resolution;
+  } cases[] = {{2560, 9, 300}, {2560, 7, 609}, {5000, 3, 700}, {1600, 11, 609}, {1234, 5, 96}, {997, 13, 333}};
+  for (const Case& c : cases) {
+    TImageDocument* document = Photo(kModeRGB, 3, c.height, c.width);
+    document->SetResolution(c.resolution << 16);
+    const std::string name = std::to_string(c.width) + "-at-" + std::to_string(c.resolution);
+    const fs::path pdf = Export(document, name + ".pdf");
+    EXPECT_EQ(Render(pdf, c.resolution).size(), size_t(c.width) * size_t(c.height) * 3) << name << " (pdftoppm)";
+    const fs::path ppm = Work() / (name + "-gs.ppm");
+    ASSERT_EQ(Shell("/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(c.resolution) +
+                    " -o " + Quote(ppm) + " " + Quote(pdf)),
+              0);
+    EXPECT_EQ(NetpbmSize(ppm), std::make_pair(c.width, c.height)) << name << " (Ghostscript)";
+  }
 }
 
 TEST_F(PDFInterop, OtherModesExportAsRGBPagesThatLookTheSame) {

@@ -102,15 +102,24 @@ TEST_F(PDFFormatTest, PageIsTheImageAtItsResolution) {
   EXPECT_NE(pdf.find("\r/MediaBox [ 0 0 360 180 ]\r"), std::string::npos);
   EXPECT_EQ(StreamOf(pdf, 8), "q\r360 0 0 180 0 0 cm\r/I1 Do\rQ\r");
   EXPECT_NE(pdf.find("\r/Width 720\r/Height 360\r"), std::string::npos);
+
+  // A page that is not a whole number of points keeps its fraction.
+  document->SetResolution(300 << 16);
+  pdf = Export(document);
+  EXPECT_NE(pdf.find("\r/MediaBox [ 0 0 172.8 86.4 ]\r"), std::string::npos);
+  EXPECT_EQ(StreamOf(pdf, 8), "q\r172.8 0 0 86.4 0 0 cm\r/I1 Do\rQ\r");
 }
 
 TEST_F(PDFFormatTest, PageSizeInPoints) {
+  // Real numbers cut to four decimals, never rounded up past the exact size.
   struct Case {
     int32_t pixels;
     int32_t resolution;
-    int32_t points;
-  } cases[] = {{720, 72 << 16, 720}, {720, 144 << 16, 360}, {101, 300 << 16, 24},
-               {30000, 1 << 16, 2160000}, {1, 9999 << 16, 1}, {100, 0x480000 + 0x8000, 99}};
+    const char* points;
+  } cases[] = {{720, 72 << 16, "720"},       {720, 144 << 16, "360"},           {101, 300 << 16, "24.24"},
+               {2560, 300 << 16, "614.4"},   {2560, 609 << 16, "302.66"},       {2561, 301 << 16, "612.598"},
+               {5000, 700 << 16, "514.2857"}, {1600, 609 << 16, "189.1625"},    {30000, 1 << 16, "2160000"},
+               {1, 9999 << 16, "0.0072"},    {100, 0x480000 + 0x8000, "99.3103"}, {0, 300 << 16, "0.24"}};
   for (const Case& c : cases) EXPECT_EQ(PDFPagePoints(c.pixels, c.resolution), c.points) << c.pixels;
 }
 
