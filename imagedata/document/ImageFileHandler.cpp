@@ -85,21 +85,23 @@ void TImageFileHandler::SaveToFile(CommandNumber command, bool ask, bool replace
       askName = mail ? ask : true;
     }
     if (askName && command != kExportCommand) command = kSaveAsCommand;
+    // Create Pagerly File writes a copy, as an export does: the document
+    // keeps its name, its file, its format and its changes.
+    const bool writesCopy = copy || prefs.saveACopy;
     // The framework's save marks the document saved: whether it had changes
     // is taken before.
     const bool hadChanges = document->GetChangeCount() != 0;
-    TDocumentFileHandler::SaveToFile(command, askName, replace || (askName && command == kSaveAsCommand), copy,
-                                     path, out);
-    FinishWrite(command, hadChanges);
+    TDocumentFileHandler::SaveToFile(command, askName, replace || (askName && command == kSaveAsCommand),
+                                     writesCopy, path, out);
+    FinishWrite(prefs.saveACopy ? kExportCommand : command, hadChanges);
     // The file is now of the format that wrote it: a revert reads it back
     // with that format, when the format can read.
-    if (command != kExportCommand && prefs.formatInUse != nullptr) {
+    if (command != kExportCommand && !prefs.saveACopy && prefs.formatInUse != nullptr) {
       document->SetOwnFormat(prefs.formatInUse->Duplicate());
       document->SetFileUnreadable(exportOnly_);
     }
   });
   EndSave();
-  if (prefs.saveACopy) document->SetChangeCount(document->GetChangeCount() + 1);
   prefs.chosenFormat = 0;
   prefs.saveACopy = false;
   prefs.saveAsFormat = 0;
@@ -195,9 +197,9 @@ void TImageFileHandler::PrepareSave(CommandNumber command, TFileObject* f) {
     document->RenderRGB(width, height);
   }
 
-  // The saved version is stale now; an export keeps the snapshot.
+  // The saved version is stale now; an export or a copy keeps the snapshot.
   document->FreeAuxObject();
-  if (command != kExportCommand) document->ReleaseSavedPlanes();
+  if (command != kExportCommand && !prefs.saveACopy) document->ReleaseSavedPlanes();
 
   VMCleanUp(true);
   format.EstimateWriteSize(document);

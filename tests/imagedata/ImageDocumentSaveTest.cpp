@@ -304,31 +304,42 @@ TEST_F(ImageDocumentSaveTest, FlattenAndColourOnlyHoldOnlyForTheSave) {
   EXPECT_FALSE(ImageDocPrefs().formatInUse);
 }
 
-TEST_F(ImageDocumentSaveTest, SaveACopyNamesTheFileButLeavesTheDocumentChanged) {
+TEST_F(ImageDocumentSaveTest, CreatePagerlyFileWritesACopyAndLeavesTheDocumentAsItWas) {
   TImageDocument* document = Layered();
-  document->SetChangeCount(2);
-  chosen = drive.Path("pics\\copy.tst");
+  ASSERT_EQ(Save(document, kSaveAsCommand, "photo.tst").error, 0);
+  const int16_t ownFormat = document->OwnFormat()->RegistryIndex();
   // Create Pagerly File: its dialog offers the PDF export alone, and only it.
   bool exporting = false;
-  GetDocumentServices().chooseFileToSave = [&](TBaseDocument*, int16_t, std::string& path, int16_t& format) {
-    exporting = GetFileFormatState().pdfExportMode;
-    path = chosen;
-    format = chosenFormat;
-    return true;
-  };
-  document->DoMenuCommand(kSaveACopyCommand);
-  app->ProcessPendingCommands();
-  EXPECT_TRUE(exporting);
-  EXPECT_FALSE(GetFileFormatState().pdfExportMode);
-  EXPECT_EQ(Host("copy.tst"), log.bytes);
-  EXPECT_EQ(document->FullName().ToString(), drive.Path("pics\\copy.tst"));
-  EXPECT_EQ(document->GetChangeCount(), 1);
-  EXPECT_FALSE(ImageDocPrefs().saveACopy);
+  for (const int32_t changes : {2, 0}) {
+    SCOPED_TRACE(changes);
+    document->SetChangeCount(changes);
+    chosen = drive.Path("pics\\copy.tst");
+    chosenFormat = ownFormat == 1 ? 0 : 1;
+    GetDocumentServices().chooseFileToSave = [&](TBaseDocument*, int16_t, std::string& path, int16_t& format) {
+      exporting = GetFileFormatState().pdfExportMode;
+      path = chosen;
+      format = chosenFormat;
+      return true;
+    };
+    document->DoMenuCommand(kSaveACopyCommand);
+    app->ProcessPendingCommands();
+    EXPECT_TRUE(exporting);
+    EXPECT_FALSE(GetFileFormatState().pdfExportMode);
+    EXPECT_EQ(Host("copy.tst"), log.bytes);
+    EXPECT_EQ(document->FullName().ToString(), drive.Path("pics\\photo.tst"));
+    EXPECT_EQ(document->OwnFormat()->RegistryIndex(), ownFormat);
+    EXPECT_EQ(document->GetChangeCount(), changes);
+    EXPECT_FALSE(ImageDocPrefs().saveACopy);
+  }
 
-  document->DoMenuCommand(kSaveCommand);  // a plain save leaves it unchanged
+  // A plain save goes to the document's own file, without asking.
+  document->SetChangeCount(1);
+  chosen.clear();
+  log.bytes = "saved again";
+  document->DoMenuCommand(kSaveCommand);
   app->ProcessPendingCommands();
   EXPECT_EQ(document->GetChangeCount(), 0);
-  EXPECT_TRUE(document->ModifiedSinceOpen());
+  EXPECT_EQ(Host("photo.tst"), "saved again");
 }
 
 // A save through a format that cannot read its files leaves a document whose
