@@ -126,6 +126,30 @@ std::string SubstituteAlertParameters(const CountedString& text) {
   return s;
 }
 
+std::string AlertMessageText(int16_t id) {
+  const std::vector<uint8_t> bytes = AlertTemplateBytes(id);
+  if (bytes.size() < 10) return {};
+  const int count = int16_t(Read16(bytes.data() + 8));
+  const uint8_t* p = bytes.data() + 10;
+  const uint8_t* end = bytes.data() + bytes.size();
+  std::string said;
+  for (int k = 0; k < count; ++k) {
+    std::string texts[2];
+    for (std::string& text : texts) {
+      const void* zero = std::memchr(p, 0, size_t(end - p));
+      if (zero == nullptr) return said;
+      text.assign(reinterpret_cast<const char*>(p), static_cast<const uint8_t*>(zero) - p);
+      p = static_cast<const uint8_t*>(zero) + 1;
+    }
+    if (end - p < 14) return said;
+    p += 14;
+    if (strcasecmp(texts[0].c_str(), "static") != 0 || texts[1].empty()) continue;
+    if (!said.empty()) said += ' ';
+    said += SubstituteAlertParameters(CountedString(texts[1]));
+  }
+  return said;
+}
+
 bool BuildAlertItems(HWND alert, const uint8_t* data, size_t size) {
   if (data == nullptr || size < 10) return false;
   const int16_t value = int16_t(Read16(data));

@@ -22,6 +22,11 @@ const CountedString& AlertParameter(int n);
 // Every "^0", then "^1", "^2" and "^3" replaced; at most 255 characters.
 std::string SubstituteAlertParameters(const CountedString& text);
 
+// What the alert says, for a reader without a screen: the texts of its
+// static items with the parameters in place, in template order, joined by
+// blanks ("" when the template is missing).
+std::string AlertMessageText(int16_t id);
+
 // Runs the alert: the item hit (1-based control id), or -1 when the alert
 // could not be loaded or shown (a message box then says so).
 int RunAlertResource(int16_t id, int16_t value);

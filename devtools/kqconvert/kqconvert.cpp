@@ -38,7 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "appframe/Alerts.h"
 #include "devtools/kqconvert/DocumentFiles.h"
+#include "formats/eps/EPSFormat.h"
 #include "formats/FileFormatRegistry.h"
 #include "formats/FormatsStartup.h"
 #include "formats/JPEGFormat.h"
@@ -59,9 +61,13 @@
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Path.h"
 #include "platform/kernel/TemporaryFiles.h"
+#include "plugins/discovery/PlugInList.h"
+#include "plugins/format/FormatPlugInFormat.h"
+#include "plugins/host/PlugInSuitesUnit.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FileAndResourceLayer.h"
+#include "toolbox/FolderSpecial.h"
 #include "toolbox/MemoryCheck.h"
 #include "toolbox/MemorySettings.h"
 #include "toolbox/ResourceManager.h"
@@ -103,6 +109,19 @@ std::string ExtensionOf(const std::string& path) {
   return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
 }
 
+// An alert of the program as its text on standard error, the parameters in
+// place; its number when the resource libraries are not there.
+void Say(int16_t alert, const std::array<std::string, 4>& parameters) {
+  const CountedString p[4] = {CountedString(parameters[0]), CountedString(parameters[1]),
+                              CountedString(parameters[2]), CountedString(parameters[3])};
+  SetAlertParameters(&p[0], &p[1], &p[2], &p[3]);
+  const std::string text = AlertMessageText(alert);
+  if (text.empty())
+    std::fprintf(stderr, "kqconvert: alert %d\n", int(alert));
+  else
+    std::fprintf(stderr, "kqconvert: %s\n", text.c_str());
+}
+
 // The program's surroundings: failures, the resource libraries when they lie
 // beside the tool, a scratch folder for the virtual memory, the compositing
 // tables and the format registry.
@@ -111,22 +130,22 @@ class Environment {
   bool Start() {
     InitFailureHandling();
     GetEngineServiceHooks().showAlertChecked = [](int16_t alert) {
-      std::fprintf(stderr, "kqconvert: alert %d\n", int(alert));
+      Say(alert, {});
       return 1;
     };
     DocumentServices& documents = GetDocumentServices();
     documents.runAlert = [](int16_t alert, const std::array<std::string, 4>& parameters) {
-      std::string text;
-      for (const std::string& parameter : parameters)
-        if (!parameter.empty()) text += " \"" + parameter + "\"";
-      std::fprintf(stderr, "kqconvert: alert %d%s\n", int(alert), text.c_str());
+      Say(alert, parameters);
       // Writing over the old file for want of room is the user's choice
       // alone; the tool never makes it.
       return alert == kReplaceToMakeRoomAlert ? 2 : 1;
     };
     FailureServices().runAlert = [](int16_t alert) {
-      std::fprintf(stderr, "kqconvert: alert %d\n", int(alert));
+      Say(alert, {});
       return 1;
+    };
+    FailureServices().showAlert = [](int16_t alert, const std::array<std::string, 4>& parameters, ErrorCode) {
+      Say(alert, parameters);
     };
     // The further parts of a multi-part file would be chosen in the open
     // dialog: none is given.
@@ -166,6 +185,12 @@ class Environment {
       // The output copies of the EPS preview and plates are resampled and
       // converted as the program does.
       InstallOutputPictureRoutines();
+      // The format modules in the program's plug-in folder join the
+      // registry, as at the program's start.
+      SetUpPlugInSuites();
+      InstallFormatKind();
+      if (std::string folder; GetPlugInFolder(folder)) SetCurrentPlugInFolder(folder);
+      ThePlugInList().Discover(nullptr);
       BuildFileFormatRegistry();
     });
     vm_ = started;
@@ -198,12 +223,18 @@ bool Run(Body&& body) {
 }
 
 // Saves as the program's Save does, in the format OUT's extension names.
-bool Save(TImageDocument& document, const std::string& hostPath, int quality) {
+enum class SaveResult { kSaved, kCannotHold, kNeedsOptions };
+
+SaveResult Save(TImageDocument& document, const std::string& hostPath, int quality) {
   const int16_t index = WritingFormatForExtension(document, ExtensionOf(hostPath));
-  if (index < 0) return false;
+  if (index < 0) return SaveResult::kCannotHold;
+  // The EPS options (preview, encoding) of every mode but greyscale are
+  // asked for in a dialog, which nobody answers here.
+  if (auto* eps = dynamic_cast<TEPSFormat*>(GetFileFormat(index)); eps != nullptr && eps->RequiresSaveAs(&document))
+    return SaveResult::kNeedsOptions;
   if (auto* jpeg = dynamic_cast<TJPEGFormat*>(GetFileFormat(index)); jpeg != nullptr && quality >= 0)
     jpeg->SetQuality(int16_t(quality));
-  return SaveDocumentFile(document, ProgramPath(hostPath), index);
+  return SaveDocumentFile(document, ProgramPath(hostPath), index) ? SaveResult::kSaved : SaveResult::kCannotHold;
 }
 
 // The merged pixels as Netpbm: PGM for one colour channel, PPM for RGB and
@@ -343,9 +374,15 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  bool saved = false;
+  SaveResult saved = SaveResult::kCannotHold;
   if (!Run([&] { saved = Save(*document, out, quality); })) return 2;
-  if (!saved) {
+  if (saved == SaveResult::kNeedsOptions) {
+    std::fprintf(stderr,
+                 "kqconvert: an EPS file of a photo of this mode needs the options the program asks for "
+                 "(preview and encoding), which kqconvert cannot ask; it writes EPS of greyscale photos only\n");
+    return 1;
+  }
+  if (saved == SaveResult::kCannotHold) {
     std::fprintf(stderr, "kqconvert: no format of %s's extension can hold this document\n", out.c_str());
     return 1;
   }

@@ -219,7 +219,8 @@ TEST(Kqconvert, UncompressedStripsBecomeTheJPEGTheirDocumentWrites) {
   WriteAll(dir / "cut.tif", cut);
   WriteAll(out, {'o', 'l', 'd'});
   EXPECT_EQ(Kqconvert(dir / "cut.tif", out, errors), 2);
-  EXPECT_NE(Text(errors).find("alert"), std::string::npos) << Text(errors);
+  EXPECT_NE(Text(errors).find("kqconvert: "), std::string::npos) << Text(errors);
+  EXPECT_EQ(Text(errors).find("kqconvert: alert "), std::string::npos) << "the alert's text: " << Text(errors);
   EXPECT_EQ(ReadAll(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
@@ -304,8 +305,37 @@ TEST(Kqconvert, RefusesACMYKTIFFPromptly) {
   const int status = Shell(command);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2) << Text(errors);
-  EXPECT_NE(Text(errors).find("alert 3150"), std::string::npos) << Text(errors);
+  EXPECT_NE(Text(errors).find("CMYK or Lab colours for a printing press"), std::string::npos) << Text(errors);
   EXPECT_FALSE(fs::exists(dir / "cmyk.kqd"));
+}
+
+// The format modules that come with the program are there: a BMP of
+// ImageMagick's opens with its pixels, and a document becomes a BMP that
+// ImageMagick reads with the same pixels.
+TEST(Kqconvert, ConvertsBMPBothWaysThroughTheBundledModule) {
+  REQUIRE_TOOL("/usr/bin/convert");
+  const fs::path dir = WorkDir("kqconvert");
+  const fs::path errors = dir / "bmp.txt";
+  ASSERT_EQ(Shell("/usr/bin/convert -size 37x23 xc: +noise Random -depth 8 " + Quote(dir / "noise.ppm") +
+                  " && /usr/bin/convert " + Quote(dir / "noise.ppm") + " BMP3:" + Quote(dir / "magick.bmp")),
+            0);
+  const std::vector<uint8_t> expected = ReadNetpbmPixels(dir / "noise.ppm");
+  ASSERT_EQ(Kqconvert(dir / "magick.bmp", dir / "from-bmp.ppm", errors), 0) << Text(errors);
+  EXPECT_EQ(ReadNetpbmPixels(dir / "from-bmp.ppm"), expected);
+  ASSERT_EQ(Kqconvert(dir / "magick.bmp", dir / "ours.bmp", errors), 0) << Text(errors);
+  ASSERT_EQ(Shell("/usr/bin/convert " + Quote(dir / "ours.bmp") + " " + Quote(dir / "back.ppm")), 0);
+  EXPECT_EQ(ReadNetpbmPixels(dir / "back.ppm"), expected);
+}
+
+// EPS of an RGB document needs the options the program asks for in a
+// dialog: the tool says so, rather than failing for want of memory.
+TEST(Kqconvert, AnRGBEPSSaysItNeedsTheProgramsOptions) {
+  const fs::path dir = WorkDir("kqconvert");
+  const fs::path errors = dir / "eps.txt";
+  EXPECT_EQ(Kqconvert(kSeeds / "flat-packed.kqd", dir / "rgb.eps", errors), 1);
+  EXPECT_NE(Text(errors).find("needs the options the program asks for"), std::string::npos) << Text(errors);
+  EXPECT_EQ(Text(errors).find("-108"), std::string::npos) << Text(errors);
+  EXPECT_FALSE(fs::exists(dir / "rgb.eps"));
 }
 
 // A save killed as it starts to write leaves OUT as it was: the new file is
@@ -402,7 +432,7 @@ TEST(Kqconvert, OutputIsReplacedAsTheProgramSaves) {
     fs::permissions(dir / name, fs::perms::owner_all);
     fs::remove(dir / name);
   }
-  EXPECT_NE(Text(errors).find("-44"), std::string::npos) << Text(errors);
+  EXPECT_NE(Text(errors).find("write-protected"), std::string::npos) << Text(errors);
   for (const char* name : {"loop.ppm", "loop.kqd"}) {
     SCOPED_TRACE(name);
     fs::create_symlink(name, dir / name);
