@@ -134,6 +134,7 @@ int16_t Decode(std::span<const uint8_t> file, Image& image) {
       if (x < w && y < rows) samples[(rows - 1 - y) * w + x] = index;
       ++x;
     };
+    bool ended = false;
     while (at + 2 <= available && y < rows) {
       const uint8_t count = data[at], value = data[at + 1];
       at += 2;
@@ -144,6 +145,7 @@ int16_t Decode(std::span<const uint8_t> file, Image& image) {
         x = 0;
         ++y;
       } else if (value == 1) {
+        ended = true;
         break;
       } else if (value == 2) {
         if (at + 2 > available) return kTruncated;
@@ -159,6 +161,10 @@ int16_t Decode(std::span<const uint8_t> file, Image& image) {
         at += (bytes + 1) & ~size_t(1);
       }
     }
+    // Data that stops before the end mark and before the last row is
+    // filled is a file cut short, not a picture with blank rows.
+    const bool lastRowFilled = y >= rows || (y + 1 == rows && x >= w);
+    if (!ended && !lastRowFilled) return kTruncated;
   } else {
     const size_t stride = ((w * bits + 31) / 32) * 4;
     if (stride * rows > available) return kTruncated;

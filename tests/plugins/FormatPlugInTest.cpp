@@ -110,6 +110,63 @@ TEST_F(FormatPlugInTest, DamagedFilesAreRefusedWithoutAnImage) {
   }
 }
 
+// An 8 x 4 run-length BMP (RLE8, or RLE4 with two indices a byte): row r
+// from the bottom is index r + 1 throughout; each row ends with an end of
+// line, the file with the end mark.
+std::vector<uint8_t> RunLengthBMP(bool four, bool endMark = true) {
+  std::vector<uint8_t> data;
+  for (uint8_t r = 0; r < 4; ++r) {
+    const uint8_t index = uint8_t(r + 1);
+    data.insert(data.end(), {8, four ? uint8_t(index << 4 | index) : index, 0, 0});
+  }
+  if (endMark) data.insert(data.end(), {0, 1});
+  const uint32_t colours = four ? 16 : 256, offset = 54 + 4 * colours;
+  std::vector<uint8_t> file(offset, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, uint32_t(offset + data.size()));
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, 8);
+  put32(22, 4);
+  file[26] = 1;
+  file[28] = four ? 4 : 8;
+  put32(30, four ? 2 : 1);
+  put32(34, uint32_t(data.size()));
+  for (uint32_t i = 0; i < colours; ++i) file[54 + 4 * i + 1] = uint8_t(i * 10);  // green
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+TEST_F(FormatPlugInTest, RunLengthFilesCutShortAreRefusedNotFilledIn) {
+  for (const bool four : {false, true}) {
+    SCOPED_TRACE(four ? "RLE4" : "RLE8");
+    const std::vector<uint8_t> whole = RunLengthBMP(four);
+    std::vector<uint8_t> rows;
+    for (int r = 3; r >= 0; --r) rows.insert(rows.end(), 8, uint8_t(r + 1));
+    // Whole, and whole without the end mark: every row is there.
+    for (const auto& bytes : {whole, RunLengthBMP(four, false)}) {
+      Put("whole.bmp", bytes);
+      TImageDocument* read = nullptr;
+      const CaughtFailure caught = Open("whole.bmp", read);
+      ASSERT_FALSE(caught.raised) << caught.error;
+      EXPECT_EQ(Interleaved(*read), rows);
+    }
+    // Cut inside the second row's run, after its run, and before any data.
+    const size_t dataAt = whole.size() - 18;
+    for (const size_t keep : {dataAt + 5, dataAt + 8, dataAt}) {
+      SCOPED_TRACE(keep - dataAt);
+      Put("cut.bmp", std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(keep)));
+      TImageDocument* read = nullptr;
+      const CaughtFailure caught = Open("cut.bmp", read);
+      EXPECT_TRUE(caught.raised);
+      EXPECT_NE(caught.error, 0);
+    }
+  }
+}
+
 // The estimate sequence fills the format's data estimates from what the
 // module answers.
 TEST_F(FormatPlugInTest, EstimatesComeFromTheModule) {
