@@ -46,6 +46,17 @@ SaneResult ResultOf(SANE_Status status) {
 
 }  // namespace
 
+bool IsSoundSaneFrame(const SaneFrame& frame) {
+  // Wider lines than this are refused before anything is read into them.
+  constexpr int64_t kWidestLine = 30000;
+  if (frame.format < SANE_FRAME_GRAY || frame.format > SANE_FRAME_BLUE) return false;
+  if (frame.depth != 1 && frame.depth != 8 && frame.depth != 16) return false;
+  if (frame.pixelsPerLine <= 0 || frame.pixelsPerLine > kWidestLine) return false;
+  const int64_t samples = frame.format == SANE_FRAME_RGB ? 3 : 1;
+  const int64_t needed = (int64_t(frame.pixelsPerLine) * samples * frame.depth + 7) / 8;
+  return frame.bytesPerLine >= needed && frame.bytesPerLine <= kWidestLine * 3 * 2;
+}
+
 SaneScan::~SaneScan() {
   LibraryCall call;
   if (handle_ != nullptr) {
@@ -98,10 +109,7 @@ SaneResult SaneScan::ReadFrameParameters() {
   frame_.lines = p.lines;
   frame_.depth = p.depth;
   frameEnded_ = false;
-  if (frame_.format < SANE_FRAME_GRAY || frame_.format > SANE_FRAME_BLUE || frame_.bytesPerLine <= 0 ||
-      frame_.pixelsPerLine <= 0 || (frame_.depth != 1 && frame_.depth != 8 && frame_.depth != 16))
-    return SaneResult::kFailed;
-  return SaneResult::kGood;
+  return IsSoundSaneFrame(frame_) ? SaneResult::kGood : SaneResult::kFailed;
 }
 
 double SaneScan::ReadResolution() const {

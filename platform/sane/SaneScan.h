@@ -25,6 +25,12 @@ struct SaneFrame {
   int depth = 8;       // 1, 8 or 16; 16-bit samples in this machine's byte order
 };
 
+// Whether the frame's layout is one its lines can be read by: a known
+// format and depth, and lines at least as long as their pixels need (and no
+// longer than the widest line a scan may have), so that no reader of a line
+// goes past it.
+bool IsSoundSaneFrame(const SaneFrame& frame);
+
 struct SaneDevice {
   std::string name, vendor, model, type;
 };

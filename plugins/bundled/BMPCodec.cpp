@@ -256,8 +256,16 @@ int16_t Encode(const Image& image, std::vector<uint8_t>& file) {
       for (int i = 0; i < 256; ++i) entry(uint8_t(i), uint8_t(i), uint8_t(i));
       break;
     case kIndexed: {
-      const bool small = std::all_of(image.pixels.begin(), image.pixels.begin() + ptrdiff_t(w * rows),
-                                     [](uint8_t v) { return v < 16; });
+      // Four bits a pixel hold sixteen entries; when those are all grey the
+      // file would open as a greyscale image, so the whole table goes with
+      // eight bits instead.
+      const auto grey = [&](size_t i) {
+        return image.palette[i * 3] == image.palette[i * 3 + 1] && image.palette[i * 3] == image.palette[i * 3 + 2];
+      };
+      bool firstGrey = true;
+      for (size_t i = 0; i < 16; ++i) firstGrey = firstGrey && grey(i);
+      const bool small = !firstGrey && std::all_of(image.pixels.begin(), image.pixels.begin() + ptrdiff_t(w * rows),
+                                                   [](uint8_t v) { return v < 16; });
       bits = small ? 4 : 8;
       for (int i = 0; i < (small ? 16 : 256); ++i)
         entry(image.palette[size_t(i) * 3], image.palette[size_t(i) * 3 + 1], image.palette[size_t(i) * 3 + 2]);

@@ -114,7 +114,9 @@ int16_t Continue(View record, Scan& scan) {
   if (scan.nextRow >= scan.rows && ThreePass(frame) && !frame.last) {
     if (const int16_t result = ResultOf(scan.device.NextFrame()); result != 0) return result;
     frame = scan.device.Frame();
-    if (frame.pixelsPerLine != scan.columns) return kScannerFailedError;
+    // Every pass is a plane of the same image.
+    if (frame.pixelsPerLine != scan.columns || !ThreePass(frame) || (frame.depth == 16 ? 16 : 8) != scan.depth)
+      return kScannerFailedError;
     scan.nextRow = 0;
   }
   if (scan.nextRow >= scan.rows) {

@@ -54,6 +54,7 @@ struct RoundTrip {
   int16_t channels;
   int maximum;  // samples below it
   int bits;     // written at
+  bool greyHead = false;  // the first sixteen colours of the table are greys
 };
 
 TEST_F(FormatPlugInTest, DocumentsOfEachModeComeBackExactly) {
@@ -62,6 +63,8 @@ TEST_F(FormatPlugInTest, DocumentsOfEachModeComeBackExactly) {
       {"grey.bmp", kModeGrayscale, 1, 256, 8},
       {"indexed.bmp", kModeIndexed, 1, 256, 8},
       {"sixteen.bmp", kModeIndexed, 1, 16, 4},
+      // Sixteen greys in four bits would open as a greyscale image.
+      {"sixteen-greys.bmp", kModeIndexed, 1, 16, 8, true},
   };
   constexpr int32_t width = 37, height = 23;  // rows of odd length
   for (const RoundTrip& c : cases) {
@@ -70,6 +73,9 @@ TEST_F(FormatPlugInTest, DocumentsOfEachModeComeBackExactly) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 37 + i / 11) % size_t(c.maximum));
     TImageDocument* document = Filled(c.mode, c.channels, width, height, pixels, 150 << 16);
     for (int i = 0; i < 768; ++i) document->ColorTable()[size_t(i)] = uint8_t(i * 7 + i / 256 * 50);
+    if (c.greyHead)
+      for (int i = 0; i < 16; ++i)
+        for (int plane = 0; plane < 3; ++plane) document->ColorTable()[size_t(plane * 256 + i)] = uint8_t(i * 17);
     ASSERT_FALSE(Save(document, c.name).raised);
     const std::vector<uint8_t> file = Get(c.name);
     ASSERT_GT(file.size(), 54u);

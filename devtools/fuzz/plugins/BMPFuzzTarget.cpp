@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the BMP format module's reader; what it reads
-// must be a whole image that its writer saves and its reader gives back.
+// must be a whole image that its writer saves and its reader gives back in
+// the same mode, with the same samples and (for indexed images) the same
+// colours for every index the pixels use.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -16,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file;
   if (bmp::Encode(image, file) != 0) std::abort();
   bmp::Image again;
-  if (bmp::Decode(file, again) != 0 || again.pixels != image.pixels) std::abort();
+  if (bmp::Decode(file, again) != 0 || again.mode != image.mode || again.pixels != image.pixels) std::abort();
+  if (image.mode == bmp::kIndexed)
+    for (uint8_t index : image.pixels)
+      for (size_t c = 0; c < 3; ++c)
+        if (again.palette[size_t(index) * 3 + c] != image.palette[size_t(index) * 3 + c]) std::abort();
   return 0;
 }
