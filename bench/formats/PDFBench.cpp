@@ -11,7 +11,10 @@
 // too. Each runs kRepetitions times, taking turns; the figures are medians
 // of the child processes' processor time (user and system): <peer>_cpu_ms
 // and x_cpu_<peer> (ours over the peer's, below 1 is less work), with the
-// wall-clock times beside them.
+// wall-clock times beside them. The headline, x_cpu, is ours over the JPEG
+// work alone (djpeg | cjpeg): img2pdf's time is mostly its Python start-up,
+// which would flatter ours; the label says so. load is the machine's load
+// average as the runs end.
 //
 // Ascii85Overhead encodes the same picture in this process, into memory,
 // with and without the ASCII85 filter in turns, in this thread's processor
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LoadAverage.h"
 #include "bench/PhotoLike.h"
 #include "bench/ThreadClock.h"
 #include "jpeg/JPEGWriter.h"
@@ -107,6 +111,9 @@ void ExportPDF(benchmark::State& state) {
       state.counters[labels[p] + "_cpu_ms"] = Median(theirs[p].cpu) * 1e3;
       state.counters["x_cpu_" + labels[p]] = Median(mine.cpu) / Median(theirs[p].cpu);
     }
+    state.counters["x_cpu"] = Median(mine.cpu) / Median(theirs[1].cpu);
+    state.SetLabel("x_cpu: ours against the JPEG work alone (djpeg | cjpeg), without img2pdf's start-up");
+    ReportLoad(state);
   }
   for (const char* name : {"ours.pdf", "peer.jpg", "peer.pdf"}) std::remove(Temp(name).c_str());
   if (!ok) state.SkipWithError("a run failed (are kqconvert, cjpeg, djpeg and img2pdf there?)");
@@ -162,6 +169,7 @@ void Ascii85Overhead(benchmark::State& state) {
     state.counters["jpeg_ms"] = Median(plain) * 1e3;
     state.counters["ascii85_extra"] = Median(wrapped) / Median(plain) - 1;
     state.counters["text_bytes_per_byte"] = double(wrappedBytes) / double(plainBytes);
+    ReportLoad(state);
   }
 }
 BENCHMARK(Ascii85Overhead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

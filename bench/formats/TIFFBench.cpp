@@ -11,7 +11,9 @@
 // one), so the work is compared like for like; <peer>_cpu_ms is the peer's,
 // x_cpu_<peer> ours over the peer's (below 1 is less work). The wall-clock
 // times, what a user waits for, are beside them: wall_ms, <peer>_ms and
-// x_<peer>. same_<peer> is 1 when the two outputs hold the same pixels
+// x_<peer>. Each peer writes strips of as many rows as ours (tiffcp -r, read
+// from our output with tiffinfo), so that neither is timed with a layout the
+// other does not write. same_<peer> is 1 when the two outputs hold the same pixels
 // (tiffcmp -t), load the machine's load average. Every run works in a
 // folder of its own under the temporary folder, removed at the end.
 #include <benchmark/benchmark.h>
@@ -125,10 +127,30 @@ void TimeCommand(const std::string& command, bool& ok, Times& times) {
   times.cpu.push_back(ChildSeconds() - before);
 }
 
-// `ours` and each peer are commands with OUT where their output goes.
-std::string WithOutput(std::string command, const std::string& out) {
+// `ours` and each peer are commands with OUT where their output goes, and a
+// peer's ROWS the rows per strip of ours.
+std::string WithOutput(std::string command, const std::string& out, const std::string& rows = "") {
   command.replace(command.find("OUT"), 3, out);
+  if (const size_t at = command.find("ROWS"); at != std::string::npos) command.replace(at, 4, rows);
   return command;
+}
+
+// The rows per strip of a TIFF file, as tiffinfo reports them; empty when
+// it cannot tell.
+std::string RowsPerStrip(const std::string& file) {
+  std::string rows;
+  if (FILE* pipe = popen(("tiffinfo " + file + " 2>/dev/null").c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+      const std::string text = line;
+      const size_t at = text.find("Rows/Strip:");
+      if (at == std::string::npos) continue;
+      for (char c : text.substr(at + 11))
+        if (c >= '0' && c <= '9') rows += c;
+    }
+    pclose(pipe);
+  }
+  return rows;
 }
 
 void Compare(benchmark::State& state, const Source& source, const std::string& ours,
@@ -138,9 +160,13 @@ void Compare(benchmark::State& state, const Source& source, const std::string& o
   for (auto _ : state) {
     Times mine;
     std::vector<Times> theirs(peers.size());
+    std::string rows;
     for (int i = 0; i < kRepetitions && ok; ++i) {
       TimeCommand(WithOutput(ours, mineOut), ok, mine);
-      for (size_t p = 0; p < peers.size(); ++p) TimeCommand(WithOutput(peers[p], Temp(labels[p] + ".tif")), ok, theirs[p]);
+      if (rows.empty()) rows = RowsPerStrip(mineOut);
+      ok = ok && !rows.empty();
+      for (size_t p = 0; p < peers.size(); ++p)
+        TimeCommand(WithOutput(peers[p], Temp(labels[p] + ".tif"), rows), ok, theirs[p]);
     }
     if (ok) state.SetIterationTime(Median(mine.cpu));
     if (!ok) break;
@@ -160,25 +186,25 @@ void Compare(benchmark::State& state, const Source& source, const std::string& o
   std::remove(mineOut.c_str());
   ReportLoad(state);
   if (!source.name.empty()) state.SetLabel(source.name);
-  if (!ok) state.SkipWithError("a run failed (are kqtiff, djpeg and libtiff-tools there?)");
+  if (!ok) state.SkipWithError("a run failed (are kqtiff, djpeg and libtiff-tools, with tiffinfo, there?)");
 }
 
 const std::string kKqtiff = std::string(LUMI_BIN_DIR) + "/kqtiff copy ";
 
 void WriteLZW(benchmark::State& state) {
   const Source& s = MakeSources(state.range(0));
-  Compare(state, s, kKqtiff + s.none + " OUT lzw", {"tiffcp -c lzw " + s.none + " OUT", "tiffcp -c lzw:2 " + s.none + " OUT"},
+  Compare(state, s, kKqtiff + s.none + " OUT lzw", {"tiffcp -r ROWS -c lzw " + s.none + " OUT", "tiffcp -r ROWS -c lzw:2 " + s.none + " OUT"},
           {"tiffcp_lzw", "tiffcp_lzw2"});
 }
 
 void ReadLZW(benchmark::State& state) {
   const Source& s = MakeSources(state.range(0));
-  Compare(state, s, kKqtiff + s.lzw + " OUT none", {"tiffcp -c none " + s.lzw + " OUT"}, {"tiffcp_none"});
+  Compare(state, s, kKqtiff + s.lzw + " OUT none", {"tiffcp -r ROWS -c none " + s.lzw + " OUT"}, {"tiffcp_none"});
 }
 
 void CopyUncompressed(benchmark::State& state) {
   const Source& s = MakeSources(state.range(0));
-  Compare(state, s, kKqtiff + s.none + " OUT none", {"tiffcp -c none " + s.none + " OUT"}, {"tiffcp_none"});
+  Compare(state, s, kKqtiff + s.none + " OUT none", {"tiffcp -r ROWS -c none " + s.none + " OUT"}, {"tiffcp_none"});
 }
 
 void Pictures(benchmark::internal::Benchmark* b) {

@@ -7,8 +7,8 @@
 // libjpeg-turbo's SIMD, then (re-started with JSIMD_FORCENONE=1) without it.
 // The counter x_turbo is our time over the peer's: below 1 we are faster.
 // With LUMI_BENCH_PHOTOS=FOLDER its JPEG photos are encoded too
-// (BM_EncodePhoto/NAME/INDEX). BM_ForwardBlocks times the encoder's forward
-// transform alone. The counter load is the machine's load average.
+// (BM_EncodePhoto/NAME/INDEX), cropped off the grid they were coded on.
+// BM_ForwardBlocks times the encoder's forward transform alone. The counter load is the machine's load average.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -330,7 +331,23 @@ void BM_ForwardBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_ForwardBlocks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-// The photos of LUMI_BENCH_PHOTOS, each at quality indexes 2 and 6.
+// A photo decoded from a JPEG lies on that file's 8 x 8 grid, which favours
+// whichever encoder meets its old blocks: it is cropped by `shift` pixels at
+// the left and top before either encodes it.
+BenchPhoto OffTheGrid(const BenchPhoto& photo, int shift) {
+  BenchPhoto cropped = photo;
+  if (photo.width <= shift || photo.height <= shift) return cropped;
+  cropped.width = photo.width - shift;
+  cropped.height = photo.height - shift;
+  cropped.rgb.resize(size_t(cropped.width) * size_t(cropped.height) * 3);
+  for (int y = 0; y < cropped.height; ++y)
+    std::memcpy(&cropped.rgb[size_t(y) * size_t(cropped.width) * 3],
+                &photo.rgb[(size_t(y + shift) * size_t(photo.width) + size_t(shift)) * 3], size_t(cropped.width) * 3);
+  return cropped;
+}
+
+// The photos of LUMI_BENCH_PHOTOS, off their grid, each at quality indexes 2
+// and 6.
 void RegisterPhotos() {
   for (const std::string& path : BenchPhotoPaths()) {
     for (int index : {2, 6}) {
@@ -338,7 +355,7 @@ void RegisterPhotos() {
                                std::to_string(index);
       benchmark::RegisterBenchmark(name.c_str(), [path, index](benchmark::State& state) {
         InitFailureHandling();
-        const BenchPhoto photo = ReadBenchPhoto(path);
+        const BenchPhoto photo = OffTheGrid(ReadBenchPhoto(path), 3);
         if (photo.rgb.empty() || photo.width > 32767 || photo.height > 32767) {
           state.SkipWithError("djpeg cannot read the photo, or it is too large");
           for (auto _ : state) {

@@ -8,10 +8,16 @@
 // processor time of the whole process; the peer works on a fresh copy of
 // the picture each time, made outside its timing.
 //
-// Counters: x_magick, how many times faster ours is. Each benchmark reports
+// Automatic levels are not like for like, and say so: ours clips a share of
+// each channel's darkest and lightest pixels, -auto-level stretches each
+// channel from its own minimum to its maximum without clipping.
+//
+// Counters: x_magick, how many times faster ours is; load, the machine's
+// load average. Each benchmark reports
 // the median of 10 repetitions.
 #include <benchmark/benchmark.h>
 
+#include "bench/LoadAverage.h"
 #include "bench/operations/AdjustmentScene.h"
 #include "bench/operations/MagickPeer.h"
 #include "operations/adjustments/AutoLevels.h"
@@ -58,6 +64,7 @@ void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
     theirsTotal += theirs(*magick);
   }
   state.counters["x_magick"] = theirsTotal / oursTotal;
+  ReportLoad(state);
 }
 
 void AutoLevels(benchmark::State& state) {
@@ -70,6 +77,7 @@ void AutoLevels(benchmark::State& state) {
         command->Free();
       },
       [](MagickPeer& magick) { return magick.AutoLevelSeconds(); });
+  state.SetLabel("not like for like: ours clips each channel's ends, -auto-level stretches from minimum to maximum");
 }
 
 void HueSaturation(benchmark::State& state) {
