@@ -91,7 +91,14 @@ void AcquireFromNamedSource(uint16_t item) {
       return;
     }
   }
-  GuideAlert(kNoSuchSourceAlert);
+  // The name stands for a kind of source (a scanner, a camera), not for one
+  // module: the one installed serves, and of several the person chooses.
+  if (list.Count() == 1)
+    PostAcquireCommand(list.At(0));
+  else if (list.Count() > 1)
+    RunAcquireListDialog();
+  else
+    GuideAlert(kNoSuchSourceAlert);
 }
 
 void OpenFileFromVolumes(uint16_t item) {

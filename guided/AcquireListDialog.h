@@ -35,7 +35,9 @@ class TVXAcquireListDialog : public TTGDialog {
 // does nothing.
 void RunAcquireListDialog();
 // Acquires from the first source (in menu order) whose name is item n of the
-// named sources; alert 10037 when none is.
+// named sources; when none has that name, from the only source installed,
+// or from the one the person picks in the list when there are several;
+// alert 10037 when there is none.
 void AcquireFromNamedSource(uint16_t item);
 // Opens the first file, on drives A: to Z: in turn, whose path from the
 // drive's root is item n of the drive files; a drive that is missing or not

@@ -187,7 +187,8 @@ void HideMissingSources(TFloatPalette* window) {
     TView* button = FindInPanels(window, code(buttonText));
     TView* label = FindInPanels(window, code(labelText));
     const bool found = (names.plugInNamed != nullptr && names.plugInNamed(name.c_str())) ||
-                       (names.formatNamed != nullptr && names.formatNamed(name.c_str()));
+                       (names.formatNamed != nullptr && names.formatNamed(name.c_str())) ||
+                       (names.anyAcquireSource != nullptr && names.anyAcquireSource());
     if (found) {
       for (TView* view : {button, label}) {
         if (view == nullptr) continue;

@@ -24,8 +24,11 @@ TPalettePanel* AddSourcePanel(TFloatPalette* window, int16_t viewId);
 // The activity's picture panel from the picture library (guide string 93 in
 // the data folders); panel 10340 after alert 10013 when it cannot be opened.
 TPalettePanel* AddPicturePanel(TFloatPalette* window, int16_t viewId);
-// Hides the buttons of the photo sources (string list 10010) that neither a
-// plug-in nor a file format supplies, closing up the ones after them.
+// Hides the buttons of the photo sources (string list 10010) that nothing
+// supplies, closing up the ones after them: a source is supplied by a
+// plug-in or a file format of its name, or else by any acquire module (the
+// scanner and camera buttons stand for whatever scanner or camera module is
+// installed, whatever its name).
 void HideMissingSources(TFloatPalette* window);
 // Tab colours of a guided title: schemes 0 to 3.
 void SetTitleColors(TVXPaletteTitle* title, int16_t scheme);
@@ -39,5 +42,6 @@ TWindow* BuildGuideWindow(int32_t command);
 struct GuideSourceNames {
   bool (*plugInNamed)(const char* name) = nullptr;
   bool (*formatNamed)(const char* name) = nullptr;
+  bool (*anyAcquireSource)() = nullptr;
 };
 GuideSourceNames& GetGuideSourceNames();

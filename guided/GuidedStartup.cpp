@@ -33,6 +33,7 @@
 #include "editing/Tool.h"
 #include "plugins/acquire/AcquirePlugIn.h"
 #include "plugins/discovery/PlugInList.h"
+#include "plugins/menus/PlugInMenu.h"
 #include "editing/ToolServices.h"
 #include "toolbox/TextCompare.h"
 #include "imageviews/RasterView.h"
@@ -135,6 +136,7 @@ void InstallGuidedInterface() {
   GetWindowServices().clueCardOpen = [] { return GetClueCardHolder().Showing(); };
   GetGuideSourceNames().plugInNamed = PlugInNamed;
   GetGuideSourceNames().formatNamed = FormatNamed;
+  GetGuideSourceNames().anyAcquireSource = [] { return AcquireMenuList().Count() > 0; };
   // A photo pasted as a layer during an activity takes the activity's layer name.
   ClipboardCommandServices& clipboard = GetClipboardCommandServices();
   clipboard.guidedActivityRunning = [shell] { return shell->Activity() != nullptr; };

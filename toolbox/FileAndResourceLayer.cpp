@@ -51,5 +51,6 @@ int16_t InitFileAndResourceLayer(HMODULE firstLibrary, HMODULE secondLibrary, HM
   std::string plugIns;
   if (!GetPlugInFolder(plugIns)) plugIns = ChoosePlugInFolder();
   SetCurrentPlugInFolder(plugIns);
+  SetBundledPlugInFolder(FindBundledPlugInFolder());
   return application;
 }

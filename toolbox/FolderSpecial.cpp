@@ -11,6 +11,7 @@
 namespace {
 
 std::string gPlugInFolder;
+std::string gBundledPlugInFolder;
 
 std::string LibraryString(UINT id) {
   char buffer[256];
@@ -42,16 +43,23 @@ std::string GetSettingsFolder() { return SettingsFolderNamed(LibraryString(98));
 
 bool GetPlugInFolder(std::string& path) {
   path = GetIniString("PLUGINDIRECTORY", "");
-  if (path.empty()) {
-    std::string name = LibraryString(79);
-    if (!name.empty()) path = ProgramFolder() + name;
-  }
+  if (path.empty()) path = FindBundledPlugInFolder();
   if (path.empty() || !IsFolder(path)) {
     path.clear();
     return false;
   }
   return true;
 }
+
+std::string FindBundledPlugInFolder() {
+  const std::string name = LibraryString(79);
+  if (name.empty()) return "";
+  const std::string path = ProgramFolder() + name;
+  return IsFolder(path) ? path : "";
+}
+
+void SetBundledPlugInFolder(const std::string& path) { gBundledPlugInFolder = path; }
+const std::string& BundledPlugInFolder() { return gBundledPlugInFolder; }
 
 void SetCurrentPlugInFolder(const std::string& path) { gPlugInFolder = path; }
 const std::string& CurrentPlugInFolder() { return gPlugInFolder; }

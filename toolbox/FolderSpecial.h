@@ -13,6 +13,13 @@ std::string SettingsFolderNamed(const std::string& name);
 // PLUGINDIRECTORY, else the program's folder plus the name in string 79 of the
 // first resource library. False (and an empty path) when that is no folder.
 bool GetPlugInFolder(std::string& path);
+// The plug-in folder the program comes with: the program's folder plus the
+// name in string 79, whatever PLUGINDIRECTORY says; empty when that is no
+// folder. Its modules are always offered; PLUGINDIRECTORY adds its own.
+std::string FindBundledPlugInFolder();
+// The one kept for discovery (set at start-up).
+void SetBundledPlugInFolder(const std::string& path);
+const std::string& BundledPlugInFolder();
 // The plug-in folder kept for folder reference -3 (set at start-up and when
 // the user chooses one).
 void SetCurrentPlugInFolder(const std::string& path);

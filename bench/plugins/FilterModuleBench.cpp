@@ -3,7 +3,9 @@
 // same blur done in the program itself on the same document: its planes
 // copied out row by row with their edges repeated, blurred by the module's
 // own row kernel (one plane at a time, where the module gets its planes
-// interleaved), copied back in. What the module run costs beyond that is the
+// interleaved), copied back in. Both sides treat memory alike: the
+// in-program blur uses the same working memory in every repetition, as the
+// module run gets memory its host's page store used before. What the module run costs beyond that is the
 // host's: the filter command (its undo copy of the planes, the source copied
 // into the output planes), the record, the data-exchange buffers that hand
 // each tile over and take it back, and the calls.
@@ -66,13 +68,23 @@ ModuleSetUp& Module() {
   return setUp;
 }
 
+// The in-program blur's working memory, made and touched once before the
+// first repetition and used again by every one, as the host's page store
+// hands the module run memory it used before.
+struct BlurBuffers {
+  static constexpr int32_t kStride = kWidth + 2;
+  std::vector<uint8_t> padded = std::vector<uint8_t>(size_t(kStride) * size_t(kHeight + 2), 0);
+  std::vector<uint8_t> out = std::vector<uint8_t>(size_t(kWidth) * size_t(kHeight), 0);
+};
+
 // The blur in the program: each plane out with a repeated edge all round,
 // blurred row by row, back in.
-void BlurInProgram(TImageDocument& document) {
+void BlurInProgram(TImageDocument& document, BlurBuffers& buffers) {
   ChannelPlanes planes;
   document.GetTargetChannelRefs(planes);
-  const int32_t w = kWidth, stride = kWidth + 2;
-  std::vector<uint8_t> padded(size_t(stride) * size_t(kHeight + 2)), out(size_t(w) * size_t(kHeight));
+  const int32_t w = kWidth, stride = BlurBuffers::kStride;
+  std::vector<uint8_t>& padded = buffers.padded;
+  std::vector<uint8_t>& out = buffers.out;
   for (int16_t c = 0; c < 3; ++c) {
     CopyPlaneRowsOut(*planes[c], {0, 0, kHeight, kWidth}, padded.data() + stride + 1, stride);
     for (int32_t v = 1; v <= kHeight; ++v) {
@@ -104,9 +116,10 @@ double InProgramMedian() {
 void BM_BoxBlurInProgram(benchmark::State& state) {
   AdjustmentScene& scene = Scene();
   if (!scene.ready) return state.SkipWithError("no memory for the picture");
+  static BlurBuffers buffers;
   for (auto _ : state) {
     const double start = ThreadSeconds();
-    BlurInProgram(*scene.document);
+    BlurInProgram(*scene.document, buffers);
     const double seconds = ThreadSeconds() - start;
     state.SetIterationTime(seconds);
     gInProgramTimes.push_back(seconds);

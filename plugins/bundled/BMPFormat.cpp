@@ -5,7 +5,8 @@
 // every pixel uses one of the first 16 colours), RGB ones at 24 bits.
 //
 // The module reads and writes the data file through the handle its host
-// puts in the record, with the file calls the program exports to it.
+// puts in the record, with the file calls the program exports to it; it is
+// written against the module kit alone (plugins/kit), as any author's.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -14,20 +15,11 @@
 #include <vector>
 
 #include "plugins/bundled/BMPCodec.h"
-#include "plugins/format/FormatRecord.h"
-
-extern "C" {
-int32_t KernelReadFile(void* file, void* buffer, uint32_t count, uint32_t* read);
-int32_t KernelWriteFile(void* file, const void* buffer, uint32_t count, uint32_t* written);
-uint32_t KernelSetFilePointer(void* file, int32_t distance, uint32_t method);
-uint32_t KernelGetFileSize(void* file);
-}
+#include "lumicrafter/LumiFormat.h"
 
 namespace {
 
-using View = RecordView<std::size(kFormatRecordFields)>;
-
-constexpr int16_t kWriteError = -34;  // the disk is full
+constexpr int16_t kWriteError = LUMI_DISK_FULL;
 
 // What one selector sequence keeps between calls.
 struct Sequence {
@@ -43,41 +35,41 @@ bool ReadWholeFile(void* file, std::vector<uint8_t>& bytes) {
   return KernelReadFile(file, bytes.data(), size, &read) != 0 && read == size;
 }
 
-void Describe(View record, const bmp::Image& image) {
-  record.Set(kFmtMode, image.mode);
-  record.Set(kFmtHeight, image.height);
-  record.Set(kFmtWidth, image.width);
-  record.Set(kFmtDepth, image.mode == bmp::kBitmap ? 1 : 8);
-  record.Set(kFmtPlanes, image.planes);
-  record.Set(kFmtHorizontalResolution, image.resolution);
-  record.Set(kFmtVerticalResolution, image.resolution);
+void Describe(LumiFormatRecord* record, const bmp::Image& image) {
+  record->imageMode = int16_t(image.mode);
+  record->height = int16_t(image.height);
+  record->width = int16_t(image.width);
+  record->depth = int16_t(image.mode == bmp::kBitmap ? 1 : 8);
+  record->planes = int16_t(image.planes);
+  record->horizontalResolution = int32_t(image.resolution);
+  record->verticalResolution = int32_t(image.resolution);
   for (int i = 0; i < 256; ++i) {
-    record.Bytes(kFmtRedTable)[i] = image.palette[size_t(i) * 3];
-    record.Bytes(kFmtGreenTable)[i] = image.palette[size_t(i) * 3 + 1];
-    record.Bytes(kFmtBlueTable)[i] = image.palette[size_t(i) * 3 + 2];
+    record->redTable[i] = image.palette[size_t(i) * 3];
+    record->greenTable[i] = image.palette[size_t(i) * 3 + 1];
+    record->blueTable[i] = image.palette[size_t(i) * 3 + 2];
   }
 }
 
 // Asks for (or hands over) the whole image in one transfer: interleaved
 // samples, or rows of bits for a bitmap.
-void RequestWholeImage(View record, bmp::Image& image) {
-  record.Set(kFmtData, int64_t(reinterpret_cast<uintptr_t>(image.pixels.data())));
-  record.Set(kFmtTop, 0);
-  record.Set(kFmtLeft, 0);
-  record.Set(kFmtBottom, image.height);
-  record.Set(kFmtRight, image.width);
-  record.Set(kFmtFirstPlane, 0);
-  record.Set(kFmtLastPlane, image.planes - 1);
-  record.Set(kFmtColumnBytes, image.planes);
-  record.Set(kFmtRowBytes, image.RowBytes());
-  record.Set(kFmtPlaneBytes, 1);
+void RequestWholeImage(LumiFormatRecord* record, bmp::Image& image) {
+  record->data = image.pixels.data();
+  record->top = 0;
+  record->left = 0;
+  record->bottom = int16_t(image.height);
+  record->right = int16_t(image.width);
+  record->firstPlane = 0;
+  record->lastPlane = int16_t(image.planes - 1);
+  record->columnBytes = int16_t(image.planes);
+  record->rowBytes = int32_t(image.RowBytes());
+  record->planeBytes = 1;
 }
 
-int16_t Start(int16_t selector, View record, Sequence& s) {
-  void* file = record.Pointer<void>(kFmtDataFile);
-  if (selector == kFormatReadBase + 1) {
+int16_t Start(int16_t selector, LumiFormatRecord* record, Sequence& s) {
+  void* file = record->dataFile;
+  if (selector == LUMI_FORMAT_READ_START) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(file, bytes)) return -39;
+    if (!ReadWholeFile(file, bytes)) return LUMI_END_OF_FILE;
     const int16_t result = bmp::Decode(bytes, s.image);
     if (result != 0) return result;
     Describe(record, s.image);
@@ -86,41 +78,41 @@ int16_t Start(int16_t selector, View record, Sequence& s) {
   }
   // Options, estimate and write: the document as the host describes it.
   bmp::Image& image = s.image;
-  image.mode = int16_t(record.Get(kFmtMode));
-  image.height = int32_t(record.Get(kFmtHeight));
-  image.width = int32_t(record.Get(kFmtWidth));
+  image.mode = int16_t(record->imageMode);
+  image.height = int32_t(record->height);
+  image.width = int32_t(record->width);
   image.planes = image.mode == bmp::kRGB ? 3 : 1;
-  image.resolution = int32_t(record.Get(kFmtHorizontalResolution));
+  image.resolution = int32_t(record->horizontalResolution);
   if (image.mode != bmp::kBitmap && image.mode != bmp::kGrey && image.mode != bmp::kIndexed &&
       image.mode != bmp::kRGB)
-    return -30500;
+    return LUMI_FORMAT_HOST_ERROR;
   if (image.height <= 0 || image.width <= 0) return bmp::kDamaged;
   for (int i = 0; i < 256; ++i) {
-    image.palette[size_t(i) * 3] = record.Bytes(kFmtRedTable)[i];
-    image.palette[size_t(i) * 3 + 1] = record.Bytes(kFmtGreenTable)[i];
-    image.palette[size_t(i) * 3 + 2] = record.Bytes(kFmtBlueTable)[i];
+    image.palette[size_t(i) * 3] = record->redTable[i];
+    image.palette[size_t(i) * 3 + 1] = record->greenTable[i];
+    image.palette[size_t(i) * 3 + 2] = record->blueTable[i];
   }
-  if (selector == kFormatEstimateBase + 1) {
+  if (selector == LUMI_FORMAT_ESTIMATE_START) {
     const int64_t largest = bmp::EncodedSizeLimit(image);
-    record.Set(kFmtMinDataBytes, int32_t(std::min<int64_t>(largest, 0x7FFFFFFF) / 2));
-    record.Set(kFmtMaxDataBytes, int32_t(std::min<int64_t>(largest, 0x7FFFFFFF)));
+    record->minimumDataBytes = int32_t(std::min<int64_t>(largest, 0x7FFFFFFF) / 2);
+    record->maximumDataBytes = int32_t(std::min<int64_t>(largest, 0x7FFFFFFF));
     return 0;
   }
-  if (selector == kFormatOptionsBase + 1) return 0;  // nothing to ask
+  if (selector == LUMI_FORMAT_OPTIONS_START) return 0;  // nothing to ask
   const int64_t bytes = int64_t(image.RowBytes()) * image.height;
-  if (bytes > bmp::kLargestFile) return -108;
+  if (bytes > bmp::kLargestFile) return LUMI_OUT_OF_MEMORY;
   image.pixels.assign(size_t(bytes), 0);
   RequestWholeImage(record, image);
   return 0;
 }
 
-int16_t Continue(int16_t selector, View record, Sequence& s) {
-  record.Set(kFmtData, 0);
-  if (selector != kFormatWriteBase + 2) return 0;
+int16_t Continue(int16_t selector, LumiFormatRecord* record, Sequence& s) {
+  record->data = nullptr;
+  if (selector != LUMI_FORMAT_WRITE_CONTINUE) return 0;
   std::vector<uint8_t> out;
   const int16_t result = bmp::Encode(s.image, out);
   if (result != 0) return result;
-  void* file = record.Pointer<void>(kFmtDataFile);
+  void* file = record->dataFile;
   KernelSetFilePointer(file, 0, 0);
   uint32_t written = 0;
   if (KernelWriteFile(file, out.data(), uint32_t(out.size()), &written) == 0 || written != out.size())
@@ -129,8 +121,8 @@ int16_t Continue(int16_t selector, View record, Sequence& s) {
 }
 
 // The content test: the signature and a sound header.
-int16_t TestContent(View record) {
-  void* file = record.Pointer<void>(kFmtDataFile);
+int16_t TestContent(LumiFormatRecord* record) {
+  void* file = record->dataFile;
   if (file == nullptr) return bmp::kDamaged;
   uint8_t header[bmp::kFileHeaderSize + 4] = {};
   KernelSetFilePointer(file, 0, 0);
@@ -141,15 +133,14 @@ int16_t TestContent(View record) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void BMPFormatEntry(int16_t selector, void* parameters,
-                                                                      intptr_t* data, int16_t* result) {
-  View record(kFormatRecordLayout, parameters);
-  if (selector == kFormatContentTest) {
+extern "C" LUMI_ENTRY(BMPFormatEntry) {
+  auto* record = static_cast<LumiFormatRecord*>(parameters);
+  if (selector == LUMI_FORMAT_CONTENT_TEST) {
     *result = TestContent(record);
     return;
   }
-  if (selector < kFormatReadBase || selector > kFormatWriteBase + 3) {
-    *result = -30500;
+  if (selector < LUMI_FORMAT_READ_PREPARE || selector > LUMI_FORMAT_WRITE_FINISH) {
+    *result = LUMI_FORMAT_HOST_ERROR;
     return;
   }
   const int16_t step = int16_t((selector - 1) % 4);
@@ -158,12 +149,12 @@ extern "C" __attribute__((visibility("default"))) void BMPFormatEntry(int16_t se
     delete s;
     s = new (std::nothrow) Sequence;
     *data = reinterpret_cast<intptr_t>(s);
-    if (s == nullptr) *result = -108;
-    record.Set(kFmtMaxData, 0);
+    if (s == nullptr) *result = LUMI_OUT_OF_MEMORY;
+    record->maximumData = 0;
     return;
   }
   if (s == nullptr) {
-    *result = -30500;
+    *result = LUMI_FORMAT_HOST_ERROR;
     return;
   }
   switch (step) {

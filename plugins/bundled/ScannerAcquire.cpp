@@ -5,25 +5,22 @@
 // buffer it hands the host; the host's abort procedure cancels the scan;
 // finish lets the device go. Grey and colour frames of 8 and 16 bits are
 // handed as they come, three-pass frames one plane each, and line art (one
-// bit, set for black) as grey.
+// bit, set for black) as grey. Written against the module kit
+// (plugins/kit), as any author's acquire module.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "lumicrafter/LumiAcquire.h"
 #include "platform/sane/SaneScan.h"
-#include "plugins/acquire/AcquireRecord.h"
 
 namespace {
-
-using View = RecordView<std::size(kAcquireRecordFields)>;
-using AbortProcedure = uint8_t (*)();
-using ProgressProcedure = void (*)(int32_t done, int32_t total);
 
 // The module's own results: no device, and a device that failed.
 constexpr int16_t kNoScannerError = -30001;
 constexpr int16_t kScannerFailedError = -30002;
-constexpr int16_t kCancelledResult = -128;
+constexpr int16_t kCancelledResult = LUMI_USER_CANCELLED;
 constexpr int32_t kStripRows = 64;
 constexpr int32_t kMostRows = 30000;
 
@@ -67,7 +64,7 @@ int16_t ReadWholeFrame(Scan& scan) {
   }
 }
 
-int16_t Start(View record, Scan& scan) {
+int16_t Start(LumiAcquireRecord* record, Scan& scan) {
   if (const int16_t result = ResultOf(scan.device.Begin()); result != 0) return result;
   const SaneFrame& frame = scan.device.Frame();
   scan.columns = frame.pixelsPerLine;
@@ -80,17 +77,18 @@ int16_t Start(View record, Scan& scan) {
     scan.rows = frame.lines;
   }
   if (scan.rows <= 0 || scan.rows > kMostRows || scan.columns > kMostRows) return kScannerFailedError;
-  const int mode = scan.planes == 1 ? (scan.depth == 16 ? 10 : 1) : (scan.depth == 16 ? 11 : 3);
-  record.Set(kAcqMode, mode);
-  record.Set(kAcqHeight, scan.rows);
-  record.Set(kAcqWidth, scan.columns);
-  record.Set(kAcqDepth, scan.depth);
-  record.Set(kAcqPlanes, scan.planes);
+  const int mode = scan.planes == 1 ? (scan.depth == 16 ? LUMI_MODE_GREY16 : LUMI_MODE_GREY)
+                                    : (scan.depth == 16 ? LUMI_MODE_RGB16 : LUMI_MODE_RGB);
+  record->imageMode = int16_t(mode);
+  record->height = int16_t(scan.rows);
+  record->width = int16_t(scan.columns);
+  record->depth = int16_t(scan.depth);
+  record->planes = int16_t(scan.planes);
   if (const double dpi = scan.device.Resolution(); dpi >= 1 && dpi <= 9999) {
-    record.Set(kAcqHorizontalResolution, int32_t(dpi * 65536 + 0.5));
-    record.Set(kAcqVerticalResolution, int32_t(dpi * 65536 + 0.5));
+    record->horizontalResolution = int32_t(dpi * 65536 + 0.5);
+    record->verticalResolution = int32_t(dpi * 65536 + 0.5);
   }
-  record.Set(kAcqData, 0);
+  record->data = nullptr;
   return 0;
 }
 
@@ -103,13 +101,12 @@ void ExpandBits(const uint8_t* from, uint8_t* to, int32_t rows, int32_t columns,
   }
 }
 
-int16_t Continue(View record, Scan& scan) {
-  if (auto abort = reinterpret_cast<AbortProcedure>(record.Address(kAcqAbort)); abort != nullptr && abort() != 0) {
+int16_t Continue(LumiAcquireRecord* record, Scan& scan) {
+  if (record->abortProcedure != nullptr && record->abortProcedure() != 0) {
     scan.device.Cancel();
     return kCancelledResult;
   }
-  if (auto progress = reinterpret_cast<ProgressProcedure>(record.Address(kAcqProgress)); progress != nullptr)
-    progress(scan.nextRow, scan.rows);
+  if (record->progressProcedure != nullptr) record->progressProcedure(scan.nextRow, scan.rows);
   SaneFrame frame = scan.device.Frame();
   if (scan.nextRow >= scan.rows && ThreePass(frame) && !frame.last) {
     if (const int16_t result = ResultOf(scan.device.NextFrame()); result != 0) return result;
@@ -120,7 +117,7 @@ int16_t Continue(View record, Scan& scan) {
     scan.nextRow = 0;
   }
   if (scan.nextRow >= scan.rows) {
-    record.Set(kAcqData, 0);
+    record->data = nullptr;
     return 0;
   }
   const int32_t rows = std::min(kStripRows, scan.rows - scan.nextRow);
@@ -137,7 +134,7 @@ int16_t Continue(View record, Scan& scan) {
   if (got == 0) {
     // The device ended the frame early: the rest of the image stays white.
     scan.nextRow = scan.rows;
-    record.Set(kAcqData, 0);
+    record->data = nullptr;
     return ThreePass(frame) && !frame.last ? Continue(record, scan) : 0;
   }
   const int bytes = scan.depth / 8;
@@ -151,28 +148,27 @@ int16_t Continue(View record, Scan& scan) {
     rowBytes = scan.columns;
   }
   const int plane = ThreePass(frame) ? frame.format - 2 : 0;
-  record.Set(kAcqData, int64_t(reinterpret_cast<uintptr_t>(data)));
-  record.Set(kAcqTop, scan.nextRow);
-  record.Set(kAcqLeft, 0);
-  record.Set(kAcqBottom, scan.nextRow + got);
-  record.Set(kAcqRight, scan.columns);
-  record.Set(kAcqFirstPlane, plane);
-  record.Set(kAcqLastPlane, plane + samples - 1);
-  record.Set(kAcqColumnBytes, samples * bytes);
-  record.Set(kAcqRowBytes, rowBytes);
-  record.Set(kAcqPlaneBytes, bytes);
+  record->data = const_cast<uint8_t*>(data);
+  record->top = int16_t(scan.nextRow);
+  record->left = 0;
+  record->bottom = int16_t(scan.nextRow + got);
+  record->right = int16_t(scan.columns);
+  record->firstPlane = int16_t(plane);
+  record->lastPlane = int16_t(plane + samples - 1);
+  record->columnBytes = int16_t(samples * bytes);
+  record->rowBytes = int32_t(rowBytes);
+  record->planeBytes = int32_t(bytes);
   scan.nextRow += got;
   return 0;
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void ScannerAcquireEntry(int16_t selector, void* parameters,
-                                                                           intptr_t* data, int16_t* result) {
-  View record(kAcquireRecordLayout, parameters);
+extern "C" LUMI_ENTRY(ScannerAcquireEntry) {
+  auto* record = static_cast<LumiAcquireRecord*>(parameters);
   auto*& scan = *reinterpret_cast<Scan**>(data);
   switch (selector) {
-    case kAcquireStart:
+    case LUMI_ACQUIRE_START:
       delete scan;
       scan = new Scan;
       *result = Start(record, *scan);
@@ -182,14 +178,14 @@ extern "C" __attribute__((visibility("default"))) void ScannerAcquireEntry(int16
         scan = nullptr;
       }
       return;
-    case kAcquireContinue:
+    case LUMI_ACQUIRE_CONTINUE:
       if (scan == nullptr) {
-        record.Set(kAcqData, 0);
+        record->data = nullptr;
         return;
       }
       *result = Continue(record, *scan);
       return;
-    case kAcquireFinish:
+    case LUMI_ACQUIRE_FINISH:
       delete scan;
       scan = nullptr;
       return;

@@ -11,6 +11,7 @@
 #include "toolbox/Failure.h"
 #include "toolbox/FileObject.h"
 #include "toolbox/FolderSpecial.h"
+#include "platform/kernel/File.h"
 
 FolderKey FolderKeyOf(const std::string& folderPath) {
   std::string path = folderPath;
@@ -119,6 +120,13 @@ void PlugInList::Discover(ModuleProgress progress) {
     const bool sameAsRecorded = recordedFolder_ && FolderKeyOf(*recordedFolder_) == FolderKeyOf(current);
     if (!sameAsRecorded && !current.empty()) ScanPlugInFolder(current, folders, scanned);
     if (recordedFolder_ && !recordedFolder_->empty()) ScanPlugInFolder(*recordedFolder_, folders, scanned);
+    // The modules the program comes with are read whatever folder the
+    // settings name: that folder adds to them.
+    if (const std::string bundled = BundledPlugInFolder(); !bundled.empty()) {
+      const DWORD attributes = GetFileAttributes(bundled.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        ScanPlugInFolder(bundled, folders, scanned);
+    }
     MergeScannedEntries(scanned, cached);
   });
   // Whatever happened: the entries go, and the adapter resources are let

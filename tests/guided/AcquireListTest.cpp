@@ -1,7 +1,8 @@
 // The guided acquire list with the test acquire modules installed: it lists
 // the sources in menu order, the source picked in its pop-up acquires a new
-// photo, Cancel does nothing, and a source the guided texts name that is not
-// installed gives its alert.
+// photo, Cancel does nothing, and a source the guided texts name that no
+// module has offers the installed ones, or gives its alert when there are
+// none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,18 +132,44 @@ TEST(AcquireListTest, CancelAcquiresNothing) {
   EXPECT_EQ(run.documents, 0);
 }
 
-TEST(AcquireListTest, SourceNamedButNotInstalledGivesItsAlert) {
-  TestSources sources;
-  std::string alert;
-  int32_t documents = -1;
-  std::vector<Step> steps{[&] { sources.Install(); }, [] { Perform(12011); }, [&] { alert = AnswerAlert(); },
-                          [&] {
-                            gApplication->ProcessPendingCommands();
-                            documents = gApplication->Documents().GetSize();
-                          }};
-  EXPECT_EQ(RunGuided("acquire-named", steps), 0);
-  EXPECT_NE(alert.find("not installed"), std::string::npos) << alert;
-  EXPECT_EQ(documents, 0);
+// The scanner button's source name is no module's: with several sources the
+// person picks one from the list, with none the alert says so.
+TEST(AcquireListTest, ASourceNamedByNoModuleOffersTheInstalledOnes) {
+  for (bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "several sources" : "none");
+    TestSources sources;
+    PlugInList none;
+    std::string alert;
+    bool listShown = false;
+    int32_t documents = -1;
+    std::vector<Step> steps{[&] {
+                              if (installed) {
+                                sources.Install();
+                              } else {
+                                TheAcquireUnit().BuildMenuList(none);
+                                GetClueCardHolder().AllOff();
+                                Perform(10002);
+                              }
+                            },
+                            [] { Perform(12011); },
+                            [&] {
+                              listShown = ListDialog() != nullptr;
+                              if (listShown)
+                                InjectKeyStroke(VK_ESCAPE);
+                              else
+                                alert = AnswerAlert();
+                            },
+                            [&] {
+                              gApplication->ProcessPendingCommands();
+                              documents = gApplication->Documents().GetSize();
+                            }};
+    EXPECT_EQ(RunGuided("acquire-named", steps), 0);
+    EXPECT_EQ(listShown, installed);
+    if (!installed) {
+      EXPECT_NE(alert.find("not installed"), std::string::npos) << alert;
+    }
+    EXPECT_EQ(documents, 0);
+  }
 }
 
 // Drive Q: is empty, R: is missing, S: holds the photo: the search goes past

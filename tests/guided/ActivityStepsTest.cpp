@@ -125,6 +125,7 @@ TEST(ActivityStepsTest, TheEndOfAnActivityShowsTheWholePhoto) {
 }
 
 TEST(ActivityStepsTest, MissingSourcesAreHiddenAndTheRestCloseUp) {
+  static constexpr const char* kAnyAcquireSource = "(an acquire module)";
   struct Case {
     const char* found;  // the one source supplied, or none
     bool photoPanelInFront;
@@ -137,6 +138,8 @@ TEST(ActivityStepsTest, MissingSourcesAreHiddenAndTheRestCloseUp) {
       {"Digital Camera", false, false, true, 146 - 71, 0},
       {"Digital Camera", true, false, true, 146 - 80, 0},
       {"Scanner", true, true, false, 146, 0},
+      // An acquire module of any name supplies the scanner and the camera.
+      {kAnyAcquireSource, false, true, true, 146, 0},
   };
   static const char* found = nullptr;
   static GuideSourceNames programs;
@@ -147,7 +150,9 @@ TEST(ActivityStepsTest, MissingSourcesAreHiddenAndTheRestCloseUp) {
     ASSERT_NE(programs.formatNamed, nullptr);
     ASSERT_NE(programs.plugInNamed, nullptr);
     EXPECT_FALSE(programs.formatNamed("Digital Camera"));
-    EXPECT_FALSE(programs.plugInNamed("Digital Camera")) << "no modules in the test's folder";
+    EXPECT_FALSE(programs.plugInNamed("Digital Camera")) << "no module of that name";
+    ASSERT_NE(programs.anyAcquireSource, nullptr);
+    EXPECT_TRUE(programs.anyAcquireSource()) << "the program's own Scanner or Camera";
     const TFileFormatRegistry* registry = GetFileFormatRegistry();
     if (registry == nullptr) return;  // the formats are not started here
     CountedString name;
@@ -167,6 +172,7 @@ TEST(ActivityStepsTest, MissingSourcesAreHiddenAndTheRestCloseUp) {
       GetGuideSourceNames().formatNamed = [](const char* name) {
         return found != nullptr && std::strcmp(name, found) == 0;
       };
+      GetGuideSourceNames().anyAcquireSource = [] { return found == kAnyAcquireSource; };
       found = c.found;
       TFloatPalette* window = NewGuideWindow();
       TPalettePanel* sources = AddGuidePanel(window, kSourcePanel);

@@ -201,6 +201,38 @@ TEST_F(DiscoveryTest, ScanningKeepsOneEntryPerFileAndEachFolderOnce) {
   EXPECT_FAILURE(kFileNotFoundErr, list.ScanPlugInFolder(folder_.Folder() + "\\b.8bf", folders, entries));
 }
 
+// The folder the program comes with is read beside the one the settings
+// name (PLUGINDIRECTORY), which adds to it and never hides it; the same
+// folder named twice is read once, and a missing one is passed over.
+TEST_F(DiscoveryTest, TheBundledFolderIsReadBesideTheSettingsFolder) {
+  folder_.WriteListsFile("Own.8BF", {FilterList("Own")});
+  TempDrive program('Q');
+  ASSERT_TRUE(CreateDirectory(program.Path("Plug-Ins").c_str(), nullptr));
+  ResourceContainerWriter writer;
+  std::vector<uint8_t> stored{0, 0};
+  const PropertyList bundled = FilterList("Bundled");
+  stored.insert(stored.end(), bundled.begin(), bundled.end());
+  writer.Add(ResourceName::Named(ResourceTypeNameOfCode(FourCC("PiPL"))), ResourceName::Id(16000), stored);
+  const auto bytes = writer.Build();
+  program.WriteHostFile("Plug-Ins/Bundled.8BF", std::string(bytes.begin(), bytes.end()));
+  struct Case {
+    std::string bundled;
+    std::vector<std::string> names;
+  } cases[] = {
+      {program.Path("Plug-Ins"), {"Bundled", "Own"}},
+      {folder_.Folder(), {"Own"}},
+      {program.Path("Missing"), {"Own"}},
+      {"", {"Own"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundled);
+    SetBundledPlugInFolder(c.bundled);
+    const auto list = folder_.Discover();
+    EXPECT_EQ(ModuleNames(*list), c.names);
+  }
+  SetBundledPlugInFolder("");
+}
+
 TEST(PlugInCacheTest, TheCacheIsBigEndianWithListsAsTheyAre) {
   FileEntryList entries;
   FileEntry entry;

@@ -69,14 +69,19 @@ inline PropertyList FilterList(const std::string& name, std::initializer_list<Te
 }
 
 // A plug-in folder on a drive of its own, the program's current one while
-// the object lives.
+// the object lives; the folder the program comes with is not read meanwhile
+// (unless a test names it), so that a pass finds only the test's modules.
 class TestPlugInFolder {
  public:
-  TestPlugInFolder() {
+  TestPlugInFolder() : savedBundled_(BundledPlugInFolder()) {
     CreateDirectory(Folder().c_str(), nullptr);
     SetCurrentPlugInFolder(Folder());
+    SetBundledPlugInFolder("");
   }
-  ~TestPlugInFolder() { SetCurrentPlugInFolder(""); }
+  ~TestPlugInFolder() {
+    SetCurrentPlugInFolder("");
+    SetBundledPlugInFolder(savedBundled_);
+  }
   TestPlugInFolder(const TestPlugInFolder&) = delete;
   TestPlugInFolder& operator=(const TestPlugInFolder&) = delete;
 
@@ -128,6 +133,7 @@ class TestPlugInFolder {
   uint32_t Opened() const { return opened_; }
 
  private:
+  std::string savedBundled_;
   TempDrive drive_{'P'};
   uint32_t opened_ = 0;
 };

@@ -62,9 +62,12 @@ inline void ReadPreferenceUnitsAfresh() {
 
 // Runs the program with the command line; the steps run one per pass of the
 // message loop once it is idle (also while an alert or dialog is up).
-// Answers the exit code.
-inline int RunScript(const char* folder, std::vector<Step> steps, const std::string& commandLine = {}) {
+// `beforeStart` runs once the fresh settings folder is in place, before the
+// program starts (to put settings there). Answers the exit code.
+inline int RunScript(const char* folder, std::vector<Step> steps, const std::string& commandLine = {},
+                     const std::function<void()>& beforeStart = {}) {
   TestProgramRun run(folder);
+  if (beforeStart) beforeStart();
   // The colour set-up gives the display its grey map, as at program start.
   InstallColourSetup();
   // The blend-mode menus of the engine, as the program's main installs them.
