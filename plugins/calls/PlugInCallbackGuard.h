@@ -4,12 +4,14 @@
 // progress reporting is suspended, the drawing port and the resource module
 // are kept, and the floating-point unit is reset for the host's work; at the
 // end (or when a failure passes) all of them are as they were when the
-// module called, the module's own floating-point settings included.
+// module called, the module's own floating-point settings included. The
+// host's own code runs meanwhile: a fault there is not the module's.
 //
 // Procedures that can fail run their work through RunGuarded, which turns
 // a failure into a result: the failure's code, or -128 when it carried none.
 #include <cstdint>
 
+#include "plugins/modules/ModuleCodeGuard.h"
 #include "toolbox/Failure.h"
 #include "toolbox/FloatingPoint.h"
 #include "toolbox/Progress.h"
@@ -34,6 +36,7 @@ class PlugInCallbackGuard : public TStackObject {
   ~PlugInCallbackGuard() override;
 
  private:
+  HostCodeScope hostCode_;
   TSavedFloatingPointState moduleFloatingPoint_;
   TProgressSuspension progress_;
   PortSaver port_;

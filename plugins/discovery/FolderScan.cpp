@@ -7,6 +7,8 @@
 
 #include "platform/kernel/File.h"
 #include "plugins/discovery/PlugInList.h"
+#include "plugins/discovery/RefusedModules.h"
+#include "plugins/modules/ModuleCreation.h"
 #include "plugins/modules/PlugInFile.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "plugins/modules/PlugInModule.h"
@@ -73,15 +75,18 @@ std::vector<uint8_t> TakeBytes(MemoryHandle handle) {
 }
 
 // A list from a module file is kept only when it is valid and its "host",
-// when there is one, names this host or none.
-bool AcceptableList(const PropertyList& list) {
-  if (!ValidatePiPL(list)) return false;
+// when there is one, names this host or none. Why not, when it is not.
+std::string ListRefusal(const PropertyList& list) {
+  if (!ValidatePiPL(list)) return "its property list is damaged";
   const auto host = FindPiPLProperty(list, kHostVendor, FourCC("host"), 0);
-  if (!host) return true;
-  if (host->data.size() != 4) return false;
+  if (!host) return {};
+  if (host->data.size() != 4) return "its property list's host is damaged";
   const auto value = FourCharCode(ReadLittle32(host->data.data()));
-  return value == kHostVendor || value == kNoFourCC;
+  if (value == kHostVendor || value == kNoFourCC) return {};
+  return "its property list names another host program";
 }
+
+std::string PathOf(const TFileObject& file) { return file.GetSpec().name; }
 
 }  // namespace
 
@@ -161,6 +166,8 @@ void PlugInList::BuildModulesForEntry(FileEntry& entry) {
         entry.modules.insert(entry.modules.begin(), std::move(module));
         list = entry.lists.erase(list);
       } else {
+        const std::string why = PropertyListRefusal(*list);
+        ReportRefusedModule(entry.folderPath + entry.spec.name, why.empty() ? "the module could not be made" : why);
         ++list;
       }
     }
@@ -171,14 +178,27 @@ void PlugInList::BuildModulesForEntry(FileEntry& entry) {
 }
 
 void PlugInList::ReadEntryPropertyLists(TFileObject* file, FourCharCode type, std::vector<PropertyList>& lists) {
-  if (file != nullptr && file->Open() != 0) return;
+  if (file != nullptr) {
+    if (const int16_t error = file->Open(); error != 0) {
+      ReportRefusedModule(PathOf(*file), "it cannot be opened as a module (a shared object with its property lists "
+                                         "attached), error " + std::to_string(error));
+      return;
+    }
+  }
   const ResourceSource source(file);
+  bool refused = false;
   FailureFrame frame;
-  frame.Try([&] {
+  const bool read = frame.Try([&] {
     const int16_t count = source.Count(kPropertyListType);
     for (int16_t n = 1; n <= count; ++n) {
       PropertyList list = TakeBytes(source.Indexed(kPropertyListType, n));
-      if (AcceptableList(list)) lists.push_back(std::move(list));
+      const std::string why = ListRefusal(list);
+      if (why.empty()) {
+        lists.push_back(std::move(list));
+      } else if (file != nullptr) {
+        ReportRefusedModule(PathOf(*file), why);
+        refused = true;
+      }
     }
     if (count > 0) return;
     // Old-style information, for the kinds the file's type stands for.
@@ -206,6 +226,10 @@ void PlugInList::ReadEntryPropertyLists(TFileObject* file, FourCharCode type, st
     }
   });
   if (file != nullptr) file->CloseFileReportingFirstError();
+  if (file != nullptr && !read)
+    ReportRefusedModule(PathOf(*file), "its property lists cannot be read, error " + std::to_string(frame.Error()));
+  else if (file != nullptr && lists.empty() && !refused)
+    ReportRefusedModule(PathOf(*file), "it has no property list");
   frame.Pop();
 }
 

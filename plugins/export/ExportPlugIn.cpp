@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "framework/application/Application.h"
-#include "framework/application/CommitAllCommands.h"
 #include "framework/documents/DocumentFileHandler.h"
 #include "framework/views/View.h"
 #include "imagedata/ImageMode.h"
@@ -294,7 +293,7 @@ void TExportCommand::DoIt() {
 void PostExportCommand(TView* view, PlugInModule& module) {
   auto* exporter = dynamic_cast<TExportModule*>(&module);
   if (exporter == nullptr || view == nullptr || gApplication == nullptr) return;
-  NotifyAllDocumentsAndWindows();
+  // The export changes no document: the last changes stay undoable.
   VMCleanUp(false);
   auto* command = new TExportCommand;
   command->InitExport(view, exporter);

@@ -9,6 +9,8 @@
 #include "color/ColorValue.h"
 #include "color/PaintColors.h"
 #include "framework/application/Application.h"
+#include "framework/commands/ApplicationHandler.h"
+#include "framework/commands/CommandHandler.h"
 #include "framework/views/View.h"
 #include "framework/views/Window.h"
 #include "platform/user/WindowPaint.h"
@@ -160,6 +162,30 @@ class TPlugInFilterCommand final : public TFilterCommand {
   TPlugInFilterCommand(TPlugInFilterParams* entry, bool showDialog) : entry_(entry), showDialog_(showDialog) {}
 
   void AdjustComputeArea(LongRect& area) override { area = WorkRect(); }
+
+  // A run that fails, is cancelled or whose module crashes leaves the change
+  // before it undoable: the command goes to its performer as one that
+  // neither changes nor undoes (so that the performer commits nothing
+  // first), and commits the change before it itself once its run is done.
+  void KeepLastCommandUntilDone() {
+    undoable_ = CanUndo();
+    changes_ = CausesChange();
+    SetCanUndo(false);
+    SetCausesChange(false);
+    keepsLast_ = true;
+  }
+  void DoIt() override {
+    TFilterCommand::DoIt();
+    if (!keepsLast_) return;
+    keepsLast_ = false;
+    if (undoable_ || changes_) {
+      if (TCommandHandler* performer = GetPerformer(); performer != nullptr && performer->GetLastCommand() != this)
+        performer->CommitLastCommand();
+      ++gMenuSetupPending;
+    }
+    SetCanUndo(undoable_ && !cannotUndo_);
+    SetCausesChange(changes_ || CausesChange());
+  }
   void ComputeRect(const LongRect& area) override;
   // A module may change the document's pseudo-resources, file information
   // and nudge distances through the host's suites: the first do keeps them
@@ -195,6 +221,7 @@ class TPlugInFilterCommand final : public TFilterCommand {
   TPlugInFilterParams* entry_;
   bool showDialog_;
   bool stateSaved_ = false;
+  bool keepsLast_ = false, undoable_ = false, changes_ = false, cannotUndo_ = false;
   std::unique_ptr<PseudoResourceList> keptResources_;
   std::unique_ptr<TFileInfo> keptInfo_;
   CountedString keptTitle_;
@@ -407,14 +434,16 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
   };
 
   {
+    // The module may ask for its first pieces of data from its start call on.
     AdvanceStateRecord registration(&TPlugInFilterCommand::Advance, this);
+    active_ = true;
     FailureFrame frame;
     if (!frame.Try([&] { call(3, true); })) {
+      active_ = false;
       release();
       frame.Pop();
     }
     frame.Pop();
-    active_ = true;
     FailureFrame loop;
     const bool ended = loop.Try([&] {
       for (;;) {
@@ -446,7 +475,10 @@ void TPlugInFilterCommand::Run(const LongRect& work) {
     TProgressTask masking(kStatusList, kMaskingStatus);
     MaskResult(work);
   }
-  if (record.Get(kFrCannotUndo) != 0) SetCanUndo(false);
+  if (record.Get(kFrCannotUndo) != 0) {
+    cannotUndo_ = true;
+    SetCanUndo(false);
+  }
   ApplyResult(work);
 }
 
@@ -539,7 +571,8 @@ void TPlugInFilterParams::GetName(CountedString& out) {
 }
 
 bool TPlugInFilterParams::IsEnabledFor(TView* view) {
-  return module_ != nullptr && PlugInFilterSupportsView(*module_, view) && SupportsDocument(view);
+  return module_ != nullptr && module_->IsUsable() && PlugInFilterSupportsView(*module_, view) &&
+         SupportsDocument(view);
 }
 
 void TPlugInFilterParams::Perform(TView* view, bool showDialog) {
@@ -549,6 +582,7 @@ void TPlugInFilterParams::Perform(TView* view, bool showDialog) {
 TFilterCommand* NewPlugInFilterCommand(TView* view, TPlugInFilterParams* entry, bool showDialog) {
   auto* command = new TPlugInFilterCommand(entry, showDialog);
   command->InitFilter(view, entry);  // frees the command when it fails
+  command->KeepLastCommandUntilDone();
   return command;
 }
 

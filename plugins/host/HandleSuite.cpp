@@ -36,11 +36,15 @@ int16_t SetSize(MemoryHandleRecord* handle, int32_t size) {
 }
 
 void* Lock(MemoryHandleRecord* handle, uint8_t) {
+  HostCodeScope hostCode;
   LockMemoryHandle(handle);
   return handle->data;
 }
 
-void Unlock(MemoryHandleRecord* handle) { UnlockMemoryHandle(handle); }
+void Unlock(MemoryHandleRecord* handle) {
+  HostCodeScope hostCode;
+  UnlockMemoryHandle(handle);
+}
 
 void RecoverSpace(int32_t size) {
   PlugInCallbackGuard guard;

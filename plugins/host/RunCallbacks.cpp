@@ -75,6 +75,7 @@ uint8_t ModuleAbort() {
 }
 
 void ModuleProgress(int32_t done, int32_t total) {
+  HostCodeScope hostCode;
   PortSaver port;
   RestoreFloatingPointState();
   RunGuarded([&] { UpdateProgress(done, total); });

@@ -8,6 +8,7 @@
 #include "framework/controls/StaticText.h"
 #include "framework/controls/TriangleSlider.h"
 #include "framework/views/ClassRegistry.h"
+#include "plugins/modules/ModuleCodeGuard.h"
 #include "framework/views/ViewBuilder.h"
 #include "plugins/DisplayPixels.h"
 #include "plugins/calls/PlugInCallbackGuard.h"
@@ -298,9 +299,13 @@ void TModuleSettingsDialog::RenderPreview() {
     preview.Set(kSpRowBytes, innerWidth * planes);
     preview.Set(kSpRead, int64_t(reinterpret_cast<intptr_t>(&ReadSamplesForModule)));
     preview.Set(kSpHostWord, int64_t(reinterpret_cast<intptr_t>(&source)));
-    // A module that cannot render leaves the picture as it is.
-    if (read == 0 && request_->preview(request_->context, record.data()) == 0)
-      BlendByMask(rendered, mask, picture, area, inner, planes);
+    // A module that cannot render leaves the picture as it is; one that
+    // crashed or hung while rendering renders no more (its run fails when
+    // the dialog is over).
+    int16_t answer = -1;
+    auto render = [&] { answer = request_->preview(request_->context, record.data()); };
+    if (read == 0 && !previewStopped_) previewStopped_ = RunModuleCode(render) != 0;
+    if (read == 0 && !previewStopped_ && answer == 0) BlendByMask(rendered, mask, picture, area, inner, planes);
   }
   const bool rgb = source.mode == kModeRGB && planes >= 3;
   preview_->Show(std::move(picture), area, planes, rgb);

@@ -100,6 +100,7 @@ class TModuleSettingsDialog : public TTGDialog {
   TSettingsPreview* preview_ = nullptr;
   std::vector<Row> rows_;
   bool pending_ = false;
+  bool previewStopped_ = false;
   uint32_t lastChange_ = 0;
   uint32_t savedIdleFrequency_ = 0;
 };

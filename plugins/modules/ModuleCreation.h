@@ -5,6 +5,7 @@
 // it an "fx86" of at least 1 byte).
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "plugins/modules/PropertyList.h"
 #include "toolbox/CountedString.h"
@@ -20,3 +21,7 @@ using ModuleProgress = std::function<void(const CountedString& name)>;
 // made; otherwise it stays with the caller.
 std::unique_ptr<PlugInModule> CreateModuleFromPiPL(const ModuleProgress& progress, std::shared_ptr<PlugInFile> file,
                                                    PropertyList& list);
+
+// Why no module can be made from the list, for the module's author; empty
+// when the list meets the conditions above.
+std::string PropertyListRefusal(const PropertyList& list);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "plugins/modules/ModuleCodeGuard.h"
 #include "plugins/modules/PlugInFile.h"
 #include "appframe/FloatingWindowEnabling.h"
 #include "toolbox/Failure.h"
@@ -137,7 +138,10 @@ void PlugInModule::Load() {
           found = file_->GetEntryPoint(TerminatedText(name->data).c_str());
         // Without "wx86" the module offers only a 16-bit entry, which would
         // be reached through the thunk library: none exists here.
-        if (found == nullptr) RaiseFailure(kMemFullErr, 0);
+        if (found == nullptr) {
+          NameModuleInFailureAlert(*this);
+          RaiseFailure(kMemFullErr, MakeMessage(kLoadModuleMessageList, kLoadModuleMessageItem));
+        }
         entry_ = reinterpret_cast<PlugInEntryPoint>(found);
       })) {
     CloseFile();
@@ -157,14 +161,38 @@ void PlugInModule::Unload() {
 
 void PlugInModule::CallEntry(int16_t selector, void* parameterBlock, bool raise) {
   int16_t result = 0;
+  if (stopped_ != 0) {
+    NameModuleInFailureAlert(*this);
+    RaiseFailure(stopped_ == kModuleCodeHung ? kModuleHungError : kModuleCrashedError, 0);
+  }
   if (entry_ == nullptr) RaiseFailure(kMemFullErr, 0);
+  int stop = 0;
   {
     TOutsideCall call;
-    entry_(selector, parameterBlock, &data_, &result);
+    auto body = [&] { entry_(selector, parameterBlock, &data_, &result); };
+    stop = RunModuleCode(body);
+  }
+  if (stop != 0) {
+    // Whatever the module held is lost with it; the caller's failure path
+    // gives back what the host gave it for the run.
+    MarkStopped(stop);
+    NameModuleInFailureAlert(*this);
+    RaiseFailure(stop == kModuleCodeHung ? kModuleHungError : kModuleCrashedError, 0);
   }
   if (result == 0 || !raise) return;
   const int16_t mapped = MapResult(result);
+  if (mapped < 0) NameModuleInFailureAlert(*this);
   RaiseFailure(mapped < 0 ? mapped : kNoErr, 0);
+}
+
+void PlugInModule::MarkStopped(int reason) {
+  if (stopped_ == 0) stopped_ = reason;
+}
+
+void NameModuleInFailureAlert(const PlugInModule& module) {
+  CountedString name;
+  module.GetName(name);
+  SetFailureContextText(name.ToString());
 }
 
 void PlugInModule::OpenFile() {

@@ -66,8 +66,19 @@ class PlugInModule {
   // One call of the entry point, inside the outside-call bracket with the
   // floating-point unit reset before and after. With `raise`, a non-zero
   // result is mapped (MapResult) and raised: a negative one as that error, 0
-  // or above as the silent failure.
+  // or above as the silent failure; the failure alert names the module.
+  //
+  // The module's code runs under the guard of ModuleCodeGuard.h: a module
+  // that crashes, or that runs too long without calling back, is stopped,
+  // stays unusable until the program starts again, and the call raises
+  // kModuleCrashedError or kModuleHungError (every later call too).
   void CallEntry(int16_t selector, void* parameterBlock, bool raise);
+  // The module was stopped: the signal that ended it, or kModuleCodeHung; 0
+  // while it is usable.
+  int StopReason() const { return stopped_; }
+  bool IsUsable() const { return stopped_ == 0; }
+  // Marks the module unusable (module code it handed the host failed).
+  void MarkStopped(int reason);
   void OpenFile();
   void CloseFile();
 
@@ -95,7 +106,21 @@ class PlugInModule {
   intptr_t kindWord_ = 0;
   int16_t useCount_ = 0;
   bool sixteenBit_ = false;
+  int stopped_ = 0;
 };
+
+// The failures of a module that was stopped: it crashed, or it ran for too
+// long without calling back. The alert asks the person to save their work.
+constexpr int16_t kModuleCrashedError = -30950;
+constexpr int16_t kModuleHungError = -30951;
+// The list of what could not be done, and its item for a module that
+// cannot be loaded.
+constexpr uint16_t kLoadModuleMessageList = 1001;
+constexpr uint16_t kLoadModuleMessageItem = 103;
+
+// Makes the module's name the failure alert's place (^3), for the failure
+// about to be raised.
+void NameModuleInFailureAlert(const PlugInModule& module);
 
 // The order of module lists: with priority ordering the smaller priority
 // first; otherwise, and at equal priority, the names without their first

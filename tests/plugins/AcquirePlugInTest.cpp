@@ -1,7 +1,7 @@
 // Acquire modules of our own run into new documents: the image each kind
 // and mode gives, transposed and read-back transfers, finalizing and a
-// cancel, the blocks the host frees for old modules, and the requests the
-// host refuses.
+// cancel, the blocks the host frees for old modules, the requests the host
+// refuses, and a module that crashes or hangs.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -19,13 +19,16 @@
 #include "plugins/calls/PlugInCallContext.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
+#include "plugins/modules/ModuleCodeGuard.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/plugins/PlugInTestSupport.h"
 
 // SANE's test backend reads in a thread of its own, whose buffer may still
 // be out when a finished scan is let go: the library's, not counted. Its
-// files stay loaded (below) so that the leak report can name them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane\n"; }
+// files stay loaded (below) so that the leak report can name them. What a
+// module held when it was stopped for a fault stays held: the faulting
+// modules' (modules/FaultPlan.h) are not counted either.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane\nleak:Faulty\n"; }
 
 namespace {
 
@@ -328,6 +331,36 @@ TEST_F(AcquirePlugInTest, TheScannerModuleReadsTheDesktopsScanners) {
   EXPECT_TRUE(none.caught.raised);
   EXPECT_EQ(none.caught.error, -30001);
   EXPECT_EQ(none.document, nullptr);
+}
+
+// A module that faults in any of its calls, or stops calling back, ends
+// the acquire there: no document stays, the alert names the module, and it
+// is not called again.
+TEST_F(AcquirePlugInTest, AModuleThatCrashesOrHangsEndsTheAcquireAndStaysOff) {
+  std::filesystem::remove(folder_.HostPath("AcquireSource.8BA"));
+  std::filesystem::copy_file(std::string(LUMI_BIN_DIR) + "/test-plugins/FaultyAcquire.8BA",
+                             folder_.HostPath("FaultyAcquire.8BA"));
+  KeepModuleLoaded(folder_.HostPath("FaultyAcquire.8BA"));
+  const auto limit = ModuleHangLimit();
+  SetModuleHangLimit(std::chrono::milliseconds(300));
+  for (const char* plan : {"4 segv", "1 segv", "2 segv", "3 segv", "1 fpe", "2 hang"}) {
+    SCOPED_TRACE(plan);
+    list_ = folder_.Discover();
+    const int16_t error = std::string(plan).ends_with("hang") ? kModuleHungError : kModuleCrashedError;
+    setenv("LUMI_FAULT", plan, 1);
+    SetFailureContextText("");
+    const int32_t documents = app_.Documents().GetSize();
+    const Outcome out = Acquire("Gradient");
+    unsetenv("LUMI_FAULT");
+    EXPECT_TRUE(out.caught.raised);
+    EXPECT_EQ(out.caught.error, error);
+    EXPECT_EQ(app_.Documents().GetSize(), documents) << "no document stays";
+    EXPECT_EQ(FailureContextText(), "Gradient");
+    const Outcome again = Acquire("Gradient");
+    EXPECT_EQ(again.caught.error, error);
+    EXPECT_EQ(again.log, "") << "not called again";
+  }
+  SetModuleHangLimit(limit);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Discovery over a plug-in folder: the modules found and their properties,
 // the files passed over, and the cache that spares a restart from opening
-// unchanged files; the cache's byte layout and its damaged forms.
+// unchanged files; the cache's byte layout and its damaged forms; the log
+// that tells a module's author why a file was passed over.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "plugins/discovery/PlugInCache.h"
+#include "plugins/discovery/RefusedModules.h"
 #include "plugins/modules/PlugInFile.h"
 #include "plugins/modules/PlugInKinds.h"
 #include "tests/plugins/PlugInTestSupport.h"
@@ -282,6 +287,43 @@ TEST(PlugInCacheTest, TheCacheIsBigEndianWithListsAsTheyAre) {
       {"nothing at all", {}},
   };
   for (const Case& c : damaged) EXPECT_FALSE(ReadPlugInCache(c.bytes).has_value()) << c.what;
+}
+
+// Each file passed over is written down once, with the reason, in the log
+// of the plug-in folder (and on standard error); a module is not.
+TEST_F(DiscoveryTest, TheFilesPassedOverAreLoggedOnceWithTheirReasons) {
+  FillFolder();
+  folder_.WriteListsFile("Nameless.8BF", {MakeList({{"kind", CodeData("8BFM")}, {"vers", LongData(4 << 16)}})});
+  folder_.WriteListsFile("Empty.8BF", {});
+  std::ofstream(folder_.HostPath("Text.8BF")) << "not a module\n";
+  const auto log = [&] {
+    std::ifstream in(folder_.HostPath(kRefusedModulesLog));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  folder_.Discover();
+  const std::string first = log();
+  struct Row {
+    const char* file;
+    const char* reason;
+  } rows[] = {
+      {"OtherHost.8BF", "names another host program"},
+      {"LongHost.8BF", "host is damaged"},
+      {"Future.8BF", "interface version 5 is not one this program takes"},
+      {"Nameless.8BF", "has no name"},
+      {"Empty.8BF", "has no property list"},
+      {"Text.8BF", "cannot be opened as a module"},
+  };
+  for (const Row& row : rows) {
+    const size_t at = first.find(std::string(row.file) + " not loaded: ");
+    ASSERT_NE(at, std::string::npos) << row.file << " in:\n" << first;
+    EXPECT_NE(first.substr(at, first.find('\n', at) - at).find(row.reason), std::string::npos) << row.file;
+  }
+  for (const char* module : {"ProbeFilter.8BF", "Blank Host.8BF"})
+    EXPECT_EQ(first.find(module), std::string::npos) << module;
+  folder_.Discover();
+  EXPECT_EQ(log(), first) << "reported once";
 }
 
 }  // namespace

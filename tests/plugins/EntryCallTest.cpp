@@ -114,16 +114,24 @@ TEST_F(EntryCallTest, ResultsAreMappedToFailures) {
   for (const Case& c : cases) {
     module::ProbeBlock block;
     block.answer = c.result;
+    SetFailureContextText("");
     const CaughtFailure caught = CatchAnyFailure([&] { probe.CallEntry(1, &block, true); });
     EXPECT_EQ(caught.raised, c.raised) << c.result;
     EXPECT_EQ(caught.error, c.error) << c.result;
+    // The alert of an error the module gives names the module.
+    EXPECT_EQ(FailureContextText(), c.error < 0 ? "Probe" : "") << c.result;
     EXPECT_FALSE(CatchAnyFailure([&] { probe.CallEntry(1, &block, false); }).raised) << "not asked to raise";
   }
 }
 
 TEST_F(EntryCallTest, ModulesThatCannotBeLoadedHereFailCleanly) {
   PlugInModule& sixteen = Module("Sixteen");
-  EXPECT_FAILURE(kMemFullErr, PlugInCallContext context(sixteen));
+  SetFailureContextText("");
+  const CaughtFailure caught = CatchAnyFailure([&] { PlugInCallContext context(sixteen); });
+  EXPECT_EQ(caught.error, kMemFullErr);
+  // The alert says which module could not be loaded.
+  EXPECT_EQ(caught.message, MakeMessage(kLoadModuleMessageList, kLoadModuleMessageItem));
+  EXPECT_EQ(FailureContextText(), "Sixteen");
   EXPECT_FALSE(sixteen.IsLoaded());
   EXPECT_EQ(sixteen.UseCount(), 0);
   EXPECT_EQ(sixteen.File()->OpenCount(), 0);

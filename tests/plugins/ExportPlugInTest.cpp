@@ -1,7 +1,8 @@
 // Export modules of our own that write Netpbm files: the record they are
 // handed, the image they pull (flattened, or the composite when they ask
 // for it), the selectors an older module gets, the file they write and the
-// document counting as saved when they clear the dirty byte.
+// document counting as saved when they clear the dirty byte, and a module
+// that crashes or hangs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "plugins/export/ExportRecordLayout.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
+#include "plugins/modules/ModuleCodeGuard.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/plugins/PlugInTestSupport.h"
 
@@ -197,6 +199,33 @@ TEST_F(ExportPlugInTest, AnUnsupportedModeIsReportedWithTheDocumentsMode) {
   EXPECT_EQ(module->MapResult(-30201), -30202);
   EXPECT_EQ(module->MapResult(-128), 1) << "a cancel stays silent";
   EXPECT_EQ(module->MapResult(-30200), -30200);
+}
+
+// A module that faults in any of its calls, or stops calling back, ends
+// the export there; the alert names it and it is not called again.
+TEST_F(ExportPlugInTest, AModuleThatCrashesOrHangsEndsTheExportAndStaysOff) {
+  std::filesystem::remove(folder_.HostPath("NetpbmExport.8BE"));
+  folder_.CopyModule("FaultyExport");
+  KeepModuleLoaded(folder_.HostPath("FaultyExport.8BE"));
+  const auto limit = ModuleHangLimit();
+  SetModuleHangLimit(std::chrono::milliseconds(300));
+  for (const char* plan : {"4 segv", "1 segv", "2 segv", "3 segv", "2 hang"}) {
+    SCOPED_TRACE(plan);
+    list_ = folder_.Discover();
+    TExportModule* module = Module("Netpbm Test");
+    ASSERT_NE(module, nullptr);
+    TImageDocument* document = Document(20, 30, false);
+    const int16_t error = std::string(plan).ends_with("hang") ? kModuleHungError : kModuleCrashedError;
+    setenv("LUMI_FAULT", plan, 1);
+    SetFailureContextText("");
+    EXPECT_EQ(Export(document, module), error);
+    unsetenv("LUMI_FAULT");
+    EXPECT_EQ(FailureContextText(), "Netpbm Test");
+    EXPECT_FALSE(module->IsUsable());
+    EXPECT_EQ(Export(document, module), error);
+    EXPECT_EQ(module->PersistentData(), 0) << "not called again";
+  }
+  SetModuleHangLimit(limit);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // floating selection and a layer with transparent pixels: the pixels each
 // gives, undo and redo, a module that cannot be undone, one that cancels,
 // an older module described by its information block, the mask a
-// mask-aware module reads, and the paint colours and fill values the
-// record hands over.
+// mask-aware module reads, the paint colours and fill values the record
+// hands over, and modules that crash or hang.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,6 +20,7 @@
 #include "plugins/filters/PlugInFilter.h"
 #include "plugins/host/HostRecord.h"
 #include "plugins/host/PlugInSuitesUnit.h"
+#include "plugins/modules/ModuleCodeGuard.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "plugins/filters/FilterRecordLayout.h"
 #include "tests/plugins/PlugInTestSupport.h"
@@ -67,7 +68,7 @@ class FilterModulesTest : public CommandTest {
     InstallFilterKind();
     for (const char* module : {"BoxBlurFilter", "PlanarInvertFilter", "MaskAwareFilter", "NoUndoFilter",
                                "CancelFilter", "OlderInvertFilter", "RecordCopyFilter", "LayerMaskInvertFilter",
-                               "LayerMaskRecordCopyFilter"})
+                               "LayerMaskRecordCopyFilter", "StartFetchFilter"})
       folder_.CopyModule(module);
     list_ = folder_.Discover();
   }
@@ -225,6 +226,7 @@ TEST_F(FilterModulesTest, EachModuleGivesItsPixelsOnEveryTargetAndUndoAndRedoFol
       {"Box Blur Test", Effect::kBlur, true},           {"Planar Invert Test", Effect::kInvert, true},
       {"Mask-Aware Invert Test", Effect::kInvert, true}, {"No Undo Invert Test", Effect::kInvert, false},
       {"Older Invert Test", Effect::kInvert, true},      {"Cancel Test", Effect::kNone, true},
+      {"Start Fetch Invert Test", Effect::kInvert, true},
   };
   for (const Case& c : cases)
     for (Target target : {Target::kFlat, Target::kSelection, Target::kFloat, Target::kLayer}) {
@@ -433,6 +435,83 @@ TEST_F(FilterModulesTest, TheRecordCarriesThePaintColoursTheFillValuesAndOnlyAMa
   }
   StorePaintColor(true, savedFore);
   StorePaintColor(false, savedBack);
+}
+
+// A module that faults in any of its calls, or stops calling back, ends
+// its run there: the photo stays as it was, the alert names the module, and
+// the module stays off (its menu item greyed, no call reaching it).
+TEST_F(FilterModulesTest, AModuleThatCrashesOrHangsEndsItsRunAndStaysOff) {
+  struct Case {
+    const char* plan;  // selector and fault
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"1 segv", kModuleCrashedError}, {"2 segv", kModuleCrashedError},  {"3 segv", kModuleCrashedError},
+      {"4 segv", kModuleCrashedError}, {"5 segv", kModuleCrashedError},  {"3 bus", kModuleCrashedError},
+      {"4 fpe", kModuleCrashedError},  {"2 ill", kModuleCrashedError},   {"3 stack", kModuleCrashedError},
+      {"4 hang", kModuleHungError},    {"1 hang", kModuleHungError},
+  };
+  const auto limit = ModuleHangLimit();
+  SetModuleHangLimit(std::chrono::milliseconds(300));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plan);
+    list_ = folder_.Discover();  // the module as the program starts with it
+    entries_.clear();
+    TPlugInFilterParams* entry = Entry("Start Fetch Invert Test");
+    ASSERT_NE(entry, nullptr);
+    TImageDocument* document = Document(20, 20, false);
+    EXPECT_TRUE(entry->IsEnabledFor(ViewOf(document)));
+    const uint64_t before = Digest(document);
+    setenv("LUMI_FAULT", c.plan, 1);
+    SetFailureContextText("");
+    TImageCommand* command = nullptr;
+    EXPECT_EQ(Run(document, entry, true, &command), c.error);
+    unsetenv("LUMI_FAULT");
+    EXPECT_EQ(command, nullptr);
+    EXPECT_EQ(Digest(document), before);
+    EXPECT_EQ(FailureContextText(), "Start Fetch Invert Test");
+    EXPECT_FALSE(entry->Module()->IsUsable());
+    EXPECT_FALSE(entry->IsEnabledFor(ViewOf(document)));
+    // Asked again (Last Filter), it is not called.
+    const intptr_t calls = entry->Module()->PersistentData();
+    EXPECT_EQ(Run(document, entry, false, &command), c.error);
+    EXPECT_EQ(entry->Module()->PersistentData(), calls);
+    EXPECT_EQ(Digest(document), before);
+  }
+  SetModuleHangLimit(limit);
+}
+
+// A run that is cancelled, fails or whose module crashes leaves the change
+// before it undoable, as it was.
+TEST_F(FilterModulesTest, ARunThatEndsBadlyLeavesTheChangeBeforeItUndoable) {
+  TImageDocument* document = Document(16, 16, false);
+  TView* view = ViewOf(document);
+  const uint64_t original = Digest(document);
+  auto perform = [&](const char* module) {
+    TFilterCommand* command = nullptr;
+    const CaughtFailure caught = CatchAnyFailure([&] {
+      command = NewPlugInFilterCommand(view, Entry(module), false);
+      command->GetPerformer()->PerformCommand(command);
+    });
+    return std::make_pair(command, caught);
+  };
+  const auto [first, done] = perform("Planar Invert Test");
+  ASSERT_FALSE(done.raised) << done.error;
+  TCommandHandler* performer = first->GetPerformer();
+  ASSERT_EQ(performer->GetLastCommand(), first);
+  const uint64_t inverted = Digest(document);
+  for (const char* plan : {"", "3 segv"}) {
+    SCOPED_TRACE(plan);
+    setenv("LUMI_FAULT", plan, 1);
+    const auto [command, caught] = perform(*plan != 0 ? "Start Fetch Invert Test" : "Cancel Test");
+    unsetenv("LUMI_FAULT");
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(performer->GetLastCommand(), first);
+    EXPECT_TRUE(first->CanUndo());
+    EXPECT_EQ(Digest(document), inverted);
+  }
+  EXPECT_FALSE(CatchAnyFailure([&] { performer->DoMenuCommand(kUndoCommand); }).raised);
+  EXPECT_EQ(Digest(document), original);
 }
 
 }  // namespace

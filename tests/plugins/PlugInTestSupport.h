@@ -2,6 +2,7 @@
 // Property lists made in a test, a plug-in folder on a drive of its own with
 // the modules the build made (bin/test-plugins) and module files written by
 // hand, and discovery passes over it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,6 +138,12 @@ class TestPlugInFolder {
   TempDrive drive_{'P'};
   uint32_t opened_ = 0;
 };
+
+// Keeps a module file loaded for the rest of the run, so that the leak
+// report names it: what a module held when it was stopped for a fault stays
+// held, and the faulting test modules' is not counted (the suppressions in
+// AcquirePlugInTest.cpp).
+inline void KeepModuleLoaded(const std::string& hostPath) { dlopen(hostPath.c_str(), RTLD_NOW | RTLD_NODELETE); }
 
 inline std::vector<std::string> ModuleNames(const PlugInList& list) {
   std::vector<std::string> names;

@@ -1,13 +1,15 @@
 // A format module of the tests through the selector sequences: a document
 // comes back exactly, rows handed over transposed become columns, a CMYK
 // file fails after its start with finish still called, and the handle the
-// module keeps with the format travels with copies of the format.
+// module keeps with the format travels with copies of the format, and a
+// module that crashes or hangs in any of its calls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "plugins/modules/ModuleCodeGuard.h"
 #include "tests/plugins/FormatPlugInFixture.h"
 
 namespace {
@@ -92,6 +94,70 @@ TEST_F(RawFormatTest, ACMYKFileFailsAfterStartAndStillFinishes) {
   ASSERT_NE(raw, nullptr);
   EXPECT_NE(raw->RevertHandle(), nullptr);
   EXPECT_NE(raw->RevertHandle(), format_.RevertHandle());
+}
+
+// A module that faults in a call of any of its sequences (read, options,
+// write, content test), or stops calling back, ends the sequence there;
+// the alert names it and it is not called again.
+TEST_F(RawFormatTest, AModuleThatCrashesOrHangsEndsItsSequenceAndStaysOff) {
+  ASSERT_NO_FATAL_FAILURE(UseRaw());
+  const std::vector<uint8_t> pixels(6 * 5 * 3, 77);
+  TImageDocument* document = Filled(kModeRGB, 3, 6, 5, pixels);
+  ASSERT_FALSE(Save(document, "good.raw").raised);
+  std::filesystem::remove(folder_.HostPath("RawFormat.8BI"));
+  std::filesystem::copy_file(std::string(LUMI_BIN_DIR) + "/test-plugins/FaultyFormat.8BI",
+                             folder_.HostPath("FaultyFormat.8BI"));
+  KeepModuleLoaded(folder_.HostPath("FaultyFormat.8BI"));
+  enum class Step { kOpen, kSave, kOptions, kContent };
+  struct Case {
+    const char* plan;
+    Step step;
+  };
+  const Case cases[] = {{"1 segv", Step::kOpen},  {"2 segv", Step::kOpen},     {"3 segv", Step::kOpen},
+                        {"4 segv", Step::kOpen},  {"2 stack", Step::kOpen},    {"13 segv", Step::kSave},
+                        {"14 segv", Step::kSave}, {"15 segv", Step::kSave},    {"16 segv", Step::kSave},
+                        {"14 hang", Step::kSave}, {"5 segv", Step::kOptions},  {"6 segv", Step::kOptions},
+                        {"8 segv", Step::kOptions}, {"17 segv", Step::kContent}};
+  const auto limit = ModuleHangLimit();
+  SetModuleHangLimit(std::chrono::milliseconds(300));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plan);
+    raw_ = folder_.Discover();
+    PlugInModule* module = ModuleNamed(*raw_, "Raw Samples");
+    ASSERT_NE(module, nullptr);
+    format_.Bind(module);
+    const int16_t error = std::string(c.plan).ends_with("hang") ? kModuleHungError : kModuleCrashedError;
+    auto run = [&] {
+      TImageDocument* read = nullptr;
+      switch (c.step) {
+        case Step::kOpen: return Open("good.raw", read);
+        case Step::kSave: return Save(document, "bad.raw");
+        case Step::kOptions: {
+          auto file = File("good.raw");
+          const CaughtFailure caught = CatchAnyFailure([&] { format_.AskWriteOptions(document, file.get()); });
+          file->CloseAll();
+          return caught;
+        }
+        case Step::kContent: {
+          auto file = File("good.raw");
+          const CaughtFailure caught = CatchAnyFailure([&] { format_.AcceptsContent(*file); });
+          file->CloseAll();
+          return caught;
+        }
+      }
+      return CaughtFailure{};
+    };
+    setenv("LUMI_FAULT", c.plan, 1);
+    SetFailureContextText("");
+    const CaughtFailure caught = run();
+    unsetenv("LUMI_FAULT");
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.error, error);
+    EXPECT_EQ(FailureContextText(), "Raw Samples");
+    EXPECT_FALSE(module->IsUsable());
+    EXPECT_EQ(run().error, error) << "not called again";
+  }
+  SetModuleHangLimit(limit);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugins/acquire/AcquireRecord.h"
+#include "tests/plugins/modules/FaultPlan.h"
 
 extern "C" {
 void* KernelGlobalAlloc(uint32_t flags, uint32_t bytes);
@@ -163,6 +164,7 @@ Source Flat(int mode = 1) {
                                                               int16_t* result)
 
 ACQUIRE_ENTRY(GradientEntry) {
+  FaultPoint(selector);
   StripSource(Gradient(), selector, parameters, data, result);
   if (selector == kAcquireStart) {
     View record(kAcquireRecordLayout, parameters);

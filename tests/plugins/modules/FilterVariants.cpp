@@ -13,7 +13,12 @@
 //                      the prepare call in its parameters handle, and asks
 //                      for nothing;
 //   ENTRYPOINT16000    an older module (an information block, no property
-//                      list) that inverts.
+//                      list) that inverts;
+//   StartFetchEntry    inverts the upper half of the filter rectangle in its
+//                      start call, fetched there with the advance-state
+//                      procedure, and the rest in its continue call (built
+//                      with LUMI_FAULT_PLAN, it faults where the tests ask,
+//                      FaultPlan.h).
 // They count in the persistent word the calls they were made.
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +26,7 @@
 
 #include "plugins/filters/FilterRecordLayout.h"
 #include "tests/plugins/modules/BoxBlurKernel.h"
+#include "tests/plugins/modules/FaultPlan.h"
 #include "tests/plugins/modules/ModuleInterface.h"
 
 using namespace module;
@@ -247,5 +253,29 @@ MODULE_ENTRY void ENTRYPOINT16000(int16_t selector, void* parameters, intptr_t* 
   Count(data);
   *result = 0;
   if (selector == 3) StartInvert(r, 0, false);
+  if (selector == 4) InvertRequest(r, false);
+}
+
+MODULE_ENTRY void StartFetchEntry(int16_t selector, void* parameters, intptr_t* data, int16_t* result) {
+  FaultPoint(selector);
+  const Record r(kFilterRecordLayout, parameters);
+  Count(data);
+  *result = 0;
+  if (selector == 3) {
+    // The upper half in the start call, fetched there; the rest in the
+    // continue call.
+    const Rect16 filter = FilterRect(r);
+    Rect16 upper = filter, lower = filter;
+    upper.bottom = lower.top = filter.top + (filter.bottom - filter.top) / 2;
+    StartInvert(r, 0, false);
+    SetRect(r, kFrInTop, upper);
+    SetRect(r, kFrOutTop, upper);
+    using AdvanceState = int16_t (*)();
+    *result = reinterpret_cast<AdvanceState>(r.Address(kFrAdvanceState))();
+    if (*result != 0) return;
+    InvertRequest(r, false);
+    SetRect(r, kFrInTop, lower);
+    SetRect(r, kFrOutTop, lower);
+  }
   if (selector == 4) InvertRequest(r, false);
 }

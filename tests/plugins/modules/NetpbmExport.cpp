@@ -15,6 +15,7 @@
 #include <string>
 
 #include "plugins/export/ExportRecordLayout.h"
+#include "tests/plugins/modules/FaultPlan.h"
 #include "tests/plugins/modules/ModuleInterface.h"
 
 using namespace module;
@@ -129,6 +130,7 @@ void Finish(const Record& r) {
 }  // namespace
 
 MODULE_ENTRY void NetpbmExportEntry(int16_t selector, void* parameters, intptr_t* data, int16_t* result) {
+  FaultPoint(selector);
   const Record r(kExportRecordLayout, parameters);
   *data |= intptr_t(1) << selector;
   *data = (*data & ~intptr_t(0xFFFF00)) | intptr_t(uint8_t(r.Get(kErImageMode))) << 8 |

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plugins/format/FormatRecord.h"
+#include "tests/plugins/modules/FaultPlan.h"
 
 extern "C" {
 int32_t KernelReadFile(void* file, void* buffer, uint32_t count, uint32_t* read);
@@ -106,6 +107,7 @@ int16_t WriteRest(View record, Sequence& s) {
 
 extern "C" __attribute__((visibility("default"))) void RawFormatEntry(int16_t selector, void* parameters,
                                                                       intptr_t* data, int16_t* result) {
+  FaultPoint(selector);
   View record(kFormatRecordLayout, parameters);
   if (selector == kFormatContentTest) {
     uint8_t head[4] = {};
