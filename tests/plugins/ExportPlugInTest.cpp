@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "framework/application/Application.h"
+#include "framework/commands/Command.h"
 #include "imagedata/ImageMode.h"
 #include "imagedata/document/ImageDocument.h"
 #include "plugins/export/ExportPlugIn.h"
@@ -199,6 +201,32 @@ TEST_F(ExportPlugInTest, AnUnsupportedModeIsReportedWithTheDocumentsMode) {
   EXPECT_EQ(module->MapResult(-30201), -30202);
   EXPECT_EQ(module->MapResult(-128), 1) << "a cancel stays silent";
   EXPECT_EQ(module->MapResult(-30200), -30200);
+}
+
+// File > Export changes no document: the last change stays undoable.
+TEST_F(ExportPlugInTest, ExportingLeavesTheLastChangeUndoable) {
+  struct Change final : TUndoableCommand {
+    explicit Change(THandlerNode* context) { InitUndoableCommand(1000, context, true, true, nullptr); }
+  };
+  auto* app = new TApplication;
+  gApplication = app;
+  TImageDocument* document = Document(12, 16, false);
+  document->SetName(CountedString("Kept.kqd"));
+  app->AddDocument(document);
+  TView* view = ViewOf(document);
+  auto* change = new Change(view);
+  change->GetPerformer()->PerformCommand(change);
+  ASSERT_EQ(change->GetPerformer()->GetLastCommand(), change);
+  EXPECT_FALSE(CatchAnyFailure([&] {
+                 PostExportCommand(view, *Module("Netpbm Test"));
+                 app->ProcessPendingCommands();
+               }).raised);
+  EXPECT_TRUE(std::filesystem::exists(output_ / "Kept.ppm")) << "the export ran";
+  EXPECT_EQ(change->GetPerformer()->GetLastCommand(), change);
+  EXPECT_TRUE(change->CanUndo());
+  app->RemoveDocument(document);
+  gApplication = nullptr;
+  app->Free();
 }
 
 // A module that faults in any of its calls, or stops calling back, ends
