@@ -153,6 +153,9 @@ void TDeDustCommand::FinishChannels(const LongRect& area) {
   uint8_t table[256];
   for (int d = 0; d < 256; ++d) table[d] = d <= threshold_ ? 255 : 0;
   const PlaneRef mask = Masked() ? SelectionPlane() : PlaneRef();
+  // Partly selected pixels take the median in part, as under every filter;
+  // what is compared with the source below is that mixed result.
+  if (mask) CopyChannelsThroughMask(input, result, mask, area);
   const PlaneRef& first = result[channels.front()];
   TTileIterator tiles;
   tiles.InitOnPlane(first.Get(), area.Intersect(first->Bounds()), false);
@@ -174,7 +177,8 @@ void TDeDustCommand::FinishChannels(const LongRect& area) {
           m = std::max<uint8_t>(m, uint8_t(std::abs(int(r[x]) - int(s[x]))));
         }
     }
-    // Unselected pixels count as unchanged.
+    // Unselected pixels count as unchanged: the change of the mixed result
+    // is weighed by the selection once more.
     if (mask) {
       weights.assign(count, 0);
       const LongRect inside = piece.rect.Intersect(mask->Bounds());
@@ -199,6 +203,4 @@ void TDeDustCommand::FinishChannels(const LongRect& area) {
           if (largest[size_t(y) * width + x] >= 128) r[x] = s[x];
     }
   }
-  // Partly selected pixels take the result in part, as every filter's do.
-  if (mask) CopyChannelsThroughMask(input, result, mask, area);
 }

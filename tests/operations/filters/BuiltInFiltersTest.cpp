@@ -221,22 +221,32 @@ TEST_F(BuiltInFiltersTest, DustAndScratchesKeepsWhatTheMedianChangesLittle) {
 }
 
 // A white speck on grey under a selection of one value everywhere: the
-// speck keeps its share of the unselected part, as under every other filter
-// (a speck selected at 3 % stays nearly white).
-TEST_F(BuiltInFiltersTest, DustAndScratchesMixesItsResultByTheSelection) {
+// median (100) mixed into the speck by the selection, then compared with
+// the source, the change weighed by the selection once more; a change of at
+// most the threshold gives the source back (a speck selected at 3 % stays
+// white).
+TEST_F(BuiltInFiltersTest, DustAndScratchesComparesItsMixedResultWeighedByTheSelection) {
   CurrentFilterSettings().dustRadius = 1;
-  CurrentFilterSettings().dustThreshold = 0;
   const Image speck = Image::Of(30, 30, [](int32_t v, int32_t h) { return uint8_t(v == 15 && h == 15 ? 255 : 100); });
-  for (const int selected : {255, 128, 8}) {
+  struct Case {
+    int selected, threshold, speck;
+  } cases[] = {
+      {255, 0, 100},   // all of the median
+      {128, 0, 177},   // mixed: 255 - 78; weighed change 39
+      {8, 0, 255},     // mixed 250, weighed change 0: the source
+      {128, 20, 177},  // weighed change 39 above the threshold
+      {64, 20, 255},   // mixed 216, weighed change 10: the source
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "selected " << c.selected << ", threshold " << c.threshold);
+    CurrentFilterSettings().dustThreshold = int16_t(c.threshold);
     TImageDocument* document = DocumentOf(speck);
     PlaneRef selection = Plane({0, 0, 30, 30});
-    selection->FillAll(uint8_t(selected));
+    selection->FillAll(uint8_t(c.selected));
     document->SetSelection(selection);
     const Image result = Run(document, kDustAndScratches);
-    // 255 moved toward the median 100 by the selection.
-    const int expected = 255 - (155 * selected + 127) / 255;
-    EXPECT_NEAR(result.At(15, 15), expected, 1) << "selected " << selected;
-    EXPECT_EQ(result.At(14, 15), 100) << "selected " << selected;
+    EXPECT_NEAR(result.At(15, 15), c.speck, 1);
+    EXPECT_EQ(result.At(14, 15), 100);
   }
 }
 
