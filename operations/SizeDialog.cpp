@@ -51,13 +51,14 @@ void TSizeDialog::SetUpSizes(TImageDocument* document) {
 }
 
 void TSizeDialog::ShowCurrentLengths() {
+  // The document's own sides, however long: no field's limit applies.
   CountedString text;
   if (widthUnit_->GetUnit() != kPercentUnit) {
-    FormatLengthInUnit(text, width0_, int16_t(widthUnit_->GetUnit() - 2), resolution0_);
+    FormatLengthInUnit(text, width0_, int16_t(widthUnit_->GetUnit() - 2), resolution0_, LengthCap::kNone);
     currentWidth_->SetText(text, IsVisibleInTree());
   }
   if (heightUnit_->GetUnit() != kPercentUnit) {
-    FormatLengthInUnit(text, height0_, int16_t(heightUnit_->GetUnit() - 2), resolution0_);
+    FormatLengthInUnit(text, height0_, int16_t(heightUnit_->GetUnit() - 2), resolution0_, LengthCap::kNone);
     currentHeight_->SetText(text, IsVisibleInTree());
   }
 }

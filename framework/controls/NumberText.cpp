@@ -66,7 +66,7 @@ void NumberToString(CountedString& out, int64_t value, int16_t decimals, bool tr
   out = CountedString(text);
 }
 
-void FormatLengthInUnit(CountedString& out, int32_t pixels, int16_t unit, Fixed resolution) {
+void FormatLengthInUnit(CountedString& out, int32_t pixels, int16_t unit, Fixed resolution, LengthCap cap) {
   if (unit == kPixelsUnit) {
     IntToCountedString(pixels, out);
   } else {
@@ -74,7 +74,7 @@ void FormatLengthInUnit(CountedString& out, int32_t pixels, int16_t unit, Fixed 
     const double inches = resolution != 0 ? double(pixels) / (double(resolution) / 65536) : 0;
     double value = (inches - s.offset) / s.scale * std::pow(10.0, s.decimals);
     if (value < 1) value = 1;
-    if (value > s.maximum) value = s.maximum;
+    if (cap == LengthCap::kFieldLimit && value > s.maximum) value = s.maximum;
     NumberToString(out, RoundHalfAway(value), s.decimals, true, false);
   }
   AppendListItem(out, kUnitNameList, uint16_t(2 * unit + (out == "1" ? 1 : 2)));

@@ -27,8 +27,11 @@ enum : int16_t {
 // puts "+" before a positive value.
 void NumberToString(CountedString& out, int64_t value, int16_t decimals, bool trim, bool plus);
 // A length in pixels at a resolution (16.16 pixels an inch) in a unit, with
-// the unit's name.
-void FormatLengthInUnit(CountedString& out, int32_t pixels, int16_t unit, Fixed resolution);
+// the unit's name. The unit's largest field value caps it, unless the length
+// is one a document has (a current size), which is shown as it is.
+enum class LengthCap { kFieldLimit, kNone };
+void FormatLengthInUnit(CountedString& out, int32_t pixels, int16_t unit, Fixed resolution,
+                        LengthCap cap = LengthCap::kFieldLimit);
 // A resolution (16.16 per inch) per inch (mode 1) or per centimetre, with
 // three decimals and its name; a width pads the text with spaces in front.
 void FormatFixedForDisplay(CountedString& out, Fixed resolution, int16_t mode, int16_t width);

@@ -169,6 +169,23 @@ TEST_F(ImageSizeDialogTest, FieldsAgreeWithThePixelsAfterAWidthPutBackInRange) {
   EXPECT_EQ(request.resolution, 320 << 16);
 }
 
+// The current sides are the document's, shown whole even where they pass
+// the largest length a field takes (400 inches).
+TEST_F(ImageSizeDialogTest, TheCurrentSidesAreShownWhateverTheirLength) {
+  NewDocument(1600, 2560);
+  document_->SetResolution(402653);  // 6.144 pixels per inch
+  std::string width, height;
+  ImageSizeRequest request;
+  const CaughtFailure run = RunDialog({[&] {
+                                        width = Text("cwid");
+                                        height = Text("cht ");
+                                      }},
+                                      false, request);
+  ASSERT_FALSE(run.raised) << run.error;
+  EXPECT_EQ(width.substr(0, 8), "416.667 ") << width;
+  EXPECT_EQ(height.substr(0, 8), "260.417 ") << height;
+}
+
 TEST_F(ImageSizeDialogTest, PercentWithProportionsHalvesBothSidesAndReleasesTheLock) {
   NewDocument(100, 200);
   int16_t link = 0;
