@@ -363,7 +363,10 @@ LRESULT FrameCommand(MainFrame* frame, WPARAM wParam, LPARAM lParam) {
     if (active != nullptr) SendMessage(active, WM_COMMAND, WPARAM(command), 0);
     return DefFrameProc(window, client, WM_COMMAND, wParam, lParam);
   }
-  if (lParam == 0) MenuCommandEntry(command);
+  // The status bar's own menu is a menu like the others: its choice comes
+  // with the bar as the control.
+  if (lParam == 0 || (GetStatusWindow() != nullptr && reinterpret_cast<HWND>(lParam) == GetStatusWindow()))
+    MenuCommandEntry(command);
   return 0;
 }
 

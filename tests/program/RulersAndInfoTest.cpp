@@ -18,8 +18,12 @@
 #include "platform/user/Input.h"
 #include "appframe/CommandEntry.h"
 #include "appframe/MenuManager.h"
+#include "appframe/InfoBoxControl.h"
 #include "appframe/ModalDialog.h"
+#include "appframe/StatusBar.h"
 #include "appframe/StatusText.h"
+#include "appframe/FrameLayout.h"
+#include "platform/user/Menu.h"
 #include "tests/program/ProgramScript.h"
 #include "toolbox/FontNumbers.h"
 #include "imageviews/ImageWindow.h"
@@ -233,6 +237,52 @@ TEST(SizeBoxTest, ThreeReadoutsAndTheSizeInformation) {
   EXPECT_EQ(lines[2], "Channels:   3  (RGB Color)");
   EXPECT_EQ(lines[3], "Resolution:  72 pixels/inch");
   EXPECT_EQ(narrow[0], "Width: 300 pixels");
+}
+
+// The status bar's menu, clicked as a person does: each choice changes what
+// the size boxes and the bar's first field show.
+TEST(SizeBoxTest, TheStatusBarMenuChoosesTheReadout) {
+  AnswerNewImage(200, 300);
+  std::string chosen;
+  SetMenuChooser([&](HMENU menu, int, int) -> UINT { return FindMenuCommandByText(menu, chosen); });
+  struct Seen {
+    int16_t mode = -1;
+    std::string readout, field;
+  };
+  std::array<Seen, 3> seen;
+  auto choose = [&](const char* item) {
+    return [&, item] {
+      DrawAtIdle();
+      chosen = item;
+      HWND bar = GetStatusWindow();
+      ASSERT_NE(bar, nullptr);
+      // The menu field's hit area starts 3 pixels after the first field's.
+      InfoBoxFieldState first;
+      ASSERT_TRUE(GetInfoBoxField(bar, kStatusInfoField, first));
+      SendMessage(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.width + 2 + 3 + 2, 5));
+      SendMessage(bar, WM_LBUTTONUP, 0, MAKELPARAM(first.width + 2 + 3 + 2, 5));
+    };
+  };
+  auto look = [&](Seen& into) {
+    return [&] {
+      DrawAtIdle();
+      into.mode = SizeBoxMode();
+      into.readout = FirstView()->ImageWindow()->SizeBox()->ReadoutText();
+      InfoBoxFieldState field;
+      if (GetInfoBoxField(GetStatusWindow(), kStatusInfoField, field)) into.field = field.text;
+    };
+  };
+  EXPECT_EQ(RunScript("status-menu", {NewDocument(), choose("Scratch Sizes"), look(seen[1]), choose("Efficiency"),
+                                      look(seen[2]), choose("Document Sizes"), look(seen[0])}),
+            0);
+  SetMenuChooser(nullptr);
+  EXPECT_EQ(seen[0].mode, 0);
+  EXPECT_EQ(seen[1].mode, 1);
+  EXPECT_EQ(seen[2].mode, 2);
+  EXPECT_NE(seen[0].readout, seen[1].readout) << "document sizes, then scratch sizes";
+  EXPECT_EQ(seen[2].readout, "100%");
+  EXPECT_EQ(seen[2].field, "100%") << "the efficiency shows in the bar as well";
+  SetSizeBoxMode(0);
 }
 
 TEST(InfoPaletteTest, ThePanelFitsItsRecordAndFollowsThePointer) {
