@@ -190,10 +190,9 @@ bool SyncPopupMenuWithCombo(TView* dialog, HWND combo) {
       CheckMenuItem(menu, UINT(i), MF_BYPOSITION | MF_UNCHECKED);
       old = i;
     }
-  // In test mode the list lacks the separators.
-  if (IsTestMode())
-    for (int i = 0; i <= s && i < count; ++i)
-      if (Separator(menu, i)) ++s;
+  // The list lacks the separators.
+  for (int i = 0; i <= s && i < count; ++i)
+    if (Separator(menu, i)) ++s;
   if (s >= 0 && s < count && Selectable(menu, s)) {
     CheckMenuItem(menu, UINT(s), MF_BYPOSITION | MF_CHECKED);
     return true;
@@ -211,7 +210,7 @@ bool SyncPopupMenuWithCombo(TView* dialog, HWND combo) {
   }
   if (chosen >= 0) CheckMenuItem(menu, UINT(chosen), MF_BYPOSITION | MF_CHECKED);
   int entry = chosen;
-  if (IsTestMode() && chosen >= 0)
+  if (chosen >= 0)
     for (int i = 0; i < chosen; ++i)
       if (Separator(menu, i)) --entry;
   SendMessage(combo, CB_SETCURSEL, WPARAM(entry), 0);

@@ -71,14 +71,22 @@ void DrawItemIcon(HDC dc, const MenuRecord* record, int position, int x, const R
 int MenuPositionOfComboEntry(HWND combo, int entry) {
   HMENU menu = MenuOfCombo(combo);
   if (menu == nullptr || entry < 0) return -1;
-  if (!IsTestMode()) return entry;
-  // In test mode the list lacks the separators.
+  // The list lacks the separators.
   const int count = GetMenuItemCount(menu);
   for (int position = 0, seen = -1; position < count; ++position) {
     if (IsSeparator(menu, position)) continue;
     if (++seen == entry) return position;
   }
   return -1;
+}
+
+int ComboEntryOfMenuPosition(HWND combo, int position) {
+  HMENU menu = MenuOfCombo(combo);
+  if (menu == nullptr || position < 0 || position >= GetMenuItemCount(menu)) return -1;
+  int entry = position;
+  for (int before = 0; before < position; ++before)
+    if (IsSeparator(menu, before)) --entry;
+  return entry;
 }
 
 void FillComboFromMenu(HWND combo, HMENU menu) {
@@ -91,7 +99,7 @@ void FillComboFromMenu(HWND combo, HMENU menu) {
   const int count = GetMenuItemCount(menu);
   int checked = -1;
   for (int position = 0; position < count; ++position) {
-    if (IsTestMode() && IsSeparator(menu, position)) continue;
+    if (IsSeparator(menu, position)) continue;
     const LRESULT entry = SendMessage(combo, CB_ADDSTRING, 0, LPARAM(data));
     if (GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_CHECKED) checked = int(entry);
   }
@@ -108,11 +116,10 @@ void DrawPopupMenuItem(const DRAWITEMSTRUCT& item, int textOffset, int iconOffse
   const bool grey = (state != UINT(-1) && (state & MF_GRAYED)) || (item.itemState & ODS_DISABLED);
   FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   if (menu == nullptr || position < 0) return;
-  if (state != UINT(-1) && (state & MF_SEPARATOR)) {
-    const int y = int(item.rcItem.top + item.rcItem.bottom) / 2;
-    Line(dc, int(item.rcItem.left), y, int(item.rcItem.right), GetSysColor(COLOR_GRAYTEXT));
-    return;
-  }
+  // A separator of the menu is a line along the top of the entry after it
+  // in the list (not in the field that shows the choice).
+  if (!(item.itemState & ODS_COMBOBOXEDIT) && position > 0 && IsSeparator(menu, position - 1))
+    Line(dc, int(item.rcItem.left), int(item.rcItem.top), int(item.rcItem.right), GetSysColor(COLOR_GRAYTEXT));
   char buffer[256] = {};
   GetMenuString(menu, UINT(position), buffer, sizeof buffer, MF_BYPOSITION);
   std::string text = buffer;

@@ -6,12 +6,15 @@
 #include "platform/user/OwnerDraw.h"
 #include "platform/user/WindowTypes.h"
 
-// Empties the combo box and adds one entry per item of the menu (in test
-// mode without the separators), each carrying the menu's record; the checked
+// Empties the combo box and adds one entry per item of the menu but its
+// separators (a list has no empty entries: the entry after a separator
+// draws the line at its top), each carrying the menu's record; the checked
 // item becomes the selection.
 void FillComboFromMenu(HWND combo, HMENU menu);
 // The menu position of an entry of such a combo box (-1: none).
 int MenuPositionOfComboEntry(HWND combo, int entry);
+// The entry of a menu position (a separator: the entry after it; -1: none).
+int ComboEntryOfMenuPosition(HWND combo, int position);
 
 // One item of a popup menu's list at the offsets of its menu (from the item's left).
 void DrawPopupMenuItem(const DRAWITEMSTRUCT& item, int textOffset, int iconOffset);

@@ -213,34 +213,35 @@ TEST_F(DialogControlsTest, ADismissingButtonEndsTheModalLoopWhenTheDialogAgrees)
   EXPECT_EQ(ControlNotificationToEvent(Dialog(), cancel, MAKEWPARAM(GetDlgCtrlID(cancel), BN_CLICKED)), 3);
 }
 
-TEST_F(DialogControlsTest, APopupsChoiceSkipsSeparatorsAndGreyedItems) {
+TEST_F(DialogControlsTest, APopupsListLeavesOutSeparatorsAndItsChoiceSkipsGreyedItems) {
   ASSERT_NE(OpenDialog(), nullptr);
   HWND combo = Own(FourCC("pop1"));
   HMENU menu = static_cast<MenuRecord*>(dynamic_cast<TPopup*>(window_->FindSubView(FourCC("pop1")))->GetMenu())->menu;
-  // Items: 0 pixels, 1 inches, 2 separator, 3 points, 4 picas (greyed).
+  // Items: 0 pixels, 1 inches, 2 separator, 3 points, 4 picas (greyed); the
+  // list's entries: pixels, inches, points, picas.
+  ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 4);
   struct Case {
-    int old, chosen;
+    int old, entry;
     bool taken;
-    int checked;
+    int checked, shown;  // the menu item checked, the entry shown
   };
   const Case cases[] = {
-      {0, 1, true, 1},   // a plain item is taken
-      {1, 2, true, 3},   // one step down onto the separator goes on down
-      {3, 2, true, 1},   // one step up goes on up
-      {0, 2, false, 0},  // a jump onto the separator goes back
-      {3, 4, false, 3},  // one step onto a greyed item that ends the menu goes back
-      {1, 4, false, 1},
+      {0, 1, true, 1, 1},   // a plain item is taken
+      {1, 2, true, 3, 2},   // the entry after the separator is the item after it
+      {3, 1, true, 1, 1},
+      {3, 3, false, 3, 2},  // one step onto a greyed item that ends the menu goes back
+      {1, 3, false, 1, 1},  // so does a jump onto it
   };
   for (const Case& c : cases) {
     for (int i = 0; i < 5; ++i) CheckMenuItem(menu, UINT(i), MF_BYPOSITION | MF_UNCHECKED);
     CheckMenuItem(menu, UINT(c.old), MF_BYPOSITION | MF_CHECKED);
-    SendMessage(combo, CB_SETCURSEL, WPARAM(c.chosen), 0);
-    EXPECT_EQ(SyncPopupMenuWithCombo(Dialog(), combo), c.taken) << c.old << " -> " << c.chosen;
+    SendMessage(combo, CB_SETCURSEL, WPARAM(c.entry), 0);
+    EXPECT_EQ(SyncPopupMenuWithCombo(Dialog(), combo), c.taken) << c.old << " -> " << c.entry;
     int checked = -1;
     for (int i = 0; i < 5; ++i)
       if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_CHECKED) checked = i;
-    EXPECT_EQ(checked, c.checked) << c.old << " -> " << c.chosen;
-    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), c.checked) << c.old << " -> " << c.chosen;
+    EXPECT_EQ(checked, c.checked) << c.old << " -> " << c.entry;
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), c.shown) << c.old << " -> " << c.entry;
   }
 }
 
@@ -271,7 +272,7 @@ TEST_F(DialogControlsTest, PopupsOnOneMenuKeepTheirOwnChoice) {
   GetWindowRect(width, &r);
   const int itemHeight = int(SendMessage(width, CB_GETITEMHEIGHT, 0, 0));
   AdvanceVirtualClock(1000);
-  InjectClick(r.left + 20, r.bottom + itemHeight / 2 + 3 * itemHeight);
+  InjectClick(r.left + 20, r.bottom + itemHeight / 2 + 2 * itemHeight);
   PumpMessages();
   EXPECT_EQ(TLoggingDialogView::log, (std::vector<EventCode>{11}));
   PaintAllWindows();
@@ -285,7 +286,7 @@ TEST_F(DialogControlsTest, PopupsOnOneMenuKeepTheirOwnChoice) {
   // Either popup set from the program leaves the other alone too.
   Popup(FourCC("pop2"))->SetCurrentItem(1, true);
   EXPECT_EQ(Popup(FourCC("pop1"))->GetCurrentItem(), 4);
-  EXPECT_EQ(SendMessage(width, CB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(SendMessage(width, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(Popup(FourCC("pop2"))->GetCommand(), CommandOfMenuItem(kUnitsMenu, 1));
 
   // The popups' menus go with the dialog, and with the last of them the menu they came from.

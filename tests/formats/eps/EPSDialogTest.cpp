@@ -11,7 +11,9 @@
 #include "formats/eps/EPSFormat.h"
 #include "framework/controls/Popup.h"
 #include "imagedata/document/ImageDocument.h"
+#include "platform/user/ComboBox.h"
 #include "platform/user/Menu.h"
+#include "appframe/OwnerDrawnItems.h"
 
 namespace {
 
@@ -55,11 +57,14 @@ TEST_F(EPSDialogTest, ShowsTheOptionsAndKeepsThePersonsChoices) {
   TImageDocument* rgb = Document(kModeRGB);
 
   int16_t shownPreview = 0, shownEncoding = 0, previewItems = 0;
+  std::vector<int> previewEntries;  // the menu item of each entry of the list
   bool dcsDimmed = false, transferShown = true;
   Answer({{kEPSOptionsTemplate, [&](TTGDialog* dialog) {
              shownPreview = Popup(dialog, "prev")->GetCurrentItem();
              shownEncoding = Popup(dialog, "code")->GetCurrentItem();
              previewItems = Popup(dialog, "prev")->CountItems();
+             for (int entry = 0; entry < int(SendMessage(Item(FourCC("prev")), CB_GETCOUNT, 0, 0)); ++entry)
+               previewEntries.push_back(MenuPositionOfComboEntry(Item(FourCC("prev")), entry) + 1);
              dcsDimmed = Popup(dialog, "dcs ")->IsDimmed();
              transferShown = static_cast<TCheckBox*>(dialog->FindSubView(FourCC("tran")))->IsChecked();
              SavePicture(dialog, "eps-options-dialog.png");
@@ -81,6 +86,9 @@ TEST_F(EPSDialogTest, ShowsTheOptionsAndKeepsThePersonsChoices) {
   EXPECT_EQ(shownPreview, 3);   // TIFF 1-bit
   EXPECT_EQ(shownEncoding, 7);  // JPEG maximum
   EXPECT_EQ(previewItems, 4);   // no PICT previews
+  // None, TIFF (1 bit/pixel), TIFF (8 bits/pixel): the separator after None
+  // is no entry of its own.
+  EXPECT_EQ(previewEntries, (std::vector<int>{1, 3, 4}));
   EXPECT_TRUE(dcsDimmed);
   EXPECT_FALSE(transferShown);
   EXPECT_EQ(format.Options(), (EPSOptions{kEPSTIFF8BitPreview, 0, kEPSBinaryEncoding, 0, 1, 0}));
