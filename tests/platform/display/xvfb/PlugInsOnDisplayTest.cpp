@@ -3,7 +3,8 @@
 // brings the photo back and Ctrl+Z again the blur; File > Export through the
 // Netpbm export module writes the photo as the window shows it, a file
 // Netpbm reads; Effects > Last Filter (Ctrl+Shift+F) blurs it once more
-// with nothing asked.
+// with nothing asked. A filter module that crashes costs the person
+// nothing: the program stays, with the photo as it was.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +162,63 @@ TEST_F(PersonAtTheDisplay, TheBoxBlurModuleBlursThePhotoAndTheExportModuleWrites
       }
   EXPECT_EQ(unlike, 0) << "the repeat is not the module's blur of the blurred photo";
   unsetenv("LUMI_EXPORT_FOLDER");
+}
+
+// A filter module that crashes in its start call: an alert says so, the
+// program goes on with the photo as it was, and the module's item in the
+// Effects menu is greyed until the program starts again.
+TEST_F(PersonAtTheDisplay, AFilterModuleThatCrashesLeavesTheProgramAndThePhotoAsTheyWere) {
+  const fs::path module = fs::path(LUMI_BIN_DIR) / "test-plugins" / "StartFetchFilter.8BF";
+  if (!fs::exists(module)) GTEST_SKIP() << "the test modules are not built";
+  if (access("/usr/bin/cjpeg", X_OK) != 0) GTEST_SKIP() << "cjpeg is missing (see devtools/packages.txt)";
+  const fs::path folder = fs::path(kOutput) / "crashing-module-on-display-files";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string photo = MakeJpegPhoto(folder / "rings.jpg", 320, 240, [](int x, int y) {
+    return PhotoColour{uint8_t(x % 5 * 50), uint8_t((x * x + y * y) / 40 % 256), uint8_t(y % 3 * 100)};
+  });
+  ASSERT_FALSE(photo.empty()) << "cjpeg could not write the photo";
+  plugInModules_ = {module.string()};
+  setenv("LUMI_FAULT", "3 segv", 1);
+  START_PROGRAM("crashing-module-on-display", "'" + photo + "'");
+  unsetenv("LUMI_FAULT");
+  const auto greenPixels = [](const PngImage& s) {
+    int n = 0;
+    for (uint32_t p : s.pixels) n += ((p >> 8) & 0xFF) > 180 && ((p >> 16) & 0xFF) < 150;
+    return n;
+  };
+  PngImage opened, step, alert, after;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-opening", opened, [&](const PngImage& s) { return greenPixels(s) > 3000; }))
+      << "the photo does not show (see " << name_ << "-opening.png)";
+  ASSERT_TRUE(Settled("opened", opened));
+
+  Tool("key alt+c");
+  ASSERT_TRUE(Settled("effects-menu", step));
+  Tool("key Up Up Right");
+  ASSERT_TRUE(Settled("test-submenu", step));
+  Tool("key Return");
+  ASSERT_TRUE(Settled("alert", alert));
+  EXPECT_EQ(running_->Ended(), -1) << "the program ended (see " << name_ << ".log)";
+  EXPECT_GT(WholeDifference(opened, alert), 3000) << "no alert shows (see " << name_ << "-alert.png)";
+  Tool("key Return");
+  ASSERT_TRUE(Settled("alert-answered", after));
+  EXPECT_EQ(running_->Ended(), -1);
+  // The guided layers panel under the main buttons draws its thumbnail at
+  // idle: the comparison leaves it out.
+  constexpr int kMainButtonsRight = 144;
+  EXPECT_LT(Changed(opened, after, kMainButtonsRight, 0, after.width, after.height), 200)
+      << "the photo is not as it was (see " << name_ << "-alert-answered.png)";
+
+  // Asked again, the greyed item does nothing.
+  Tool("key alt+c");
+  ASSERT_TRUE(Settled("effects-menu-again", step));
+  Tool("key Up Up Right");
+  ASSERT_TRUE(Settled("test-submenu-again", step));
+  Tool("key Return Escape Escape");
+  ASSERT_TRUE(Settled("greyed-item-chosen", step));
+  EXPECT_EQ(running_->Ended(), -1);
+  EXPECT_LT(Changed(opened, step, kMainButtonsRight, 0, step.width, step.height), 200)
+      << "choosing the greyed item changed something (see " << name_ << "-greyed-item-chosen.png)";
 }
 
 }  // namespace
