@@ -3,11 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "framework/application/Application.h"
 #include "framework/commands/ApplicationServices.h"
 #include "framework/commands/ClipboardHandler.h"
 #include "framework/prefs/GeneralPreferences.h"
 #include "platform/gdi/BitmapBits.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/ole/OleClipboard.h"
 #include "platform/user/Clipboard.h"
@@ -111,7 +113,15 @@ bool ClipboardHasImportableData() {
   const int32_t kind = format == VectorClipTransferFormat() ? kVectorClipKind : int32_t(CF_DIB);
   int32_t size = 0;
   FailureFrame frame;
-  if (!frame.Try([&] { size = ImportClipboardPicture(nullptr, kind); })) frame.Catch();
+  if (!frame.Try([&] { size = ImportClipboardPicture(nullptr, kind); })) {
+    const ErrorCode error = frame.Error();
+    const MessageNumber message = frame.Message();
+    frame.Catch();
+    if (error == kClipboardTransferError && gApplication != nullptr) {
+      SetFailureContextText("");
+      gApplication->ShowError(error, message);
+    }
+  }
   frame.Pop();
   return size > 0;
 }
@@ -143,7 +153,9 @@ int32_t ImportClipboardPicture(MemoryHandle handle, int32_t kind) {
   if (!OpenClipboard(GetFrameWindow())) return 0;
   HANDLE data = GetClipboardData(format);
   if (data == nullptr) {
+    const DWORD why = GetLastError();
     CloseClipboard();
+    if (why == ERROR_TIMEOUT) RaiseFailure(kClipboardTransferError, kConversionMessage);
     return 0;
   }
   // The size: a metafile's DIB at 92 pixels an inch, a bitmap's DIB, else
@@ -293,7 +305,8 @@ void OfferClipToClipboard(TBaseObject* view) {
   const bool pixels = HoldsPixelData(view);
   if (pixels && IsWin32s()) return;
   DWORD flags = pixels ? kTransferVectorClip : kTransferImage;
-  if (!FitsLimit(view)) flags = kTransferPlaceholder;
+  // The desktop's clipboard takes the picture at any size.
+  if (!FitsLimit(view) && !DesktopClipboardBridged()) flags = kTransferPlaceholder;
   IDataObject* data = NewTransferObject(flags);
   if (data == nullptr) return;
   GetClipboardHandler().SetOfferedDataObject(data);

@@ -8,6 +8,7 @@
 
 #include "platform/ole/DataObject.h"
 #include "platform/user/WindowTypes.h"
+#include "toolbox/ErrorCodes.h"
 #include "toolbox/Memory.h"
 
 class TBaseObject;
@@ -25,7 +26,12 @@ ClipboardExportServices& GetClipboardExportServices();
 // The clipboard format to import: the vector clip, else CF_DIB, else
 // CF_BITMAP, else CF_METAFILEPICT; 0 when none is there.
 UINT PreferredImportFormat();
-// A preferred format is there and its data can be read.
+// Another program's picture on the clipboard did not arrive whole (it did
+// not answer in time, or stopped handing it over).
+constexpr ErrorCode kClipboardTransferError = ErrorCode(uint16_t(39596));  // -25940
+
+// A preferred format is there and its data can be read. A picture that
+// broke off on the way is told with an alert.
 bool ClipboardHasImportableData();
 // False when the clipboard cannot be had or holds the program's own data
 // object; true otherwise.
@@ -34,7 +40,8 @@ bool OleClipboardIsForeign();
 // vector clip; others answer 0): without a handle its size in bytes, with
 // one the bytes copied into the handle (grown when smaller). A CF_DIB asked
 // for and missing is made from the bitmap or the metafile picture. 0 when
-// there is none; a conversion without memory raises -108 (message 1001/75).
+// there is none; a conversion without memory raises -108, a picture that
+// broke off on the way kClipboardTransferError (both with message 1001/75).
 int32_t ImportClipboardPicture(MemoryHandle handle, int32_t kind);
 // Win32s only: the clipboard claimed for the paste scrap, and emptied at quit.
 bool ClaimClipboardForPrivateData(TBaseObject* clipboardView);

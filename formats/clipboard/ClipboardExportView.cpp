@@ -8,6 +8,7 @@
 #include "imagedata/document/ChannelModeConversion.h"
 #include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocument.h"
+#include "platform/user/Clipboard.h"
 #include "toolbox/EngineServices.h"
 #include "toolbox/Failure.h"
 #include "toolbox/Progress.h"
@@ -50,7 +51,8 @@ void TClipboardExportView::RenderForClipboard() {
   if (clip_ == nullptr || CurrentPreferences().exportClipboard == 0) return;
   PollEventsAndCheckCancel(true);
   const int32_t limit = ClipboardSizeLimit();
-  if (limit > 0 && clip_->GetMemorySize() > uint32_t(limit)) RaiseFailure(kClipTooLargeError, 0);
+  if (limit > 0 && !ClipboardRenderingForDesktop() && clip_->GetMemorySize() > uint32_t(limit))
+    RaiseFailure(kClipTooLargeError, 0);
   TClipboardHandler& handler = GetClipboardHandler();
   const TClipboardHandler::Rendering rendering = handler.CurrentRendering();
   if (rendering.stream != nullptr) clip_->WriteToOleStream(nullptr, rendering.stream);

@@ -255,7 +255,7 @@ void Renderer::MakeDIB() {
   const int32_t width = r_.width, height = r_.height, bits = r_.bitsPerPixel;
   r_.rowBytes = (bits * width + 31) / 32 * 4;
   const int64_t total = kInfoHeaderSize + 4 * int64_t(r_.paletteLength) + int64_t(height) * r_.rowBytes;
-  if (total > kLargestClipboardDIB) RaiseFailure(kMemFullErr, 0);
+  if (total > (ClipboardRenderingForDesktop() ? kLargestDesktopDIB : r_.largestDib)) RaiseFailure(kMemFullErr, 0);
   const int32_t perMetre = r_.resolution / kPerMetreToFixedInch;
   const uint32_t listed = r_.paletteLength != (1 << bits) ? uint32_t(r_.paletteLength) : 0;
   r_.header = BITMAPINFOHEADER{DWORD(kInfoHeaderSize), width, height, 1, WORD(bits), 0, 0, perMetre, perMetre,

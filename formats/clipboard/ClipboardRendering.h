@@ -14,8 +14,11 @@
 
 class TImageDocument;
 
-// A packed DIB larger than this is not made (memory full).
+// A packed DIB larger than this is not made (memory full), unless it is made
+// for another program on the desktop: that one only has to fit a BMP file's
+// 32-bit size and the memory.
 constexpr int64_t kLargestClipboardDIB = 16711679;
+constexpr int64_t kLargestDesktopDIB = int64_t(UINT32_MAX) - 14;
 // The widest bitmap rendered for the screen.
 constexpr int32_t kWidestClipboardBitmap = 8192;
 
@@ -32,6 +35,8 @@ struct ClipboardRenderer {
   std::array<uint8_t, 256> indexMap{};
   // Planes x bits per pixel of the screen; 16 and 32 count as 24.
   int16_t screenDepth = 0;
+  // The largest packed DIB made (kLargestDesktopDIB for the desktop).
+  int64_t largestDib = kLargestClipboardDIB;
   BITMAPINFOHEADER header{};
   int32_t rowBytes = 0;
   // What the rendering made.
@@ -46,5 +51,5 @@ struct ClipboardRenderer {
 // CF_DIB (8): a global memory block; CF_BITMAP (2): a bitmap; CF_PALETTE
 // (9): a logical palette, null on screens without palettes; null for other
 // formats. The caller owns what it gets. Raises memory full (-108) when
-// the DIB would pass the size limit or a block or GDI object cannot be made.
+// the DIB would pass its size limit or a block or GDI object cannot be made.
 HANDLE RenderImageForClipboard(ClipboardRenderer& renderer, TImageDocument& document, UINT format);

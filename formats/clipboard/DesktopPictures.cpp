@@ -1,12 +1,15 @@
 #include "formats/clipboard/DesktopPictures.h"
 
+#include <climits>
 #include <memory>
 
+#include "formats/FileFormatRegistry.h"
 #include "formats/JPEGFormat.h"
 #include "formats/TIFFFormat.h"
 #include "formats/clipboard/ClipDocument.h"
 #include "formats/clipboard/ClipboardRendering.h"
 #include "formats/clipboard/DIBReader.h"
+#include "formats/clipboard/ScrapHandler.h"
 #include "framework/streams/StreamFactories.h"
 #include "imagedata/document/ImageDocument.h"
 #include "platform/kernel/Path.h"
@@ -69,13 +72,24 @@ PictureBytes WrittenBytes(Body&& body) {
   return bytes;
 }
 
-void ReadDibInto(TImageDocument& document, const PictureBytes& dib) {
-  if (dib.size() > size_t(kLargestClipboardDIB)) RaiseFailure(kDIBUnsupportedError, 0);
+// The program's clip rendered as a DIB, read back with the clip's own
+// resolution: the DIB holds whole pixels per metre, which no longer give
+// the exact pixels per inch.
+void ReadClipDibInto(TImageDocument& document, const PictureBytes& dib) {
+  if (dib.size() > size_t(INT32_MAX)) RaiseFailure(kDIBUnsupportedError, 0);
   ReadBytes(dib, [&](TStreamReader& reader) { ReadDIB(document, reader); });
+  int32_t resolution = 0, reserved = 0;
+  ImageMode mode = kModeRGB;
+  LongPoint size;
+  if (!GetClipInfoIfInternal(resolution, mode, reserved, size) || resolution <= 0) return;
+  const LongRect& bounds = document.BoundsRef();
+  if (size.v == bounds.bottom - bounds.top && size.h == bounds.right - bounds.left) document.SetResolution(resolution);
 }
 
+// The DIB handed to the desktop's clipboard, which takes any size.
 PictureBytes DibOf(TImageDocument& document) {
   ClipboardRenderer renderer;
+  renderer.largestDib = kLargestDesktopDIB;
   HANDLE dib = RenderImageForClipboard(renderer, document, CF_DIB);
   if (dib == nullptr) RaiseFailure(kMemFullErr, 0);
   const auto* data = static_cast<const uint8_t*>(GlobalLock(dib));
@@ -90,8 +104,9 @@ PictureBytes DibOf(TImageDocument& document) {
 // when the holder goes.
 class ScratchPicture {
  public:
-  ScratchPicture() : path_(HostPathToProgram(HostCacheFolder() + "/clipboard-picture.jpg")) {
-    file_ = NewOpenFileObject(kJPEGFileType, 0, true, kResourceUnused, false, false);
+  explicit ScratchPicture(const char* extension = "jpg", FourCharCode type = kJPEGFileType)
+      : path_(HostPathToProgram(HostCacheFolder() + "/clipboard-picture." + extension)) {
+    file_ = NewOpenFileObject(type, 0, true, kResourceUnused, false, false);
     file_->SetName(path_);
     file_->SetPermissions(kPermissionReadWrite, kPermissionRead);
     file_->Delete();
@@ -132,7 +147,7 @@ std::unique_ptr<TJPEGFormat> NewJPEGFormat() {
 bool DibToTIFF(const PictureBytes& dib, PictureBytes& tiff) {
   return Guarded([&] {
     DocumentHolder held;
-    ReadDibInto(*held.document, dib);
+    ReadClipDibInto(*held.document, dib);
     tiff = WrittenBytes([&](TStreamWriter& writer) { WriteTIFF(*held.document, writer, TIFFWriteParameters{}); });
   });
 }
@@ -148,7 +163,7 @@ bool TIFFToDib(const PictureBytes& tiff, PictureBytes& dib) {
 bool DibToJPEG(const PictureBytes& dib, PictureBytes& jpeg) {
   return Guarded([&] {
     DocumentHolder held;
-    ReadDibInto(*held.document, dib);
+    ReadClipDibInto(*held.document, dib);
     std::unique_ptr<TJPEGFormat> format = NewJPEGFormat();
     if (!format->CanWriteDocument(held.document, true)) RaiseFailure(kNoErr, 0);
     ScratchPicture scratch;
@@ -168,6 +183,23 @@ bool JPEGToDib(const PictureBytes& jpeg, PictureBytes& dib) {
   });
 }
 
+bool BMPToDib(const PictureBytes& bmp, PictureBytes& dib) {
+  return Guarded([&] {
+    TFileFormatRegistry* registry = GetFileFormatRegistry();
+    if (registry == nullptr) RaiseFailure(kDIBUnsupportedError, 0);
+    DocumentHolder held;
+    ScratchPicture scratch("bmp", 0);
+    scratch.Put(bmp);
+    const int16_t index = registry->FindReadingFormat(0, 0, scratch.File()->GetSpec().name, scratch.File());
+    TFileFormat* format = index >= 0 ? registry->Get(index) : nullptr;
+    if (format == nullptr) RaiseFailure(kDIBUnsupportedError, 0);
+    format->Duplicate()->ReadFile(held.document, scratch.File());
+    dib = DibOf(*held.document);
+  });
+}
+
 void RegisterDesktopPictureCodecs() {
-  SetDesktopPictureCodecs({{"image/tiff", DibToTIFF, TIFFToDib}, {"image/jpeg", DibToJPEG, JPEGToDib}});
+  SetDesktopPictureCodecs({{"image/tiff", DibToTIFF, TIFFToDib},
+                           {"image/jpeg", DibToJPEG, JPEGToDib},
+                           {"image/bmp", nullptr, BMPToDib}});
 }

@@ -180,6 +180,8 @@ TBaseObject* ImportForeignClipboard() {
     const MessageNumber message = frame.Message();
     frame.Catch();
     frame.Pop();
+    // The alert says the Clipboard could not be read; no file was opened.
+    SetFailureContextText("");
     RaiseFailure(error, message != 0 ? message : kImportFailedMessage);
   }
   frame.Pop();

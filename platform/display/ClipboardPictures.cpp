@@ -42,6 +42,16 @@ size_t HeaderAndTableSize(const uint8_t* dib, size_t size) {
   return total <= size ? size_t(total) : 0;
 }
 
+}  // namespace
+
+bool IsPlainDib(const PictureData& dib) {
+  if (HeaderAndTableSize(dib.data(), dib.size()) == 0) return false;
+  const uint32_t bits = Little(dib.data() + 14, 2);
+  return Little(dib.data() + 16, 4) == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 24);
+}
+
+namespace {
+
 struct PngInput {
   const PictureData* bytes;
   size_t at;

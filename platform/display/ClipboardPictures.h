@@ -11,6 +11,9 @@ using PictureData = std::vector<uint8_t>;
 // The DIB of a BMP file, its pixels moved up behind the header and colour
 // table when the file leaves a gap; false for anything else.
 bool BmpFileToDib(const PictureData& file, PictureData& dib);
+// A DIB of 1, 4, 8 or 24 bits, uncompressed, behind a header of 40 bytes or
+// more: the kind the program's clipboard reads as it is.
+bool IsPlainDib(const PictureData& dib);
 // The BMP file of a packed DIB; false for a DIB whose header does not hold.
 bool DibToBmpFile(const PictureData& dib, PictureData& file);
 // A PNG file as a 24-bit bottom-up DIB; transparency is laid over white.

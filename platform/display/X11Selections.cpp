@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/display/ClipboardPictures.h"
+#include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Clipboard.h"
 
@@ -60,6 +61,13 @@ struct X11Selections::State {
   std::vector<Atom> offered;
   Atom lastTarget = 0;
   std::vector<uint8_t> lastRaw, lastDib;
+  // Whether the last read broke off (no answer in time, increments that
+  // stopped, more than is taken); and the offer whose picture broke off,
+  // not asked for again: its owner and the time it says it took the
+  // clipboard.
+  bool broke = false;
+  Window brokenOwner = 0;
+  long brokenAt = 0;
 
   Atom Intern(const char* name) const { return XInternAtom(d, name, False); }
 
@@ -158,21 +166,46 @@ struct X11Selections::State {
 
   // ---- reading what another program offers ----
 
-  // The property's value, deleted once read; false when there is none.
+  // The property's value, deleted once read; false when there is none. The
+  // size is asked first and the value then fetched in one piece of exactly
+  // that length (a length larger than the server's 32 bits overflows).
   bool TakeProperty(Atom& type, int& format, std::vector<uint8_t>& bytes) {
+    bytes.clear();
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format, &count, &after,
-                           &data) != Success)
+    if (XGetWindowProperty(d, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data) !=
+        Success)
       return false;
+    if (data != nullptr) XFree(data);
+    data = nullptr;
+    if (type == None) return false;
+    if (after > kLargestTransfer) {
+      XDeleteProperty(d, w, property);
+      return false;
+    }
+    if (XGetWindowProperty(d, w, property, 0, long((after + 3) / 4), True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success)
+      return false;
+    // Xlib hands 32-bit items as longs.
     const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
     if (data != nullptr) {
       bytes.assign(data, data + count * unit);
       XFree(data);
-    } else {
-      bytes.clear();
     }
     return type != None;
+  }
+
+  // Drops the property events of the window's transfer property that are
+  // waiting (the ones of values already taken).
+  void DropPropertyEvents() {
+    XEvent event;
+    auto ours = [](Display*, XEvent* e, XPointer p) -> Bool {
+      const State* s = reinterpret_cast<const State*>(p);
+      return e->type == PropertyNotify && e->xproperty.window == s->w && e->xproperty.atom == s->property ? True
+                                                                                                          : False;
+    };
+    while (XCheckIfEvent(d, &event, ours, reinterpret_cast<XPointer>(this))) {
+    }
   }
 
   // Waits for an event the selection protocol needs, answering requests and
@@ -205,6 +238,9 @@ struct X11Selections::State {
 
   bool Read(Atom selection, Atom target, Time time, std::vector<uint8_t>& bytes, int& format) {
     bytes.clear();
+    // Until the answer is whole the transfer counts as broken; a refusal
+    // does not.
+    broke = true;
     XDeleteProperty(d, w, property);
     XConvertSelection(d, selection, target, property, w, time);
     XEvent event;
@@ -212,21 +248,37 @@ struct X11Selections::State {
       return e.type == SelectionNotify && e.xselection.requestor == w && e.xselection.selection == selection;
     };
     if (!WaitFor(Clock::now() + kAnswerTime, event, notified)) return false;
-    if (event.xselection.property == None) return false;
+    if (event.xselection.property == None) {
+      broke = false;
+      return false;
+    }
     Atom type = None;
     if (!TakeProperty(type, format, bytes)) return false;
-    if (type != incr) return true;
+    if (type != incr) {
+      broke = false;
+      return true;
+    }
     // In increments: each new value is the next one, an empty one the end.
+    // The value announcing them was deleted when it was taken, which asks
+    // for the first; its own event is stale by now.
     bytes.clear();
+    DropPropertyEvents();
     auto newValue = [&](XEvent& e) {
       return e.type == PropertyNotify && e.xproperty.window == w && e.xproperty.atom == property &&
              e.xproperty.state == PropertyNewValue;
     };
     for (;;) {
-      if (!WaitFor(Clock::now() + kAnswerTime, event, newValue)) return false;
+      if (!WaitFor(Clock::now() + kAnswerTime, event, newValue)) {
+        XDeleteProperty(d, w, property);
+        return false;
+      }
       std::vector<uint8_t> piece;
-      if (!TakeProperty(type, format, piece)) return false;
-      if (piece.empty()) return true;
+      // An event whose value was already taken with an earlier one.
+      if (!TakeProperty(type, format, piece)) continue;
+      if (piece.empty()) {
+        broke = false;
+        return true;
+      }
       if (bytes.size() + piece.size() > kLargestTransfer) {
         XDeleteProperty(d, w, property);
         return false;
@@ -240,6 +292,11 @@ struct X11Selections::State {
     if (owner == None || owner == w) return {};
     if (owner == targetsOwner && Clock::now() - targetsAt < kTargetsKept) return offered;
     offered.clear();
+    if (owner == brokenOwner && TakenAt() == brokenAt) {
+      targetsOwner = owner;
+      targetsAt = Clock::now();
+      return offered;
+    }
     std::vector<uint8_t> bytes;
     int format = 0;
     if (Read(clipboard, targets, lastTime, bytes, format) && format == 32) {
@@ -255,6 +312,16 @@ struct X11Selections::State {
     return offered;
   }
 
+  // When the other program says it took the clipboard (0: it does not say).
+  long TakenAt() {
+    std::vector<uint8_t> bytes;
+    int format = 0;
+    long at = 0;
+    if (Read(clipboard, timestamp, lastTime, bytes, format) && format == 32 && bytes.size() >= sizeof at)
+      std::memcpy(&at, bytes.data(), sizeof at);
+    return at;
+  }
+
   // The kinds this program reads, best first, with their reading into a DIB.
   struct Reader {
     Atom target;
@@ -262,7 +329,17 @@ struct X11Selections::State {
   };
   std::vector<Reader> Readers() {
     std::vector<Reader> readers;
-    for (const char* name : kBmpTypes) readers.push_back({Intern(name), BmpFileToDib});
+    // A BMP whose DIB the program's clipboard reads goes as it is; the other
+    // kinds of BMP (run-length, bit fields, 16 and 32 bits, OS/2 headers)
+    // are read by the program's BMP reader.
+    std::function<bool(const std::vector<uint8_t>&, std::vector<uint8_t>&)> bmpReader;
+    for (const DesktopPictureCodec& codec : DesktopPictureCodecs())
+      if (codec.toDib && codec.mimeType == "image/bmp") bmpReader = codec.toDib;
+    auto readBmp = [bmpReader](const std::vector<uint8_t>& file, std::vector<uint8_t>& dib) {
+      if (BmpFileToDib(file, dib) && IsPlainDib(dib)) return true;
+      return bmpReader && bmpReader(file, dib);
+    };
+    for (const char* name : kBmpTypes) readers.push_back({Intern(name), readBmp});
     for (const char* name : {"image/tiff", "image/jpeg"})
       for (const DesktopPictureCodec& codec : DesktopPictureCodecs())
         if (codec.toDib && codec.mimeType == name) readers.push_back({Intern(name), codec.toDib});
@@ -278,14 +355,21 @@ struct X11Selections::State {
     return {};
   }
 
+  // Another program's picture as a DIB; null when none of its kinds reads.
+  // A transfer that broke off says so (ERROR_TIMEOUT), once: the offer is
+  // not asked for again.
   HANDLE ReadDib(UINT format) {
     if (format != CF_DIB || OwnsClipboard()) return nullptr;
     const std::vector<Atom> kinds = Offered();
+    bool broken = false;
     for (const Reader& reader : Readers()) {
       if (std::find(kinds.begin(), kinds.end(), reader.target) == kinds.end()) continue;
       std::vector<uint8_t> raw, dib;
       int unit = 0;
-      if (!Read(clipboard, reader.target, lastTime, raw, unit) || unit != 8) continue;
+      if (!Read(clipboard, reader.target, lastTime, raw, unit) || unit != 8) {
+        broken = broken || broke;
+        continue;
+      }
       if (reader.target == lastTarget && raw == lastRaw) {
         dib = lastDib;
       } else if (!reader.toDib(raw, dib)) {
@@ -303,6 +387,12 @@ struct X11Selections::State {
       std::memcpy(to, dib.data(), dib.size());
       GlobalUnlock(block);
       return block;
+    }
+    if (broken) {
+      brokenOwner = XGetSelectionOwner(d, clipboard);
+      brokenAt = TakenAt();
+      targetsOwner = 0;
+      SetLastError(ERROR_TIMEOUT);
     }
     return nullptr;
   }

@@ -41,6 +41,8 @@ constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 // A folder where a file was named.
 constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
+// Another program did not hand over what was asked of it in time.
+constexpr DWORD ERROR_TIMEOUT = 1460;
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;

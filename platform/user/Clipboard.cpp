@@ -30,6 +30,7 @@ struct ClipboardState {
   std::vector<std::string> formatNames;  // index i is id 0xC000 + i
   UINT rendering = 0;                    // the format being rendered on request
   bool renderingAll = false;
+  bool renderingForDesktop = false;
   DesktopClipboard desktop;
   // What was read from another program during this opening.
   std::vector<ClipboardEntry> desktopEntries;
@@ -196,6 +197,7 @@ HANDLE GetClipboardData(UINT format) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
+    SetLastError(ERROR_SUCCESS);
     HANDLE data = s.desktop.read(format);
     if (data != nullptr) s.desktopEntries.push_back({format, data, false});
     return data;
@@ -315,7 +317,11 @@ bool ReadClipboardForDesktop(UINT format, std::vector<uint8_t>& bytes) {
   if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP || format == CF_OWNERDISPLAY ||
       (format >= CF_PRIVATEFIRST && format <= CF_GDIOBJLAST))
     return false;
+  ClipboardState& s = State();
+  const bool outer = s.renderingForDesktop;
+  s.renderingForDesktop = true;
   const ClipboardEntry* e = Render(format);
+  s.renderingForDesktop = outer;
   if (e == nullptr || e->data == nullptr) return false;
   const size_t size = GlobalSize(e->data);
   const auto* data = static_cast<const uint8_t*>(GlobalLock(e->data));
@@ -324,6 +330,10 @@ bool ReadClipboardForDesktop(UINT format, std::vector<uint8_t>& bytes) {
   GlobalUnlock(e->data);
   return true;
 }
+
+bool DesktopClipboardBridged() { return static_cast<bool>(State().desktop.claim); }
+
+bool ClipboardRenderingForDesktop() { return State().renderingForDesktop; }
 
 void HandClipboardToDesktop() {
   if (State().desktop.handOver) State().desktop.handOver();

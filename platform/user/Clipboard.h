@@ -79,6 +79,8 @@ struct DesktopClipboard {
   std::function<void()> handOver;
 };
 void SetDesktopClipboard(const DesktopClipboard& desktop);
+// A desktop's clipboard is bridged: its transfers take pictures of any size.
+bool DesktopClipboardBridged();
 
 // The bridge's calls into the clipboard:
 // another program took the desktop's clipboard: the owner is told
@@ -92,6 +94,9 @@ std::vector<UINT> ClipboardFormatsForDesktop();
 bool ReadClipboardForDesktop(UINT format, std::vector<uint8_t>& bytes);
 // Asks the bridge to hand the clipboard over (the program is ending).
 void HandClipboardToDesktop();
+// True while a promised format is rendered for another program on the
+// desktop: that transfer has no size limit but the memory's.
+bool ClipboardRenderingForDesktop();
 
 // Pictures on the desktop's clipboard in kinds beside the packed DIB, turned
 // into a packed DIB and back by the program's own readers and writers

@@ -8,6 +8,7 @@
 #include "formats/clipboard/ClipboardCommands.h"
 #include "formats/clipboard/ClipboardExportView.h"
 #include "formats/clipboard/ClipboardRendering.h"
+#include "formats/clipboard/DesktopPictures.h"
 #include "formats/clipboard/ScrapHandler.h"
 #include "formats/pict/PICTWriter.h"
 #include "framework/commands/ClipboardHandler.h"
@@ -261,6 +262,71 @@ TEST_F(ClipboardExchangeTest, APictureIsPreferredToABitmapAndEitherArrivesOpaque
   EXPECT_EQ(SizeOf(*clip->ClipDocument()), (LongPoint{4, 5}));
   EXPECT_TRUE(clip->ClipDocument()->GetLayeredImage()->GetChannelRef(kTransparencySlot)->IsUniform(255, true));
   view->Free();
+  DestroyWindow(owner);
+}
+
+TEST_F(ClipboardExchangeTest, TheTIFFOfferedToOtherProgramsCarriesTheClipsExactResolution) {
+  // The DIB between them holds whole pixels per metre (71 ppi: 2794).
+  const auto xResolution = [](const std::vector<uint8_t>& tiff) {
+    const bool little = tiff.size() > 8 && tiff[0] == 'I';
+    const auto get = [&](size_t at, int bytes) {
+      uint32_t v = 0;
+      for (int i = 0; i < bytes; ++i)
+        v |= uint32_t(tiff[at + size_t(i)]) << (8 * (little ? i : bytes - 1 - i));
+      return v;
+    };
+    const size_t ifd = get(4, 4), count = get(ifd, 2);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t entry = ifd + 2 + 12 * i;
+      if (get(entry, 2) != 282) continue;
+      const size_t value = get(entry + 8, 4);
+      return double(get(value, 4)) / double(get(value + 4, 4));
+    }
+    return 0.0;
+  };
+  for (const int32_t ppi : {71, 96, 300}) {
+    TImageDocument* document = Layers({255}, 12);
+    document->SetResolution(ppi << 16);
+    ASSERT_NE(MakeCurrent(ViewOf(document)), nullptr);
+    HANDLE dib = nullptr;
+    ASSERT_FALSE(CatchAnyFailure([&] { dib = ExportClipToFormat(ViewOf(document), CF_DIB); }).raised);
+    ASSERT_NE(dib, nullptr);
+    const auto* data = static_cast<const uint8_t*>(GlobalLock(dib));
+    const std::vector<uint8_t> bytes(data, data + GlobalSize(dib));
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    std::vector<uint8_t> tiff;
+    ASSERT_TRUE(DibToTIFF(bytes, tiff));
+    EXPECT_EQ(xResolution(tiff), double(ppi)) << ppi << " ppi";
+  }
+}
+
+TEST_F(ClipboardExchangeTest, APictureOnTheClipboardThatCannotBeReadIsNotBlamedOnAFile) {
+  // A run-length DIB (the clipboard's DIB reader takes none) after a file
+  // failed to open: the refusal names no file.
+  std::vector<uint8_t> rle(40 + 4 * 256 + 4, 0);
+  const uint8_t header[] = {40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 1};
+  std::copy(std::begin(header), std::end(header), rle.begin());
+  rle[40 + 1024] = 2;  // two pixels of index 5, then the end
+  rle[40 + 1025] = 5;
+  rle[40 + 1027] = 1;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, rle.size());
+  std::copy(rle.begin(), rle.end(), static_cast<uint8_t*>(GlobalLock(block)));
+  GlobalUnlock(block);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "RunLengthOwner";
+  RegisterClass(&wc);
+  HWND owner = CreateWindowEx(0, "RunLengthOwner", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, block);
+  CloseClipboard();
+  SetFailureContextText("Z:\\photos\\broken.jpg");
+  const CaughtFailure caught = CatchAnyFailure([&] { ImportForeignClipboard(); });
+  EXPECT_TRUE(caught.raised);
+  EXPECT_EQ(caught.message, MakeMessage(1001, 75)) << "the alert says the Clipboard could not be read";
+  EXPECT_EQ(FailureContextText(), "");
   DestroyWindow(owner);
 }
 

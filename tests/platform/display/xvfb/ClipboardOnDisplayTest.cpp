@@ -262,6 +262,140 @@ TEST_F(ClipboardOnDisplay, CopiedPixelsReachOtherProgramsAndTheirPicturesPasteIn
             0xFF00FFu);
 }
 
+TEST_F(ClipboardOnDisplay, AWholePhotoOfAnySizeIsCopiedOutToOtherPrograms) {
+  if (access("/usr/bin/xclip", X_OK) != 0 || access("/usr/bin/cjpeg", X_OK) != 0)
+    GTEST_SKIP() << "xclip or cjpeg is missing (see devtools/packages.txt)";
+  // A 5120 x 2880 photo: its DIB (44 MB) is far larger than the program's
+  // own clipboard takes.
+  const int width = 5120, height = 2880;
+  folder_ = fs::path(kOutput) / "clipboard-large-copy-files";
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  const std::string path = MakeJpegPhoto(folder_ / "large.jpg", width, height, [](int x, int y) {
+    return PhotoColour{uint8_t(x * 255 / 5120), uint8_t(y * 255 / 2880), uint8_t((x ^ y) & 0xFF)};
+  });
+  ASSERT_FALSE(path.empty());
+  START_PROGRAM("clipboard-large-copy", "'" + path + "'");
+  // Its yellow corner shows.
+  PngImage shown;
+  ASSERT_TRUE(ShotUntil(
+      *server_, name_ + "-opened", shown,
+      [&](const PngImage& s) {
+        int yellow = 0;
+        for (const uint32_t p : s.pixels) yellow += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) < 90;
+        return yellow > 2000;
+      },
+      std::chrono::seconds(120)))
+      << "the photo does not show (see " << name_ << "-opened.png)";
+  ASSERT_TRUE(Settled("opened", shown));
+  Tool("key ctrl+a");
+  Tool("key ctrl+c");
+  ASSERT_TRUE(WaitFor([&] { return Clipboard("TARGETS", "targets.txt").find("image/bmp") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << "the photo is not offered on the clipboard (see " << Log() << ")";
+  const fs::path bmp = folder_ / "copied.bmp";
+  ASSERT_EQ(server_->Run("timeout 120 /usr/bin/xclip -selection clipboard -o -t image/bmp > '" + bmp.string() + "'"),
+            0);
+  int copiedWidth = 0, copiedHeight = 0, photoWidth = 0, photoHeight = 0;
+  const std::vector<uint8_t> copied = Samples(bmp, false, copiedWidth, copiedHeight);
+  const std::vector<uint8_t> photo = Samples(path, true, photoWidth, photoHeight);
+  EXPECT_EQ(copiedWidth, width);
+  EXPECT_EQ(copiedHeight, height);
+  ASSERT_EQ(photo.size(), size_t(width) * size_t(height) * 3);
+  EXPECT_TRUE(copied == photo) << "the copied pixels differ from the photo's";
+}
+
+// A 40 x 30 BMP file of one colour in one of the kinds other programs put
+// on the clipboard.
+enum class BmpKind { kRle8, kRle4, kBitFields16, kPlain32, kAlpha32, kOs2 };
+std::string BmpOfOneColour(BmpKind kind, uint8_t r, uint8_t g, uint8_t b) {
+  const int width = 40, height = 30;
+  std::string bits, table;
+  const auto put = [](std::string& to, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) to += char(uint8_t(v >> (8 * i)));
+  };
+  uint32_t headerSize = 40, bitCount = 24, compression = 0;
+  switch (kind) {
+    case BmpKind::kRle8:
+    case BmpKind::kRle4:
+      bitCount = kind == BmpKind::kRle8 ? 8 : 4;
+      compression = kind == BmpKind::kRle8 ? 1 : 2;
+      table = std::string{char(b), char(g), char(r), 0} + std::string(4, '\0');
+      for (int y = 0; y < height; ++y) bits += std::string{char(width), 0, 0, 0};  // a run of index 0, end of row
+      bits += std::string{0, 1};
+      break;
+    case BmpKind::kBitFields16: {
+      bitCount = 16;
+      compression = 3;
+      put(table, 0xF800, 4), put(table, 0x07E0, 4), put(table, 0x001F, 4);
+      const uint32_t pixel = uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | uint32_t(b >> 3);
+      for (int i = 0; i < width * height; ++i) put(bits, pixel, 2);
+      break;
+    }
+    case BmpKind::kPlain32:
+    case BmpKind::kAlpha32:
+      bitCount = 32;
+      if (kind == BmpKind::kAlpha32) {
+        headerSize = 108;
+        compression = 3;
+      }
+      for (int i = 0; i < width * height; ++i) bits += std::string{char(b), char(g), char(r), char(0xFF)};
+      break;
+    case BmpKind::kOs2:
+      headerSize = 12;
+      for (int i = 0; i < width * height; ++i) bits += std::string{char(b), char(g), char(r)};
+      break;
+  }
+  std::string header;
+  put(header, headerSize, 4);
+  if (kind == BmpKind::kOs2) {
+    put(header, width, 2), put(header, height, 2), put(header, 1, 2), put(header, bitCount, 2);
+  } else {
+    put(header, width, 4), put(header, height, 4), put(header, 1, 2), put(header, bitCount, 2);
+    put(header, compression, 4), put(header, uint32_t(bits.size()), 4), put(header, 2835, 4), put(header, 2835, 4);
+    put(header, bitCount <= 8 ? 2 : 0, 4), put(header, 0, 4);
+    if (headerSize == 108) {
+      put(header, 0x00FF0000, 4), put(header, 0x0000FF00, 4), put(header, 0x000000FF, 4), put(header, 0xFF000000, 4);
+      header.resize(108, '\0');
+    }
+  }
+  std::string file = "BM";
+  const uint32_t offset = uint32_t(14 + header.size() + table.size());
+  put(file, offset + uint32_t(bits.size()), 4), put(file, 0, 4), put(file, offset, 4);
+  return file + header + table + bits;
+}
+
+TEST_F(ClipboardOnDisplay, EveryKindOfBmpAnotherProgramOffersPastesIn) {
+  if (access("/usr/bin/xclip", X_OK) != 0) GTEST_SKIP() << "xclip is missing (see devtools/packages.txt)";
+  // The BMP format module reads the kinds the clipboard's own reader does not.
+  plugInModules_ = {(fs::path(LUMI_BIN_DIR) / "Plug-Ins" / "BMPFormat.8BI").string()};
+  PngImage opened;
+  Box photo;
+  OPEN_PHOTO("clipboard-bmp-kinds", gradient_photo::Named("the photo.jpg"), opened, photo);
+  struct Case {
+    const char* name;
+    BmpKind kind;
+    uint32_t colour;
+  };
+  for (const Case& c : {Case{"rle8", BmpKind::kRle8, 0xFF00FF}, Case{"rle4", BmpKind::kRle4, 0x00FFFF},
+                        Case{"bitfields16", BmpKind::kBitFields16, 0xFFFF00}, Case{"plain32", BmpKind::kPlain32, 0x0000FF},
+                        Case{"alpha32", BmpKind::kAlpha32, 0xFF0000}, Case{"os2", BmpKind::kOs2, 0x00FF00}}) {
+    const fs::path file = folder_ / (std::string(c.name) + ".bmp");
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << BmpOfOneColour(c.kind, uint8_t(c.colour >> 16), uint8_t(c.colour >> 8), uint8_t(c.colour));
+    }
+    ASSERT_EQ(server_->Run("/usr/bin/xclip -selection clipboard -t image/bmp -i '" + file.string() + "'"), 0);
+    SwitchAwayAndBack();
+    Tool("key ctrl+d");
+    Tool("key ctrl+v");
+    PngImage pasted;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + c.name, pasted, [&](const PngImage& s) {
+      return Count(s, photo, c.colour) >= 800;
+    })) << c.name << " does not paste (see " << name_ << "-" << c.name << ".png and " << Log() << ")";
+  }
+}
+
 TEST_F(ClipboardOnDisplay, AFileDroppedFromAnotherProgramOpensAndPastesGoToTheDocumentInFront) {
   PngImage opened;
   Box first;
