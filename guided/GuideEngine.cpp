@@ -68,11 +68,13 @@ void RunFilterByName(const std::string& name) {
   SendMenuCommand(filter->Command());
 }
 
-void RunFilterByListItem(int16_t item) {
+std::string FilterNameOfListItem(int16_t item) {
   std::string name;
   LoadListString(name, kFilterNameList, uint16_t(item));
-  RunFilterByName(name);
+  return name;
 }
+
+void RunFilterByListItem(int16_t item) { RunFilterByName(FilterNameOfListItem(item)); }
 
 void RunFilterByGuideString(int16_t item) { RunFilterByName(GetGuideString(item)); }
 

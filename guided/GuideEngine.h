@@ -24,6 +24,7 @@ void SendMenuCommand(int32_t command);
 void RunFilterByName(const std::string& name);
 // The same with the name of item n of the filter names (list 4000).
 void RunFilterByListItem(int16_t item);
+std::string FilterNameOfListItem(int16_t item);
 // The guide string n names the filter.
 void RunFilterByGuideString(int16_t item);
 // The filters that the guide commands of the edit window and of the guided

@@ -377,9 +377,6 @@ bool RunActivityAction(TActivityPanelHandler& handler, CatalogueActivityState& s
       else
         SendMenuCommand(kNewDocument);
       return true;
-    case Action::kRunPlugInNamed:
-      if (view != nullptr) RunFilterByGuideString(int16_t(step.argument));
-      return true;
     case Action::kResampleForScreen:
       if (view != nullptr && view->Document() != nullptr) {
         state.transformCommand = kReducingResolutionCommand;

@@ -243,7 +243,6 @@ constexpr ActivityCommand kHandTintCommands[] = {
 };
 
 constexpr ActionStep kScreenRotate[] = {{A::kMoveTool}, {A::kClueCard, 21}, {A::kWait}, {A::kDispatch, 2105}};
-constexpr ActionStep kScreenPlugIn[] = {{A::kRunPlugInNamed, 124}};
 constexpr ActionStep kScreenExport[] = {{A::kDispatch, 20006}};
 constexpr ActionStep kScreenResample[] = {{A::kResampleForScreen}};
 constexpr ActionStep kScreenFrameTip[] = {{A::kClueCard, 32}};
@@ -254,7 +253,7 @@ constexpr ActivityCommand kScreenCommands[] = {
     {kFreeRotateGuideCommand, kScreenRotate}, {kTrimGuideCommand, kCropTool}, {kPhotoSizeGuideCommand, kPhotoSize},
     // The sharpen step's panel is shared: its Sharpen and Dust buttons too.
     {kSharpenGuideCommand, kSharpen}, {kRemoveDustGuideCommand, kDust},
-    {10860, kSelectAll}, {10901, kScreenPlugIn}, {10902, kScreenExport}, {10903, kScreenResample},
+    {10860, kSelectAll}, {10902, kScreenExport}, {10903, kScreenResample},
     {kScreenFrameTipGuideCommand, kScreenFrameTip}, {25500, kShowRulers}, {25501, kHideRulers},
 };
 

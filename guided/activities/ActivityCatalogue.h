@@ -70,7 +70,6 @@ enum class Action : uint8_t {
   kTypeDropShadow,
   kTypeGradient,
   kNewPhotoUnlessOpen,
-  kRunPlugInNamed,      // the plug-in named by the guide string
   kResampleForScreen,   // 72 pixels per inch, the view zoomed a step
   kShowRulers,
   kHideRulers,

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "guided/GuideEngine.h"
+#include "guided/GuideStrings.h"
+#include "guided/activities/ActivityCatalogue.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/document/ImageDocument.h"
 #include "operations/PreviewFilterDialog.h"
+#include "operations/filters/FilterParams.h"
+#include "plugins/FilterMenu.h"
 #include "plugins/host/SettingsDialogViews.h"
 #include "appframe/CommandEntry.h"
 #include "tests/appframe/DialogClicks.h"
@@ -139,6 +144,35 @@ TEST(GuidedEffectsTest, EverySpecialEffectsItemAndAutoFixChangeThePhoto) {
   RunEffects("guided-special-effects", runs, changed, alerts);
   for (size_t i = 0; i < runs.size(); ++i) EXPECT_TRUE(changed[i]) << runs[i].what;
   EXPECT_EQ(alerts, std::vector<std::string>{});
+}
+
+TEST(GuidedEffectsTest, EveryEffectAnActivityStepNamesIsServed) {
+  // Each step that runs a filter by name (an item of the filter names or a
+  // guide string) finds one with a menu command, so that no button of an
+  // activity can answer "That effect is not available."
+  std::vector<std::string> unserved;
+  size_t named = 0;
+  const std::vector<Step> steps = {[&] {
+    for (const ActivityEntry& activity : ActivityCatalogue())
+      for (const ActivityCommand& row : activity.commands)
+        for (const ActionStep& step : row.steps) {
+          std::string name;
+          if (step.action == Action::kFilterItem)
+            name = FilterNameOfListItem(int16_t(step.argument));
+          else if (step.action == Action::kFilterString)
+            name = GetGuideString(int16_t(step.argument));
+          else
+            continue;
+          ++named;
+          TFilterParams* filter = name.empty() ? nullptr : FindFilterByName(CountedString(name));
+          if (filter == nullptr || filter->Command() == 0)
+            unserved.push_back(std::to_string(activity.command) + "/" + std::to_string(row.command) + " \"" +
+                               name + "\"");
+        }
+  }};
+  EXPECT_EQ(RunGuided("guided-named-effects", steps), 0);
+  EXPECT_GT(named, 0u);
+  EXPECT_EQ(unserved, std::vector<std::string>{});
 }
 
 }  // namespace
