@@ -358,6 +358,21 @@ InfoDisplayRecord BuildInfoDisplayRecord(const InfoState& s) {
   return record;
 }
 
+namespace {
+constexpr int16_t kModeItems[] = {-1, 8, 0, 1, 2, 7, 12};
+}  // namespace
+
+int16_t InfoModeItem(int16_t mode) {
+  for (int16_t i = 0; i < int16_t(std::size(kModeItems)); ++i)
+    if (kModeItems[i] == mode) return int16_t(i + 1);
+  return 1;
+}
+
+int16_t InfoModeOfItem(int16_t item) {
+  if (item < 1 || item > int16_t(std::size(kModeItems))) return kInfoActualColour;
+  return kModeItems[item - 1];
+}
+
 int16_t ResolveInfoMode(const InfoState& state, int16_t requested) {
   if (requested != kInfoActualColour) return requested;
   int16_t mode = state.colour1.space;

@@ -116,6 +116,10 @@ CountedString FormatInfoAngle(int32_t tenths);
 InfoDisplayRecord BuildInfoDisplayRecord(const InfoState& state);
 // The mode a readout shows for a requested mode.
 int16_t ResolveInfoMode(const InfoState& state, int16_t requested);
+// Item of a readout mode in the mode popups and menus (modes -1, 8, 0, 1,
+// 2, 7, 12 as items 1 to 7), and back.
+int16_t InfoModeItem(int16_t mode);
+int16_t InfoModeOfItem(int16_t item);
 
 // ---- The pipeline ----
 InfoState BuildInfoState(TView* view, LongPoint point, bool sampleColour, bool showSelection, bool pointInImage,

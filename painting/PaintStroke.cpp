@@ -12,6 +12,7 @@
 #include "framework/application/Application.h"
 #include "imagedata/document/DocumentViews.h"
 #include "imagedata/document/ImageDocument.h"
+#include "painting/CurrentPaintStroke.h"
 #include "painting/FillCommand.h"
 #include "painting/StrokeApplier.h"
 #include "toolbox/Ticks.h"
@@ -23,17 +24,9 @@
 #include "imageviews/RasterView.h"
 #include "imageviews/ViewServices.h"
 
-namespace {
-TStrokeApplier* gCurrentStroke = nullptr;
-}  // namespace
-
-TStrokeApplier* CurrentPaintStroke() { return gCurrentStroke; }
-void SetCurrentPaintStroke(TStrokeApplier* applier) { gCurrentStroke = applier; }
-void ClearCurrentPaintStroke() { gCurrentStroke = nullptr; }
-
 void EndCurrentPaintStroke() {
-  TStrokeApplier* stroke = gCurrentStroke;
-  gCurrentStroke = nullptr;
+  TStrokeApplier* stroke = CurrentPaintStroke();
+  ClearCurrentPaintStroke();
   if (stroke != nullptr) stroke->ReleasePainter();
 }
 
@@ -134,7 +127,7 @@ TMouseTracker* TStrokeTracker::TrackRelease(MouseSample&, MouseSample&) {
 // ---- Starting a stroke ----
 
 TStrokeApplier* ContinuePaintStroke(TRasterView* view, TTool* tool, bool pressureStroke) {
-  TStrokeApplier* stroke = gCurrentStroke;
+  TStrokeApplier* stroke = CurrentPaintStroke();
   if (stroke == nullptr) return nullptr;
   TImageDocument* document = view->Document();
   if (document->GetLastCommand() != stroke || !stroke->IsDone()) return nullptr;
@@ -189,7 +182,7 @@ void RunPaintStroke(int16_t command, MessageNumber message, TRasterView* view, c
 }
 
 void InstallPainting() {
-  gCurrentStroke = nullptr;
+  ClearCurrentPaintStroke();
   GetToolServices().endActivePaintStroke = EndCurrentPaintStroke;
   GetImageViewHooks().quickFill = DoQuickFill;
   InstallBrushesPrefsUnit();

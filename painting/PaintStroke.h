@@ -53,10 +53,6 @@ TStrokeTracker* MakePaintStroke(int16_t command, MessageNumber message, TRasterV
 // The current stroke's applier when the next stroke may continue it.
 TStrokeApplier* ContinuePaintStroke(TRasterView* view, TTool* tool, bool pressureStroke);
 
-// The applier of the most recent stroke that may still be continued.
-TStrokeApplier* CurrentPaintStroke();
-void SetCurrentPaintStroke(TStrokeApplier* applier);
-void ClearCurrentPaintStroke();
 // Releases the current stroke's painter and forgets the stroke: the next
 // stroke starts afresh with the settings of then.
 void EndCurrentPaintStroke();

@@ -8,7 +8,7 @@
 #include "imagedata/commands/DefloatCommand.h"
 #include "imagedata/document/FloatImage.h"
 #include "imagedata/document/ImageDocument.h"
-#include "painting/PaintStroke.h"
+#include "painting/CurrentPaintStroke.h"
 #include "painting/Painter.h"
 #include "painting/RectExtents.h"
 #include "toolbox/PortUtilities.h"

@@ -48,6 +48,7 @@
 #include "appframe/EditorApplication.h"
 #include "appframe/Mail.h"
 #include "appframe/StatusText.h"
+#include "tools/LineOptions.h"
 #include "tools/LineTool.h"
 #include "tools/ToolsStartup.h"
 #include "tools/TypeDialog.h"
@@ -185,6 +186,7 @@ void InstallImageDocumentEngine() {
   InstallTransformTools();
   InstallCropTool();
   InstallLineTool();
+  RegisterLineOptions();
   InstallFillCommand();
   RegisterTypeDialog();
   InstallDisplayPixels();

@@ -4,7 +4,6 @@
 #include "framework/controls/FixedPoint.h"
 #include "framework/controls/MiniCheckBox.h"
 #include "framework/views/ClassRegistry.h"
-#include "tools/LineTool.h"
 
 namespace {
 

@@ -2,11 +2,10 @@
 // The line tool's options: the blend mode and opacity, the line's width,
 // anti-aliasing, an arrowhead at either end and the button that opens the
 // arrowhead's shape dialog (available while an arrowhead is on).
+#include "tools/LineTool.h"
 #include "tools/ToolOptions.h"
 
 class TControl;
-
-inline constexpr int16_t kLineOptionsTemplate = 2220;
 
 class TLineOptions : public TModeSliderOptions {
  public:
@@ -25,4 +24,5 @@ class TLineOptions : public TModeSliderOptions {
   TControl* shape_ = nullptr;
 };
 
+// Registers the options view's class (at start-up).
 void RegisterLineOptions();

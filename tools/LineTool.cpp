@@ -11,7 +11,6 @@
 #include "pixels/MathRoutines.h"
 #include "pixels/PathSuite.h"
 #include "toolbox/Failure.h"
-#include "tools/LineOptions.h"
 #include "editing/MaskSources.h"
 #include "editing/ShapeEdits.h"
 #include "editing/ToolServices.h"
@@ -281,6 +280,5 @@ void RunArrowShapeDialog(TLineTool& tool) {
 }
 
 void InstallLineTool() {
-  RegisterLineOptions();
   GetToolShortcuts().line = GetLineTool();
 }

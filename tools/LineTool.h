@@ -13,6 +13,8 @@
 #include "editing/SelectionShapes.h"
 
 inline constexpr CommandNumber kLineToolCommand = 5031;
+// The template of the tool's options view.
+inline constexpr int16_t kLineOptionsTemplate = 2220;
 
 using ArrowLinePolygon = std::array<LongPoint, 11>;
 

@@ -1,13 +1,15 @@
 // The Info palette's Palette Options dialog: whether the position and each
 // colour readout are shown, each readout's mode and the ruler unit. Every
 // change shows at once; a cancel puts everything back.
+#include "imageviews/palettes/InfoOptionsDialog.h"
+
 #include <algorithm>
 
 #include "framework/controls/Button.h"
 #include "framework/controls/Popup.h"
 #include "framework/dialogs/DialogItems.h"
 #include "framework/prefs/GeneralPreferences.h"
-#include "imageviews/palettes/InfoPanel.h"
+#include "imageviews/InfoReadouts.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "toolbox/ShapeDrawing.h"
 #include "toolbox/TextDrawing.h"
 #include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/InfoOptionsDialog.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ struct ModeCommand {
 };
 constexpr ModeCommand kModeCommands[] = {{-1, 1085, 1086}, {8, 1060, 1083}, {0, 1056, 1079}, {1, 1057, 1080},
                                          {2, 1058, 1081},  {7, 1059, 1082}, {12, 1128, 1129}};
-constexpr int16_t kModeItems[] = {-1, 8, 0, 1, 2, 7, 12};
 
 // The block icon of a line and how far above the row it sits; -1 for none.
 struct LineIcon {
@@ -162,17 +162,6 @@ class TInfoPrefsUnit final : public TInitTermPrefsUnit {
 };
 
 }  // namespace
-
-int16_t InfoModeItem(int16_t mode) {
-  for (int16_t i = 0; i < int16_t(std::size(kModeItems)); ++i)
-    if (kModeItems[i] == mode) return int16_t(i + 1);
-  return 1;
-}
-
-int16_t InfoModeOfItem(int16_t item) {
-  if (item < 1 || item > int16_t(std::size(kModeItems))) return kInfoActualColour;
-  return kModeItems[item - 1];
-}
 
 LongPoint InfoViewNeededSize(const InfoDisplayRecord& record) {
   const int32_t height = record.rowCount == 0 ? 0 : kInfoLineHeight * record.rowCount + kInfoLineHeight;

@@ -1,17 +1,14 @@
 #pragma once
 // The Info palette: the panel, the view that draws the readout lines as
 // labelled rows in blocks (an icon and a separator line per block; a click
-// on an icon pops up the unit or mode menu), its preference unit 'info' and
-// the Palette Options dialog.
+// on an icon pops up the unit or mode menu) and its preference unit 'info'.
 #include <cstdint>
 
-#include "framework/dialogs/TGDialog.h"
 #include "imageviews/InfoReadouts.h"
 #include "imageviews/ViewBuffer.h"
 #include "imageviews/palettes/PalettePanel.h"
 
 constexpr int16_t kInfoPanelTemplate = 1710;
-constexpr int16_t kInfoOptionsTemplate = 2360;
 constexpr int32_t kInfoPaletteOptionsCommand = 1087;
 constexpr int16_t kInfoLineHeight = 13;
 
@@ -56,32 +53,10 @@ class TInfoPanel : public TPalettePanel {
   TInfoView* view_ = nullptr;
 };
 
-class TInfoOptionsDialog : public TTGDialog {
- public:
-  int32_t DoEvent(EventCode code, THandlerNode* source, void* data) override;
-  // Puts the options and the unit into the items and dims what is off.
-  void SetUpItems() override;
-  // Reads the items into the options and the unit and shows the result.
-  void ApplySettings();
-  // Only one of the three check boxes checked: it is dimmed, so that the
-  // last one cannot be turned off.
-  void ApplyDimmingRule();
-  TView* DimmedBox() const { return dimmed_; }
-
- private:
-  TView* dimmed_ = nullptr;
-};
-
 // The panel takes a new record: a collapsed or compact palette only keeps
 // it; otherwise the panel is sized to it and redrawn.
 void ShowInfoRecord(TInfoPanel* panel, const InfoDisplayRecord& record, bool force);
 // The panel (none before the 'info' unit built it).
 TInfoPanel* GetInfoPanel();
-// Runs the Palette Options dialog (command 1087); a cancel puts the options
-// and the unit back and passes the silent failure on.
-void RunInfoOptionsDialog();
-// Item of a readout mode in the mode popups and menus, and back.
-int16_t InfoModeItem(int16_t mode);
-int16_t InfoModeOfItem(int16_t item);
 // Makes the 'info' unit and registers the classes. Called once at start.
 void InstallInfoPalette();

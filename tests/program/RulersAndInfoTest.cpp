@@ -34,6 +34,7 @@
 #include "imageviews/Rulers.h"
 #include "imageviews/SizeBox.h"
 #include "imageviews/palettes/FloatPalette.h"
+#include "imageviews/palettes/InfoOptionsDialog.h"
 #include "imageviews/palettes/InfoPanel.h"
 
 namespace {
