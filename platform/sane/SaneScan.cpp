@@ -51,6 +51,9 @@ bool IsSoundSaneFrame(const SaneFrame& frame) {
   constexpr int64_t kWidestLine = 30000;
   if (frame.format < SANE_FRAME_GRAY || frame.format > SANE_FRAME_BLUE) return false;
   if (frame.depth != 1 && frame.depth != 8 && frame.depth != 16) return false;
+  // One bit a sample is read as line art: grey frames and the planes of a
+  // three-pass scan, never interleaved colour.
+  if (frame.depth == 1 && frame.format == SANE_FRAME_RGB) return false;
   if (frame.pixelsPerLine <= 0 || frame.pixelsPerLine > kWidestLine) return false;
   const int64_t samples = frame.format == SANE_FRAME_RGB ? 3 : 1;
   const int64_t needed = (int64_t(frame.pixelsPerLine) * samples * frame.depth + 7) / 8;
