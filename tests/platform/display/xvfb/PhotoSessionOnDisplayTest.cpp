@@ -214,6 +214,41 @@ Difference Compare(const Samples& a, const Samples& b) {
   return d;
 }
 
+// The tabs of a guide window's or an activity's title strip, in their order
+// (row by row from the top, left to right in a row): the top left corner of
+// each tab's black outline, with the tab's own colour inside it (the front
+// tab's or the others'). A tab that a tab drawn over it covers in part
+// keeps its corner: the tabs overlap only along their sloping right edges.
+// The tabs of the topmost strip are answered.
+struct StripTab {
+  int left = 0, top = 0;
+  bool front = false;
+};
+std::vector<StripTab> StripTabs(const PngImage& s) {
+  constexpr uint32_t kFrontTab = 0xFFCC99, kOtherTab = 0xEEEEEE;
+  const auto black = [&](int x, int y) { return (PixelAt(s, x, y) & 0xFFFFFF) == 0; };
+  std::vector<StripTab> tabs;
+  for (int y = 60; y + 8 < s.height; ++y)
+    for (int x = 141; x + 8 < s.width; ++x) {
+      const uint32_t body = PixelAt(s, x + 1, y + 1) & 0xFFFFFF;
+      if (body != kFrontTab && body != kOtherTab) continue;
+      bool corner = true;
+      for (int k = 0; k <= 4 && corner; ++k) corner = black(x + k, y) && black(x, y + k);
+      for (int k = 1; k <= 3 && corner; ++k)
+        corner = (PixelAt(s, x + k, y + 1) & 0xFFFFFF) == body && (PixelAt(s, x + 1, y + k) & 0xFFFFFF) == body;
+      if (corner) tabs.push_back({x, y, body == kFrontTab});
+    }
+  // The strip is the topmost: its rows follow one another 16 pixels apart
+  // (a control in the panels or the windows below may look like a tab).
+  std::vector<StripTab> strip;
+  for (const StripTab& tab : tabs) {
+    const int row = tab.top - tabs.front().top;
+    if (row % 16 != 0 || (row > 0 && strip.back().top < tab.top - 16)) continue;
+    strip.push_back(tab);
+  }
+  return strip;
+}
+
 class PhotoSessionOnDisplay : public PersonAtTheDisplay {
  protected:
   // Waits for the screen to settle and keeps its shot as the step's.
@@ -1092,14 +1127,14 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
     EXPECT_EQ(Compare(byNetpbm, pictPixels).largest, 0) << "step \"" << step << "\": the BMP is not the PICT's picture";
   }
 
-  // 12. Exit (nothing to save: the PICT holds it); the program asks
-  // whether the copy stays on the clipboard: Discard. A new start with the
-  // PICT: it opens as it was saved, and the drop shadow's dialog (its
-  // settings are kept in the preferences) shows the choice made before.
+  // 12. Exit: it asks nothing. There is nothing to save (the PICT holds
+  // it), and the clip on the clipboard is no longer the person's copy but
+  // the one the drop shadow made of the pasted part for its own steps,
+  // which is not offered for keeping. A new start with the PICT: it opens
+  // as it was saved, and the drop shadow's dialog (its settings are kept in
+  // the preferences) shows the choice made before.
   step = "restart";
   Tool("key ctrl+q");
-  DialogUp("clipboard-question", false);
-  Tool("key d");
   if (!WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(60))) {
     Step("quitting");
     FAIL() << at("quitting") << ": the program did not end (see " << Log() << ")";
@@ -1145,43 +1180,55 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
         << at(shotName) << ": the click at " << x << ", " << y << " changed nothing";
     before = Step(shotName, true);
   };
-  clickAndWait(70, 150, "activities", 2000);   // Activities
-  clickAndWait(70, 102, "fix-window", 2000);   // Fix
-  const PngImage fixWindow = before;
-  clickAndWait(494, 274, "perspective-activity", 2000);  // Perspective
-  clickAndWait(340, 168, "activity-photo-source", 500);  // Get a Photo
-  clickAndWait(413, 168, "activity-perspective-step", 500);
-  Tool(At(218, 227) + " click 1");                       // the step's button
-  Step("activity-perspective-box", true);
-  Tool("key Return");
-  Step("activity-perspective-done", true);
-  before = Step("activity-perspective-done", true);
-  clickAndWait(467, 168, "activity-step-3", 200);
-  clickAndWait(503, 168, "activity-step-4", 200);
-  clickAndWait(535, 168, "activity-done", 2000);          // Done
-  EXPECT_EQ(Changed(fixWindow, before, 140, 150, 570, 300), 0)
-      << at("activity-done") << ": the Fix window does not come back when the activity ends";
   // The guide windows' activities are walked from their front tab to the
-  // last by the tab right of the front one (the front tab is drawn in the
-  // guided front colour along the title strip): the screen changes and
-  // settles each time, and a tip card that comes up goes with a click on its
-  // text.
-  constexpr uint32_t kFrontTab = 0xFFCC99;
-  constexpr int kTabRow = 164;
+  // last by the tab after the front one (the strip takes as many rows as
+  // its titles need): the screen changes and settles each time, and a tip
+  // card that comes up goes with a click on its text.
   const auto closeTip = [&](const std::string& shotName) {
     if (const Caption card = ActiveCaption(before); card.top >= 0 && !FramesCaption(card)) {
       Tool(At(card.left + 60, card.top + 30) + " click 1");
       before = Step(shotName + "-tip-closed", true);
     }
   };
-  const auto nextTab = [&](const std::string& shotName) {
-    int front = -1;
-    for (int x = 140; x < 740; ++x)
-      if (PixelAt(before, x, kTabRow) == kFrontTab) front = x;
-    ASSERT_GE(front, 0) << at(shotName) << ": no front tab on row " << kTabRow << " before it";
-    clickAndWait(front + 8, kTabRow, shotName, 100);
+  const auto clickTab = [&](const StripTab& tab, const std::string& shotName, int least) {
+    clickAndWait(tab.left + 10, tab.top + 8, shotName, least);
     closeTip(shotName);
   };
+  const auto nextTab = [&](const std::string& shotName, int least = 100) {
+    const std::vector<StripTab> tabs = StripTabs(before);
+    const auto front = std::find_if(tabs.begin(), tabs.end(), [](const StripTab& t) { return t.front; });
+    ASSERT_TRUE(front != tabs.end() && front + 1 != tabs.end())
+        << at(shotName) << ": no tab after a front tab before it (" << tabs.size() << " tabs)";
+    clickTab(front[1], shotName, least);
+  };
+  // A row of the front panel, given from the panel's top: the strip's last
+  // row of tabs ends 15 pixels below the top of their outline.
+  const auto panelRow = [&](int below) {
+    int last = 0;
+    for (const StripTab& tab : StripTabs(before)) last = std::max(last, tab.top);
+    return last + 15 + below;
+  };
+  clickAndWait(70, 150, "activities", 2000);   // Activities
+  clickAndWait(70, 102, "fix-window", 2000);   // Fix
+  const PngImage fixWindow = before;
+  clickAndWait(494, panelRow(99), "perspective-activity", 2000);  // Perspective
+  nextTab("activity-photo-source", 500);                 // Get a Photo
+  if (HasFatalFailure()) return;
+  nextTab("activity-perspective-step", 500);
+  if (HasFatalFailure()) return;
+  Tool(At(218, panelRow(52)) + " click 1");  // the step's button
+  Step("activity-perspective-box", true);
+  Tool("key Return");
+  Step("activity-perspective-done", true);
+  before = Step("activity-perspective-done", true);
+  for (const char* shotName : {"activity-step-3", "activity-step-4"}) {
+    nextTab(shotName, 200);
+    if (HasFatalFailure()) return;
+  }
+  nextTab("activity-done", 2000);  // Done
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Changed(fixWindow, before, 140, 150, 570, 300), 0)
+      << at("activity-done") << ": the Fix window does not come back when the activity ends";
   // The distinct colours of a rectangle of a screenshot.
   const auto colours = [](const PngImage& s, const Box& b) {
     std::vector<uint32_t> seen;
@@ -1197,18 +1244,21 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   // window back.
   step = "Create activity";
   clickAndWait(74, 150, "create-window", 2000);  // Create
-  clickAndWait(495, 168, "create-more", 500);    // its More tab
+  // Its More tab, the last.
+  const std::vector<StripTab> createTabs = StripTabs(before);
+  ASSERT_FALSE(createTabs.empty()) << at("create-window") << ": no tabs";
+  clickTab(createTabs.back(), "create-more", 500);
   const PngImage createWindow = before;
   const Box beforePoster = PhotoBox(before);
   ASSERT_GT(beforePoster.Width(), 0) << at("create-more") << ": no photo shows";
   const Box posterInner{beforePoster.left + 4, beforePoster.top + 4, beforePoster.right - 4, beforePoster.bottom - 4};
   const size_t coloursBefore = colours(before, posterInner);
-  clickAndWait(494, 274, "poster-activity", 2000);  // Poster Look
+  clickAndWait(494, panelRow(99), "poster-activity", 2000);  // Poster Look
   nextTab("poster-photo-source");
   if (HasFatalFailure()) return;
   nextTab("poster-step");
   if (HasFatalFailure()) return;
-  Tool(At(356, 226) + " click 1");  // Posterize
+  Tool(At(356, panelRow(51)) + " click 1");  // Posterize
   DialogUp("posterize-dialog", false);
   Tool("key Return");
   before = DialogGone("posterized");
@@ -1235,12 +1285,12 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   step = "Share activity";
   clickAndWait(74, 198, "share-window", 2000);  // Share
   const PngImage shareWindow = before;
-  clickAndWait(218, 226, "web-activity", 2000);  // Web Photo
+  clickAndWait(218, panelRow(51), "web-activity", 2000);  // Web Photo
   nextTab("web-photo-source");
   if (HasFatalFailure()) return;
   nextTab("web-size");
   if (HasFatalFailure()) return;
-  clickAndWait(356, 226, "web-turned", 2000);  // Turn Right
+  clickAndWait(356, panelRow(51), "web-turned", 2000);  // Turn Right
   closeTip("web-turned");
   const Box turnedBox = PhotoBox(before);
   EXPECT_GT(turnedBox.Height(), turnedBox.Width()) << at("web-turned") << ": the photo does not show turned";
@@ -1250,7 +1300,7 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   }
   const PngImage toSave = before;
   const Box savedBox = PhotoBox(toSave);
-  Tool(At(218, 226) + " click 1");  // Web Photo: Save a Copy
+  Tool(At(218, panelRow(51)) + " click 1");  // Web Photo: Save a Copy
   DialogUp("web-save-dialog", false);
   Tool("key alt+t");
   Step("web-type-list", true);
@@ -1262,10 +1312,19 @@ TEST_F(PhotoSessionOnDisplay, APhotoIsFinishedPrintedExportedAndTheSettingsOutli
   Type(InsideName(webCopy), 20);
   Step("web-name-typed", true);
   Tool("key Return");
-  Step("web-options", true);
+  const PngImage options = Step("web-options", true);
   Tool("key Return");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(webCopy) || running_->Ended() >= 0; }, std::chrono::seconds(60)))
       << at("web-options") << ": no " << webCopy << " (see " << Log() << ")";
+  // Once the copy is saved a tip card says what a JPEG file is good for
+  // (it may come up where the options box was: its words tell it apart).
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-web-tip", before, [&](const PngImage& s) {
+    const Caption card = ActiveCaption(s);
+    return card.top >= 0 && !FramesCaption(card) &&
+           Changed(options, s, card.left, card.top, card.right, card.top + 60) > 100;
+  }, std::chrono::seconds(60))) << at("web-tip") << ": no tip after the save";
+  before = Step("web-tip", true);
+  closeTip("web-tip");
   before = DialogGone("web-saved");
   ASSERT_EQ(run("/usr/bin/djpeg -pnm '" + webCopy.string() + "' > '" + (folder_ / "web.ppm").string() + "'"), 0)
       << "step \"" << step << "\": djpeg cannot read the copy";
