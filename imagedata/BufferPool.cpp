@@ -7,6 +7,7 @@
 #include "imagedata/PageStore.h"
 #include "imagedata/ScratchIO.h"
 #include "imagedata/TransferQueue.h"
+#include "imagedata/VMHousekeeping.h"
 #include "pixels/CoreSuite.h"
 #include "toolbox/Failure.h"
 
@@ -178,7 +179,7 @@ bool TVMBufferPool::WriteChangedBatch() {
       return true;
     }
   }
-  if (Count(BufferState::kDirty) == 0) return false;
+  if (Count(BufferState::kDirty) == 0 || VMWriteBackHeld()) return false;
   // Only buffers with a scratch page can be written here; one without waits
   // for eviction, which gives it a page. As many as a batch holds go at once,
   // in page order.

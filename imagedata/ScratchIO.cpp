@@ -113,6 +113,8 @@ WorkerRequest* TakeHead() {
 
 ErrorCode FileError() { return MapWin32ErrorToFileError(GetLastError()); }
 
+std::atomic<int64_t> gWrites{0}, gBytesWritten{0}, gReads{0}, gBytesRead{0};
+
 // The transfer itself, on whatever thread runs it.
 void Transfer(WorkerRequest& request, bool seek) {
   request.transferred = 0;
@@ -140,6 +142,8 @@ void Transfer(WorkerRequest& request, bool seek) {
     return;
   }
   request.transferred = int32_t(done);
+  (request.direction == 1 ? gWrites : gReads).fetch_add(1, std::memory_order_relaxed);
+  (request.direction == 1 ? gBytesWritten : gBytesRead).fetch_add(int64_t(done), std::memory_order_relaxed);
   if (done == DWORD(request.byteCount)) request.result = 0;
   else if (request.direction == 0 && done == 0) request.result = kEofErr;
   else request.result = kIOErr;
@@ -209,6 +213,15 @@ ErrorCode PerformNow(WorkerRequest& request, uint16_t direction) {
 }
 
 }  // namespace
+
+ScratchTransferTotals ScratchTransfers() {
+  return {gWrites.load(std::memory_order_relaxed), gBytesWritten.load(std::memory_order_relaxed),
+          gReads.load(std::memory_order_relaxed), gBytesRead.load(std::memory_order_relaxed)};
+}
+
+void ResetScratchTransfers() {
+  for (auto* total : {&gWrites, &gBytesWritten, &gReads, &gBytesRead}) total->store(0, std::memory_order_relaxed);
+}
 
 void EnterWorkerLock() { EnterCriticalSection(&WorkerLock()); }
 void LeaveWorkerLock() { LeaveCriticalSection(&WorkerLock()); }

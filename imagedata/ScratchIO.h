@@ -94,6 +94,18 @@ bool PerformListedRequests(DWORD milliseconds, const std::function<bool()>& done
 ErrorCode PerformReadRequest(WorkerRequest& request);
 ErrorCode PerformWriteRequest(WorkerRequest& request);
 
+// Totals of the scratch transfers that succeeded on any thread since the
+// last reset: how many writes and reads, and their bytes (as the files saw
+// them, padding and compression included).
+struct ScratchTransferTotals {
+  int64_t writes = 0;
+  int64_t bytesWritten = 0;
+  int64_t reads = 0;
+  int64_t bytesRead = 0;
+};
+ScratchTransferTotals ScratchTransfers();
+void ResetScratchTransfers();
+
 // The worker lock, for the transfer queue's own bookkeeping.
 void EnterWorkerLock();
 void LeaveWorkerLock();

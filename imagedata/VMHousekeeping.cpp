@@ -20,6 +20,7 @@ TDeferredCallbackCommand* gSpareIdCommand = nullptr;
 bool gCleanUpEnabled = false;
 int32_t gSpareBlockIds = 0;
 TVMIdleBehaviour* gIdleBehaviour = nullptr;
+int32_t gWriteBackHolds = 0;
 
 TDeferredCallbackCommand* PostCommand(TDeferredCallbackCommand::Callback callback) {
   auto* command = new TDeferredCallbackCommand;
@@ -78,6 +79,14 @@ void ReleaseSpareBlockIds() {
 }
 
 int32_t& SpareBlockIds() { return gSpareBlockIds; }
+
+void HoldVMWriteBack() { ++gWriteBackHolds; }
+
+void ReleaseVMWriteBack() {
+  if (gWriteBackHolds > 0 && --gWriteBackHolds == 0) WakeVMIdle();
+}
+
+bool VMWriteBackHeld() { return gWriteBackHolds > 0; }
 
 bool IdleStepVM() {
   EmptyRecentBlocks();

@@ -30,6 +30,15 @@ int32_t& SpareBlockIds();
 // changed page or writes one dirty page. Answers whether it did something.
 bool IdleStepVM();
 
+// While held, the idle pass examines changed pages but writes none back:
+// a preview dialog holds it while it is up, since each new setting computes
+// its pages again and every earlier version written would be written in
+// vain. Pages still go out when their memory is wanted. The last release
+// wakes the idle pass, which then writes what is left once.
+void HoldVMWriteBack();
+void ReleaseVMWriteBack();
+bool VMWriteBackHeld();
+
 class TVMIdleBehaviour final : public TAttachedHandler {
  public:
   TVMIdleBehaviour();

@@ -10,6 +10,7 @@
 #include "framework/objects/CollectionAdornerList.h"
 #include "framework/views/Adorner.h"
 #include "framework/views/ViewBuilder.h"
+#include "imagedata/VMHousekeeping.h"
 #include "imagedata/commands/ImageOpCommand.h"
 #include "imagedata/document/ImageDocument.h"
 #include "imagedata/document/LayeredImage.h"
@@ -198,12 +199,15 @@ void TPreviewFilterDialog::AttachToDocument() {
   if (document_ == nullptr) return;
   document_->SetPreviewDialog(this);
   gOpenDialog = this;
+  // The previewed pages stay in memory until the dialog closes.
+  if (!attached_) HoldVMWriteBack();
   attached_ = true;
 }
 
 void TPreviewFilterDialog::DetachFromDocument() {
   if (!attached_) return;
   attached_ = false;
+  ReleaseVMWriteBack();
   if (document_ != nullptr && document_->PreviewDialog() == this) document_->SetPreviewDialog(nullptr);
 }
 

@@ -9,6 +9,8 @@
 
 #include "framework/commands/ApplicationServices.h"
 #include "imagedata/PlaneRows.h"
+#include "imagedata/ScratchIO.h"
+#include "imagedata/VMHousekeeping.h"
 #include "operations/filters/BuiltInFilter.h"
 #include "operations/filters/FilterDialogs.h"
 #include "operations/filters/FilterList.h"
@@ -156,6 +158,42 @@ TEST_F(FilterDialogsTest, BadEntriesGiveOneAlertEachAndTheDialogStays) {
   EXPECT_EQ(seen, (std::vector<size_t>{1, 2, 3, 4})) << "one alert for each bad entry, none more";
   EXPECT_TRUE(stillOpen) << "the dialog stays up after each alert";
   EXPECT_TRUE(closed) << "Cancel closes it whatever the field holds";
+}
+
+// A preview computed again for a new radius is not written back before OK:
+// after it every page of the document is written at most once.
+TEST_F(FilterDialogsTest, PreviewedPagesAreWrittenBackOnceAfterOk) {
+  AnswerNewImage(600, 900);
+  ScratchTransferTotals inDialog{}, afterOk{};
+  int32_t pages = 0;
+  const auto writeBack = [] {
+    DrawAtIdle(100);
+    while (IdleStepVM()) {
+    }
+  };
+  const int exit = RunScript(
+      "filter-gaussian-write-back",
+      {NewDocument(), [] { FillPattern(FirstDocument()); }, writeBack,
+       [&] {
+         ChannelPlanes planes;
+         FirstDocument()->GetTargetChannelRefs(planes);
+         for (int16_t c = 0; c < 3; ++c) pages += planes[c]->BlockCount();
+         ResetScratchTransfers();
+       },
+       FilterMenu(kGaussianBlurItem), [] { DrawAtIdle(4); }, [] { Type("rad ", "4.5"); },
+       [&] {
+         writeBack();
+         inDialog = ScratchTransfers();
+         ClickControl(Window("ok  "));
+       },
+       [&] {
+         writeBack();
+         afterOk = ScratchTransfers();
+       }});
+  EXPECT_EQ(exit, 0);
+  EXPECT_EQ(inDialog.writes, 0) << "nothing written while the preview may change";
+  EXPECT_GT(afterOk.writes, 0) << "the result is written back after OK";
+  EXPECT_LE(afterOk.writes, pages);
 }
 
 }  // namespace

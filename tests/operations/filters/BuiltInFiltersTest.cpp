@@ -11,6 +11,8 @@
 #include "operations/filters/BuiltInFilter.h"
 #include "operations/filters/FilterSettings.h"
 #include "operations/filters/NoiseFilters.h"
+#include "imagedata/ScratchIO.h"
+#include "imagedata/VMHousekeeping.h"
 #include "pixels/MathRoutines.h"
 #include "tests/imagedata/DocumentDigest.h"
 #include "tests/operations/filters/FilterTestSupport.h"
@@ -329,6 +331,31 @@ TEST_F(BuiltInFiltersTest, UndoAndRedoOnALayerWithTransparency) {
     ASSERT_FALSE(CatchAnyFailure([&] { command = Filter(name)->NewCommand(ViewOf(document)); }).raised) << name;
     ExpectDigestProperty(document, command, "item " + std::to_string(name));
   }
+}
+
+// A filter on a photo half as large again as the memory: its result goes out page by
+// page as memory is wanted and the rest at idle, every page once; the undo
+// copy of the planes was written when the photo was, and not again.
+TEST_F(BuiltInFiltersTest, FilterLargerThanMemoryWritesEachPageOnce) {
+  const Image photo = Image::Of(1024, 1024, [](int32_t v, int32_t h) { return uint8_t((v * 37 + h * 101 + v * h) % 251); });
+  TImageDocument* document = DocumentOf(photo, kModeRGB);
+  ChannelPlanes planes;
+  document->GetTargetChannelRefs(planes);
+  int64_t pages = 0;
+  for (int16_t c = 0; c < 3; ++c) pages += planes[c]->BlockCount();
+  ASSERT_GE(pages * VMPageSize(), 3 * Budget() / 2);
+  while (IdleStepVM()) {
+  }
+  ResetScratchTransfers();
+  CurrentFilterSettings().gaussianRadius = 20;
+  const Image blurred = Run(document, kGaussianBlur);
+  EXPECT_NE(blurred.pixels, photo.pixels);
+  while (IdleStepVM()) {
+  }
+  const ScratchTransferTotals written = ScratchTransfers();
+  EXPECT_GT(written.writes, 0);
+  EXPECT_LE(written.writes, pages);
+  EXPECT_LE(written.bytesWritten, pages * VMPageSize());
 }
 
 }  // namespace
