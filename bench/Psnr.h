@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 inline double Psnr(const uint8_t* a, const uint8_t* b, size_t count) {
   if (count == 0) return 0;
@@ -22,4 +24,13 @@ inline double Psnr(const uint8_t* a, const uint8_t* b, size_t count) {
 inline double PsnrCounter(const uint8_t* a, const uint8_t* b, size_t count) {
   const double psnr = Psnr(a, b, count);
   return std::isinf(psnr) ? 999 : psnr;
+}
+
+// The same in words for a benchmark's label: "exact" or "PSNR 41.3 dB",
+// followed by what it was compared with.
+inline std::string Likeness(double psnr, const char* against) {
+  char text[96];
+  if (std::isinf(psnr)) std::snprintf(text, sizeof text, "exact against %s", against);
+  else std::snprintf(text, sizeof text, "PSNR %.1f dB against %s", psnr, against);
+  return text;
 }

@@ -4,13 +4,16 @@
 //   RGB to tristimulus (the model's X, Y, Z)  ~  -colorspace XYZ
 //   tristimulus back to RGB (with gamut clip) ~  XYZ to sRGB
 //   RGB to gray (model luminance, gray table) ~  -colorspace Gray
-// x_magick is our time over the peer's. The model has no Lab or CMYK form
-// of its own; ImageMagick's -colorspace Lab and CMYK are measured alongside
-// for reference (Lab is XYZ with a cube root per channel).
+// x_magick is our time over the peer's, both in processor time; beside it
+// how alike the results are, on a scale of 0..255 for each channel (psnr,
+// 999 for the same bytes, and in the label; the model's tristimulus values
+// run to 4096, ImageMagick's to 65535), and the machine's load. The model
+// has no Lab or CMYK form of its own; ImageMagick's -colorspace Lab and CMYK
+// are measured alongside for reference (Lab is XYZ with a cube root per
+// channel).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -19,7 +22,10 @@
 
 #include <magick/MagickCore.h>
 
+#include "bench/LoadAverage.h"
 #include "bench/PhotoLike.h"
+#include "bench/Psnr.h"
+#include "bench/ThreadClock.h"
 #include "color/ColorModel.h"
 #include "color/ColorModelSetup.h"
 #include "color/ColorTables.h"
@@ -36,6 +42,7 @@ struct Fixture {
   std::vector<int16_t> xyz = std::vector<int16_t>(kPixels * 3);
   std::vector<uint8_t> out = std::vector<uint8_t>(kPixels * 3);
   std::map<std::string, std::vector<double>> peerSeconds;  // every repetition's time
+  std::map<std::string, std::vector<uint8_t>> peerResult;   // on 0..255, as ours are compared
 
   Fixture() {
     InitFailureHandling();
@@ -59,28 +66,45 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void Report(benchmark::State& state, double seconds, const char* peer) {
+void Report(benchmark::State& state, double seconds, const char* peer, const std::vector<uint8_t>* ours = nullptr,
+            const std::string& note = "") {
+  ReportLoad(state);
   if (state.iterations() == 0 || seconds <= 0) return;
   const double perRun = seconds / double(state.iterations());
   state.counters["MP/s"] = double(kPixels) / 1e6 / perRun;
   Fixture& f = TheFixture();
   if (peer != nullptr && !f.peerSeconds[peer].empty())
     state.counters["x_magick"] = perRun / Median(f.peerSeconds[peer]);
+  if (peer != nullptr && ours != nullptr) {
+    const std::vector<uint8_t>& theirs = f.peerResult[peer];
+    if (theirs.size() == ours->size()) {
+      const double psnr = Psnr(ours->data(), theirs.data(), theirs.size());
+      state.counters["psnr"] = std::isinf(psnr) ? 999 : psnr;
+      state.SetLabel(note + Likeness(psnr, "ImageMagick"));
+    } else {
+      state.SetLabel(note + "results not compared");
+    }
+  }
 }
 
-template <class Body>
-void RunOurs(benchmark::State& state, const char* peer, Body&& body) {
+// Ours; `result` answers our output on 0..255 for the comparison.
+template <class Body, class Result>
+void RunOurs(benchmark::State& state, const char* peer, Body&& body, Result&& result, const std::string& note = "") {
   double total = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessSeconds();
     body();
     benchmark::ClobberMemory();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s = ProcessSeconds() - start;
     state.SetIterationTime(s);
     total += s;
   }
-  Report(state, total, peer);
+  const std::vector<uint8_t> ours = result();
+  Report(state, total, peer, &ours, note);
 }
+
+// The model's tristimulus values (0..4096) on 0..255.
+uint8_t TristimulusByte(int16_t v) { return uint8_t(std::clamp((int32_t(v) * 255 + 2048) / 4096, 0, 255)); }
 
 void OurRGBToTristimulus(benchmark::State& state) {
   Fixture& f = TheFixture();
@@ -93,7 +117,11 @@ void OurRGBToTristimulus(benchmark::State& state) {
       d[1] = t.y;
       d[2] = t.z;
     }
-  });
+  }, [&] {
+    std::vector<uint8_t> bytes(f.xyz.size());
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = TristimulusByte(f.xyz[i]);
+    return bytes;
+  }, "not like for like: the model linearises with its monitor's gamma (1.8), ImageMagick by the sRGB curve; ");
 }
 
 void OurTristimulusToRGB(benchmark::State& state) {
@@ -114,7 +142,7 @@ void OurTristimulusToRGB(benchmark::State& state) {
       d[1] = l.g;
       d[2] = l.b;
     }
-  });
+  }, [&] { return f.out; });
 }
 
 void OurRGBToGray(benchmark::State& state) {
@@ -124,7 +152,7 @@ void OurRGBToGray(benchmark::State& state) {
     const uint8_t* s = f.rgb.data();
     uint8_t* d = f.out.data();
     for (size_t i = 0; i < kPixels; ++i, s += 3) d[i] = table[ModelLuminance8(s[0], s[1], s[2])];
-  });
+  }, [&] { return std::vector<uint8_t>(f.out.begin(), f.out.begin() + std::ptrdiff_t(kPixels)); });
 }
 
 // The same pixels as a MagickCore image, made afresh for every conversion
@@ -138,19 +166,37 @@ Image* PeerImage(ColorspaceType space) {
   return image;
 }
 
+// The result on 0..255 as ours is compared: the three channels (XYZ, sRGB)
+// or the grey; 16 bits a channel taken to 8.
+std::vector<uint8_t> PeerResult(Image* image, ColorspaceType to) {
+  const bool grey = to == GRAYColorspace;
+  std::vector<uint16_t> words(kPixels * (grey ? 1 : 3));
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  const bool read = ExportImagePixels(image, 0, 0, kWidth, kHeight, grey ? "I" : "RGB", ShortPixel, words.data(),
+                                      exception) == MagickTrue;
+  DestroyExceptionInfo(exception);
+  if (!read) return {};
+  std::vector<uint8_t> bytes(words.size());
+  for (size_t i = 0; i < words.size(); ++i) bytes[i] = uint8_t((uint32_t(words[i]) * 255 + 32767) / 65535);
+  return bytes;
+}
+
 void Magick(benchmark::State& state, const char* name, ColorspaceType from, ColorspaceType to) {
   double total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Image* image = PeerImage(from);
     state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessSeconds();
     TransformImageColorspace(image, to);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s = ProcessSeconds() - start;
     state.SetIterationTime(s);
     total += s;
     TheFixture().peerSeconds[name].push_back(s);
     state.PauseTiming();
+    std::vector<uint8_t>& result = TheFixture().peerResult[name];
+    if (result.empty() && (to == XYZColorspace || to == sRGBColorspace || to == GRAYColorspace))
+      result = PeerResult(image, to);
     DestroyImage(image);
     state.ResumeTiming();
   }

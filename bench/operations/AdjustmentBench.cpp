@@ -9,11 +9,15 @@
 // Both sides are timed in processor time of the whole process.
 //
 // Counters: MP/s (ours), vips_MP/s, and x_vips: how many times faster ours
-// is. Each benchmark reports the median of 10 repetitions.
+// is; psnr, how alike one command's result and vips's maplut of the same
+// pixels are (999: the same bytes; also in the label); load, the machine's
+// load average. Each benchmark reports the median of 10 repetitions.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/LoadAverage.h"
+#include "bench/Psnr.h"
 #include "bench/operations/AdjustmentScene.h"
 #include "bench/pixels/VipsPeer.h"
 #include "imagedata/PlaneRows.h"
@@ -60,6 +64,7 @@ void Compare(benchmark::State& state, AdjustmentScene& scene) {
   uint8_t before = 0, after = 0;
   const PlaneRef& first = scene.document->GetChannelRef(0);
   CopyPlaneRowsOut(*first, {7, 9, 8, 10}, &before, 1);
+  const std::vector<uint8_t> input = scene.DocumentPixels();
   if (!PerformOnce(scene)) {
     state.SkipWithError("the command failed");
     return;
@@ -69,6 +74,7 @@ void Compare(benchmark::State& state, AdjustmentScene& scene) {
     state.SkipWithError("the command did not map the document");
     return;
   }
+  const std::vector<uint8_t> result = scene.DocumentPixels();
   VipsPeer& vips = VipsPeer::Instance();
   void* image = nullptr;
   if (vips.available())
@@ -97,9 +103,22 @@ void Compare(benchmark::State& state, AdjustmentScene& scene) {
   if (compared) {
     state.counters["vips_MP/s"] = done / theirs;
     state.counters["x_vips"] = theirs / ours;
+    // vips maps the pixels our first command started from.
+    void* was = scene.mode == kModeRGB ? vips.WrapRGB(input.data(), scene.width, scene.height)
+                                       : vips.WrapGray(input.data(), scene.width, scene.height);
+    if (was != nullptr && vips.MapLut(was, table, scene.mode == kModeRGB ? 3 : 1) &&
+        vips.OutputSize() == result.size()) {
+      const double psnr = Psnr(result.data(), vips.Output(), result.size());
+      state.counters["psnr"] = std::isinf(psnr) ? 999 : psnr;
+      state.SetLabel(Likeness(psnr, "vips"));
+    } else {
+      state.SetLabel("results not compared: " + vips.problem());
+    }
+    vips.Release(was);
   } else {
     state.SetLabel("no vips: " + vips.problem());
   }
+  ReportLoad(state);
 }
 
 void TableOverPlane(benchmark::State& state) { Compare(state, Plane()); }

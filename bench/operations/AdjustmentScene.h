@@ -45,5 +45,24 @@ struct AdjustmentScene {
     frame.Pop();
   }
   double Megapixels() const { return double(width) * double(height) / 1e6; }
+  // Puts the picture's first pixels back into the document.
+  void RestorePixels() {
+    const size_t channels = mode == kModeRGB ? 3 : 1, pixels = size_t(width) * size_t(height);
+    std::vector<uint8_t> rows(pixels);
+    for (size_t c = 0; c < channels; ++c) {
+      for (size_t i = 0; i < pixels; ++i) rows[i] = interleaved[i * channels + c];
+      CopyPlaneRowsIn(*document->GetChannelRef(int16_t(c)), {0, 0, height, width}, rows.data(), width);
+    }
+  }
+  // The document's pixels as they are now, interleaved as `interleaved`.
+  std::vector<uint8_t> DocumentPixels() const {
+    const size_t channels = mode == kModeRGB ? 3 : 1, pixels = size_t(width) * size_t(height);
+    std::vector<uint8_t> out(pixels * channels), rows(pixels);
+    for (size_t c = 0; c < channels; ++c) {
+      CopyPlaneRowsOut(*document->GetChannelRef(int16_t(c)), {0, 0, height, width}, rows.data(), width);
+      for (size_t i = 0; i < pixels; ++i) out[i * channels + c] = rows[i];
+    }
+    return out;
+  }
 };
 

@@ -12,12 +12,17 @@
 // each channel's darkest and lightest pixels, -auto-level stretches each
 // channel from its own minimum to its maximum without clipping.
 //
-// Counters: x_magick, how many times faster ours is; load, the machine's
-// load average. Each benchmark reports
-// the median of 10 repetitions.
+// Counters: x_magick, how many times faster ours is; psnr, how alike one
+// command's result and the peer's from the same pixels are (999: the same
+// bytes; also in the label); load, the machine's load average. Each
+// benchmark reports the median of 10 repetitions.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "bench/LoadAverage.h"
+#include "bench/Psnr.h"
 #include "bench/operations/AdjustmentScene.h"
 #include "bench/operations/MagickPeer.h"
 #include "operations/adjustments/AutoLevels.h"
@@ -38,9 +43,11 @@ MagickPeer* Peer() {
 }
 
 // Runs ours (a failure skips the benchmark) and the peer on a fresh copy,
-// alternately; ours is the timed result.
-template <class Ours, class Theirs>
-void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
+// alternately; ours is the timed result. Then once more each, untimed, from
+// the first picture (ours has changed the document each time), to compare
+// the results.
+template <class Ours, class Theirs, class TheirResult>
+void Compare(benchmark::State& state, Ours ours, Theirs theirs, TheirResult theirResult, const std::string& note = "") {
   AdjustmentScene& scene = Photo();
   MagickPeer* magick = Peer();
   if (!scene.ready || magick == nullptr) {
@@ -65,6 +72,21 @@ void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
   }
   state.counters["x_magick"] = theirsTotal / oursTotal;
   ReportLoad(state);
+  FailureFrame frame;
+  const bool ok = frame.Try([&] {
+    scene.RestorePixels();
+    ours(scene);
+  });
+  frame.Catch();
+  frame.Pop();
+  std::vector<uint8_t> result = scene.DocumentPixels(), theirResultBytes;
+  if (ok && theirResult(*magick, theirResultBytes) && theirResultBytes.size() == result.size()) {
+    const double psnr = Psnr(result.data(), theirResultBytes.data(), result.size());
+    state.counters["psnr"] = std::isinf(psnr) ? 999 : psnr;
+    state.SetLabel(note + Likeness(psnr, "ImageMagick"));
+  } else {
+    state.SetLabel(note + "results not compared");
+  }
 }
 
 void AutoLevels(benchmark::State& state) {
@@ -76,8 +98,9 @@ void AutoLevels(benchmark::State& state) {
         command->DoIt();
         command->Free();
       },
-      [](MagickPeer& magick) { return magick.AutoLevelSeconds(); });
-  state.SetLabel("not like for like: ours clips each channel's ends, -auto-level stretches from minimum to maximum");
+      [](MagickPeer& magick) { return magick.AutoLevelSeconds(); },
+      [](MagickPeer& magick, std::vector<uint8_t>& rgb) { return magick.AutoLevelRGB(rgb); },
+      "not like for like: ours clips each channel's ends, -auto-level stretches from minimum to maximum; ");
 }
 
 void HueSaturation(benchmark::State& state) {
@@ -92,7 +115,8 @@ void HueSaturation(benchmark::State& state) {
         command->DoIt();
         command->Free();
       },
-      [](MagickPeer& magick) { return magick.ModulateSeconds("100,150,100"); });
+      [](MagickPeer& magick) { return magick.ModulateSeconds("100,150,100"); },
+      [](MagickPeer& magick, std::vector<uint8_t>& rgb) { return magick.ModulateRGB("100,150,100", rgb); });
 }
 
 void Configure(benchmark::internal::Benchmark* b) {

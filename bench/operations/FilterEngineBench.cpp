@@ -5,7 +5,9 @@
 // (VIPS_CONCURRENCY=1) doing the same job from the same pixels in the same
 // run, ours and the peer taking turns:
 //   Gaussian blur at deviations 0.5 to 250 (vips gaussblur; its default
-//   integer precision for bytes); psnr_vips compares the two results;
+//   integer precision for bytes); psnr_vips compares the two results; above
+//   2 pixels ours is a sequence of box means, which the label says is not
+//   like for like;
 //   unsharp mask, deviation 1, 100 %, threshold 0 (vips sharpen);
 //   the 3 x 3 median (vips median 3);
 //   motion blur of 10 pixels along rows and down columns (vips conv with an
@@ -97,7 +99,7 @@ using Filter = void (*)(const FilterChannel& source, const FilterChannel& destin
 // peer, in turn.
 template <class Theirs, class Magick>
 void Compare(benchmark::State& state, Filter ours, int64_t argument, Theirs theirs, Magick magick,
-             bool withMagick = true) {
+             bool withMagick = true, const std::string& note = "") {
   Scene& scene = SceneOf(state);
   if (!scene.ready) {
     state.SkipWithError("the picture could not be set up");
@@ -146,7 +148,8 @@ void Compare(benchmark::State& state, Filter ours, int64_t argument, Theirs thei
     state.counters["x_magick"] = magickSeconds / oursSeconds;
   }
   ReportLoad(state);
-  if (!scene.name.empty()) state.SetLabel(scene.name);
+  if (!note.empty() || !scene.name.empty())
+    state.SetLabel(note + (note.empty() || scene.name.empty() ? "" : "; ") + scene.name);
 }
 
 // The deviation in hundredths of a pixel.
@@ -159,7 +162,11 @@ void Gaussian(benchmark::State& state) {
         RunConvolution(s, d, area, Deviation(hundredths * 65536 / 100), false, PlaneRef());
       },
       hundredths, [deviation](VipsPeer& vips, void* image) { return vips.GaussianBlur(image, deviation); },
-      [](MagickPeer&) { return 0.0; }, false);
+      [](MagickPeer&) { return 0.0; }, false,
+      // Above the exact kernel's reach ours is a sequence of box means.
+      Deviation(hundredths * 65536 / 100) > filt::GetKernelBudget::Call()
+          ? "not like for like: our box sequence against vips's Gaussian kernel"
+          : "");
 }
 
 void UnsharpMask(benchmark::State& state) {

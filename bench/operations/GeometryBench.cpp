@@ -7,14 +7,22 @@
 // planes; vips reads the same memory and writes its result to memory.
 //
 // Counters: MP/s of source (ours), vips_MP/s and x_vips, how many times
-// faster ours is, from this process's processor time. Medians of 10
-// repetitions.
+// faster ours is, from this process's processor time; psnr, how alike the
+// two results are (999: the same bytes), also in the label, and load, the
+// machine's load average. Medians of 10 repetitions. The results are laid
+// over each other centre on centre (their sizes may differ by a pixel); the
+// rotation compares only what lies well inside the turned picture, as ours
+// fills the corners with white and vips with black.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
+#include "bench/LoadAverage.h"
+#include "bench/Psnr.h"
 #include "bench/operations/PlanePicture.h"
 #include "bench/pixels/VipsCounters.h"
 #include "bench/pixels/VipsPeer.h"
@@ -40,10 +48,41 @@ Picture& Colour() {
   return picture;
 }
 
+// Whether a pixel of a result (x, y of width x height) is to be compared.
+using Compared = std::function<bool(int32_t x, int32_t y, int32_t width, int32_t height)>;
+
+bool Everywhere(int32_t, int32_t, int32_t, int32_t) { return true; }
+
+// The PSNR of our planes' pixels against vips's last result, centre on
+// centre over the area both cover and `compared` admits; -1 when there is
+// nothing to compare.
+double AgainstVips(const std::vector<PlaneRef>& ours, const VipsPeer& vips, const Compared& compared) {
+  if (ours.empty() || vips.OutputSize() == 0) return -1;
+  const int32_t width = ours[0]->Bounds().right, height = ours[0]->Bounds().bottom;
+  const size_t channels = ours.size();
+  const int32_t theirWidth = vips.OutputWidth(), theirHeight = vips.OutputHeight();
+  if (vips.OutputSize() != size_t(theirWidth) * size_t(theirHeight) * channels) return -1;
+  std::vector<std::vector<uint8_t>> planes(channels, std::vector<uint8_t>(size_t(width) * size_t(height)));
+  for (size_t c = 0; c < channels; ++c) CopyPlaneRowsOut(*ours[c], ours[c]->Bounds(), planes[c].data(), width);
+  const int32_t dx = (theirWidth - width) / 2, dy = (theirHeight - height) / 2;
+  std::vector<uint8_t> mine, theirs;
+  for (int32_t y = std::max(0, -dy); y < height && y + dy < theirHeight; ++y)
+    for (int32_t x = std::max(0, -dx); x < width && x + dx < theirWidth; ++x) {
+      if (!compared(x, y, width, height)) continue;
+      const uint8_t* their = vips.Output() + (size_t(y + dy) * size_t(theirWidth) + size_t(x + dx)) * channels;
+      for (size_t c = 0; c < channels; ++c) {
+        mine.push_back(planes[c][size_t(y) * size_t(width) + size_t(x)]);
+        theirs.push_back(their[c]);
+      }
+    }
+  return mine.empty() ? -1 : Psnr(mine.data(), theirs.data(), mine.size());
+}
+
 // Ours (every plane of the picture into a new plane of the size given)
 // and the peer, alternately; processor time of the whole process.
 template <class Ours, class Theirs>
-void Compare(benchmark::State& state, Picture& picture, LongPoint size, Ours ours, Theirs theirs) {
+void Compare(benchmark::State& state, Picture& picture, LongPoint size, Ours ours, Theirs theirs,
+             const Compared& where = Everywhere) {
   if (!picture.ready) {
     state.SkipWithError("the picture could not be set up");
     return;
@@ -72,11 +111,34 @@ void Compare(benchmark::State& state, Picture& picture, LongPoint size, Ours our
       theirSeconds += ProcessSeconds() - start;
     }
   }
+  // Once more, untimed, keeping our result to lay over the peer's last.
+  std::vector<PlaneRef> results;
+  if (compared && !failed) {
+    FailureFrame frame;
+    failed |= !frame.Try([&] {
+      for (const PlaneRef& source : picture.planes) {
+        results.push_back(NewTiledPlane({0, 0, size.v, size.h}, 8));
+        ours(source, results.back());
+      }
+    });
+    frame.Catch();
+    frame.Pop();
+  }
   vips.Release(image);
   if (failed) state.SkipWithError("our operation failed");
   const double megapixels = double(state.iterations()) * picture.width * picture.height * 1e-6 *
                             double(picture.planes.size());
   ReportBesideVips(state, megapixels, oursSeconds, compared ? theirSeconds : 0);
+  if (compared) {
+    const double psnr = AgainstVips(results, vips, where);
+    if (psnr >= 0) {
+      state.counters["psnr"] = std::isinf(psnr) ? 999 : psnr;
+      state.SetLabel(Likeness(psnr, "vips"));
+    } else {
+      state.SetLabel("results not compared: vips's is of another size or kind");
+    }
+  }
+  ReportLoad(state);
 }
 
 Picture& PictureOf(benchmark::State& state) { return state.range(0) == 0 ? Grey() : Colour(); }
@@ -102,7 +164,14 @@ void Rotate17(benchmark::State& state) {
   Compare(
       state, picture, RotatedSize({picture.height, picture.width}, 1700),
       [](const PlaneRef& s, const PlaneRef& d) { RotateImage(s, d, 1700, false, 255); },
-      [](VipsPeer& vips, void* image) { return vips.Rotate(image, 17.0); });
+      [](VipsPeer& vips, void* image) { return vips.Rotate(image, 17.0); },
+      [&picture](int32_t x, int32_t y, int32_t width, int32_t height) {
+        // Back onto the source about the centres; kept when 3 pixels inside.
+        const double turn = 17.0 * M_PI / 180, dx = x + 0.5 - width / 2.0, dy = y + 0.5 - height / 2.0;
+        const double sx = picture.width / 2.0 + dx * std::cos(turn) + dy * std::sin(turn);
+        const double sy = picture.height / 2.0 - dx * std::sin(turn) + dy * std::cos(turn);
+        return sx >= 3 && sy >= 3 && sx <= picture.width - 3 && sy <= picture.height - 3;
+      });
 }
 
 void QuarterTurn(benchmark::State& state) {

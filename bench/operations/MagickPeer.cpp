@@ -112,14 +112,27 @@ double MagickPeer::QuantizeSeconds(int colours) {
   return Timed(source_, exception_, [&](Image* image) { Quantize(image, colours); });
 }
 
-bool MagickPeer::QuantizedRGB(int colours, std::vector<uint8_t>& rgb) {
+template <class Operation>
+bool MagickPeer::Result(Operation operation, std::vector<uint8_t>& rgb) {
   auto* source = static_cast<Image*>(source_);
   auto* exception = static_cast<ExceptionInfo*>(exception_);
   if (source == nullptr) return false;
   Image* copy = CloneImage(source, 0, 0, MagickTrue, exception);
   if (copy == nullptr) return false;
-  Quantize(copy, colours);
+  operation(copy);
   const bool read = RGBBytes(copy, rgb, exception);
   DestroyImage(copy);
   return read;
+}
+
+bool MagickPeer::QuantizedRGB(int colours, std::vector<uint8_t>& rgb) {
+  return Result([&](Image* image) { Quantize(image, colours); }, rgb);
+}
+
+bool MagickPeer::AutoLevelRGB(std::vector<uint8_t>& rgb) {
+  return Result([](Image* image) { AutoLevelImage(image); }, rgb);
+}
+
+bool MagickPeer::ModulateRGB(const char* arguments, std::vector<uint8_t>& rgb) {
+  return Result([&](Image* image) { ModulateImage(image, arguments); }, rgb);
 }

@@ -29,11 +29,17 @@ class MagickPeer {
   // The same, untimed: its result as interleaved RGB bytes; false when it
   // fails.
   bool QuantizedRGB(int colours, std::vector<uint8_t>& rgb);
+  // -auto-level and -modulate the same way, untimed, for comparing results.
+  bool AutoLevelRGB(std::vector<uint8_t>& rgb);
+  bool ModulateRGB(const char* arguments, std::vector<uint8_t>& rgb);
 
  private:
   bool Start();
   template <class Operation>
   double Made(Operation operation);
+  // A copy of the picture changed by the operation, as RGB bytes.
+  template <class Operation>
+  bool Result(Operation operation, std::vector<uint8_t>& rgb);
 
   void* source_ = nullptr;
   void* exception_ = nullptr;

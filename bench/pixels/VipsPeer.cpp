@@ -173,6 +173,8 @@ bool VipsPeer::Finish(int status, void* out) {
   void* target = calls_->newFromMemory(output_.data(), size, calls_->width(out), calls_->height(out),
                                        calls_->bands(out), format);
   const bool written = target != nullptr && calls_->imageWrite(out, target) == 0;
+  outputWidth_ = calls_->width(out);
+  outputHeight_ = calls_->height(out);
   if (target) calls_->objectUnref(target);
   calls_->objectUnref(out);
   if (!written) {

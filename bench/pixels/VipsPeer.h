@@ -33,6 +33,8 @@ class VipsPeer {
   // count; empty after a failure or when the result is not of bytes.
   const uint8_t* Output() const { return output_.data(); }
   size_t OutputSize() const { return outputSize_; }
+  int OutputWidth() const { return outputWidth_; }
+  int OutputHeight() const { return outputHeight_; }
 
   // Runs one operation on the image and writes its result out to memory,
   // so that the whole computation happens; answers false with the reason.
@@ -67,6 +69,7 @@ class VipsPeer {
 
   std::vector<uint8_t> output_;
   size_t outputSize_ = 0;
+  int outputWidth_ = 0, outputHeight_ = 0;
   bool available_ = false;
   std::string problem_;
   struct Calls;

@@ -7,14 +7,17 @@
 // - CopyTo and ApplyTableToRect over a 4096 x 4096 8-bit plane held in
 //   memory, in GB/s and as a multiple of the time of one memcpy of the same
 //   16 MB measured in the same run.
-// Times are this thread's processor time.
+// Times are this thread's processor time. Each line says how its result
+// compares with the peer's ("exact": the same bytes) and the machine's load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/LoadAverage.h"
 #include "bench/ThreadClock.h"
 #include "framework/objects/RowBuffer.h"
 #include "imagedata/BlockTable.h"
@@ -128,6 +131,20 @@ tsize_t WriteTiff(MemoryFile& file, uint8_t* rows) {
   return written;
 }
 
+// The strip libtiff packed, as its bytes.
+std::vector<uint8_t> LibtiffPacked() {
+  std::vector<uint8_t> rows = Data().rows;
+  MemoryFile file;
+  WriteTiff(file, rows.data());
+  file.position = 0;
+  TIFF* tif = OpenMemory(file, "r");
+  if (tif == nullptr) return {};
+  std::vector<uint8_t> packed(size_t(TIFFRawStripSize(tif, 0)));
+  if (TIFFReadRawStrip(tif, 0, packed.data(), tsize_t(packed.size())) != tsize_t(packed.size())) packed.clear();
+  TIFFClose(tif);
+  return packed;
+}
+
 double LibtiffSeconds(bool pack) {
   PackBitsData& d = Data();
   std::vector<uint8_t> rows = d.rows, out(kBytes);
@@ -164,10 +181,24 @@ void Report(benchmark::State& state, double seconds, bool pack) {
   if (peer > 0) {
     state.counters["libtiff_MB/s"] = double(kBytes) / peer / 1e6;
     state.counters["x_libtiff"] = (double(kBytes) / peer / 1e6) / ours;
+    // Unpacking, both gave the rows back (checked); packing, the bytes (ours
+    // unpack to the rows, as the unpacking shows).
+    const std::vector<uint8_t> theirs = pack ? LibtiffPacked() : std::vector<uint8_t>{};
+    if (!pack) {
+      state.SetLabel("exact against libtiff");
+    } else if (theirs == Data().packed) {
+      state.SetLabel("exact against libtiff (the same packed bytes)");
+    } else {
+      state.counters["libtiff_packed_%"] = 100.0 * double(theirs.size()) / double(kBytes);
+      state.SetLabel("packed otherwise than libtiff, both unpacking to the rows");
+    }
+  } else {
+    state.SetLabel("libtiff not measured or its rows came back different");
   }
 #else
   (void)pack;
 #endif
+  ReportLoad(state);
 }
 
 void PackBitsPack(benchmark::State& state) {
@@ -276,16 +307,39 @@ void RunPlane(benchmark::State& state, Body&& body) {
   frame.Pop();
   state.counters["GB/s"] = double(kPlaneBytes) * double(state.iterations()) / seconds / 1e9;
   state.counters["x_memcpy"] = seconds / double(state.iterations()) / memcpySeconds;
+  ReportLoad(state);
+}
+
+std::vector<uint8_t> PlaneBytes(const PlaneRef& plane) {
+  std::vector<uint8_t> bytes(kPlaneBytes);
+  CopyPlaneRowsOut(*plane, plane->Bounds(), bytes.data(), kSide);
+  return bytes;
+}
+
+// "exact" when our plane holds the bytes a plain loop over memory makes.
+void LabelAgainst(benchmark::State& state, const std::vector<uint8_t>& ours, const std::vector<uint8_t>& plain,
+                  const char* loop) {
+  state.SetLabel(std::string(ours == plain ? "exact against " : "differs from ") + loop);
 }
 
 void PlaneCopyRect(benchmark::State& state) {
   RunPlane(state, [](PlaneMemory& p) { p.source->CopyTo(p.destination, p.source->Bounds(), false); });
+  PlaneMemory& p = Planes();
+  LabelAgainst(state, PlaneBytes(p.destination), PlaneBytes(p.source), "memcpy");
 }
 
 void PlaneApplyTable(benchmark::State& state) {
   uint8_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = uint8_t(255 - i);
   RunPlane(state, [&](PlaneMemory& p) { p.source->ApplyTableToRect(p.source->Bounds(), table); });
+  // Once more against the table applied byte by byte to the plane as it was.
+  PlaneMemory& p = Planes();
+  std::vector<uint8_t> plain = PlaneBytes(p.source);
+  for (uint8_t& b : plain) b = table[b];
+  FailureFrame frame;
+  if (frame.Try([&] { p.source->ApplyTableToRect(p.source->Bounds(), table); })) LabelAgainst(state, PlaneBytes(p.source), plain, "a plain table loop");
+  frame.Catch();
+  frame.Pop();
 }
 
 void Memcpy(benchmark::State& state) {
