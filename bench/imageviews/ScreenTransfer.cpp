@@ -6,6 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/display/ScreenDamage.h"
@@ -19,6 +20,7 @@ struct ScreenTransfer::State {
   XShmSegmentInfo shm{};
   int width = 0, height = 0;
   ScreenDamage damage;
+  double waited = 0;  // seconds in XSync since the last look
 
   bool Start(int w, int h) {
     display = XOpenDisplay(nullptr);
@@ -64,6 +66,16 @@ int ScreenTransfer::Send(Bitmap& surface) {
   for (const RECT& r : rects)
     XShmPutImage(s.display, s.window, s.gc, s.image, r.left, r.top, r.left, r.top, unsigned(r.right - r.left),
                  unsigned(r.bottom - r.top), False);
-  if (!rects.empty()) XSync(s.display, False);
+  if (!rects.empty()) {
+    const auto start = std::chrono::steady_clock::now();
+    XSync(s.display, False);
+    s.waited += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
   return int(rects.size());
+}
+
+double ScreenTransfer::TakeWaitedSeconds() {
+  const double waited = state_->waited;
+  state_->waited = 0;
+  return waited;
 }

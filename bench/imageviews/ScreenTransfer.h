@@ -17,6 +17,8 @@ class ScreenTransfer {
   // Sends what changed on the surface (of the size opened) since the last
   // Send; answers how many rectangles went.
   int Send(Bitmap& surface);
+  // The wall time spent waiting for the server in Send since the last call.
+  double TakeWaitedSeconds();
 
  private:
   struct State;

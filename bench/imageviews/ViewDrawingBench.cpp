@@ -15,8 +15,10 @@
 // pixels copied into it, XShmPutImage and XSync, on the display that DISPLAY
 // names (skipped without one). Their time is this thread's processor time
 // for the redraw and the transfer; wall_ms adds the wait until the server
-// has the pixels (its own processor time is not ours). load is the machine's
-// load average.
+// has the pixels (its own processor time is not ours), of which sync_ms is
+// spent in XSync; the rest of wall_ms beyond the processor time is time our
+// thread was ready but not running (the machine's load). load is the
+// machine's load average.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -66,6 +68,7 @@ void Redraw(benchmark::State& state, int16_t zoom, bool shown) {
     state.SkipWithError("no X display to transfer to (set DISPLAY)");
     return;
   }
+  if (screen != nullptr) screen->TakeWaitedSeconds();
   scene.view->SetZoom(zoom, false);
   scene.view->PrepareDisplay(true, false);
   const LongRect window{0, 0, kWindowHeight, kWindowWidth};
@@ -89,7 +92,10 @@ void Redraw(benchmark::State& state, int16_t zoom, bool shown) {
   const double shownPixels = double(std::min<int32_t>(extent.v, kWindowHeight)) * std::min<int32_t>(extent.h, kWindowWidth);
   state.counters["MP/s"] = benchmark::Counter(shownPixels * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["zoom"] = zoom;
-  if (screen != nullptr) state.counters["wall_ms"] = wall * 1e3 / double(state.iterations());
+  if (screen != nullptr) {
+    state.counters["wall_ms"] = wall * 1e3 / double(state.iterations());
+    state.counters["sync_ms"] = screen->TakeWaitedSeconds() * 1e3 / double(state.iterations());
+  }
   ReportLoad(state);
 }
 
