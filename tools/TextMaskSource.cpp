@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imagedata/document/ImageDocument.h"
+#include "platform/gdi/FreeTypeFont.h"
 #include "platform/kernel/CodePage.h"
 #include "appframe/Win32Services.h"
 #include "toolbox/DoubleByteText.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr uint8_t kReturn = 13;
 constexpr int32_t kMaxSupersampledSize = 127 * 255;
+constexpr int32_t kLargestSupersampledPixels = 4096;
+static_assert(kLargestSupersampledPixels <= kLargestFontPixels);
 constexpr int16_t kMaxLeadingPixels = 4000;
 constexpr double kMaxSpacingPixels = 3200.0;
 
@@ -74,9 +77,13 @@ TextSizes TextSizesInPixels(const TypeSettingsRecord& settings, double g) {
 
 int16_t TextSupersampleFactor(int32_t size, int32_t documentWidth, int32_t documentHeight, bool antiAlias) {
   if (!antiAlias) return 1;
+  // The letters are drawn at the supersampled size, which the platform's
+  // fonts must reach (glyphs and advances then come from one size) and
+  // which stays where a letter's image is still quick to make.
+  const int32_t largest = std::min<int32_t>(kMaxSupersampledSize, kLargestSupersampledPixels);
   int32_t factor = 1;
   for (int32_t f : {4, 3, 2})
-    if (size * f <= kMaxSupersampledSize) {
+    if (size * f <= largest) {
       factor = f;
       break;
     }

@@ -64,7 +64,7 @@ BOOL GetCharABCWidths(HDC dc, UINT first, UINT last, ABC* out) {
   const FontInstance& font = SelectedFontInstance(dc);
   for (UINT c = first; c <= last; ++c) {
     // Codes beyond the 8-bit set (two-byte characters) have no glyph of their own.
-    const FontGlyph& g = font.glyphs[c < 256 ? c : font.metrics.tmDefaultChar];
+    const FontGlyph& g = GlyphOfByte(font, c < 256 ? c : font.metrics.tmDefaultChar);
     ABC& abc = out[c - first];
     if (g.width == 0) {
       abc = {0, 0, g.advance};

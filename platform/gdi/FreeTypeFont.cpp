@@ -142,14 +142,16 @@ LONG Scale(LONG units, int ppem, int unitsPerEm) {
   return LONG(std::lround(double(units) * ppem / unitsPerEm));
 }
 
-// Renders the glyph of a face's glyph index at the face's current size.
-void RenderGlyph(FT_Face face, FT_UInt index, FontGlyph& glyph) {
+// Renders the glyph of a face's glyph index at the face's current size;
+// without the image, only its advance.
+void RenderGlyph(FT_Face face, FT_UInt index, FontGlyph& glyph, bool image = true) {
   // The condensed faces' own hints break letters at dialog sizes (the dot of
   // a bold "i" joins its stem): FreeType's automatic hinter draws them.
   const FT_Int32 hinting = State().IsCondensed(face) ? FT_LOAD_FORCE_AUTOHINT : 0;
-  if (Ft().Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | hinting) != 0) return;
+  if (Ft().Load_Glyph(face, index, (image ? FT_LOAD_RENDER : 0) | FT_LOAD_TARGET_MONO | hinting) != 0) return;
   const FT_GlyphSlot slot = face->glyph;
   glyph.advance = int((slot->advance.x + 32) >> 6);
+  if (!image) return;
   const FT_Bitmap& bitmap = slot->bitmap;
   glyph.left = slot->bitmap_left;
   glyph.top = slot->bitmap_top;
@@ -167,9 +169,11 @@ void RenderGlyph(FT_Face face, FT_UInt index, FontGlyph& glyph) {
 }
 
 void RenderGlyphs(FT_Face face, FontInstance& font) {
+  const bool images = font.ppem <= kLargestEagerGlyphPixels;
   for (int c = 0; c < 256; ++c) {
     const uint32_t code = UnicodeOf(c);
-    RenderGlyph(face, code != 0 && c >= 0x20 ? Ft().Get_Char_Index(face, code) : 0, font.glyphs[size_t(c)]);
+    RenderGlyph(face, code != 0 && c >= 0x20 ? Ft().Get_Char_Index(face, code) : 0, font.glyphs[size_t(c)], images);
+    font.glyphImageMade[size_t(c)] = images;
   }
 }
 
@@ -232,11 +236,11 @@ std::unique_ptr<FontInstance> BuildInstance(const LOGFONT& logFont) {
     ppem = int(std::lround(double(logFont.lfHeight) * upem / (winAscent + winDescent)));
   else
     ppem = 13;
-  ppem = std::clamp(ppem, 1, 2048);
+  ppem = std::clamp(ppem, 1, kLargestFontPixels);
   const int naturalAverage = std::max<int>(1, int(Scale(os2 != nullptr ? os2->xAvgCharWidth : upem / 2, ppem, upem)));
   int xppem = ppem;
   if (logFont.lfWidth > 0)
-    xppem = std::clamp(int(std::lround(double(ppem) * logFont.lfWidth / naturalAverage)), 1, 4096);
+    xppem = std::clamp(int(std::lround(double(ppem) * logFont.lfWidth / naturalAverage)), 1, kLargestFontPixels);
   font->face = face;
   font->xppem = xppem;
   font->ppem = ppem;
@@ -283,9 +287,9 @@ const FontGlyph& GlyphOf(const FontInstance& font, char32_t code) {
   // program shows as that byte's character, as the name is on disk.
   code = ShownCodePoint(code);
   // The Windows-1252 set is made with the instance.
-  if (code < 0x100) return font.glyphs[size_t(code)];
+  if (code < 0x100) return GlyphOfByte(font, unsigned(code));
   for (int byte = 0x80; byte < 0xA0; ++byte)
-    if (Windows1252CodePoint(static_cast<unsigned char>(byte)) == code) return font.glyphs[size_t(byte)];
+    if (Windows1252CodePoint(static_cast<unsigned char>(byte)) == code) return GlyphOfByte(font, unsigned(byte));
   auto it = font.moreGlyphs.find(code);
   if (it != font.moreGlyphs.end()) return it->second;
   FontGlyph& glyph = font.moreGlyphs[code];
@@ -302,6 +306,20 @@ const FontGlyph& GlyphOf(const FontInstance& font, char32_t code) {
       }
   SizeFace(face, font);
   RenderGlyph(face, index, glyph);
+  Ft().Set_Transform(face, nullptr, nullptr);
+  return glyph;
+}
+
+const FontGlyph& GlyphOfByte(const FontInstance& font, unsigned byte) {
+  byte &= 0xFF;
+  FontGlyph& glyph = font.glyphs[byte];
+  if (font.glyphImageMade[byte]) return glyph;
+  font.glyphImageMade[byte] = true;
+  auto* face = static_cast<FT_Face>(font.face);
+  if (face == nullptr) return glyph;
+  const uint32_t code = UnicodeOf(int(byte));
+  SizeFace(face, font);
+  RenderGlyph(face, code != 0 && byte >= 0x20 ? Ft().Get_Char_Index(face, code) : 0, glyph);
   Ft().Set_Transform(face, nullptr, nullptr);
   return glyph;
 }

@@ -14,6 +14,13 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/GdiObject.h"
 
+// The largest pixel size a font is drawn at (the type tool reaches 9999);
+// larger sizes draw at this one.
+constexpr int kLargestFontPixels = 10000;
+// Above this size the 8-bit set's glyph images are made when first drawn
+// (their advances at once), as a glyph's image grows with the square of it.
+constexpr int kLargestEagerGlyphPixels = 256;
+
 struct FontGlyph {
   int advance = 0;  // pixels
   int left = 0;     // bitmap offset from the pen
@@ -31,7 +38,10 @@ struct FontInstance {
   int underlineThickness = 1;
   int strikeoutPosition = 3;  // rows above the baseline
   int strikeoutThickness = 1;
-  std::array<FontGlyph, 256> glyphs;  // by Windows-1252 byte
+  // By Windows-1252 byte; their images are those of GlyphOf, which makes
+  // them when an instance of a large size has not yet.
+  mutable std::array<FontGlyph, 256> glyphs;
+  mutable std::array<bool, 256> glyphImageMade{};
   // Made when first asked for (KerningPairsOf): 50,000 look-ups a font.
   mutable std::optional<std::vector<KERNINGPAIR>> kerningPairs;
   // The face (none without font files) at its size, for the other glyphs.
@@ -43,6 +53,8 @@ struct FontInstance {
 
 // The glyph of a character (a Unicode code point).
 const FontGlyph& GlyphOf(const FontInstance& font, char32_t code);
+// The glyph of a byte of the 8-bit set, its image made.
+const FontGlyph& GlyphOfByte(const FontInstance& font, unsigned byte);
 // The pairs of the 8-bit set whose kerning at the instance's size is not 0.
 const std::vector<KERNINGPAIR>& KerningPairsOf(const FontInstance& font);
 

@@ -48,8 +48,11 @@ TEST(TypeSizesTest, TheSupersamplingFactorFitsTheSizeAndTheDocument) {
     bool antiAlias;
     int16_t factor;
   };
-  for (const Case& c : {Case{24, 100, 100, true, 4}, Case{9000, 100, 100, true, 3}, Case{12000, 100, 100, true, 2},
-                        Case{20000, 100, 100, true, 1}, Case{9000, 20000, 100, true, 1},
+  // The supersampled size stays within the largest size fonts are drawn at.
+  for (const Case& c : {Case{24, 100, 100, true, 4}, Case{1024, 100, 100, true, 4}, Case{1025, 100, 100, true, 3},
+                        Case{1500, 100, 100, true, 2}, Case{2048, 100, 100, true, 2},
+                        Case{2049, 100, 100, true, 1}, Case{3200, 100, 100, true, 1},
+                        Case{20000, 100, 100, true, 1}, Case{900, 20000, 100, true, 1},
                         Case{24, 100, 10000, true, 3}, Case{24, 100, 100, false, 1}})
     EXPECT_EQ(TextSupersampleFactor(c.size, c.width, c.height, c.antiAlias), c.factor)
         << c.size << " in " << c.width << " x " << c.height;
@@ -136,11 +139,50 @@ TEST_F(TextLayoutTest, TheTextIsDrawnIntoTheMask) {
   }
 }
 
+// Large type: the letters are drawn at the size their advances come from,
+// however large (an "H" of DejaVu Sans is 0.729 of the size tall and its
+// advance 0.752), with and without smoothing.
+TEST_F(TextLayoutTest, LargeLettersAreDrawnAtTheSizeOfTheirAdvances) {
+  TImageDocument* document = Document(200, 300, false);
+  struct Case {
+    int16_t size;
+    bool smooth;
+  };
+  // 100 points at 609 pixels per inch, smoothed (drawn 4 times as large);
+  // the largest size of the tool's usual range.
+  for (const auto [size, smooth] : {Case{846, true}, Case{3200, false}}) {
+    SCOPED_TRACE(testing::Message() << size << (smooth ? " smooth" : ""));
+    const TextMaskSourceRef text = Text(document, "HH", size, kAlignLeft, smooth);
+    ASSERT_TRUE(text);
+    const int32_t f = text->SupersampleFactor();
+    const double advance = double(text->Positions()[1].h - text->Positions()[0].h) / f;
+    EXPECT_NEAR(advance / size, 0.752, 0.01);
+    // The first letter's ink: about the click's row, left
+    // of the second letter's pen.
+    const int32_t secondPen = 150 + int32_t(advance);
+    const LongRect first{100 - size, 150, 100 + size / 2, secondPen};
+    PlaneRef plane = Plane(first);
+    ASSERT_FALSE(CatchAnyFailure([&] { text->RenderMaskInto(plane); }).raised);
+    const Samples ink = Rows(*plane, first);
+    const int32_t width = first.right - first.left;
+    int32_t top = INT32_MAX, bottom = -1, left = INT32_MAX, right = -1;
+    for (size_t i = 0; i < ink.size(); ++i)
+      if (ink[i] >= 128) {
+        const int32_t v = int32_t(i) / width, h = int32_t(i) % width;
+        top = std::min(top, v), bottom = std::max(bottom, v);
+        left = std::min(left, h), right = std::max(right, h);
+      }
+    ASSERT_GE(bottom, 0);
+    EXPECT_NEAR(double(bottom - top + 1) / size, 0.729, 0.01);
+    EXPECT_NEAR(double(right - left + 1) / advance, 0.74, 0.02);
+  }
+}
+
 // Typed text is UTF-8, as the dialog shows it: each sequence is one letter,
 // laid out and drawn once ("café" as wide as "cafe", not as "cafÃ©"), and a
 // letter no DejaVu face has is drawn from the fallback face.
 TEST_F(TextLayoutTest, TypedLettersOfSeveralBytesAreOneLetterEach) {
-  TImageDocument* document = Document(200, 300, false);
+  TImageDocument *document = Document(200, 300, false);
   const TextMaskSourceRef plain = Text(document, "cafe", 24, kAlignRight);
   const TextMaskSourceRef acute = Text(document, "caf\xC3\xA9", 24, kAlignRight);
   ASSERT_TRUE(plain && acute);
