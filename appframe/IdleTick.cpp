@@ -4,6 +4,7 @@
 #include "platform/user/Input.h"
 #include "platform/user/WindowManager.h"
 #include "platform/user/WindowTypes.h"
+#include "appframe/Alerts.h"
 #include "appframe/CommandEntry.h"
 #include "appframe/EditorApplication.h"
 #include "appframe/EventFailures.h"
@@ -46,7 +47,27 @@ NestedIdleTicks::NestedIdleTicks() : saved_(gInsideIdle) { gInsideIdle = false; 
 NestedIdleTicks::~NestedIdleTicks() { gInsideIdle = saved_; }
 
 bool IdleTick() {
-  if (TickHeldOff()) return false;
+  if (TickHeldOff()) {
+    // An alert up on its own holds off the idle pass, not the drawing of
+    // the windows behind it: a photo uncovered or drawn anew meanwhile
+    // (the frame restored by a later start's hand-over) shows its pixels,
+    // as behind any other dialog. A failure of that drawing shows nothing
+    // over the alert: the idle pass after it draws again and reports.
+    if (gErrorAlertPending && AlertIsUp() && !gInsideIdle && !gSystemDialogUp && !MouseButtonIsDown() &&
+        GetCapture() == nullptr) {
+      gInsideIdle = true;
+      struct Clear {
+        ~Clear() { gInsideIdle = false; }
+      } clear;
+      const EditorViewHooks& hooks = GetEditorViewHooks();
+      if (hooks.incrementalRedraw) {
+        FailureFrame frame;
+        if (!frame.Try([&] { hooks.incrementalRedraw(); })) frame.Catch();
+        frame.Pop();
+      }
+    }
+    return false;
+  }
   gInsideIdle = true;
   struct Clear {
     ~Clear() { gInsideIdle = false; }

@@ -11,6 +11,8 @@
 #include "imagedata/ChannelPlanes.h"
 #include "pixels/DisplaySuite.h"
 #include "platform/user/Input.h"
+#include "platform/user/WindowPaint.h"
+#include "appframe/ProgramEntry.h"
 #include "tests/program/ProgramScript.h"
 #include "imageviews/ImageViewIdle.h"
 #include "imageviews/ImageWindow.h"
@@ -22,13 +24,18 @@ namespace {
 using namespace program_script;
 
 // View pixels (rows x columns from the view's corner) that differ from what
-// the function expects.
+// the function expects; those under a window above it (screen rectangle)
+// are not looked at.
 template <class Expected>
-int WrongPixels(TRasterView* view, int32_t rows, int32_t columns, Expected expected) {
+int WrongPixels(TRasterView* view, int32_t rows, int32_t columns, Expected expected, const RECT& above = {}) {
   const POINT at = ViewOnScreen(view);
   int wrong = 0;
   for (int32_t y = 0; y < rows; ++y)
-    for (int32_t x = 0; x < columns; ++x) wrong += ScreenPixel(at.x + x, at.y + y) != expected(y, x);
+    for (int32_t x = 0; x < columns; ++x) {
+      const POINT p{at.x + x, at.y + y};
+      if (p.x >= above.left && p.x < above.right && p.y >= above.top && p.y < above.bottom) continue;
+      wrong += ScreenPixel(p.x, p.y) != expected(y, x);
+    }
   return wrong;
 }
 
@@ -48,6 +55,41 @@ TEST(ImageWindowTest, AnRgbDocumentShowsItsPixelsExactly) {
             0);
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(idleFrequency, uint32_t(INT_MAX));
+}
+
+// A later start hands over a photo while one is worked on: the alert that
+// one photo is open at a time comes up, and the open photo's window, drawn
+// anew behind it (the frame is restored and brought to the front), shows
+// its pixels while the alert is up, as behind any other dialog.
+TEST(ImageWindowTest, ThePhotoStaysDrawnBehindTheOnePhotoAlertOfAHandOver) {
+  AnswerNewImage(200, 300);
+  int wrongBehind = -1, wrongAfter = -1;
+  std::string alert;
+  EXPECT_EQ(RunScript("hand-over-alert",
+                      {NewDocument(), [] { FillPattern(FirstDocument()); }, [] { DrawAtIdle(); },
+                       [] {
+                         InvalidateRect(GetFrameWindow(), nullptr, TRUE);
+                         RedrawWindow(FirstView()->ImageWindow()->PortWindow(), nullptr, nullptr,
+                                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+                         HandCommandLineToInstance(GetFrameWindow(), "Z:\\tmp\\another photo.jpg");
+                       },
+                       [] {}, [] { DrawAtIdle(); },
+                       [&] {
+                         SaveScreen("hand-over-alert");
+                         RECT alertRect{};
+                         GetWindowRect(GetActiveWindow(), &alertRect);
+                         EXPECT_LT(alertRect.right - alertRect.left, 400) << "the alert is the active window";
+                         wrongBehind = WrongPixels(FirstView(), 200, 300, PatternPixel, alertRect);
+                         alert = AnswerAlert(VK_RETURN);
+                       },
+                       [&] {
+                         DrawAtIdle();
+                         wrongAfter = WrongPixels(FirstView(), 200, 300, PatternPixel);
+                       }}),
+            0);
+  EXPECT_NE(alert.find("one file at a time"), std::string::npos) << alert;
+  EXPECT_EQ(wrongBehind, 0);
+  EXPECT_EQ(wrongAfter, 0);
 }
 
 TEST(ImageWindowTest, ASmallImageSitsInAGreySurroundWithAOnePixelFrame) {
