@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "platform/display/SelectionReplies.h"
 #include "platform/display/X11Selections.h"
 #include "platform/kernel/Path.h"
 #include "platform/user/DesktopDrop.h"
@@ -146,8 +147,8 @@ bool X11DragDrop::Handle(const XEvent& event) {
       if (XGetWindowProperty(d_, source_, typeList_, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) ==
               Success &&
           data != nullptr) {
-        const auto* atoms = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < count; ++i) offersFiles_ = offersFiles_ || Atom(atoms[i]) == uriList_;
+        size_t size = 0;
+        offersFiles_ = PropertyValueSize(format, count, size) && ValueNamesAtom(format, data, size, uriList_);
         XFree(data);
       }
     } else {

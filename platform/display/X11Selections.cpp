@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/display/ClipboardPictures.h"
+#include "platform/display/SelectionReplies.h"
 #include "platform/kernel/ErrorNumbers.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/user/Clipboard.h"
@@ -179,18 +180,20 @@ struct X11Selections::State {
     if (data != nullptr) XFree(data);
     data = nullptr;
     if (type == None) return false;
-    if (after > kLargestTransfer) {
+    long units = 0;
+    if (!PropertyReadLength(after, kLargestTransfer, units)) {
       XDeleteProperty(d, w, property);
       return false;
     }
-    if (XGetWindowProperty(d, w, property, 0, long((after + 3) / 4), True, AnyPropertyType, &type, &format, &count,
-                           &after, &data) != Success)
+    if (XGetWindowProperty(d, w, property, 0, units, True, AnyPropertyType, &type, &format, &count, &after, &data) !=
+        Success)
       return false;
-    // Xlib hands 32-bit items as longs.
-    const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
     if (data != nullptr) {
-      bytes.assign(data, data + count * unit);
+      size_t size = 0;
+      const bool fits = PropertyValueSize(format, count, size);
+      if (fits) bytes.assign(data, data + size);
       XFree(data);
+      if (!fits) return false;
     }
     return type != None;
   }
@@ -253,15 +256,17 @@ struct X11Selections::State {
       return false;
     }
     Atom type = None;
-    if (!TakeProperty(type, format, bytes)) return false;
-    if (type != incr) {
+    std::vector<uint8_t> value;
+    if (!TakeProperty(type, format, value)) return false;
+    SelectionAnswer answer(incr, kLargestTransfer);
+    if (answer.First(type, format, std::move(value)) == SelectionAnswer::Step::kWhole) {
+      bytes = std::move(answer.Bytes());
       broke = false;
       return true;
     }
     // In increments: each new value is the next one, an empty one the end.
     // The value announcing them was deleted when it was taken, which asks
     // for the first; its own event is stale by now.
-    bytes.clear();
     DropPropertyEvents();
     auto newValue = [&](XEvent& e) {
       return e.type == PropertyNotify && e.xproperty.window == w && e.xproperty.atom == property &&
@@ -272,18 +277,18 @@ struct X11Selections::State {
         XDeleteProperty(d, w, property);
         return false;
       }
-      std::vector<uint8_t> piece;
       // An event whose value was already taken with an earlier one.
-      if (!TakeProperty(type, format, piece)) continue;
-      if (piece.empty()) {
+      if (!TakeProperty(type, format, value)) continue;
+      const SelectionAnswer::Step step = answer.Next(type, format, value);
+      if (step == SelectionAnswer::Step::kWhole) {
+        bytes = std::move(answer.Bytes());
         broke = false;
         return true;
       }
-      if (bytes.size() + piece.size() > kLargestTransfer) {
+      if (step == SelectionAnswer::Step::kTooLarge) {
         XDeleteProperty(d, w, property);
         return false;
       }
-      bytes.insert(bytes.end(), piece.begin(), piece.end());
     }
   }
 
@@ -299,14 +304,8 @@ struct X11Selections::State {
     }
     std::vector<uint8_t> bytes;
     int format = 0;
-    if (Read(clipboard, targets, lastTime, bytes, format) && format == 32) {
-      const size_t n = bytes.size() / sizeof(long);
-      for (size_t i = 0; i < n; ++i) {
-        long atom = 0;
-        std::memcpy(&atom, bytes.data() + i * sizeof(long), sizeof atom);
-        offered.push_back(Atom(atom));
-      }
-    }
+    if (Read(clipboard, targets, lastTime, bytes, format))
+      for (SelectionAtom atom : AtomsOfValue(format, bytes.data(), bytes.size())) offered.push_back(Atom(atom));
     targetsOwner = owner;
     targetsAt = Clock::now();
     return offered;
@@ -316,10 +315,8 @@ struct X11Selections::State {
   long TakenAt() {
     std::vector<uint8_t> bytes;
     int format = 0;
-    long at = 0;
-    if (Read(clipboard, timestamp, lastTime, bytes, format) && format == 32 && bytes.size() >= sizeof at)
-      std::memcpy(&at, bytes.data(), sizeof at);
-    return at;
+    if (!Read(clipboard, timestamp, lastTime, bytes, format)) return 0;
+    return TimestampOfValue(format, bytes.data(), bytes.size());
   }
 
   // The kinds this program reads, best first, with their reading into a DIB.
