@@ -32,7 +32,7 @@ struct Input {
   size_t left;
   bool Take(void* to, size_t n) {
     if (n > left) return false;
-    std::memcpy(to, at, n);
+    if (n != 0) std::memcpy(to, at, n);
     at += n, left -= n;
     return true;
   }
