@@ -2,8 +2,12 @@
 
 #include "imagedata/SharedBufferPool.h"
 #include "imagedata/TileLock.h"
+#include "pixels/BlendKernels.h"
+#include "pixels/BlendRoutines.h"
 #include "pixels/BlendSuite.h"
+#include "pixels/CoreSuite.h"
 #include "pixels/MemorySuite.h"
+#include "pixels/NormalOverRows.h"
 
 namespace {
 
@@ -40,6 +44,57 @@ void ApplyWeights(const ChannelPlanes& destination, const ChannelKernelTable& ta
     uint8_t* pixels = lock.Pixels();
     routine(pixels, pixels, weights, piece.rows, piece.columns, lock.RowStride(), lock.RowStride(), weightRowBytes);
   }
+}
+
+// Normal over a destination with transparency, one pass a row: the coverage
+// union and every channel's blend read and write each row once, with no
+// mask buffer between them. Only the plain case (the source's transparency
+// tile is the whole mask, every colour tile has pixels of its own, every
+// plane has bytes, the program's own routines); answers false, having done
+// nothing, for anything else.
+bool NormalOverInOnePass(const ChannelPlanes& source, const ChannelPlanes& destination, const PlaneRef& transparency,
+                         const ChannelKernelTable& table, ChannelMaskBits shared, const TCompositeState& state,
+                         const TilePiece& piece) {
+  const PlaneRef& mask = state.MaskPlane();
+  if (!mask || state.BufferActive() || state.Uniform() != 255) return false;
+  if (mask->Depth() != 8 || transparency->Depth() != 8) return false;
+  if (blnd::CoverageUnion::Current() != &::CoverageUnion || blnd::NormalKernel::Current() != &::NormalKernel ||
+      blnd::MaskedNormal::Current() != &::MaskedNormal)
+    return false;
+  int16_t channels[4];
+  int count = 0;
+  for (int16_t c = 0; c < kKernelChannelCount; ++c) {
+    if ((shared & ChannelMask(c)) == 0 || table.kernels[size_t(c)] == nullptr) continue;
+    if (table.kernels[size_t(c)] != &::NormalKernel || count == 4) return false;
+    if (source[c]->Depth() != 8 || destination[c]->Depth() != 8 || UniformTileValue(source[c], piece) >= 0)
+      return false;
+    channels[count++] = c;
+  }
+  if (count == 0) return false;
+  TTileReadLock maskLock(mask.Get(), piece);
+  TTileWriteLock transparencyLock(transparency.Get(), piece);
+  // Channels past the count lock nothing.
+  auto from = [&](int i) { return i < count ? source[channels[i]].Get() : nullptr; };
+  auto to = [&](int i) { return i < count ? destination[channels[i]].Get() : nullptr; };
+  TTileReadLock s0(from(0), piece), s1(from(1), piece), s2(from(2), piece), s3(from(3), piece);
+  TTileWriteLock d0(to(0), piece), d1(to(1), piece), d2(to(2), piece), d3(to(3), piece);
+  TTileReadLock* sources[4] = {&s0, &s1, &s2, &s3};
+  TTileWriteLock* destinations[4] = {&d0, &d1, &d2, &d3};
+  NormalOverRowSet set{};
+  set.mask = maskLock.Pixels();
+  set.maskRowBytes = maskLock.RowStride();
+  set.transparency = transparencyLock.Pixels();
+  set.transparencyRowBytes = transparencyLock.RowStride();
+  set.channels = count;
+  for (int i = 0; i < count; ++i) {
+    set.source[i] = sources[i]->Pixels();
+    set.sourceRowBytes[i] = sources[i]->RowStride();
+    set.destination[i] = destinations[i]->Pixels();
+    set.destinationRowBytes[i] = destinations[i]->RowStride();
+  }
+  if (auto hook = core::RoutineEntryHook::Current()) hook();
+  NormalOverRows(set, piece.rows, piece.columns);
+  return true;
 }
 
 }  // namespace
@@ -212,6 +267,10 @@ void CompositeChannels(const ChannelPlanes& source, const ChannelPlanes& destina
         if ((shared & ChannelMask(c)) != 0) BlendChannelTile(source[c], destination[c], blnd::NormalKernel::Current(), -1, behind, piece);
     }
   }
+
+  if (t && m == kBlendNormal && !table.colourModel && !table.multiChannel && !table.hasNeutral &&
+      NormalOverInOnePass(source, destination, t, table, shared, state, piece))
+    return;
 
   TSharedBufferLock before(true), after(true);
   int16_t beforeRowBytes = 0, afterRowBytes = 0;
