@@ -58,8 +58,8 @@ class TMoveDropSource final : public IDropSource {
 
   HRESULT GiveFeedback(DWORD) override {
     if (!IsLeftButtonDown()) return DRAGDROP_S_USEDEFAULTCURSORS;
-    context_.tracker->DragStep(*context_.anchor, *context_.current);
-    return S_OK;
+    // Elsewhere than over its own view the drag shows the system's cursors.
+    return context_.tracker->DragStep(*context_.anchor, *context_.current) ? S_OK : DRAGDROP_S_USEDEFAULTCURSORS;
   }
 
  private:

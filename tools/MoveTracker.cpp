@@ -95,8 +95,8 @@ void TMoveTracker::MoveFeedbackTo(MouseSample& a, MouseSample& s) {
   feedback_.Draw(s.viewPoint.Subtract(a.viewPoint));
 }
 
-void TMoveTracker::DragStep(MouseSample& a, MouseSample& current) {
-  if (view_ == nullptr) return;
+bool TMoveTracker::DragStep(MouseSample& a, MouseSample& current) {
+  if (view_ == nullptr) return false;
   MouseSample next;
   next.InitHover(view_);
   next.pressure = 255;
@@ -125,6 +125,7 @@ void TMoveTracker::DragStep(MouseSample& a, MouseSample& current) {
   }
   if (hasMoved) UpdateInfoWhileTracking(view_, next.viewPoint, next.viewPoint.Subtract(a.viewPoint), false);
   current = next;
+  return !IsOutsideOwnView(next.screenPoint);
 }
 
 LongPoint TMoveTracker::AutoscrollFor(MouseSample& s) {

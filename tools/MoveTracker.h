@@ -32,7 +32,8 @@ class TMoveTracker : public TDragTracker {
 
   // One step of the drag-out: a fresh sample of the pointer, the feedback
   // moved to it, and the sample kept as the current one.
-  void DragStep(MouseSample& a, MouseSample& current);
+  // True when the pointer is over the tracker's own view.
+  bool DragStep(MouseSample& a, MouseSample& current);
 
   bool OutlineOnly() const { return outlineOnly_; }
   bool Duplicate() const { return duplicate_; }

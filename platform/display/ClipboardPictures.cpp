@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/gdi/GdiDib.h"
+#include "platform/gdi/Png.h"
+
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
@@ -164,4 +167,17 @@ bool PngToDib(const PictureData& png, PictureData& dib) {
     }
   }
   return true;
+}
+
+bool DibToPng(const PictureData& dib, PictureData& png) {
+  png.clear();
+  if (dib.size() < sizeof(BITMAPINFOHEADER)) return false;
+  DibLayout layout;
+  if (!ReadDibLayout(dib.data(), DIB_RGB_COLORS, layout)) return false;
+  const size_t bitsAt = size_t(layout.header.biSize) + layout.colorTableBytes;
+  if (bitsAt > dib.size() || layout.bitsBytes > dib.size() - bitsAt) return false;
+  DecodedDib decoded;
+  if (!DecodeDib(dib.data(), dib.data() + bitsAt, DIB_RGB_COLORS, decoded) || decoded.indices) return false;
+  png = EncodePng(decoded.pixels.data(), decoded.width, decoded.height, size_t(decoded.width));
+  return !png.empty();
 }

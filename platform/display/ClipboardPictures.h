@@ -1,7 +1,8 @@
 #pragma once
 // The pictures of the desktop's clipboard that the display turns into the
 // packed DIB of the program's clipboard and back: BMP files (a DIB behind a
-// 14-byte file header) and PNG files (read with libpng). Bytes from another
+// 14-byte file header) and PNG files (read with libpng, written with the
+// window system's own writer). Bytes from another
 // program are checked before anything is allocated from them.
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,9 @@ bool BmpFileToDib(const PictureData& file, PictureData& dib);
 bool IsPlainDib(const PictureData& dib);
 // The BMP file of a packed DIB; false for a DIB whose header does not hold.
 bool DibToBmpFile(const PictureData& dib, PictureData& file);
+// The PNG file (8-bit RGB) of a packed DIB of any depth the window system
+// draws; false for a DIB whose header or size does not hold.
+bool DibToPng(const PictureData& dib, PictureData& png);
 // A PNG file as a 24-bit bottom-up DIB; transparency is laid over white.
 // False for a damaged file or one larger than 30000 pixels a side.
 bool PngToDib(const PictureData& png, PictureData& dib);

@@ -20,6 +20,7 @@
 
 #include "platform/display/ScreenDamage.h"
 #include "platform/display/X11DragDrop.h"
+#include "platform/display/X11DragSource.h"
 #include "platform/display/X11Selections.h"
 #include "platform/display/X11Keys.h"
 #include "platform/gdi/Region.h"
@@ -111,11 +112,14 @@ struct X11Display::State {
   HCURSOR shownCursor = nullptr;
   bool cursorHidden = false;
   Cursor invisible = 0;
-  // The desktop's clipboard and files dropped from other programs.
+  // The desktop's clipboard, files dropped from other programs and drags
+  // carried out to them.
   std::unique_ptr<X11Selections> selections;
   std::unique_ptr<X11DragDrop> drops;
+  std::unique_ptr<X11DragSource> dragOut;
 
   ~State() {
+    dragOut.reset();
     drops.reset();
     selections.reset();
     for (const auto& [handle, cursor] : cursors) XFreeCursor(display, cursor);
@@ -342,6 +346,19 @@ struct X11Display::State {
     if (now.x != x || now.y != y) InjectMouseMove(x, y);
   }
 
+  // The pointer at a point of the window (and of the root window): while a
+  // drag of the program is over another program's window, off the screen.
+  void PointerTo(int x, int y, int rootX, int rootY) {
+    POINT outside;
+    if (dragOut && dragOut->OffScreenPoint(rootX, rootY, outside)) {
+      POINT now;
+      GetCursorPos(&now);
+      if (now.x != outside.x || now.y != outside.y) InjectMouseMove(outside.x, outside.y);
+      return;
+    }
+    MoveTo(x, y);
+  }
+
   void QueueCharacter(unsigned char c) {
     const HWND target = GetFocus();
     if (target == nullptr) return;
@@ -445,6 +462,7 @@ struct X11Display::State {
   // Answers true for input.
   bool Handle(XEvent& event) {
     if (selections && selections->Handle(event)) return false;
+    if (dragOut && dragOut->Handle(event)) return false;
     if (drops && drops->Handle(event)) return true;
     switch (event.type) {
       case Expose:
@@ -476,7 +494,7 @@ struct X11Display::State {
           XPeekEvent(display, &next);
           if (next.type == MotionNotify) return false;
         }
-        MoveTo(event.xmotion.x, event.xmotion.y);
+        PointerTo(event.xmotion.x, event.xmotion.y, event.xmotion.x_root, event.xmotion.y_root);
         return true;
       }
       case LeaveNotify: {
@@ -497,7 +515,7 @@ struct X11Display::State {
       case ButtonRelease: {
         const unsigned button = event.xbutton.button;
         if (button != Button1 && button != Button3) return false;
-        MoveTo(event.xbutton.x, event.xbutton.y);
+        PointerTo(event.xbutton.x, event.xbutton.y, event.xbutton.x_root, event.xbutton.y_root);
         InjectMouseButton(button == Button1 ? VK_LBUTTON : VK_RBUTTON, event.type == ButtonPress);
         return true;
       }
@@ -592,6 +610,7 @@ std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
   if (!s->MakeImage(width, height)) return nullptr;
   s->selections = std::make_unique<X11Selections>(d, s->window);
   s->drops = std::make_unique<X11DragDrop>(d, s->window, *s->selections);
+  s->dragOut = std::make_unique<X11DragSource>(d, s->window, *s->selections);
   XFlush(d);
   // The desktop shows where no window is.
   ExposeScreenRegion(RegionData(0, 0, width, height));

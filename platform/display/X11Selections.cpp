@@ -55,6 +55,15 @@ struct X11Selections::State {
   };
   std::vector<Outgoing> outgoing;
 
+  // The other selection held, with its kinds and their maker.
+  struct Held {
+    Atom selection = 0;
+    Time since = CurrentTime;
+    std::vector<Atom> kinds;
+    X11Selections::MakeBytes make;
+  };
+  Held held;
+
   // What another program offered when last asked, and the last picture
   // read from it with its DIB.
   Window targetsOwner = 0;
@@ -124,7 +133,9 @@ struct X11Selections::State {
     reply.property = None;
     const Atom property = request.property != None ? request.property : request.target;
     const bool current = request.time == CurrentTime || ownedAt == CurrentTime || request.time >= ownedAt;
-    if (request.selection == clipboard && owned && current) {
+    if (held.selection != 0 && request.selection == held.selection) {
+      AnswerHeld(request, property, reply);
+    } else if (request.selection == clipboard && owned && current) {
       if (request.target == targets) {
         const std::vector<Atom> kinds = OfferedKinds();
         const std::vector<long> list(kinds.begin(), kinds.end());
@@ -145,6 +156,25 @@ struct X11Selections::State {
     }
     XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     XFlush(d);
+  }
+
+  void AnswerHeld(const XSelectionRequestEvent& request, Atom property, XSelectionEvent& reply) {
+    if (request.target == targets) {
+      std::vector<long> list{long(targets), long(timestamp)};
+      for (Atom kind : held.kinds) list.push_back(long(kind));
+      Put(request.requestor, property, XA_ATOM, 32, list.data(), list.size());
+      reply.property = property;
+    } else if (request.target == timestamp) {
+      const long at = long(held.since);
+      Put(request.requestor, property, XA_INTEGER, 32, &at, 1);
+      reply.property = property;
+    } else if (std::find(held.kinds.begin(), held.kinds.end(), request.target) != held.kinds.end()) {
+      std::vector<uint8_t> bytes;
+      if (held.make && held.make(request.target, bytes)) {
+        Send(request.requestor, property, request.target, std::move(bytes));
+        reply.property = property;
+      }
+    }
   }
 
   // The requestor took an increment: the next one, and an empty one at the end.
@@ -428,6 +458,10 @@ struct X11Selections::State {
     switch (event.type) {
       case SelectionRequest: Answer(event.xselectionrequest); return true;
       case SelectionClear:
+        if (held.selection != 0 && event.xselectionclear.selection == held.selection) {
+          held = Held{};
+          return true;
+        }
         if (event.xselectionclear.selection != clipboard) return false;
         // Another program took the clipboard.
         owned = false;
@@ -466,6 +500,41 @@ X11Selections::X11Selections(Display* display, Window window) : s_(std::make_uni
 }
 
 X11Selections::~X11Selections() { SetDesktopClipboard({}); }
+
+bool X11Selections::Offer(Atom selection, Time time, std::vector<Atom> kinds, MakeBytes make) {
+  State& s = *s_;
+  XSetSelectionOwner(s.d, selection, s.w, time);
+  if (XGetSelectionOwner(s.d, selection) != s.w) return false;
+  s.held = State::Held{selection, time, std::move(kinds), std::move(make)};
+  XFlush(s.d);
+  return true;
+}
+
+void X11Selections::Withdraw(Atom selection) {
+  State& s = *s_;
+  if (s.held.selection != selection) return;
+  if (XGetSelectionOwner(s.d, selection) == s.w) XSetSelectionOwner(s.d, selection, None, s.held.since);
+  s.held = State::Held{};
+  XFlush(s.d);
+}
+
+bool X11Selections::WaitFor(std::chrono::milliseconds limit, XEvent& event, const std::function<bool(XEvent&)>& wanted) {
+  return s_->WaitFor(Clock::now() + limit, event, wanted);
+}
+
+Time X11Selections::ServerTime() {
+  State& s = *s_;
+  const Atom stamp = s.Intern("LUMI_TIMESTAMP");
+  XChangeProperty(s.d, s.w, stamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+  XEvent event;
+  if (s.WaitFor(Clock::now() + kAnswerTime, event, [&](XEvent& e) {
+        return e.type == PropertyNotify && e.xproperty.window == s.w && e.xproperty.atom == stamp;
+      })) {
+    NoteTime(event.xproperty.time);
+    return event.xproperty.time;
+  }
+  return s.lastTime;
+}
 
 bool X11Selections::Handle(XEvent& event) {
   switch (event.type) {

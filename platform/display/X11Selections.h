@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,21 @@ class X11Selections {
   // when the owner refuses or does not answer in time.
   bool Read(Atom selection, Atom target, Time time, std::vector<uint8_t>& bytes, int& format);
   Atom Intern(const char* name) const;
+
+  // Another selection the window holds (a drag's XdndSelection): the kinds
+  // it is offered in and their bytes, made only when another program asks
+  // for one (false: none to give). Large answers go in increments as the
+  // clipboard's do. Withdraw gives the selection up.
+  using MakeBytes = std::function<bool(Atom kind, std::vector<uint8_t>& bytes)>;
+  bool Offer(Atom selection, Time time, std::vector<Atom> kinds, MakeBytes make);
+  void Withdraw(Atom selection);
+  // Waits until an event the caller wants comes (true, the event taken) or
+  // the time is up, answering the requests and increments of other
+  // programs meanwhile; other events stay queued.
+  bool WaitFor(std::chrono::milliseconds limit, XEvent& event, const std::function<bool(XEvent&)>& wanted);
+  // The server's time now (a property of the window touched and its event
+  // awaited); the latest input's time when it does not come.
+  Time ServerTime();
 
  private:
   struct State;

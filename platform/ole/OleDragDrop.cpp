@@ -1,10 +1,15 @@
 #include "platform/ole/OleDragDrop.h"
 
+#include <cstring>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/GlobalMemory.h"
+#include "platform/user/Clipboard.h"
+#include "platform/user/Cursor.h"
+#include "platform/user/DesktopDrop.h"
 #include "platform/user/Input.h"
 #include "platform/user/Message.h"
 #include "platform/user/Timer.h"
@@ -117,6 +122,48 @@ bool TakeInput(bool& any) {
   return escape;
 }
 
+// The data object's device-independent bitmap, rendered when another
+// program asks for it.
+bool DragPicture(IDataObject* data, std::vector<uint8_t>& dib) {
+  FORMATETC format{CLIPFORMAT(CF_DIB), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium;
+  if (data->GetData(&format, &medium) != S_OK) return false;
+  bool made = false;
+  if (medium.tymed == TYMED_HGLOBAL && medium.handle != nullptr) {
+    const SIZE_T size = GlobalSize(medium.handle);
+    const void* bytes = GlobalLock(medium.handle);
+    if (bytes != nullptr && size > 0) {
+      dib.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+      made = true;
+    }
+    if (bytes != nullptr) GlobalUnlock(medium.handle);
+  }
+  ReleaseStgMedium(&medium);
+  return made;
+}
+
+// The drag as the display carries it to other programs, ended however the
+// loop ends.
+class DesktopDragScope {
+ public:
+  explicit DesktopDragScope(IDataObject* data) : dragOut_(GetDesktopDragOut()) {
+    bridged_ = dragOut_.begin && dragOut_.follow && dragOut_.drop && dragOut_.end;
+    if (bridged_) dragOut_.begin([data](std::vector<uint8_t>& dib) { return DragPicture(data, dib); });
+  }
+  ~DesktopDragScope() {
+    if (bridged_) dragOut_.end();
+  }
+  DesktopDragScope(const DesktopDragScope&) = delete;
+  DesktopDragScope& operator=(const DesktopDragScope&) = delete;
+
+  DesktopDragPlace Follow() { return bridged_ ? dragOut_.follow() : DesktopDragPlace{}; }
+  DWORD Drop() { return bridged_ ? dragOut_.drop() : DROPEFFECT_NONE; }
+
+ private:
+  DesktopDragOut dragOut_;
+  bool bridged_ = false;
+};
+
 class RunningFlag {
  public:
   RunningFlag() : saved_(gRunning) { gRunning = true; }
@@ -153,18 +200,26 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowedEffects,
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
   } hold(data, source);
+  DesktopDragScope desktop(data);
+  DesktopDragPlace place;
   HRESULT result = S_OK;
   for (;;) {
     if (gStep) gStep();
     bool any = false;
     const bool escape = TakeInput(any);
+    place = desktop.Follow();
     const DWORD keys = KeyState();
     result = source->QueryContinueDrag(escape ? TRUE : FALSE, keys);
     if (result != S_OK) break;
-    source->GiveFeedback(DROPEFFECT_NONE);
+    const DWORD offered = place.outside ? place.effect & allowedEffects : DROPEFFECT_NONE;
+    if (source->GiveFeedback(offered) == DRAGDROP_S_USEDEFAULTCURSORS && place.outside)
+      SetCursor(LoadCursor(nullptr, offered != DROPEFFECT_NONE ? IDC_ARROW : IDC_NO));
     if (!any && !gStep) Sleep(10);
   }
-  // Nothing outside the program takes a drop here.
+  // Only another program's window takes a drop here; inside the program the
+  // source carries out its own.
+  if (result == DRAGDROP_S_DROP && place.outside && (place.effect & allowedEffects) != DROPEFFECT_NONE)
+    *effect = desktop.Drop() & allowedEffects;
   return result == DRAGDROP_S_DROP || result == DRAGDROP_S_CANCEL ? result : E_FAIL;
 }
 

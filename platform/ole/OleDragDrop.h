@@ -2,8 +2,13 @@
 // OLE drag and drop as the program meets it as a drag source: a data object
 // that renders its formats on demand, the drop source the program gives,
 // and DoDragDrop, which runs its own loop until the source says drop or
-// cancel. This system has no drop targets outside the program, so the
-// answered effect is always DROPEFFECT_NONE.
+// cancel. Inside the program the source itself decides where its drag
+// lands, and the answered effect is DROPEFFECT_NONE. Where the display
+// carries drags to other programs (DesktopDragOut), a drag whose pointer
+// leaves the program's windows offers the data object's device-independent
+// bitmap to the other program's window under it; that window's answer is
+// the effect handed to GiveFeedback (the default cursors show it: a
+// refusal the "no" cursor), and a drop there answers the effect it had.
 //
 // As a drop target: windows register their IDropTarget; files dragged from
 // another program on the desktop (as the display reports them) reach the

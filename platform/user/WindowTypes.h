@@ -528,3 +528,4 @@ inline LPCSTR const IDC_ARROW = reinterpret_cast<LPCSTR>(uintptr_t(32512));
 inline LPCSTR const IDC_IBEAM = reinterpret_cast<LPCSTR>(uintptr_t(32513));
 inline LPCSTR const IDC_WAIT = reinterpret_cast<LPCSTR>(uintptr_t(32514));
 inline LPCSTR const IDC_CROSS = reinterpret_cast<LPCSTR>(uintptr_t(32515));
+inline LPCSTR const IDC_NO = reinterpret_cast<LPCSTR>(uintptr_t(32648));

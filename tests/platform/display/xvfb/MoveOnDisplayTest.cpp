@@ -4,11 +4,15 @@
 // still down), Undo, two presses of the right arrow key, an Alt+Ctrl drag
 // that moves only the outline, then File > Save As in the native format:
 // the document tool reads the saved file with the pixels where the screen
-// showed them.
+// showed them. Dragged out of the program's window onto another program's
+// window beside it, the selected pixels reach that program when it takes
+// them, and nothing at all when it refuses; the photo stays as it was.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/platform/display/xvfb/GuidedChangeOnDisplay.h"
+#include "tests/platform/display/xvfb/XdndTarget.h"
 
 namespace {
 
@@ -133,6 +137,71 @@ TEST_F(GuidedChangeOnDisplay, PixelsDraggedWithTheMoveToolShowMovedUndoAndSaveWh
   }
   EXPECT_EQ(pixel(1, 5), kWhite);
   EXPECT_TRUE(Near(pixel(100, 80), Gradient(98, 80)));
+}
+
+TEST_F(GuidedChangeOnDisplay, PixelsDraggedOutOfTheProgramReachAnotherProgramOnlyWhenItTakesThem) {
+  if (!OpenPhotoInChange("move-out-on-display")) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  const Box box = gradient_photo::PhotoBox(change_);
+  ASSERT_GE(box.right - box.left, gradient_photo::kWidth - 2);
+  PngImage step;
+  Tool("key ctrl+a");
+  ASSERT_TRUE(Settled("selected", step, true));
+  Tool(At(MoveButtonX(), MoveButtonY()) + " click 1");
+  ASSERT_TRUE(Settled("move-chosen", step, true));
+  if (const Caption card = ActiveCaption(step); card.top > bar_.bottom + 40) {
+    Tool(At(card.left + 60, card.top + 30) + " click 1");
+    ASSERT_TRUE(Settled("move-tip-closed", step, true));
+  }
+  PngImage before;
+  ASSERT_TRUE(Settled("before", before, true));
+  // Inside the ants.
+  const int left = box.left + 2, top = box.top + 2, right = box.right - 2, bottom = box.bottom - 2;
+
+  // Another program's window right of the program's screen (1024 wide).
+  constexpr int kX = 1060, kY = 200, kSize = 180;
+  for (const bool takes : {false, true}) {
+    SCOPED_TRACE(takes ? "a window that takes the pixels" : "a window that refuses them");
+    const std::string which = takes ? "taken" : "refused";
+    xdnd_target::XdndTarget target(server_->Name(), takes, "image/png", kX, kY, kSize);
+    ASSERT_TRUE(target.Ready());
+    const int x0 = box.left + 60, y0 = box.top + 50;
+    Tool(At(x0, y0) + " sleep 0.3 mousedown 1 sleep 0.3");
+    for (const int x : {x0 + 5, x0 + 300, 900, 1010, kX + 40, kX + 60}) Tool(At(x, kY + 70) + " sleep 0.3");
+    EXPECT_TRUE(WaitFor([&] { return target.seen().positions > 0; })) << "the window hears nothing of the drag";
+    Screenshot(*server_, name_ + "-over-" + which, step);
+    Tool("mouseup 1");
+    if (takes) {
+      ASSERT_TRUE(WaitFor([&] { return target.seen().dropped; }, std::chrono::seconds(10))) << "no drop";
+      const xdnd_target::XdndTarget::Seen seen = target.seen();
+      EXPECT_EQ(seen.type, "image/png");
+      const std::filesystem::path png = std::filesystem::path(kOutput) / (name_ + "-taken.png");
+      std::ofstream(png, std::ios::binary)
+          .write(reinterpret_cast<const char*>(seen.data.data()), std::streamsize(seen.data.size()));
+      const std::filesystem::path ppm = png.string() + ".ppm";
+      ASSERT_EQ(std::system(("/usr/bin/convert '" + png.string() + "' '" + ppm.string() + "'").c_str()), 0);
+      int width = 0, height = 0;
+      const std::vector<uint8_t> rgb = PpmSamples(ppm, width, height);
+      ASSERT_EQ(width, gradient_photo::kWidth);
+      ASSERT_EQ(height, gradient_photo::kHeight);
+      int wrong = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
+          wrong += !Near(uint32_t(rgb[at]) << 16 | uint32_t(rgb[at + 1]) << 8 | rgb[at + 2], Gradient(x, y));
+        }
+      EXPECT_EQ(wrong, 0) << "pixels taken differ from the photo's (see " << png << ")";
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return target.seen().left; })) << "the refused drag does not leave the window";
+      EXPECT_FALSE(target.seen().dropped);
+    }
+    PngImage after;
+    ASSERT_TRUE(Settled("after-" + which, after, true));
+    EXPECT_EQ(Changed(before, after, left, top, right, bottom), 0)
+        << "the photo changed (see " << name_ << "-after-" << which << ".png)";
+  }
 }
 
 }  // namespace
