@@ -24,7 +24,8 @@ const char* Glyph(char c) {
     case '6': return "111100111101111"; case '7': return "111001010010010"; case '8': return "111101111101111";
     case '9': return "111101111001111"; case 'A': return "010101111101101"; case 'B': return "110101110101110";
     case 'C': return "011100100100011"; case 'D': return "110101101101110"; case 'E': return "111100110100111";
-    case 'F': return "111100110100100"; case 'G': return "011100101101011"; case 'J': return "001001001101010";
+    case 'F': return "111100110100100"; case 'G': return "011100101101011"; case 'H': return "101101111101101";
+    case 'I': return "111010010010111"; case 'J': return "001001001101010";
     case 'L': return "100100100100111"; case 'M': return "101111111101101"; case 'N': return "110101101101101";
     case 'O': return "010101101101010"; case 'P': return "110101110100100"; case 'R': return "110101110101101";
     case 'S': return "011100010001110"; case 'T': return "111010010010010"; case 'U': return "101101101101111";
