@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,9 +49,10 @@ Bytes FileBytes(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The red, green, blue samples of a picture file as ImageMagick reads it.
-Bytes SamplesOf(const fs::path& picture, int& width, int& height) {
-  const fs::path ppm = picture.string() + ".ppm";
+// The red, green, blue samples of a picture file as ImageMagick reads it
+// (by way of a PPM file in the folder given).
+Bytes SamplesOf(const fs::path& picture, const fs::path& folder, int& width, int& height) {
+  const fs::path ppm = folder / (picture.filename().string() + ".ppm");
   if (std::system(("/usr/bin/convert '" + picture.string() + "' -depth 8 'ppm:" + ppm.string() + "'").c_str()) != 0)
     return {};
   const Bytes file = FileBytes(ppm);
@@ -110,8 +112,21 @@ class DesktopDragOut : public testing::Test {
               testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(folder_);
     fs::create_directories(folder_);
+    // The files dragged out are written in the temporary folder: the
+    // test's own.
+    const char* tmp = std::getenv("TMPDIR");
+    savedTmp_ = tmp != nullptr ? tmp : "";
+    hadTmp_ = tmp != nullptr;
+    const fs::path temporary = fs::path(LUMI_TEST_OUTPUT) / "desktop-drag-out" / "tmp";
+    fs::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    tmpChanged_ = true;
   }
   void TearDown() override {
+    if (tmpChanged_ && hadTmp_)
+      setenv("TMPDIR", savedTmp_.c_str(), 1);
+    else if (tmpChanged_)
+      unsetenv("TMPDIR");
     if (pointer_ != nullptr) XCloseDisplay(pointer_);
     display_.reset();
     ResetWindowSystem();
@@ -177,6 +192,8 @@ class DesktopDragOut : public testing::Test {
   Display* pointer_ = nullptr;
   fs::path folder_;
   HCURSOR feedbackCursor_ = nullptr;
+  std::string savedTmp_;
+  bool hadTmp_ = false, tmpChanged_ = false;
 };
 
 // The local path of a one-line URI list of a file.
@@ -242,13 +259,14 @@ TEST_F(DesktopDragOut, AnotherProgramsWindowTakesTheDraggedPixelsInEachKindItAsk
     if (c.kind == std::string("text/uri-list")) {
       picture = PathOfUriList(std::string(seen.data.begin(), seen.data.end()));
       ASSERT_TRUE(fs::is_regular_file(picture)) << std::string(seen.data.begin(), seen.data.end());
+      EXPECT_EQ(picture.parent_path().parent_path(), fs::path(std::getenv("TMPDIR")));
       EXPECT_EQ(picture.extension(), ".png");
     } else {
       std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(seen.data.data()),
                                                      std::streamsize(seen.data.size()));
     }
     int width = 0, height = 0;
-    const Bytes got = SamplesOf(picture, width, height);
+    const Bytes got = SamplesOf(picture, folder_, width, height);
     EXPECT_EQ(width, kWidth);
     EXPECT_EQ(height, kHeight);
     EXPECT_TRUE(got == samples) << "the pixels differ";
