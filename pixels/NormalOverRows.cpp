@@ -17,10 +17,22 @@ namespace hn = hwy::HWY_NAMESPACE;
 #if HWY_TARGET == HWY_SCALAR
 void Rows(const NormalOverRowSet& set, int rows, int cols) { NormalOverRowsReference(set, rows, cols); }
 #else
+// Every step works on bytes in place: a vector of bytes is seen as 16-bit
+// lanes holding its even bytes (low halves) and its odd ones (high halves),
+// and the 32-bit work as lanes of even and odd 16-bit halves, so that no
+// step moves data across lanes.
 using D8 = hn::ScalableTag<uint8_t>;
-using DH = hn::Half<D8>;
 using D16 = hn::Repartition<uint16_t, D8>;
+using D32 = hn::Repartition<uint32_t, D8>;
+using DI32 = hn::Repartition<int32_t, D8>;
+using DF = hn::Repartition<float, D8>;
+using V8 = hn::Vec<D8>;
 using V16 = hn::Vec<D16>;
+
+HWY_INLINE V16 EvenBytes(V8 v) { return hn::And(hn::BitCast(D16(), v), hn::Set(D16(), 0x00FF)); }
+HWY_INLINE V16 OddBytes(V8 v) { return hn::ShiftRight<8>(hn::BitCast(D16(), v)); }
+// Bytes again from even and odd lanes of 0..255.
+HWY_INLINE V8 Bytes(V16 even, V16 odd) { return hn::BitCast(D8(), hn::Or(even, hn::ShiftLeft<8>(odd))); }
 
 // round(a x b / 255) of bytes, as the mul1 table has it.
 HWY_INLINE V16 Mul1(V16 a, V16 b) {
@@ -29,66 +41,58 @@ HWY_INLINE V16 Mul1(V16 a, V16 b) {
   return hn::ShiftRight<8>(hn::Add(y, hn::ShiftRight<8>(y)));
 }
 
-// The union of p and q and the share of p in it (u16 lanes).
+// (255 p + u / 2) / u rounded down, for 16-bit lanes of 0..255 (u >= 1
+// where p > 0), exact in single precision: the numerator is below 2^16
+// and the quotient is truncated far from a step.
+HWY_INLINE V16 Quotient(V16 p, V16 u) {
+  const D32 d32;
+  const DI32 di32;
+  const DF df;
+  auto part = [&](hn::Vec<D32> pp, hn::Vec<D32> uu) {
+    const auto n = hn::Add(hn::Mul(pp, hn::Set(d32, 255)), hn::ShiftRight<1>(uu));
+    const auto q = hn::Div(hn::ConvertTo(df, hn::BitCast(di32, n)),
+                           hn::ConvertTo(df, hn::BitCast(di32, hn::Max(uu, hn::Set(d32, 1)))));
+    return hn::BitCast(d32, hn::ConvertTo(di32, q));
+  };
+  const auto mask = hn::Set(d32, 0xFFFF);
+  const auto p32 = hn::BitCast(d32, p), u32 = hn::BitCast(d32, u);
+  const auto even = part(hn::And(p32, mask), hn::And(u32, mask));
+  const auto odd = part(hn::ShiftRight<16>(p32), hn::ShiftRight<16>(u32));
+  return hn::BitCast(D16(), hn::Or(even, hn::ShiftLeft<16>(odd)));
+}
+
+// The union of p and q and the share of p in it (16-bit lanes of bytes).
 HWY_INLINE void Union(V16 p, V16 q, V16& share, V16& unite) {
   const D16 d16;
   const V16 k255 = hn::Set(d16, 255);
   const V16 u = hn::Sub(k255, Mul1(hn::Sub(k255, p), hn::Sub(k255, q)));
-  // div1(p, u): (255 p + u / 2) / u, exact in single precision (the
-  // numerator is below 2^16 and the quotient is truncated far from a step).
-  const hn::Half<D16> dh;
-  const hn::Repartition<int32_t, D16> d32;
-  const hn::Rebind<float, decltype(d32)> df;
-  auto divide = [&](hn::Vec<decltype(dh)> ph, hn::Vec<decltype(dh)> uh) {
-    const auto pi = hn::PromoteTo(d32, ph), ui = hn::PromoteTo(d32, uh);
-    const auto n = hn::Add(hn::Mul(pi, hn::Set(d32, 255)), hn::ShiftRight<1>(ui));
-    const auto quotient =
-        hn::ConvertTo(d32, hn::Div(hn::ConvertTo(df, n), hn::ConvertTo(df, hn::Max(ui, hn::Set(d32, 1)))));
-    return hn::DemoteTo(dh, quotient);
-  };
-  V16 s = hn::Combine(d16, divide(hn::UpperHalf(dh, p), hn::UpperHalf(dh, u)),
-                      divide(hn::LowerHalf(dh, p), hn::LowerHalf(dh, u)));
-  s = hn::IfThenElse(hn::Lt(p, u), s, k255);  // 255 where u <= p
+  V16 s = hn::IfThenElse(hn::Lt(p, u), Quotient(p, u), k255);  // 255 where u <= p
   share = hn::IfThenZeroElse(hn::Eq(p, hn::Zero(d16)), s);
   unite = u;
 }
 
-// d moves toward t by m.
-HWY_INLINE V16 MoveToward(V16 d, V16 t, V16 m) {
-  const V16 step = Mul1(hn::Sub(hn::Max(t, d), hn::Min(t, d)), m);
-  return hn::IfThenElse(hn::Lt(t, d), hn::Sub(d, step), hn::Add(d, step));
-}
-
-HWY_INLINE hn::Vec<DH> Narrow(V16 v) {
-  // Every lane holds 0..255: as signed lanes they narrow unchanged.
-  const hn::RebindToSigned<D16> di16;
-  return hn::DemoteTo(DH(), hn::BitCast(di16, v));
+// d moves toward s by the share (even and odd lanes).
+HWY_INLINE V8 MoveToward(V8 d, V8 s, V16 shareEven, V16 shareOdd) {
+  const D8 d8;
+  const V8 up = hn::SaturatedSub(s, d), down = hn::SaturatedSub(d, s);
+  const V8 diff = hn::Or(up, down);
+  const V8 step = Bytes(Mul1(EvenBytes(diff), shareEven), Mul1(OddBytes(diff), shareOdd));
+  return hn::IfThenElse(hn::Eq(up, hn::Zero(d8)), hn::Sub(d, step), hn::Add(d, step));
 }
 
 // `count` pixels (a whole number of vectors) from column x of each row.
 template <int kChannels>
-HWY_INLINE void Span(const NormalOverRowSet& set, const uint8_t* m, uint8_t* t, const uint8_t* const* s,
-                     uint8_t* const* d, size_t x, size_t count) {
+HWY_INLINE void Span(const uint8_t* m, uint8_t* t, const uint8_t* const* s, uint8_t* const* d, size_t count) {
   const D8 d8;
-  const DH dh;
-  const D16 d16;
-  for (size_t end = x + count; x < end; x += hn::Lanes(d8)) {
-    const auto mv = hn::LoadU(d8, m + x), tv = hn::LoadU(d8, t + x);
-    V16 shareLow, unionLow, shareHigh, unionHigh;
-    Union(hn::PromoteTo(d16, hn::LowerHalf(dh, mv)), hn::PromoteTo(d16, hn::LowerHalf(dh, tv)), shareLow, unionLow);
-    Union(hn::PromoteTo(d16, hn::UpperHalf(dh, mv)), hn::PromoteTo(d16, hn::UpperHalf(dh, tv)), shareHigh,
-          unionHigh);
-    hn::StoreU(hn::Combine(d8, Narrow(unionHigh), Narrow(unionLow)), d8, t + x);
-    for (int c = 0; c < kChannels; ++c) {
-      const auto sv = hn::LoadU(d8, s[c] + x), dv = hn::LoadU(d8, d[c] + x);
-      const V16 low = MoveToward(hn::PromoteTo(d16, hn::LowerHalf(dh, dv)), hn::PromoteTo(d16, hn::LowerHalf(dh, sv)),
-                                 shareLow);
-      const V16 high = MoveToward(hn::PromoteTo(d16, hn::UpperHalf(dh, dv)),
-                                  hn::PromoteTo(d16, hn::UpperHalf(dh, sv)), shareHigh);
-      hn::StoreU(hn::Combine(d8, Narrow(high), Narrow(low)), d8, d[c] + x);
-    }
+  for (size_t x = 0; x < count; x += hn::Lanes(d8)) {
+    const V8 mv = hn::LoadU(d8, m + x), tv = hn::LoadU(d8, t + x);
+    V16 shareEven, unionEven, shareOdd, unionOdd;
+    Union(EvenBytes(mv), EvenBytes(tv), shareEven, unionEven);
+    Union(OddBytes(mv), OddBytes(tv), shareOdd, unionOdd);
+    hn::StoreU(Bytes(unionEven, unionOdd), d8, t + x);
+    for (int c = 0; c < kChannels; ++c)
+      hn::StoreU(MoveToward(hn::LoadU(d8, d[c] + x), hn::LoadU(d8, s[c] + x), shareEven, shareOdd), d8, d[c] + x);
   }
-  (void)set;
 }
 
 template <int kChannels>
@@ -105,7 +109,7 @@ void RowsOf(const NormalOverRowSet& set, int rows, int cols) {
       s[c] = set.source[c] + ptrdiff_t(r) * set.sourceRowBytes[c];
       d[c] = set.destination[c] + ptrdiff_t(r) * set.destinationRowBytes[c];
     }
-    Span<kChannels>(set, m, t, s, d, 0, whole);
+    Span<kChannels>(m, t, s, d, whole);
     if (rest != 0) {
       // The last pixels of the row, without reading past it.
       NormalOverRowSet tail = set;
