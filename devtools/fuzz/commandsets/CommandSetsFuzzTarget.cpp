@@ -11,6 +11,7 @@
 
 #include "devtools/fuzz/support/FuzzStreams.h"
 #include "devtools/fuzz/support/FuzzSupport.h"
+#include "appframe/MenuManager.h"
 #include "framework/streams/StreamReader.h"
 #include "platform/kernel/Module.h"
 #include "toolbox/FileAndResourceLayer.h"
@@ -28,8 +29,11 @@ void StartResources() {
     std::abort();
   }
   InitFileAndResourceLayer(first, second, GetModuleHandle(nullptr));
-  // The menus are built once, as the program builds them at its start.
+  // The menus are built once, as the program builds them at its start, and
+  // go at the end as the program's go when it quits (with those an input's
+  // commands built meanwhile).
   GetCommandName(1);
+  std::atexit([] { DisposeAllMenus(); });
 }
 
 }  // namespace
