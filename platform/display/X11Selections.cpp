@@ -296,19 +296,24 @@ struct X11Selections::State {
     }
     // In increments: each new value is the next one, an empty one the end.
     // The value announcing them was deleted when it was taken, which asks
-    // for the first; its own event is stale by now.
+    // for the first; its own event is stale by now. A quick owner may have
+    // put the first piece there already, its event dropped with the stale
+    // ones: a value there is taken before any wait.
     DropPropertyEvents();
     auto newValue = [&](XEvent& e) {
       return e.type == PropertyNotify && e.xproperty.window == w && e.xproperty.atom == property &&
              e.xproperty.state == PropertyNewValue;
     };
     for (;;) {
-      if (!WaitFor(Clock::now() + kAnswerTime, event, newValue)) {
-        XDeleteProperty(d, w, property);
-        return false;
+      if (!TakeProperty(type, format, value)) {
+        // Nothing there yet (or an event whose value was already taken
+        // with an earlier one): wait for the next.
+        if (!WaitFor(Clock::now() + kAnswerTime, event, newValue)) {
+          XDeleteProperty(d, w, property);
+          return false;
+        }
+        continue;
       }
-      // An event whose value was already taken with an earlier one.
-      if (!TakeProperty(type, format, value)) continue;
       const SelectionAnswer::Step step = answer.Next(type, format, value);
       if (step == SelectionAnswer::Step::kWhole) {
         bytes = std::move(answer.Bytes());

@@ -4,6 +4,7 @@
 // program at any size, rendered only when it is asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -95,11 +96,14 @@ LRESULT OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Another program holding the clipboard, on a connection and a thread of its
 // own: it offers the kinds given with their bytes; a kind without bytes is
-// announced as coming in increments, which then never come.
+// announced as coming in increments, which then never come. Given a piece
+// size, it sends the bytes in increments of that size, each the moment the
+// last one is taken, and announces them with a long value (so that the first
+// piece is there before the reader has finished reading the announcement).
 class Offerer {
  public:
-  Offerer(const std::string& display, std::vector<std::pair<std::string, Bytes>> kinds)
-      : d_(XOpenDisplay(display.c_str())), kinds_(std::move(kinds)) {
+  Offerer(const std::string& display, std::vector<std::pair<std::string, Bytes>> kinds, size_t piece = 0)
+      : d_(XOpenDisplay(display.c_str())), kinds_(std::move(kinds)), piece_(piece) {
     if (d_ == nullptr) return;
     w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False), w_, CurrentTime);
@@ -125,6 +129,19 @@ class Offerer {
       while (XPending(d_) > 0) {
         XEvent e;
         XNextEvent(d_, &e);
+        if (e.type == PropertyNotify && sending_ != nullptr && e.xproperty.window == to_ &&
+            e.xproperty.atom == toProperty_ && e.xproperty.state == PropertyDelete) {
+          // The last piece was taken: the next one, or the empty end.
+          const size_t size = std::min(piece_, sending_->size() - sent_);
+          XChangeProperty(d_, to_, toProperty_, toType_, 8, PropModeReplace, sending_->data() + sent_, int(size));
+          sent_ += size;
+          if (size == 0) {
+            XSelectInput(d_, to_, NoEventMask);
+            sending_ = nullptr;
+          }
+          XFlush(d_);
+          continue;
+        }
         if (e.type != SelectionRequest) continue;
         const XSelectionRequestEvent& r = e.xselectionrequest;
         XSelectionEvent reply{};
@@ -151,10 +168,17 @@ class Offerer {
               asked_.push_back(kind);
             }
             const long size = 1L << 20;
-            if (k.second.empty())
+            if (k.second.empty()) {
               XChangeProperty(d_, r.requestor, r.property, incr, 32, PropModeReplace,
                               reinterpret_cast<const unsigned char*>(&size), 1);
-            else
+            } else if (piece_ > 0) {
+              std::vector<long> announcement(size_t(1) << 20, 0);
+              announcement[0] = long(k.second.size());
+              XSelectInput(d_, r.requestor, PropertyChangeMask);
+              sending_ = &k.second, sent_ = 0, to_ = r.requestor, toProperty_ = r.property, toType_ = r.target;
+              XChangeProperty(d_, r.requestor, r.property, incr, 32, PropModeReplace,
+                              reinterpret_cast<const unsigned char*>(announcement.data()), int(announcement.size()));
+            } else
               XChangeProperty(d_, r.requestor, r.property, r.target, 8, PropModeReplace, k.second.data(),
                               int(k.second.size()));
             reply.property = r.property;
@@ -171,6 +195,12 @@ class Offerer {
   Display* d_ = nullptr;
   Window w_ = 0;
   std::vector<std::pair<std::string, Bytes>> kinds_;
+  size_t piece_ = 0;
+  // The increments under way: the bytes, how many went, and where to.
+  const Bytes* sending_ = nullptr;
+  size_t sent_ = 0;
+  Window to_ = 0;
+  Atom toProperty_ = None, toType_ = None;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex lock_;
@@ -332,6 +362,46 @@ TEST_F(DesktopClipboard, OfSeveralKindsOfferedThePasteTakesOneThatReads) {
   GlobalUnlock(data);
   CloseClipboard();
   EXPECT_EQ(theirs.Asked(), (std::vector<std::string>{"image/bmp", "image/png"}));
+}
+
+TEST_F(DesktopClipboard, IncrementsFromAQuickOwnerArriveWholeFromTheFirstPiece) {
+  // A 24-bit BMP of noise in pieces of 64 KB; the owner puts each piece
+  // there the moment the last is taken, the first one while the reader is
+  // still busy with the announcement.
+  const int width = 400, height = 300, stride = width * 3;
+  Bytes samples(size_t(stride) * height);
+  uint32_t seed = 7;
+  for (uint8_t& v : samples) v = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  auto little = [](Bytes& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  Bytes bmp = {'B', 'M'};
+  little(bmp, 54 + uint32_t(samples.size()), 4), little(bmp, 0, 4), little(bmp, 54, 4);
+  little(bmp, 40, 4), little(bmp, width, 4), little(bmp, height, 4), little(bmp, 1, 2), little(bmp, 24, 2);
+  little(bmp, 0, 4), little(bmp, uint32_t(samples.size()), 4), little(bmp, 2835, 4), little(bmp, 2835, 4);
+  little(bmp, 0, 4), little(bmp, 0, 4);
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &samples[size_t(y) * stride + size_t(x) * 3];
+      bmp.insert(bmp.end(), {p[2], p[1], p[0]});
+    }
+  // Each time anew: the order of the owner's piece and the reader's look
+  // is the machine's.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Offerer theirs(server_->Name(), {{"image/bmp", bmp}}, 65536);
+    ASSERT_TRUE(theirs.Ready());
+    ASSERT_TRUE(WaitFor([&] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_DIB);
+    ASSERT_NE(data, nullptr) << "the picture broke off on the way";
+    int w = 0, h = 0;
+    EXPECT_TRUE(DibSamples(static_cast<const uint8_t*>(GlobalLock(data)), GlobalSize(data), w, h) == samples);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    GlobalUnlock(data);
+    CloseClipboard();
+  }
 }
 
 TEST_F(DesktopClipboard, APictureThatStopsOnTheWaySaysSoOnceAndIsNotAskedForAgain) {
