@@ -2,16 +2,17 @@
 // host on a 12-megapixel RGB photo (4000 x 3000, one thread) beside the
 // same blur done in the program itself on the same document: its planes
 // copied out row by row with their edges repeated, blurred by the module's
-// own row kernel (one plane at a time, where the module gets its planes
-// interleaved), copied back in. Both sides treat memory alike: the
-// in-program blur uses the same working memory in every repetition, as the
-// module run gets memory its host's page store used before. What the module run costs beyond that is the
-// host's: the filter command (its undo copy of the planes, the source copied
-// into the output planes), the record, the data-exchange buffers that hand
-// each tile over and take it back, and the calls.
+// own row kernel, copied back in. The module asks for one plane at a time in
+// strips as wide as the photo, so it runs the same vector row loop. Both
+// sides treat memory alike: the in-program blur uses the same working memory
+// in every repetition, as the module run gets memory its host's page store
+// used before. What the module run costs beyond that is the host's: the
+// filter command (its undo copy of the planes; the module asks it not to copy
+// the source into the output planes), the record, the data-exchange buffers
+// that hand each strip over and take it back, and the calls.
 //
 // Counters: MP/s; for the module run the calls it was made (selectors 2 to
-// 5), the tiles it was handed, and the host's overhead per call and per
+// 5), the tiles of a plane, and the host's overhead per call and per
 // tile in microseconds (the run's time less the in-program blur's median,
 // over the calls or the tiles); load (the machine's load average). Medians
 // of 10 repetitions, processor time.

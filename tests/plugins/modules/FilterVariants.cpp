@@ -1,8 +1,13 @@
 // Filter modules written against the filter record, one entry each; every
 // module built from this file names its entry in its property list:
-//   BoxBlurEntry       a 3 x 3 box blur, tile by tile of the output planes,
-//                      its input one sample wider all round, edges repeated
-//                      (input padding -1);
+//   BoxBlurEntry       a 3 x 3 box blur in strips as wide as the filter
+//                      rectangle and as high as the output tiles, one
+//                      plane at a time (so that its samples come side by
+//                      side, not interleaved, and its row loop runs in
+//                      vector code), its input one sample wider all round,
+//                      edges repeated (input padding -1); it asks the host
+//                      not to copy the source into the output first, as it
+//                      writes every output sample;
 //   PlanarInvertEntry  inverts, asking for planar data (layout 5); a layout
 //                      it was not given is a bad parameter;
 //   MaskAwareEntry     inverts where the mask it is handed is at least 128
@@ -102,33 +107,32 @@ void InvertRequest(const Record& r, bool useMask) {
 
 // ---- The box blur ----
 
-// Where the blur is: the filter rectangle, the output tile grid and the
-// tile whose turn it is.
+// Where the blur is: the filter rectangle cut into strips as wide as it is
+// and as high as the output tiles (on their grid), the strip whose turn it
+// is and its plane.
 struct BlurRun {
   Rect16 filter;
-  int32_t tileHeight = 0, tileWidth = 0, originV = 0, originH = 0;
-  int32_t row = 0, column = 0, firstColumn = 0;
+  int32_t stripHeight = 0, originV = 0;
+  int32_t row = 0, plane = 0, planes = 0;
 } gBlur;
 
 int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-void AskForBlurTile(const Record& r) {
-  BlurRun& b = gBlur;
-  if (b.column * b.tileWidth + b.originH >= b.filter.right) {
-    b.column = b.firstColumn;
-    ++b.row;
-  }
-  Rect16 tile{b.originV + b.row * b.tileHeight, b.originH + b.column * b.tileWidth, 0, 0};
-  tile.bottom = tile.top + b.tileHeight;
-  tile.right = tile.left + b.tileWidth;
-  tile = {std::max(tile.top, b.filter.top), std::max(tile.left, b.filter.left), std::min(tile.bottom, b.filter.bottom),
-          std::min(tile.right, b.filter.right)};
-  if (tile.top >= b.filter.bottom || tile.Empty()) {
+void AskForBlurStrip(const Record& r) {
+  const BlurRun& b = gBlur;
+  const int32_t top = std::max(b.originV + b.row * b.stripHeight, b.filter.top);
+  const int32_t bottom = std::min(b.originV + (b.row + 1) * b.stripHeight, b.filter.bottom);
+  if (top >= bottom) {
     AskForNothing(r);
     return;
   }
-  SetRect(r, kFrOutTop, tile);
-  SetRect(r, kFrInTop, {tile.top - 1, tile.left - 1, tile.bottom + 1, tile.right + 1});
+  const Rect16 strip{top, b.filter.left, bottom, b.filter.right};
+  SetRect(r, kFrOutTop, strip);
+  SetRect(r, kFrInTop, {strip.top - 1, strip.left - 1, strip.bottom + 1, strip.right + 1});
+  r.Set(kFrInLo, b.plane);
+  r.Set(kFrInHi, b.plane);
+  r.Set(kFrOutLo, b.plane);
+  r.Set(kFrOutHi, b.plane);
 }
 
 void StartBlur(const Record& r) {
@@ -141,16 +145,12 @@ void StartBlur(const Record& r) {
   }
   const uint8_t* tiles = r.Bytes(kFrOutTiles);
   auto short16 = [&](int at) { return int32_t(int16_t(tiles[at] | tiles[at + 1] << 8)); };
-  b.tileHeight = short16(0), b.tileWidth = short16(2), b.originV = short16(4), b.originH = short16(6);
-  if (b.tileHeight <= 0 || b.tileWidth <= 0) {
-    b.tileHeight = b.filter.bottom - b.filter.top, b.tileWidth = b.filter.right - b.filter.left;
-    b.originV = b.filter.top, b.originH = b.filter.left;
-  }
-  b.row = FloorDiv(b.filter.top - b.originV, b.tileHeight);
-  b.firstColumn = b.column = FloorDiv(b.filter.left - b.originH, b.tileWidth);
+  b.stripHeight = short16(0), b.originV = short16(4);
+  if (b.stripHeight <= 0) b.stripHeight = b.filter.bottom - b.filter.top, b.originV = b.filter.top;
+  b.row = FloorDiv(b.filter.top - b.originV, b.stripHeight);
+  b.planes = int32_t(r.Get(kFrPlanes));
   r.Set(kFrInPadding, -1);
-  AskForAllPlanes(r);
-  AskForBlurTile(r);
+  AskForBlurStrip(r);
 }
 
 void ContinueBlur(const Record& r) {
@@ -165,8 +165,11 @@ void ContinueBlur(const Record& r) {
       const uint8_t* above = in + v * i.row + p * i.plane;
       BoxBlurRow(above, above + i.row, above + 2 * i.row, i.column, out + v * o.row + p * o.plane, o.column, columns);
     }
-  ++gBlur.column;
-  AskForBlurTile(r);
+  if (++gBlur.plane == gBlur.planes) {
+    gBlur.plane = 0;
+    ++gBlur.row;
+  }
+  AskForBlurStrip(r);
 }
 
 // The start call of the inverting modules: the whole filter rectangle, in
