@@ -1,0 +1,741 @@
+// A person's day with the program, on the display, through its windows,
+// menus and dialogs: a 5120 x 2880 screenshot named with Cyrillic letters,
+// spaces and a clock's colons opened from the command line and copied whole
+// for another program; a holiday photo named in Japanese opened through Get
+// Photo; trimmed, and the Special Effects Twirl, Crystallize and Wind run
+// from their menus, each with its dialog; a slide added to the slide show
+// and played; a 5 MB PNG that another program puts on the clipboard pasted
+// in; printed to the test's own CUPS queue and twice to a file; a PDF, an
+// EPS, a PICT and a BMP written; a copy for the web made with the Share
+// activity; a module that crashes; and the end, asked once for the changed
+// photo, leaving nothing in the scratch folders. Each step names itself
+// when it fails and keeps its screenshots (day-STEP.png); the files are
+// judged by other programs (djpeg, xclip, Ghostscript, pdftoppm, qpdf,
+// ImageMagick, netpbm) against the pixels the window shows.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/display/xvfb/PhotoSessionOnDisplay.h"
+#include "tests/platform/display/xvfb/PrivateCupsd.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace program_on_display;
+using namespace photo_session;
+using private_cupsd::PrivateCupsd;
+namespace fs = std::filesystem;
+
+constexpr int kLargeWidth = 5120, kLargeHeight = 2880;
+constexpr int kHolidayWidth = 480, kHolidayHeight = 320;
+
+constexpr uint32_t kButtonFace = 0xD6E2F0, kPressedFace = 0x285496, kButtonBorder = 0x465A78;
+
+// The main palette's buttons down the column x, released or pressed: their
+// first and last rows.
+std::vector<std::pair<int, int>> MainButtons(const PngImage& shot, int x, int top, int bottom) {
+  std::vector<std::pair<int, int>> found;
+  for (int y = top; y < bottom && y < shot.height; ++y) {
+    const uint32_t face = PixelAt(shot, x, y) & 0xFFFFFF;
+    if (face != kButtonFace && face != kPressedFace) continue;
+    int end = y;
+    while (end < shot.height && (PixelAt(shot, x, end) & 0xFFFFFF) != kButtonBorder) ++end;
+    found.push_back({y, end});
+    y = end + 4;
+  }
+  return found;
+}
+
+Samples ScreenSamples(const PngImage& s, const Box& b) {
+  Samples out{b.Width(), b.Height(), {}};
+  for (int y = b.top; y < b.bottom; ++y)
+    for (int x = b.left; x < b.right; ++x) {
+      const uint32_t p = PixelAt(s, x, y);
+      out.rgb.push_back(uint8_t(Red(p))), out.rgb.push_back(uint8_t(Green(p))), out.rgb.push_back(uint8_t(Blue(p)));
+    }
+  return out;
+}
+
+// The files of a folder and all its subfolders.
+std::vector<fs::path> FilesUnder(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    if (it->is_regular_file()) files.push_back(it->path());
+  return files;
+}
+
+class DayWithThePhotos : public PhotoSessionOnDisplay {
+ protected:
+  std::string step_;
+  std::string At(const std::string& shot) const {
+    return "step \"" + step_ + "\" (see " + name_ + "-" + shot + ".png)";
+  }
+  using PhotoSessionOnDisplay::At;
+  int Run(const std::string& command) const { return std::system(command.c_str()); }
+  // The clipboard's content in the type given, as another program reads it.
+  bool Clipboard(const std::string& type, const fs::path& file) const {
+    std::error_code error;
+    return server_->Run("timeout 120 /usr/bin/xclip -selection clipboard -o -t '" + type + "' > '" + file.string() +
+                        "' 2>/dev/null") == 0 &&
+           fs::file_size(file, error) > 0;
+  }
+  // Waits until the screen differs from the one given in more than `least`
+  // pixels and settles; answers the settled screen.
+  PngImage ChangedFrom(const std::string& step, const PngImage& before, int least = 2000) {
+    PngImage shot;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + step, shot,
+                          [&](const PngImage& s) { return WholeDifference(before, s) > least; },
+                          std::chrono::seconds(60)))
+        << At(step) << ": nothing changes on the screen";
+    return Step(step, true);
+  }
+  // Waits for a dialog other than the one given to come up in front and
+  // the screen to settle; answers its caption.
+  Caption DialogOtherThan(const std::string& step, const Caption& other) {
+    PngImage shot;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + step, shot, [&](const PngImage& s) {
+      const Caption c = ActiveCaption(s);
+      return c.top >= 0 && !FramesCaption(c) && (c.top != other.top || c.left != other.left || c.right != other.right);
+    }, std::chrono::seconds(60))) << At(step) << ": no other dialog comes up";
+    return ActiveCaption(Step(step, true));
+  }
+  // An item of a Special Effects submenu, chosen from the keyboard, and its
+  // dialog answered with Enter: the photo changes.
+  void SpecialEffect(const std::string& name, const std::string& submenu, const std::string& item) {
+    step_ = name;
+    const PngImage before = Step(name + "-before", true);
+    const Box box = PhotoBox(before);
+    ASSERT_GT(box.Width(), 0) << At(name + "-before") << ": no photo shows";
+    Tool("key alt+c");
+    Step(name + "-effects-menu", true);
+    Tool("key " + submenu);
+    Step(name + "-submenu", true);
+    Tool("key " + item);
+    DialogUp(name + "-dialog");
+    Tool("key Return");
+    const PngImage after = DialogGone(name + "-done", true);
+    EXPECT_GT(ChangedApartFromAnts(before, after, box), box.Width() * box.Height() / 50)
+        << At(name + "-done") << ": the photo did not change";
+  }
+};
+
+TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
+  for (const char* tool : {"/usr/bin/xclip", "/usr/bin/qpdf", "/usr/bin/pdftoppm", "/usr/bin/gs", "/usr/bin/convert",
+                           "/usr/bin/bmptopnm", "/usr/bin/djpeg", "/usr/bin/cjpeg"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
+  const fs::path bin = LUMI_BIN_DIR;
+  if (access((bin / "lumicrafter").c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
+  if (!ToolsPresent()) GTEST_SKIP() << "xdotool, xmodmap or ImageMagick is missing (see devtools/packages.txt)";
+  if (!fs::exists(bin / "Plug-Ins")) GTEST_SKIP() << "the effect modules are not built";
+  const fs::path crashing = bin / "test-plugins" / "StartFetchFilter.8BF";
+  if (!fs::exists(crashing)) GTEST_SKIP() << "the test modules are not built";
+
+  folder_ = fs::path(kOutput) / "day-files";
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  // Снимок экрана 2026-12-18 10:15:00.jpg and 写真 旅行.jpg.
+  const fs::path large = folder_ / "\xD0\xA1\xD0\xBD\xD0\xB8\xD0\xBC\xD0\xBE\xD0\xBA \xD1\x8D\xD0\xBA\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB0 "
+                                   "2026-12-18 10:15:00.jpg";
+  const fs::path holiday = folder_ / "\xE5\x86\x99\xE7\x9C\x9F \xE6\x97\x85\xE8\xA1\x8C.jpg";
+  ASSERT_FALSE(MakeJpegPhoto(large, kLargeWidth, kLargeHeight, [](int x, int y) {
+    return PhotoColour{uint8_t(x * 255 / kLargeWidth), uint8_t(y * 255 / kLargeHeight), uint8_t((x / 64 + y / 64) % 2 * 200)};
+  }).empty()) << "cjpeg could not make the screenshot";
+  ASSERT_EQ(Run("/usr/bin/convert -seed 31 -size " + std::to_string(kHolidayWidth) + "x" + std::to_string(kHolidayHeight) +
+                " plasma:fractal -blur 0x1 -font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf -pointsize 48 "
+                "-fill white -annotate +40+200 'Kyoto' -density 72 -units PixelsPerInch -quality 95 '" +
+                holiday.string() + "'"),
+            0)
+      << "ImageMagick could not make the holiday photo";
+
+  // The program in a folder of its own, with the effect modules it comes
+  // with and a module that crashes in its plug-in folder.
+  name_ = "day";
+  program_ = ProgramInFreshFolder(name_);
+  ASSERT_FALSE(program_.empty()) << "the program cannot be laid out in a folder of its own";
+  const fs::path home = fs::path(program_).parent_path() / "home";
+  const fs::path plugIns = fs::path(program_).parent_path() / "Plug-Ins";
+  fs::create_directories(plugIns);
+  for (const auto& entry : fs::directory_iterator(bin / "Plug-Ins"))
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), plugIns / entry.path().filename());
+  fs::copy_file(crashing, plugIns / crashing.filename());
+  PrivateCupsd cups(fs::path(kOutput) / "day-cups");
+  ASSERT_TRUE(cups.Ready()) << cups.Reason();
+  setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
+  server_ = std::make_unique<XvfbServer>();
+  if (!server_->Running()) GTEST_SKIP() << "Xvfb did not start";
+  // The temporary folder the program is given, to find what it leaves.
+  const fs::path temporary = folder_ / "tmp";
+  fs::create_directories(temporary);
+  setenv("TMPDIR", temporary.c_str(), 1);
+  setenv("LUMI_FAULT", "3 segv", 1);
+  running_ = StartOnDisplay(*server_, program_, Log(), "'" + large.string() + "'");
+  unsetenv("LUMI_FAULT");
+  unsetenv("TMPDIR");
+  ASSERT_TRUE(running_ != nullptr);
+
+  // 1. The screenshot opened from the command line shows whole.
+  step_ = "open from the command line";
+  PngImage shot;
+  Box box;
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-large", shot, [&](const PngImage& s) {
+    box = PhotoBox(s);
+    return box.Width() > 100;
+  }, std::chrono::seconds(180))) << At("large") << ": the photo does not show";
+  shot = Step("large");
+  box = PhotoBox(shot);
+  EXPECT_NEAR(double(box.Width()) / box.Height(), double(kLargeWidth) / kLargeHeight, 0.02) << At("large");
+
+  // 2. Select All, Copy: another program reads the whole photo from the X
+  // clipboard, pixel for pixel.
+  step_ = "copy the whole photo";
+  Tool("key ctrl+a");
+  Step("large-all", true);
+  Tool("key ctrl+c");
+  ASSERT_TRUE(WaitFor([&] {
+    return Clipboard("TARGETS", folder_ / "targets.txt") &&
+           FileText(folder_ / "targets.txt").find("image/bmp") != std::string::npos;
+  }, std::chrono::seconds(60))) << At("large-all") << ": nothing on the X clipboard";
+  ASSERT_TRUE(Clipboard("image/bmp", folder_ / "large-copy.bmp")) << At("large-all") << ": no BMP on the clipboard";
+  ASSERT_EQ(Run("/usr/bin/bmptopnm '" + (folder_ / "large-copy.bmp").string() + "' > '" +
+                (folder_ / "large-copy.ppm").string() + "' 2>/dev/null"),
+            0)
+      << "step \"" << step_ << "\": netpbm cannot read the clipboard's BMP";
+  // The copy holds the photo as the program read it, and as djpeg reads
+  // it but for the two decoders' rounding at the squares' sharp edges.
+  ASSERT_EQ(Run("/usr/bin/djpeg -pnm '" + large.string() + "' > '" + (folder_ / "large.ppm").string() + "'"), 0);
+  ASSERT_EQ(Run("'" + (bin / "kqconvert").string() + "' '" + large.string() + "' '" +
+                (folder_ / "large-ours.ppm").string() + "'"),
+            0);
+  {
+    const Samples copied = ReadPpm(folder_ / "large-copy.ppm");
+    EXPECT_EQ(copied.width, kLargeWidth) << "step \"" << step_ << "\"";
+    EXPECT_EQ(copied.height, kLargeHeight) << "step \"" << step_ << "\"";
+    EXPECT_EQ(Compare(copied, ReadPpm(folder_ / "large-ours.ppm")).largest, 0)
+        << "step \"" << step_ << "\": the copy is not the photo";
+    EXPECT_LT(Compare(copied, ReadPpm(folder_ / "large.ppm")).mean, 2.0)
+        << "step \"" << step_ << "\": the copy is not the photo djpeg reads";
+  }
+  fs::remove(folder_ / "large-ours.ppm");
+  fs::remove(folder_ / "large-copy.bmp");
+  fs::remove(folder_ / "large-copy.ppm");
+  fs::remove(folder_ / "large.ppm");
+
+  // 3. The screenshot closed: the guided face made it an untitled photo
+  // with a layer of its own for its activities, so closing asks whether to
+  // save it, and Don't Save answers. Then Get Photo among the main buttons,
+  // its guide window's first button, the holiday photo named in the Open
+  // dialog.
+  step_ = "open through Get Photo";
+  Tool("key ctrl+d");
+  Tool("key ctrl+w");
+  DialogUp("close-question", false);
+  Tool("key d");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-closed", shot, [&](const PngImage& s) { return PhotoBox(s).Width() == 0; },
+                        std::chrono::seconds(60)))
+      << At("closed") << ": the screenshot stays";
+  shot = Step("closed");
+  const MenuBar bar = FindMenuBar(shot);
+  ASSERT_GE(bar.titles.size(), 3u) << At("closed") << ": no menu bar";
+  auto buttons = MainButtons(shot, 70, bar.bottom, bar.bottom + 240);
+  ASSERT_GE(buttons.size(), 2u) << At("closed") << ": no main buttons";
+  PngImage before = shot;
+  Tool(At(70, (buttons[0].first + buttons[0].second) / 2) + " click 1");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-edit", shot, [&](const PngImage& s) {
+    return MainButtons(s, 70, bar.bottom, bar.bottom + 240).size() == 4;
+  })) << At("edit") << ": no Get Photo button";
+  shot = Step("edit");
+  buttons = MainButtons(shot, 70, bar.bottom, bar.bottom + 240);
+  before = shot;
+  Tool(At(70, (buttons[1].first + buttons[1].second) / 2) + " click 1");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-get-photo", shot, [&](const PngImage& s) {
+    return Changed(before, s, 140, bar.bottom, 700, bar.bottom + 300) > 5000;
+  })) << At("get-photo") << ": no Get Photo window";
+  shot = Step("get-photo");
+  int fileX = -1, fileY = -1;
+  for (int y = bar.bottom + 60; y < bar.bottom + 260 && fileX < 0; ++y) {
+    int x = 142;
+    while (x < 700 && (PixelAt(shot, x, y) & 0xFFFFFF) != kButtonFace) ++x;
+    int end = x;
+    while (end < 700 && (PixelAt(shot, end, y) & 0xFFFFFF) == kButtonFace) ++end;
+    if (end - x >= 100) fileX = (x + end) / 2, fileY = y + 14;
+  }
+  ASSERT_GE(fileX, 0) << At("get-photo") << ": no buttons in the Get Photo window";
+  Tool(At(fileX, fileY) + " click 1");
+  ChangedFrom("open-dialog", shot);
+  Type(InsideName(holiday), 20);
+  Step("holiday-named");
+  Tool("key Return");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-holiday", shot, [&](const PngImage& s) {
+    box = PhotoBox(s);
+    return box.Width() > 0 && FramesCaption(ActiveCaption(s));
+  }, std::chrono::seconds(120))) << At("holiday") << ": the holiday photo does not open";
+  const PngImage holidayShown = Step("holiday");
+  box = PhotoBox(holidayShown);
+  ASSERT_NEAR(box.Width(), kHolidayWidth, 2) << At("holiday");
+  ASSERT_NEAR(box.Height(), kHolidayHeight, 2) << At("holiday");
+  ASSERT_EQ(Run("/usr/bin/djpeg -pnm '" + holiday.string() + "' > '" + (folder_ / "holiday.ppm").string() + "'"), 0);
+  EXPECT_LT(Compare(ReadPpm(folder_ / "holiday.ppm"), ScreenSamples(holidayShown, box)).mean, 2.0)
+      << At("holiday") << ": the window does not show the photo's pixels";
+
+  // 4. Size > Trim, a box dragged 40 pixels in from the left and right
+  // and 30 from the top and bottom, a click inside it: the window shows the
+  // box's part.
+  step_ = "trim";
+  Tool("key alt+z");
+  Step("size-menu");
+  Tool("key t");
+  Step("trim-chosen", true);
+  const Box crop{box.left + 40, box.top + 30, box.right - 40, box.bottom - 30};
+  Tool(At(crop.left, crop.top) + " mousedown 1 sleep 0.2 " + At((crop.left + crop.right) / 2, crop.top + 20) +
+       " sleep 0.2 " + At(crop.right, crop.bottom) + " sleep 0.3 mouseup 1");
+  StepApartFromOutline("crop-box", crop);
+  Tool(At((crop.left + crop.right) / 2, (crop.top + crop.bottom) / 2) + " click 1");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-trimmed", shot, [&](const PngImage& s) {
+    return PhotoBox(s).Width() > 0 && PhotoBox(s).Width() < box.Width() - 40;
+  }, std::chrono::seconds(120))) << At("trimmed") << ": the photo was not trimmed";
+  const PngImage trimmed = Step("trimmed");
+  box = PhotoBox(trimmed);
+  EXPECT_NEAR(box.Width(), crop.Width(), 2) << At("trimmed");
+  EXPECT_NEAR(box.Height(), crop.Height(), 2) << At("trimmed");
+  {
+    // What the window shows is the photo's part inside the box.
+    const Samples photo = ReadPpm(folder_ / "holiday.ppm");
+    const Samples shown = ScreenSamples(trimmed, {box.left + 2, box.top + 2, box.right - 2, box.bottom - 2});
+    double best = 1e9;
+    for (int dy = 30; dy <= 34; ++dy)
+      for (int dx = 40; dx <= 44; ++dx) {
+        double sum = 0;
+        for (int y = 0; y < shown.height; ++y)
+          for (int x = 0; x < shown.width * 3; ++x)
+            sum += std::abs(int(shown.rgb[size_t(y * shown.width * 3 + x)]) -
+                            int(photo.rgb[(size_t(dy + y) * size_t(photo.width) + size_t(dx)) * 3 + size_t(x)]));
+        best = std::min(best, sum / double(shown.rgb.size()));
+      }
+    EXPECT_LT(best, 2.0) << At("trimmed") << ": the window does not show the box's part of the photo";
+  }
+
+  // 5. Effects > Special Effects: Twirl (Fun), Crystallize (Artistic) and
+  // Wind (Blur), each from its menu with its dialog.
+  SpecialEffect("twirl", "f", "t");
+  if (HasFatalFailure()) return;
+  SpecialEffect("crystallize", "a", "c");
+  if (HasFatalFailure()) return;
+  SpecialEffect("wind", "b", "w");
+  if (HasFatalFailure()) return;
+
+  // 6. File > Screen Saver: the slide show made where the program offers
+  // it, the photo saved as a slide (the program says so), and Play: the
+  // slide shows on black over the whole screen until a key ends it.
+  step_ = "slide show";
+  {
+    const PngImage beforeShow = Step("before-slide-show", true);
+    Tool("key alt+f");
+    Step("file-menu-saver", true);
+    Tool("key a");
+    DialogUp("slide-show-place", false);
+    const PngImage place = Step("slide-show-place", true);
+    Tool("key Return");
+    const PngImage saver = ChangedFrom("slide-show-dialog", place);
+    // A click in the name's field (the long white field), the name typed.
+    int fieldX = -1, fieldY = -1;
+    for (int y = bar.bottom; y + 16 < saver.height && fieldX < 0; ++y)
+      for (int x = 140; x + 250 < saver.width && fieldX < 0; ++x) {
+        if (PixelAt(saver, x, y) != 0xFFFFFF || OtherThan(saver, 0xFFFFFF, x, y, x + 250, y + 16) != 0) continue;
+        fieldX = x + 20, fieldY = y + 8;
+      }
+    ASSERT_GE(fieldX, 0) << At("slide-show-dialog") << ": no field for the slide's name";
+    Tool(At(fieldX, fieldY) + " click 1");
+    Type("Kyoto", 40);
+    const PngImage named = ChangedFrom("slide-named", saver, 50);
+    Tool("key alt+s");
+    // A slide keeps only the picture: the program asks whether to save it
+    // anyway (Save), then says the photo was added (OK); the dialog stays.
+    PngImage alert = ChangedFrom("slide-question", named);
+    Tool("key Return");
+    alert = ChangedFrom("slide-added", alert);
+    Tool("key Return");
+    PngImage again;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-slide-show-again", again,
+                          [&](const PngImage& s) {
+                            return Changed(named, s, fieldX - 20, fieldY - 8, fieldX + 250, fieldY + 12) < 40;  // less the caret
+                          },
+                          std::chrono::seconds(60)))
+        << At("slide-show-again") << ": the dialog with the name does not come back after the slide is saved";
+    ASSERT_TRUE(fs::exists(home / "Pictures" / "Slide Show")) << At("slide-show-again") << ": no slide show folder";
+    // The slide lies beside the catalog, a BMP of the photo.
+    const fs::path slide = home / "Pictures" / "Slide Show" / "Kyoto.bmp";
+    ASSERT_EQ(Run("/usr/bin/bmptopnm '" + slide.string() + "' > '" + (folder_ / "slide.ppm").string() + "' 2>/dev/null"), 0)
+        << At("slide-show-again") << ": netpbm cannot read " << slide;
+    EXPECT_LT(Compare(ReadPpm(folder_ / "slide.ppm"), ScreenSamples(beforeShow, box)).mean, 2.0)
+        << At("slide-show-again") << ": the slide is not the photo the window shows";
+    Tool("key alt+p");
+    const auto playing = [](const PngImage& s) {
+      int black = 0;
+      for (const uint32_t p : s.pixels) black += (p & 0xFFFFFF) == 0;
+      return black > int(s.pixels.size()) / 4 && (PixelAt(s, s.width / 2, s.height / 2) & 0xFFFFFF) != 0;
+    };
+    PngImage show;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-slide-show", show,
+                          [&](const PngImage& s) {
+                            int black = 0;
+                            for (int x = 0; x < s.width; ++x) black += (PixelAt(s, x, 2) & 0xFFFFFF) == 0;
+                            return black == s.width && playing(s);
+                          },
+                          std::chrono::seconds(60)))
+        << At("slide-show") << ": the slide does not show on black over the whole screen";
+    Tool("key shift");
+    ChangedFrom("slide-show-ended", show);
+    Tool("key Escape");
+    PngImage afterShow;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-slide-show-done", afterShow, [&](const PngImage& s) {
+      return ChangedApartFromAnts(beforeShow, s, box) < 50;
+    }, std::chrono::seconds(60))) << At("slide-show-done") << ": the dialog stays or the photo changed";
+    Step("slide-show-done", true);
+  }
+
+  // 7. A 5 MB PNG another program puts on the clipboard pastes in with
+  // Ctrl+V once the person comes back to the program: it floats over the
+  // photo, its middle in the photo's; Undo takes it away again.
+  step_ = "paste a large PNG";
+  const fs::path png = folder_ / "their picture.png";
+  ASSERT_EQ(Run("/usr/bin/convert -size 2000x1900 xc:'#FF00FF' \\( -size 2000x1900 xc:black +noise Random "
+                "-channel G -separate \\) -compose CopyGreen -composite -define png:compression-level=1 'PNG24:" +
+                png.string() + "'"),
+            0)
+      << "ImageMagick could not make the PNG";
+  EXPECT_GE(fs::file_size(png), 5u * 1000 * 1000) << png;
+  const PngImage beforePaste = Step("before-paste", true);
+  ASSERT_EQ(server_->Run("/usr/bin/xclip -selection clipboard -t image/png -i '" + png.string() + "'"), 0);
+  {
+    Display* d = XOpenDisplay(server_->Name().c_str());
+    ASSERT_NE(d, nullptr);
+    const unsigned long root = DefaultRootWindow(d);
+    XCloseDisplay(d);
+    Tool("windowfocus --sync " + std::to_string(root));
+    Tool("search --onlyvisible --classname lumicrafter windowfocus --sync %1");
+  }
+  Tool("key ctrl+d");
+  Tool("key ctrl+v");
+  const Box pasteInner{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
+  const auto theirs = [&](const PngImage& s) {
+    int n = 0;
+    for (int y = pasteInner.top; y < pasteInner.bottom; ++y)
+      for (int x = pasteInner.left; x < pasteInner.right; ++x) {
+        const uint32_t p = PixelAt(s, x, y);
+        n += Red(p) == 255 && Blue(p) == 255;
+      }
+    return n;
+  };
+  const int area = pasteInner.Width() * pasteInner.Height();
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-pasted", shot, [&](const PngImage& s) { return theirs(s) > area * 9 / 10; },
+                        std::chrono::seconds(120)))
+      << At("pasted") << ": the other program's picture does not cover the photo";
+  Step("pasted", true);
+  Tool("key ctrl+z");
+  Tool("key ctrl+d");
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-paste-undone", shot, [&](const PngImage& s) {
+    return ChangedApartFromAnts(beforePaste, s, pasteInner) < area / 100;
+  }, std::chrono::seconds(60))) << At("paste-undone") << ": Undo does not take the pasted picture away";
+  const PngImage finished = Step("finished");
+  box = PhotoBox(finished);
+  ASSERT_GT(box.Width(), 0) << At("finished");
+
+  // 8. File > Print, OK: the queue's file renders in Ghostscript with the
+  // picture the window shows in the middle of a Letter sheet.
+  step_ = "print";
+  Tool("key alt+f");
+  Step("file-menu-print");
+  Tool("key p");
+  DialogUp("print-dialog", false);
+  Tool("key Return");
+  ASSERT_TRUE(WaitFor([&] {
+    return private_cupsd::ReadAll(cups.Output()).find("%%EOF") != std::string::npos || running_->Ended() >= 0;
+  }, std::chrono::seconds(120))) << At("print-dialog") << ": no job arrived in " << cups.Output() << " ("
+                                 << cups.ErrorLog() << ")";
+  ASSERT_EQ(running_->Ended(), -1) << "step \"" << step_ << "\": the program ended (see " << Log() << ")";
+  DialogGone("printed");
+  const fs::path sheetFile = folder_ / "sheet.png";
+  ASSERT_EQ(Run("/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile='" + sheetFile.string() +
+                "' '" + cups.Output().string() + "' 2>/dev/null"),
+            0)
+      << "step \"" << step_ << "\": Ghostscript cannot render the job";
+  {
+    PngImage sheet;
+    ASSERT_TRUE(ReadPng(sheetFile.string(), sheet));
+    ASSERT_EQ(sheet.width, 612) << "step \"" << step_ << "\": the sheet is not Letter";
+    ASSERT_EQ(sheet.height, 792);
+    const int left = (612 - box.Width()) / 2, top = (792 - box.Height()) / 2;
+    int alike = 0, count = 0;
+    for (int y = 4; y < box.Height() - 4; y += 5)
+      for (int x = 4; x < box.Width() - 4; x += 5, ++count) {
+        const uint32_t a = PixelAt(sheet, left + x, top + y), b = PixelAt(finished, box.left + x, box.top + y);
+        alike += std::abs(Red(a) - Red(b)) < 12 && std::abs(Green(a) - Green(b)) < 12 && std::abs(Blue(a) - Blue(b)) < 12;
+      }
+    EXPECT_GT(alike, count * 9 / 10) << "step \"" << step_ << "\": the sheet " << sheetFile
+                                     << " is not the photo as the window shows it";
+  }
+
+  // 9. File > Print to the file printer (the last of the list), twice to
+  // the same file: the second time asks before it replaces the file, and
+  // the file holds the job again.
+  step_ = "print to a file";
+  const fs::path printFile = folder_ / "\xD0\xBF\xD0\xB5\xD1\x87\xD0\xB0\xD1\x82\xD1\x8C 1.ps";  // печать 1.ps
+  for (int time = 1; time <= 2; ++time) {
+    const std::string n = std::to_string(time);
+    if (time == 2) fs::resize_file(printFile, 0);
+    Tool("key alt+f");
+    Step("file-menu-to-file-" + n);
+    Tool("key p");
+    const Caption printDialog = DialogUp("to-file-print-dialog-" + n, false);
+    Tool("key alt+p");
+    Tool("key End");
+    Step("to-file-printer-" + n, true);
+    Tool("key Return");
+    PngImage asking;
+    ASSERT_TRUE(ShotUntil(*server_, name_ + "-to-file-name-" + n, asking, [&](const PngImage& s) {
+      const Caption c = ActiveCaption(s);
+      return c.top >= 0 && !FramesCaption(c) && (c.top != printDialog.top || c.left != printDialog.left);
+    }, std::chrono::seconds(60))) << At("to-file-name-" + n) << ": no Print to File dialog";
+    const Caption fileDialog = ActiveCaption(Step("to-file-name-" + n, true));
+    Tool("key ctrl+a");
+    Type(InsideName(printFile), 20);
+    Step("to-file-named-" + n, true);
+    Tool("key Return");
+    if (time == 2) {
+      ASSERT_TRUE(ShotUntil(*server_, name_ + "-to-file-replace", asking, [&](const PngImage& s) {
+        const Caption c = ActiveCaption(s);
+        return c.top >= 0 && !FramesCaption(c) && (c.top != fileDialog.top || c.left != fileDialog.left);
+      }, std::chrono::seconds(60))) << At("to-file-replace") << ": the second print to the file does not ask";
+      Step("to-file-replace", true);
+      Tool("key y");
+    }
+    ASSERT_TRUE(WaitFor([&] {
+      return private_cupsd::ReadAll(printFile).find("%%EOF") != std::string::npos || running_->Ended() >= 0;
+    }, std::chrono::seconds(120))) << At("to-file-named-" + n) << ": no job in " << printFile;
+    DialogGone("to-file-printed-" + n);
+  }
+  ASSERT_EQ(Run("/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile='" +
+                (folder_ / "to-file.png").string() + "' '" + printFile.string() + "' 2>/dev/null"),
+            0)
+      << "step \"" << step_ << "\": Ghostscript cannot render the file";
+  {
+    PngImage sheet, cupsSheet;
+    ASSERT_TRUE(ReadPng((folder_ / "to-file.png").string(), sheet));
+    ASSERT_TRUE(ReadPng(sheetFile.string(), cupsSheet));
+    EXPECT_EQ(sheet.pixels, cupsSheet.pixels) << "step \"" << step_ << "\": the file's page is not the queue's";
+  }
+
+  // 10. File > Create Pagerly File: a PDF that qpdf finds sound and
+  // pdftoppm draws as the window shows the photo.
+  step_ = "PDF";
+  Tool("key alt+f");
+  Step("file-menu-pdf");
+  Tool("key y");
+  DialogUp("pdf-dialog", false);
+  Tool("key alt+n");
+  Type(InsideName(folder_ / "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8"), 20);  // ページ
+  Tool("key Return");
+  const fs::path pdf = folder_ / "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8.PDF";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(pdf) || running_->Ended() >= 0; }, std::chrono::seconds(60)))
+      << At("pdf-dialog") << ": no " << pdf << " (see " << Log() << ")";
+  DialogGone("pdf-written");
+  EXPECT_EQ(Run("/usr/bin/qpdf --check '" + pdf.string() + "' > /dev/null"), 0) << "step \"" << step_ << "\": qpdf";
+  ASSERT_EQ(Run("/usr/bin/pdftoppm -r 72 -singlefile '" + pdf.string() + "' '" + (folder_ / "pdf").string() + "'"), 0)
+      << "step \"" << step_ << "\": pdftoppm";
+  EXPECT_LT(Compare(ReadPpm(folder_ / "pdf.ppm"), ScreenSamples(finished, box)).mean, 4.0)
+      << "step \"" << step_ << "\": the page is not the photo the window shows";
+
+  // 11. The Layers palette's Flatten Image, then Save As EPS, PICT and BMP:
+  // Ghostscript draws the EPS, ImageMagick reads the PICT, netpbm and
+  // ImageMagick the BMP, each as the window shows the photo.
+  step_ = "EPS, PICT and BMP";
+  Tool("key alt+v");
+  Tool("sleep 0.3 key p sleep 0.3");
+  Tool("key Down Down Down Down Down Return");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-layers-palette", shot,
+                        [&](const PngImage& s) { return PopoutButton(s).first >= 0; }))
+      << At("layers-palette") << ": the Layers palette does not show";
+  PaletteMenu("flatten", "Up Return");
+  if (HasFatalFailure()) return;
+  const PngImage flat = Step("flat");
+  const Samples onScreen = ScreenSamples(flat, box);
+  const fs::path eps = SaveAs("save-eps", "alt+Down e Return", "\xD0\xB8\xD1\x82\xD0\xBE\xD0\xB3", "\xD0\xB8\xD1\x82\xD0\xBE\xD0\xB3.eps", true);
+  ASSERT_FALSE(eps.empty()) << "step \"" << step_ << "\": no EPS written";
+  ASSERT_EQ(Run("/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=png16m -sOutputFile='" +
+                (folder_ / "eps.png").string() + "' '" + eps.string() + "' 2>/dev/null"),
+            0)
+      << "step \"" << step_ << "\": Ghostscript cannot draw the EPS";
+  {
+    PngImage epsPage;
+    ASSERT_TRUE(ReadPng((folder_ / "eps.png").string(), epsPage)) << "step \"" << step_ << "\"";
+    EXPECT_LT(Compare(ScreenSamples(epsPage, {0, 0, epsPage.width, epsPage.height}), onScreen).mean, 4.0)
+        << "step \"" << step_ << "\": the EPS is not the photo";
+  }
+  const fs::path pict = SaveAs("save-pict", "alt+Down p Return", "\xD0\xB8\xD1\x82\xD0\xBE\xD0\xB3", "\xD0\xB8\xD1\x82\xD0\xBE\xD0\xB3.pic", true);
+  ASSERT_FALSE(pict.empty()) << "step \"" << step_ << "\": no PICT written";
+  ASSERT_EQ(Run("/usr/bin/convert 'PICT:" + pict.string() + "' 'ppm:" + (folder_ / "pict.ppm").string() + "' 2>/dev/null"), 0)
+      << "step \"" << step_ << "\": ImageMagick cannot read the PICT";
+  EXPECT_LT(Compare(ReadPpm(folder_ / "pict.ppm"), onScreen).mean, 2.0) << "step \"" << step_ << "\": the PICT is not the photo";
+  const fs::path bmp = SaveAs("save-bmp", "alt+Down b Return", "\xD0\xB8\xD1\x82\xD0\xBE\xD0\xB3", "\xD0\xB8\xD1\x82\xD0\xBE\xD0\xB3.bmp", true);
+  ASSERT_FALSE(bmp.empty()) << "step \"" << step_ << "\": no BMP written";
+  ASSERT_EQ(Run("/usr/bin/bmptopnm '" + bmp.string() + "' > '" + (folder_ / "bmp-netpbm.ppm").string() + "' 2>/dev/null"), 0)
+      << "step \"" << step_ << "\": netpbm cannot read the BMP";
+  ASSERT_EQ(Run("/usr/bin/convert 'BMP:" + bmp.string() + "' 'ppm:" + (folder_ / "bmp-magick.ppm").string() + "' 2>/dev/null"), 0)
+      << "step \"" << step_ << "\": ImageMagick cannot read the BMP";
+  EXPECT_EQ(Compare(ReadPpm(folder_ / "bmp-netpbm.ppm"), ReadPpm(folder_ / "bmp-magick.ppm")).largest, 0)
+      << "step \"" << step_ << "\": the two readers differ";
+  EXPECT_LT(Compare(ReadPpm(folder_ / "bmp-netpbm.ppm"), onScreen).mean, 2.0) << "step \"" << step_ << "\": the BMP is not the photo";
+
+  // 12. Home, Activities, Share, Web Photo, walked tab by tab as a person
+  // does: the steps change the photo for the screen (its sharpen shows),
+  // and the last step's Web Photo button saves a copy: a JPEG that djpeg
+  // reads as the photo the window shows. Done brings the Share window back.
+  step_ = "web photo";
+  {
+    PngImage before = Step("web-before", true);
+    const auto clickAndWait = [&](int x, int y, const std::string& shotName, int least) {
+      const PngImage was = before;
+      Tool(At(x, y) + " click 1");
+      EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + shotName, before,
+                            [&](const PngImage& s) { return WholeDifference(was, s) > least; }, std::chrono::seconds(60)))
+          << At(shotName) << ": the click at " << x << ", " << y << " changed nothing";
+      before = Step(shotName, true);
+    };
+    const auto closeTip = [&](const std::string& shotName) {
+      if (const Caption card = ActiveCaption(before); card.top >= 0 && !FramesCaption(card)) {
+        Tool(At(card.left + 60, card.top + 30) + " click 1");
+        before = Step(shotName + "-tip-closed", true);
+      }
+    };
+    const auto nextTab = [&](const std::string& shotName, int least = 100) {
+      const std::vector<StripTab> tabs = StripTabs(before);
+      const auto front = std::find_if(tabs.begin(), tabs.end(), [](const StripTab& t) { return t.front; });
+      ASSERT_TRUE(front != tabs.end() && front + 1 != tabs.end())
+          << At(shotName) << ": no tab after a front tab before it (" << tabs.size() << " tabs)";
+      clickAndWait(front[1].left + 10, front[1].top + 8, shotName, least);
+      closeTip(shotName);
+    };
+    const auto panelRow = [&](int below) {
+      int last = 0;
+      for (const StripTab& tab : StripTabs(before)) last = std::max(last, tab.top);
+      return last + 15 + below;
+    };
+    const auto mainButton = [&](size_t index, size_t count, const std::string& shotName) {
+      const auto found = MainButtons(before, 70, bar.bottom, bar.bottom + 240);
+      ASSERT_EQ(found.size(), count) << At(shotName) << ": the main buttons";
+      clickAndWait(70, (found[index].first + found[index].second) / 2, shotName, 2000);
+    };
+    mainButton(0, 4, "web-home");
+    if (HasFatalFailure()) return;
+    mainButton(1, 2, "web-activities");
+    if (HasFatalFailure()) return;
+    mainButton(2, 4, "share-window");
+    if (HasFatalFailure()) return;
+    const PngImage shareWindow = before;
+    clickAndWait(218, panelRow(51), "web-activity", 2000);  // Web Photo
+    nextTab("web-photo-source");
+    if (HasFatalFailure()) return;
+    const Box sourceBox = PhotoBox(before);
+    const PngImage source = before;
+    for (const char* shotName : {"web-step-2", "web-step-3", "web-step-4", "web-step-5", "web-step-6"}) {
+      nextTab(shotName);
+      if (HasFatalFailure()) return;
+    }
+    const PngImage toSave = before;
+    const Box savedBox = PhotoBox(toSave);
+    ASSERT_GT(savedBox.Width(), 0) << At("web-step-6") << ": no photo shows";
+    EXPECT_GT(ChangedApartFromAnts(source, toSave, {std::max(sourceBox.left, savedBox.left), std::max(sourceBox.top, savedBox.top),
+                                                    std::min(sourceBox.right, savedBox.right), std::min(sourceBox.bottom, savedBox.bottom)}),
+              100)
+        << At("web-step-6") << ": the steps left the photo as it was";
+    Tool(At(218, panelRow(51)) + " click 1");  // Web Photo: Save a Copy
+    DialogUp("web-save-dialog", false);
+    Tool("key alt+t");
+    Step("web-type-list", true);
+    Tool("key alt+Down j Return");
+    Step("web-type-chosen", true);
+    Tool("key alt+n");
+    Tool("key ctrl+a");
+    const fs::path webCopy = folder_ / "\xE3\x82\xA6\xE3\x82\xA7\xE3\x83\x96 \xE5\x86\x99\xE7\x9C\x9F.jpg";  // ウェブ 写真.jpg
+    Type(InsideName(webCopy), 20);
+    Step("web-name-typed", true);
+    Tool("key Return");
+    const PngImage options = Step("web-options", true);
+    Tool("key Return");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(webCopy) || running_->Ended() >= 0; }, std::chrono::seconds(60)))
+        << At("web-options") << ": no " << webCopy << " (see " << Log() << ")";
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-web-tip", before, [&](const PngImage& s) {
+      const Caption card = ActiveCaption(s);
+      return card.top >= 0 && !FramesCaption(card) &&
+             Changed(options, s, card.left, card.top, card.right, card.top + 60) > 100;
+    }, std::chrono::seconds(60))) << At("web-tip") << ": no tip after the save";
+    before = Step("web-tip", true);
+    closeTip("web-tip");
+    before = DialogGone("web-saved");
+    ASSERT_EQ(Run("/usr/bin/djpeg -pnm '" + webCopy.string() + "' > '" + (folder_ / "web.ppm").string() + "'"), 0)
+        << "step \"" << step_ << "\": djpeg cannot read the copy";
+    const Samples web = ReadPpm(folder_ / "web.ppm");
+    EXPECT_EQ(web.width, savedBox.Width()) << At("web-step-6");
+    EXPECT_EQ(web.height, savedBox.Height()) << At("web-step-6");
+    EXPECT_LT(Compare(web, ScreenSamples(toSave, savedBox)).mean, 4.0)
+        << "step \"" << step_ << "\": the copy is not the photo the window shows";
+    nextTab("web-done");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Changed(shareWindow, before, 145, 157, 570, 260), 0)
+        << At("web-done") << ": the Share window does not come back when the activity ends";
+  }
+
+  // 13. A module that crashes in its start call (Effects, its category
+  // before Other, the last): an alert, and the program goes on with the
+  // photo as it was.
+  step_ = "a module that crashes";
+  const PngImage beforeCrash = Step("before-crash", true);
+  Tool("key alt+c");
+  Step("crash-effects-menu", true);
+  Tool("key Up Up Right");
+  Step("crash-submenu", true);
+  Tool("key Return");
+  DialogUp("crash-alert", false);
+  EXPECT_EQ(running_->Ended(), -1) << At("crash-alert") << ": the program ended";
+  Tool("key Return");
+  const PngImage afterCrash = DialogGone("crash-answered");
+  // The layers panel under the main buttons draws its thumbnail at idle:
+  // the comparison leaves it out.
+  EXPECT_LT(Changed(beforeCrash, afterCrash, 140, bar.bottom, afterCrash.width, afterCrash.height), 200)
+      << At("crash-answered") << ": the photo is not as it was";
+
+  // 14. Exit with the photo changed since it was last saved: asked once, Don't
+  // Save; the program ends and leaves nothing in its scratch folder or in
+  // the temporary folder.
+  step_ = "quit";
+  // The photo was last written as a BMP: Orientation > Rotate Right changes
+  // it again.
+  const PngImage beforeTurn = Step("before-turn", true);
+  Tool("key alt+o");
+  Step("orientation-menu", true);
+  Tool("key r");
+  ChangedFrom("turned", beforeTurn);
+  Tool("key ctrl+q");
+  int asked = 0;
+  while (!WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(10)) && asked < 4) {
+    DialogUp("quit-question-" + std::to_string(++asked), false);
+    Tool("key d");
+  }
+  EXPECT_TRUE(WaitFor([&] { return running_->Ended() >= 0; }, std::chrono::seconds(60)))
+      << "step \"" << step_ << "\": the program does not end";
+  EXPECT_EQ(running_->code_, 0) << "step \"" << step_ << "\": (see " << Log() << ")";
+  EXPECT_EQ(asked, 1) << "step \"" << step_ << "\": asked " << asked << " times for one changed photo";
+  for (const fs::path& scratch : {home / ".cache", temporary})
+    for (const fs::path& left : FilesUnder(scratch))
+      ADD_FAILURE() << "step \"" << step_ << "\": " << left << " is left behind";
+}
+
+}  // namespace
