@@ -26,6 +26,9 @@ constexpr auto kAnswerTime = std::chrono::milliseconds(2000);
 constexpr auto kHandOverTime = std::chrono::milliseconds(8000);
 // The targets another program offers are asked again after this long.
 constexpr auto kTargetsKept = std::chrono::milliseconds(300);
+// The picture read from another program is kept this long for the asks of
+// one paste (its size, then its bytes).
+constexpr auto kPictureKept = std::chrono::milliseconds(1000);
 // Larger answers than this go in increments of this size.
 constexpr size_t kLargestPiece = 262144;
 // Nothing larger is taken from another program.
@@ -71,6 +74,11 @@ struct X11Selections::State {
   std::vector<Atom> offered;
   Atom lastTarget = 0;
   std::vector<uint8_t> lastRaw, lastDib;
+  // Whose picture that was and when it arrived: a paste asks for it more
+  // than once in a row (its size, then its bytes), and a photo's worth of
+  // bytes is not fetched again so soon from the same owner.
+  Window lastOwner = 0;
+  Clock::time_point lastAt{};
   // Whether the last read broke off (no answer in time, increments that
   // stopped, more than is taken); and the offer whose picture broke off,
   // not asked for again: its owner and the time it says it took the
@@ -390,9 +398,25 @@ struct X11Selections::State {
   // Another program's picture as a DIB; null when none of its kinds reads.
   // A transfer that broke off says so (ERROR_TIMEOUT), once: the offer is
   // not asked for again.
+  static HANDLE DibBlock(const std::vector<uint8_t>& dib) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, dib.size());
+    void* to = block != nullptr ? GlobalLock(block) : nullptr;
+    if (to == nullptr) {
+      if (block != nullptr) GlobalFree(block);
+      return nullptr;
+    }
+    std::memcpy(to, dib.data(), dib.size());
+    GlobalUnlock(block);
+    return block;
+  }
+
   HANDLE ReadDib(UINT format) {
     if (format != CF_DIB || OwnsClipboard()) return nullptr;
     const std::vector<Atom> kinds = Offered();
+    const Window owner = XGetSelectionOwner(d, clipboard);
+    if (owner != None && owner == lastOwner && Clock::now() - lastAt < kPictureKept && !lastDib.empty() &&
+        std::find(kinds.begin(), kinds.end(), lastTarget) != kinds.end())
+      return DibBlock(lastDib);
     bool broken = false;
     for (const Reader& reader : Readers()) {
       if (std::find(kinds.begin(), kinds.end(), reader.target) == kinds.end()) continue;
@@ -409,16 +433,10 @@ struct X11Selections::State {
       }
       lastTarget = reader.target;
       lastRaw = std::move(raw);
-      lastDib = dib;
-      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, dib.size());
-      void* to = block != nullptr ? GlobalLock(block) : nullptr;
-      if (to == nullptr) {
-        if (block != nullptr) GlobalFree(block);
-        return nullptr;
-      }
-      std::memcpy(to, dib.data(), dib.size());
-      GlobalUnlock(block);
-      return block;
+      lastDib = std::move(dib);
+      lastOwner = owner;
+      lastAt = Clock::now();
+      return DibBlock(lastDib);
     }
     if (broken) {
       brokenOwner = XGetSelectionOwner(d, clipboard);

@@ -404,6 +404,26 @@ TEST_F(DesktopClipboard, IncrementsFromAQuickOwnerArriveWholeFromTheFirstPiece) 
   }
 }
 
+TEST_F(DesktopClipboard, OnePasteFetchesTheOtherProgramsPictureOnce) {
+  // A paste asks for the picture's size and then for its bytes: a photo's
+  // worth of bytes comes over once.
+  const fs::path png = folder_ / "theirs.png";
+  const Bytes expected = NoisePicture(png, 30, 20);
+  Offerer theirs(server_->Name(), {{"image/png", FileBytes(png)}});
+  ASSERT_TRUE(theirs.Ready());
+  ASSERT_TRUE(WaitFor([&] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }));
+  for (int ask = 0; ask < 2; ++ask) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_DIB);
+    ASSERT_NE(data, nullptr);
+    int width = 0, height = 0;
+    EXPECT_TRUE(DibSamples(static_cast<const uint8_t*>(GlobalLock(data)), GlobalSize(data), width, height) == expected);
+    GlobalUnlock(data);
+    CloseClipboard();
+  }
+  EXPECT_EQ(theirs.Asked(), (std::vector<std::string>{"image/png"}));
+}
+
 TEST_F(DesktopClipboard, APictureThatStopsOnTheWaySaysSoOnceAndIsNotAskedForAgain) {
   Offerer theirs(server_->Name(), {{"image/png", {}}});
   ASSERT_TRUE(theirs.Ready());
