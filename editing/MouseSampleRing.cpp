@@ -160,7 +160,12 @@ bool MouseSampleRing::NextSmoothed(MouseSample& sample, LongPoint& position, int
   if (state.releaseCutoffTime == 0 && !IsMouseStillDown()) {
     InputEvent event;
     if (TakeNextButtonEvent(event)) {
-      state.releaseCutoffTime = event.kind == 1 ? event.time - 1 : event.time;
+      // Entries of the button event's own tick are dropped with the later
+      // ones: the sampler may have taken one there after a quick move away
+      // from the release, and the stroke would then go out to where the
+      // pointer went next and back. The release is the stroke's last
+      // position anyway.
+      state.releaseCutoffTime = event.time - 1;
       state.releaseKept = event.kind != 1;
       if (state.releaseKept) state.keptRelease = event;
     } else {

@@ -4,6 +4,8 @@
 // wider with a large soft brush; the eraser takes the paint away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -116,6 +118,85 @@ TEST(PaintingToolsTest, AFastDragPaintsToTheReleasePoint) {
   }};
   EXPECT_EQ(RunScript("painting-tools-fast-drag", steps), 0);
   EXPECT_EQ(paintedAlong, 121) << "the stroke stops short of the release point";
+}
+
+// A quick stroke right after the tools were switched (an eraser stroke, the
+// paintbrush chosen on the tools palette): the pointer moves onto the image,
+// presses, jumps, lets go and goes back to the tools before the program
+// looks, as a script does it. The paint lies along the segment only, never
+// towards where the pointer was before the press or went after the release.
+TEST(PaintingToolsTest, AQuickStrokeAfterASwitchOfToolsPaintsOnlyItsSegment) {
+  AnswerNewImage(90, 160);
+  const ToolShortcuts& t = GetToolShortcuts();
+  struct Stroke {
+    LongPoint from, to;
+    int along = 0, astray = 0;
+  };
+  std::vector<Stroke> strokes{{{70, 30}, {70, 130}}, {{20, 140}, {80, 20}}, {{45, 10}, {45, 150}}};
+  std::vector<Step> steps{NewDocument(), [&] {
+    DrawAtIdle();
+    GetBrushList();
+    t.paintbrush->SetBrushIndex(4);  // the hard 13-pixel brush
+    t.eraser->SetBrushIndex(4);
+    for (Stroke& stroke : strokes) {
+      Drag(t.eraser, {10, 150}, {85, 100});
+      ShowToolsPalette();
+      DrawAtIdle();
+      TView* slot = GetToolsPalette()->FindSubView(FourCC("brsh"));
+      ASSERT_NE(slot, nullptr);
+      const LongPoint size = slot->GetSize();
+      const LongPoint mid = slot->LocalToRootPoint({size.v / 2, size.h / 2});
+      POINT button{mid.h, mid.v};
+      ClientToScreen(slot->GetDrawingPort()->pixels->window, &button);
+      InjectClick(button.x, button.y);
+      PumpMessages();
+      ASSERT_EQ(SelectedTool(), t.paintbrush);
+      // The palette out of the way of the document window.
+      GetToolsPalette()->SetShown(false, true);
+      std::vector<uint8_t> before;
+      for (int32_t v = 0; v < 90; ++v)
+        for (int32_t h = 0; h < 160; ++h) before.push_back(Red(v, h));
+      const POINT at = ViewOnScreen(FirstView());
+      InjectMouseMove(at.x + stroke.from.h, at.y + stroke.from.v);
+      InjectMouseButton(VK_LBUTTON, true);
+      InjectMouseMove(at.x + stroke.to.h, at.y + stroke.to.v);
+      InjectMouseButton(VK_LBUTTON, false);
+      // Straight back to the tools: the sampler sees the pointer there
+      // before the stroke has looked at the ring.
+      InjectMouseMove(button.x, button.y);
+      bool first = true;
+      SetTrackingLoopStep([&] {
+        if (first) {
+          EXPECT_TRUE(MouseSampler::WaitForSampleAt(int16_t(button.y), int16_t(button.x), 5000));
+        }
+        first = false;
+      });
+      PumpMessages();
+      SetTrackingLoopStep(nullptr);
+      ProcessPendingCommands();
+      DrawAtIdle(5);
+      SaveScreen("painting-tools-quick-stroke-" + std::to_string(&stroke - strokes.data()));
+      const double dv = stroke.to.v - stroke.from.v, dh = stroke.to.h - stroke.from.h;
+      const double length = std::sqrt(dv * dv + dh * dh);
+      for (int32_t v = 0; v < 90; ++v)
+        for (int32_t h = 0; h < 160; ++h) {
+          // Distance from the segment.
+          const double u = std::clamp(((v - stroke.from.v) * dv + (h - stroke.from.h) * dh) / (length * length), 0.0, 1.0);
+          const double ev = v - stroke.from.v - u * dv, eh = h - stroke.from.h - u * dh;
+          const double off = std::sqrt(ev * ev + eh * eh);
+          const bool painted = Red(v, h) < 128 && before[size_t(v * 160 + h)] >= 128;
+          if (painted && off > 8) ++stroke.astray;
+          if (painted && off < 1) ++stroke.along;
+        }
+    }
+    t.paintbrush->SetBrushIndex(8);
+    SelectTool(nullptr);
+  }};
+  EXPECT_EQ(RunScript("painting-tools-quick-stroke", steps), 0);
+  for (const Stroke& stroke : strokes) {
+    EXPECT_GT(stroke.along, 90) << stroke.from.v << "," << stroke.from.h;
+    EXPECT_EQ(stroke.astray, 0) << stroke.from.v << "," << stroke.from.h;
+  }
 }
 
 // Screen pixels of a row through the pointer (white where the image shows).
