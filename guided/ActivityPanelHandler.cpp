@@ -38,7 +38,6 @@ namespace {
 
 constexpr int32_t kDeselectCommand = 1016;
 constexpr int16_t kShownGuideLayerItem = 119;
-constexpr int16_t kPhotoLayerItem = 46;
 constexpr int16_t kPhotoSourceTab = 3;
 constexpr int32_t kPhotoSizeCommand = 1030;
 

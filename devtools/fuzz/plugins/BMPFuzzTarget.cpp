@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (image.width < 1 || image.height < 1 || image.width > bmp::kLargestSide || image.height > bmp::kLargestSide ||
       image.pixels.size() != size_t(image.RowBytes()) * size_t(image.height))
     std::abort();
+  // A few bytes of run-length codes describe pictures of hundreds of
+  // megapixels; their round trip costs seconds and finds nothing more.
+  if (size_t(image.width) * size_t(image.height) > (size_t(1) << 24)) return 0;
   std::vector<uint8_t> file;
   if (bmp::Encode(image, file) != 0) std::abort();
   bmp::Image again;

@@ -3,6 +3,7 @@
 // object, its read driven by the host through the format record. What it
 // reads is saved through the module again and read back: the same mode, size
 // and samples.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,6 +55,10 @@ void Start() {
     std::error_code ec;
     fs::copy_file(bin / "Plug-Ins" / "BMPFormat.8BI", fs::path(folder) / "BMP.8BI", ec);
     if (ec) Fail("the BMP module is not in the build's plug-in folder");
+    // The host unloads a module between calls; the fuzzer keeps counting in
+    // the module's coverage counters, so the module stays mapped for good.
+    if (dlopen((fs::path(folder) / "BMP.8BI").c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr)
+      Fail("the BMP module could not be loaded");
     static const std::string programFolder = HostPathToProgram(folder);
     SetCurrentPlugInFolder(programFolder);
     auto* list = new PlugInList;
