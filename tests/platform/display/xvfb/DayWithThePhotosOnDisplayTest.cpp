@@ -22,6 +22,7 @@
 
 #include "tests/platform/display/xvfb/PhotoSessionOnDisplay.h"
 #include "tests/platform/display/xvfb/PrivateCupsd.h"
+#include "tests/platform/display/xvfb/XdndTarget.h"
 
 #include <X11/Xlib.h>
 
@@ -693,7 +694,75 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
         << At("web-done") << ": the Share window does not come back when the activity ends";
   }
 
-  // 13. A module that crashes in its start call (Effects, its category
+  // 13. Home, Edit Photo, Change: the whole photo selected and dragged with
+  // the cluster's MOVE out of the program's window onto another program's
+  // window beside it, which takes the pixels as a PNG: the photo the web
+  // copy holds.
+  step_ = "drag out";
+  {
+    PngImage before = Step("drag-before", true);
+    const auto mainButton = [&](size_t index, size_t count, const std::string& shotName) {
+      const auto found = MainButtons(before, 70, bar.bottom, bar.bottom + 240);
+      ASSERT_EQ(found.size(), count) << At(shotName) << ": the main buttons";
+      const PngImage was = before;
+      Tool(At(70, (found[index].first + found[index].second) / 2) + " click 1");
+      before = ChangedFrom(shotName, was);
+    };
+    mainButton(3, 4, "drag-home");
+    if (HasFatalFailure()) return;
+    mainButton(0, 2, "drag-edit");
+    if (HasFatalFailure()) return;
+    const auto runs = MainButtons(before, 70, bar.bottom, bar.bottom + 240);
+    ASSERT_EQ(runs.size(), 4u) << At("drag-edit");
+    mainButton(2, 4, "drag-change");
+    if (HasFatalFailure()) return;
+    // The cluster's MOVE button, 128 wide and 40 high, below the palette's
+    // variant buttons: the palette's content starts 36 above its first
+    // button, the buttons lie 294 below that.
+    const int top = runs[0].first - 1 - 36;
+    int left = 0;
+    while (left < 140 && (PixelAt(before, left, runs[0].first + 5) & 0xFFFFFF) != kButtonFace) ++left;
+    left -= 3;
+    const int moveX = left + 66, moveY = top + 348;
+    Tool("key ctrl+a");
+    Step("drag-all", true);
+    Tool(At(moveX, moveY) + " click 1");
+    before = Step("drag-move-chosen", true);
+    if (const Caption card = ActiveCaption(before); card.top >= 0 && !FramesCaption(card)) {
+      Tool(At(card.left + 60, card.top + 30) + " click 1");
+      before = Step("drag-move-tip-closed", true);
+    }
+    // The photo shows below the guide window: the drag starts low in it.
+    int startY = -1, startX = -1;
+    for (int y = before.height / 2; y < 700 && startY < 0; ++y)
+      if (Spread(PixelAt(before, 400, y)) > 20 && Spread(PixelAt(before, 420, y + 10)) > 20) startX = 400, startY = y + 20;
+    ASSERT_GE(startY, 0) << At("drag-move-chosen") << ": no photo to drag";
+    constexpr int kX = 1060, kY = 200, kSize = 180;
+    xdnd_target::XdndTarget target(server_->Name(), true, "image/png", kX, kY, kSize);
+    ASSERT_TRUE(target.Ready());
+    Tool(At(startX, startY) + " sleep 0.3 mousedown 1 sleep 0.3");
+    for (const int x : {startX + 5, startX + 300, 900, 1010, kX + 40, kX + 60}) Tool(At(x, kY + 70) + " sleep 0.3");
+    EXPECT_TRUE(WaitFor([&] { return target.seen().positions > 0; }, std::chrono::seconds(30)))
+        << At("drag-move-chosen") << ": the other window hears nothing of the drag";
+    Tool("mouseup 1");
+    ASSERT_TRUE(WaitFor([&] { return target.seen().dropped; }, std::chrono::seconds(30)))
+        << At("drag-move-chosen") << ": no drop";
+    const xdnd_target::XdndTarget::Seen seen = target.seen();
+    EXPECT_EQ(seen.type, "image/png") << "step \"" << step_ << "\"";
+    const fs::path png = folder_ / "dragged.png";
+    std::ofstream(png, std::ios::binary)
+        .write(reinterpret_cast<const char*>(seen.data.data()), std::streamsize(seen.data.size()));
+    ASSERT_EQ(Run("/usr/bin/convert '" + png.string() + "' 'ppm:" + (folder_ / "dragged.ppm").string() + "'"), 0)
+        << "step \"" << step_ << "\": ImageMagick cannot read what was dropped";
+    EXPECT_LT(Compare(ReadPpm(folder_ / "dragged.ppm"), ReadPpm(folder_ / "web.ppm")).mean, 4.0)
+        << "step \"" << step_ << "\": the dropped pixels are not the photo";
+    const PngImage after = Step("drag-after", true);
+    EXPECT_LT(ChangedApartFromAnts(before, after, {140, bar.bottom, 1024, 768}), 200)
+        << At("drag-after") << ": the photo changed";
+    Tool("key ctrl+d");
+  }
+
+  // 14. A module that crashes in its start call (Effects, its category
   // before Other, the last): an alert, and the program goes on with the
   // photo as it was.
   step_ = "a module that crashes";
@@ -709,10 +778,10 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
   const PngImage afterCrash = DialogGone("crash-answered");
   // The layers panel under the main buttons draws its thumbnail at idle:
   // the comparison leaves it out.
-  EXPECT_LT(Changed(beforeCrash, afterCrash, 140, bar.bottom, afterCrash.width, afterCrash.height), 200)
+  EXPECT_LT(ChangedApartFromAnts(beforeCrash, afterCrash, {140, bar.bottom, afterCrash.width, afterCrash.height}), 200)
       << At("crash-answered") << ": the photo is not as it was";
 
-  // 14. Exit with the photo changed since it was last saved: asked once, Don't
+  // 15. Exit with the photo changed since it was last saved: asked once, Don't
   // Save; the program ends and leaves nothing in its scratch folder or in
   // the temporary folder.
   step_ = "quit";
