@@ -10,6 +10,7 @@
 #include "platform/user/DisplayDriver.h"
 #include "platform/user/Menu.h"
 #include "platform/user/MenuTracking.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 
@@ -46,6 +47,17 @@ bool Poll(bool idle) {
     if (s.display->HasQueuedEvents()) input = s.display->ProcessEvents() || input;
   }
   s.polling = false;
+  // Activation sends messages at once; an alert raised there (a field that
+  // refuses its text when the focus leaves it) runs its own loop, which takes
+  // the display's events again, so this comes after the events are taken.
+  // One at a time: a loop run by one takes the next ones in their order.
+  while (s.display)
+    if (const std::optional<bool> active = s.display->TakeActivation()) {
+      SetApplicationActive(*active);
+      input = true;
+    } else {
+      break;
+    }
   return input;
 }
 

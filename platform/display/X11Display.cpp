@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <thread>
@@ -92,6 +93,10 @@ struct X11Display::State {
   std::vector<RECT> exposed;
   int64_t rectanglesSent = 0;
   bool resizePending = false;
+  // The X focus came or went: applied by the caller once the events are
+  // taken (activation runs window procedures, which may run a modal loop that
+  // must take the display's events itself).
+  std::deque<bool> activations;
   int resizeWidth = 0, resizeHeight = 0;
 
   HWND frame = nullptr;
@@ -532,7 +537,7 @@ struct X11Display::State {
           return false;
         if (event.type == FocusOut) ReleaseKeys();
         if (ic != nullptr) (event.type == FocusIn ? XSetICFocus : XUnsetICFocus)(ic);
-        SetApplicationActive(event.type == FocusIn);
+        activations.push_back(event.type == FocusIn);
         return true;
       case ClientMessage:
         if (event.xclient.message_type == wmProtocols && Atom(event.xclient.data.l[0]) == deleteWindow) {
@@ -675,6 +680,13 @@ bool X11Display::ProcessEvents() {
     s.Resize(s.resizeWidth, s.resizeHeight);
   }
   return input;
+}
+
+std::optional<bool> X11Display::TakeActivation() {
+  if (s_->activations.empty()) return std::nullopt;
+  const bool active = s_->activations.front();
+  s_->activations.pop_front();
+  return active;
 }
 
 bool X11Display::HasQueuedEvents() const { return XEventsQueued(s_->display, QueuedAlready) > 0; }

@@ -6,6 +6,7 @@
 // thread that owns the windows calls it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/user/WindowTypes.h"
@@ -24,6 +25,10 @@ class X11Display {
   int Present();
   // Turns every event waiting into input; true when any input came.
   bool ProcessEvents();
+  // The oldest change of the program's activation the X focus brought and
+  // nobody has taken yet (true: the focus came). The caller applies it with
+  // SetApplicationActive after ProcessEvents has returned.
+  std::optional<bool> TakeActivation();
   // True when events wait in the client's queue (not yet on the connection).
   bool HasQueuedEvents() const;
   int ConnectionFd() const;

@@ -5,8 +5,10 @@
 // again with OK, then Ctrl+Z brings the photo back. The same for
 // Quality > Hue/Saturation with the Saturation slider (the photo turns
 // grey), and for Effects > Blur > Gaussian Blur with its radius typed. The
-// photo's file stays as it was. Each dialog's screenshot is in the test
-// output.
+// photo's file stays as it was. Letters typed in a number field and the X
+// focus taken away and given back bring one alert, which Return answers.
+// Each dialog's screenshot is in the test output.
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 
@@ -55,6 +57,14 @@ Caption DialogCaption(const PngImage& shot) {
     }
   }
   return {};
+}
+
+// The dialog is the active window: its caption, where it was found, still
+// has the active caption's colour at both ends (an alert over it takes the
+// activation).
+bool DialogIsActive(const PngImage& shot, const Caption& dialog) {
+  const uint32_t active = SystemPixel(COLOR_ACTIVECAPTION);
+  return PixelAt(shot, dialog.left + 2, dialog.top) == active && PixelAt(shot, dialog.right - 3, dialog.top) == active;
 }
 
 std::string FileBytes(const std::filesystem::path& path) {
@@ -245,6 +255,45 @@ TEST_F(AdjustmentDialogsOnDisplay, GaussianBlurWithItsRadiusTypedCancelKeepsAndO
     EXPECT_TRUE(ShowsThePhotoAsOpened(run + "-undone")) << "Ctrl+Z did not bring the photo back";
   }
   EXPECT_EQ(FileBytes(photo_), original_) << "the photo's file changed";
+}
+
+TEST_F(AdjustmentDialogsOnDisplay, LettersInANumberFieldAndTheFocusAwayAndBackGiveOneAlert) {
+  for (const char* tool : {"/usr/bin/cjpeg"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
+  // Each alert the program shows is a line of its log.
+  setenv("LUMI_ALERT_LOG", "1", 1);
+  const bool opened = OpenPhoto("field-alert-focus");
+  unsetenv("LUMI_ALERT_LOG");
+  if (!opened) {
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    return;
+  }
+  const Caption dialog = OpenDialog("b", "dialog");
+  ASSERT_GT(dialog.top, 0);
+  Type("5i", 30);
+  PngImage shot;
+  ASSERT_TRUE(Settled("typed", shot));
+  // To the root window, as when a person clicks another program, and back.
+  ASSERT_EQ(server_->Run("/usr/bin/xdotool search --maxdepth 0 --name '' windowfocus --sync %1"), 0);
+  ASSERT_EQ(server_->Run("/usr/bin/xdotool search --onlyvisible --classname lumicrafter windowfocus --sync %1"), 0);
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-alert", shot, [&](const PngImage& s) { return !DialogIsActive(s, dialog); }))
+      << "no alert shows (see " << name_ << "-alert.png)";
+  ASSERT_TRUE(Settled("alert", shot));
+  Tool("key Return");
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-answered", shot, [&](const PngImage& s) { return DialogIsActive(s, dialog); }))
+      << "the alert does not go (see " << name_ << "-answered.png)";
+  ASSERT_TRUE(Settled("answered", shot));
+  EXPECT_TRUE(DialogIsActive(shot, dialog)) << "another alert came (see " << name_ << "-answered.png)";
+  Tool("key Escape");
+  EXPECT_TRUE(ShowsThePhotoAsOpened("cancelled")) << "the dialog does not answer";
+  EXPECT_TRUE(ShotUntil(*server_, name_ + "-closed", shot, [](const PngImage& s) { return DialogCaption(s).top < 0; }))
+      << "the dialog stays";
+  std::ifstream log(Log());
+  int alerts = 0;
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("alert: Brightness/Contrast|OK||An integer between -100 and 100 is required.", 0) == 0) ++alerts;
+    else EXPECT_NE(line.rfind("alert: ", 0), 0u) << line;
+  EXPECT_EQ(alerts, 1);
 }
 
 }  // namespace

@@ -90,12 +90,14 @@ class DisplayWindow : public testing::Test {
       return quiet >= 3;
     });
   }
-  // Runs xdotool and takes the events it caused.
+  // Runs xdotool and takes the events it caused; the focus changes among them
+  // activate or deactivate the program afterwards, as the display driver does.
   void Tool(const std::string& arguments) {
     ASSERT_EQ(server_->Run("/usr/bin/xdotool " + arguments), 0) << arguments;
     XSync(peer_, False);
     for (int i = 0; i < 5; ++i) {
       display_->ProcessEvents();
+      while (const std::optional<bool> active = display_->TakeActivation()) SetApplicationActive(*active);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
@@ -375,6 +377,65 @@ TEST_F(DisplayWindow, TheWaitingMessageQueueWakesForTheDisplaysInput) {
   EXPECT_TRUE(typing->Ended(std::chrono::seconds(10)));
   StopDisplay();
   EXPECT_FALSE(DisplayIsShown());
+}
+
+// Coming back to the front runs a loop of its own until "q" is typed, as an
+// alert raised by the activation does.
+bool gWentAway = false, gTypedInside = false;
+LRESULT LoopOnReturnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ACTIVATEAPP && wParam == FALSE) gWentAway = true;
+  if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && gWentAway) {
+    gWentAway = false;
+    // The window takes the focus first.
+    DefWindowProc(window, message, wParam, lParam);
+    MSG m;
+    while (!gTypedInside && GetMessage(&m, nullptr, 0, 0)) {
+      if (m.message == WM_TIMER) break;
+      TranslateMessage(&m);
+      gTypedInside = m.message == WM_CHAR && m.wParam == 'q';
+      DispatchMessage(&m);
+    }
+    return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(DisplayWindow, ALoopRunWhenTheFocusComesBackTakesTheDisplaysInput) {
+  if (!ToolsPresent()) GTEST_SKIP() << "xdotool is missing";
+  XvfbServer server;
+  if (!server.Running()) GTEST_SKIP() << "Xvfb did not start";
+  ResetWindowSystem();
+  ClearMessageQueue();
+  ResetInputState();
+  UseVirtualClock(false);
+  ASSERT_TRUE(VirtualScreen::Configure(640, 480));
+  WNDCLASS cls{};
+  cls.lpfnWndProc = LoopOnReturnProc;
+  cls.lpszClassName = "DisplayTest";
+  RegisterClass(&cls);
+  setenv("DISPLAY", server.Name().c_str(), 1);
+  ASSERT_TRUE(StartDisplay());
+  HWND w = CreateWindow("DisplayTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                        nullptr);
+  SetFocus(w);
+  gWentAway = gTypedInside = false;
+  // A far-off timer ends both loops if the key never comes.
+  SetTimer(w, 1, 10000, nullptr);
+  // The focus to the window, to the root window and back, then the key.
+  BackgroundCommand person(server,
+                           "/usr/bin/xdotool search --sync --onlyvisible --classname lumicrafter windowfocus --sync %1; "
+                           "sleep 0.2; /usr/bin/xdotool search --maxdepth 0 --name '' windowfocus --sync %1; sleep 0.2; "
+                           "/usr/bin/xdotool search --onlyvisible --classname lumicrafter windowfocus --sync %1; "
+                           "sleep 0.2; /usr/bin/xdotool mousemove 5 5 type q");
+  MSG m;
+  while (!gTypedInside && GetMessage(&m, nullptr, 0, 0)) {
+    if (m.message == WM_TIMER) break;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  EXPECT_TRUE(gTypedInside);
+  EXPECT_TRUE(person.Ended(std::chrono::seconds(10)));
+  StopDisplay();
 }
 
 TEST(DisplayBusy, AProgramThatOnlyPeeksAtTheQueueStillTakesTheDisplaysInput) {
