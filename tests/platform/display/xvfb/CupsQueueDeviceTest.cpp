@@ -13,29 +13,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using private_cupsd::kOneBitRasterPpd;
 using private_cupsd::PrivateCupsd;
 using private_cupsd::ReadAll;
-
-constexpr const char* kOneBitRasterPpd =
-    "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
-    "*LanguageEncoding: ISOLatin1\n*PCFileName: \"BLACK.PPD\"\n*Manufacturer: \"Test\"\n"
-    "*Product: \"(Black Raster)\"\n*ModelName: \"Black Raster\"\n*ShortNickName: \"Black Raster\"\n"
-    "*NickName: \"Black Raster\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
-    "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
-    "*TTRasterizer: Type42\n*cupsVersion: 2.4\n*cupsModelNumber: 0\n*cupsManualCopies: True\n"
-    "*cupsFilter: \"application/vnd.cups-raster 0 -\"\n"
-    "*OpenUI *ColorModel/Output Mode: PickOne\n*OrderDependency: 10 AnySetup *ColorModel\n"
-    "*DefaultColorModel: Black\n"
-    "*ColorModel Black/Black and White: \"<</cupsColorOrder 0/cupsColorSpace 3/cupsBitsPerColor 1>>setpagedevice\"\n"
-    "*CloseUI: *ColorModel\n"
-    "*OpenUI *Resolution: PickOne\n*OrderDependency: 10 AnySetup *Resolution\n*DefaultResolution: 150dpi\n"
-    "*Resolution 150dpi: \"<</HWResolution[150 150]>>setpagedevice\"\n*CloseUI: *Resolution\n"
-    "*OpenUI *PageSize: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
-    "*DefaultPageSize: Letter\n*PageSize Letter: \"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"\n"
-    "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
-    "*DefaultPageRegion: Letter\n*PageRegion Letter: \"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"\n"
-    "*CloseUI: *PageRegion\n*DefaultImageableArea: Letter\n*ImageableArea Letter: \"18 18 594 774\"\n"
-    "*DefaultPaperDimension: Letter\n*PaperDimension Letter: \"612 792\"\n";
 
 TEST(CupsQueueDevice, AOneBitBlackRasterQueueIsAOneBitRasterPrinter) {
   PrivateCupsd cups(fs::path(LUMI_TEST_OUTPUT) / "one-bit-queue", kOneBitRasterPpd, "BlackRaster");

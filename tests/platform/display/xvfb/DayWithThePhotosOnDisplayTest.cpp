@@ -1,17 +1,19 @@
-// A person's day with the program, on the display, through its windows,
-// menus and dialogs: a 5120 x 2880 screenshot named with Cyrillic letters,
-// spaces and a clock's colons opened from the command line and copied whole
-// for another program; a holiday photo named in Japanese opened through Get
-// Photo; trimmed, and the Special Effects Twirl, Crystallize and Wind run
-// from their menus, each with its dialog; a slide added to the slide show
-// and played; a 5 MB PNG that another program puts on the clipboard pasted
-// in; printed to the test's own CUPS queue and twice to a file; a PDF, an
-// EPS, a PICT and a BMP written; a copy for the web made with the Share
-// activity; a module that crashes; and the end, asked once for the changed
-// photo, leaving nothing in the scratch folders. Each step names itself
-// when it fails and keeps its screenshots (day-STEP.png); the files are
-// judged by other programs (djpeg, xclip, Ghostscript, pdftoppm, qpdf,
-// ImageMagick, netpbm) against the pixels the window shows.
+// A person's day with the program, on the display, through its windows, menus
+// and dialogs: a 5120 x 2880 screenshot named with Cyrillic letters, spaces
+// and a clock's colons opened from the command line and copied whole for
+// another program; a file dropped in from another program; a holiday photo
+// named in Japanese opened through Get Photo; trimmed, and the Special
+// Effects Twirl, Crystallize and Wind run from their menus, each with its
+// dialog; a slide added to the slide show and played; a 5 MB PNG that another
+// program puts on the clipboard pasted in; printed to the test's own CUPS
+// queues, PostScript and raster, and twice to a file; a PDF, an EPS, a PICT
+// and a BMP written; a copy for the web made with the Share activity; the
+// photo dragged out onto another program's window; the Change window's Auto
+// Fix; the Charcoal activity; a module that crashes; and the end, asked once
+// for the changed photo, leaving nothing in the scratch folders. Each step
+// names itself when it fails and keeps its screenshots (day-STEP.png); the
+// files are judged by other programs (djpeg, xclip, Ghostscript, pdftoppm,
+// qpdf, ImageMagick, netpbm) against the pixels the window shows.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 
 #include "tests/platform/display/xvfb/PhotoSessionOnDisplay.h"
 #include "tests/platform/display/xvfb/PrivateCupsd.h"
+#include "tests/platform/display/xvfb/XdndSource.h"
 #include "tests/platform/display/xvfb/XdndTarget.h"
 
 #include <X11/Xlib.h>
@@ -169,6 +172,7 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
   fs::copy_file(crashing, plugIns / crashing.filename());
   PrivateCupsd cups(fs::path(kOutput) / "day-cups");
   ASSERT_TRUE(cups.Ready()) << cups.Reason();
+  ASSERT_TRUE(cups.AddQueue("LumiRaster", private_cupsd::kOneBitRasterPpd)) << cups.ErrorLog();
   setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
   server_ = std::make_unique<XvfbServer>();
   if (!server_->Running()) GTEST_SKIP() << "Xvfb did not start";
@@ -242,6 +246,31 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
   ASSERT_TRUE(ShotUntil(*server_, name_ + "-closed", shot, [&](const PngImage& s) { return PhotoBox(s).Width() == 0; },
                         std::chrono::seconds(60)))
       << At("closed") << ": the screenshot stays";
+  // With nothing open, a file dragged in from another program opens; it is
+  // untitled with a layer of its own, so closing it asks: Don't Save.
+  step_ = "drop a file";
+  {
+    Step("before-drop");
+    const fs::path dropped = folder_ / "\xD0\xB8\xD1\x85 %snap.jpg";  // их %snap.jpg
+    ASSERT_FALSE(MakeJpegPhoto(dropped, 200, 150, [](int x, int y) {
+      return PhotoColour{uint8_t(230), uint8_t(120 + (x + y) % 3), uint8_t(30)};
+    }).empty()) << "cjpeg could not make the photo to drop";
+    xdnd_source::FileDrag drag(server_->Name());
+    const Window target = drag.Target();
+    ASSERT_NE(target, 0u) << At("before-drop") << ": no window takes dropped files";
+    ASSERT_TRUE(drag.Drop(target, 700, 500, xdnd_source::FileUrl(dropped) + "\r\n")) << At("before-drop");
+    ASSERT_TRUE(ShotUntil(*server_, name_ + "-dropped", shot, [&](const PngImage& s) {
+      return std::abs(PhotoBox(s).Width() - 200) <= 2 && std::abs(PhotoBox(s).Height() - 150) <= 2;
+    }, std::chrono::seconds(120))) << At("dropped") << ": the dropped file does not open";
+    Step("dropped");
+    Tool("key ctrl+w");
+    DialogUp("dropped-close-question", false);
+    Tool("key d");
+    ASSERT_TRUE(ShotUntil(*server_, name_ + "-dropped-closed", shot,
+                          [&](const PngImage& s) { return PhotoBox(s).Width() == 0; }, std::chrono::seconds(60)))
+        << At("dropped-closed") << ": the dropped photo stays";
+  }
+  step_ = "open through Get Photo";
   shot = Step("closed");
   const MenuBar bar = FindMenuBar(shot);
   ASSERT_GE(bar.titles.size(), 3u) << At("closed") << ": no menu bar";
@@ -484,6 +513,32 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
                                      << " is not the photo as the window shows it";
   }
 
+  // File > Print to the raster queue, the second of the list: the job
+  // arrives as CUPS raster.
+  step_ = "print to a raster queue";
+  {
+    Tool("key alt+f");
+    Step("file-menu-raster");
+    Tool("key p");
+    DialogUp("raster-print-dialog", false);
+    Tool("key alt+p");
+    Tool("key Home Down");
+    Step("raster-printer", true);
+    Tool("key Return");
+    const fs::path job = cups.QueueOutput("LumiRaster");
+    // The job is done once the queue holds no job and its file something.
+    ASSERT_TRUE(WaitFor([&] {
+      return (private_cupsd::ReadAll(job).size() > 4 &&
+              cups.Cups("/usr/bin/lpstat -o LumiRaster 2>/dev/null | grep -q .") != 0) ||
+             running_->Ended() >= 0;
+    }, std::chrono::seconds(120)))
+        << At("raster-printer") << ": no job arrived in " << job << " (" << cups.ErrorLog() << ")";
+    ASSERT_EQ(running_->Ended(), -1) << "step \"" << step_ << "\": the program ended (see " << Log() << ")";
+    const std::string sync = private_cupsd::ReadAll(job).substr(0, 4);
+    EXPECT_TRUE(sync.find("RaS") == 0 || sync.find("SaR") == 1) << "step \"" << step_ << "\": not raster: " << sync;
+    DialogGone("raster-printed");
+  }
+
   // 9. File > Print to the file printer (the last of the list), twice to
   // the same file: the second time asks before it replaces the file, and
   // the file holds the job again.
@@ -697,7 +752,7 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
   // 13. Home, Edit Photo, Change: the whole photo selected and dragged with
   // the cluster's MOVE out of the program's window onto another program's
   // window beside it, which takes the pixels as a PNG: the photo the web
-  // copy holds.
+  // copy holds. Then Auto Fix from the same window.
   step_ = "drag out";
   {
     PngImage before = Step("drag-before", true);
@@ -760,9 +815,93 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
     EXPECT_LT(ChangedApartFromAnts(before, after, {140, bar.bottom, 1024, 768}), 200)
         << At("drag-after") << ": the photo changed";
     Tool("key ctrl+d");
+
+    // The same window's Quality tab, in front: its first button, AUTO FIX,
+    // changes the photo below the window.
+    step_ = "auto fix";
+    const PngImage unfixed = Step("auto-fix-before", true);
+    int lastTab = 0;
+    for (const StripTab& tab : StripTabs(unfixed)) lastTab = std::max(lastTab, tab.top);
+    ASSERT_GT(lastTab, 0) << At("auto-fix-before") << ": no tabs in the Change window";
+    Tool(At(218, lastTab + 15 + 51) + " click 1");
+    const Box photoPart{150, 345, 780, 735};
+    PngImage fixed;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-auto-fixed", fixed, [&](const PngImage& s) {
+      return ChangedApartFromAnts(unfixed, s, photoPart) > 100;
+    }, std::chrono::seconds(120))) << At("auto-fixed") << ": the photo did not change";
+    fixed = Step("auto-fixed", true);
+    if (const Caption card = ActiveCaption(fixed); card.top >= 0 && !FramesCaption(card)) {
+      Tool(At(card.left + 60, card.top + 30) + " click 1");
+      fixed = Step("auto-fix-tip-closed", true);
+    }
+    EXPECT_GT(ChangedApartFromAnts(unfixed, fixed, photoPart), 100) << At("auto-fixed") << ": the photo did not change";
   }
 
-  // 14. A module that crashes in its start call (Effects, its category
+  // 14. Home, Activities, Create, its More tab, Charcoal: the activity's
+  // step after Get a Photo runs the Charcoal effect with its dialog and the
+  // photo turns into a drawing; its Done tab ends the activity.
+  step_ = "charcoal";
+  {
+    PngImage before = Step("art-before", true);
+    const auto click = [&](int x, int y, const std::string& shotName, int least) {
+      const PngImage was = before;
+      Tool(At(x, y) + " click 1");
+      EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + shotName, before,
+                            [&](const PngImage& s) { return WholeDifference(was, s) > least; }, std::chrono::seconds(60)))
+          << At(shotName) << ": the click at " << x << ", " << y << " changed nothing";
+      before = Step(shotName, true);
+      if (const Caption card = ActiveCaption(before); card.top >= 0 && !FramesCaption(card)) {
+        Tool(At(card.left + 60, card.top + 30) + " click 1");
+        before = Step(shotName + "-tip-closed", true);
+      }
+    };
+    const auto mainButton = [&](size_t index, size_t count, const std::string& shotName) {
+      const auto found = MainButtons(before, 70, bar.bottom, bar.bottom + 240);
+      ASSERT_EQ(found.size(), count) << At(shotName) << ": the main buttons";
+      click(70, (found[index].first + found[index].second) / 2, shotName, 2000);
+    };
+    const auto panelRow = [&] {
+      int last = 0;
+      for (const StripTab& tab : StripTabs(before)) last = std::max(last, tab.top);
+      return last + 15 + 51;
+    };
+    const auto nextTab = [&](const std::string& shotName) {
+      const std::vector<StripTab> tabs = StripTabs(before);
+      const auto front = std::find_if(tabs.begin(), tabs.end(), [](const StripTab& t) { return t.front; });
+      ASSERT_TRUE(front != tabs.end() && front + 1 != tabs.end())
+          << At(shotName) << ": no tab after a front tab before it (" << tabs.size() << " tabs)";
+      click(front[1].left + 10, front[1].top + 8, shotName, 100);
+    };
+    mainButton(0, 4, "art-home");
+    if (HasFatalFailure()) return;
+    mainButton(1, 2, "art-activities");
+    if (HasFatalFailure()) return;
+    mainButton(1, 4, "art-create");
+    if (HasFatalFailure()) return;
+    const std::vector<StripTab> tabs = StripTabs(before);
+    ASSERT_GE(tabs.size(), 5u) << At("art-create") << ": the Create window's tabs";
+    click(tabs.back().left + 10, tabs.back().top + 8, "art-more", 100);
+    click(356, panelRow() + 96, "art-activity", 2000);  // Charcoal: the second column's third row
+    nextTab("art-get-photo");
+    if (HasFatalFailure()) return;
+    nextTab("art-step");
+    if (HasFatalFailure()) return;
+    const PngImage plain = before;
+    const Box photo = PhotoBox(plain);
+    ASSERT_GT(photo.Width(), 100) << At("art-step") << ": no photo shows";
+    Tool(At(356, panelRow()) + " click 1");  // CHARCOAL, beside BOX
+    DialogUp("art-dialog", false);
+    Tool("key Return");
+    before = DialogGone("art-done", true);
+    EXPECT_GT(ChangedApartFromAnts(plain, before, photo), photo.Width() * photo.Height() / 4)
+        << At("art-done") << ": the photo is not drawn in charcoal";
+    for (const char* shotName : {"art-change", "art-finish", "art-ended"}) {
+      nextTab(shotName);
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  // 15. A module that crashes in its start call (Effects, its category
   // before Other, the last): an alert, and the program goes on with the
   // photo as it was.
   step_ = "a module that crashes";
@@ -781,7 +920,7 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
   EXPECT_LT(ChangedApartFromAnts(beforeCrash, afterCrash, {140, bar.bottom, afterCrash.width, afterCrash.height}), 200)
       << At("crash-answered") << ": the photo is not as it was";
 
-  // 15. Exit with the photo changed since it was last saved: asked once, Don't
+  // 16. Exit with the photo changed since it was last saved: asked once, Don't
   // Save; the program ends and leaves nothing in its scratch folder or in
   // the temporary folder.
   step_ = "quit";

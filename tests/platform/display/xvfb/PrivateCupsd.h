@@ -1,7 +1,7 @@
 #pragma once
 // A printer of the test's own: a cupsd answering on a socket in a folder of
 // the build, with one queue (PostScript unless its PPD says otherwise) whose
-// device is a file there.
+// device is a file there, and more such queues on request.
 // Google Test before the X headers the server brings, whose macros clash with it.
 #include <gtest/gtest.h>
 
@@ -39,6 +39,29 @@ inline constexpr const char* kGenericPostScriptPpd =
     "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
     "*DefaultPageRegion: Letter\n*PageRegion Letter: \"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"\n"
     "*CloseUI: *PageRegion\n*DefaultImageableArea: Letter\n*ImageableArea Letter: \"0 0 612 792\"\n"
+    "*DefaultPaperDimension: Letter\n*PaperDimension Letter: \"612 792\"\n";
+
+// A printer whose driver takes one-bit black raster pages at 150 dpi
+// (its default colour model says one bit of black), of Letter sheets.
+inline constexpr const char* kOneBitRasterPpd =
+    "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n*PCFileName: \"BLACK.PPD\"\n*Manufacturer: \"Test\"\n"
+    "*Product: \"(Black Raster)\"\n*ModelName: \"Black Raster\"\n*ShortNickName: \"Black Raster\"\n"
+    "*NickName: \"Black Raster\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+    "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
+    "*TTRasterizer: Type42\n*cupsVersion: 2.4\n*cupsModelNumber: 0\n*cupsManualCopies: True\n"
+    "*cupsFilter: \"application/vnd.cups-raster 0 -\"\n"
+    "*OpenUI *ColorModel/Output Mode: PickOne\n*OrderDependency: 10 AnySetup *ColorModel\n"
+    "*DefaultColorModel: Black\n"
+    "*ColorModel Black/Black and White: \"<</cupsColorOrder 0/cupsColorSpace 3/cupsBitsPerColor 1>>setpagedevice\"\n"
+    "*CloseUI: *ColorModel\n"
+    "*OpenUI *Resolution: PickOne\n*OrderDependency: 10 AnySetup *Resolution\n*DefaultResolution: 150dpi\n"
+    "*Resolution 150dpi: \"<</HWResolution[150 150]>>setpagedevice\"\n*CloseUI: *Resolution\n"
+    "*OpenUI *PageSize: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+    "*DefaultPageSize: Letter\n*PageSize Letter: \"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"\n"
+    "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
+    "*DefaultPageRegion: Letter\n*PageRegion Letter: \"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"\n"
+    "*CloseUI: *PageRegion\n*DefaultImageableArea: Letter\n*ImageableArea Letter: \"18 18 594 774\"\n"
     "*DefaultPaperDimension: Letter\n*PaperDimension Letter: \"612 792\"\n";
 
 // A cupsd of the test's own, answering on a socket in its folder, with one
@@ -110,6 +133,15 @@ class PrivateCupsd {
   const std::string& Socket() const { return socket_; }
   fs::path Output() const { return folder_ / "out" / "job.ps"; }
   fs::path ErrorLog() const { return folder_ / "log" / "error_log"; }
+  // Another queue of the same cupsd, described by the PPD given, whose
+  // device is a file of its own (QueueOutput).
+  bool AddQueue(const std::string& queue, const std::string& ppd) {
+    const fs::path description = folder_ / "conf" / (queue + ".ppd");
+    std::ofstream(description) << ppd;
+    return Cups("/usr/sbin/lpadmin -p " + queue + " -E -v 'file://" + QueueOutput(queue).string() + "' -P '" +
+                description.string() + "' >>'" + (folder_ / "log/lpadmin.out").string() + "' 2>&1") == 0;
+  }
+  fs::path QueueOutput(const std::string& queue) const { return folder_ / "out" / (queue + ".job"); }
   int Cups(const std::string& command) const { return std::system(("CUPS_SERVER='" + socket_ + "' " + command).c_str()); }
 
  private:
