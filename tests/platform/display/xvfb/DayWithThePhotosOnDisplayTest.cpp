@@ -9,11 +9,12 @@
 // queues, PostScript and raster, and twice to a file; a PDF, an EPS, a PICT
 // and a BMP written; a copy for the web made with the Share activity; the
 // photo dragged out onto another program's window; the Change window's Auto
-// Fix; the Charcoal activity; a module that crashes; and the end, asked once
-// for the changed photo, leaving nothing in the scratch folders. Each step
-// names itself when it fails and keeps its screenshots (day-STEP.png); the
-// files are judged by other programs (djpeg, xclip, Ghostscript, pdftoppm,
-// qpdf, ImageMagick, netpbm) against the pixels the window shows.
+// Fix; the Charcoal activity; a module built against the installed kit; a
+// module that crashes; and the end, asked once for the changed photo, leaving
+// nothing in the scratch folders. Each step names itself when it fails and
+// keeps its screenshots (day-STEP.png); the files are judged by other
+// programs (djpeg, xclip, Ghostscript, pdftoppm, qpdf, ImageMagick, netpbm)
+// against the pixels the window shows.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +171,29 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
   for (const auto& entry : fs::directory_iterator(bin / "Plug-Ins"))
     if (entry.is_regular_file()) fs::copy_file(entry.path(), plugIns / entry.path().filename());
   fs::copy_file(crashing, plugIns / crashing.filename());
+  // And a module written against the installed kit alone, built out of the
+  // tree as its author builds it.
+  {
+    const fs::path work = fs::path(kOutput) / "day-kit";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const fs::path prefix = work / "prefix", kit = prefix / "share/lumicrafter/kit", lift = plugIns / "Lift.8BF";
+    const std::string log = " >>'" + (work / "build.log").string() + "' 2>&1";
+    ASSERT_EQ(Run(std::string("'" LUMI_CMAKE_COMMAND "' --install '" LUMI_BUILD_DIR "' --prefix '") + prefix.string() +
+                  "' --component kit" + log),
+              0)
+        << "the kit does not install (see " << (work / "build.log") << ")";
+    ASSERT_EQ(Run("cc -std=c99 -O2 -fPIC -shared -fvisibility=hidden -I '" + (prefix / "include").string() + "' -o '" +
+                  lift.string() + "' '" + (kit / "LiftFilter.c").string() + "'" + log),
+              0)
+        << "the kit's example does not build (see " << (work / "build.log") << ")";
+    ASSERT_EQ(Run("'" + (prefix / "bin/kqrc").string() + "' -o '" + (work / "Lift.res").string() + "' '" +
+                  (kit / "LiftFilter.kqr").string() + "'" + log + " && objcopy --add-section .kqres='" +
+                  (work / "Lift.res").string() + "' --set-section-flags .kqres=noload,readonly '" + lift.string() + "'" +
+                  log),
+              0)
+        << "the kit's example gets no properties (see " << (work / "build.log") << ")";
+  }
   PrivateCupsd cups(fs::path(kOutput) / "day-cups");
   ASSERT_TRUE(cups.Ready()) << cups.Reason();
   ASSERT_TRUE(cups.AddQueue("LumiRaster", private_cupsd::kOneBitRasterPpd)) << cups.ErrorLog();
@@ -901,7 +925,35 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
     }
   }
 
-  // 15. A module that crashes in its start call (Effects, its category
+  // 15. The kit's module from its category of the Effects menu (Kit
+  // Examples, the seventh from the bottom), its settings dialog answered
+  // with Enter: each sample 40 lighter.
+  step_ = "a module built against the kit";
+  {
+    // The Create window covers the document window's caption and left
+    // edge: the photo shows right of it and left of the Layers palette.
+    const PngImage unlifted = Step("before-lift", true);
+    const Box photo{580, 210, 790, 710};
+    Tool("key alt+c");
+    Step("lift-effects-menu", true);
+    Tool("key Up Up Up Up Up Up Up Right");
+    Step("lift-submenu", true);
+    Tool("key Return");
+    DialogUp("lift-dialog", false);
+    Tool("key Return");
+    const PngImage lifted = DialogGone("lifted", true);
+    const auto up = [](int v) { return std::min(255, v + 40); };
+    int alike = 0, count = 0;
+    for (int y = photo.top; y < photo.bottom; y += 3)
+      for (int x = photo.left; x < photo.right; x += 3, ++count) {
+        const uint32_t a = PixelAt(unlifted, x, y), b = PixelAt(lifted, x, y);
+        alike += std::abs(up(Red(a)) - Red(b)) <= 4 && std::abs(up(Green(a)) - Green(b)) <= 4 &&
+                 std::abs(up(Blue(a)) - Blue(b)) <= 4;
+      }
+    EXPECT_GT(alike, count * 9 / 10) << At("lifted") << ": the photo is not 40 lighter";
+  }
+
+  // 16. A module that crashes in its start call (Effects, its category
   // before Other, the last): an alert, and the program goes on with the
   // photo as it was.
   step_ = "a module that crashes";
@@ -920,7 +972,7 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
   EXPECT_LT(ChangedApartFromAnts(beforeCrash, afterCrash, {140, bar.bottom, afterCrash.width, afterCrash.height}), 200)
       << At("crash-answered") << ": the photo is not as it was";
 
-  // 16. Exit with the photo changed since it was last saved: asked once, Don't
+  // 17. Exit with the photo changed since it was last saved: asked once, Don't
   // Save; the program ends and leaves nothing in its scratch folder or in
   // the temporary folder.
   step_ = "quit";
