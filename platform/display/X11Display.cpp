@@ -24,6 +24,7 @@
 #include "platform/display/X11DragSource.h"
 #include "platform/display/X11Selections.h"
 #include "platform/display/X11Keys.h"
+#include "platform/display/XdndAtoms.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/VirtualScreen.h"
 #include "platform/kernel/Clock.h"
@@ -614,8 +615,9 @@ std::unique_ptr<X11Display> X11Display::Open(const char* displayName) {
                       XNFocusWindow, s->window, nullptr);
   if (!s->MakeImage(width, height)) return nullptr;
   s->selections = std::make_unique<X11Selections>(d, s->window);
-  s->drops = std::make_unique<X11DragDrop>(d, s->window, *s->selections);
-  s->dragOut = std::make_unique<X11DragSource>(d, s->window, *s->selections);
+  const XdndAtoms xdnd(d);
+  s->drops = std::make_unique<X11DragDrop>(d, s->window, *s->selections, xdnd);
+  s->dragOut = std::make_unique<X11DragSource>(d, s->window, *s->selections, xdnd);
   XFlush(d);
   // The desktop shows where no window is.
   ExposeScreenRegion(RegionData(0, 0, width, height));

@@ -3,16 +3,14 @@
 #include <X11/Xatom.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
-#include "platform/display/SelectionReplies.h"
 #include "platform/display/X11Selections.h"
 #include "platform/kernel/Path.h"
 #include "platform/user/DesktopDrop.h"
 
 namespace {
-
-constexpr long kXdndVersion = 5;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -74,21 +72,11 @@ std::vector<std::string> LocalPathsOfUriList(const std::string& list, const std:
   return paths;
 }
 
-X11DragDrop::X11DragDrop(Display* display, Window window, X11Selections& selections)
-    : d_(display), w_(window), selections_(selections) {
-  aware_ = selections.Intern("XdndAware");
-  enter_ = selections.Intern("XdndEnter");
-  position_ = selections.Intern("XdndPosition");
-  status_ = selections.Intern("XdndStatus");
-  leave_ = selections.Intern("XdndLeave");
-  drop_ = selections.Intern("XdndDrop");
-  finished_ = selections.Intern("XdndFinished");
-  selection_ = selections.Intern("XdndSelection");
-  typeList_ = selections.Intern("XdndTypeList");
-  copy_ = selections.Intern("XdndActionCopy");
-  uriList_ = selections.Intern("text/uri-list");
+X11DragDrop::X11DragDrop(Display* display, Window window, X11Selections& selections, const XdndAtoms& atoms)
+    : d_(display), w_(window), selections_(selections), atoms_(atoms) {
   const long version = kXdndVersion;
-  XChangeProperty(d_, w_, aware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+  XChangeProperty(d_, w_, atoms_.aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version),
+                  1);
 }
 
 unsigned long X11DragDrop::KeyState() const {
@@ -105,58 +93,32 @@ unsigned long X11DragDrop::KeyState() const {
 }
 
 void X11DragDrop::SendStatus(bool accept) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = source_;
-  e.xclient.message_type = status_;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(w_);
-  e.xclient.data.l[1] = (accept ? 1 : 0) | 2;  // positions wanted all over the window
-  e.xclient.data.l[4] = accept ? long(copy_) : long(None);
-  XSendEvent(d_, source_, False, NoEventMask, &e);
-  XFlush(d_);
+  // Positions wanted all over the window (bit 1).
+  SendXdndMessage(d_, w_, source_, atoms_.status, (accept ? 1 : 0) | 2, 0, 0, accept ? long(atoms_.copy) : long(None));
 }
 
 void X11DragDrop::SendFinished(bool accepted) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = source_;
-  e.xclient.message_type = finished_;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(w_);
-  e.xclient.data.l[1] = accepted ? 1 : 0;
-  e.xclient.data.l[2] = accepted ? long(copy_) : long(None);
-  XSendEvent(d_, source_, False, NoEventMask, &e);
-  XFlush(d_);
+  SendXdndMessage(d_, w_, source_, atoms_.finished, accepted ? 1 : 0, accepted ? long(atoms_.copy) : long(None), 0, 0);
 }
 
 bool X11DragDrop::Handle(const XEvent& event) {
   if (event.type != ClientMessage || event.xclient.window != w_) return false;
   const XClientMessageEvent& m = event.xclient;
   const DesktopDropReceiver& receiver = GetDesktopDropReceiver();
-  if (m.message_type == enter_) {
+  if (m.message_type == atoms_.enter) {
     source_ = Window(m.data.l[0]);
     accepted_ = false;
     offersFiles_ = false;
     if (m.data.l[1] & 1) {
       // More than three types: the list is on the source window.
-      Atom type = None;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(d_, source_, typeList_, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-              Success &&
-          data != nullptr) {
-        size_t size = 0;
-        offersFiles_ = PropertyValueSize(format, count, size) && ValueNamesAtom(format, data, size, uriList_);
-        XFree(data);
-      }
+      const std::vector<Atom> types = XdndAtomList(d_, source_, atoms_.typeList, 1024);
+      offersFiles_ = std::find(types.begin(), types.end(), atoms_.uriList) != types.end();
     } else {
-      for (int i = 2; i <= 4; ++i) offersFiles_ = offersFiles_ || Atom(m.data.l[i]) == uriList_;
+      for (int i = 2; i <= 4; ++i) offersFiles_ = offersFiles_ || Atom(m.data.l[i]) == atoms_.uriList;
     }
     return true;
   }
-  if (m.message_type == position_) {
+  if (m.message_type == atoms_.position) {
     if (Window(m.data.l[0]) != source_) return true;
     const int rootX = int((m.data.l[2] >> 16) & 0xFFFF), rootY = int(m.data.l[2] & 0xFFFF);
     Window child = 0;
@@ -168,19 +130,19 @@ bool X11DragDrop::Handle(const XEvent& event) {
     SendStatus(accepted_);
     return true;
   }
-  if (m.message_type == leave_) {
+  if (m.message_type == atoms_.leave) {
     if (Window(m.data.l[0]) == source_ && receiver.leave) receiver.leave();
     source_ = 0;
     accepted_ = false;
     return true;
   }
-  if (m.message_type == drop_) {
+  if (m.message_type == atoms_.drop) {
     if (Window(m.data.l[0]) != source_) return true;
     bool done = false;
     if (accepted_ && receiver.drop) {
       std::vector<uint8_t> bytes;
       int format = 0;
-      if (selections_.Read(selection_, uriList_, Time(m.data.l[2]), bytes, format) && format == 8) {
+      if (selections_.Read(atoms_.selection, atoms_.uriList, Time(m.data.l[2]), bytes, format) && format == 8) {
         std::vector<std::string> paths;
         for (const std::string& host : LocalPathsOfUriList(std::string(bytes.begin(), bytes.end()), HostName()))
           paths.push_back(HostPathToProgram(host));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/XdndAtoms.h"
+
 class X11Selections;
 
 // The local paths of a "text/uri-list": file URLs of this host (no host,
@@ -17,7 +19,7 @@ std::vector<std::string> LocalPathsOfUriList(const std::string& list, const std:
 
 class X11DragDrop {
  public:
-  X11DragDrop(Display* display, Window window, X11Selections& selections);
+  X11DragDrop(Display* display, Window window, X11Selections& selections, const XdndAtoms& atoms);
   // The XDND client messages of the window; true when the event was one.
   bool Handle(const XEvent& event);
 
@@ -29,7 +31,7 @@ class X11DragDrop {
   Display* d_;
   Window w_;
   X11Selections& selections_;
-  Atom aware_, enter_, position_, status_, leave_, drop_, finished_, selection_, typeList_, copy_, uriList_;
+  const XdndAtoms atoms_;
   Window source_ = 0;
   bool offersFiles_ = false;
   bool accepted_ = false;

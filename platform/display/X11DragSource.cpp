@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr long kXdndVersion = 5;
 // The effects of the window system's drag and drop.
 constexpr DWORD kEffectCopy = 1;
 constexpr DWORD kEffectMove = 2;
@@ -63,22 +62,10 @@ std::string UriListOfPath(const std::string& hostPath) {
   return uri + "\r\n";
 }
 
-X11DragSource::X11DragSource(Display* display, Window window, X11Selections& selections)
-    : d_(display), w_(window), selections_(selections) {
-  aware_ = selections.Intern("XdndAware");
-  enter_ = selections.Intern("XdndEnter");
-  position_ = selections.Intern("XdndPosition");
-  status_ = selections.Intern("XdndStatus");
-  leave_ = selections.Intern("XdndLeave");
-  drop_ = selections.Intern("XdndDrop");
-  finished_ = selections.Intern("XdndFinished");
-  selection_ = selections.Intern("XdndSelection");
-  typeList_ = selections.Intern("XdndTypeList");
-  copy_ = selections.Intern("XdndActionCopy");
-  move_ = selections.Intern("XdndActionMove");
+X11DragSource::X11DragSource(Display* display, Window window, X11Selections& selections, const XdndAtoms& atoms)
+    : d_(display), w_(window), selections_(selections), atoms_(atoms) {
   png_ = selections.Intern("image/png");
   bmp_ = selections.Intern("image/bmp");
-  uriList_ = selections.Intern("text/uri-list");
   DesktopDragOut dragOut;
   dragOut.begin = [this](std::function<bool(std::vector<uint8_t>&)> picture) { Begin(std::move(picture)); };
   dragOut.follow = [this] {
@@ -123,11 +110,11 @@ void X11DragSource::Begin(std::function<bool(std::vector<uint8_t>&)> picture) {
   rootX_ = rootY_ = -1;
   statusPending_ = positionWanted_ = accepted_ = false;
   since_ = selections_.ServerTime();
-  const std::vector<Atom> kinds{png_, bmp_, uriList_};
+  const std::vector<Atom> kinds{png_, bmp_, atoms_.uriList};
   const std::vector<long> list(kinds.begin(), kinds.end());
-  XChangeProperty(d_, w_, typeList_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(list.data()),
-                  int(list.size()));
-  selections_.Offer(selection_, since_, kinds, [this](Atom kind, std::vector<uint8_t>& bytes) {
+  XChangeProperty(d_, w_, atoms_.typeList, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+  selections_.Offer(atoms_.selection, since_, kinds, [this](Atom kind, std::vector<uint8_t>& bytes) {
     return Bytes(kind, bytes);
   });
 }
@@ -137,8 +124,8 @@ void X11DragSource::End() {
   if (target_ != None) SendLeave();
   target_ = None;
   active_ = false;
-  selections_.Withdraw(selection_);
-  XDeleteProperty(d_, w_, typeList_);
+  selections_.Withdraw(atoms_.selection);
+  XDeleteProperty(d_, w_, atoms_.typeList);
   XFlush(d_);
   picture_ = nullptr;
   dib_.clear();
@@ -161,17 +148,9 @@ Window X11DragSource::AwareWindowAt(int rootX, int rootY, bool& own, long& versi
       own = true;
       return None;
     }
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d_, child, aware_, 0, 1, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-            Success &&
-        data != nullptr) {
-      if (type == XA_ATOM && format == 32 && count == 1) version = *reinterpret_cast<const long*>(data);
-      XFree(data);
-      if (version > 0) return child;
-    }
+    const std::vector<Atom> aware = XdndAtomList(d_, child, atoms_.aware, 1);
+    if (aware.size() == 1) version = long(aware[0]);
+    if (version > 0) return child;
     Window next = None;
     if (!XTranslateCoordinates(d_, root, child, rootX, rootY, &x, &y, &next)) return None;
     child = next;
@@ -180,24 +159,13 @@ Window X11DragSource::AwareWindowAt(int rootX, int rootY, bool& own, long& versi
 }
 
 void X11DragSource::Send(Atom type, long l1, long l2, long l3, long l4) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = target_;
-  e.xclient.message_type = type;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(w_);
-  e.xclient.data.l[1] = l1;
-  e.xclient.data.l[2] = l2;
-  e.xclient.data.l[3] = l3;
-  e.xclient.data.l[4] = l4;
-  XSendEvent(d_, target_, False, NoEventMask, &e);
-  XFlush(d_);
+  SendXdndMessage(d_, w_, target_, type, l1, l2, l3, l4);
 }
 
 void X11DragSource::SendEnter() {
   // The three kinds fit in the message (the list on the window names them
   // too); more would set bit 0 and be read from the list alone.
-  Send(enter_, version_ << 24, long(png_), long(bmp_), long(uriList_));
+  Send(atoms_.enter, version_ << 24, long(png_), long(bmp_), long(atoms_.uriList));
 }
 
 void X11DragSource::SendPosition() {
@@ -208,11 +176,11 @@ void X11DragSource::SendPosition() {
   }
   positionWanted_ = false;
   statusPending_ = true;
-  Send(position_, 0, long(rootX_) << 16 | (rootY_ & 0xFFFF), long(since_), long(copy_));
+  Send(atoms_.position, 0, long(rootX_) << 16 | (rootY_ & 0xFFFF), long(since_), long(atoms_.copy));
 }
 
 void X11DragSource::SendLeave() {
-  Send(leave_, 0, 0, 0, 0);
+  Send(atoms_.leave, 0, 0, 0, 0);
   statusPending_ = positionWanted_ = accepted_ = false;
 }
 
@@ -255,16 +223,16 @@ bool X11DragSource::OffScreenPoint(int rootX, int rootY, POINT& point) {
 bool X11DragSource::Handle(const XEvent& event) {
   if (event.type != ClientMessage || event.xclient.window != w_) return false;
   const XClientMessageEvent& m = event.xclient;
-  if (m.message_type == status_) {
+  if (m.message_type == atoms_.status) {
     if (Window(m.data.l[0]) != target_ || target_ == None) return true;
     statusPending_ = false;
     accepted_ = (m.data.l[1] & 1) != 0;
     // Before version 2 the answer names no action: a copy.
-    action_ = version_ >= 2 ? Atom(m.data.l[4]) : copy_;
+    action_ = version_ >= 2 ? Atom(m.data.l[4]) : atoms_.copy;
     if (positionWanted_) SendPosition();
     return true;
   }
-  if (m.message_type == finished_) {
+  if (m.message_type == atoms_.finished) {
     if (Window(m.data.l[0]) != target_ || target_ == None) return true;
     finishedSeen_ = true;
     finishedOk_ = version_ < 5 || (m.data.l[1] & 1) != 0;
@@ -279,7 +247,7 @@ void X11DragSource::TakeMessages() {
   auto ours = [](Display*, XEvent* e, XPointer p) -> Bool {
     const auto* self = reinterpret_cast<const X11DragSource*>(p);
     return e->type == ClientMessage && e->xclient.window == self->w_ &&
-                   (e->xclient.message_type == self->status_ || e->xclient.message_type == self->finished_)
+                   (e->xclient.message_type == self->atoms_.status || e->xclient.message_type == self->atoms_.finished)
                ? True
                : False;
   };
@@ -287,7 +255,7 @@ void X11DragSource::TakeMessages() {
 }
 
 DWORD X11DragSource::EffectOf(Atom action) const {
-  return action == move_ ? kEffectMove : kEffectCopy;
+  return action == atoms_.move ? kEffectMove : kEffectCopy;
 }
 
 DWORD X11DragSource::Drop() {
@@ -302,7 +270,7 @@ DWORD X11DragSource::Drop() {
   TakeMessages();
   // The answer to the last position decides.
   while (statusPending_) {
-    if (!selections_.WaitFor(kStatusTime, event, fromTarget(status_))) break;
+    if (!selections_.WaitFor(kStatusTime, event, fromTarget(atoms_.status))) break;
     Handle(event);
   }
   if (statusPending_ || !accepted_) {
@@ -312,8 +280,8 @@ DWORD X11DragSource::Drop() {
   }
   const DWORD offered = EffectOf(action_);
   finishedSeen_ = false;
-  Send(drop_, 0, long(selections_.ServerTime()), 0, 0);
-  if (selections_.WaitFor(kFinishTime, event, fromTarget(finished_))) Handle(event);
+  Send(atoms_.drop, 0, long(selections_.ServerTime()), 0, 0);
+  if (selections_.WaitFor(kFinishTime, event, fromTarget(atoms_.finished))) Handle(event);
   DWORD effect = 0;
   if (finishedSeen_ && finishedOk_) effect = finishedAction_ == None ? offered : EffectOf(finishedAction_);
   // The drop ends the drag with that window: no leave follows.
@@ -360,7 +328,7 @@ bool X11DragSource::Bytes(Atom kind, std::vector<uint8_t>& bytes) {
     return true;
   }
   if (kind == bmp_) return Dib() && DibToBmpFile(dib_, bytes);
-  if (kind == uriList_) {
+  if (kind == atoms_.uriList) {
     const std::string path = WriteFile();
     if (path.empty()) return false;
     const std::string list = UriListOfPath(path);

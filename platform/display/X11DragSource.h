@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/XdndAtoms.h"
 #include "platform/user/WindowTypes.h"
 
 class X11Selections;
@@ -22,7 +23,7 @@ std::string UriListOfPath(const std::string& hostPath);
 
 class X11DragSource {
  public:
-  X11DragSource(Display* display, Window window, X11Selections& selections);
+  X11DragSource(Display* display, Window window, X11Selections& selections, const XdndAtoms& atoms);
   ~X11DragSource();
   X11DragSource(const X11DragSource&) = delete;
   X11DragSource& operator=(const X11DragSource&) = delete;
@@ -56,8 +57,8 @@ class X11DragSource {
   Display* d_;
   Window w_;
   X11Selections& selections_;
-  Atom aware_, enter_, position_, status_, leave_, drop_, finished_, selection_, typeList_, copy_, move_;
-  Atom png_, bmp_, uriList_;
+  const XdndAtoms atoms_;
+  Atom png_, bmp_;
 
   bool active_ = false;
   Time since_ = CurrentTime;
