@@ -11,10 +11,18 @@
 // how many times faster ours is. Beside each ratio, how alike the two results
 // are: psnr_pixman compares ours, premultiplied as pixman holds it, with
 // pixman's pixels, and psnr_vips ours with vips's (999 where the bytes are the
-// same). copy_ms is a plain memory copy of the bytes a composite reads from the
-// layer (its colours and transparency) onto the other, the pace no composite
-// can pass, and x_copy our time over the copy's. load is the machine's load
-// average as the benchmark ends.
+// same). Beside Normal, copy_ms is the pace no composite should pass: the
+// layer's four planes (its colours and transparency) copied with memcpy onto
+// the other's four, tile by tile, into the very tiles the composite writes,
+// restored before each copy as they are before each composite, so that both
+// start from the same cache. Both read the layer and write the destination;
+// the composite must read the destination too, the copy at most as far as
+// the processor fetches a line before writing to it, so the copy touches no
+// more bytes than the composite. Two copies are timed, memcpy of each whole tile and memcpy in
+// 1 KiB pieces fetching 1 KiB ahead as the composite does, and copy_ms is
+// the faster; x_copy is our time over it, the copies and the composite
+// taking turns in each repetition. load is the machine's load average as
+// the benchmark ends.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +35,7 @@
 #include "bench/imagedata/BenchMemory.h"
 #include "bench/pixels/VipsCounters.h"
 #include "imagedata/PlaneRows.h"
+#include "imagedata/TileLock.h"
 
 #if LUMI_BENCH_PIXMAN
 #include <pixman.h>
@@ -116,6 +125,41 @@ struct Layers {
     CopyPlaneRowsIn(*destinationT, kBounds, destinationRows[3].data(), kSide);
   }
 
+  // The layer's planes onto the destination's, a tile at a time, with
+  // nothing but memcpy: a whole tile at once (glibc picks its instructions by
+  // the size) or, when `ahead`, in 1 KiB pieces with both sides fetched 1 KiB
+  // ahead, as the composite fetches its rows.
+  void Copy(bool ahead) {
+    constexpr size_t kPiece = 1024;
+    TTileIterator pieces;
+    pieces.InitOnPlane(destination[0].Get(), kBounds, false);
+    TilePiece piece;
+    while (pieces.Next(piece))
+      for (int16_t c = 0; c < 4; ++c) {
+        TTileReadLock from(c < 3 ? source[c].Get() : sourceT.Get(), piece);
+        TTileWriteLock to(c < 3 ? destination[c].Get() : destinationT.Get(), piece);
+        const size_t columns = size_t(piece.columns);
+        if (from.RowStride() != piece.columns || to.RowStride() != piece.columns) {
+          for (int16_t r = 0; r < piece.rows; ++r)
+            std::memcpy(to.Pixels() + ptrdiff_t(r) * to.RowStride(), from.Pixels() + ptrdiff_t(r) * from.RowStride(),
+                        columns);
+          continue;
+        }
+        const size_t bytes = columns * size_t(piece.rows);
+        if (!ahead) {
+          std::memcpy(to.Pixels(), from.Pixels(), bytes);
+          continue;
+        }
+        for (size_t at = 0; at < bytes; at += kPiece) {
+          for (size_t line = 0; line < kPiece; line += 64) {
+            __builtin_prefetch(from.Pixels() + at + kPiece + line);
+            __builtin_prefetch(to.Pixels() + at + kPiece + line, 1);
+          }
+          std::memcpy(to.Pixels() + at, from.Pixels() + at, std::min(kPiece, bytes - at));
+        }
+      }
+  }
+
   void Composite(BlendMode mode) {
     TTileIterator pieces;
     pieces.InitOnPlane(destination[0].Get(), kBounds, false);
@@ -138,16 +182,32 @@ void RunComposite(benchmark::State& state, BlendMode mode, const char* vipsMode)
   VipsPeer& vips = VipsPeer::Instance();
   void* base = vips.available() ? vips.WrapRGBA(layers.destinationRGBA.data(), kSide, kSide) : nullptr;
   void* overlay = vips.available() ? vips.WrapRGBA(layers.sourceRGBA.data(), kSide, kSide) : nullptr;
-  double ours = 0, theirs = 0;
+  double ours = 0, theirs = 0, copies[2] = {0, 0};
   bool failed = false;
-  for (auto _ : state) {
+  auto restore = [&] {
     state.PauseTiming();
     FailureFrame frame;
     failed = !frame.Try([&] { layers.Restore(); });
     frame.Catch();
     frame.Pop();
     state.ResumeTiming();
-    if (failed) break;
+    return !failed;
+  };
+  for (auto _ : state) {
+    if (mode == kBlendNormal) {
+      // The copies first, so that the composite's result is the one compared.
+      for (int way = 0; way < 2 && !failed; ++way) {
+        if (!restore()) break;
+        const double start = ProcessSeconds();
+        FailureFrame run;
+        failed = !run.Try([&] { layers.Copy(way == 1); });
+        run.Catch();
+        run.Pop();
+        copies[way] += ProcessSeconds() - start;
+      }
+      if (failed) break;
+    }
+    if (!restore()) break;
     double start = ProcessSeconds();
     FailureFrame run;
     failed = !run.Try([&] { layers.Composite(mode); });
@@ -178,18 +238,8 @@ void RunComposite(benchmark::State& state, BlendMode mode, const char* vipsMode)
     if (vips.OutputSize() == result.size()) state.counters["psnr_vips"] = PsnrCounter(result.data(), vips.Output(), result.size());
     else state.SetLabel("vips's result is not of bytes: not compared");
   }
-  if (mode == kBlendNormal) {
-    // The same bytes copied plainly: the layer's four planes onto the other's.
-    std::vector<uint8_t> target(kPixels);
-    double copy = 0;
-    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
-      for (int c = 0; c < 4; ++c) {
-        const double start = ProcessSeconds();
-        std::memcpy(target.data(), layers.sourceRows[c].data(), kPixels);
-        benchmark::DoNotOptimize(target.data());
-        copy += ProcessSeconds() - start;
-        std::memcpy(target.data(), layers.destinationRows[c].data(), kPixels);
-      }
+  if (copies[0] > 0 && copies[1] > 0) {
+    const double copy = std::min(copies[0], copies[1]);
     state.counters["copy_ms"] = copy * 1e3 / double(state.iterations());
     state.counters["x_copy"] = ours / copy;
   }

@@ -38,16 +38,16 @@ struct Picture {
       }
     }
   }
-  NormalOverRowSet Set(int channels) {
+  NormalOverRowSet Set(int channels, int rowBytes = kSide) {
     NormalOverRowSet set{};
     set.mask = mask.data();
     set.transparency = transparency.data();
-    set.maskRowBytes = set.transparencyRowBytes = kSide;
+    set.maskRowBytes = set.transparencyRowBytes = rowBytes;
     set.channels = channels;
     for (int c = 0; c < channels; ++c) {
       set.source[c] = source[size_t(c)].data();
       set.destination[c] = destination[size_t(c)].data();
-      set.sourceRowBytes[c] = set.destinationRowBytes[c] = kSide;
+      set.sourceRowBytes[c] = set.destinationRowBytes[c] = rowBytes;
     }
     return set;
   }
@@ -63,6 +63,21 @@ TEST(NormalOverRows, EveryTargetMatchesTheScalarLoop) {
         ASSERT_EQ(fast.transparency, slow.transparency) << channels << " channels, " << cols << " columns";
         ASSERT_EQ(fast.destination, slow.destination) << channels << " channels, " << cols << " columns";
       }
+  });
+}
+
+// Rows that follow each other without a gap are taken as one long row; its
+// end, past the last whole vector, must still come out right.
+TEST(NormalOverRows, RowsWithoutGapsMatchTheScalarLoop) {
+  OnEveryTarget([] {
+    for (int cols : {7, 100, 256}) {
+      const int rows = kSide * kSide / cols - 1;
+      Picture fast{3}, slow{3};
+      NormalOverRows(fast.Set(3, cols), rows, cols);
+      NormalOverRowsReference(slow.Set(3, cols), rows, cols);
+      ASSERT_EQ(fast.transparency, slow.transparency) << cols << " columns";
+      ASSERT_EQ(fast.destination, slow.destination) << cols << " columns";
+    }
   });
 }
 
