@@ -171,6 +171,15 @@ struct Layers {
   }
 };
 
+// What the copy beside Normal is, at the head of the output.
+const bool kCopyNoted = [] {
+  benchmark::AddCustomContext("copy_ms",
+                              "memcpy of the layer's four planes into the very tiles Normal writes, restored before "
+                              "each as before each composite (same cache), the faster of whole tiles and 1 KiB "
+                              "pieces fetched 1 KiB ahead");
+  return true;
+}();
+
 Layers& TheLayers() {
   static Layers layers;
   return layers;
