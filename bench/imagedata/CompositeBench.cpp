@@ -20,9 +20,12 @@
 // the processor fetches a line before writing to it, so the copy touches no
 // more bytes than the composite. Two copies are timed, memcpy of each whole tile and memcpy in
 // 1 KiB pieces fetching 1 KiB ahead as the composite does, and copy_ms is
-// the faster; x_copy is our time over it, the copies and the composite
-// taking turns in each repetition. load is the machine's load average as
-// the benchmark ends.
+// the faster; x_copy is our time over it. touch_ms is the composite's own
+// memory traffic with nothing computed: the layer's four planes and the
+// destination's read and the destination overwritten, eight rows at once
+// fetched ahead as the composite fetches them, and x_touch our time over
+// it. The copies, the touch and the composite take turns in each
+// repetition. load is the machine's load average as the benchmark ends.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include "bench/LoadAverage.h"
 #include "bench/Psnr.h"
 #include "bench/imagedata/BenchMemory.h"
+#include "bench/imagedata/TouchRows.h"
 #include "bench/pixels/VipsCounters.h"
 #include "imagedata/PlaneRows.h"
 #include "imagedata/TileLock.h"
@@ -160,6 +164,36 @@ struct Layers {
       }
   }
 
+  // The composite's memory traffic alone: the layer's planes read, the
+  // destination's read and overwritten, all eight rows at once.
+  void Touch(uint8_t keep) {
+    TTileIterator pieces;
+    pieces.InitOnPlane(destination[0].Get(), kBounds, false);
+    TilePiece piece;
+    while (pieces.Next(piece)) {
+      TTileReadLock f0(source[0].Get(), piece), f1(source[1].Get(), piece), f2(source[2].Get(), piece),
+          f3(sourceT.Get(), piece);
+      TTileWriteLock t0(destination[0].Get(), piece), t1(destination[1].Get(), piece),
+          t2(destination[2].Get(), piece), t3(destinationT.Get(), piece);
+      TTileLock* locks[8] = {&f0, &f1, &f2, &f3, &t0, &t1, &t2, &t3};
+      const uint8_t* from[4] = {f0.Pixels(), f1.Pixels(), f2.Pixels(), f3.Pixels()};
+      uint8_t* to[4] = {t0.Pixels(), t1.Pixels(), t2.Pixels(), t3.Pixels()};
+      if (std::all_of(locks, locks + 8, [&](TTileLock* lock) { return lock->RowStride() == piece.columns; })) {
+        TouchRows(from, to, size_t(piece.columns) * size_t(piece.rows), keep);
+        continue;
+      }
+      for (int16_t r = 0; r < piece.rows; ++r) {
+        const uint8_t* rowFrom[4];
+        uint8_t* rowTo[4];
+        for (int c = 0; c < 4; ++c) {
+          rowFrom[c] = from[c] + ptrdiff_t(r) * locks[c]->RowStride();
+          rowTo[c] = to[c] + ptrdiff_t(r) * locks[4 + c]->RowStride();
+        }
+        TouchRows(rowFrom, rowTo, size_t(piece.columns), keep);
+      }
+    }
+  }
+
   void Composite(BlendMode mode) {
     TTileIterator pieces;
     pieces.InitOnPlane(destination[0].Get(), kBounds, false);
@@ -171,12 +205,16 @@ struct Layers {
   }
 };
 
-// What the copy beside Normal is, at the head of the output.
+// Zero, where the compiler cannot see it: the destination is read for it.
+volatile uint8_t gKeep = 0;
+
+// What the copy and the touch beside Normal are, at the head of the output.
 const bool kCopyNoted = [] {
   benchmark::AddCustomContext("copy_ms",
                               "memcpy of the layer's four planes into the very tiles Normal writes, restored before "
                               "each as before each composite (same cache), the faster of whole tiles and 1 KiB "
-                              "pieces fetched 1 KiB ahead");
+                              "pieces fetched 1 KiB ahead; touch_ms: the same bytes read and overwritten with "
+                              "nothing computed, as Normal reads and writes them");
   return true;
 }();
 
@@ -191,7 +229,7 @@ void RunComposite(benchmark::State& state, BlendMode mode, const char* vipsMode)
   VipsPeer& vips = VipsPeer::Instance();
   void* base = vips.available() ? vips.WrapRGBA(layers.destinationRGBA.data(), kSide, kSide) : nullptr;
   void* overlay = vips.available() ? vips.WrapRGBA(layers.sourceRGBA.data(), kSide, kSide) : nullptr;
-  double ours = 0, theirs = 0, copies[2] = {0, 0};
+  double ours = 0, theirs = 0, copies[2] = {0, 0}, touch = 0;
   bool failed = false;
   auto restore = [&] {
     state.PauseTiming();
@@ -205,14 +243,17 @@ void RunComposite(benchmark::State& state, BlendMode mode, const char* vipsMode)
   for (auto _ : state) {
     if (mode == kBlendNormal) {
       // The copies first, so that the composite's result is the one compared.
-      for (int way = 0; way < 2 && !failed; ++way) {
+      for (int way = 0; way < 3 && !failed; ++way) {
         if (!restore()) break;
         const double start = ProcessSeconds();
         FailureFrame run;
-        failed = !run.Try([&] { layers.Copy(way == 1); });
+        failed = !run.Try([&] {
+          if (way < 2) layers.Copy(way == 1);
+          else layers.Touch(gKeep);
+        });
         run.Catch();
         run.Pop();
-        copies[way] += ProcessSeconds() - start;
+        (way < 2 ? copies[way] : touch) += ProcessSeconds() - start;
       }
       if (failed) break;
     }
@@ -251,6 +292,8 @@ void RunComposite(benchmark::State& state, BlendMode mode, const char* vipsMode)
     const double copy = std::min(copies[0], copies[1]);
     state.counters["copy_ms"] = copy * 1e3 / double(state.iterations());
     state.counters["x_copy"] = ours / copy;
+    state.counters["touch_ms"] = touch * 1e3 / double(state.iterations());
+    state.counters["x_touch"] = ours / touch;
   }
 #if LUMI_BENCH_PIXMAN
   // The peer on the same layers, converted before any timing.
