@@ -66,11 +66,19 @@ void Interleave(const uint8_t* b0, const uint8_t* b1, const uint8_t* b2, const u
                 int32_t columns) {
   size_t c = 0;
   // The full width, then 16 lanes, so that the narrow pieces of tiled
-  // planes (a reduction of a tile is often under 100 columns) leave at most
-  // 16 columns to the reference.
+  // planes (a reduction of a tile is often under 100 columns) leave fewer
+  // than 16 columns.
+  const hn::CappedTag<uint8_t, 16> d16;
   Vectors<step>(hn::ScalableTag<uint8_t>(), b0, b1, b2, b3, out, size_t(columns), c);
-  if constexpr (HWY_MAX_BYTES > 16)
-    Vectors<step>(hn::CappedTag<uint8_t, 16>(), b0, b1, b2, b3, out, size_t(columns), c);
+  if constexpr (HWY_MAX_BYTES > 16) Vectors<step>(d16, b0, b1, b2, b3, out, size_t(columns), c);
+  // Those go in one more vector that ends where the last one may end,
+  // writing some columns again with the same bytes; the reference takes the
+  // last column of a strided row.
+  const size_t end = size_t(columns) - (step > 1 ? 1 : 0);
+  if (c < end && end >= hn::Lanes(d16)) {
+    c = end - hn::Lanes(d16);
+    Vectors<step>(d16, b0, b1, b2, b3, out, size_t(columns), c);
+  }
   auto at = [&](const uint8_t* row) { return row != nullptr ? row + c * step : nullptr; };
   InterleavePixelRowReference(at(b0), at(b1), at(b2), at(b3), out + 4 * c, int32_t(columns - c), step);
 }

@@ -259,7 +259,7 @@ void CheckPlanesToPixels() {
     for (uint8_t& v : plane) v = uint8_t(random());
   }
   for (int step : {1, 2, 3, 4})
-    for (int width : {1, 7, 15, 16, 17, 18, 31, 33, 63, 64, 65, 66, 80, 81, 125, 166, 257}) {
+    for (int width : {1, 7, 15, 16, 17, 18, 31, 33, 63, 64, 65, 66, 80, 81, 125, 166, 170, 254, 257}) {
       if ((width - 1) * step >= 4 * 300) continue;
       for (bool first : {false, true}) {
         const uint8_t* b0 = first ? planes[0].data() : nullptr;
