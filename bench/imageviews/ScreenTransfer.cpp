@@ -61,11 +61,13 @@ ScreenTransfer* ScreenTransfer::Open(int width, int height) {
 
 int ScreenTransfer::Send(Bitmap& surface) {
   State& s = *state_;
-  const std::vector<RECT> rects =
-      s.damage.Collect(surface, reinterpret_cast<uint32_t*>(s.image->data), size_t(s.image->bytes_per_line) / 4);
-  for (const RECT& r : rects)
-    XShmPutImage(s.display, s.window, s.gc, s.image, r.left, r.top, r.left, r.top, unsigned(r.right - r.left),
-                 unsigned(r.bottom - r.top), False);
+  const std::vector<RECT> rects = s.damage.Collect(
+      surface, reinterpret_cast<uint32_t*>(s.image->data), size_t(s.image->bytes_per_line) / 4,
+      [&](const RECT& r) {
+        XShmPutImage(s.display, s.window, s.gc, s.image, r.left, r.top, r.left, r.top, unsigned(r.right - r.left),
+                     unsigned(r.bottom - r.top), False);
+        XFlush(s.display);
+      });
   if (!rects.empty()) {
     const auto start = std::chrono::steady_clock::now();
     XSync(s.display, False);

@@ -45,18 +45,31 @@ std::vector<RECT> ScreenDamage::Collect(Bitmap& drawn) {
 }
 
 std::vector<RECT> ScreenDamage::Collect(Bitmap& drawn, uint32_t* copy, size_t rowPixels) {
+  return Collect(drawn, copy, rowPixels, PieceCopied());
+}
+
+std::vector<RECT> ScreenDamage::Collect(Bitmap& drawn, uint32_t* copy, size_t rowPixels, const PieceCopied& copied) {
   // Only rows handed out for writing since the last look can differ.
   const Bitmap::RowBand band = drawn.TakeTouchedRows();
   const Bitmap& surface = drawn;
   const int width = surface.Width(), height = surface.Height();
-  const size_t rowBytes = size_t(width) * sizeof(uint32_t);
+  // Brings an area of the surface into the copy, band by band.
+  auto bringOver = [&](const RECT& r) {
+    for (int top = r.top; top < r.bottom; top += kPieceRows) {
+      const int bottom = std::min<int>(r.bottom, top + kPieceRows);
+      for (int y = top; y < bottom; ++y)
+        std::memcpy(copy + size_t(y) * rowPixels + r.left, surface.Row(y) + r.left,
+                    size_t(r.right - r.left) * sizeof(uint32_t));
+      if (copied) copied(RECT{r.left, top, r.right, bottom});
+    }
+  };
   if (width != width_ || height != height_ || !held_ || copy != kept_ || rowPixels != rowPixels_) {
     width_ = width;
     height_ = height;
     kept_ = copy;
     rowPixels_ = rowPixels;
     held_ = true;
-    for (int y = 0; y < height; ++y) std::memcpy(copy + size_t(y) * rowPixels, surface.Row(y), rowBytes);
+    bringOver(RECT{0, 0, width, height});
     return {RECT{0, 0, width, height}};
   }
   if (band.top >= band.bottom) return {};
@@ -91,9 +104,7 @@ std::vector<RECT> ScreenDamage::Collect(Bitmap& drawn, uint32_t* copy, size_t ro
   std::vector<RECT> changed;
   for (RECT r : runs) {
     if (!Tighten(surface, copy, rowPixels, r)) continue;
-    for (int y = r.top; y < r.bottom; ++y)
-      std::memcpy(copy + size_t(y) * rowPixels + r.left, surface.Row(y) + r.left,
-                  size_t(r.right - r.left) * sizeof(uint32_t));
+    bringOver(r);
     changed.push_back(r);
   }
   return changed;

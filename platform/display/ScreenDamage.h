@@ -6,6 +6,7 @@
 // as the surface does, which then needs no copy of its own). Only the rows
 // the surface handed out for writing since the last look are compared.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/gdi/GdiTypes.h"
@@ -28,6 +29,12 @@ class ScreenDamage {
   // first look, and the first after other rows or a new size, answers the
   // whole surface.
   std::vector<RECT> Collect(Bitmap& surface, uint32_t* kept, size_t rowPixels);
+  // As above, handing on each band of at most kPieceRows rows of an area as
+  // soon as the copy holds it, so that a display can send it while the next
+  // is copied.
+  static constexpr int kPieceRows = 64;
+  using PieceCopied = std::function<void(const RECT& piece)>;
+  std::vector<RECT> Collect(Bitmap& surface, uint32_t* kept, size_t rowPixels, const PieceCopied& copied);
   // Forgets the copy: the next Collect answers the whole surface.
   void Reset();
 

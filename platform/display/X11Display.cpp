@@ -642,18 +642,32 @@ int X11Display::Present() {
   }
   // An image laid out as the surface is itself the copy of what was sent:
   // the damage compares with it and brings the changed pixels into it, and
-  // after that it holds the whole surface.
-  std::vector<RECT> rects = s.directCopy
-                                ? s.damage.Collect(surface, reinterpret_cast<uint32_t*>(s.image->data),
-                                                   size_t(s.image->bytes_per_line) / 4)
-                                : s.damage.Collect(surface);
+  // after that it holds the whole surface. Each band goes to the server as
+  // soon as it is there, so that the server takes it in while the next is
+  // copied.
+  std::vector<RECT> rects;
+  if (s.directCopy) {
+    rects = s.damage.Collect(surface, reinterpret_cast<uint32_t*>(s.image->data), size_t(s.image->bytes_per_line) / 4,
+                             [&](const RECT& piece) {
+                               s.Send(piece);
+                               XFlush(s.display);
+                             });
+  } else {
+    rects = s.damage.Collect(surface);
+    for (const RECT& r : rects) {
+      s.ConvertIntoImage(surface, r);
+      s.Send(r);
+    }
+  }
+  const size_t changed = rects.size();
+  std::vector<RECT> exposed;
   for (const RECT& e : s.exposed) {
     const RECT r{std::max<LONG>(e.left, 0), std::max<LONG>(e.top, 0), std::min<LONG>(e.right, surface.Width()),
                  std::min<LONG>(e.bottom, surface.Height())};
-    if (r.left < r.right && r.top < r.bottom) rects.push_back(r);
+    if (r.left < r.right && r.top < r.bottom) exposed.push_back(r);
   }
   s.exposed.clear();
-  for (const RECT& r : rects) {
+  for (const RECT& r : exposed) {
     if (!s.directCopy) s.ConvertIntoImage(surface, r);
     s.Send(r);
   }
@@ -661,11 +675,11 @@ int X11Display::Present() {
   s.FollowCursor();
   // Shared pixels are written again only once the server has read them; and
   // what was sent is on the screen before the program goes on.
-  if (!rects.empty())
+  if (changed + exposed.size() > 0)
     XSync(s.display, False);
   else
     XFlush(s.display);
-  return int(rects.size());
+  return int(changed + exposed.size());
 }
 
 bool X11Display::ProcessEvents() {

@@ -166,4 +166,41 @@ TEST(ScreenDamage, RowsTheCallerKeepsHoldTheSurfaceAfterEveryLook) {
   EXPECT_EQ(Show(caller.Collect(surface, other.data(), kRowPixels)), Show({{0, 0, kWidth, kHeight}}));
 }
 
+// Areas taller than a band are handed on band by band, each once the
+// caller's rows hold its pixels (the server may read them at once), and
+// the bands cover exactly the areas answered.
+TEST(ScreenDamage, BandsAreHandedOnOnceTheRowsHoldThem) {
+  static_assert(ScreenDamage::kPieceRows == 64, "the bands below are 64 rows");
+  struct Case {
+    const char* what;
+    std::vector<RECT> painted;  // none: the first look
+    std::vector<RECT> bands;
+  };
+  const Case cases[] = {
+      {"the first look", {}, {{0, 0, kWidth, 64}, {0, 64, kWidth, 128}, {0, 128, kWidth, 192}, {0, 192, kWidth, kHeight}}},
+      {"a tall thin line", {{100, 0, 101, kHeight}}, {{100, 0, 101, 64}, {100, 64, 101, 128}, {100, 128, 101, 192}, {100, 192, 101, kHeight}}},
+      {"a tall area off the band edges", {{20, 30, 40, 170}}, {{20, 30, 40, 94}, {20, 94, 40, 158}, {20, 158, 40, 170}}},
+      {"two small ones", {{5, 5, 10, 10}, {250, 150, 260, 160}}, {{5, 5, 10, 10}, {250, 150, 260, 160}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bitmap surface(kWidth, kHeight, 32);
+    surface.Fill(0xFFFFFF);
+    std::vector<uint32_t> kept(size_t(kWidth) * kHeight, 0);
+    ScreenDamage damage;
+    if (!c.painted.empty()) damage.Collect(surface, kept.data(), kWidth);
+    for (const RECT& r : c.painted) Paint(surface, r, 0x123456);
+    std::vector<RECT> bands;
+    const std::vector<RECT> areas = damage.Collect(surface, kept.data(), kWidth, [&](const RECT& band) {
+      for (int y = band.top; y < band.bottom; ++y)
+        EXPECT_TRUE(std::equal(surface.Row(y) + band.left, surface.Row(y) + band.right,
+                               kept.data() + size_t(y) * kWidth + band.left))
+            << "row " << y << " handed on before it was copied";
+      bands.push_back(band);
+    });
+    EXPECT_EQ(Show(bands), Show(c.bands));
+    EXPECT_EQ(Show(areas), Show(c.painted.empty() ? std::vector<RECT>{{0, 0, kWidth, kHeight}} : c.painted));
+  }
+}
+
 }  // namespace
