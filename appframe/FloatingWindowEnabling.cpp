@@ -8,6 +8,7 @@
 #include "platform/user/WindowManager.h"
 #include "platform/user/WindowPaint.h"
 #include "appframe/DialogServiceHooks.h"
+#include "appframe/FrameworkWindowPeer.h"
 #include "appframe/PeriodicTimer.h"
 #include "toolbox/IniFlags.h"
 
@@ -48,9 +49,17 @@ HWND FloatingFrameWindow(TWindow* window) {
 }
 
 bool IsFloatingWindowHandle(HWND window) {
+  if (window == nullptr) return false;
   bool found = false;
-  EachFloatingWindow([&](TWindow* w) { found = found || (window != nullptr && FloatingFrameWindow(w) == window); });
-  return found;
+  EachFloatingWindow([&](TWindow* w) { found = found || FloatingFrameWindow(w) == window; });
+  if (found) return true;
+  // A floating window built from a template is in no list of the
+  // application's: the view its frame window shows tells. Only the palettes'
+  // class keeps a peer in its window word.
+  if (!IsFloatingWindow(window)) return false;
+  auto* peer = dynamic_cast<FrameworkWindowPeer*>(PeerOfWindow(window));
+  auto* view = peer != nullptr ? dynamic_cast<TWindow*>(peer->View()) : nullptr;
+  return view != nullptr && view->IsFloating() && FloatingFrameWindow(view) == window;
 }
 
 bool EnableFloatingWindows(bool enable) {

@@ -716,6 +716,22 @@ LRESULT ContentWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return HandleWindowMessage(HandleContentWindowMessage, window, message, wParam, lParam);
 }
 
+// The frame looks active while one of its floating windows is active. The
+// frame is not told when such a window hands the activation on, so the
+// window tells it: a dialog or an alert taking over takes the frame's look,
+// and a floating window taking the activation back gives it back.
+static void FrameFollowsFloatingWindow(HWND window, bool activating, HWND other) {
+  HWND frame = GetFrameWindow();
+  const AppFrameServices& services = GetAppFrameServices();
+  if (frame == nullptr || !IsWindow(frame) || other == frame || !services.isFloatingWindowHandle ||
+      !services.isFloatingWindowHandle(window))
+    return;
+  if (activating)
+    SendMessage(frame, WM_NCACTIVATE, TRUE, 0);
+  else if (other != nullptr && !services.isFloatingWindowHandle(other))
+    SendMessage(frame, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(other));
+}
+
 static LRESULT HandleFloatingPaletteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (FrameIsEnding()) return DefWindowProc(window, message, wParam, lParam);
   FrameworkWindowPeer* peer = FrameworkPeerOf(window);
@@ -756,6 +772,7 @@ static LRESULT HandleFloatingPaletteMessage(HWND window, UINT message, WPARAM wP
       if (wParam != 0 && standard && peer != nullptr && peer->View() != nullptr &&
           GetPeerViewServices().activate)
         GetPeerViewServices().activate(peer->View(), true);
+      FrameFollowsFloatingWindow(window, wParam != 0, reinterpret_cast<HWND>(lParam));
       break;
     default:
       break;

@@ -231,9 +231,9 @@ static LRESULT HandleFrameWindowMessage(HWND window, UINT message, WPARAM wParam
     case WM_NCACTIVATE:
       if (wParam == 0) {
         HWND next = reinterpret_cast<HWND>(lParam);
-        if (next != nullptr && (IsFloatingWindow(next) ||
-                                (services.isFloatingWindowHandle && services.isFloatingWindowHandle(next))))
-          return 1;
+        // Only a floating window leaves the frame looking active: a dialog,
+        // though its window is of the palettes' class, takes the look.
+        if (next != nullptr && services.isFloatingWindowHandle && services.isFloatingWindowHandle(next)) return 1;
       }
       break;
     case WM_NCMOUSEMOVE:
