@@ -507,11 +507,15 @@ std::set<int64_t> RuntimeMenus(const std::vector<SourceFile>& files, const Resol
 }
 
 // One view of a 'VIEW' template as the resource sources write it: its
-// signature and the numbers of its last line (a popup's menu, item and
-// label width; a picture's number).
+// template and superview, its signature, its frame (top, left, height,
+// width: the first numbers of its first line) and the numbers of its last
+// line (a popup's menu, item and label width; a picture's number).
 struct TemplateView {
   std::string where;
+  std::string resource;
+  std::string superview;
   std::string signature;
+  std::vector<int64_t> frame;
   std::vector<int64_t> last;
 };
 
@@ -525,13 +529,18 @@ std::vector<TemplateView> TemplateViews() {
     bool inView = false;
     TemplateView current;
     std::string lastLine;
+    const auto numbers = [](const std::string& text) {
+      std::vector<int64_t> found;
+      std::istringstream words(text);
+      std::string word;
+      while (words >> word)
+        if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-'))
+          found.push_back(std::stoll(word));
+      return found;
+    };
     auto finish = [&] {
       if (!current.signature.empty()) {
-        std::istringstream words(lastLine);
-        std::string word;
-        while (words >> word)
-          if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-'))
-            current.last.push_back(std::stoll(word));
+        current.last = numbers(lastLine);
         views.push_back(current);
       }
       current = {};
@@ -556,8 +565,11 @@ std::vector<TemplateView> TemplateViews() {
         finish();
         current.where = fs::relative(entry.path(), LUMI_SOURCE_DIR).string() + ":" + std::to_string(number) + " (" +
                         resource.substr(0, resource.find('{')) + ")";
+        current.resource = resource;
+        current.superview = text.substr(8, 4);
         continue;
       }
+      if (current.frame.empty() && text.starts_with("int16 ")) current.frame = numbers(text);
       const size_t signature = text.find("fourcc '");
       if (signature != std::string::npos && text.find("pstring") != std::string::npos && current.signature.empty())
         current.signature = text.substr(signature + 8, 4);
@@ -684,6 +696,29 @@ TEST_F(ResourceIdWalkTest, EveryMenuAndPictureTheViewTemplatesNameIsBuilt) {
   }
   EXPECT_GT(popups, 10) << "the templates' popups were not found";
   EXPECT_GT(pictures, 2) << "the templates' pictures were not found";
+}
+
+// The controls that are windows of their own never overlap within one view
+// of a template: where two do, the one drawn later paints over the other's
+// edge whenever both are drawn again (after an alert over them). Alternates
+// that take turns at the same place are the exception.
+TEST_F(ResourceIdWalkTest, NoTwoControlWindowsOfATemplateViewOverlap) {
+  const std::set<std::string> windowed = {"butn", "chkb", "edit", "popp", "radb", "stat"};
+  std::map<std::pair<std::string, std::string>, std::vector<TemplateView>> siblings;
+  for (const TemplateView& view : TemplateViews())
+    if (windowed.count(view.signature) && view.frame.size() >= 4 && view.superview != "    ")
+      siblings[{view.resource, view.superview}].push_back(view);
+  ASSERT_GT(siblings.size(), 50u) << "the templates' controls were not found";
+  for (const auto& [parent, views] : siblings)
+    for (size_t i = 0; i < views.size(); ++i)
+      for (size_t k = i + 1; k < views.size(); ++k) {
+        const std::vector<int64_t>& a = views[i].frame;
+        const std::vector<int64_t>& b = views[k].frame;
+        if (std::equal(a.begin(), a.begin() + 4, b.begin())) continue;
+        const bool across = a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+        const bool down = a[0] < b[0] + b[2] && b[0] < a[0] + a[2];
+        EXPECT_FALSE(across && down) << views[i].where << " overlaps " << views[k].where;
+      }
 }
 
 // Every menu named as a submenu, and every menu of the main bar, exists.
