@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/display/xvfb/PhotoSessionOnDisplay.h"
@@ -129,6 +131,162 @@ class DayWithThePhotos : public PhotoSessionOnDisplay {
     const PngImage after = DialogGone(name + "-done", true);
     EXPECT_GT(ChangedApartFromAnts(before, after, box), box.Width() * box.Height() / 50)
         << At(name + "-done") << ": the photo did not change";
+  }
+
+  // A walk through the guide windows: screen_ is what the screen showed
+  // after the last step.
+  PngImage screen_;
+  // A tip or an alert in front: a click on a tip's text closes it; an alert
+  // that stays is answered with Enter.
+  void CloseCards(const std::string& shot) {
+    for (int card = 0; card < 4; ++card) {
+      const Caption c = ActiveCaption(screen_);
+      if (c.top < 0 || FramesCaption(c)) return;
+      Tool(At(c.left + 60, c.top + 30) + " click 1");
+      screen_ = Step(shot + "-card-" + std::to_string(card), true);
+      const Caption still = ActiveCaption(screen_);
+      if (still.top == c.top && still.left == c.left && still.right == c.right) {
+        Tool("key Return");
+        screen_ = Step(shot + "-card-" + std::to_string(card) + "-answered", true);
+      }
+    }
+  }
+  // A click that changes more than `least` pixels of the screen; the tips
+  // that follow it are closed.
+  void Click(int x, int y, const std::string& shot, int least = 100) {
+    const PngImage was = screen_;
+    Tool(At(x, y) + " click 1");
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + shot, screen_,
+                          [&](const PngImage& s) { return WholeDifference(was, s) > least; }, std::chrono::seconds(60)))
+        << At(shot) << ": the click at " << x << ", " << y << " changed nothing";
+    screen_ = Step(shot, true);
+    CloseCards(shot);
+  }
+  void MainButton(size_t index, size_t count, const std::string& shot) {
+    const MenuBar bar = FindMenuBar(screen_);
+    const auto found = MainButtons(screen_, 70, bar.bottom, bar.bottom + 240);
+    ASSERT_EQ(found.size(), count) << At(shot) << ": the main buttons";
+    Click(70, (found[index].first + found[index].second) / 2, shot, 2000);
+  }
+  // The middle of the first row of buttons below the guide window's tabs,
+  // and of the rows `below` lower.
+  int PanelRow(int below = 51) const {
+    int last = 0;
+    for (const StripTab& tab : StripTabs(screen_)) last = std::max(last, tab.top);
+    return last + 15 + below;
+  }
+  static bool InFront(const PngImage& s, const StripTab& tab) {
+    for (const StripTab& t : StripTabs(s))
+      if (t.front) return t.left == tab.left && t.top == tab.top;
+    return false;
+  }
+  // The tab `step` tabs after the front one (before it when negative),
+  // clicked until it comes forward (a tip that came up late takes a click).
+  // The last tab ends the activity and takes its window away.
+  void ToTab(int step, const std::string& shot, bool ends = false) {
+    const std::vector<StripTab> tabs = StripTabs(screen_);
+    const auto front = std::find_if(tabs.begin(), tabs.end(), [](const StripTab& t) { return t.front; });
+    ASSERT_TRUE(front != tabs.end() && front - tabs.begin() + step >= 0 && front - tabs.begin() + step < std::ssize(tabs))
+        << At(shot) << ": no tab " << step << " from the front one (" << tabs.size() << " tabs)";
+    ToTab(front[step], shot, ends);
+  }
+  void ToTab(const StripTab& next, const std::string& shot, bool ends = false) {
+    if (ends) return Click(next.left + 10, next.top + 8, shot);
+    for (int attempt = 0; attempt < 3 && !InFront(screen_, next); ++attempt) {
+      Tool(At(next.left + 10, next.top + 8) + " click 1");
+      PngImage s;
+      ShotUntil(*server_, name_ + "-" + shot, s, [&](const PngImage& s) {
+        const Caption c = ActiveCaption(s);
+        return InFront(s, next) || (c.top >= 0 && !FramesCaption(c));
+      }, std::chrono::seconds(60));
+      screen_ = Step(shot, true);
+      CloseCards(shot);
+    }
+    EXPECT_TRUE(InFront(screen_, next)) << At(shot) << ": the tab does not come forward";
+  }
+  // The middle of the first block of w x h pixels of one colour that the
+  // test given takes, in a box of the screen; (-1, -1) when there is none.
+  static std::pair<int, int> Block(const PngImage& s, const Box& b, int w, int h, bool (*colour)(uint32_t)) {
+    for (int y = b.top; y + h <= b.bottom; ++y)
+      for (int x = b.left; x + w <= b.right; ++x) {
+        const uint32_t p = PixelAt(s, x, y);
+        if (!colour(p)) continue;
+        bool same = true;
+        for (int dy = 0; dy < h && same; ++dy)
+          for (int dx = 0; dx < w && same; ++dx) same = PixelAt(s, x + dx, y + dy) == p;
+        if (same) return {x + w / 2, y + h / 2};
+      }
+    return {-1, -1};
+  }
+  // The box around the pixels that differ between two screenshots.
+  static Box ChangedBox(const PngImage& a, const PngImage& b) {
+    Box box{a.width, a.height, 0, 0};
+    for (int y = 0; y < a.height && y < b.height; ++y)
+      for (int x = 0; x < a.width && x < b.width; ++x)
+        if (PixelAt(a, x, y) != PixelAt(b, x, y))
+          box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    return box;
+  }
+  // The first band of the active caption colour below the frame's caption,
+  // shorter than the frame's, that the screenshot `before` (when given) did
+  // not show there: a document window's caption, or that of a guide
+  // window's own dialog, which leaves the frame's caption active.
+  static Caption CaptionBelowFrame(const PngImage& s, const PngImage* before = nullptr) {
+    const uint32_t active = SystemPixel(COLOR_ACTIVECAPTION);
+    for (int y = 40; y < s.height; ++y)
+      for (int x = 0; x < s.width;) {
+        int end = x;
+        while (end < s.width && PixelAt(s, end, y) == active) ++end;
+        if (end - x >= 200 && end - x < 800 && (before == nullptr || PixelAt(*before, x + 10, y) != active))
+          return {y, x, end};
+        x = end + 1;
+      }
+    return {};
+  }
+  // The picture in the front document window: the windows behind it, left
+  // of its edge, are left out.
+  static Box FrontBox(const PngImage& s) {
+    const Caption c = CaptionBelowFrame(s);
+    if (c.top < 0) return {};
+    PngImage front = s;
+    const uint32_t workspace = SystemPixel(COLOR_APPWORKSPACE);
+    for (int row = 0; row < s.height; ++row)
+      for (int column = 0; column < c.left - 4; ++column) front.pixels[size_t(row * s.width + column)] = workspace;
+    return PhotoBox(front);
+  }
+  // The Save As dialog that a click brought up: the name typed with its
+  // folder, Save; answers the file written.
+  fs::path SaveFromDialog(const std::string& shot, const std::string& name, const std::string& file) {
+    DialogUp(shot + "-dialog");
+    Tool("key alt+n");
+    Tool("key ctrl+a");
+    Type(InsideName(folder_ / name), 20);
+    Step(shot + "-named", true);
+    Tool("key Return");
+    fs::path saved;
+    EXPECT_TRUE(WaitFor([&] { return !(saved = FileNamed(folder_, file)).empty() || running_->Ended() >= 0; },
+                        std::chrono::seconds(120)))
+        << At(shot + "-named") << ": no " << file << " in " << folder_ << " (see " << Log() << ")";
+    screen_ = DialogGone(shot + "-saved", true);
+    return saved;
+  }
+  // File > Open with nothing open: the file named, Open; answers the screen
+  // once its window shows.
+  PngImage OpenAgain(const std::string& shot, const fs::path& file) {
+    // File > Open File..., from the menu as a person goes: after a guide
+    // window's button the keyboard is the guide window's.
+    Tool("key alt+f");
+    Step(shot + "-file-menu", true);
+    Tool("key o");
+    DialogUp(shot + "-dialog", false);
+    Type(InsideName(file), 20);
+    Step(shot + "-named", true);
+    Tool("key Return");
+    PngImage s;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + shot, s, [&](const PngImage& s) {
+      return PhotoBox(s).Width() > 0 && FramesCaption(ActiveCaption(s));
+    }, std::chrono::seconds(120))) << At(shot) << ": " << file << " does not open";
+    return Step(shot, true);
   }
 };
 
@@ -996,6 +1154,301 @@ TEST_F(DayWithThePhotos, APersonsDayFromTheFirstPhotoToTheEnd) {
   for (const fs::path& scratch : {home / ".cache", temporary})
     for (const fs::path& left : FilesUnder(scratch))
       ADD_FAILURE() << "step \"" << step_ << "\": " << left << " is left behind";
+}
+
+// The rest of the day's fixing and making, each through the guide windows
+// as a person goes: a photo with a red eye (a red disc on skin) fixed with
+// the Red Eye activity, the eye's red picked with its tool and filled with a
+// dark colour chosen in the brush's hint; then a calendar page for March and
+// a greeting card with the photo fitted into the art, each saved from its
+// activity and opened again showing what its window showed; the page also
+// written as a PDF that pdftoppm draws as the window shows it.
+TEST_F(DayWithThePhotos, FixRedEyeThenACalendarPageAndACardSavedAndOpenedAgain) {
+  for (const char* tool : {"/usr/bin/pdftoppm", "/usr/bin/cjpeg"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (see devtools/packages.txt)";
+  const fs::path bin = LUMI_BIN_DIR;
+  if (access((bin / "lumicrafter").c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
+  if (!ToolsPresent()) GTEST_SKIP() << "xdotool, xmodmap or ImageMagick is missing (see devtools/packages.txt)";
+  if (!fs::exists(bin / "Templates")) GTEST_SKIP() << "the guided collections are not built";
+
+  folder_ = fs::path(kOutput) / "day-made-files";
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  // красные глаза 10:45.jpg: skin with a red pupil in the middle.
+  constexpr int kWidth = 480, kHeight = 320, kRadius = 30;
+  const fs::path eye = folder_ / "\xD0\xBA\xD1\x80\xD0\xB0\xD1\x81\xD0\xBD\xD1\x8B\xD0\xB5 "
+                                 "\xD0\xB3\xD0\xBB\xD0\xB0\xD0\xB7\xD0\xB0 10:45.jpg";
+  ASSERT_FALSE(MakeJpegPhoto(eye, kWidth, kHeight, [](int x, int y) {
+    const int dx = x - kWidth / 2, dy = y - kHeight / 2;
+    return dx * dx + dy * dy <= kRadius * kRadius ? PhotoColour{210, 30, 36} : PhotoColour{225, 185, 155};
+  }).empty()) << "cjpeg could not make the photo";
+
+  name_ = "day-made";
+  program_ = ProgramInFreshFolder(name_);
+  ASSERT_FALSE(program_.empty()) << "the program cannot be laid out in a folder of its own";
+  server_ = std::make_unique<XvfbServer>();
+  if (!server_->Running()) GTEST_SKIP() << "Xvfb did not start";
+  running_ = StartOnDisplay(*server_, program_, Log(), "'" + eye.string() + "'");
+  ASSERT_TRUE(running_ != nullptr);
+  step_ = "open the photo";
+  ASSERT_TRUE(ShotUntil(*server_, name_ + "-photo", screen_, [&](const PngImage& s) {
+    return PhotoBox(s).Width() > 100;
+  }, std::chrono::seconds(180))) << At("photo") << ": the photo does not show";
+  screen_ = Step("photo", true);
+  // The eye's middle, and a square inside its pupil, where the window shows them.
+  const auto eyeAt = [&](const PngImage& s) {
+    const Box box = PhotoBox(s);
+    return std::pair{box.left + kWidth / 2, box.top + kHeight / 2};
+  };
+  const auto pupil = [&](const PngImage& s) {
+    const auto [x, y] = eyeAt(s);
+    return Box{x - kRadius / 2, y - kRadius / 2, x + kRadius / 2, y + kRadius / 2};
+  };
+  {
+    const Box p = pupil(screen_);
+    const uint32_t red = PixelAt(screen_, (p.left + p.right) / 2, (p.top + p.bottom) / 2);
+    ASSERT_TRUE(Red(red) > 180 && Green(red) < 70 && Blue(red) < 70) << At("photo") << ": no red eye shows";
+  }
+
+  // 1. Home, Activities, Fix, Red Eye. Its Fix tab's BRUSH shows the brush
+  // hint, whose colour swatch brings up the colours: black. A tab further on
+  // closes the hint; back on Select, PICK RED and a click on the eye select
+  // its red; on Fix again, FILL RED: the eye turns dark grey, the skin stays.
+  step_ = "fix red eye";
+  {
+    MainButton(1, 2, "eye-activities");
+    if (HasFatalFailure()) return;
+    MainButton(0, 4, "eye-fix");
+    if (HasFatalFailure()) return;
+    Click(218, PanelRow(), "eye-activity", 2000);  // RED EYE
+    for (const char* shot : {"eye-get-photo", "eye-zoom", "eye-select", "eye-fix-tab"}) {
+      ToTab(1, shot);
+      if (HasFatalFailure()) return;
+    }
+    // The hint covers some of the tabs.
+    const std::vector<StripTab> tabs = StripTabs(screen_);
+    const auto fix = std::find_if(tabs.begin(), tabs.end(), [](const StripTab& t) { return t.front; });
+    ASSERT_TRUE(fix != tabs.end() && fix != tabs.begin() && fix + 1 != tabs.end()) << At("eye-fix-tab");
+    PngImage was = screen_;
+    Click(218, PanelRow(), "eye-brush");  // BRUSH
+    const Box hint = ChangedBox(was, screen_);
+    const auto swatch = Block(screen_, hint, 30, 12, [](uint32_t p) { return Spread(p) > 60; });
+    ASSERT_GE(swatch.first, 0) << At("eye-brush") << ": no colour swatch in the brush hint";
+    was = screen_;
+    Click(swatch.first, swatch.second, "eye-colours");
+    const auto black = Block(screen_, ChangedBox(was, screen_), 6, 6, [](uint32_t p) { return (p & 0xFFFFFF) == 0; });
+    ASSERT_GE(black.first, 0) << At("eye-colours") << ": no black among the colours";
+    Click(black.first, black.second, "eye-black");
+    ToTab(fix[1], "eye-hint-closed");  // Check
+    ToTab(fix[0], "eye-fix-again");
+    ToTab(fix[-1], "eye-select-again");
+    if (HasFatalFailure()) return;
+    Click(218, PanelRow(), "eye-pick-red", 0);  // PICK RED
+    const auto [x, y] = eyeAt(screen_);
+    Click(x, y, "eye-selected", 20);
+    ToTab(1, "eye-fill-tab");
+    if (HasFatalFailure()) return;
+    const PngImage red = screen_;
+    Click(356, PanelRow(), "eye-filled", 500);  // FILL RED
+    const Box p = pupil(screen_), around = PhotoBox(screen_);
+    int dark = 0;
+    for (int y = p.top; y < p.bottom; ++y)
+      for (int x = p.left; x < p.right; ++x) {
+        const uint32_t c = PixelAt(screen_, x, y);
+        dark += Spread(c) < 12 && Red(c) < 120;
+      }
+    EXPECT_EQ(dark, p.Width() * p.Height()) << At("eye-filled") << ": the red did not turn dark";
+    // The skin: all of the photo but a band around the eye.
+    const Box top{around.left, around.top, around.right, eyeAt(screen_).second - kRadius - 6};
+    EXPECT_LT(ChangedApartFromAnts(red, screen_, top), 50) << At("eye-filled") << ": the skin changed";
+    for (const char* shot : {"eye-check", "eye-change", "eye-finish"}) {
+      ToTab(1, shot);
+      if (HasFatalFailure()) return;
+    }
+    ToTab(1, "eye-done", true);
+    if (HasFatalFailure()) return;
+  }
+
+  // 2. Create, Calendars, MONTH: March from the month dialog, the classic
+  // style, the first wide layout, then MAKE PAGE puts the photo on the page.
+  // Saved from the Save tab, and written as a PDF; Finish says the layout
+  // prints turned (OK) and the tip says the activity is done.
+  step_ = "a calendar page";
+  fs::path page;
+  PngImage pageShown;
+  {
+    MainButton(1, 4, "page-create");
+    if (HasFatalFailure()) return;
+    const std::vector<StripTab> tabs = StripTabs(screen_);
+    ASSERT_GE(tabs.size(), 5u) << At("page-create") << ": the Create window's tabs";
+    Click(tabs[1].left + 10, tabs[1].top + 8, "page-calendars");
+    Click(218, PanelRow(), "page-activity", 2000);  // MONTH
+    ToTab(1, "page-month-tab");
+    if (HasFatalFailure()) return;
+    {
+      const PngImage was = screen_;
+      Tool(At(356, PanelRow()) + " click 1");  // MONTH...
+      PngImage s;
+      ASSERT_TRUE(ShotUntil(*server_, name_ + "-page-month-dialog", s,
+                            [&](const PngImage& s) { return CaptionBelowFrame(s, &was).top >= 0; }, std::chrono::seconds(60)))
+          << At("page-month-dialog") << ": no month dialog";
+      const Caption months = CaptionBelowFrame(Step("page-month-dialog", true), &was);
+      Tool(At(months.left + 32, months.top + 110) + " click 1");  // March, the first column's third
+      Step("page-march", true);
+      Tool("key Return");
+      EXPECT_TRUE(ShotUntil(*server_, name_ + "-page-month-chosen", s,
+                            [&](const PngImage& s) {
+                              return PixelAt(s, months.left + 10, months.top) != SystemPixel(COLOR_ACTIVECAPTION);
+                            },
+                            std::chrono::seconds(60)))
+          << At("page-month-chosen") << ": the month dialog stays";
+      screen_ = Step("page-month-chosen", true);
+      CloseCards("page-month-chosen");
+    }
+    ToTab(1, "page-style");
+    Click(218, PanelRow(), "page-classic", 0);
+    ToTab(1, "page-layout");
+    Click(218, PanelRow(99), "page-wide", 0);  // the fourth: the first that lies
+    ToTab(1, "page-get-photo");
+    ToTab(1, "page-make-tab");
+    if (HasFatalFailure()) return;
+    Click(494, PanelRow(), "page-made", 20000);  // MAKE PAGE
+    for (const char* shot : {"page-move", "page-decorate", "page-words", "page-background", "page-save-tab"}) {
+      ToTab(1, shot);
+      if (HasFatalFailure()) return;
+    }
+    Tool(At(218, PanelRow()) + " click 1");  // SAVE AS
+    page = SaveFromDialog("page-save", "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82 2027",  // Март 2027
+                          "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82 2027.kqd");
+    ASSERT_FALSE(page.empty()) << At("page-save-named") << ": the page was not saved";
+    Tool(At(356, PanelRow()) + " click 1");  // PDF
+    const fs::path pdf = SaveFromDialog("page-pdf", "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82 2027",
+                                        "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82 2027.pdf");
+    ToTab(1, "page-finish");
+    ToTab(1, "page-done", true);
+    if (HasFatalFailure()) return;
+    pageShown = Step("page-shown", true);
+    const Box box = FrontBox(pageShown);
+    ASSERT_GT(box.Width(), kWidth) << At("page-shown") << ": no page shows";
+    // The photo shows on the page with its eye fixed: skin, and a dark
+    // grey disc in it.
+    int skin = 0, grey = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) {
+        const uint32_t c = PixelAt(pageShown, x, y);
+        skin += std::abs(Red(c) - 225) < 8 && std::abs(Green(c) - 185) < 8 && std::abs(Blue(c) - 155) < 8;
+        grey += Spread(c) < 8 && Red(c) > 70 && Red(c) < 110;
+      }
+    EXPECT_GT(skin, 10000) << At("page-shown") << ": the photo is not on the page";
+    EXPECT_GT(grey, 500) << At("page-shown") << ": the fixed eye is not on the page";
+    if (!pdf.empty()) {
+      ASSERT_EQ(Run("/usr/bin/pdftoppm -r 72 -singlefile '" + pdf.string() + "' '" + (folder_ / "page").string() + "'"), 0)
+          << "step \"" << step_ << "\": pdftoppm cannot draw " << pdf;
+      const Samples drawn = ReadPpm(folder_ / "page.ppm");
+      EXPECT_EQ(drawn.width, box.Width()) << At("page-shown") << ": the PDF's page is not the window's";
+      EXPECT_EQ(drawn.height, box.Height()) << At("page-shown") << ": the PDF's page is not the window's";
+      EXPECT_LT(Compare(drawn, ScreenSamples(pageShown, box)).mean, 4.0)
+          << At("page-shown") << ": the PDF is not the page the window shows";
+    }
+    Tool("key ctrl+w");
+    PngImage closed;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-page-closed", closed, [&](const PngImage& s) {
+      return PhotoBox(s).Width() < kWidth && FramesCaption(ActiveCaption(s));
+    }, std::chrono::seconds(60))) << At("page-closed") << ": the saved page does not close without asking";
+    screen_ = Step("page-closed", true);
+  }
+
+  // 3. Create, Cards, GREETING CARD: the art chosen with a double click in
+  // the templates palette, PUT PHOTO fits the photo into the art's photo
+  // area; saved from the Save tab.
+  step_ = "a greeting card";
+  fs::path card;
+  PngImage cardShown;
+  {
+    const std::vector<StripTab> tabs = StripTabs(screen_);
+    ASSERT_GE(tabs.size(), 5u) << At("page-closed") << ": the Create window's tabs";
+    Click(tabs[0].left + 10, tabs[0].top + 8, "card-cards");
+    Click(218, PanelRow(), "card-activity", 2000);  // GREETING CARD
+    for (const char* shot : {"card-get-photo", "card-art-tab"}) {
+      ToTab(1, shot);
+      if (HasFatalFailure()) return;
+    }
+    const PngImage was = screen_;
+    Click(218, PanelRow(), "card-templates", 2000);  // CHOOSE ART
+    // The palette's first template, at the top left of its white list: a
+    // white area, not the one white line of the palette's raised edge.
+    const auto white = [&](int x, int y) { return (PixelAt(screen_, x, y) & 0xFFFFFF) == 0xFFFFFF; };
+    int listLeft = -1, listTop = -1;
+    for (int y = 150; y < 600 && listTop < 0; ++y)
+      for (int x = 150; x < screen_.width && listTop < 0;) {
+        int end = x;
+        while (end < screen_.width && white(end, y)) ++end;
+        if (end - x >= 300 && white(x + 150, y + 40) && white(end - 1, y + 40) &&
+            PixelAt(was, x + 150, y) != PixelAt(screen_, x + 150, y))
+          listLeft = x, listTop = y;
+        x = end + 1;
+      }
+    ASSERT_GE(listTop, 0) << At("card-templates") << ": no list of templates";
+    const PngImage beforeArt = screen_;
+    Tool(At(listLeft + 32, listTop + 24) + " click --repeat 2 --delay 80 1");
+    PngImage art;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-card-art", art, [&](const PngImage& s) {
+      return FramesCaption(ActiveCaption(s)) && PhotoBox(s).Width() > 0 && WholeDifference(beforeArt, s) > 20000;
+    }, std::chrono::seconds(120))) << At("card-art") << ": the art does not open";
+    screen_ = Step("card-art", true);
+    CloseCards("card-art");
+    ToTab(1, "card-place-tab");
+    if (HasFatalFailure()) return;
+    const PngImage empty = screen_;
+    Click(218, PanelRow(), "card-placed", 2000);  // PUT PHOTO
+    const Box box = FrontBox(screen_);
+    ASSERT_GT(box.Width(), 0) << At("card-placed") << ": no card shows";
+    int skin = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) {
+        const uint32_t c = PixelAt(screen_, x, y);
+        skin += std::abs(Red(c) - 225) < 8 && std::abs(Green(c) - 185) < 8 && std::abs(Blue(c) - 155) < 8;
+      }
+    EXPECT_GT(skin, 5000) << At("card-placed") << ": the photo is not in the art";
+    EXPECT_GT(ChangedApartFromAnts(empty, screen_, box), 5000) << At("card-placed") << ": the art did not change";
+    for (const char* shot : {"card-move", "card-decorate", "card-words", "card-background", "card-save-tab"}) {
+      ToTab(1, shot);
+      if (HasFatalFailure()) return;
+    }
+    Tool(At(218, PanelRow()) + " click 1");  // SAVE AS
+    card = SaveFromDialog("card-save", "\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD0\xBA\xD0\xB0",  // Открытка
+                          "\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD0\xBA\xD0\xB0.kqd");
+    ASSERT_FALSE(card.empty()) << At("card-save-named") << ": the card was not saved";
+    ToTab(1, "card-finish");
+    ToTab(1, "card-done", true);
+    if (HasFatalFailure()) return;
+    cardShown = Step("card-shown", true);
+    Tool("key ctrl+w");
+    PngImage closed;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-card-closed", closed, [&](const PngImage& s) {
+      return PhotoBox(s).Width() == 0 && FramesCaption(ActiveCaption(s));
+    }, std::chrono::seconds(60))) << At("card-closed") << ": the saved card does not close without asking";
+    screen_ = Step("card-closed", true);
+  }
+
+  // 4. Both opened again: each window shows what it showed before it was
+  // closed, the same size and the same pixels.
+  step_ = "open them again";
+  const std::vector<std::tuple<std::string, fs::path, PngImage>> made{{"page", page, pageShown}, {"card", card, cardShown}};
+  for (const auto& [what, file, shown] : made) {
+    const PngImage opened = OpenAgain(what + "-opened", file);
+    const Box was = FrontBox(shown), is = FrontBox(opened);
+    EXPECT_EQ(is.Width(), was.Width()) << At(what + "-opened") << ": the " << what << " is not as its window showed it";
+    EXPECT_EQ(is.Height(), was.Height()) << At(what + "-opened") << ": the " << what << " is not as its window showed it";
+    EXPECT_LT(Compare(ScreenSamples(opened, is), ScreenSamples(shown, was)).mean, 1.0)
+        << At(what + "-opened") << ": the " << what << " is not as its window showed it";
+    Tool("key ctrl+w");
+    PngImage closed;
+    EXPECT_TRUE(ShotUntil(*server_, name_ + "-" + what + "-closed-again", closed, [&](const PngImage& s) {
+      return PhotoBox(s).Width() == 0 && FramesCaption(ActiveCaption(s));
+    }, std::chrono::seconds(60))) << At(what + "-closed-again") << ": the " << what << " opened again does not close";
+    Step(what + "-closed-again", true);
+  }
 }
 
 }  // namespace
