@@ -521,25 +521,34 @@ TEST_F(DisplayWindow, TheWindowShowsTheProgramsCursor) {
 
   XWarpPointer(peer_, None, id_, 0, 0, 0, 0, 100, 100);
   XSync(peer_, False);
-  auto shown = [&] {
-    display_->Present();
-    XSync(peer_, False);
-    return XFixesGetCursorImage(peer_);
+  // The program's connection only flushes a new cursor, so the server may
+  // answer this connection first: ask until the cursor is the one wanted.
+  auto shown = [&](auto wanted) {
+    XFixesCursorImage* image = nullptr;
+    WaitFor([&] {
+      if (image != nullptr) XFree(image);
+      display_->Present();
+      XSync(peer_, False);
+      image = XFixesGetCursorImage(peer_);
+      return image == nullptr || wanted(*image);
+    });
+    return image;
   };
+  auto isOwn = [](const XFixesCursorImage& c) { return c.width == 32 && c.xhot == 3 && c.yhot == 5; };
   SetCursor(own);
-  XFixesCursorImage* image = shown();
+  XFixesCursorImage* image = shown(isOwn);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->width, 32);
-  EXPECT_EQ(image->height, 32);
+  ASSERT_EQ(image->width, 32);
+  ASSERT_EQ(image->height, 32);
   EXPECT_EQ(image->xhot, 3);
   EXPECT_EQ(image->yhot, 5);
   EXPECT_EQ(image->pixels[0] & 0xFFFFFFFF, 0xFF000000u);            // black, opaque
   EXPECT_EQ((image->pixels[10 * 32 + 10] >> 24) & 0xFF, 0u);        // transparent
   XFree(image);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
-  image = shown();
+  image = shown([&](const XFixesCursorImage& c) { return !isOwn(c); });
   ASSERT_NE(image, nullptr);
-  EXPECT_FALSE(image->width == 32 && image->xhot == 3 && image->yhot == 5);
+  EXPECT_FALSE(isOwn(*image));
   XFree(image);
   SetCursor(nullptr);
   FreeLibrary(module);

@@ -22,8 +22,10 @@ class XvfbServer {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     int fds[2];
     if (pipe(fds) != 0) return;
+    // The server writes nowhere the test's runner reads: a test that dies
+    // without stopping it must not hold the runner's output open.
     const std::string command = "exec /usr/bin/Xvfb -displayfd " + std::to_string(fds[1]) +
-                                " -screen 0 1280x1024x24 -nolisten tcp -noreset " + extraArguments + " 2>/dev/null";
+                                " -screen 0 1280x1024x24 -nolisten tcp -noreset " + extraArguments + " >/dev/null 2>&1";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
     close(fds[1]);
